@@ -3,17 +3,23 @@
 // axis, the stroke's strip and the fill), and a clean frame of the
 // multi-mode screen drawn in a window's OpenGL pass with a glFinish (the
 // stencil fill and the cached vertices), with a counting allocator over the
-// screens' own work after the first frames. Needs an X display for the
+// screens' own work after the first frames. The five-band multiband EQ at
+// 400 pixels: the curve rebuilt after a band's gain changes, and its paint
+// (grid, gradient fill and stroke) into an image; the same for the fixed
+// five-band parametric EQ. Needs an X display for the
 // frame: run it under `xvfb-run -a`.
 
 #include <initializer_list>
 
 #include "BareXServer.h"
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/Signals.h"
 #include "Utils/SShared.h"
 #include "graphics/QuilvaneContext.h"
 #include "widgets/filterScreen/FilterModelScreens.h"
+#include "widgets/filterScreen/MultiBandEQ.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterScreen/ParamEQ.h"
 
 #include "CountingAllocator.h"
 
@@ -94,8 +100,13 @@ public:
     /** A change of the cutoff and of the formant's vowel, as the host reports them. */
     void MoveCutoff(float value)
     {
+        Move(1, value);
+        Move(5, value);
+    }
+    void Move(unsigned id, float value)
+    {
         for (Parameter* parameter : mMade)
-            if (parameter->mId == 1 || parameter->mId == 5)
+            if (parameter->mId == id)
             {
                 parameter->mValue = value;
                 if (parameter->mCallback)
@@ -158,6 +169,17 @@ std::vector<Model> Models()
                  &ql::FormantFilterScreen::Create,
                  "<s><multiple_params param=\"4\" title=\"Q\"/><multiple_params param=\"5\" title=\"Vowel\"/></s>", s);
          }},
+        {"ms20", [c](ui::SShared& s) { return Make(&ql::MS20FilterScreen::Create, "<s>" + c + "</s>", s); }},
+        {"cluster",
+         [c](ui::SShared& s) {
+             // Five peaks spread round the cutoff.
+             auto screen = Make(&ql::ClusterFilterScreen::Create,
+                                "<s>" + c + "<multiple_params param=\"3\" title=\"NbFilters\"/></s>", s);
+             ui::SignalInfo slot;
+             if (screen->GetSlot("SetMode", slot))
+                 boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot.mObject)("ePeak18");
+             return screen;
+         }},
     };
 }
 
@@ -187,7 +209,102 @@ void BM_FilterScreenRebuild(benchmark::State& state)
     }
     state.counters["allocations"] = static_cast<double>(allocations);
 }
-BENCHMARK(BM_FilterScreenRebuild)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterScreenRebuild)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+/** The five-band EQ at 400 x 100: band N on the ids 100 N + 1 (frequency) to 100 N + 3 (Q). */
+std::unique_ptr<ql::MultiBandEQ> MakeEq(ui::SShared& shared)
+{
+    std::string xml = "<eq>";
+    const char* const types[] = {"LowShelf", "Peak", "Peak", "Peak", "HiShelf"};
+    for (int band = 1; band <= 5; ++band)
+    {
+        const std::string id = std::to_string(10 * band);
+        xml += std::string("<band type=\"") + types[band - 1] +
+               "\" default-freq-mapping=\"1\" default-gain-mapping=\"1\" default-q-mapping=\"1\">"
+               "<multiple_params param=\"" +
+               id + "1\" title=\"Freq\"/><multiple_params param=\"" + id +
+               "2\" title=\"Gain\"/><multiple_params param=\"" + id + "3\" title=\"Q\"/></band>";
+    }
+    xml += "</eq>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    auto made = ql::MultiBandEQ::Create(document.first_node(), "eq", nullptr, shared);
+    auto* eq = dynamic_cast<ql::MultiBandEQ*>(made.release());
+    eq->setBounds(0, 0, kWidth, kHeight);
+    return std::unique_ptr<ql::MultiBandEQ>(eq);
+}
+
+/** The fixed five-band EQ at 400 x 100 on the ids 601 to 618 (band 2's gain is 608). */
+std::unique_ptr<ql::ParamEQ> MakeParamEq(ui::SShared& shared)
+{
+    std::string xml = "<eq color=\"FF00FF00\">";
+    for (int id = 601; id <= 618; ++id)
+        xml += "<multiple_params param=\"" + std::to_string(id) + "\"/>";
+    xml += "</eq>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    auto made = ql::ParamEQ::Create(document.first_node(), "peq", shared);
+    auto* eq = dynamic_cast<ql::ParamEQ*>(made.release());
+    eq->setBounds(0, 0, kWidth, kHeight);
+    eq->UpdateAfterChildrenLoading();
+    return std::unique_ptr<ql::ParamEQ>(eq);
+}
+
+/** The EQ's curve rebuilt after a change of the band gain `gainId` from the host. */
+template <class Make>
+void BM_EqRebuild(benchmark::State& state, Make make, unsigned gainId)
+{
+    Generator generator;
+    ui::SShared shared;
+    shared.mParamGenerator = &generator;
+    const auto eq = make(shared);
+    float gain = 0.3f;
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        gain = gain > 0.7f ? 0.3f : gain + 0.001f;
+        const long before = gAllocations.load();
+        gCounting = true;
+        tCountedThread = true;
+        generator.Move(gainId, gain);
+        tCountedThread = false;
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocations_per_rebuild"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+/** The EQ's paint into an image, its band `gainId` boosted. */
+template <class Make>
+void BM_EqPaint(benchmark::State& state, Make make, unsigned gainId)
+{
+    Generator generator;
+    ui::SShared shared;
+    shared.mParamGenerator = &generator;
+    const auto eq = make(shared);
+    generator.Move(gainId, 0.9f);
+    juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        juce::Graphics g(image);
+        const long before = gAllocations.load();
+        gCounting = true;
+        tCountedThread = true;
+        eq->paint(g);
+        tCountedThread = false;
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_EqRebuild, multibandeq, &MakeEq, 302u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqPaint, multibandeq, &MakeEq, 302u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqRebuild, param_eq, &MakeParamEq, 608u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqPaint, param_eq, &MakeParamEq, 608u)->Unit(benchmark::kMicrosecond);
 
 class ScreenWindow : public juce::Component, private juce::OpenGLRenderer
 {
@@ -279,6 +396,7 @@ void BM_FilterScreenCleanFrame(benchmark::State& state)
     if (gWindow == nullptr)
         gWindow = std::make_unique<ScreenWindow>();
     long frames = 0;
+    long start = 0;
     for (auto _ : state)
     {
         const double seconds = gWindow->Frame();
@@ -289,11 +407,14 @@ void BM_FilterScreenCleanFrame(benchmark::State& state)
         }
         // The first frames build the curve; the later ones only draw it.
         if (++frames == 5)
+        {
+            start = gAllocations.load();
             gCounting = true;
+        }
         state.SetIterationTime(seconds);
     }
     gCounting = false;
-    state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load());
+    state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load() - start);
 }
 BENCHMARK(BM_FilterScreenCleanFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -3627,10 +3627,49 @@ def layer_filter_screens(w, layer):
 
 
 def insert_filter_screens(w, prefix):
-    """What draws the filter and phaser insert effects' screens."""
-    return {text: (lambda d, page, width, height, entry=entry, text=text: filter_screen(
+    """What draws the filter, phaser and EQ insert effects' screens."""
+    screens = {text: (lambda d, page, width, height, entry=entry, text=text: filter_screen(
         w, d, page + " Screen", entry, prefix + "_", width, height, "%s Response" % text))
         for text, entry in INSERT_FILTER_SCREENS.items()}
+    screens["EQ"] = lambda d, page, width, height: eq_screen(w, d, page + " Screen", prefix + "_ParamEq_", width,
+                                                             height)
+    return screens
+
+
+# The EQ insert's bands on its screen: each band's type follows its type
+# list (the screen's name of each of its entries).
+EQ_BANDS = 5
+EQ_BAND_TYPES = {"Low Pass": "LowPass", "Band Pass": "BandPass", "High Pass": "HighPass", "Low Shelf": "LowShelf",
+                 "Bell": "Peak", "High Shelf": "HiShelf"}
+
+
+def eq_screen(w, depth, name, prefix, width, height):
+    """The EQ insert's combined response with a handle per band (frequency
+    across, gain up; right drag or wheel for the Q), in a titled frame."""
+    frame = w.unique(name + " Section")
+    backed_group(w, depth, frame, 0, 0, width, height)
+    text = "EQ Response"
+    fits(text, LABEL_SIZE, width - GRID, name)
+    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
+    w.add(depth + 1, "<multibandeq%s>" % attrs([
+        ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
+        ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
+        ("bg-color", COLOURS["track"]), ("grid-color", COLOURS["panel"]), ("line-thickness", 2),
+        ("pt-color", COLOURS["text"])]))
+    bound = []
+    for band in range(1, EQ_BANDS + 1):
+        items = contents_items(prefix + "Mode%d" % band)
+        if any(item not in EQ_BAND_TYPES for item in items):
+            raise SystemExit("%sMode%d lists the types %s" % (prefix, band, items))
+        w.add(depth + 2, "<band%s>" % attrs([("mode-types", ",".join(EQ_BAND_TYPES[item] for item in items))]))
+        for role, param in (("Freq", "Cutoff"), ("Gain", "Gain"), ("Q", "Q"), ("Active", "On"), ("Mode", "Mode")):
+            w.add(depth + 3, "<multiple_params%s/>" % attrs([("param", "%s%s%d" % (prefix, param, band)),
+                                                             ("title", role)]))
+            bound.append("%s%s%d" % (prefix, param, band))
+        w.add(depth + 2, "</band>")
+    w.add(depth + 1, "</multibandeq>")
+    w.add(depth, "</smartcomponent>")
+    w.bound.update(bound)
 
 
 # The macro pad of the Modulation page, right of the source buttons: Morph

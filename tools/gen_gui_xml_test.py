@@ -584,9 +584,26 @@ class WrittenGui(unittest.TestCase):
             self.assertEqual(panels[source].title, title)
         screens = 4 * len([text for text, module in gen.INSERT_TYPES.items() if module is not None and
                            text not in gen.EFFECT_METERS and module not in gen.FX_SCREENS and
-                           text not in gen.INSERT_FILTER_SCREENS])
+                           text not in gen.INSERT_FILTER_SCREENS and text != "EQ"])
         for pattern, count in ((r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens),):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
+
+    def test_each_eq_insert_shows_its_five_bands_on_one_multiband_screen(self):
+        eqs = [n for n in self.nodes if n.tag == "multibandeq"]
+        self.assertEqual(len(eqs), 4)
+        types = ",".join(gen.EQ_BAND_TYPES[item] for item in gen.contents_items("LayerA_InsertFx1_ParamEq_Mode1"))
+        for eq in eqs:
+            slot = re.match(r"^Layer ([AB]) Insert ([12]) Effect EQ Screen", eq.title)
+            self.assertTrue(slot, eq.title)
+            prefix = "Layer%s_InsertFx%s_ParamEq_" % slot.groups()
+            self.assertFalse([c for c in eq.element if c.tag == "multiple_params"])
+            bands = [c for c in eq.element if c.tag == "band"]
+            self.assertEqual(len(bands), 5)
+            for n, band in enumerate(bands, 1):
+                self.assertEqual(band.get("mode-types"), types)
+                roles = {c.get("title"): c.get("param") for c in band if c.tag == "multiple_params"}
+                self.assertEqual(roles, {role: "%s%s%d" % (prefix, param, n) for role, param in (
+                    ("Freq", "Cutoff"), ("Gain", "Gain"), ("Q", "Q"), ("Active", "On"), ("Mode", "Mode"))})
 
     def test_the_six_envelopes_are_shaped_in_their_adsr_editors(self):
         editors = [n for n in self.nodes if n.tag == "adsrenvelope"]

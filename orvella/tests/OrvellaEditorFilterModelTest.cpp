@@ -2,13 +2,19 @@
 // its type chooses (with each model chosen in the type's list, the model's own
 // section is drawn in the model's place and, read through the editor's
 // component tree, only its section is shown there, and the place looks
-// different for each model); a drag on its cutoff knob is one
-// host edit gesture and one step of the edit history, and moves the knob's
-// value text, which reads as the host reads the cutoff.
+// different for each model; the model's response screen draws its curve in
+// the layer's colour, differently for each model); a drag on its cutoff knob
+// is one host edit gesture and one step of the edit history, and moves the
+// knob's value text, which reads as the host reads the cutoff. The EQ insert
+// shows a handle per band where the band's frequency and gain put it, and a
+// drag on a handle moves that band's frequency and gain in the host.
 
 #include "OrvellaEditorRuns.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -34,6 +40,19 @@ Rect ModelSection(const std::string& model)
 {
     const InstalledGui::Element* section = Gui().ByTitle(SectionTitle(model));
     return section != nullptr ? section->rect : Rect{};
+}
+
+/** The layers' colour, the filter screens' curve. */
+constexpr uint32_t kLayerACurve = 0xFF7FB6D9u;
+
+/** The pixels of the area, inset by the margin, near the colour. */
+int PixelsNear(const Png& png, const Rect& r, int margin, uint32_t colour, int tolerance)
+{
+    int count = 0;
+    for (int y = r.y + margin; y < r.y + r.h - margin; ++y)
+        for (int x = r.x + margin; x < r.x + r.w - margin; ++x)
+            count += Near(png.At(x, y), colour, tolerance) ? 1 : 0;
+    return count;
 }
 
 /** A point inside the section's fill, clear of its controls: above its
@@ -100,10 +119,22 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
                 EXPECT_EQ(at.at("text"), kModels[j]);
             }
         }
+    std::set<std::string> curves;
     for (const std::string& model : kModels)
     {
         const Png png = ReadPng(folder + "/" + model + ".png");
         ASSERT_EQ(png.width, kEditorWidth) << model;
+        // The model's response screen (drawn in the editor's OpenGL pass, read
+        // back from the window) holds its curve in the layer's colour, at
+        // least a pixel a column in its inner area.
+        const InstalledGui::Element* screen = Gui().ByTitle("Layer A Filter Model " + model + " Screen");
+        ASSERT_NE(screen, nullptr) << model;
+        EXPECT_GE(PixelsNear(png, screen->rect, 2, kLayerACurve, 24), screen->rect.w - 4) << model;
+        std::string curve;
+        for (int py = screen->rect.y; py < screen->rect.y + screen->rect.h; ++py)
+            for (int px = screen->rect.x; px < screen->rect.x + screen->rect.w; ++px)
+                curve += std::to_string(png.At(px, py)) + ",";
+        curves.insert(curve);
         // A section's fill, as the filter's common section shows it.
         const auto [cx, cy] = FillPoint(common->rect);
         const uint32_t panel = png.At(cx, cy);
@@ -117,6 +148,8 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
         places.insert(place);
     }
     EXPECT_EQ(places.size(), kModels.size());
+    // The six screens differ.
+    EXPECT_EQ(curves.size(), kModels.size());
 }
 
 TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepAndItsValueTextReadsAsTheHostReadsIt)
@@ -257,6 +290,150 @@ TEST_F(OrvellaEditorFilterModel, ADragAcrossTheFilterScreenSweepsTheCutoffOverIt
         for (int px = r.x; px < r.x + r.w; ++px)
             changed += first.At(px, py) != run.png.At(px, py) ? 1 : 0;
     EXPECT_GT(changed, r.w);
+}
+TEST_F(OrvellaEditorFilterModel, TheEQInsertShowsAHandlePerBandAndADragOnBand3MovesItsFrequencyAndGain)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string folder = testsupport::FreshScratchFolder("orvella-eq-screen");
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing(folder);
+    ASSERT_TRUE(Succeeded(listed)) << listed.errors;
+    std::map<std::string, std::string> ids;
+    for (const HostFields& described : HostRecords(listed.result.out, "param"))
+        ids[described.at("name")] = described.at("id");
+    const InstalledGui::Element* screen = Gui().ByTitle("Layer A Insert 1 Effect EQ Screen");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->tag, "multibandeq");
+    // The first insert an EQ (the third of 17 types), its five bands at their
+    // own frequency and gain positions (the types as they come: low shelf,
+    // three bells, high shelf). The frequencies' mappings are exponential of
+    // curve 6 over each band's range; the gains -15 to +15 dB.
+    struct BandValues
+    {
+        float mFreq, mGain, mMinimum, mMaximum;
+    };
+    const BandValues bands[] = {{0.5f, 0.3f, 50.0f, 500.0f},
+                                {0.3f, 0.7f, 40.0f, 20000.0f},
+                                {0.5f, 0.8f, 40.0f, 20000.0f},
+                                {0.7f, 0.4f, 40.0f, 20000.0f},
+                                {0.5f, 0.6f, 1000.0f, 10000.0f}};
+    std::string params = " --param " + ids.at("Layer A Insert 1 Type") + "=0.125";
+    for (int band = 1; band <= 5; ++band)
+    {
+        const std::string n = std::to_string(band);
+        params += " --param " + ids.at("Layer A Insert 1 EQ Band " + n + " Frequency") + "=" +
+                  std::to_string(bands[band - 1].mFreq) + " --param " +
+                  ids.at("Layer A Insert 1 EQ Band " + n + " Gain") + "=" + std::to_string(bands[band - 1].mGain);
+    }
+    const std::string state = folder + "/eq.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + params, folder + "-state");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+
+    // Where the screen puts a band: 10 Hz to 30 kHz across (logarithmic), +15 dB at the top row, -15 at the bottom.
+    const Rect& r = screen->rect;
+    const auto column = [&](float hz) {
+        return static_cast<float>(r.x) + (std::log10(hz) - 1.0f) / std::log10(3000.0f) * static_cast<float>(r.w - 1);
+    };
+    const auto row = [&](float db) {
+        return static_cast<float>(r.y) + (1.0f - (db + 15.0f) / 30.0f) * static_cast<float>(r.h - 1);
+    };
+    const auto frequency = [](const BandValues& b) {
+        return b.mMinimum + (b.mMaximum - b.mMinimum) * (std::exp(6.0f * b.mFreq) - 1.0f) / (std::exp(6.0f) - 1.0f);
+    };
+    std::vector<std::pair<int, int>> centres;
+    for (const BandValues& b : bands)
+        centres.emplace_back(static_cast<int>(std::lround(column(frequency(b)))),
+                             static_cast<int>(std::lround(row(-15.0f + 30.0f * b.mGain))));
+
+    // Band 3's handle dragged 60 pixels right and 12 down: the pointer's
+    // step moves the handle's centre by as much.
+    const auto [x3, y3] = centres[2];
+    const int toX = x3 + 60, toY = y3 + 12;
+    const std::string drag = " --drag " + std::to_string(x3) + "," + std::to_string(y3) + "," + std::to_string(toX) +
+                             "," + std::to_string(toY);
+    const std::string probe = " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + 2);
+    const std::string before = folder + "/before.png";
+    const Run run = Editor("orvella-eq-screen-drag",
+                           " --state-in " + ShellQuote(state) +
+                               Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
+                               " --wait 0.5 --capture " + ShellQuote(before) + probe + drag + " --wait 0.5" + probe);
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+
+    // Before the drag: each band's handle (a ring in the text colour round a
+    // faint fill) stands where its values put it: its ring crosses the
+    // column and the row through the centre 13 pixels from it, give or take 2.
+    const Png first = ReadPng(before);
+    ASSERT_EQ(first.width, kEditorWidth);
+    constexpr uint32_t kHandle = 0xFFE4E7EBu;
+    for (std::size_t band = 0; band < centres.size(); ++band)
+    {
+        SCOPED_TRACE("band " + std::to_string(band + 1));
+        const auto [cx, cy] = centres[band];
+        int sides = 0;
+        for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        {
+            bool found = false;
+            for (int d = 11; d <= 15 && !found; ++d)
+            {
+                const int px = cx + dx * d, py = cy + dy * d;
+                if (px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h)
+                    found = Near(first.At(px, py), kHandle, 40);
+            }
+            sides += found ? 1 : 0;
+        }
+        // A handle near the top or bottom edge is cut by it.
+        EXPECT_GE(sides, 3) << cx << "," << cy;
+    }
+
+    // The drag: band 3's frequency and gain as the handle's new place puts them (host readback).
+    const std::string cutoff3 = ids.at("Layer A Insert 1 EQ Band 3 Frequency");
+    const std::string gain3 = ids.at("Layer A Insert 1 EQ Band 3 Gain");
+    const std::map<std::string, std::string> edited = Edited(run.run.result.out);
+    ASSERT_EQ(edited.count(cutoff3), 1u) << run.run.result.out;
+    ASSERT_EQ(edited.count(gain3), 1u) << run.run.result.out;
+    const float hz =
+        std::pow(10.0f, 1.0f + std::log10(3000.0f) * static_cast<float>(toX - r.x) / static_cast<float>(r.w - 1));
+    const float position = std::log((hz - 40.0f) / 19960.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f;
+    const float db = 15.0f - 30.0f * static_cast<float>(toY - r.y) / static_cast<float>(r.h - 1);
+    float hostCutoff = -1.0f, hostGain = -1.0f;
+    for (const HostFields& fields : HostRecords(run.run.result.out, "param"))
+    {
+        if (fields.at("id") == cutoff3)
+            hostCutoff = std::stof(fields.at("value"));
+        if (fields.at("id") == gain3)
+            hostGain = std::stof(fields.at("value"));
+    }
+    EXPECT_NEAR(hostCutoff, position, 0.01f) << hz << " Hz";
+    EXPECT_NEAR(hostGain, (db + 15.0f) / 30.0f, 0.035f) << db << " dB";
+    EXPECT_NEAR(std::stof(edited.at(cutoff3)), hostCutoff, 1e-4f);
+    EXPECT_NEAR(std::stof(edited.at(gain3)), hostGain, 1e-4f);
+    // Only band 3 moved (band 5's handle, drawn over band 3's centre, kept
+    // its values), every write a whole host edit, the drag one step of the
+    // edit history.
+    std::map<std::string, float> host;
+    for (const HostFields& fields : HostRecords(run.run.result.out, "param"))
+        host[fields.at("name")] = std::stof(fields.at("value"));
+    for (int band : {1, 2, 4, 5})
+    {
+        const std::string n = "Layer A Insert 1 EQ Band " + std::to_string(band);
+        EXPECT_NEAR(host.at(n + " Frequency"), bands[band - 1].mFreq, 1e-4f) << n;
+        EXPECT_NEAR(host.at(n + " Gain"), bands[band - 1].mGain, 1e-4f) << n;
+    }
+    std::map<std::string, int> begins, ends;
+    for (const HostFields& gesture : HostRecords(run.run.result.out, "gesture"))
+    {
+        begins[gesture.at("param")] += gesture.at("kind") == "begin" ? 1 : 0;
+        ends[gesture.at("param")] += gesture.at("kind") == "end" ? 1 : 0;
+    }
+    EXPECT_EQ(begins, ends);
+    const std::vector<HostFields> probes = HostRecords(run.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << run.run.result.out;
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << run.run.result.out;
+    // The handle is drawn at its new place.
+    int ring = 0;
+    for (int d = 11; d <= 15; ++d)
+        ring += Near(run.png.At(toX - d, toY), kHandle, 40) || Near(run.png.At(toX + d, toY), kHandle, 40) ? 1 : 0;
+    EXPECT_GE(ring, 1);
 }
 } // namespace
 } // namespace editorpages

@@ -128,8 +128,10 @@ void SetColour(juce::Colour colour)
 void FillRectangle(const juce::Rectangle<float>& area, juce::Colour colour)
 {
     SetColour(colour);
-    const std::vector<float> vertices{area.getX(),     area.getY(),      area.getRight(), area.getY(),
-                                      area.getRight(), area.getBottom(), area.getX(),     area.getBottom()};
+    // The render thread's own list: a frame that fills a rectangle allocates nothing.
+    thread_local std::vector<float> vertices;
+    vertices.assign({area.getX(), area.getY(), area.getRight(), area.getY(), area.getRight(), area.getBottom(),
+                     area.getX(), area.getBottom()});
     DrawClientArray(vertices, GL_QUADS);
 }
 

@@ -11,12 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <sstream>
 
 namespace filterscreenstest
 {
+using Quilvane::JuceQuilvaneLib::ClusterFilterScreen;
 using Quilvane::JuceQuilvaneLib::CombFilterScreen;
 using Quilvane::JuceQuilvaneLib::FormantFilterScreen;
 using Quilvane::JuceQuilvaneLib::IFilterScreen;
+using Quilvane::JuceQuilvaneLib::MS20FilterScreen;
 using Quilvane::JuceQuilvaneLib::MultiModeBiquadScreen;
 using Quilvane::JuceQuilvaneLib::PhaserFilterScreen;
 using Quilvane::JuceQuilvaneLib::SemFilterScreen;
@@ -166,6 +170,110 @@ TEST_F(FilterResponseTest, TheSurgeonSkirtsMatchTheReferences)
     // Without a width parameter the width stays, and low-pass has no vertical drag.
     EXPECT_FLOAT_EQ(screen.GetWidth(), 0.5f);
     EXPECT_EQ(screen.GetVerticalDragParam(), -1);
+}
+
+TEST_F(FilterResponseTest, TheMS20SectionsMatchTheReferences)
+{
+    // The type on the two-step Param13 (0 high-pass, 1 low-pass), the resonance on Param8.
+    ASSERT_EQ(
+        BuildText(R"(<ms20filterscreen title="MS20" w="200" h="100"><multiple_params param="Param1" title="Cutoff"/>
+        <multiple_params param="Param8" title="Resonance"/><multiple_params param="Param13" title="Type"/>
+        </ms20filterscreen>)"),
+        "");
+    MS20FilterScreen& screen = BuiltAs<MS20FilterScreen>("MS20");
+    Change(1, 0.6f);
+    const std::vector<Reference> rows = References("ms20");
+    ASSERT_EQ(rows.size(), 56u);
+    for (const Reference& row : rows)
+    {
+        const bool lowPass = row.mCase.rfind("low-pass", 0) == 0;
+        Change(13, lowPass ? 1.0f : 0.0f);
+        ASSERT_EQ(screen.GetType(), lowPass ? 1 : 0);
+        Change(8, std::stof(row.mCase.substr(row.mCase.find(' ') + 1)));
+        EXPECT_NEAR(screen.Evaluate({row.mRatio * screen.GetCutoff()})[0], row.mExpected, 1e-3)
+            << row.mCase << " at " << row.mRatio;
+    }
+    // A cutoff below 20.001 Hz draws as 20.001 Hz: an octave above it, the low-pass at knob position 0.2.
+    Change(13, 1.0f);
+    Change(8, 0.2f);
+    Change(1, 0.0f);
+    ASSERT_NEAR(screen.GetCutoff(), 20.0f, 1e-3f);
+    const double r = 0.1 + 14.9 * (std::exp(1.0) - 1.0) / (std::exp(5.0) - 1.0);
+    const double a = 2.0 - std::min(0.5 * r, 2.0);
+    EXPECT_NEAR(screen.Evaluate({40.002f})[0], -10.0 * std::log10(std::abs(std::complex<double>(-3.0, 2.0 * a))), 1e-3);
+    // At the top of the resonance the low-pass's peak at the cutoff is unbounded: drawn above the axis.
+    Change(8, 1.0f);
+    const float peak = screen.Evaluate({20.001f})[0];
+    EXPECT_TRUE(std::isinf(peak) && peak > 0.0f) << peak;
+}
+
+TEST_F(FilterResponseTest, TheClusterBankMatchesTheReferencesAndStopsAtFiveFilters)
+{
+    // The count on the 17-step Param3, the spread on Param14 (0 to 1), the
+    // resonance on Param8 (0 to 20); the mode through its slot.
+    ASSERT_EQ(BuildText(R"(<clusterfilterscreen title="Cluster" w="200" h="100" adaptative-y-axis="true">
+        <multiple_params param="Param1" title="Cutoff"/><multiple_params param="Param8" title="Resonance"/>
+        <multiple_params param="Param14" title="Spread"/><multiple_params param="Param3" title="NbFilters"/>
+        </clusterfilterscreen>)"),
+              "");
+    ClusterFilterScreen& screen = BuiltAs<ClusterFilterScreen>("Cluster");
+    EXPECT_EQ(screen.GetMode(), 6);
+    EXPECT_EQ(screen.GetFilterCount(), 1);
+    ui::SignalInfo slot;
+    ASSERT_TRUE(screen.GetSlot("SetMode", slot));
+    const auto setMode = boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot.mObject);
+    Change(1, 0.6f);
+    const std::vector<Reference> rows = References("cluster");
+    ASSERT_EQ(rows.size(), 79u);
+    for (const Reference& row : rows)
+    {
+        std::istringstream fields(row.mCase);
+        std::string mode;
+        int count = 0;
+        float spread = 0.0f, position = 0.0f;
+        fields >> mode >> count >> spread >> position;
+        setMode(mode);
+        Change(3, Step(count - 1, 17));
+        Change(14, spread);
+        Change(8, position);
+        ASSERT_EQ(screen.GetFilterCount(), count);
+        EXPECT_NEAR(screen.Evaluate({row.mRatio * screen.GetCutoff()})[0], row.mExpected, 1e-3)
+            << row.mCase << " at " << row.mRatio;
+    }
+    // Each mode sets its axis, the element's adaptive axis notwithstanding.
+    const struct
+    {
+        const char* mMode;
+        float mBottom, mTop;
+    } axes[] = {
+        {"ePeak9", -1.0f, 5.0f}, {"eBP24", -20.0f, 20.0f}, {"eLPHP12", -40.0f, 30.0f}, {"eNotch24", -60.0f, 10.0f}};
+    for (const auto& axis : axes)
+    {
+        setMode(axis.mMode);
+        screen.RebuildGeometry(200, 100, 1.0f);
+        EXPECT_FLOAT_EQ(screen.GetDbBottom(), axis.mBottom) << axis.mMode;
+        EXPECT_FLOAT_EQ(screen.GetDbTop(), axis.mTop) << axis.mMode;
+    }
+    // An unknown mode name changes nothing.
+    setMode("ePeak36");
+    EXPECT_EQ(screen.GetMode(), 6);
+    // A count list longer than the bank's five rows stops at five filters.
+    for (int index : {5, 9, 16})
+    {
+        Change(3, Step(index, 17));
+        EXPECT_EQ(screen.GetFilterCount(), 5) << index;
+    }
+    // The centre frequencies stay within 20 Hz to 20 kHz: of two band-passes
+    // an octave below and above a 20 kHz cutoff, the upper one is centred on
+    // 20 kHz, where the curve peaks at 10 log10(Q).
+    setMode("eBP12");
+    Change(3, Step(1, 17));
+    Change(14, 1.0f);
+    Change(8, 0.5f);
+    Change(1, 1.0f);
+    const float q = 1.5f + 6.5f * (std::exp(2.5f) - 1.0f) / (std::exp(5.0f) - 1.0f);
+    EXPECT_NEAR(screen.Evaluate({20000.0f})[0], 10.0f * std::log10(q), 1e-3);
+    EXPECT_NEAR(screen.Evaluate({10000.0f})[0], 10.0f * std::log10(q), 1e-3);
 }
 
 TEST_F(FilterResponseTest, TheAdaptiveAxisFollowsThePeakButNotBelowItsTop)

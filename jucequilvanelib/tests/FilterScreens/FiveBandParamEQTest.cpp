@@ -101,4 +101,40 @@ TEST_F(FiveBandParamEQTest, DraggingAHandleWritesFrequencyAndGainAndPressingSele
     EXPECT_FLOAT_EQ(eq.NormalisedFrequency(3, 12.0f), 0.0f);
     EXPECT_FLOAT_EQ(eq.NormalisedFrequency(3, 20000.0f), 1.0f);
 }
+
+TEST_F(FiveBandParamEQTest, TheGlowSurroundsTheCurveAndThePinImageMustBeFound)
+{
+    // The flat curve on the 0 dB row; 8 pixels above it only the glow is drawn.
+    const auto greenAbove = [&](const std::string& attributes) {
+        EXPECT_EQ(BuildText(Element(19, attributes)), "");
+        ParamEQ& eq = BuiltAs<ParamEQ>("Peq");
+        for (unsigned n : {31u, 34u, 38u, 42u, 46u})
+            Change(n, 0.5f);
+        const juce::Image shot = eq.createComponentSnapshot(eq.getLocalBounds(), true, 1.0f);
+        const int row = static_cast<int>(eq.YOf(0.0f)) - 8;
+        int green = 0;
+        for (int x = 100; x < 200; ++x)
+            green += shot.getPixelAt(x, row).getGreen() - shot.getPixelAt(x, row).getRed();
+        return green / 100;
+    };
+    const int plain = greenAbove(R"(draw-grid="0")");
+    const int glowing = greenAbove(R"(draw-grid="0" draw-glow="1")");
+    EXPECT_EQ(plain, 0);
+    EXPECT_GT(glowing, 4);
+
+    // The pin's image is kept under its key; an image the manager cannot find is refused.
+    const std::string pin = curvestest::CurvesFixture::Scratch("pin.png");
+    juce::Image image(juce::Image::ARGB, 6, 6, true);
+    image.clear(image.getBounds(), juce::Colours::red);
+    {
+        juce::FileOutputStream out{juce::File(pin)};
+        out.setPosition(0);
+        out.truncate();
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    ASSERT_EQ(BuildText(Element(18, "pin-image=\"" + pin + "\"")), "");
+    EXPECT_TRUE(BuiltAs<ParamEQ>("Peq").HasImage("pin-image"));
+    EXPECT_NE(BuildText(Element(18, "pin-image=\"" + pin + ".missing\"")).find("Can't find image Peq for param-eq"),
+              std::string::npos);
+}
 } // namespace filterscreenstest

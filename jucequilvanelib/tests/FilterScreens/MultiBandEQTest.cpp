@@ -76,6 +76,16 @@ TEST_F(MultiBandEQTest, TheBuildRefusesMalformedBands)
         {"no Gain", Eq(BandNode("Peak", 1, 0, 0), 0), "[MultiBandEQ] Unable to find mandatory parameter(s) : Gain."},
         {"band count", Eq(ThreeBands(), 7),
          "multibandeq Eq: the number of bands (3) must match the number of values in the EditedBand param (4)."},
+        {"mode-types short of the Mode's steps",
+         Eq(R"(<band mode-types="LowPass,Peak" default-freq-mapping="1"><multiple_params param="Param1" title="Freq"/>
+             <multiple_params param="Param2" title="Gain"/><multiple_params param="Param7" title="Mode"/></band>)",
+            0),
+         "[MultiBandEQ] Eq: a band's mode-types list has 2 types for the 4 values of its Mode param."},
+        {"unknown mode type",
+         Eq(R"(<band mode-types="LowPass,Peak,Notch,HiShelf"><multiple_params param="Param1" title="Freq"/>
+             <multiple_params param="Param2" title="Gain"/><multiple_params param="Param7" title="Mode"/></band>)",
+            0),
+         "[MultiBandEQ] Unknown band type : Notch."},
         {"too many",
          Eq(R"(<band type="Peak"><multiple_params param="Param1" title="Freq"/><multiple_params param="Param2" title="Gain"/>
              <multiple_params param="Param4"/><multiple_params param="Param5"/><multiple_params param="Param10"/>
@@ -181,5 +191,93 @@ TEST_F(MultiBandEQTest, DraggingAHandleWritesItsFrequencyAndGainAndTheWheelItsQ)
     EXPECT_NEAR(Writes(9).back(), 1.0f, 1e-6f);
     EXPECT_TRUE(eq.GetHandle(2).mStyle.mCircled);
     EXPECT_FALSE(eq.GetHandle(1).mStyle.mCircled);
+}
+
+TEST_F(MultiBandEQTest, APressOnOverlappingHandlesTakesTheBandWhoseHandleIsNearest)
+{
+    MultiBandEQ& eq = Built();
+    // The peak (band 1) and the high shelf (band 2, drawn last, on top) 8 columns apart, both at 0 dB.
+    const auto position = [](float hz) {
+        return std::log((hz - 20.0f) / 19980.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f;
+    };
+    Change(4, position(eq.GetFrequencies()[150]));
+    Change(10, position(eq.GetFrequencies()[158]));
+    const juce::Point<int> peak = eq.GetHandle(1).getBounds().getCentre();
+    ASSERT_NEAR(peak.x, 150, 1);
+    ASSERT_TRUE(eq.GetHandle(2).getBounds().contains(peak));
+    mCalls.clear();
+    // The press on the peak's ring reaches the shelf's square: the peak is dragged, by the pointer's step.
+    const juce::Point<float> at = peak.toFloat();
+    eq.OnPointPressed(&eq.GetHandle(2), 2, peak, Event(eq, at, at));
+    const juce::Point<int> shelf = eq.GetHandle(2).getBounds().getCentre();
+    eq.OnPointDragged(&eq.GetHandle(2), 2, shelf + juce::Point<int>(20, -30),
+                      Event(eq, at + juce::Point<float>(20.0f, -30.0f), at));
+    eq.OnPointReleased(&eq.GetHandle(2), 2, shelf, Event(eq, at, at));
+    EXPECT_TRUE(Writes(10).empty());
+    EXPECT_TRUE(Writes(11).empty());
+    ASSERT_EQ(Writes(4).size(), 1u);
+    EXPECT_NEAR(Writes(4)[0], position(eq.GetFrequencies()[static_cast<std::size_t>(peak.x + 20)]), 1e-4f);
+    EXPECT_NEAR(eq.GetBand(1).GetGain(), 15.0f - 30.0f * static_cast<float>(peak.y - 30) / 120.0f, 1e-3f);
+    // Pressing the shelf's own centre takes the shelf.
+    mCalls.clear();
+    const juce::Point<float> own = eq.GetHandle(2).getBounds().getCentre().toFloat();
+    eq.OnPointPressed(&eq.GetHandle(2), 2, shelf, Event(eq, own, own));
+    eq.OnPointDragged(&eq.GetHandle(2), 2, shelf + juce::Point<int>(0, 10), Event(eq, own, own));
+    EXPECT_EQ(Writes(11).size(), 1u);
+    EXPECT_TRUE(Writes(5).empty());
+}
+
+TEST_F(MultiBandEQTest, ABandsTypeFollowsItsModeParameterAndThePassTypesDrawTheMultiModePrototypes)
+{
+    // The peak band's type from Param7's four steps; the other two bands flat.
+    const std::string bands = BandNode("LowShelf", 1, 2, 12) +
+                              R"(<band mode-types="LowPass,BandPass,HighPass,Peak" default-freq-mapping="1"
+                                   default-gain-mapping="1" default-q-mapping="1">
+                                   <multiple_params param="Param4" title="Freq"/><multiple_params param="Param5" title="Gain"/>
+                                   <multiple_params param="Param14" title="Q"/><multiple_params param="Param6" title="Active"/>
+                                   <multiple_params param="Param7" title="Mode"/></band>)" +
+                              BandNode("HiShelf", 10, 11, 0);
+    ASSERT_EQ(BuildText(Eq(bands)), "");
+    MultiBandEQ& eq = BuiltAs<MultiBandEQ>("Eq");
+    for (unsigned gain : {2u, 5u, 11u})
+        Change(gain, 0.5f);
+    Change(6, 1.0f);
+    // 1 kHz and Q 1/sqrt(2) (the default Q mapping is 0.1 to 2).
+    Change(4, std::log(980.0f / 19980.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f);
+    const float q = 0.70710678f;
+    Change(14, (q - 0.1f) / 1.9f);
+    const Band& band = eq.GetBand(1);
+    ASSERT_NEAR(band.GetQ(), q, 1e-5f);
+    const struct
+    {
+        int mStep;
+        int mType;
+        double mAtCutoff; // dB at the band's frequency (closed form)
+        double mDecadeBelow, mDecadeAbove;
+    } cases[] = {
+        {0, Band::kLowPass, -3.0103, 0.0, -40.0},
+        {1, Band::kBandPass, -1.5051, -18.4949, -18.4949},
+        {2, Band::kHighPass, -3.0103, -40.0, 0.0},
+        {3, Band::kPeak, 0.0, 0.0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mStep);
+        Change(7, Step(c.mStep, 4));
+        EXPECT_EQ(band.GetType(), c.mType);
+        EXPECT_NEAR(20.0 * std::log10(Band::Magnitude(c.mType, 1.0f, 0.0f, q)), c.mAtCutoff, 1e-3);
+        EXPECT_NEAR(20.0 * std::log10(Band::Magnitude(c.mType, 0.1f, 0.0f, q)), c.mDecadeBelow, 0.05);
+        EXPECT_NEAR(20.0 * std::log10(Band::Magnitude(c.mType, 10.0f, 0.0f, q)), c.mDecadeAbove, 0.05);
+        // The curve is this band's response (the shelves are flat at 0 dB).
+        for (std::size_t i = 0; i < eq.GetCurve().size(); i += 10)
+        {
+            const float db = 20.0f * std::log10(Band::Magnitude(c.mType, eq.GetFrequencies()[i] / band.GetFreq(),
+                                                                band.GetGain(), q));
+            if (db > MultiBandEQ::kMinGain)
+            {
+                ASSERT_NEAR(DbAt(eq, i), db, 1e-3f) << i;
+            }
+        }
+    }
 }
 } // namespace filterscreenstest

@@ -5,6 +5,9 @@
 #include "DeclarativeUI/Signals.h"
 #include "Utils/SShared.h"
 
+#include "LinearPotardMapping.h"
+
+#include <array>
 #include <cmath>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -16,9 +19,9 @@ constexpr double kPi = 3.14159265358979323846;
 /** The creators' common steps: the "param" roles, the screen, its preset
     manager and the common attributes. */
 template <class Screen, class... Extra>
-std::unique_ptr<DeclarativeUI::SmartComponent> MakeScreen(const rapidxml::xml_node<>* element, const std::string& name,
-                                                          DeclarativeUI::IUIPresetManager* presets,
-                                                          DeclarativeUI::SShared& shared, Extra... extra)
+std::unique_ptr<Screen> MakeScreen(const rapidxml::xml_node<>* element, const std::string& name,
+                                   DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::SShared& shared,
+                                   Extra... extra)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
@@ -191,6 +194,175 @@ void SurgeonFilterScreen::ComputeResponse(const std::vector<float>& frequencies,
         else
             y = X * hi / ((X + hi) * (X + lo));
         values[i] = 100.0f * std::log10(y);
+    }
+}
+
+// ---------------------------------------------------------------- MS20
+
+MS20FilterScreen::MS20FilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared)
+    : IFilterScreen(name, declared, {"Type"}), mResonanceAmount(ExponentialMapping(0.1f, 15.0f))
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> MS20FilterScreen::Create(const rapidxml::xml_node<>* element,
+                                                                        const std::string& name,
+                                                                        DeclarativeUI::IUIPresetManager* presets,
+                                                                        DeclarativeUI::SShared& shared)
+{
+    return MakeScreen<MS20FilterScreen>(element, name, presets, shared);
+}
+
+void MS20FilterScreen::UpdateSpecificParam(int role, bool& dirty)
+{
+    if (role == kType && Store(mType, RoleIndex(kType)))
+        dirty = true;
+}
+
+void MS20FilterScreen::ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& values)
+{
+    const int type = mType.load();
+    const float c = std::max(mCutoff.load(), 20.001f);
+    const float r = mResonanceAmount.GetValue(PositionIn(mResonanceMapping, mResonance.load()));
+    const float k = std::min(r * (type == 0 ? 0.75f : 0.5f), 2.0f);
+    const float a = 2.0f - k;
+    const float c2 = c * c;
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+    {
+        const float x = frequencies[i];
+        const float x2 = x * x;
+        const float den = (c2 - x2) * (c2 - x2) + (a * c * x) * (a * c * x);
+        // The low-pass as C^2 over the denominator's magnitude: an undamped
+        // peak gives +inf (drawn above the axis), not 0 / 0.
+        float level = 0.0f;
+        if (type == 1)
+            level = c2 / std::sqrt(den);
+        else if (type == 0)
+            level = std::hypot(x * c * (x2 * (1.0f - k) + c2), x2 * (x2 + (1.0f - k) * c2)) / den;
+        values[i] = 10.0f * std::log10(level);
+    }
+}
+
+// ---------------------------------------------------------------- cluster
+
+namespace
+{
+constexpr std::array<std::array<float, 5>, ClusterFilterScreen::kMaxFilters> kBankOffsets = {{
+    {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+    {-1.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+    {-1.0f, -0.3333f, 0.3333f, 1.0f, 0.0f},
+    {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f},
+}};
+constexpr std::array<const char*, 7> kClusterModes = {"ePeak9",  "ePeak18", "eBP12",   "eBP24",
+                                                      "eLPHP12", "eLPHP24", "eNotch24"};
+} // namespace
+
+ClusterFilterScreen::ClusterFilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared)
+    : IFilterScreen(name, declared, {"Mode", "Spread", "NbFilters"}), mQBandPass(ExponentialMapping(1.5f, 8.0f)),
+      mQLowHigh(ExponentialMapping(1.5f, 5.0f)), mQPeak(ExponentialMapping(1.5f, 8.0f)),
+      mQNotch(ExponentialMapping(1.0f, 8.0f))
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> ClusterFilterScreen::Create(const rapidxml::xml_node<>* element,
+                                                                           const std::string& name,
+                                                                           DeclarativeUI::IUIPresetManager* presets,
+                                                                           DeclarativeUI::SShared& shared)
+{
+    auto screen = MakeScreen<ClusterFilterScreen>(element, name, presets, shared);
+    // The mode sets the axis: the element's adaptive axis has no effect.
+    screen->mAdaptiveYAxis = false;
+    return screen;
+}
+
+float ClusterFilterScreen::Offset(int n, int j)
+{
+    if (n < 1 || n > kMaxFilters || j < 0 || j >= n)
+        return 0.0f;
+    return kBankOffsets[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j)];
+}
+
+bool ClusterFilterScreen::RegisterSlotImpl(const std::string& name)
+{
+    if (name == "SetMode" && Bound(kMode) == -1)
+        return RegisterTextSlot(*this, name, [this](const std::string& text) {
+            for (std::size_t mode = 0; mode < kClusterModes.size(); ++mode)
+                if (text == kClusterModes[mode] && Store(mMode, static_cast<int>(mode)))
+                {
+                    MarkDirty();
+                    Repaint();
+                }
+        });
+    return IFilterScreen::RegisterSlotImpl(name);
+}
+
+void ClusterFilterScreen::UpdateSpecificParam(int role, bool& dirty)
+{
+    if (role == kMode && Store(mMode, RoleIndex(kMode)))
+        dirty = true;
+    else if (role == kSpread && Store(mSpread, RoleValue(kSpread)))
+        dirty = true;
+    // The bank has five rows: a longer list of counts stops at five filters.
+    else if (role == kNbFilters && Store(mFilterCount, std::clamp(RoleIndex(kNbFilters) + 1, 1, kMaxFilters)))
+        dirty = true;
+}
+
+void ClusterFilterScreen::ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& values)
+{
+    const int mode = mMode.load();
+    const bool peak = mode == 0 || mode == 1;
+    const bool bandPass = mode == 2 || mode == 3;
+    const bool notch = mode == 6;
+    const float bottom = peak ? -1.0f : (bandPass ? -20.0f : (notch ? -60.0f : -40.0f));
+    const float top = peak ? 5.0f : (bandPass ? 20.0f : (notch ? 10.0f : 30.0f));
+    mDbMapping.SetMapping(MappingTools::LinearPotardMapping());
+    mDbMapping.SetRange(bottom, top);
+    const float p = std::clamp(PositionIn(mResonanceMapping, mResonance.load()), 0.0f, 1.0f);
+    const float q = (peak ? mQPeak : (bandPass ? mQBandPass : (notch ? mQNotch : mQLowHigh))).GetValue(p);
+    const float cutoff = mCutoff.load();
+    const float spread = mSpread.load();
+    const int n = std::clamp(mFilterCount.load(), 1, kMaxFilters);
+    const float q2 = q * q;
+    if (peak || bandPass || notch)
+    {
+        const float a = std::exp(0.0575646273f * (mode == 1 ? 36.0f : 18.0f));
+        const float depth = mode == 1 ? 0.6f : 1.05f;
+        const float scale = mode == 3 ? 20.0f : 10.0f;
+        for (int j = 0; j < n; ++j)
+        {
+            const float f =
+                std::clamp(std::pow(static_cast<float>(n), Offset(n, j) * spread) * cutoff, 20.0f, 20000.0f);
+            for (std::size_t i = 0; i < frequencies.size(); ++i)
+            {
+                const float x = frequencies[i] / f;
+                const float u = x * x;
+                const float d = (1.0f - u) * (1.0f - u);
+                float v = 0.0f;
+                if (peak)
+                    v = (std::sqrt((d + u * a / q2) / (d + u / (a * q2))) - 1.0f) * depth;
+                else if (bandPass)
+                    v = scale * std::log10(u / (q * (d + u / q2)));
+                else
+                    v = 20.0f * std::log10((u - 1.0f) * (u - 1.0f) / (d + u / q2));
+                // The notches add up in series; the peaks and bands show their upper envelope.
+                values[i] = notch ? values[i] + v : (j == 0 ? v : std::max(values[i], v));
+            }
+        }
+        return;
+    }
+    const float s = spread * 1.586f + 0.014f;
+    const float lowF = std::clamp(std::exp2(-2.321928f * s) * cutoff, 20.0f, 20000.0f);
+    const float highF = std::clamp(std::exp2(2.321928f * s) * cutoff, 20.0f, 20000.0f);
+    const float scale = mode == 5 ? 20.0f : 10.0f;
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+    {
+        const float xl = frequencies[i] / lowF;
+        const float ul = xl * xl;
+        const float low = scale * std::log10(1.0f / ((1.0f - ul) * (1.0f - ul) + ul / q2));
+        const float xh = frequencies[i] / highF;
+        const float uh = xh * xh;
+        const float high = scale * std::log10(uh * uh / ((1.0f - uh) * (1.0f - uh) + uh / q2));
+        values[i] = std::max(low, high);
     }
 }
 

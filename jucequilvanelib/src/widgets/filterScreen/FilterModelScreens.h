@@ -3,8 +3,10 @@
 // base: the state-variable filter that morphs from low-pass through notch to
 // high-pass (with its band-pass switch), the surgeon filter's steep low-,
 // high-, band-pass and notch, the comb (feedback or feed-forward), the phaser
-// (one notch per two stages) and the formant filter (four formants morphing
-// through five vowels).
+// (one notch per two stages), the formant filter (four formants morphing
+// through five vowels), the MS20-style two-pole low- or high-pass and the
+// cluster bank (up to five peak, band-pass or notch filters spread round the
+// cutoff, or a low-pass and high-pass pair).
 
 #include "widgets/filterScreen/IFilterScreen.h"
 
@@ -68,6 +70,64 @@ protected:
 private:
     std::atomic<int> mMode{0};
     std::atomic<float> mWidth{0.5f};
+};
+
+class MS20FilterScreen : public IFilterScreen
+{
+public:
+    enum Role : int
+    {
+        kType = kFirstOwnRole
+    };
+    MS20FilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
+    /** 0 the high-pass, 1 the low-pass. */
+    int GetType() const { return mType.load(); }
+
+protected:
+    void ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& values) override;
+    void UpdateSpecificParam(int role, bool& dirty) override;
+
+private:
+    std::atomic<int> mType{1};
+    const MappingTools::PotardMapping mResonanceAmount;
+};
+
+class ClusterFilterScreen : public IFilterScreen
+{
+public:
+    enum Role : int
+    {
+        kMode = kFirstOwnRole,
+        kSpread,
+        kNbFilters
+    };
+    /** The bank's rows: a bank of N filters takes the offsets of row N - 1. */
+    static constexpr int kMaxFilters = 5;
+    ClusterFilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
+    int GetMode() const { return mMode.load(); }
+    float GetSpread() const { return mSpread.load(); }
+    int GetFilterCount() const { return mFilterCount.load(); }
+    /** The offset of filter j of a bank of n (1 to kMaxFilters). */
+    static float Offset(int n, int j);
+
+protected:
+    void ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& values) override;
+    void UpdateSpecificParam(int role, bool& dirty) override;
+    bool RegisterSlotImpl(const std::string& name) override;
+
+private:
+    std::atomic<int> mMode{6};
+    std::atomic<float> mSpread{0.0f};
+    std::atomic<int> mFilterCount{1};
+    const MappingTools::PotardMapping mQBandPass, mQLowHigh, mQPeak, mQNotch;
 };
 
 class CombFilterScreen : public IFilterScreen

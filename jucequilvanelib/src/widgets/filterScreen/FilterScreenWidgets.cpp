@@ -17,6 +17,8 @@ void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("multimodefilterscreen", {WidgetRegistry::Adapt(&MultiModeBiquadScreen::Create)});
     registry.Register("semfilterscreen", {WidgetRegistry::Adapt(&SemFilterScreen::Create)});
     registry.Register("surgeonfilterscreen", {WidgetRegistry::Adapt(&SurgeonFilterScreen::Create)});
+    registry.Register("ms20filterscreen", {WidgetRegistry::Adapt(&MS20FilterScreen::Create)});
+    registry.Register("clusterfilterscreen", {WidgetRegistry::Adapt(&ClusterFilterScreen::Create)});
     registry.Register("combfilterscreen", {WidgetRegistry::Adapt(&CombFilterScreen::Create)});
     registry.Register("phaserfilterscreen", {WidgetRegistry::Adapt(&PhaserFilterScreen::Create)});
     registry.Register("formantfilterscreen", {WidgetRegistry::Adapt(&FormantFilterScreen::Create)});

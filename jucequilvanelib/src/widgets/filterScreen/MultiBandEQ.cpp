@@ -7,6 +7,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/ADrawable.h"
+#include "widgets/filterScreen/MultiModeBiquadScreen.h"
 
 #include "CException.h"
 #include "ExponentialPotardMapping.h"
@@ -47,6 +48,15 @@ Band::Band(DeclarativeUI::IParameterControllerGenerator* generator, const std::v
 {
 }
 
+int Band::TypeOfName(const std::string& text)
+{
+    static const char* const kNames[] = {"LowShelf", "HiShelf", "Peak", "LowPass", "BandPass", "HighPass"};
+    for (int type = 0; type < 6; ++type)
+        if (text == kNames[type])
+            return type;
+    return -1;
+}
+
 float Band::Magnitude(int type, float w, float gainDb, float q)
 {
     const float a = std::exp(gainDb * 0.057564627f);
@@ -63,6 +73,15 @@ float Band::Magnitude(int type, float w, float gainDb, float q)
         const float v = a * a;
         const float d = (1.0f - w2) * (1.0f - w2);
         return std::sqrt((d + v * w2 / (q * q)) / (d + w2 / (v * q * q)));
+    }
+    case kLowPass:
+    case kBandPass:
+    case kHighPass:
+    {
+        // The multi-mode screen's second-order prototypes (their levels in dB).
+        static constexpr int kFamilies[] = {MultiModeBiquadScreen::kLowPass, MultiModeBiquadScreen::kBandPass,
+                                            MultiModeBiquadScreen::kHighPass};
+        return std::pow(10.0f, 0.05f * MultiModeBiquadScreen::Response(-1, kFamilies[type - kLowPass], 0, w, q));
     }
     default:
         return 1.0f;
@@ -94,6 +113,22 @@ void Band::UpdateViewFromModel(int index)
         mActive = v > 0.5f;
         Recompute(true);
     }
+    else if (index == mRoleIds[kMode])
+    {
+        const int step = controller->GetDiscreteIndex();
+        if (step >= 0 && static_cast<std::size_t>(step) < mModeTypes.size() &&
+            mModeTypes[static_cast<std::size_t>(step)] != mType)
+        {
+            mType = mModeTypes[static_cast<std::size_t>(step)];
+            Recompute(true);
+        }
+    }
+}
+
+void Band::BeginDrag(DeclarativeUI::IUIPresetManager* presets)
+{
+    mGesture.SetPresetManager(presets);
+    mGesture.Begin();
 }
 
 void Band::SetFreqAndGain(float frequency, float gain)
@@ -101,8 +136,8 @@ void Band::SetFreqAndGain(float frequency, float gain)
     mFreq = std::clamp(frequency, mFreqMapping.GetMinimum(), mFreqMapping.GetMaximum());
     mGain = std::clamp(gain, mGainMapping.GetMinimum(), mGainMapping.GetMaximum());
     if (mRoleIds[kFreqControl] >= 0)
-        SetParamValue(static_cast<std::size_t>(mRoleIds[kFreqControl]), mFreqMapping.GetPosition(mFreq));
-    SetParamValue(static_cast<std::size_t>(mRoleIds[kGain]), mGainMapping.GetPosition(mGain));
+        mGesture.Write(static_cast<std::size_t>(mRoleIds[kFreqControl]), mFreqMapping.GetPosition(mFreq));
+    mGesture.Write(static_cast<std::size_t>(mRoleIds[kGain]), mGainMapping.GetPosition(mGain));
     Recompute(true);
 }
 
@@ -112,7 +147,7 @@ void Band::NudgeQ(float delta)
         return;
     const float position = std::clamp(mQMapping.GetPosition(mQ) + delta, 0.0f, 1.0f);
     mQ = mQMapping.GetValue(position);
-    SetParamValue(static_cast<std::size_t>(mRoleIds[kQ]), position);
+    mGesture.Write(static_cast<std::size_t>(mRoleIds[kQ]), position);
     Recompute(true);
 }
 
@@ -137,14 +172,17 @@ MultiBandEQ::~MultiBandEQ()
         removeChildComponent(point.get());
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-MultiBandEQ::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent> MultiBandEQ::Create(const rapidxml::xml_node<>* element,
+                                                                   const std::string& name,
+                                                                   DeclarativeUI::IUIPresetManager* presets,
+                                                                   DeclarativeUI::SShared& shared)
 {
     DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
     if (declared.mGenerator == nullptr)
         declared.mGenerator = shared.mParamGenerator;
     auto eq = std::make_unique<MultiBandEQ>(name, declared);
+    eq->mPresets = presets;
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto number = [&](const char* attribute, double fallback) {
@@ -165,32 +203,56 @@ MultiBandEQ::Create(const rapidxml::xml_node<>* element, const std::string& name
         const std::size_t index = eq->mBands.size();
         const DeclarativeUI::ParametersAttributes params =
             DeclarativeUI::AddMultipleParameterNodes(node, name, shared, "param");
-        if (params.mParamIds.size() > 5)
+        // The band's "Mode" (its type's parameter) comes on top of the five others.
+        const bool withMode =
+            std::find(params.mParamTitles.begin(), params.mParamTitles.end(), "Mode") != params.mParamTitles.end();
+        if (params.mParamIds.size() > (withMode ? 6u : 5u))
             QUILVANE_THROW("[MultiBandEQ] Too many parameters for a band.");
-        if (node->first_attribute("type") == nullptr)
+        const auto typeOf = [&](const std::string& text) {
+            const int found = Band::TypeOfName(text);
+            if (found < 0)
+                QUILVANE_THROW("[MultiBandEQ] Unknown band type : " + text + ".");
+            return found;
+        };
+        std::vector<int> modeTypes;
+        if (withMode)
+        {
+            const std::string list = XMLUtils::GetExpandedAttribute(node, "mode-types", shared, std::string(), nullptr);
+            std::size_t from = 0;
+            while (!list.empty() && from <= list.size())
+            {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                modeTypes.push_back(typeOf(list.substr(from, comma - from)));
+                from = comma + 1;
+            }
+        }
+        if (node->first_attribute("type") == nullptr && !withMode)
             QUILVANE_THROW("[MultiBandEQ] " + name + ": a band has no type.");
-        const std::string typeText = XMLUtils::GetExpandedAttribute(node, "type", shared, std::string(), nullptr);
-        int type = -1;
-        if (typeText == "LowShelf")
-            type = Band::kLowShelf;
-        else if (typeText == "HiShelf")
-            type = Band::kHighShelf;
-        else if (typeText == "Peak")
-            type = Band::kPeak;
-        else
-            QUILVANE_THROW("[MultiBandEQ] Unknown band type : " + typeText + ".");
+        const int type = node->first_attribute("type") != nullptr
+                             ? typeOf(XMLUtils::GetExpandedAttribute(node, "type", shared, std::string(), nullptr))
+                             : (modeTypes.empty() ? Band::kPeak : modeTypes.front());
         const auto flag = [&](const char* attribute) {
             return XMLUtils::GetBoolAttribute(attribute, node, nullptr, shared, false);
         };
         std::vector<unsigned> ids(params.mParamIds.begin(), params.mParamIds.end());
         auto band = std::make_unique<Band>(shared.mParamGenerator, ids, *eq, type, index);
-        static const char* const kRoles[] = {"Freq", "Gain", "Q", "Active", "FreqControl"};
+        static const char* const kRoles[] = {"Freq", "Gain", "Q", "Active", "FreqControl", "Mode"};
         for (std::size_t p = 0; p < params.mParamTitles.size() && p < ids.size(); ++p)
             for (int role = 0; role < Band::kRoleCount; ++role)
                 if (params.mParamTitles[p] == kRoles[role] && band->GetParamController(p) != nullptr)
                     band->mRoleIds[role] = static_cast<int>(p);
         if (band->mRoleIds[Band::kFreq] < 0)
             QUILVANE_THROW("[MultiBandEQ] Unable to find mandatory parameter(s) : Freq.");
+        if (band->mRoleIds[Band::kMode] >= 0)
+        {
+            const int steps =
+                band->GetParamController(static_cast<std::size_t>(band->mRoleIds[Band::kMode]))->GetNbDiscreteValues();
+            if (static_cast<int>(modeTypes.size()) != steps)
+                QUILVANE_THROW("[MultiBandEQ] " + name + ": a band's mode-types list has " +
+                               std::to_string(modeTypes.size()) + " types for the " + std::to_string(steps) +
+                               " values of its Mode param.");
+            band->mModeTypes = modeTypes;
+        }
         if (band->mRoleIds[Band::kFreqControl] < 0)
             band->mRoleIds[Band::kFreqControl] = band->mRoleIds[Band::kFreq];
         const auto own = [&](int role) {
@@ -202,7 +264,7 @@ MultiBandEQ::Create(const rapidxml::xml_node<>* element, const std::string& name
         band->mGainMapping = flag("default-gain-mapping") ? EqLinear(kMinGain, kMaxGain) : own(Band::kGain);
         if (band->HasQ())
             band->mQMapping = flag("default-q-mapping") ? EqLinear(0.1f, 2.0f) : own(Band::kQ);
-        for (int role : {Band::kFreq, Band::kGain, Band::kQ, Band::kActive})
+        for (int role : {Band::kFreq, Band::kGain, Band::kQ, Band::kActive, Band::kMode})
             if (band->mRoleIds[role] >= 0)
                 band->UpdateViewFromModel(band->mRoleIds[role]);
         eq->mBands.push_back(std::move(band));
@@ -302,6 +364,7 @@ void MultiBandEQ::LayoutChildren()
 
 void MultiBandEQ::Recombine()
 {
+    mPathsDirty = true;
     for (std::size_t i = 0; i < mCurve.size(); ++i)
     {
         float m = 1.0f;
@@ -362,9 +425,40 @@ void MultiBandEQ::OnBandChanged(Band& /*band*/, std::size_t index)
     repaint();
 }
 
-void MultiBandEQ::OnPointPressed(DraggablePoint* /*point*/, int index, juce::Point<int> /*position*/,
+int MultiBandEQ::BandUnder(int index, const juce::MouseEvent& event)
+{
+    // The handles' squares are wider than their rings and overlap: the
+    // pointer takes the band whose handle's centre is nearest among those
+    // whose square holds it, not the square drawn last.
+    const juce::Point<int> at = event.getEventRelativeTo(this).getPosition();
+    int nearest = index;
+    int best = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < mPoints.size(); ++i)
+    {
+        const juce::Rectangle<int> box = mPoints[i]->getBounds();
+        if (!mPoints[i]->isVisible() || !box.contains(at))
+            continue;
+        const int d = box.getCentre().getDistanceSquaredFrom(at);
+        if (d < best)
+        {
+            best = d;
+            nearest = static_cast<int>(i);
+        }
+    }
+    return nearest;
+}
+
+void MultiBandEQ::OnPointPressed(DraggablePoint* /*point*/, int pressed, juce::Point<int> /*position*/,
                                  const juce::MouseEvent& event)
 {
+    const int index = BandUnder(pressed, event);
+    mDragBand = index;
+    mDragOffset = {};
+    if (index != pressed && pressed >= 0 && static_cast<std::size_t>(pressed) < mPoints.size())
+        mDragOffset = mPoints[static_cast<std::size_t>(index)]->getBounds().getCentre() -
+                      mPoints[static_cast<std::size_t>(pressed)]->getBounds().getCentre();
+    if (index >= 0 && static_cast<std::size_t>(index) < mBands.size())
+        mBands[static_cast<std::size_t>(index)]->BeginDrag(mPresets);
     if (event.mods.isRightButtonDown() || event.mods.isCtrlDown())
         mLastDragY = static_cast<float>(event.getPosition().y);
     if (GetRoleParamId(kEditedBand) != DeclarativeUI::kNoParamId)
@@ -381,6 +475,12 @@ void MultiBandEQ::OnPointPressed(DraggablePoint* /*point*/, int index, juce::Poi
 void MultiBandEQ::OnPointDragged(DraggablePoint* /*point*/, int index, juce::Point<int> position,
                                  const juce::MouseEvent& event)
 {
+    // A press on an overlapped handle drags the band it took (see BandUnder).
+    if (mDragBand >= 0)
+    {
+        index = mDragBand;
+        position += mDragOffset;
+    }
     if (index < 0 || static_cast<std::size_t>(index) >= mBands.size() || getWidth() < 1 || getHeight() < 2)
         return;
     Band& band = *mBands[static_cast<std::size_t>(index)];
@@ -403,21 +503,60 @@ void MultiBandEQ::OnPointDragged(DraggablePoint* /*point*/, int index, juce::Poi
     }
 }
 
-void MultiBandEQ::OnPointDoubleClicked(DraggablePoint* /*point*/, int index, const juce::MouseEvent& /*event*/)
+void MultiBandEQ::OnPointReleased(DraggablePoint* /*point*/, int index, juce::Point<int> /*position*/,
+                                  const juce::MouseEvent& /*event*/)
 {
+    if (mDragBand >= 0)
+        index = mDragBand;
+    mDragBand = -1;
     if (index >= 0 && static_cast<std::size_t>(index) < mBands.size())
-        mBands[static_cast<std::size_t>(index)]->SetFreqAndGain(mBands[static_cast<std::size_t>(index)]->GetFreq(),
-                                                                0.0f);
+        mBands[static_cast<std::size_t>(index)]->EndDrag();
 }
 
-void MultiBandEQ::OnPointWheelMoved(DraggablePoint* /*point*/, int index, const juce::MouseEvent& /*event*/,
+void MultiBandEQ::OnPointDoubleClicked(DraggablePoint* /*point*/, int pressed, const juce::MouseEvent& event)
+{
+    const int index = BandUnder(pressed, event);
+    if (index < 0 || static_cast<std::size_t>(index) >= mBands.size())
+        return;
+    Band& band = *mBands[static_cast<std::size_t>(index)];
+    band.BeginDrag(mPresets);
+    band.SetFreqAndGain(band.GetFreq(), 0.0f);
+    band.EndDrag();
+}
+
+void MultiBandEQ::OnPointWheelMoved(DraggablePoint* /*point*/, int over, const juce::MouseEvent& event,
                                     const juce::MouseWheelDetails& wheel)
 {
+    const int index = BandUnder(over, event);
     if (index < 0 || static_cast<std::size_t>(index) >= mBands.size())
         return;
     Band& band = *mBands[static_cast<std::size_t>(index)];
     const float delta = (band.GetGain() < 0.0f) != wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    band.BeginDrag(mPresets);
     band.NudgeQ(delta);
+    band.EndDrag();
+}
+
+void MultiBandEQ::RebuildPaths(float scale)
+{
+    const auto width = static_cast<float>(getWidth());
+    const auto height = static_cast<float>(getHeight());
+    const float mid = height * 0.5f;
+    mPath.clear();
+    mPath.startNewSubPath(0.0f, (mCurve[0] - mid) * scale + mid);
+    for (std::size_t j = 1; j < mCurve.size(); ++j)
+        mPath.lineTo(static_cast<float>(j), (mCurve[j] - mid) * scale + mid);
+    mFillPath = mPath;
+    mFillPath.lineTo(width, mid);
+    mFillPath.lineTo(0.0f, mid);
+    mFillPath.closeSubPath();
+    mStrokePath.clear();
+    juce::PathStrokeType(mLineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath(mStrokePath, mPath);
+    mGradient = juce::ColourGradient(juce::Colour(), 0.0f, 0.0f, juce::Colour(), 0.0f, height, false);
+    mGradient.addColour(0.5, juce::Colour());
+    mPathScale = scale;
+    mPathsDirty = false;
 }
 
 void MultiBandEQ::PaintBackground(juce::Graphics& g)
@@ -432,44 +571,34 @@ void MultiBandEQ::PaintBackground(juce::Graphics& g)
     g.fillRect(0.0f, mid - 1.0f, static_cast<float>(width), 2.0f);
     if (mCurve.empty())
         return;
+    // The paths follow the curve and the scale; a paint of the same curve only fills them.
+    if (mPathsDirty || s != mPathScale)
+        RebuildPaths(s);
     const juce::Colour minor = mGridColour.withAlpha(
         static_cast<juce::uint8>(std::min(255.0f, std::round(static_cast<float>(mGridColour.getAlpha()) * 0.5f))));
-    mPath.clear();
-    mPath.startNewSubPath(0.0f, (mCurve[0] - mid) * s + mid);
-    std::size_t major = 0, minorAt = 0;
-    for (int j = 1; j < width && static_cast<std::size_t>(j) < mCurve.size(); ++j)
-    {
-        mPath.lineTo(static_cast<float>(j), (mCurve[static_cast<std::size_t>(j)] - mid) * s + mid);
-        while (major < mMajorGridX.size() && mMajorGridX[major] < j)
-            ++major;
-        while (minorAt < mMinorGridX.size() && mMinorGridX[minorAt] < j)
-            ++minorAt;
-        if (major < mMajorGridX.size() && mMajorGridX[major] == j)
-        {
-            g.setColour(mGridColour);
-            g.fillRect(static_cast<float>(j), 0.0f, 1.0f, height);
-        }
-        else if (minorAt < mMinorGridX.size() && mMinorGridX[minorAt] == j)
+    // A column on both lists is drawn as a major line.
+    for (const std::int64_t x : mMinorGridX)
+        if (x > 0 && x < width && !std::binary_search(mMajorGridX.begin(), mMajorGridX.end(), x))
         {
             g.setColour(minor);
-            g.fillRect(static_cast<float>(j), 0.0f, 1.0f, height);
+            g.fillRect(static_cast<float>(x), 0.0f, 1.0f, height);
         }
-    }
+    g.setColour(mGridColour);
+    for (const std::int64_t x : mMajorGridX)
+        if (x > 0 && x < width)
+            g.fillRect(static_cast<float>(x), 0.0f, 1.0f, height);
     const juce::Colour foreground = drawable.GetForeground().GetColour();
-    juce::Path fill(mPath);
-    fill.lineTo(static_cast<float>(width), mid);
-    fill.lineTo(0.0f, mid);
-    fill.closeSubPath();
     const juce::Colour c = mAlphaColour == juce::Colour(0x00FFFFFFu) ? foreground : mAlphaColour;
     const juce::uint8 a = mAlphaAmount <= 0.0f   ? 0
                           : mAlphaAmount >= 1.0f ? 255
                                                  : static_cast<juce::uint8>(std::round(mAlphaAmount * 255.0f));
-    juce::ColourGradient gradient(c.withAlpha(a), 0.0f, 0.0f, c.withAlpha(a), 0.0f, height, false);
-    gradient.addColour(0.5, c.withAlpha(juce::uint8{0}));
-    g.setGradientFill(gradient);
-    g.fillPath(fill);
+    // The gradient's three stops: the colour at the edges, clear at the zero line.
+    mGradient.setColour(0, c.withAlpha(a));
+    mGradient.setColour(1, c.withAlpha(juce::uint8{0}));
+    mGradient.setColour(2, c.withAlpha(a));
+    g.setGradientFill(mGradient);
+    g.fillPath(mFillPath);
     g.setColour(foreground);
-    g.strokePath(mPath,
-                 juce::PathStrokeType(mLineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath(mStrokePath);
 }
 } // namespace Quilvane::JuceQuilvaneLib

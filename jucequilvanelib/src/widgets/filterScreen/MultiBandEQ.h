@@ -1,6 +1,9 @@
 #pragma once
 // "multibandeq": the combined magnitude response of the EQ bands declared as
-// "band" children (low shelf, high shelf or peak, analog prototypes) over a
+// "band" children (low shelf, high shelf or peak, analog prototypes; or the
+// second-order low-, band- and high-pass of the multi-mode filter screen,
+// each band's type fixed by its "type" or following its "Mode" parameter
+// through the band's "mode-types" list) over a
 // logarithmic axis from 10 Hz to 30 kHz and -15 to +15 dB, with one handle
 // per band. A left drag moves a band's frequency and gain, a right or Ctrl
 // drag and the wheel its Q, a double click returns its gain to 0 dB; pressing
@@ -10,6 +13,7 @@
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/curves/EditGesture.h"
 #include "widgets/pointers/DraggablePoint.h"
 
 #include "PotardMapping.h"
@@ -25,8 +29,9 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 class SShared;
-}
+} // namespace DeclarativeUI
 
 /** One band of the multiband EQ: its own binding over the band's parameters. */
 class Band : public DeclarativeUI::IViewControlled
@@ -36,7 +41,10 @@ public:
     {
         kLowShelf = 0,
         kHighShelf = 1,
-        kPeak = 2
+        kPeak = 2,
+        kLowPass = 3,
+        kBandPass = 4,
+        kHighPass = 5
     };
     enum Role : int
     {
@@ -45,6 +53,7 @@ public:
         kQ,
         kActive,
         kFreqControl,
+        kMode,
         kRoleCount
     };
     class Owner
@@ -57,11 +66,18 @@ public:
     Band(DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& ids, Owner& owner,
          int type, std::size_t index);
 
+    /** The type of a "type" or "mode-types" text ("LowShelf", "HiShelf",
+        "Peak", "LowPass", "BandPass", "HighPass"); -1 for another. */
+    static int TypeOfName(const std::string& text);
+
     void UpdateViewFromModel(int index) override;
     /** Clamps both into their ranges, stores them and writes them back (FreqControl and Gain). */
     void SetFreqAndGain(float frequency, float gain);
     /** Moves the normalised Q by `delta`; nothing without a Q parameter. */
     void NudgeQ(float delta);
+    /** A drag of the handle: its writes from here to EndDrag are one step of the edit history. */
+    void BeginDrag(DeclarativeUI::IUIPresetManager* presets);
+    void EndDrag() { mGesture.End(); }
     /** The magnitudes at the editor's frequencies; `notify` tells the owner. */
     void Recompute(bool notify);
     void SetFrequencies(const std::vector<float>& frequencies) { mFrequencies = frequencies; }
@@ -78,8 +94,10 @@ public:
     const std::vector<float>& GetMagnitudes() const { return mMagnitudes; }
 
     /** The band's parameter entry of a role (-1 when unbound). */
-    int mRoleIds[kRoleCount] = {-1, -1, -1, -1, -1};
+    int mRoleIds[kRoleCount] = {-1, -1, -1, -1, -1, -1};
     MappingTools::PotardMapping mFreqMapping, mGainMapping, mQMapping;
+    /** The type of each step of the "Mode" parameter. */
+    std::vector<int> mModeTypes;
 
 private:
     Owner& mOwner;
@@ -91,6 +109,7 @@ private:
     bool mActive = true;
     std::vector<float> mFrequencies;
     std::vector<float> mMagnitudes;
+    EditGesture mGesture{*this};
 };
 
 class MultiBandEQ : public DeclarativeUI::SmartComponent,
@@ -113,8 +132,10 @@ public:
     MultiBandEQ(const std::string& name, const DeclarativeUI::ParametersAttributes& declared);
     ~MultiBandEQ() override;
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     void UpdateViewFromModel(int index) override;
     void LayoutChildren() override;
@@ -126,6 +147,8 @@ public:
                         const juce::MouseEvent& event) override;
     void OnPointPressed(DraggablePoint* point, int index, juce::Point<int> position,
                         const juce::MouseEvent& event) override;
+    void OnPointReleased(DraggablePoint* point, int index, juce::Point<int> position,
+                         const juce::MouseEvent& event) override;
     void OnPointDoubleClicked(DraggablePoint* point, int index, const juce::MouseEvent& event) override;
     void OnPointWheelMoved(DraggablePoint* point, int index, const juce::MouseEvent& event,
                            const juce::MouseWheelDetails& wheel) override;
@@ -157,6 +180,13 @@ private:
     void PlaceHandle(std::size_t i);
     void SelectHandle(int selected);
 
+    /** The band under the pointer: of the handles whose square holds it, the nearest; else `index`. */
+    int BandUnder(int index, const juce::MouseEvent& event);
+
+    DeclarativeUI::IUIPresetManager* mPresets = nullptr;
+    /** The band a press took and its handle's offset from the pressed one (-1: none). */
+    int mDragBand = -1;
+    juce::Point<int> mDragOffset;
     std::vector<std::unique_ptr<DraggablePoint>> mPoints;
     float mLastDragY = 0.0f;
     std::vector<std::unique_ptr<Band>> mBands;
@@ -167,7 +197,13 @@ private:
     juce::Colour mAlphaColour{0x00FFFFFFu};
     float mLineThickness = 2.0f;
     float mAlphaAmount = 0.4f;
-    /** Message thread: the curve path, rebuilt with the curve. */
-    juce::Path mPath;
+    /** Builds the curve's path at the scale, its fill and its stroke's outline, and the fill's gradient. */
+    void RebuildPaths(float scale);
+
+    /** Message thread: the curve's paths, rebuilt when the curve or the scale changed. */
+    juce::Path mPath, mFillPath, mStrokePath;
+    juce::ColourGradient mGradient;
+    float mPathScale = -1.0f;
+    bool mPathsDirty = true;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,5 +1,6 @@
 #include "widgets/filterScreen/ParamEQ.h"
 
+#include "ALookAndFeel.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -8,6 +9,7 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "CSingleton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +110,12 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ParamEQ::Create(const rapidxml::x
     if (attributes.mDrawGrid && attributes.mDbLines == 0)
         QUILVANE_THROW("[ParamEQ] " + name + ": dB-lines must not be 0 while the grid is drawn.");
     std::vector<unsigned> ids(declared.mParamIds.begin(), declared.mParamIds.end());
-    return std::make_unique<ParamEQ>(name, shared.mParamGenerator, ids, attributes);
+    auto eq = std::make_unique<ParamEQ>(name, shared.mParamGenerator, ids, attributes);
+    // The pin's image is kept for the look under the key; the editor itself does not draw it.
+    const std::string pin = XMLUtils::GetExpandedAttribute(element, "pin-image", shared, std::string(), style);
+    if (!pin.empty() && !eq->SetImageAttribute("pin-image", pin))
+        QUILVANE_THROW("Can't find image " + name + " for param-eq ");
+    return eq;
 }
 
 float ParamEQ::Value(int entry, float fallback) const
@@ -444,8 +451,17 @@ void ParamEQ::PaintBackground(juce::Graphics& g)
             }
         }
     }
-    g.setColour(mAttributes.mColour);
-    g.strokePath(mCurvePath, juce::PathStrokeType(3.0f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    const juce::PathStrokeType stroke(3.0f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    if (mAttributes.mDrawGlow)
+    {
+        CSingleton<ALookAndFeel>::GetInstance()->StrokePathWithGlowAndType(g, mCurvePath, mAttributes.mColour, stroke,
+                                                                           30.0f * s);
+    }
+    else
+    {
+        g.setColour(mAttributes.mColour);
+        g.strokePath(mCurvePath, stroke);
+    }
     g.setColour(mAttributes.mColour.withAlpha(static_cast<juce::uint8>(
         std::min(255.0f, std::round(static_cast<float>(mAttributes.mColour.getAlpha()) * 0.2f)))));
     if (!mFillPath.isEmpty())
