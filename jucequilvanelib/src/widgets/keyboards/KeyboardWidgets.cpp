@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/keyboards/Keyboard.h"
+#include "widgets/keyboards/KeyboardSelector.h"
 #include "widgets/keyboards/RangeSelector.h"
 #include "widgets/keyboards/SoftKeyboard.h"
 
@@ -10,6 +11,7 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&Keyboard::CreateFromXML)});
+    registry.Register("keyboardselector", {DeclarativeUI::WidgetRegistry::Adapt(&KeyboardSelector::CreateFromXML)});
     registry.Register("rangeselector", {DeclarativeUI::WidgetRegistry::Adapt(&RangeSelector::CreateFromXML)});
     registry.Register("soft-keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&SoftKeyboard::CreateFromXML)});
 }
