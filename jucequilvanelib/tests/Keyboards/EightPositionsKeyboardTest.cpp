@@ -191,6 +191,28 @@ TEST_F(EightPositionsKeyboardTest, APressPlaysLouderTowardsTheFrontOverABlackKey
     EXPECT_EQ(Notes(), (std::vector<int>{62, -62}));
 }
 
+TEST_F(EightPositionsKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes)
+{
+    const std::string folder = Pictures("held");
+    for (const bool destroyed : {false, true})
+    {
+        mCalls.clear();
+        EightPositionsKeyboard& keyboard = Build(Xml(folder));
+        Pointer(*mPeer, OnKey(keyboard, 62, 9, 60), true);
+        if (destroyed)
+        {
+            mBuilder.reset();
+            mRoot.reset();
+        }
+        else
+            keyboard.setVisible(false);
+        EXPECT_EQ(Notes(), (std::vector<int>{62, -62})) << destroyed;
+        // The pointer's button goes up in a window again.
+        Build(Xml(folder));
+        Pointer(*mPeer, {1.0f, 1.0f}, false);
+    }
+}
+
 TEST_F(EightPositionsKeyboardTest, ADragFromCToDPassesCSharpAndLeavesNothingHeld)
 {
     EightPositionsKeyboard& keyboard = Build(Xml(Pictures("drag")));

@@ -282,6 +282,25 @@ TEST_F(KeyboardSelectorTest, ARealKeyboardPressesOneKeyAtATime)
             order.push_back(call.mParamId);
     EXPECT_EQ(order, (std::vector<unsigned>{kPressed, kPressed, kPressed + 2, kPressed + 2}));
     EXPECT_FALSE(selector.IsPressed(62));
+
+    // A key held when the keyboard hides or goes is let go.
+    for (const bool destroyed : {false, true})
+    {
+        KeyboardSelector& held =
+            Make("nb-keys=\"12\" first-key=\"60\" is-real-kbd=\"1\"", kZone + Param("NotePressed", 10));
+        Pointer(*mPeer, At(OnKey(held, 64), 90), true);
+        if (destroyed)
+        {
+            mBuilder.reset();
+            mRoot.reset();
+        }
+        else
+            held.setVisible(false);
+        EXPECT_EQ(Written(kPressed + 4), (std::vector<float>{1.0f, 0.0f})) << destroyed;
+        // The pointer's button goes up in a window again.
+        Make("nb-keys=\"12\" first-key=\"60\"");
+        Pointer(*mPeer, {1.0f, 1.0f}, false);
+    }
 }
 
 TEST_F(KeyboardSelectorTest, PressedKeysTakeThePressedColoursAndTheFrameStartsAtTheFirstKey)

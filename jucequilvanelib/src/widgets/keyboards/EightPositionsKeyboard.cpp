@@ -148,6 +148,7 @@ EightPositionsKeyboard::EightPositionsKeyboard(const std::string& name, ui::IPar
 
 EightPositionsKeyboard::~EightPositionsKeyboard()
 {
+    ReleaseHeldNotes();
     for (auto& [note, info] : mKeys)
         for (EightPositionsKeyboardKey* key : {info.lowerKey, info.upperKey})
             if (key != nullptr)
@@ -275,6 +276,13 @@ void EightPositionsKeyboard::UpdateAfterChildrenLoading()
 
 void EightPositionsKeyboard::InitAsynchronouslyAtTheEnd()
 {
+    ReleaseHeldNotes();
+    // The keys are made once; a second call lays them out again.
+    if (!mKeys.empty() && mKeys.begin()->second.upperKey != nullptr)
+    {
+        LayoutChildren();
+        return;
+    }
     ClearChildEntries();
     unsigned index = 0;
     int total = 0;
@@ -481,6 +489,29 @@ void EightPositionsKeyboard::NoteOffMouse(unsigned parentKey)
         return;
     }
     WriteKey(*key, 0.0f);
+}
+
+void EightPositionsKeyboard::ReleaseHeldNotes()
+{
+    const auto held = std::move(mHeldNotes);
+    mHeldNotes.clear();
+    for (const auto& [start, gesture] : held)
+        if (EightPositionsKeyboardKey* key = GetKey(gesture.currentKey))
+            WriteKey(*key, 0.0f);
+}
+
+void EightPositionsKeyboard::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
+}
+
+void EightPositionsKeyboard::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
 }
 
 void EightPositionsKeyboard::Press(EightPositionsKeyboardKey& key, const juce::MouseEvent& event)

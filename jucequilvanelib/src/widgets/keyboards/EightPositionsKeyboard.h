@@ -117,6 +117,13 @@ public:
     EightPositionsKeyboardKey* GetLowerKey(unsigned note) const;
     std::size_t GetKeyCount() const { return mKeys.size(); }
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
+    /** Every note the mouse holds goes to 0; the gestures end. */
+    void ReleaseHeldNotes();
+
+    /** A keyboard that stops showing (hidden, or its window gone) releases
+        its held notes. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     DeclarativeUI::SmartComponent& GetContainer() { return mContainer; }
     int GetTotalWidth() const { return mTotalWidth; }
     float GetBlackKeyRatio() const { return mBlackKeyRatio; }

@@ -63,6 +63,7 @@ Keyboard::Keyboard(const std::string& name, ui::IParameterControllerGenerator* g
 
 Keyboard::~Keyboard()
 {
+    ReleaseHeldNotes();
     for (auto& [note, info] : mKeys)
         for (KeyboardKey* key : {info.mainKey, info.bottomKey})
             if (key != nullptr)
@@ -198,6 +199,7 @@ KeyboardKey* Keyboard::MakeKey(const std::string& name, unsigned note, unsigned 
 
 void Keyboard::InitAsynchronouslyAtTheEnd()
 {
+    ReleaseHeldNotes();
     ClearChildEntries();
     unsigned index = 0;
     for (auto& [note, info] : mKeys)
@@ -397,6 +399,29 @@ void Keyboard::NoteOffMouse(unsigned parentKey)
     WriteKey(*found->second.mainKey, 0.0f);
     if (!mTwoPartKeys)
         mHeldNotes.erase(held);
+}
+
+void Keyboard::ReleaseHeldNotes()
+{
+    const std::map<unsigned, HeldNote> held = std::move(mHeldNotes);
+    mHeldNotes.clear();
+    for (const auto& [start, gesture] : held)
+        if (KeyboardKey* key = GetKey(gesture.currentKey))
+            WriteKey(*key, 0.0f);
+}
+
+void Keyboard::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
+}
+
+void Keyboard::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
 }
 
 void Keyboard::Press(KeyboardKey& key, const juce::MouseEvent& event)

@@ -91,6 +91,13 @@ public:
     std::size_t GetKeyCount() const { return mKeys.size(); }
     /** The number of gestures in progress. */
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
+    /** Every note the mouse holds goes to 0; the gestures end. */
+    void ReleaseHeldNotes();
+
+    /** A keyboard that stops showing (hidden, or its window gone) releases
+        its held notes. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     static bool IsBlackNote(int note);
 

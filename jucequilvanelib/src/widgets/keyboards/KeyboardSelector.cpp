@@ -161,7 +161,34 @@ KeyboardSelector::KeyboardSelector(const std::string& name, const ui::Parameters
             UpdateViewFromModel(static_cast<int>(entry));
 }
 
-KeyboardSelector::~KeyboardSelector() = default;
+KeyboardSelector::~KeyboardSelector()
+{
+    if (mHeldNote != kNone)
+        SetParamValue(KeyEntry(mHeldNote), 0.0f);
+}
+
+void KeyboardSelector::ReleaseHeldKey()
+{
+    if (mHeldNote == kNone)
+        return;
+    const int held = mHeldNote;
+    mHeldNote = kNone;
+    Notify(KeyEntry(held), 0.0f);
+}
+
+void KeyboardSelector::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!isShowing())
+        ReleaseHeldKey();
+}
+
+void KeyboardSelector::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    if (!isShowing())
+        ReleaseHeldKey();
+}
 
 std::unique_ptr<ui::SmartComponent> KeyboardSelector::CreateFromXML(const rapidxml::xml_node<>* element,
                                                                     const std::string& name, ui::SShared& shared)
@@ -608,12 +635,7 @@ void KeyboardSelector::mouseUp(const juce::MouseEvent& /*event*/)
 {
     if (isRealKbd)
     {
-        if (mHeldNote != kNone)
-        {
-            const int held = mHeldNote;
-            mHeldNote = kNone;
-            Notify(KeyEntry(held), 0.0f);
-        }
+        ReleaseHeldKey();
         return;
     }
     switch (mMouseMode)

@@ -107,6 +107,10 @@ public:
     void LayoutChildren() override;
     /** The keys follow every change of size. */
     void resized() override;
+    /** A real keyboard that stops showing (hidden, or its window gone)
+        releases the key the pointer holds. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void UpdateViewFromModel(int index) override;
 
     /** The key rectangles (key-area coordinates: y 0 at the top of the keys). */
@@ -154,6 +158,7 @@ private:
     void SetActiveZone(int first, int last);
     void HandleMouse(int x, int y, bool isDrag);
     void PlayKeyAt(int x);
+    void ReleaseHeldKey();
     void PaintBlackKey(juce::Graphics& g, int note, bool active);
     void PaintContour(juce::Graphics& g, int note, bool right, juce::Colour colour);
     /** The rectangle of a note clamped to the table (fade ends can leave it). */
