@@ -2,8 +2,11 @@
 // size: building and placing its keys from the two templates, laying it out
 // again after a resize, and painting the whole keyboard into an image. After the benchmark's runs the number of
 // allocations of one paint that follows others is reported as a counter
-// ("allocations"). Needs an X display for the toolkit's fonts: run it under
-// `xvfb-run -a`.
+// ("allocations"), beside the toolkit's floor ("toolkit_floor"): the same tree
+// of components, each painting one rectangle inside a saved state as a key's
+// drawable does, painted by the toolkit's software renderer, which allocates
+// for every state it saves and every clip it narrows. Needs an X display for
+// the toolkit's fonts: run it under `xvfb-run -a`.
 
 #include "AllocationCounting.h"
 
@@ -116,6 +119,38 @@ void LayoutKeys(benchmark::State& state)
 }
 BENCHMARK(LayoutKeys)->Unit(benchmark::kMicrosecond);
 
+/** A plain component that paints one rectangle as a drawable does. */
+class FloorKey : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setColour(juce::Colour(0xFFE4E7EBu));
+        g.fillRect(getLocalBounds());
+    }
+};
+
+/** The toolkit's own allocations for a tree of the keyboard's shape. */
+int ToolkitFloor(const ql::SoftKeyboard& keyboard, juce::Graphics& g)
+{
+    // The keyboard and its keys' container paint their drawables too.
+    FloorKey root, container;
+    root.setSize(keyboard.getWidth(), keyboard.getHeight());
+    container.setBounds(keyboard.GetKeysContainer()->getBounds());
+    root.addAndMakeVisible(container);
+    std::vector<std::unique_ptr<FloorKey>> keys;
+    for (int i = 0; i < keyboard.GetNbKeys(); ++i)
+    {
+        keys.push_back(std::make_unique<FloorKey>());
+        keys.back()->setBounds(keyboard.GetKey(i)->getBounds());
+        container.addAndMakeVisible(*keys.back());
+    }
+    const auto paint = [&] { root.paintEntireComponent(g, false); };
+    paint();
+    return CountAllocations(paint);
+}
+
 void PaintKeys(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -129,6 +164,7 @@ void PaintKeys(benchmark::State& state)
     for (auto _ : state)
         paint();
     state.counters["allocations"] = static_cast<double>(CountAllocations(paint));
+    state.counters["toolkit_floor"] = static_cast<double>(ToolkitFloor(*strip.keyboard, g));
 }
 BENCHMARK(PaintKeys)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -226,6 +226,19 @@ class WrittenGui(unittest.TestCase):
                 self.assertLessEqual(gen.METRICS.width(text, size), room, "%r of %s" % (text, node.title))
         self.assertGreater(checked, 5000)
 
+    def test_the_strip_keyboard_binds_the_128_note_parameters_from_the_first(self):
+        keys = [n for n in self.nodes if n.tag == "soft-keyboard"]
+        self.assertEqual([n.title for n in keys], ["Keyboard"])
+        a = keys[0].attrib
+        self.assertEqual((a["param"], a["nb-keys-handled"], a["nb-keys"], a["first-midi-note"], a["start-note-offset"]),
+                         ("KeyboardNote1", "128", "61", "0", "36"))
+        # The binding takes the ids after the first one's: the note parameters
+        # stand one after another in note order in the contents, which number
+        # them in order.
+        names = [p.get("name") for p in ET.parse(gen.CONTENTS).getroot().iter("param")]
+        first = names.index("KeyboardNote1")
+        self.assertEqual(names[first:first + 128], ["KeyboardNote%d" % n for n in range(1, 129)])
+
     def test_knobs_show_their_value_text_switches_their_states_lists_their_steps(self):
         by_name = {p["name"]: p for p in PARAMS}
         values = {n.attrib["param"] for n in self.nodes if n.tag == "paramtext"}

@@ -32,6 +32,19 @@ IViewControlled::~IViewControlled()
             entry.mController->SetChangeCallback(nullptr);
 }
 
+void IViewControlled::InitParameterControllers(const std::vector<unsigned>& paramIds)
+{
+    mEntries.reserve(mEntries.size() + paramIds.size());
+    for (const unsigned id : paramIds)
+    {
+        const std::size_t index = mEntries.size();
+        Entry entry{id, mGenerator != nullptr ? mGenerator->CreateParameterController(id, mFlags, this) : nullptr};
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
+        mEntries.push_back(std::move(entry));
+    }
+}
+
 unsigned IViewControlled::GetParamIdFromIdx(std::size_t index) const
 {
     return index < mEntries.size() ? mEntries[index].mParamId : kInvalidParamId;

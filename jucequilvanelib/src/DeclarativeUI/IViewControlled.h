@@ -52,6 +52,10 @@ public:
         False for an entry past the end. */
     bool SetParamId(std::size_t index, unsigned paramId, bool notify);
 
+    /** Adds one entry per id after the existing ones, each with its
+        controller from the generator. */
+    void InitParameterControllers(const std::vector<unsigned>& paramIds);
+
     SmartComponent* GetOwner() const { return mOwner; }
     int GetFlags() const { return mFlags; }
 

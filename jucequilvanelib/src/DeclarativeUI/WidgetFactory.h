@@ -168,7 +168,8 @@ void RegisterEnvelopeEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterFunctionEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/analysis: "spectrum" and "eq_spectrum". */
 void RegisterAnalysisWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/keyboards: "keyboard", "soft-keyboard" and "rangeselector". */
+/** widgets/keyboards: "keyboard", "eight-positions-keyboard", "soft-keyboard", "rangeselector" and
+    "keyboardselector". */
 void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);

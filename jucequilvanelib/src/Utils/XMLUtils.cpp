@@ -118,6 +118,21 @@ std::optional<int> GetOptionalIntAttributeMax(std::string_view name, const Node*
     return value;
 }
 
+int GetOptionalByteAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                             int defaultValue, int maximum)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    const double read = GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared);
+    const double whole = std::isfinite(read) ? std::fmod(std::trunc(read), 256.0) : 0.0;
+    const int value = (static_cast<int>(whole) + 256) % 256;
+    if (value > maximum)
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + std::to_string(value) + " (max " +
+                       std::to_string(maximum) + ")");
+    return value;
+}
+
 bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
                       bool defaultValue)
 {

@@ -51,6 +51,11 @@ std::optional<float> GetOptionalFloatAttributeMax(std::string_view name, const N
                                                   const SShared& shared, float maximum);
 std::optional<int> GetOptionalIntAttributeMax(std::string_view name, const Node* element, const Node* style,
                                               const SShared& shared, int maximum);
+/** An 8-bit attribute (style fallback): evaluated as above, truncated and cut
+    to its low 8 bits; the default when absent. A result above the maximum
+    throws "attribute <name> too big: <value> (max <maximum>)". */
+int GetOptionalByteAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                             int defaultValue, int maximum);
 /** "true", "false", "1" and "0" directly; other texts after substitution
     through the constants. The default when absent. */
 bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,

@@ -18,6 +18,7 @@
 #include "widgets/keyboards/SoftKeyboard.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,43 @@ TEST_F(ImageKeyboardTest, ADragFromCToDPassesCSharpAndLeavesNothingHeld)
         notes.push_back(value > 0.0f ? note : -note);
     EXPECT_EQ(notes, (std::vector<int>{60, -60, 61, -61, 62, -62}));
     EXPECT_EQ(keyboard.GetHeldNoteCount(), 0u);
+}
+
+TEST_F(ImageKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes)
+{
+    const std::string folder = Pictures("held");
+    const struct
+    {
+        const char* what;
+        std::function<void(Keyboard&)> act;
+    } cases[] = {
+        {"hidden", [](Keyboard& keyboard) { keyboard.setVisible(false); }},
+        {"taken out of its window",
+         [](Keyboard& keyboard) { keyboard.getParentComponent()->removeChildComponent(&keyboard); }},
+        {"destroyed",
+         [this](Keyboard&) {
+             mBuilder.reset();
+             mRoot.reset();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        Keyboard& keyboard = Build(folder);
+        Pointer(*mRoot->getPeer(), OnKey(keyboard, 62, 40), true);
+        ASSERT_EQ(Writes().size(), 1u) << c.what;
+        c.act(keyboard);
+        const std::vector<std::pair<int, float>> writes = Writes();
+        ASSERT_EQ(writes.size(), 2u) << c.what;
+        EXPECT_EQ(writes[1], std::make_pair(62, 0.0f)) << c.what;
+        if (mRoot != nullptr)
+        {
+            Pointer(*mRoot->getPeer(), OnKey(keyboard, 62, 40), false);
+            EXPECT_EQ(Writes().size(), 2u) << c.what;
+        }
+    }
+    // The pointer's button goes up in a window again.
+    Build(folder);
+    Pointer(*mRoot->getPeer(), {1.0f, 1.0f}, false);
 }
 
 TEST_F(ImageKeyboardTest, AKeyShowsItsPressedPictureWhileItsParameterIsAboveZero)

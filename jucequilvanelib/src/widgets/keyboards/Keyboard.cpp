@@ -63,6 +63,7 @@ Keyboard::Keyboard(const std::string& name, ui::IParameterControllerGenerator* g
 
 Keyboard::~Keyboard()
 {
+    ReleaseHeldNotes();
     for (auto& [note, info] : mKeys)
         for (KeyboardKey* key : {info.mainKey, info.bottomKey})
             if (key != nullptr)
@@ -198,6 +199,7 @@ KeyboardKey* Keyboard::MakeKey(const std::string& name, unsigned note, unsigned 
 
 void Keyboard::InitAsynchronouslyAtTheEnd()
 {
+    ReleaseHeldNotes();
     ClearChildEntries();
     unsigned index = 0;
     for (auto& [note, info] : mKeys)
@@ -236,24 +238,10 @@ void Keyboard::InitAsynchronouslyAtTheEnd()
     }
     if (mTwoPartKeys)
     {
-        // The keys stack from both ends towards the middle.
-        const auto main = [this](int note) { return mKeys[static_cast<unsigned>(note)].mainKey; };
-        const auto bottom = [this](int note) { return mKeys[static_cast<unsigned>(note)].bottomKey; };
-        const int f = mSettings.mMidiFirst;
-        const int c = static_cast<int>(count);
-        for (int j = 0; j < c / 2; ++j)
-        {
-            BringToFront(main(f + j + 1));
-            BringToFront(main(f + c - 2 - j));
-            BringToFront(bottom(f + j));
-            BringToFront(bottom(f + c - 1 - j));
-            if (!IsBlackNote(f + j) && !IsBlackNote(f + j + 1))
-                BringToFront(main(f + j + 1));
-            if (!IsBlackNote(f + c - 1 - j) && !IsBlackNote(f + c - 2 - j))
-                BringToFront(main(f + c - 2 - j));
-        }
-        if (!IsBlackNote(f + c / 2))
-            BringToFront(bottom(f + c / 2));
+        StackKeysFromBothEnds(
+            mSettings.mMidiFirst, static_cast<int>(count),
+            [this](int note) { return mKeys[static_cast<unsigned>(note)].mainKey; },
+            [this](int note) { return mKeys[static_cast<unsigned>(note)].bottomKey; });
         // The lookups above may have added empty records: they hold no key.
         for (auto it = mKeys.begin(); it != mKeys.end();)
             it = it->second.mainKey == nullptr ? mKeys.erase(it) : std::next(it);
@@ -261,10 +249,27 @@ void Keyboard::InitAsynchronouslyAtTheEnd()
     LayoutChildren();
 }
 
-void Keyboard::BringToFront(KeyboardKey* key)
+void StackKeysFromBothEnds(int first, int count, const std::function<juce::Component*(int)>& main,
+                           const std::function<juce::Component*(int)>& bottom)
 {
-    if (key != nullptr)
-        key->toFront(false);
+    const auto front = [](juce::Component* key) {
+        if (key != nullptr)
+            key->toFront(false);
+    };
+    const int f = first, c = count;
+    for (int j = 0; j < c / 2; ++j)
+    {
+        front(main(f + j + 1));
+        front(main(f + c - 2 - j));
+        front(bottom(f + j));
+        front(bottom(f + c - 1 - j));
+        if (!IsBlackMidiNote(f + j) && !IsBlackMidiNote(f + j + 1))
+            front(main(f + j + 1));
+        if (!IsBlackMidiNote(f + c - 1 - j) && !IsBlackMidiNote(f + c - 2 - j))
+            front(main(f + c - 2 - j));
+    }
+    if (!IsBlackMidiNote(f + c / 2))
+        front(bottom(f + c / 2));
 }
 
 void Keyboard::LayoutChildren()
@@ -344,7 +349,7 @@ int Keyboard::ComputeVelocity(bool blackKey, bool secondPart, const int& y, cons
     float ratio = static_cast<float>(y) / static_cast<float>(height);
     if (blackKey && !secondPart)
         ratio = static_cast<float>(2 * y) / static_cast<float>(height);
-    return static_cast<int>(std::clamp(ratio, kImageKeyboardMinRatio, 1.0f) * 127.0f);
+    return VelocityOfRatio(ratio);
 }
 
 KeyboardKey* Keyboard::GetKey(unsigned note) const
@@ -394,6 +399,29 @@ void Keyboard::NoteOffMouse(unsigned parentKey)
     WriteKey(*found->second.mainKey, 0.0f);
     if (!mTwoPartKeys)
         mHeldNotes.erase(held);
+}
+
+void Keyboard::ReleaseHeldNotes()
+{
+    const std::map<unsigned, HeldNote> held = std::move(mHeldNotes);
+    mHeldNotes.clear();
+    for (const auto& [start, gesture] : held)
+        if (KeyboardKey* key = GetKey(gesture.currentKey))
+            WriteKey(*key, 0.0f);
+}
+
+void Keyboard::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
+}
+
+void Keyboard::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    if (!isShowing())
+        ReleaseHeldNotes();
 }
 
 void Keyboard::Press(KeyboardKey& key, const juce::MouseEvent& event)

@@ -15,6 +15,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,14 @@ namespace DeclarativeUI
 class IParameterControllerGenerator;
 class SShared;
 } // namespace DeclarativeUI
+
+/** The front-ordering of image keys whose white keys have a top and a bottom
+    part: for the notes first to first + count - 1, the keys are brought to the
+    front from both ends towards the middle, so that each key's part overlaps
+    its neighbours as the pictures were drawn. `main` and `bottom` give a
+    note's key parts (null when it has none). */
+void StackKeysFromBothEnds(int first, int count, const std::function<juce::Component*(int)>& main,
+                           const std::function<juce::Component*(int)>& bottom);
 
 class Keyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
 {
@@ -82,6 +91,13 @@ public:
     std::size_t GetKeyCount() const { return mKeys.size(); }
     /** The number of gestures in progress. */
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
+    /** Every note the mouse holds goes to 0; the gestures end. */
+    void ReleaseHeldNotes();
+
+    /** A keyboard that stops showing (hidden, or its window gone) releases
+        its held notes. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     static bool IsBlackNote(int note);
 
@@ -115,7 +131,6 @@ private:
     void Release(KeyboardKey& key);
     /** Sets the key's parameter (one edit) and logs the click. */
     void WriteKey(KeyboardKey& key, float value);
-    void BringToFront(KeyboardKey* key);
 
     DeclarativeUI::IParameterControllerGenerator* mGenerator;
     std::map<unsigned, KeyInfo> mKeys;

@@ -35,6 +35,12 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
+protected:
+    /** The key of another keyboard, which names itself in the refusal of a
+        discrete parameter. */
+    KeyboardKey(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int midiNote,
+                unsigned paramId, const char* discreteRefusal, const char* source);
+
 private:
     int mMidiNote;
     Handlers mHandlers;
