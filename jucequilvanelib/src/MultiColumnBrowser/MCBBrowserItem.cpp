@@ -129,10 +129,25 @@ void MCBBrowserItem::UpdateAfterChildrenLoading()
 
 void MCBBrowserItem::ReadItemConversionFile()
 {
-    const std::string shared = Resources::GetInstance()->GetSharedFolder();
-    const std::map<std::string, std::string> constants{{"__SHARED__", shared},
-                                                       {"IMG_SHARED_PATH_QZ8", shared + "/qz8_images/"}};
-    std::string path = ::XMLUtils::ReplaceStringConstants(mItemConversionFile, constants);
+    std::string path = mItemConversionFile;
+    if (path.find("__SHARED__") != std::string::npos || path.find("IMG_SHARED_PATH_QZ8") != std::string::npos)
+    {
+        // Only a name under the shared folder needs it; without one the item keeps no maps.
+        std::string shared;
+        try
+        {
+            shared = Resources::GetInstance()->GetSharedFolder();
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("GUI", CLog::kError, "The item conversion file ", mItemConversionFile,
+                           " is not read: ", error.what());
+            return;
+        }
+        const std::map<std::string, std::string> constants{{"__SHARED__", shared},
+                                                           {"IMG_SHARED_PATH_QZ8", shared + "/qz8_images/"}};
+        path = ::XMLUtils::ReplaceStringConstants(mItemConversionFile, constants);
+    }
     if (path == mItemConversionFile)
         Resources::GetInstance()->FindFile(mItemConversionFile, path, true, false);
     if (!boost::filesystem::exists(boost::filesystem::status(path)))

@@ -272,9 +272,14 @@ IPresetParamWrapper& IPresetManager::GetPresetParamWrapper() const
 
 PresetBrowserController& IPresetManager::GetPresetBrowserController() const
 {
-    PresetBrowserController* browser = GetBrowserController();
+    return RequireBrowserController(this);
+}
+
+PresetBrowserController& RequireBrowserController(const IPresetManager* manager)
+{
+    PresetBrowserController* browser = manager != nullptr ? manager->GetBrowserController() : nullptr;
     if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        throw std::runtime_error(kNoBrowserControllerText);
     return *browser;
 }
 

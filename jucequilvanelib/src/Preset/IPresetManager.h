@@ -263,7 +263,7 @@ public:
     PresetLoader& GetPresetLoader() const { return *mPresetLoader; }
     /** The browser controller, or null until one exists. */
     virtual PresetBrowserController* GetBrowserController() const { return nullptr; }
-    /** The browser controller; throws std::runtime_error when none exists. */
+    /** The browser controller; throws std::runtime_error (kNoBrowserControllerText) when none exists. */
     PresetBrowserController& GetPresetBrowserController() const;
     virtual void SetPresetLastOpenTime(const PresetToLoadInfo& /*request*/) {}
     virtual void NotifyBrowserPresetLoaded(bool /*slot*/) {}
@@ -352,5 +352,12 @@ public:
     /** The process-wide default instance. */
     static BasicPresetManager& Default();
 };
+
+/** What is thrown (as std::runtime_error) when the browser controller is asked for before one exists. */
+inline constexpr const char* kNoBrowserControllerText = "The preset Browser Controller hasn't been created yet";
+
+/** The manager's browser controller; throws std::runtime_error (kNoBrowserControllerText) for a
+    null manager or a manager without one. */
+PresetBrowserController& RequireBrowserController(const IPresetManager* manager);
 
 } // namespace Quilvane::JuceQuilvaneLib

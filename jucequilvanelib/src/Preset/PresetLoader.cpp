@@ -221,8 +221,7 @@ bool PresetLoader::ApplyPresetToLoad(const PresetToLoadInfo& request, PresetData
         for (IPresetManager::IListener* listener : listeners)
             listener->OnCurrentPresetChanged();
     }
-    if (mPresetManager->GetBrowserController() == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    RequireBrowserController(mPresetManager);
     mPresetManager->NotifyBrowserPresetLoaded(request.mSlot != 0);
     return applied;
 }

@@ -1,5 +1,7 @@
 #include "Preset/PresetMenuSource.h"
 
+#include "Preset/IPresetManager.h"
+
 #include <atomic>
 #include <stdexcept>
 
@@ -20,7 +22,7 @@ IPresetMenuSource& PresetMenuSourceOf(IPresetManager& manager)
     const PresetMenuSourceLookup lookup = sLookup.load();
     IPresetMenuSource* source = lookup != nullptr ? lookup(manager) : nullptr;
     if (source == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        throw std::runtime_error(kNoBrowserControllerText);
     return *source;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -631,10 +631,8 @@ bool TutorialAction::ExecuteAction(const Action& step)
 {
     if (!step.preset.empty())
     {
-        auto* presets = dynamic_cast<IPresetManager*>(mPresetManager);
-        if (presets == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        if (!presets->GetPresetBrowserController().LoadPresetFromPath(0, 0, step.preset, 3))
+        if (!RequireBrowserController(dynamic_cast<IPresetManager*>(mPresetManager))
+                 .LoadPresetFromPath(0, 0, step.preset, 3))
         {
             QUILVANE_LOG_AT("gui", CLog::kError, "ExecuteAction", "Tutorials - [ExecuteAction] Couldn't load preset ",
                             step.preset);

@@ -214,10 +214,7 @@ void SoundDesignerModeController::SelectBank(const std::string& choice)
 
 PresetBrowserController& SoundDesignerModeController::RequireBrowserController() const
 {
-    PresetBrowserController* browser = mPresetManager.GetBrowserController();
-    if (browser == nullptr)
-        throw std::runtime_error(kNoBrowserController);
-    return *browser;
+    return JuceQuilvaneLib::RequireBrowserController(&mPresetManager);
 }
 
 std::optional<SoundDesignerModeController::Selection> SoundDesignerModeController::CurrentSelection()

@@ -14,6 +14,7 @@
 #include "sounddesign/SampleHelper.h"
 #include "sounddesign/SoundDesignerTypes.h"
 
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetCheckResults.h"
 #include "Preset/PresetData.h"
 
@@ -42,7 +43,7 @@ class SoundDesignerModeController
 {
 public:
     /** The text of every operation that needs the browser controller and finds none. */
-    static constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
+    static constexpr const char* kNoBrowserController = kNoBrowserControllerText;
     /** The pack name the two result-list choices select. */
     static constexpr const char* kFullResultList = "Full Result List";
     static constexpr const char* kFromSelection = "From Selection";
@@ -110,7 +111,7 @@ public:
     void SelectBank(const std::string& choice);
     /** The identities of the presets to process; empty (with a status) when there are none. */
     std::vector<PresetDataId> CollectPresetsToProcess();
-    /** The browser controller; throws std::runtime_error kNoBrowserController without one. */
+    /** The browser controller; throws std::runtime_error (kNoBrowserControllerText) without one. */
     PresetBrowserController& RequireBrowserController() const;
     /** The identities of every preset of every pack of the product in the database, the packs
         in byte order ("Getting all presets... " is left as the status). */

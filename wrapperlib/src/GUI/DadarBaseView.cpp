@@ -424,9 +424,8 @@ int DadarBaseView::ReloadGUI()
     } mark(*mController);
     try
     {
-        if (mController->GetPresetManager() == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        JuceQuilvaneLib::RequireBrowserCore(*mController->GetPresetManager()).ReloadTags(0);
+        JuceQuilvaneLib::CoreOf(&JuceQuilvaneLib::RequireBrowserController(mController->GetPresetManager()))
+            ->ReloadTags(0);
     }
     catch (const std::exception& error)
     {
@@ -498,9 +497,8 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     const int mods = ModifierBits(key.getModifiers());
     const auto has = [mods](int bits) { return (mods & bits) == bits; };
     const auto browser = [this] {
-        if (mController == nullptr || mController->GetPresetManager() == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        return &JuceQuilvaneLib::RequireBrowserCore(*mController->GetPresetManager());
+        return JuceQuilvaneLib::CoreOf(&JuceQuilvaneLib::RequireBrowserController(
+            mController != nullptr ? mController->GetPresetManager() : nullptr));
     };
     ui::UIBuilder* builder = GetBuilder();
 

@@ -139,9 +139,7 @@ void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32
         return;
     if (mPresetManager == nullptr)
         return;
-    JuceQuilvaneLib::PresetBrowserController* browser = mPresetManager->GetBrowserController();
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    JuceQuilvaneLib::PresetBrowserController* browser = &JuceQuilvaneLib::RequireBrowserController(mPresetManager);
     // The tab parameter is not written back by a preset's mappings while the browser answers.
     mHwSlotSelectBusy = true;
     bool changes = false;

@@ -72,10 +72,7 @@ std::string RemoteController::PresetFileServices(const std::string& path, Preset
 
 JuceQuilvaneLib::PresetBrowserController& RemoteController::Browser() const
 {
-    const PresetManager* presets = mController->GetPresetManager();
-    if (presets == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return presets->RequireBrowserController();
+    return JuceQuilvaneLib::RequireBrowserController(mController->GetPresetManager());
 }
 
 std::string RemoteController::StepPreset(const Tokens& tokens)

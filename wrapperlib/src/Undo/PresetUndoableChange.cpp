@@ -24,7 +24,7 @@ PresetUndoableChange::PresetUndoableChange(IPresetUndoHost& host, bool modifiedB
 bool PresetUndoableChange::Load(const JuceQuilvaneLib::PresetData& data, bool markModified)
 {
     if (!mHost.HasPresetBrowserController())
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        throw std::runtime_error(JuceQuilvaneLib::kNoBrowserControllerText);
 
     std::string path;
     const bool written = mHost.WriteTemporaryPresetFile(path, data);

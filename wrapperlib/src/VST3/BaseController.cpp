@@ -575,10 +575,8 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     // The hardware's filter lists: types, the subtypes of a type, instruments, genres, sound banks.
     const auto filterList = [owner](std::int32_t list) -> JuceQuilvaneLib::SmartFilledController& {
-        PresetManager* presets = owner->GetPresetManager();
-        if (presets == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        JuceQuilvaneLib::PresetBrowserController& found = presets->RequireBrowserController();
+        JuceQuilvaneLib::PresetBrowserController& found =
+            JuceQuilvaneLib::RequireBrowserController(owner->GetPresetManager());
         switch (list)
         {
         case OutputHWManager::kSubtypesList:

@@ -1150,6 +1150,9 @@ public:
     std::int32_t ShiftPartMidiChannel(std::int32_t part, std::int32_t delta);
     /** The key-range bound the hardware edits, by `delta` notes. */
     void ShiftPartRangeBound(std::int32_t delta);
+    /** Moves the reserved list parameter `name` by `delta` entries, held to its first and last;
+        the parameter and the entry it now stands on, or a null parameter when there is none. */
+    std::pair<BaseParameter*, std::size_t> StepReservedList(const std::string& name, std::int32_t delta);
     bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
     bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
     /** The standalone host connects: it gets the pending messages, then the port settings

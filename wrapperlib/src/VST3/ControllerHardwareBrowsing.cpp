@@ -33,7 +33,6 @@ constexpr std::int32_t kOwnChange = 2;
 constexpr std::int32_t kAssignedControl = 5;
 constexpr int kValidateLongPressMs = 1000;
 constexpr const char* kBrowsingPresets = "Browsing presets, ";
-constexpr const char* kBrowserMissing = "The preset Browser Controller hasn't been created yet";
 
 bool IsZeroStep(const BaseController::RelativeSteps& step)
 {
@@ -66,9 +65,8 @@ JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
 {
     if (mPresetManager == nullptr)
         return nullptr;
-    JuceQuilvaneLib::PresetBrowserController* browser = mPresetManager->GetBrowserController();
-    if (browser == nullptr)
-        throw std::runtime_error(kBrowserMissing);
+    JuceQuilvaneLib::PresetBrowserController* browser =
+        &JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
     browser->ReloadTags(0);
     return browser;
 }
@@ -77,8 +75,7 @@ std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
 {
     if ((GetSelectedControllerFlags() & kFixBrowsingParams) == 0)
         return id;
-    if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
-        throw std::runtime_error(kBrowserMissing);
+    JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
     // One encoder and its push: the presets, or with SHIFT held the filters.
     const bool shift = mPresetManager->GetBrowserController()->mHardwareShift;
     const auto swap = [&](const char* from, const char* to) {
@@ -143,9 +140,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             mPresetManager->RecordUsageEvent("HW", action, "", false);
     };
     const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
-        if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
-            throw std::runtime_error(kBrowserMissing);
-        return *mPresetManager->GetBrowserController();
+        return JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
     };
     // The rules of the browse commands refuse the sources that are no musician's.
     const auto blocked = [this, source] { return IsBrowserCommandBlocked(source); };
@@ -399,9 +394,7 @@ void BaseController::ShowBrowseStatus()
 
 void BaseController::SignalBrowserPanel()
 {
-    if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
-        throw std::runtime_error(kBrowserMissing);
-    SignalHiddenBrowserPanel(*mPresetManager->GetBrowserController());
+    SignalHiddenBrowserPanel(JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()));
 }
 
 void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
@@ -420,15 +413,10 @@ std::int32_t BaseController::ShiftPartMidiChannel(std::int32_t part, std::int32_
     if (part != 1 && part != 2)
         return kNotShifted;
     MarkHardwareModified();
-    const std::optional<std::uint32_t> id = GetReservedParamId("Slot" + std::to_string(part) + "_MidiChannel");
-    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    const auto [parameter, index] = StepReservedList("Slot" + std::to_string(part) + "_MidiChannel", delta);
     if (parameter == nullptr)
         return kNotShifted;
     const std::vector<std::string>& names = parameter->GetItems();
-    const auto current = static_cast<std::int32_t>(ReservedStepIndex(names.size(), parameter->GetValue().GetFloat()));
-    const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(names.size()) - 1);
-    const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
-    SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, names.size())));
     if (mOutputHWManager != nullptr)
         mOutputHWManager->ShowPartChannelText(part, index < names.size() ? names[index] : std::to_string(index));
     return 0;
@@ -443,15 +431,21 @@ void BaseController::ShiftPartRangeBound(std::int32_t delta)
     const std::int32_t bound = mOutputHWManager->GetPartEditItem();
     if (bound < 0 || bound > 3)
         return;
-    const std::optional<std::uint32_t> id = GetReservedParamId(kBounds[bound]);
+    if (StepReservedList(kBounds[bound], delta).first != nullptr)
+        mOutputHWManager->ShowPartRangesCurrent();
+}
+
+std::pair<BaseParameter*, std::size_t> BaseController::StepReservedList(const std::string& name, std::int32_t delta)
+{
+    const std::optional<std::uint32_t> id = GetReservedParamId(name);
     BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
     if (parameter == nullptr)
-        return;
+        return {nullptr, 0};
     const std::size_t count = parameter->GetItems().size();
     const auto current = static_cast<std::int32_t>(ReservedStepIndex(count, parameter->GetValue().GetFloat()));
     const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(count) - 1);
     const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
     SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
-    mOutputHWManager->ShowPartRangesCurrent();
+    return {parameter, index};
 }
 } // namespace Quilvane::WrapperLib

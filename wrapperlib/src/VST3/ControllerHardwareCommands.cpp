@@ -41,7 +41,6 @@ constexpr std::int32_t kLastSource = 11;
 constexpr float kEncoderCentre = 64.0f / 127.0f;
 constexpr float kEncoderCentreWritten = 0.503937f;
 constexpr int kTabLongPressMs = 1000;
-constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
 
 /** A multi preset of two parts, each with its instrument. */
 bool IsTwoPartPreset(const JuceQuilvaneLib::PresetDataId& id)
@@ -79,9 +78,8 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
             mPresetManager->RecordUsageEvent("HW", action, detail, false);
     };
     const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
-        if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
-            throw std::runtime_error(kNoBrowser);
-        JuceQuilvaneLib::PresetBrowserController& found = mPresetManager->RequireBrowserController();
+        JuceQuilvaneLib::PresetBrowserController& found =
+            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
         found.ReloadTags(0);
         return found;
     };
@@ -208,9 +206,7 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         // The browser panel shows that the controller sent something.
         if (mPresetManager != nullptr)
         {
-            if (mPresetManager->GetBrowserController() == nullptr)
-                throw std::runtime_error(kNoBrowser);
-            mPresetManager->GetBrowserController()->NotifyMidiEvent();
+            JuceQuilvaneLib::RequireBrowserController(mPresetManager.get()).NotifyMidiEvent();
         }
         return true;
     }
@@ -313,8 +309,7 @@ void BaseController::CycleControlledPart()
                                                      : OutputHWManager::kBrowsingPresetsState);
     if (IsTwoPartPreset(preset.id))
     {
-        if (mPresetManager->GetBrowserController() == nullptr)
-            throw std::runtime_error(kNoBrowser);
+        JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
         SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
     }
     else if (mParamMappingMgr != nullptr)

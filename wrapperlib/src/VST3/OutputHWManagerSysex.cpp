@@ -221,10 +221,7 @@ void OutputHWManager::RequireBrowserController() const
 {
     if (mController == nullptr)
         return;
-    PresetManager* presets = mController->GetPresetManager();
-    if (presets == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    presets->RequireBrowserController();
+    JuceQuilvaneLib::RequireBrowserController(mController->GetPresetManager());
 }
 
 std::vector<std::string> OutputHWManager::GetPlaylistNames() const

@@ -204,10 +204,7 @@ void BrowserToolbarPreset::LogFailure(const char* what, const char* message)
 
 IBrowserCore& BrowserToolbarPreset::RequireBrowserController() const
 {
-    IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController());
-    if (browser == nullptr)
-        throw std::runtime_error(kNoBrowserController);
-    return *browser;
+    return RequireBrowserCore(*mPresetManager);
 }
 
 // ---------------------------------------------------------------------------
@@ -315,11 +312,9 @@ void BrowserToolbarPreset::ConfigureBrowserExtensions(const rapidxml::xml_node<>
     if (const auto* attribute = OwnAttribute(element, "extension"))
         extension = shared.Substitute(TextOf(attribute));
     const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
-    IBrowserCore* browser = CoreOf(presetManager.GetBrowserController());
-    if (browser == nullptr)
-        throw std::runtime_error(kNoBrowserController);
-    browser->SetPresetExtensions(extension, second);
-    browser->GetPresetFileWildcards();
+    IBrowserCore& browser = RequireBrowserCore(presetManager);
+    browser.SetPresetExtensions(extension, second);
+    browser.GetPresetFileWildcards();
 }
 
 void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* element, ui::SShared& shared,

@@ -66,7 +66,7 @@ public:
     static constexpr int kDefaultLoadDelayMs = 10;
     /** The text after the name of a modified preset. */
     static constexpr const char* kModifiedMark = "*";
-    static constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
+    static constexpr const char* kNoBrowserController = kNoBrowserControllerText;
 
     /** Registers the signals and slots and joins the preset manager's listeners. The third
         argument is not read. */

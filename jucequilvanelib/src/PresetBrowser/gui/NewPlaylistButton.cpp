@@ -25,7 +25,6 @@ namespace
 /** The naming popup's title icon. */
 constexpr const char* kNewPlaylistIcon = "\xEE\xAC\xAB";
 constexpr int kPlaylistNameMaxLength = 32;
-constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
 
 IBrowserCore* BrowserOf(IPresetManager& manager)
 {
@@ -140,7 +139,7 @@ std::vector<DraggedPreset> NewPlaylistButton::ToolbarPresets() const
 {
     IBrowserCore* browser = BrowserOf(mPresetManager);
     if (browser == nullptr)
-        throw std::runtime_error(kNoBrowser);
+        throw std::runtime_error(kNoBrowserControllerText);
     std::vector<DraggedPreset> presets;
     const IPresetBrowserView* view = browser->GetBrowserView();
     const std::vector<std::int32_t> selected = view != nullptr ? view->GetSelectedRows() : std::vector<std::int32_t>();

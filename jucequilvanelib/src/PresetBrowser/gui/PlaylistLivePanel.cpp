@@ -7,6 +7,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/UserPresetsViewBase.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
@@ -203,7 +204,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistLivePanel::Create(const r
                                                                          DeclarativeUI::IUIPresetManager* presets,
                                                                          DeclarativeUI::SShared& shared)
 {
-    RequiredBrowser(presets);
+    RequireBrowserCore(presets);
     auto panel = std::make_unique<PlaylistLivePanel>(name, *dynamic_cast<IPresetManager*>(presets));
     panel->mStyle.Read(element, shared);
     return panel;
@@ -212,10 +213,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistLivePanel::Create(const r
 PlaylistLivePanel::PlaylistLivePanel(const std::string& name, IPresetManager& presetManager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
 {
-    IBrowserCore* browser = CoreOf(presetManager.GetBrowserController());
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    mController = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());
+    IBrowserCore& browser = RequireBrowserCore(presetManager);
+    mController = dynamic_cast<PlaylistController*>(browser.GetPlaylistController());
     using DeclarativeUI::SlotFunction;
     RegisterSignal("song-name-changed", DeclarativeUI::e_void_string, &mSongNameChanged);
     RegisterSignal("preset-name-changed", DeclarativeUI::e_void_string, &mPresetNameChanged);

@@ -25,7 +25,6 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
 /** Where the instruments' pictures are: the product's resources, the shared folder. */
 constexpr const char* kInstrumentPictures = "images/qz8_images/bmp/__SIZE__/instruments/";
 constexpr const char* kSharedInstrumentPictures = "__SHARED__/images/qz8_images/bmp/__SIZE__/instruments/";
@@ -44,7 +43,7 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager& presetMana
       mBrowserController(CoreOf(presetManager.GetBrowserController()))
 {
     if (mBrowserController == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kNoBrowserControllerText);
     using namespace DeclarativeUI;
     RegisterSignal("NewPresetToDisplay", e_void_string_int, &mNewPresetToDisplay);
     RegisterSignal("ResultListSelectionChanged", e_void_void, &mResultListSelectionChanged);
@@ -105,7 +104,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetBrowser::Create(const std::
 {
     auto* manager = dynamic_cast<IPresetManager*>(presets);
     if (manager == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kNoBrowserControllerText);
     return std::make_unique<PresetBrowser>(name, *manager);
 }
 

@@ -33,9 +33,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetBrowserResultList::Create(c
     else if (X::GetBoolAttribute("display-only-two-columns", element, style, shared, false))
         columns = 1;
     auto* manager = dynamic_cast<IPresetManager*>(presets);
-    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    IBrowserCore* browser = CoreOf(&RequireBrowserController(manager));
     auto controller = std::make_unique<PresetsResultListController>(browser, &browser->GetModel());
     auto list = std::make_unique<PresetBrowserResultList>(name, std::move(controller), infos, columns,
                                                           juce::Colour(0xFFFFFFFFu), std::string());

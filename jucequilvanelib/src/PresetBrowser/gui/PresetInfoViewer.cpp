@@ -29,7 +29,6 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kInfoNoController = "The preset Browser Controller hasn't been created yet";
 constexpr std::int32_t kInfoProductInstrument = 101;
 
 /** Stable, case-insensitive (upper-cased) order; a proper prefix first. */
@@ -56,8 +55,7 @@ using PresetFields::Trimmed;
 PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager& manager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager)
 {
-    if (CoreOf(manager.GetBrowserController()) == nullptr)
-        throw std::runtime_error(kInfoNoController);
+    RequireBrowserCore(manager);
     mPresetManager.mListeners.insert(this);
     using DeclarativeUI::SlotFunction;
     RegisterSignal("Save", DeclarativeUI::e_void_void, &mSave);
@@ -121,10 +119,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetInfoViewer::Create(const ra
 
 IBrowserCore& PresetInfoViewer::Controller() const
 {
-    IBrowserCore* controller = CoreOf(mPresetManager.GetBrowserController());
-    if (controller == nullptr)
-        throw std::runtime_error(kInfoNoController);
-    return *controller;
+    return RequireBrowserCore(mPresetManager);
 }
 
 std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const

@@ -32,7 +32,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr std::uint8_t kSavePopupOptions = 27;
-constexpr const char* kSavePopupNoController = "The preset Browser Controller hasn't been created yet";
 
 using PresetFields::FindNamed;
 using PresetFields::Trimmed;
@@ -299,17 +298,13 @@ bool PresetSavePopup::PresetExists(const PresetDataId& id)
 
 std::vector<std::string> PresetSavePopup::GetBankNames()
 {
-    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
-    if (controller == nullptr)
-        throw std::runtime_error(kSavePopupNoController);
+    IBrowserCore* controller = &RequireBrowserCore(*mPresetManager);
     return controller->AsMenuSource().GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
 }
 
 PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategory()
 {
-    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
-    if (controller == nullptr)
-        throw std::runtime_error(kSavePopupNoController);
+    IBrowserCore* controller = &RequireBrowserCore(*mPresetManager);
     CharacteristicsMap byCategory;
     controller->GetCharacteristicsByType(byCategory);
     return byCategory;

@@ -137,7 +137,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SearchResultDialog::CreateFromXML(const rapidxml::xml_node<>* /*element*/, const std::string& name,
                                   DeclarativeUI::IUIPresetManager* presets)
 {
-    return std::make_unique<SearchResultDialog>(name, &RequireBrowserController(presets));
+    return std::make_unique<SearchResultDialog>(name, &RequireBrowserCore(presets));
 }
 
 void SearchResultDialog::SetSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,

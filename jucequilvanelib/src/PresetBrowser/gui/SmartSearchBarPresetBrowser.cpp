@@ -60,7 +60,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SmartSearchBarPresetBrowser::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                            DeclarativeUI::SShared& shared, DeclarativeUI::IUIPresetManager* presets)
 {
-    IBrowserCore& controller = RequireBrowserController(presets);
+    IBrowserCore& controller = RequireBrowserCore(presets);
     STextBoxAttribute attributes = GetTextBoxAttribute(element, shared);
     attributes.mEditable = true;
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes, shared.mRootComponent, &controller);

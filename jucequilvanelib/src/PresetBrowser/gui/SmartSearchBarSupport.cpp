@@ -11,12 +11,9 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-IBrowserCore& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets)
+IBrowserCore& RequireBrowserCore(DeclarativeUI::IUIPresetManager* presets)
 {
-    auto* manager = dynamic_cast<IPresetManager*>(presets);
-    if (manager == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return RequireBrowserCore(*manager);
+    return *CoreOf(&RequireBrowserController(dynamic_cast<IPresetManager*>(presets)));
 }
 
 ResultList* FindPresetResultList(const IBrowserCore* controller)

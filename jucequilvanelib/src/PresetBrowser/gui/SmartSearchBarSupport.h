@@ -1,6 +1,6 @@
 #pragma once
-// What the search bar, its suggestion dialog and the chips share: the browser
-// controller from the editor's preset manager, the browser panel's preset
+// What the search bar, its suggestion dialog, the chips and the browser's other
+// panels share: the browser controller from the editor's preset manager, the browser panel's preset
 // result list, and key handlers that never let an exception out.
 
 #include "DeclarativeUI/GuardedCall.h"
@@ -16,9 +16,9 @@ class IUIPresetManager;
 class IBrowserCore;
 class ResultList;
 
-/** The browser controller of the editor's preset manager; throws std::runtime_error
-    "The preset Browser Controller hasn't been created yet" when there is none. */
-IBrowserCore& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets);
+/** The browser controller of the editor's preset manager as its core; throws std::runtime_error
+    when the editor's manager is no preset manager or has none. */
+IBrowserCore& RequireBrowserCore(DeclarativeUI::IUIPresetManager* presets);
 
 /** The preset result list ("PRL Body") of the controller's browser view; null without one. */
 ResultList* FindPresetResultList(const IBrowserCore* controller);

@@ -11,6 +11,7 @@
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/TagFile.h"
@@ -78,10 +79,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> TagsListComponent::Create(const r
                                                                          DeclarativeUI::IUIPresetManager* presets,
                                                                          DeclarativeUI::SShared& shared)
 {
-    auto* manager = dynamic_cast<IPresetManager*>(presets);
-    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
-    if (browser == nullptr || browser->GetTags() == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    IBrowserCore* browser = &RequireBrowserCore(presets);
+    if (browser->GetTags() == nullptr)
+        throw std::runtime_error(kNoBrowserControllerText);
     auto list = std::make_unique<TagsListComponent>(name, *browser->GetTags(), browser);
     list->ReadAttributes(element, shared);
     const rapidxml::xml_node<>* style =

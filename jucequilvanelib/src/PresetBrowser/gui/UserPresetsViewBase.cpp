@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Utils/AColour.h"
 #include "graphics/ADrawable.h"
@@ -25,18 +26,9 @@ DeclarativeUI::SmartComponent* SharedComponentNamed(DeclarativeUI::SShared& shar
     return found != shared.mComponents.end() ? found->second : nullptr;
 }
 
-IBrowserCore& RequiredBrowser(DeclarativeUI::IUIPresetManager* presets)
-{
-    auto* manager = dynamic_cast<IPresetManager*>(presets);
-    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *browser;
-}
-
 PlaylistController* RequiredPlaylistController(DeclarativeUI::IUIPresetManager* presets)
 {
-    return dynamic_cast<PlaylistController*>(RequiredBrowser(presets).GetPlaylistController());
+    return dynamic_cast<PlaylistController*>(RequireBrowserCore(presets).GetPlaylistController());
 }
 
 UserPresetsViewBase::UserPresetsViewBase(const std::string& name)

@@ -33,9 +33,6 @@ class PlaylistController;
 
 /** The component of that name the builder made; null when there is none. */
 DeclarativeUI::SmartComponent* SharedComponentNamed(DeclarativeUI::SShared& shared, const std::string& name);
-/** The browser of the plug-in's preset manager; std::runtime_error "The preset Browser Controller
-    hasn't been created yet" without one. */
-IBrowserCore& RequiredBrowser(DeclarativeUI::IUIPresetManager* presets);
 /** That browser's playlist controller (null when it keeps another kind). */
 PlaylistController* RequiredPlaylistController(DeclarativeUI::IUIPresetManager* presets);
 

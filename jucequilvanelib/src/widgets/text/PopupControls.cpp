@@ -22,7 +22,6 @@ const char* const kPresetTextExtraCharacters = "+,;:!?=<>#/\\\"";
 namespace
 {
 constexpr std::int32_t kProductInstrument = 101;
-constexpr const char* kPopupControlsNoController = "The preset Browser Controller hasn't been created yet";
 
 bool Contains(const std::string& text, const char* part)
 {
@@ -37,7 +36,7 @@ BrowserCombobox::BrowserCombobox(const std::string& name, IPresetManager* manage
       mFixedButtonWidth(fixedButtonWidth)
 {
     if (manager != nullptr && manager->GetBrowserController() == nullptr)
-        throw std::runtime_error(kPopupControlsNoController);
+        throw std::runtime_error(kNoBrowserControllerText);
     RegisterSignal("TextIsEditable", DeclarativeUI::e_void_int, &mTextIsEditable);
     RegisterSlot("SetEllipsis", DeclarativeUI::e_void_void,
                  DeclarativeUI::SlotFunction<void()>([this] { SetEllipsis(true); }));
