@@ -17,6 +17,9 @@
 #include "Processing/PlugInsManager.h"
 #include "Remote/RemoteController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerPerformanceManager.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -29,6 +32,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -413,10 +417,33 @@ TEST_F(RemoteConsole, PlaysMidiThroughTheStandaloneHostOnly)
 TEST_F(RemoteConsole, RecordsPerformanceAndWritesItsReport)
 {
     const std::string report = mRuntime + "/report.json";
-    const std::pair<std::string, std::string> cases[] = {
+    const std::pair<std::string, std::string> starts[] = {
         {"perf", "Error: incorrect number of arguements in command 'perf'"},
         {"perf Start", "Error: unknown perf command 'Start'"},
         {"perf start t", "Started recording performance statistics."},
+    };
+    for (const auto& [line, reply] : starts)
+        EXPECT_EQ(Run(line), reply) << line;
+    // What the mixer pushes after an audio block and the editor's view after a frame, and a
+    // data point whose name holds quotes.
+    ControllerPerformanceManager& manager = mController->GetPerformanceManager();
+    AudioStatistics block;
+    block.mProcessingMilliseconds = 2.5f;
+    block.mFrameCount = 512;
+    block.mSampleRate = 48000.0f;
+    ASSERT_TRUE(static_cast<IPerformanceManager&>(manager).PushAudioStatistics(block));
+    Quilvane::JuceQuilvaneLib::Performance::OpenGLStatistics frame;
+    frame.mFrameTime = 1.5f;
+    ASSERT_TRUE(manager.PushRenderStatistics(frame));
+    manager.SetNamedDataPoint("Load \"Quoted\" Preset", "ms", 12.0f);
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        const std::string recorded = manager.BuildReport(Quilvane::JuceQuilvaneLib::Performance::DumpAudioProcessing |
+                                                         Quilvane::JuceQuilvaneLib::Performance::DumpRenderFrames);
+        return recorded.find("\"values\":[512]") != std::string::npos &&
+               recorded.find("\"values\":[1.5]") != std::string::npos;
+    }));
+
+    const std::pair<std::string, std::string> cases[] = {
         {"perf stop", "Stopped recording performance statistics."},
         {"perf dump " + report, "Dumped performance statistics to file '" + report + "'."},
         {"perf dump /nonexistent-folder/r.json",
@@ -428,6 +455,12 @@ TEST_F(RemoteConsole, RecordsPerformanceAndWritesItsReport)
         EXPECT_EQ(Run(line), reply) << line;
     const std::string text = testsupport::ReadFileBytes(report);
     EXPECT_NE(text.find("\"name\": \"t\""), std::string::npos) << text;
+    for (const char* column : {"\"name\": \"AudioProcessing:total time\",\n              \"unit\": \"ms\",\n"
+                               "              \"values\":[2.5]",
+                               "\"name\": \"RenderFrame\",\n              \"unit\": \"ms\",\n"
+                               "              \"values\":[1.5]",
+                               "Load \\\"Quoted\\\" Preset"})
+        EXPECT_NE(text.find(column), std::string::npos) << column << "\n" << text;
     EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 -m json.tool " + testsupport::ShellQuote(report)), 0) << text;
 }
 
@@ -467,6 +500,12 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << line;
     EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
+    // A slot's engine that reports itself busy (loading samples) is a load still under way.
+    std::atomic<bool>& engineBusy = mController->SlotEngines().GetProcessing().mSwapBusy;
+    engineBusy.store(true);
+    EXPECT_EQ(Run("is_loading_preset"), "true");
+    engineBusy.store(false);
+    EXPECT_EQ(Run("is_loading_preset"), "false");
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
 }
 

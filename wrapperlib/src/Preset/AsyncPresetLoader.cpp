@@ -84,6 +84,13 @@ bool AsyncPresetLoader::IsAbandoned() const
                        [this](const Waiting& waiting) { return waiting.mRequest.mSlot == mRunningSlot; });
 }
 
+bool AsyncPresetLoader::IsBusy() const
+{
+    // The worker takes a request and marks itself busy under this lock.
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mBusy.load() || !mQueue.empty();
+}
+
 std::size_t AsyncPresetLoader::GetWaitingCount() const
 {
     std::lock_guard<std::mutex> lock(mQueueMutex);

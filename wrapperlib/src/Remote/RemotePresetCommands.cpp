@@ -9,6 +9,8 @@
 #include "Preset/PresetManagerHelpers.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include "Preset/PresetData.h"
 #include "Preset/PresetExport.h"
@@ -219,7 +221,9 @@ std::string RemoteController::IsLoadingPreset(const Tokens&)
     const PresetManager* presets = mController->GetPresetManager();
     if (presets == nullptr)
         return "Error: no access to preset manager.";
-    const bool loading = presets->GetPresetLoader().IsBusy() || presets->mLoading.load();
+    // The engine is busy while a slot's engine still loads what a preset asked for (its samples).
+    const bool loading = presets->GetPresetLoader().IsBusy() || presets->mLoading.load() ||
+                         mController->SlotEngines().GetProcessing().mSwapBusy.load(std::memory_order_acquire);
     return loading ? "true" : "false";
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -242,4 +243,68 @@ TEST(PerformanceManager, AnswersNamedDataPointsAndHasNoOptionalStatistics)
     manager.ClearNamedDataPoints();
     manager.PushRenderStatistics(Frame(1.0f, 0.25f));
     EXPECT_FALSE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
+}
+
+TEST(PerformanceManager, TakesEveryRecordOfTwoPushingThreadsInOrderWhileItsThreadDrainsAndOthersRead)
+{
+    // The audio and the render thread push at once while the manager thread drains
+    // and a console thread reads, names data points and builds reports (run in the
+    // ThreadSanitizer tree too). Fewer records than the rings hold: none is dropped.
+    constexpr int kBlocks = 3000;
+    constexpr int kFrames = 1000;
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    ASSERT_TRUE(PollUntil([&] { return manager.IsAudioStatisticsActive(); }));
+    manager.SetStatisticsEnabled(true);
+    manager.StartRecording("threads");
+    std::atomic<int> refused{0};
+    std::atomic<bool> pushing{true};
+    std::thread audio([&] {
+        for (int block = 0; block < kBlocks; ++block)
+            if (!manager.PushAudioStatistics(Block(static_cast<std::uint16_t>(256 + block % 256))))
+                ++refused;
+    });
+    std::thread render([&] {
+        for (int frame = 0; frame < kFrames; ++frame)
+            if (!manager.PushRenderStatistics(Frame(1.0f, frame == 0 ? 0.0f : 0.5f)))
+                ++refused;
+    });
+    std::thread console([&] {
+        AudioProcessingStatistics blocks[8];
+        OpenGLStatistics frames[8];
+        for (int round = 0; pushing.load(); ++round)
+        {
+            manager.CopyAudioHistory(blocks, 8);
+            manager.CopyRenderHistory(frames, 8);
+            (void)manager.GetAudioStatisticsSummary();
+            (void)manager.GetRenderStatisticsSummary();
+            manager.SetNamedDataPoint("Console round", "ms", static_cast<float>(round));
+            const char* unit = nullptr;
+            float value = 0.0f;
+            manager.GetNamedDataPoint("First onscreen paint", &unit, &value);
+            (void)implementation.BuildReport(DumpNamedDataPoints);
+        }
+    });
+    audio.join();
+    render.join();
+    EXPECT_EQ(refused.load(), 0);
+
+    std::string expected = "\"name\": \"AudioProcessing:NumSamples\",\n              \"unit\": \"count\",\n"
+                           "              \"values\":[";
+    for (int block = 0; block < kBlocks; ++block)
+        expected += (block == 0 ? "" : ",") + std::to_string(256 + block % 256);
+    expected += "]";
+    std::string frameTimes = "\"name\": \"RenderFrame\",\n              \"unit\": \"ms\",\n              \"values\":[1";
+    for (int frame = 1; frame < kFrames; ++frame)
+        frameTimes += ",1";
+    frameTimes += "]";
+    EXPECT_TRUE(PollUntil([&] {
+        const std::string report = implementation.BuildReport(DumpAudioProcessing | DumpRenderFrames);
+        return report.find(expected) != std::string::npos && report.find(frameTimes) != std::string::npos;
+    })) << implementation.BuildReport(DumpAudioProcessing | DumpRenderFrames).substr(0, 2000);
+    pushing.store(false);
+    console.join();
+    const char* unit = nullptr;
+    float first = 0.0f;
+    EXPECT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }

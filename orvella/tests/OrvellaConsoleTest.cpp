@@ -1,0 +1,425 @@
+// The instrument's text console over the installed product: a controller
+// over the bundle's resources places the factory bank in the user's presets
+// folder and fills its browser from it, as at a first start; the console then
+// lists, loads, steps through, saves and exports the bank's presets by name
+// and imports them again (checked with ls and sqlite3). In the product's
+// editor, on a virtual display, it clicks, presses and signals components
+// named in the product's GUI.
+
+#include "HostTools.h"
+#include "OrvellaBrowserData.h"
+
+#include "controller/OrvellaController.h"
+#include "GUI/DadarBaseView.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Processing/MessageThreadCall.h"
+#include "Remote/RemoteController.h"
+#include "VST3/ResourceFiles.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include <boost/filesystem/path.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orvellaconsole
+{
+namespace fs = std::filesystem;
+using Quilvane::WrapperLib::CallOnMessageThread;
+using testsupport::ShellQuote;
+
+const fs::path kInstalled = fs::path(orvellatests::kBundle) / "Contents" / "Resources";
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+/** The bundle's factory presets as (name, bank): the files lie at presets/Factory/<bank>/<name>. */
+std::set<std::pair<std::string, std::string>> InstalledBank()
+{
+    std::set<std::pair<std::string, std::string>> presets;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kInstalled / "presets" / "Factory"))
+        if (entry.is_regular_file())
+            presets.emplace(entry.path().filename().string(), entry.path().parent_path().filename().string());
+    return presets;
+}
+
+/** The names of a console listing ("name" "bank" "instrument" lines) as (name, bank). */
+std::set<std::pair<std::string, std::string>> Listed(const std::string& listing, const std::string& instrument)
+{
+    std::set<std::pair<std::string, std::string>> presets;
+    const std::regex line("\"([^\"]*)\" \"([^\"]*)\" \"" +
+                          std::regex_replace(instrument, std::regex(R"([.()])"), R"(\$&)") + "\"");
+    for (const std::string& text : Lines(listing))
+    {
+        std::smatch found;
+        EXPECT_TRUE(std::regex_match(text, found, line)) << text;
+        if (!found.empty())
+            presets.emplace(found[1], found[2]);
+    }
+    return presets;
+}
+
+/** The normalised value of a `get` reply ("name: shown(normalised)"), NaN when there is none. */
+double Normalised(const std::string& reply)
+{
+    const std::size_t open = reply.rfind('(');
+    const std::size_t close = reply.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nan("");
+    return std::stod(reply.substr(open + 1, close - open - 1));
+}
+
+struct ControllerRelease
+{
+    void operator()(Quilvane::Vornak::OrvellaController* controller) const
+    {
+        controller->terminate();
+        controller->release();
+    }
+};
+
+/** The installed resources under this program's name (the controller reads
+    "<module>.xml" and "<module>_gui.xml"), with an engine that is not there:
+    the controller alone runs. The user's folders and the console's runtime
+    folder are this test's own. */
+class OrvellaConsole : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mPreviousResources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+        mRoot = testsupport::FreshScratchFolder("console-factory-bank");
+        for (const char* name : {"XDG_DATA_HOME", "HOME"})
+        {
+            const char* value = std::getenv(name);
+            mPreviousUserFolders.emplace_back(name,
+                                              value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
+        ::setenv("HOME", (mRoot + "/home").c_str(), 1);
+        mRuntime = testsupport::ShortScratchFolder();
+        ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
+
+        const fs::path resources = fs::path(mRoot) / "resources";
+        fs::create_directories(resources);
+        for (const fs::directory_entry& entry : fs::directory_iterator(kInstalled))
+            fs::create_symlink(entry.path(), resources / entry.path().filename());
+        const std::string module = Quilvane::stlutils::RemoveExtension(Quilvane::WrapperLib::CurrentModuleName());
+        const std::string contents =
+            std::regex_replace(Quilvane::stlutils::ReadFile((kInstalled / "Orvella.xml").string()),
+                               std::regex("<processor instance=\"Orvella\" libname=\"orvellaProcessor\""),
+                               "<processor instance=\"Orvella\" libname=\"absentengine\"");
+        std::ofstream(resources / (module + ".xml")) << contents;
+        fs::copy_file(kInstalled / "Orvella_gui.xml", resources / (module + "_gui.xml"));
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
+
+        mController.reset(new Quilvane::Vornak::OrvellaController());
+        ASSERT_EQ(mController->initialize(nullptr), Steinberg::kResultOk);
+        CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
+        ASSERT_NE(mController->GetRemoteController(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+        {
+            mView->release();
+            EXPECT_TRUE(WaitFor([this] { return mController->GetPlugView() == nullptr; }));
+        }
+        mController.reset();
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources);
+        for (const auto& [name, value] : mPreviousUserFolders)
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        fs::remove_all(mRuntime);
+    }
+
+    Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser()
+    {
+        return mController->GetPresetManager()->RequireBrowserController();
+    }
+
+    /** Waits (at most a minute) until the condition holds, checking it on the message thread. */
+    template <class Condition>
+    bool WaitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (true)
+        {
+            bool holds = false;
+            CallOnMessageThread([&] { holds = condition(); });
+            if (holds)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    /** One line's reply, run on the message thread as the console runs it. */
+    std::string Run(const std::string& line)
+    {
+        std::string reply;
+        CallOnMessageThread([&] { reply = mController->GetRemoteController()->ExecuteCommand(line); });
+        return reply;
+    }
+
+    /** A load's reply once the preset loader is done with it. */
+    std::string Loaded(const std::string& line)
+    {
+        const std::string reply = Run(line);
+        EXPECT_TRUE(WaitFor([this] {
+            return mController->GetRemoteController()->ExecuteCommand("is_loading_preset") == "false";
+        })) << line;
+        return reply;
+    }
+
+    /** The replies of the commands sent through the socket by the small test client. */
+    std::vector<std::string> ThroughSocket(const std::vector<std::string>& commands)
+    {
+        std::string command = "/usr/bin/python3 " +
+                              ShellQuote(std::string(ORVELLA_SOURCE_DIR) + "/wrapperlib/tests/data/remote/console.py") +
+                              " " + ShellQuote(mRuntime + "/Quilvane.Orvella.control");
+        for (const std::string& line : commands)
+            command += " " + ShellQuote(line);
+        const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+        EXPECT_EQ(run.status, 0) << command;
+        std::vector<std::string> replies;
+        std::size_t start = 0;
+        for (std::size_t end = run.out.find('\x1e'); end != std::string::npos; end = run.out.find('\x1e', start))
+        {
+            replies.push_back(run.out.substr(start, end - start));
+            start = end + 1;
+        }
+        return replies;
+    }
+
+    std::string Sqlite(const std::string& sql)
+    {
+        return testsupport::CommandOutput("sqlite3 -batch " + ShellQuote(Browser().GetDatabasePath()) + " " +
+                                          ShellQuote(sql));
+    }
+
+    /** A parameter's normalised value as the console reads it. */
+    double Value(const std::string& name) { return Normalised(Run("get " + name)); }
+
+    std::string mRoot, mRuntime, mPreviousResources;
+    Quilvane::WrapperLib::DadarBaseView* mView = nullptr;
+    std::vector<std::pair<const char*, std::optional<std::string>>> mPreviousUserFolders;
+    std::unique_ptr<Quilvane::Vornak::OrvellaController, ControllerRelease> mController;
+};
+
+TEST_F(OrvellaConsole, ListsLoadsStepsSavesExportsAndImportsTheInstalledFactoryBank)
+{
+    const std::set<std::pair<std::string, std::string>> installed = InstalledBank();
+    ASSERT_GE(installed.size(), 2u) << "the bundle carries its factory bank";
+    std::set<std::string> banks;
+    for (const auto& preset : installed)
+        banks.insert(preset.second);
+    ASSERT_GE(banks.size(), 2u);
+    // The first start's fill of the browser from the presets folder, in the background.
+    ASSERT_TRUE(WaitFor([this] { return !Browser().IsFillRunning() && !Browser().HasFillJob(); }));
+    CallOnMessageThread([this] { Browser().RunFilterQuery(true, false); });
+
+    // Every preset of the bank, listed through the socket: all of them, then the factory's only.
+    namespace catalog = Quilvane::JuceQuilvaneLib::InstrumentCatalog;
+    const std::string instrument = catalog::GetDisplayName(catalog::kProductIndex, true);
+    const std::vector<std::string> listings = ThroughSocket({"list", "list factory_only", "list_presets user"});
+    ASSERT_EQ(listings.size(), 3u);
+    EXPECT_EQ(Listed(listings[0], instrument), installed) << listings[0];
+    EXPECT_EQ(Lines(listings[0]).size(), installed.size());
+    EXPECT_EQ(Listed(listings[1], instrument), installed) << listings[1];
+    EXPECT_EQ(listings[2], "") << "no user preset yet";
+
+    // Loading by name: the preset's own values are the instrument's.
+    const auto [first, firstBank] = *installed.begin();
+    EXPECT_EQ(Loaded("load \"" + first + "\""), "");
+    EXPECT_EQ(Run("get_preset"), first + "\n" + firstBank);
+    const auto expectValuesOf = [this](const std::string& preset) {
+        const std::map<std::string, double> values = editorpages::BankValues(preset);
+        EXPECT_FALSE(values.empty()) << preset;
+        for (const auto& [name, value] : values)
+            EXPECT_NEAR(Normalised(Run("get " + name)), value, 1e-4) << preset << ": " << name;
+        return values;
+    };
+    const std::map<std::string, double> values = expectValuesOf(first);
+
+    // Stepping: the browser's next and previous rows.
+    Quilvane::JuceQuilvaneLib::PresetDataId following;
+    CallOnMessageThread([&] {
+        const auto& model = Browser().GetModel();
+        ASSERT_GE(model.mCurrentRow, 0);
+        following = model.mRows[static_cast<std::size_t>(model.mCurrentRow + 1) % model.mRows.size()].mId;
+    });
+    ASSERT_NE(following.name, first);
+    EXPECT_EQ(Loaded("next"), "Loaded preset: " + following.name);
+    EXPECT_EQ(Run("get_preset"), following.name + "\n" + following.packName);
+    expectValuesOf(following.name);
+    EXPECT_EQ(Loaded("prev"), "Loaded preset: " + first);
+    EXPECT_EQ(Run("get_preset"), first + "\n" + firstBank);
+    EXPECT_EQ(Loaded("load \"" + first + "\" \"No Such Bank\""), "Error: unknown bank No Such Bank");
+    EXPECT_EQ(Loaded("load \"" + first + " nothing\""), "Error: preset not found.");
+
+    // The current preset written to a file of the caller's choice: the product reads it back.
+    const std::string saved = mRoot + "/saved preset";
+    EXPECT_EQ(Run("saveto \"" + saved + "\""), "");
+    const std::string listedFile = testsupport::CommandOutput("ls -l " + ShellQuote(saved));
+    EXPECT_EQ(listedFile.rfind("-rw", 0), 0u) << listedFile;
+    Quilvane::JuceQuilvaneLib::PresetData written;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(written, boost::filesystem::path(saved), 0));
+    EXPECT_EQ(written.id.name, first);
+    for (const auto& [name, value] : values)
+    {
+        const auto found = written.values.find(name);
+        ASSERT_NE(found, written.values.end()) << name;
+        EXPECT_NEAR(found->second, value, 1e-4) << name;
+    }
+
+    // A user preset of a factory preset's name makes a load by the name alone ambiguous.
+    EXPECT_EQ(Run("saveas \"Console Bank\" \"" + first + "\""), "saved");
+    CallOnMessageThread([this] { Browser().RunFilterQuery(true, false); });
+    const std::string ambiguous = Run("load \"" + first + "\"");
+    const std::string heading = "Error: ambiguous preset. Could be:\n";
+    ASSERT_EQ(ambiguous.rfind(heading, 0), 0u) << ambiguous;
+    const std::vector<std::string> candidates = Lines(ambiguous.substr(heading.size()));
+    ASSERT_EQ(candidates.size(), 2u) << ambiguous;
+    const std::string presets = mController->GetPresetManager()->GetPresetFolder();
+    const std::set<std::string> expected = {
+        (fs::path(presets) / "Orvella" / "Factory" / firstBank / first).lexically_normal().string(),
+        (fs::path(presets) / "Orvella" / "User" / "Console Bank" / first).lexically_normal().string()};
+    std::set<std::string> named;
+    for (const std::string& candidate : candidates)
+    {
+        EXPECT_TRUE(fs::is_regular_file(candidate)) << candidate;
+        named.insert(fs::path(candidate).lexically_normal().replace_extension().string());
+    }
+    EXPECT_EQ(named, expected) << ambiguous;
+    EXPECT_EQ(Loaded("load \"" + first + "\" \"" + firstBank + "\""), "") << "the bank tells them apart";
+    EXPECT_EQ(Run("get_preset"), first + "\n" + firstBank);
+
+    // A factory bank exported to an archive and imported again: its presets come back as a user bank.
+    const std::string bank = *banks.rbegin();
+    std::set<std::string> bankPresets;
+    for (const auto& [name, of] : installed)
+        if (of == bank)
+            bankPresets.insert(name);
+    const std::string archive = mRoot + "/" + bank + ".svtx";
+    EXPECT_EQ(Run("export \"" + bank + "\" \"" + archive + "\""), "Export ok !");
+    const std::string listedArchive = testsupport::CommandOutput("ls -s " + ShellQuote(archive));
+    EXPECT_NE(listedArchive.find(archive), std::string::npos) << listedArchive;
+    ASSERT_TRUE(fs::is_regular_file(archive));
+    EXPECT_GT(fs::file_size(archive), 0u);
+    EXPECT_EQ(Run("import \"" + archive + "\""), "");
+    CallOnMessageThread([this] { Browser().RunFilterQuery(true, false); });
+    const std::string users = Run("list_presets user");
+    std::set<std::string> imported;
+    for (const auto& [name, of] : Listed(users, instrument))
+        if (of != "Console Bank")
+            imported.insert(name);
+    EXPECT_EQ(imported, bankPresets) << users;
+    if (testsupport::ToolToCheckWith("sqlite3"))
+    {
+        // One row per imported preset, its file below the user's presets.
+        const std::string rows = Sqlite("SELECT p.name, p.file_path FROM Preset_Id p JOIN Packs k ON p.pack = "
+                                        "k.key_id WHERE p.file_path LIKE '%/Orvella/User/%' AND k.name <> "
+                                        "'Console Bank' ORDER BY p.name");
+        std::set<std::string> stored;
+        for (const std::string& row : Lines(rows))
+        {
+            const std::size_t bar = row.find('|');
+            ASSERT_NE(bar, std::string::npos) << rows;
+            stored.insert(row.substr(0, bar));
+            EXPECT_EQ(row.find(presets), bar + 1) << row;
+            EXPECT_TRUE(fs::is_regular_file(row.substr(bar + 1))) << row;
+        }
+        EXPECT_EQ(stored, bankPresets) << rows;
+        // The factory bank itself is still there, once per preset.
+        EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Orvella/Factory/%'"),
+                  std::to_string(installed.size()) + "\n");
+    }
+}
+
+TEST_F(OrvellaConsole, SetsAndReadsAParameterOfTheProductByName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"set LayerB_Part1Volume 0.5n", "\"LayerB_Part1Volume\" -> 0.500000n\n"},
+        {"set LayerB_Part1Volume 101",
+         "Error: bad mapped value for param LayerB_Part1Volume: 101.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set LayerB_Part9Volume 0.5n", "Error: invalid parameter name: LayerB_Part9Volume\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    // The refused value left the parameter as the first line set it.
+    EXPECT_EQ(ThroughSocket({"get LayerB_Part1Volume"}),
+              std::vector<std::string>{"LayerB_Part1Volume: 50.000000(0.500000)\n"});
+}
+
+TEST_F(OrvellaConsole, ClicksPressesAndSignalsComponentsOfTheProductEditorByTheirNames)
+{
+    SKIP_WITHOUT(std::getenv("DISPLAY") != nullptr, "an X display (tools/on_display.sh gives the test one)");
+    EXPECT_EQ(Run("click \"Synth 1 Bypass\""), "Error: UIBuilder not ready yet");
+    Quilvane::WrapperLib::BaseController& controller = *mController;
+    mView = dynamic_cast<Quilvane::WrapperLib::DadarBaseView*>(controller.createView("editor"));
+    ASSERT_NE(mView, nullptr);
+
+    // A click switches the button's parameter, a second one switches it back.
+    const double bypass = Value("Synth1_Bypass");
+    ASSERT_TRUE(bypass == 0.0 || bypass == 1.0) << bypass;
+    EXPECT_EQ(Run("click \"Synth 1 Bypass\""), "MouseClick Synth 1 Bypass");
+    EXPECT_EQ(Value("Synth1_Bypass"), 1.0 - bypass);
+    EXPECT_EQ(Run("click \"Synth 1 Bypass\""), "MouseClick Synth 1 Bypass");
+    EXPECT_EQ(Value("Synth1_Bypass"), bypass);
+
+    // A press and a release sent one by one make the same click.
+    const double solo = Value("Synth1_Solo");
+    EXPECT_EQ(Run("mouse down - \"Synth 1 Solo\""), "Simulated down");
+    EXPECT_EQ(Run("mouse up - \"Synth 1 Solo\""), "Simulated up");
+    EXPECT_EQ(Value("Synth1_Solo"), 1.0 - solo);
+
+    // A slot of the button, fired by name: once per command.
+    EXPECT_EQ(Run("signal SwitchOn \"Sample 1 Bypass\""), "SwitchOnSample 1 Bypass");
+    EXPECT_EQ(Value("MultiSample1_Bypass"), 1.0);
+    EXPECT_EQ(Run("signal SwitchOff \"Sample 1 Bypass\""), "SwitchOffSample 1 Bypass");
+    EXPECT_EQ(Value("MultiSample1_Bypass"), 0.0);
+
+    // Names the product's GUI does not hold.
+    EXPECT_EQ(Run("click \"Synth 9 Bypass\""), "Error: Component doesn't exists ");
+    EXPECT_EQ(Run("mouse down - \"Synth 9 Solo\""), "Error: Component doesn't exist Synth 9 Solo");
+}
+} // namespace orvellaconsole
