@@ -20,7 +20,7 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/Accessibility.h"
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 

@@ -20,7 +20,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ProductVersion.h"
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/UIBuilder.h"

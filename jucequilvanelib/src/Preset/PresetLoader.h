@@ -57,6 +57,8 @@ public:
                                      IPresetParamWrapper* wrapper);
     virtual void Stop() {}
     virtual bool IsBusy() const { return false; }
+    /** True while a load runs or waits to run (a loader that queues says so from the request on). */
+    virtual bool HasWork() const { return IsBusy(); }
 
     /** Reads, checks and converts the request's preset into `preset`; a status code. */
     std::int32_t InitPresetToLoad(const PresetToLoadInfo& request, PresetData& preset, bool beginChange);

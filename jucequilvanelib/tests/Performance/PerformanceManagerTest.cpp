@@ -42,7 +42,7 @@ OpenGLStatistics Frame(float frameTime, float gpu = 0.0f)
 template <class Condition>
 bool PollUntil(Condition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > end)

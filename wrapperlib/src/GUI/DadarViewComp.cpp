@@ -2,7 +2,7 @@
 
 #include "GUI/DadarBaseView.h"
 #include "VST3/IControllerFace.h"
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 

@@ -84,7 +84,7 @@ bool AsyncPresetLoader::IsAbandoned() const
                        [this](const Waiting& waiting) { return waiting.mRequest.mSlot == mRunningSlot; });
 }
 
-bool AsyncPresetLoader::IsBusy() const
+bool AsyncPresetLoader::HasWork() const
 {
     // The worker takes a request and marks itself busy under this lock.
     std::lock_guard<std::mutex> lock(mQueueMutex);
@@ -148,10 +148,11 @@ void AsyncPresetLoader::Run(std::uint64_t epoch)
             std::lock_guard<std::mutex> running(mRunMutex);
             status = Handle(next);
         }
-        mBusy = false;
-        // An abandoned request is no news: a newer one follows or the loader stops.
+        // An abandoned request is no news: a newer one follows or the loader stops. The
+        // status is on its way before the loader says it is idle.
         if (status >= 0)
             mManager->PostLoadStatus(status);
+        mBusy = false;
     }
     PresetManager::MarkLoadingThread(false);
     tWorkerOf = nullptr;

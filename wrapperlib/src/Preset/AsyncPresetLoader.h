@@ -36,9 +36,10 @@ public:
                              JuceQuilvaneLib::IPresetParamWrapper* wrapper) override;
     /** Drops what waits, abandons what runs and joins the worker. */
     void Stop() override;
+    bool IsBusy() const override { return mBusy.load(); }
     /** True while a request waits or runs: from the moment Load queues it until the worker
         is done with it, so that a caller who just asked for a load never sees the loader idle. */
-    bool IsBusy() const override;
+    bool HasWork() const override;
 
     /** True when the request the calling thread runs must not be written any more: the loader
         stops, a newer request of its slot waits, or a synchronous load came in. */

@@ -222,7 +222,7 @@ std::string RemoteController::IsLoadingPreset(const Tokens&)
     if (presets == nullptr)
         return "Error: no access to preset manager.";
     // The engine is busy while a slot's engine still loads what a preset asked for (its samples).
-    const bool loading = presets->GetPresetLoader().IsBusy() || presets->mLoading.load() ||
+    const bool loading = presets->GetPresetLoader().HasWork() || presets->mLoading.load() ||
                          mController->SlotEngines().GetProcessing().mSwapBusy.load(std::memory_order_acquire);
     return loading ? "true" : "false";
 }

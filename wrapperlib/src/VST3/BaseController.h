@@ -32,7 +32,7 @@
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostNotifier.h"
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetManagerHost.h"
 #include "VST3/standins/SampleExportHelper.h"

@@ -299,6 +299,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
                 mSlot[slot].mSwapState.store(3);
             }
             mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
+            // No swap runs until processing starts again.
+            mSlotEngines->GetProcessing().mSwapBusy.store(false, std::memory_order_release);
         }
     }
     if (state != 0 && IsAAXHost() && GetPanicParamId() != kInvalidPanicId)

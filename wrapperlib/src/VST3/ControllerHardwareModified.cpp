@@ -4,7 +4,7 @@
 
 #include "VST3/BaseController.h"
 
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 #include "Preset/PresetManager.h"
 #include "VST3/ControllerHostParams.h"
 #include "Params/ParameterDescriptor.h"

@@ -11,7 +11,7 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
-#include "VST3/standins/HardwareServices.h"
+#include "VST3/HardwareServices.h"
 #include "Midi/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
 

@@ -26,11 +26,6 @@ namespace
 constexpr const char* kNewPlaylistIcon = "\xEE\xAC\xAB";
 constexpr int kPlaylistNameMaxLength = 32;
 
-IBrowserCore* BrowserOf(IPresetManager& manager)
-{
-    return CoreOf(manager.GetBrowserController());
-}
-
 } // namespace
 
 std::unique_ptr<DeclarativeUI::SmartComponent> NewPlaylistButton::Create(const rapidxml::xml_node<>* element,
@@ -137,9 +132,7 @@ void NewPlaylistButton::CreateNewPlaylist(std::vector<DraggedPreset> presets)
 
 std::vector<DraggedPreset> NewPlaylistButton::ToolbarPresets() const
 {
-    IBrowserCore* browser = BrowserOf(mPresetManager);
-    if (browser == nullptr)
-        throw std::runtime_error(kNoBrowserControllerText);
+    IBrowserCore* browser = &RequireBrowserCore(mPresetManager);
     std::vector<DraggedPreset> presets;
     const IPresetBrowserView* view = browser->GetBrowserView();
     const std::vector<std::int32_t> selected = view != nullptr ? view->GetSelectedRows() : std::vector<std::int32_t>();

@@ -40,10 +40,8 @@ std::vector<SmartFilledController*> PanelLists(IBrowserCore& browser)
 
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager& presetManager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
-      mBrowserController(CoreOf(presetManager.GetBrowserController()))
+      mBrowserController(&RequireBrowserCore(presetManager))
 {
-    if (mBrowserController == nullptr)
-        throw std::runtime_error(kNoBrowserControllerText);
     using namespace DeclarativeUI;
     RegisterSignal("NewPresetToDisplay", e_void_string_int, &mNewPresetToDisplay);
     RegisterSignal("ResultListSelectionChanged", e_void_void, &mResultListSelectionChanged);

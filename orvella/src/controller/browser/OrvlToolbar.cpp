@@ -25,10 +25,7 @@ std::unique_ptr<OrvlToolbar> OrvlToolbar::Create(const rapidxml::xml_node<>* ele
                                                  builder.GetHostFormat(), static_cast<unsigned int>(shared.mSlotIndex));
         },
         [&presetManager](OrvlToolbar&) {
-            PresetBrowserController* browser = presetManager.GetBrowserController();
-            if (browser == nullptr)
-                throw std::runtime_error(kNoBrowserController);
-            if (dynamic_cast<OrvlPresetBrowserController*>(browser) == nullptr)
+            if (dynamic_cast<OrvlPresetBrowserController*>(&RequireBrowserController(&presetManager)) == nullptr)
                 throw CException("Invalid OrvlPresetBrowserController", "OrvlToolbar", 28);
         });
     // The asynchronous load reports its outcome to the whole preset's toolbar.
