@@ -153,9 +153,9 @@ TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)
         EXPECT_EQ(config.Find(controller, 0), nullptr) << controller;
     EXPECT_EQ(config.Find(8, 15), nullptr);
     EXPECT_EQ(config.PairsOf(7).size(), 0u);
-    EXPECT_EQ(config.mRpn.at(2 * 16384 + 7), 8u);
-    EXPECT_EQ(config.mNrpn.at(1 * 16384 + 300), 9u);
-    EXPECT_EQ(config.mRpn.size(), 1u);
+    EXPECT_EQ(config.RpnTable(false).at(2 * 16384 + 7).mParamId, 8u);
+    EXPECT_EQ(config.RpnTable(true).at(1 * 16384 + 300).mParamId, 9u);
+    EXPECT_EQ(config.RpnTable(false).size(), 1u);
 
     // A name is resolved when the reader has a resolver.
     MidiParamNameResolver resolver = [](const std::string& name) { return name == "Cutoff" ? 42 : -1; };
