@@ -1032,3 +1032,29 @@ TEST(MidiConfigManager, TheSharingAndEditingFlagsChangeOnlyAssignmentsThatExist)
     EXPECT_FALSE(fallback.ReadPublishedRpn(300, 1, true, param));
     EXPECT_FALSE(fallback.ReadPublishedRpn(5, 0, false, param));
 }
+
+TEST(MidiConfigManager, RpnAssignmentsBeyondThePublishedTableAreLoggedAndNotHeard)
+{
+    testsupport::LogLinesCapture capture({"midi"});
+    MidiAssignments config;
+    const std::int32_t count = static_cast<std::int32_t>(MidiAssignments::kPublishedRpns) + 3;
+    for (std::int32_t number = 0; number < count; ++number)
+        config.AssignRpn(static_cast<std::uint32_t>(100 + number), number, 0, true);
+    std::size_t heard = 0;
+    for (std::int32_t number = 0; number < count; ++number)
+    {
+        std::uint32_t param = 0;
+        if (config.ReadPublishedRpn(number, 0, true, param))
+        {
+            ++heard;
+            EXPECT_EQ(param, static_cast<std::uint32_t>(100 + number));
+        }
+    }
+    EXPECT_EQ(heard, MidiAssignments::kPublishedRpns);
+    std::uint32_t param = 0;
+    EXPECT_FALSE(config.ReadPublishedRpn(5000, 0, true, param)) << "a full table still answers none";
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("Too many RPN and NRPN assignments: 3 beyond the first 1024").empty());
+    }
+}
