@@ -344,6 +344,30 @@ TEST(MidiConfigManager, TheStateTextSelectsAnEqualEntryElseAnUnsavedUserCopy)
     // A text that is not XML leaves the current configuration as it was.
     EXPECT_FALSE(restored.SetCurrentConfigFromXml("<rootnode><midiconfig name=\"A\">"));
     EXPECT_EQ(restored.GetCurrentMidiConfigName(), "Generic_2");
+
+    // What the text never carries (takeover modes, the cells' flags, cells that drive nothing)
+    // does not keep an entry from finding itself again.
+    const std::optional<MidiConfigEntry> flagged = Quilvane::WrapperLib::MidiConfigFromXml(
+        RootOf(Config("Pocora 3", "1",
+                      R"(<assignment controller="16" paramid="5" channel="0" takeover="hook" editable="1"/>)"
+                      R"(<assignment controller="17" paramid="6" channel="0" non-exclusive-param-assignment="1"/>)"
+                      R"(<assignment controller="41" channel="0" editable="1"/>)")));
+    ASSERT_TRUE(flagged.has_value());
+    for (MidiConfigManager* side : {&manager, &restored})
+        side->AddOrReplaceConfig({"Pocora 3", true}, *flagged, false);
+    manager.SetCurrentMidiConfigName({"Pocora 3", true});
+    ASSERT_TRUE(restored.SetCurrentConfigFromXml(manager.GetCurrentConfigAsXml()));
+    EXPECT_FALSE(restored.IsCurrentConfigModified());
+    EXPECT_TRUE(restored.IsCurrentConfigFactory());
+    EXPECT_EQ(restored.GetCurrentMidiConfigName(), "Pocora 3");
+    ASSERT_NE(restored.GetConfig(0).Find(16, 0), nullptr);
+    EXPECT_EQ(restored.GetConfig(0).Find(16, 0)->mTakeoverMode, 1);
+    ASSERT_NE(restored.GetConfig(0).Find(41, 0), nullptr);
+    EXPECT_TRUE(restored.GetConfig(0).Find(41, 0)->mEditable);
+    // Another range is another configuration.
+    manager.GetConfig(0).Update(17, 0, [](MidiAssignmentCell& cell) { cell.mMaximum = 64; });
+    ASSERT_TRUE(restored.SetCurrentConfigFromXml(manager.GetCurrentConfigAsXml()));
+    EXPECT_TRUE(restored.IsCurrentConfigModified());
 }
 
 TEST(MidiConfigManager, AControllerSelectsItsDefaultElseItsLayout)
@@ -573,6 +597,7 @@ void WithFallback(MidiConfigManager& manager, const std::string& fallbackName, b
     MidiConfigEntry mine;
     mine.mName = "Mine";
     Learn(mine.mAssignments, 1, 74, 0, 0, 127, 0);
+    Learn(mine.mAssignments, 6, 23, 0, 0, 127, 0);
     manager.AddOrReplaceConfig({"Mine", false}, mine, false);
     manager.SetCurrentMidiConfigName({"Mine", false});
     MidiConfigEntry hardware;
@@ -581,6 +606,10 @@ void WithFallback(MidiConfigManager& manager, const std::string& fallbackName, b
     hardware.mReadOnly = readOnly;
     Learn(hardware.mAssignments, 2, 74, 0, 0, 127, 4);
     Learn(hardware.mAssignments, 3, 20, 0, 0, 127, 4);
+    Learn(hardware.mAssignments, 4, 22, 0, 0, 127, 0);
+    Learn(hardware.mAssignments, 5, 23, 0, 0, 127, 4);
+    hardware.mAssignments.Update(23, 0, [](MidiAssignmentCell& cell) { cell.mIgnore = true; });
+    hardware.mAssignments.AssignRpn(8, 300, 0, true);
     manager.mFallbackConfigs.push_back(hardware);
     manager.SetCurrentFallbackMidiConfigName(fallbackName);
 }
@@ -660,6 +689,30 @@ TEST(MidiConfigManager, AReassignedCellKeepsItsTakeoverModeAndFlags)
             EXPECT_EQ(entry.mTakeoverMode, expected.mTakeover) << c.mName << ": CC " << expected.mController;
         }
     }
+    // An ignored cell stays when its parameter goes elsewhere or is removed; learning onto it
+    // makes it an ordinary cell.
+    const std::optional<MidiConfigEntry> ignored = Quilvane::WrapperLib::MidiConfigFromXml(
+        RootOf(Config("Knobs", "1",
+                      R"(<assignment controller="25" paramid="8" channel="0" takeover="hook" ignore="1"/>)"
+                      R"(<assignment controller="26" paramid="8" channel="0"/>)"
+                      R"(<assignment controller="27" paramid="10" channel="0" ignore="2"/>)")));
+    ASSERT_TRUE(ignored.has_value());
+    MidiAssignments config = ignored->mAssignments;
+    ASSERT_NE(config.Find(25, 0), nullptr);
+    EXPECT_TRUE(config.Find(25, 0)->mIgnore);
+    EXPECT_FALSE(config.Find(27, 0)->mIgnore) << "only 1 ignores";
+    EXPECT_EQ(config.PairsOf(8).size(), 2u);
+    EXPECT_TRUE(config.Assign(8, -1, -1));
+    EXPECT_EQ(config.PairsOf(8), (std::vector<std::pair<std::int32_t, std::int32_t>>{{25, 0}}));
+    EXPECT_TRUE(config.Assign(8, 25, 0));
+    const MidiAssignmentCell* learned = config.Find(25, 0);
+    ASSERT_NE(learned, nullptr);
+    EXPECT_FALSE(learned->mIgnore);
+    EXPECT_EQ(learned->mTakeoverMode, 1);
+    Quilvane::WrapperLib::MidiAssignmentEntry published;
+    ASSERT_TRUE(config.ReadPublished(25, 0, published));
+    EXPECT_FALSE(published.mIgnore);
+
     // The editor's list of the controllers that share a parameter.
     EXPECT_EQ(read->mAssignments.PairsOf(9, true), (std::vector<std::pair<std::int32_t, std::int32_t>>{{23, 0}}));
     EXPECT_EQ(read->mAssignments.PairsOf(9).size(), 2u);
@@ -675,16 +728,22 @@ TEST(MidiConfigManager, TheLookupWeighsTheCurrentConfigurationAgainstTheFallback
         std::int32_t mController;
         bool mUseFallback;
         std::uint32_t mExpected; // 0 for none
+        std::int32_t mMode;      // the current configuration's "none" is the global mode (5)
     } cases[] = {
-        {"Pocora 3", false, true, 74, true, 1},   // the current cell wins
-        {"Pocora 3", false, false, 74, true, 2},  // else the fallback's
-        {"Pocora 3", false, true, 74, false, 1},  // the fallback is not asked
-        {"Pocora 3", false, true, 20, true, 3},   // a cell only the fallback assigns
-        {"Pocora 3", true, true, 21, true, 0},    // a read-only fallback has the last word
-        {"Pocora 3", false, false, 21, true, 0},  // nothing assigns it
-        {"Default", false, false, 74, true, 1},   // yields to a named current configuration
-        {"Default", true, false, 74, true, 2},    // unless read-only
-        {"Pocora 3", false, false, 130, true, 0}, // out of the table: dropped
+        {"Pocora 3", false, true, 74, true, 1, 5},   // the current cell wins
+        {"Pocora 3", false, false, 74, true, 2, 4},  // else the fallback's
+        {"Pocora 3", false, true, 74, false, 1, 5},  // the fallback is not asked
+        {"Pocora 3", false, true, 20, true, 3, 4},   // a cell only the fallback assigns
+        {"Pocora 3", false, true, 22, true, 4, 0},   // a fallback cell keeps its "none"
+        {"Pocora 3", true, true, 21, true, 0, 0},    // a read-only fallback has the last word
+        {"Pocora 3", false, false, 21, true, 0, 0},  // nothing assigns it
+        {"Default", false, false, 74, true, 1, 5},   // yields to a named current configuration
+        {"Default", true, false, 74, true, 2, 4},    // unless read-only
+        {"Pocora 3", false, false, 23, true, 0, 0},  // an ignored fallback cell silences the controller
+        {"Pocora 3", false, true, 23, true, 6, 5},   // unless the current cell comes first
+        {"Default", false, false, 23, true, 6, 5},   // a fallback that yields lets the current cell answer
+        {"Default", true, false, 23, true, 5, 4},    // a read-only one that yields answers, ignored or not
+        {"Pocora 3", false, false, 130, true, 0, 0}, // out of the table: dropped
     };
     for (const auto& c : cases)
     {
@@ -697,6 +756,7 @@ TEST(MidiConfigManager, TheLookupWeighsTheCurrentConfigurationAgainstTheFallback
         if (found)
         {
             EXPECT_EQ(entry.mParamId, c.mExpected) << c.mFallback << " " << c.mController;
+            EXPECT_EQ(entry.mTakeoverMode, c.mMode) << c.mFallback << " " << c.mController;
         }
     }
     // Without a selected fallback configuration the current one answers.
@@ -722,6 +782,7 @@ TEST(MidiConfigManager, LookupsOnOtherThreadsReadWholeCellsWhileConfigurationsSw
     const auto lookups = [&] {
         Quilvane::WrapperLib::MidiAssignmentEntry entry;
         for (int i = 0; i < 100000; ++i)
+        {
             if (manager.LookupPublished(74, 0, true, entry))
             {
                 const bool mine = entry.mParamId == 1 && entry.mMinimum == 0 && entry.mMaximum == 127;
@@ -730,6 +791,11 @@ TEST(MidiConfigManager, LookupsOnOtherThreadsReadWholeCellsWhileConfigurationsSw
                 if (!mine && !theOther && !hardware)
                     torn = true;
             }
+            // The fallback configuration's NRPN is its own or none.
+            std::uint32_t param = 0;
+            if (manager.GetConfig(1).ReadPublishedRpn(300, 0, true, param) && param != 8)
+                torn = true;
+        }
         ++finished;
     };
     std::thread setter(lookups);
@@ -743,4 +809,252 @@ TEST(MidiConfigManager, LookupsOnOtherThreadsReadWholeCellsWhileConfigurationsSw
     setter.join();
     audio.join();
     EXPECT_FALSE(torn);
+}
+
+TEST(MidiConfigManager, RpnAndNrpnAssignmentsTakeTheirParametersAsControllerCellsDo)
+{
+    enum Kind
+    {
+        kCc,
+        kRpn,
+        kNrpn
+    };
+    struct Expected
+    {
+        Kind mKind;
+        std::int32_t mNumber;
+        std::int32_t mChannel;
+        std::int32_t mParam; // -1: kept, driving nothing; -2: none
+        bool mEditable;
+    };
+    const struct
+    {
+        const char* mName;
+        const char* mAssignments;
+        std::vector<Expected> mExpected;
+    } cases[] = {
+        {"a later controller cell takes the parameter from an NRPN",
+         R"(<assignment nrpn="300" paramid="9" channel="1"/><assignment controller="20" paramid="9" channel="0"/>)",
+         {{kNrpn, 300, 1, -2, false}, {kCc, 20, 0, 9, false}}},
+        {"an NRPN takes it from an editable cell, which stays",
+         R"(<assignment controller="21" paramid="9" channel="0" editable="1"/>)"
+         R"(<assignment nrpn="300" paramid="9" channel="1"/>)",
+         {{kCc, 21, 0, -1, true}, {kNrpn, 300, 1, 9, false}}},
+        {"a non-exclusive NRPN shares its parameter",
+         R"(<assignment nrpn="300" paramid="9" channel="1" non-exclusive-param-assignment="1"/>)"
+         R"(<assignment controller="20" paramid="9" channel="0"/>)",
+         {{kNrpn, 300, 1, 9, false}, {kCc, 20, 0, 9, false}}},
+        {"an RPN and an NRPN of one number are apart; an editable RPN stays free",
+         R"(<assignment rpn="5" paramid="9" channel="0" editable="1"/><assignment nrpn="5" paramid="9" channel="0"/>)",
+         {{kRpn, 5, 0, -1, true}, {kNrpn, 5, 0, 9, false}}},
+        {"the same number read twice keeps the later parameter",
+         R"(<assignment rpn="5" paramid="9" channel="0"/><assignment rpn="5" paramid="10" channel="0"/>)",
+         {{kRpn, 5, 0, 10, false}}},
+        {"without a parameter only an editable one is kept",
+         R"(<assignment nrpn="6" channel="0" editable="1"/><assignment nrpn="7" channel="0"/>)",
+         {{kNrpn, 6, 0, -1, true}, {kNrpn, 7, 0, -2, false}}},
+        {"numbers and channels beyond their range are dropped",
+         R"(<assignment rpn="16384" paramid="9" channel="0"/><assignment nrpn="1" paramid="9" channel="16"/>)",
+         {{kRpn, 16383, 0, -2, false}, {kNrpn, 1, 15, -2, false}}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::optional<MidiConfigEntry> read =
+            Quilvane::WrapperLib::MidiConfigFromXml(RootOf(Config("Pad", "1", c.mAssignments)));
+        ASSERT_TRUE(read.has_value()) << c.mName;
+        const MidiAssignments& config = read->mAssignments;
+        for (const Expected& e : c.mExpected)
+        {
+            const std::string where = std::string(c.mName) + ": " + std::to_string(e.mKind) + " " +
+                                      std::to_string(e.mNumber) + "/" + std::to_string(e.mChannel);
+            std::int32_t param = -2;
+            bool editable = false;
+            if (e.mKind == kCc)
+            {
+                if (const MidiAssignmentCell* cell = config.Find(e.mNumber, e.mChannel))
+                {
+                    param = static_cast<std::int32_t>(cell->mParamId);
+                    editable = cell->mEditable;
+                }
+            }
+            else
+            {
+                const auto& table = config.RpnTable(e.mKind == kNrpn);
+                const auto found = table.find(MidiAssignments::RpnKey(e.mChannel, e.mNumber));
+                if (found != table.end())
+                {
+                    param = static_cast<std::int32_t>(found->second.mParamId);
+                    editable = found->second.mEditable;
+                }
+                // The host's setter reads the published table: it holds what drives a parameter.
+                std::uint32_t published = 0;
+                EXPECT_EQ(config.ReadPublishedRpn(e.mNumber, e.mChannel, e.mKind == kNrpn, published), param >= 0)
+                    << where;
+                if (param >= 0)
+                {
+                    EXPECT_EQ(published, static_cast<std::uint32_t>(param)) << where;
+                }
+            }
+            EXPECT_EQ(param, e.mParam) << where;
+            EXPECT_EQ(editable, e.mEditable) << where;
+        }
+    }
+
+    // The range in 1/16383 steps and the flags the files give.
+    const std::optional<MidiConfigEntry> read = Quilvane::WrapperLib::MidiConfigFromXml(RootOf(
+        Config("Pad", "1",
+               R"(<assignment rpn="7" paramid="8" channel="2" min="0.25" max="0.75" sendrpnbyaction="1" )"
+               R"(editable="1" non-exclusive-param-assignment="1"/><assignment nrpn="8" paramid="9" channel="2"/>)")));
+    ASSERT_TRUE(read.has_value());
+    const Quilvane::WrapperLib::MidiRpnAssignment& rpn = read->mAssignments.RpnTable(false).at(2 * 16384 + 7);
+    EXPECT_EQ(rpn.mMinimum, 4096);  // 4095.75
+    EXPECT_EQ(rpn.mMaximum, 12287); // 12287.25
+    EXPECT_TRUE(rpn.mSendByAction);
+    EXPECT_TRUE(rpn.mEditable);
+    EXPECT_TRUE(rpn.mNonExclusive);
+    const Quilvane::WrapperLib::MidiRpnAssignment& nrpn = read->mAssignments.RpnTable(true).at(2 * 16384 + 8);
+    EXPECT_EQ(nrpn.mMinimum, 0);
+    EXPECT_EQ(nrpn.mMaximum, 16383);
+    EXPECT_FALSE(nrpn.mSendByAction || nrpn.mEditable || nrpn.mNonExclusive);
+}
+
+TEST(MidiConfigManager, AControllerFileKeepsTheEditableRpnAndNrpnAssignments)
+{
+    const Folders folders = FreshFolders("controller-rpn");
+    const std::string description = folders.mFactory + "/controllers.prefmidi.xml";
+    std::ofstream(description) << RootOf(
+        Config("Pad", "1",
+               R"(<assignment controller="41" channel="0" editable="1"/>)"
+               R"(<assignment nrpn="300" paramid="9" channel="1" min="0.25" editable="1"/>)"
+               R"(<assignment nrpn="301" paramid="10" channel="1"/>)"
+               R"(<assignment rpn="7" paramid="8" channel="2" editable="1"/>)"
+               R"(<assignment rpn="9" channel="3" editable="1"/>)"));
+    {
+        MidiConfigManager manager;
+        UseFolders(manager, folders);
+        ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(description, nullptr, false));
+        manager.SetCurrentFallbackMidiConfigName("Pad");
+        // The user may now change NRPN 301; a number without an assignment gets none.
+        manager.SetRpnAssignmentFlag(true, 301, 1, true, true);
+        manager.SetRpnAssignmentFlag(true, 301, 1, false, true);
+        manager.SetRpnAssignmentFlag(true, 16384, 1, true, true);
+        EXPECT_EQ(manager.GetConfig(1).RpnTable(false).count(1 * 16384 + 301), 0u);
+        // Selecting another configuration stores the working copy in its list.
+        manager.SetCurrentFallbackMidiConfigName("");
+        const std::string path = manager.UserControllerConfigFilePath();
+        ASSERT_TRUE(manager.SaveMIDIConfigs(path, true));
+        const std::string text = testsupport::ReadFileBytes(path);
+        // Editable entries only, the cells first, then the NRPN and the RPN assignments by channel and number.
+        const std::vector<std::string> lines = {
+            R"(<assignment controller="41" paramid="-1" channel="0" editable="1"/>)",
+            R"(<assignment nrpn="300" paramid="9" min="0.250015" channel="1" editable="1"/>)",
+            R"(<assignment nrpn="301" paramid="10" channel="1" editable="1"/>)",
+            R"(<assignment rpn="7" paramid="8" channel="2" editable="1"/>)",
+            R"(<assignment rpn="9" paramid="-1" channel="3" editable="1"/>)",
+        };
+        std::size_t at = 0;
+        for (const std::string& line : lines)
+        {
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+            at = found + line.size();
+        }
+        std::size_t assignments = 0;
+        for (std::size_t found = text.find("<assignment"); found != std::string::npos;
+             found = text.find("<assignment", found + 1))
+            ++assignments;
+        EXPECT_EQ(assignments, lines.size()) << text;
+        SKIP_WITHOUT_TOOL("xmllint");
+        EXPECT_TRUE(XmlLintAccepts(path)) << text;
+    }
+
+    // The user's controller file changes the editable assignments it names, and only those.
+    std::ofstream(folders.mUser + "/controllers.prefmidi.xml")
+        << RootOf(Config("Pad", "1",
+                         R"(<assignment nrpn="300" paramid="11" channel="1" max="0.5" editable="1"/>)"
+                         R"(<assignment rpn="9" paramid="12" channel="3" editable="1"/>)"
+                         R"(<assignment nrpn="301" paramid="13" channel="1" editable="1"/>)"));
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(description, nullptr, false));
+    manager.SetCurrentFallbackMidiConfigName("Pad");
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(folders.mUser + "/controllers.prefmidi.xml", nullptr, true));
+    const MidiAssignments& working = manager.GetConfig(1);
+    using Row = std::tuple<bool, std::int32_t, std::int32_t, std::uint32_t, int, int>;
+    for (const auto& [nrpn, number, channel, param, minimum, maximum] :
+         {Row{true, 300, 1, 11u, 0, 8192}, Row{true, 301, 1, 10u, 0, 16383}, Row{false, 7, 2, 8u, 0, 16383},
+          Row{false, 9, 3, 12u, 0, 16383}})
+    {
+        const Quilvane::WrapperLib::MidiRpnAssignment& rpn =
+            working.RpnTable(nrpn).at(MidiAssignments::RpnKey(channel, number));
+        EXPECT_EQ(rpn.mParamId, param) << number;
+        EXPECT_EQ(rpn.mMinimum, minimum) << number;
+        EXPECT_EQ(rpn.mMaximum, maximum) << number;
+        std::uint32_t published = 0;
+        ASSERT_TRUE(working.ReadPublishedRpn(number, channel, nrpn, published)) << number;
+        EXPECT_EQ(published, param) << number;
+    }
+}
+
+TEST(MidiConfigManager, TheSharingAndEditingFlagsChangeOnlyAssignmentsThatExist)
+{
+    MidiConfigManager manager;
+    WithFallback(manager, "Pocora 3", false);
+    MidiAssignments& current = manager.GetConfig(0);
+    // A controller set to share its parameter lets a second one join it.
+    manager.SetAssignmentNonExclusive(true, 74, 0, false);
+    manager.SetAssignmentNonExclusive(true, 75, 0, false);
+    EXPECT_EQ(current.Find(75, 0), nullptr);
+    EXPECT_FALSE(manager.GetConfig(1).Find(74, 0)->mNonExclusive);
+    ASSERT_TRUE(current.Assign(1, 20, 0));
+    EXPECT_EQ(current.PairsOf(1).size(), 2u);
+    // Set back, the next controller takes the parameter from the others.
+    manager.SetAssignmentNonExclusive(false, 74, 0, false);
+    ASSERT_TRUE(current.Assign(1, 21, 0));
+    EXPECT_EQ(current.PairsOf(1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{21, 0}}));
+
+    // The same for an NRPN of the fallback configuration.
+    MidiAssignments& fallback = manager.GetConfig(1);
+    fallback.AssignRpn(7, 300, 1, true);
+    manager.SetRpnAssignmentNonExclusive(true, 300, 1, true, true);
+    manager.SetRpnAssignmentNonExclusive(true, 300, 1, false, true);
+    manager.SetRpnAssignmentNonExclusive(true, 300, 1, true, false);
+    manager.SetRpnAssignmentNonExclusive(true, -1, 1, true, true);
+    EXPECT_TRUE(fallback.RpnTable(true).at(1 * 16384 + 300).mNonExclusive);
+    EXPECT_TRUE(fallback.RpnTable(false).empty());
+    EXPECT_TRUE(current.RpnTable(true).empty());
+    fallback.AssignRpn(7, 5, 0, false);
+    std::uint32_t param = 0;
+    EXPECT_TRUE(fallback.ReadPublishedRpn(300, 1, true, param));
+    EXPECT_TRUE(fallback.ReadPublishedRpn(5, 0, false, param));
+    manager.SetRpnAssignmentNonExclusive(false, 300, 1, true, true);
+    ASSERT_TRUE(fallback.Assign(7, 30, 0));
+    EXPECT_FALSE(fallback.ReadPublishedRpn(300, 1, true, param));
+    EXPECT_FALSE(fallback.ReadPublishedRpn(5, 0, false, param));
+}
+
+TEST(MidiConfigManager, RpnAssignmentsBeyondThePublishedTableAreLoggedAndNotHeard)
+{
+    testsupport::LogLinesCapture capture({"midi"});
+    MidiAssignments config;
+    const std::int32_t count = static_cast<std::int32_t>(MidiAssignments::kPublishedRpns) + 3;
+    for (std::int32_t number = 0; number < count; ++number)
+        config.AssignRpn(static_cast<std::uint32_t>(100 + number), number, 0, true);
+    std::size_t heard = 0;
+    for (std::int32_t number = 0; number < count; ++number)
+    {
+        std::uint32_t param = 0;
+        if (config.ReadPublishedRpn(number, 0, true, param))
+        {
+            ++heard;
+            EXPECT_EQ(param, static_cast<std::uint32_t>(100 + number));
+        }
+    }
+    EXPECT_EQ(heard, MidiAssignments::kPublishedRpns);
+    std::uint32_t param = 0;
+    EXPECT_FALSE(config.ReadPublishedRpn(5000, 0, true, param)) << "a full table still answers none";
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("Too many RPN and NRPN assignments: 3 beyond the first 1024").empty());
+    }
 }

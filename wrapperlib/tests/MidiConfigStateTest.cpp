@@ -153,9 +153,9 @@ TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)
         EXPECT_EQ(config.Find(controller, 0), nullptr) << controller;
     EXPECT_EQ(config.Find(8, 15), nullptr);
     EXPECT_EQ(config.PairsOf(7).size(), 0u);
-    EXPECT_EQ(config.mRpn.at(2 * 16384 + 7), 8u);
-    EXPECT_EQ(config.mNrpn.at(1 * 16384 + 300), 9u);
-    EXPECT_EQ(config.mRpn.size(), 1u);
+    EXPECT_EQ(config.RpnTable(false).at(2 * 16384 + 7).mParamId, 8u);
+    EXPECT_EQ(config.RpnTable(true).at(1 * 16384 + 300).mParamId, 9u);
+    EXPECT_EQ(config.RpnTable(false).size(), 1u);
 
     // A name is resolved when the reader has a resolver.
     MidiParamNameResolver resolver = [](const std::string& name) { return name == "Cutoff" ? 42 : -1; };
@@ -578,14 +578,14 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
     EXPECT_TRUE(WaitFor([&] { return Value(*controller, kConfigCutoff) == 10.0f / 127.0f; }))
         << Value(*controller, kConfigCutoff);
 
-    // Scale: the parameter moves with the controller, by the share of the travel left, instead of jumping.
+    // Scale: the parameter moves with the controller, in proportion to what each has left, instead of jumping.
     ASSERT_TRUE(controller->SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
     controller->SetAssignmentMode(2, 8, 0, 0);
     const float level = Value(*controller, kConfigLevel); // 0.25
     sendAndSettle(8, 100);                                // no earlier position: the direction is unknown
     EXPECT_EQ(Value(*controller, kConfigLevel), level);
     sendAndSettle(8, 110);
-    const float expected = level + (10.0f / 127.0f) * (1.0f - level) / (1.0f - 100.0f / 127.0f);
+    const float expected = level + (10.0f / 127.0f) * (1.0f - level) / (1.0f - 110.0f / 127.0f);
     EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*controller, kConfigLevel) - expected) < 1e-5f; }))
         << Value(*controller, kConfigLevel) << " " << expected;
 }

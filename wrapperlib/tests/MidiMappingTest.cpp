@@ -280,8 +280,8 @@ TEST_F(MidiMapping, AssignedControllersReachTheirParameters)
 
 TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
 {
-    mController->GetConfig(1).mRpn[MidiAssignments::RpnKey(0, 5)] = kLevel;
-    mController->GetConfig(1).mNrpn[MidiAssignments::RpnKey(2, 300)] = kCutoff;
+    mController->GetConfig(1).AssignRpn(kLevel, 5, 0, false);
+    mController->GetConfig(1).AssignRpn(kCutoff, 300, 2, true);
     // RPN 0/5 = 8192 on channel 0, unsigned format: 8192 x 16385 / 2^28.
     for (const auto& [controller, value] : {std::pair{101, 0}, {100, 5}, {6, 64}})
         EXPECT_EQ(Send(0, controller, value), kResultOk);
@@ -346,7 +346,7 @@ TEST_F(MidiMapping, RpnValuesTakeTheParameterMapping)
     };
     MidiAssignments& config = mController->GetConfig(1);
     for (const Vst::ParamID param : {kBend, kDetune, kWave, kFrequency, kPan})
-        config.mRpn[MidiAssignments::RpnKey(3, static_cast<std::int32_t>(param) + 1000)] = param;
+        config.AssignRpn(param, static_cast<std::int32_t>(param) + 1000, 3, false);
     for (const Row& row : rows)
     {
         mController->MidiControl().GetState().mRpnFormat = row.mFormat;
@@ -953,6 +953,13 @@ TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
     EXPECT_EQ(found.mTakeoverMode, 2);
     EXPECT_EQ(found.mController, 21);
     EXPECT_EQ(found.mChannel, 3);
+    // A cell without a mode of its own follows the global one too; a mode of its own stands.
+    for (const auto& [mode, expected] : {std::pair{MidiTakeoverMemory::kNone, 2}, {MidiTakeoverMemory::kHook, 1}})
+    {
+        mController->SetAssignmentMode(mode, 21, 3, 0);
+        ASSERT_TRUE(mController->MidiControl().LookupMidiAssignment(21, 3, found));
+        EXPECT_EQ(found.mTakeoverMode, expected) << mode;
+    }
 
     // Learning moves the controller to another parameter.
     mController->SetMidiLearn(true);

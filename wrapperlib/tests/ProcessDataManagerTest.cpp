@@ -891,27 +891,38 @@ TEST(MidiTakeover, EachModeDecidesWhetherAndWhereTheParameterMoves)
          0.0f,
          1.0f,
          {{0.1f, false, 0.0f}, {0.3f, false, 0.0f}, {0.6f, true, 0.6f}, {0.2f, true, 0.2f}}},
-        {"hook takes a value one step away at once", M::kHook, 0.5f, 0.0f, 1.0f, {{0.505f, true, 0.505f}}},
+        {"hook takes a value within 1/128 at once", M::kHook, 0.5f, 0.0f, 1.0f, {{0.5078f, true, 0.5078f}}},
+        {"hook waits beyond 1/128", M::kHook, 0.5f, 0.0f, 1.0f, {{0.509f, false, 0.0f}}},
         {"hook waits from above too",
          M::kHook,
          0.5f,
          0.0f,
          1.0f,
          {{0.9f, false, 0.0f}, {0.7f, false, 0.0f}, {0.45f, true, 0.45f}}},
+        // The parameter at 0.2, the controller up from 0.4 to 0.5: the parameter has 0.8 left, the
+        // controller 0.5, so it moves 0.8 x 0.1 / 0.5 = 0.16; then 0.64 x 0.1 / 0.4; passing the
+        // controller it takes it over.
         {"scale needs a first value, then moves in proportion",
          M::kScale,
-         0.5f,
+         0.2f,
          0.0f,
          1.0f,
-         // up from 0.2 to 0.6: half of the rest (0.8 of travel), 0.5 + 0.4 x 0.5 / 0.8
-         {{0.2f, false, 0.0f}, {0.6f, true, 0.75f}, {1.0f, true, 1.0f}, {0.3f, true, 0.3f}}},
-        {"scale downwards within the assignment's range",
+         {{0.4f, false, 0.0f}, {0.5f, true, 0.36f}, {0.6f, true, 0.52f}, {0.9f, true, 0.9f}, {0.3f, true, 0.3f}}},
+        // Down from 0.8 to 0.5 with the parameter at 0.4: the controller has more left (0.5) than
+        // the parameter (0.4), which moves 0.8 of its share, -0.3 x 0.8 x 0.4 / 0.5.
+        {"scale downwards where the controller has further to go",
          M::kScale,
          0.4f,
          0.2f,
          0.8f,
-         // down from 0.8 to 0.5: 0.4 - 0.3 x (0.4 - 0.2) / (0.8 - 0.2)
-         {{0.8f, false, 0.0f}, {0.5f, true, 0.3f}}},
+         {{0.8f, false, 0.0f}, {0.5f, true, 0.208f}}},
+        // A parameter with far to go moves at least 1/64 for a small move of the controller.
+        {"scale moves at least 1/64",
+         M::kScale,
+         0.1f,
+         0.0f,
+         1.0f,
+         {{0.5f, false, 0.0f}, {0.502f, true, 0.1f + 1.0f / 64.0f}}},
         // A relative encoder's sign-magnitude code n = value x 128 becomes a value around the
         // centre 64/127, whatever the parameter holds: 1 is one step up, 65 one step down.
         {"legacy relative converts each step",

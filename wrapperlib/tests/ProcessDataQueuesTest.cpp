@@ -485,8 +485,8 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
          {0.1, 0.3, 0.6, 0.2},
          {{3, 0.6f}, {4, 0.2f}}},
         {"hook offline is none", M::kHook, false, true, 1.0f, 0.5f, {0.1}, {{1, 0.1f}}},
-        // Up from 0.2 to 0.6: the parameter covers half its rest, 0.5 + 0.4 x 0.5 / 0.8.
-        {"scale moves in proportion", M::kScale, false, false, 1.0f, 0.5f, {0.2, 0.6}, {{2, 0.75f}}},
+        // The parameter at 0.2, the controller up from 0.4 to 0.5: 0.2 + 0.8 x 0.1 / 0.5.
+        {"scale moves in proportion", M::kScale, false, false, 1.0f, 0.2f, {0.4, 0.5}, {{2, 0.36f}}},
         {"scale offline is none", M::kScale, false, true, 1.0f, 0.5f, {0.2}, {{1, 0.2f}}},
         // Codes 1, 65 and 0: one step up, one step down, no step, as values around the centre.
         {"legacy relative converts each step",

@@ -1,6 +1,9 @@
 #include "Midi/MidiAssignments.h"
 
+#include "CLog.h"
+
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 
@@ -12,11 +15,12 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the published ta
 
 // One word per cell: bits 0-31 parameter id, 32-39 minimum, 40-47 maximum,
 // 48-55 takeover mode (signed byte), 56 enabled, 57 relative, 58 skip-equal,
-// 63 present. A word of 0 is "no cell".
+// 59 ignore, 63 present. A word of 0 is "no cell".
 constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kEnabled = std::uint64_t{1} << 56;
 constexpr std::uint64_t kRelative = std::uint64_t{1} << 57;
 constexpr std::uint64_t kSkipEqual = std::uint64_t{1} << 58;
+constexpr std::uint64_t kIgnore = std::uint64_t{1} << 59;
 
 std::uint64_t Pack(const MidiAssignmentCell& cell)
 {
@@ -25,7 +29,8 @@ std::uint64_t Pack(const MidiAssignmentCell& cell)
         cell.mTakeoverMode, std::numeric_limits<std::int8_t>::min(), std::numeric_limits<std::int8_t>::max()));
     return kPresent | std::uint64_t{cell.mParamId} | (std::uint64_t{cell.mMinimum} << 32) |
            (std::uint64_t{cell.mMaximum} << 40) | (std::uint64_t{static_cast<std::uint8_t>(mode)} << 48) |
-           (cell.mFlag != 0 ? kEnabled : 0) | (cell.mRelative ? kRelative : 0) | (cell.mSkipEqual ? kSkipEqual : 0);
+           (cell.mFlag != 0 ? kEnabled : 0) | (cell.mRelative ? kRelative : 0) | (cell.mSkipEqual ? kSkipEqual : 0) |
+           (cell.mIgnore ? kIgnore : 0);
 }
 
 MidiAssignmentEntry Unpack(std::uint64_t word)
@@ -38,20 +43,51 @@ MidiAssignmentEntry Unpack(std::uint64_t word)
     entry.mEnabled = (word & kEnabled) != 0;
     entry.mRelative = (word & kRelative) != 0;
     entry.mSkipEqual = (word & kSkipEqual) != 0;
+    entry.mIgnore = (word & kIgnore) != 0;
     return entry;
+}
+// One word per published RPN or NRPN assignment: bits 0-31 parameter id, 32-49 key
+// (channel x 16384 + number), 62 NRPN, 63 present.
+constexpr std::uint64_t kRpnIsNrpn = std::uint64_t{1} << 62;
+
+std::uint64_t RpnTag(std::int32_t key, bool nrpn)
+{
+    return kPresent | (nrpn ? kRpnIsNrpn : 0) | (std::uint64_t{static_cast<std::uint32_t>(key)} << 32);
+}
+
+/** The hashed place of a key in the published RPN table. */
+std::size_t RpnSlot(std::int32_t key, bool nrpn)
+{
+    const std::uint32_t mixed = (static_cast<std::uint32_t>(key) * 2u + (nrpn ? 1u : 0u)) * 2654435761u;
+    return static_cast<std::size_t>(mixed >> 22) % MidiAssignments::kPublishedRpns;
+}
+
+/** An RPN or NRPN assignment that drives nothing, over the whole range, with the flags of `from`. */
+MidiRpnAssignment FreeRpnAssignment(const MidiRpnAssignment& from)
+{
+    MidiRpnAssignment free;
+    free.mSendByAction = from.mSendByAction;
+    free.mEditable = from.mEditable;
+    free.mNonExclusive = from.mNonExclusive;
+    return free;
 }
 } // namespace
 
-MidiAssignments::MidiAssignments() : mPublished(new std::atomic<std::uint64_t>[kTableSize])
+MidiAssignments::MidiAssignments()
+    : mPublished(new std::atomic<std::uint64_t>[kTableSize]),
+      mPublishedRpns(new std::atomic<std::uint64_t>[kPublishedRpns])
 {
     PublishAll();
+    PublishRpns();
 }
 
 MidiAssignments::MidiAssignments(const MidiAssignments& other)
-    : mRpn(other.mRpn), mNrpn(other.mNrpn), mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
-      mPublished(new std::atomic<std::uint64_t>[kTableSize])
+    : mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
+      mPublished(new std::atomic<std::uint64_t>[kTableSize]), mRpn(other.mRpn), mNrpn(other.mNrpn),
+      mPublishedRpns(new std::atomic<std::uint64_t>[kPublishedRpns])
 {
     PublishAll();
+    PublishRpns();
 }
 
 MidiAssignments& MidiAssignments::operator=(const MidiAssignments& other)
@@ -64,7 +100,64 @@ MidiAssignments& MidiAssignments::operator=(const MidiAssignments& other)
     mModified = other.mModified;
     mCells = other.mCells;
     PublishAll();
+    PublishRpns();
     return *this;
+}
+
+void MidiAssignments::PublishRpns()
+{
+    std::array<std::uint64_t, kPublishedRpns> words{};
+    std::size_t placed = 0;
+    std::size_t dropped = 0;
+    for (const bool nrpn : {false, true})
+        for (const auto& [key, assignment] : RpnTable(nrpn))
+        {
+            if (assignment.mParamId == 0xFFFFFFFFu)
+                continue;
+            if (placed == kPublishedRpns)
+            {
+                ++dropped;
+                continue;
+            }
+            std::size_t slot = RpnSlot(key, nrpn);
+            while (words[slot] != 0)
+                slot = (slot + 1) % kPublishedRpns;
+            words[slot] = RpnTag(key, nrpn) | assignment.mParamId;
+            ++placed;
+        }
+    // The occupied slots first, then the freed ones: a reader may miss an assignment only
+    // while the table is being rewritten, and never finds one of another number.
+    for (std::size_t slot = 0; slot < kPublishedRpns; ++slot)
+        if (words[slot] != 0)
+            mPublishedRpns[slot].store(words[slot], std::memory_order_release);
+    for (std::size_t slot = 0; slot < kPublishedRpns; ++slot)
+        if (words[slot] == 0)
+            mPublishedRpns[slot].store(0, std::memory_order_release);
+    if (dropped != 0)
+        CLog::LogParts("midi", CLog::kError, "Too many RPN and NRPN assignments: ", dropped, " beyond the first ",
+                       kPublishedRpns, " are not heard");
+}
+
+bool MidiAssignments::ReadPublishedRpn(std::int32_t number, std::int32_t channel, bool nrpn,
+                                       std::uint32_t& paramId) const noexcept
+{
+    if (number < 0 || number >= kRpnNumbers || channel < 0 || channel >= kChannels)
+        return false;
+    const std::int32_t key = RpnKey(channel, number);
+    const std::uint64_t tag = RpnTag(key, nrpn);
+    std::size_t slot = RpnSlot(key, nrpn);
+    for (std::size_t probe = 0; probe < kPublishedRpns; ++probe, slot = (slot + 1) % kPublishedRpns)
+    {
+        const std::uint64_t word = mPublishedRpns[slot].load(std::memory_order_acquire);
+        if (word == 0)
+            return false;
+        if ((word & ~std::uint64_t{0xFFFFFFFFu}) == tag)
+        {
+            paramId = static_cast<std::uint32_t>(word);
+            return true;
+        }
+    }
+    return false;
 }
 
 MidiAssignments::~MidiAssignments() = default;
@@ -151,26 +244,24 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
 {
     const std::int32_t key = Key(controller, channel);
     const MidiAssignmentCell* existing = controller >= 0 ? Find(controller, channel) : nullptr;
-    const bool keepsExisting = existing != nullptr && existing->mParamId == paramId;
+    // Learning onto an ignored cell makes it an ordinary one.
+    const bool keepsExisting = existing != nullptr && existing->mParamId == paramId && !existing->mIgnore;
     if (keepsExisting && PairsOf(paramId).size() == 1)
         return false;
     // The pair's cell leaves its former parameter when it takes this one: a cell that is
-    // editable, non-exclusive or free keeps its flags, a plain one starts anew. It is
+    // editable, non-exclusive, ignored or free keeps its takeover mode and its editable and
+    // non-exclusive flags, a plain one starts anew. It is
     // written once, so the processing thread never finds the controller unassigned between.
     bool changed = existing != nullptr && !keepsExisting && existing->mParamId != 0xFFFFFFFFu;
-    const bool carries =
-        existing != nullptr && (existing->mEditable || existing->mNonExclusive || existing->mParamId == 0xFFFFFFFFu);
+    const bool carries = existing != nullptr && (existing->mEditable || existing->mNonExclusive || existing->mIgnore ||
+                                                 existing->mParamId == 0xFFFFFFFFu);
     // A parameter follows one controller at a time unless the new or the old cell says otherwise.
     const bool shares = existing != nullptr && existing->mNonExclusive;
-    for (auto it = mCells.begin(); it != mCells.end();)
+    if (!shares)
     {
-        const auto next = std::next(it);
-        if (it->second.mParamId == paramId && it->first != key && !shares && !it->second.mNonExclusive)
-        {
-            Release(it);
-            changed = true;
-        }
-        it = next;
+        changed = ReleaseCellsOf(paramId, key) || changed;
+        if (controller >= 0)
+            changed = ReleaseRpnsOf(paramId, -1, false) || changed;
     }
     if (controller >= 0 && !keepsExisting)
     {
@@ -188,6 +279,73 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     }
     mModified = mModified || changed;
     return changed;
+}
+
+bool MidiAssignments::ReleaseCellsOf(std::uint32_t paramId, std::int32_t keep)
+{
+    bool changed = false;
+    for (auto it = mCells.begin(); it != mCells.end();)
+    {
+        const auto next = std::next(it);
+        if (it->second.mParamId == paramId && it->first != keep && !it->second.mNonExclusive && !it->second.mIgnore)
+        {
+            Release(it);
+            changed = true;
+        }
+        it = next;
+    }
+    return changed;
+}
+
+bool MidiAssignments::ReleaseRpnsOf(std::uint32_t paramId, std::int32_t keep, bool keepNrpn)
+{
+    bool changed = false;
+    for (const bool nrpn : {false, true})
+    {
+        MidiRpnTable& table = nrpn ? mNrpn : mRpn;
+        for (auto it = table.begin(); it != table.end();)
+        {
+            if (it->second.mParamId != paramId || it->second.mNonExclusive || (nrpn == keepNrpn && it->first == keep))
+            {
+                ++it;
+                continue;
+            }
+            changed = true;
+            if (it->second.mEditable)
+            {
+                it->second = FreeRpnAssignment(it->second);
+                ++it;
+            }
+            else
+                it = table.erase(it);
+        }
+    }
+    if (changed)
+        PublishRpns();
+    return changed;
+}
+
+MidiRpnAssignment& MidiAssignments::AssignRpn(std::uint32_t paramId, std::int32_t number, std::int32_t channel,
+                                              bool nrpn)
+{
+    const std::int32_t key = RpnKey(channel, number);
+    MidiRpnTable& table = nrpn ? mNrpn : mRpn;
+    // The assignment leaves its former parameter: an editable or non-exclusive one keeps its flags.
+    MidiRpnAssignment carried;
+    if (const auto found = table.find(key);
+        found != table.end() && (found->second.mEditable || found->second.mNonExclusive))
+        carried = FreeRpnAssignment(found->second);
+    if (paramId != 0xFFFFFFFFu && !carried.mNonExclusive)
+    {
+        ReleaseCellsOf(paramId, -1);
+        ReleaseRpnsOf(paramId, key, nrpn);
+    }
+    carried.mParamId = paramId;
+    MidiRpnAssignment& assignment = table[key];
+    assignment = carried;
+    mModified = true;
+    PublishRpns();
+    return assignment;
 }
 
 bool MidiAssignments::PlaceFreeCell(std::int32_t controller, std::int32_t channel)

@@ -8,8 +8,11 @@
 // edits them, so every change to the cells is also published into a fixed
 // table with one atomic word per (controller, channel): a reader sees either
 // the old or the new cell of a key, never a mix, and never locks or allocates.
+// The RPN and NRPN assignments that drive a parameter are published the same
+// way into a small hashed table, one word each.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,7 +37,29 @@ struct MidiAssignmentCell
     bool mEditable = false;
     /** This cell does not take its parameter away from the parameter's other controllers. */
     bool mNonExclusive = false;
+    /** The controller is to be ignored: a fallback configuration's cell then silences it. Such
+        a cell stays when its parameter goes to another controller or is removed; learning onto
+        it makes it an ordinary cell. */
+    bool mIgnore = false;
 };
+
+/** An RPN or NRPN number of a channel: the parameter it drives, within which range (in
+    1/16383 steps), and the flags its configuration file gives it. */
+struct MidiRpnAssignment
+{
+    std::uint32_t mParamId = 0xFFFFFFFFu;
+    std::uint16_t mMinimum = 0;
+    std::uint16_t mMaximum = 16383;
+    /** Kept for the hardware controller's MIDI output ("sendrpnbyaction"). */
+    bool mSendByAction = false;
+    /** An assignment of a hardware controller's configuration that the user may change. */
+    bool mEditable = false;
+    /** This assignment does not take its parameter away from the parameter's other controllers. */
+    bool mNonExclusive = false;
+};
+
+/** RPN or NRPN assignments by MidiAssignments::RpnKey(channel, number). */
+using MidiRpnTable = std::unordered_map<std::int32_t, MidiRpnAssignment>;
 
 /** What a lookup of a controller answers. */
 struct MidiAssignmentLookup
@@ -57,6 +82,7 @@ struct MidiAssignmentEntry
     std::int32_t mTakeoverMode = 0;
     bool mRelative = false;
     bool mSkipEqual = false;
+    bool mIgnore = false;
 };
 
 class MidiAssignments
@@ -80,7 +106,7 @@ public:
 
     /** RPN and NRPN parameter numbers have 14 bits. */
     static constexpr std::int32_t kRpnNumbers = 16384;
-    /** The key of an RPN or NRPN number of a channel in mRpn and mNrpn. */
+    /** The key of an RPN or NRPN number of a channel in its table. */
     static std::int32_t RpnKey(std::int32_t channel, std::int32_t number) { return channel * kRpnNumbers + number; }
 
     const MidiAssignmentCell* Find(std::int32_t controller, std::int32_t channel) const;
@@ -107,10 +133,11 @@ public:
     static MidiAssignmentLookup LookupOf(const MidiAssignmentEntry& entry) noexcept;
 
     /** Assigns (controller, channel) to a parameter with the full range, replacing the
-        parameter's previous pairs unless the new or the old cell is non-exclusive; controller -1
-        removes the parameter's assignments but its non-exclusive ones. A cell that is editable or
-        non-exclusive stays, free, when its parameter goes, and keeps its takeover mode and both
-        flags when it takes another parameter. True when anything changed. */
+        parameter's previous pairs and RPN and NRPN assignments unless the new or the old one is
+        non-exclusive; controller -1 removes the parameter's controller cells but its
+        non-exclusive ones. A cell that is editable or non-exclusive stays, free, when its
+        parameter goes, and keeps its takeover mode and both flags when it takes another
+        parameter; an ignored cell stays as it is. True when anything changed. */
     bool Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel);
     /** Places a cell that drives nothing at (controller, channel) when there is none there:
         a hardware controller's cell its user may give a parameter. True when placed. */
@@ -122,9 +149,34 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId,
                                                                bool onlyNonExclusive = false) const;
 
-    /** RPN and NRPN assignments: RpnKey(channel, parameter number) → parameter id. */
-    std::unordered_map<std::int32_t, std::uint32_t> mRpn;
-    std::unordered_map<std::int32_t, std::uint32_t> mNrpn;
+    /** Assigns an RPN or NRPN number of a channel to a parameter (or, with 0xFFFFFFFF, places
+        it free), as a controller cell is assigned: the parameter's other controller cells and
+        RPN and NRPN assignments go unless the new or the old one is non-exclusive, and an
+        editable or non-exclusive assignment keeps its flags. The assignment, to be given its
+        range and flags; the number and channel must be in range. */
+    MidiRpnAssignment& AssignRpn(std::uint32_t paramId, std::int32_t number, std::int32_t channel, bool nrpn);
+    /** Changes the RPN or NRPN assignment of a number and channel with
+        `change(MidiRpnAssignment&)` and publishes it; false (nothing called) when there is none. */
+    template <typename Change>
+    bool UpdateRpn(std::int32_t number, std::int32_t channel, bool nrpn, Change&& change)
+    {
+        if (number < 0 || number >= kRpnNumbers || channel < 0 || channel >= kChannels)
+            return false;
+        MidiRpnTable& table = nrpn ? mNrpn : mRpn;
+        const auto found = table.find(RpnKey(channel, number));
+        if (found == table.end())
+            return false;
+        change(found->second);
+        PublishRpns();
+        return true;
+    }
+    const MidiRpnTable& RpnTable(bool nrpn) const { return nrpn ? mNrpn : mRpn; }
+    /** The parameter the published RPN or NRPN assignment of a number and channel drives;
+        safe on any thread, lock- and allocation-free. False when none is published (or, for a
+        moment, while the message thread replaces the assignments as a whole). */
+    bool ReadPublishedRpn(std::int32_t number, std::int32_t channel, bool nrpn, std::uint32_t& paramId) const noexcept;
+    /** At most this many RPN and NRPN assignments are published; any more are logged and not heard. */
+    static constexpr std::size_t kPublishedRpns = 1024;
     bool mLoaded = true;
     bool mModified = false;
 
@@ -134,13 +186,28 @@ private:
     /** Takes the cell of a key from its parameter: an editable or non-exclusive cell stays, free,
         with its takeover mode and flags; any other goes. Publishes the key. */
     void Release(std::map<std::int32_t, MidiAssignmentCell>::iterator cell);
+    /** Takes the parameter's controller cells (but the one at `keep`) from it, but the
+        non-exclusive and the ignored ones; true when any changed. */
+    bool ReleaseCellsOf(std::uint32_t paramId, std::int32_t keep);
+    /** Takes the parameter's RPN and NRPN assignments (but the one at `keep` of the table
+        `keepNrpn`) from it, but the non-exclusive ones; true when any changed. */
+    bool ReleaseRpnsOf(std::uint32_t paramId, std::int32_t keep, bool keepNrpn);
     /** Writes the current state of one key into the table. */
     void Publish(std::int32_t key) noexcept;
     /** Writes every key (after the cells were replaced as a whole). */
     void PublishAll() noexcept;
 
+    /** Writes the RPN and NRPN assignments that drive a parameter into their table. */
+    void PublishRpns();
+
     std::map<std::int32_t, MidiAssignmentCell> mCells;
     /** One packed entry per key; 0 means no cell. Never reallocated after construction. */
     std::unique_ptr<std::atomic<std::uint64_t>[]> mPublished;
+    MidiRpnTable mRpn;
+    MidiRpnTable mNrpn;
+    /** The RPN and NRPN assignments that drive a parameter, packed one a word (0: none) and
+        placed by their key, each at the first free slot from its hashed place. Never
+        reallocated after construction. */
+    std::unique_ptr<std::atomic<std::uint64_t>[]> mPublishedRpns;
 };
 } // namespace Quilvane::WrapperLib

@@ -45,7 +45,9 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
-/** Two configurations hold the same controller cells. */
+/** Two configurations drive the same parameters from the same controller cells, over the same
+    ranges and with the same relative flags: all that the state's text carries of a cell (its
+    takeover mode and flags, and cells that drive nothing, are never written there). */
 bool SameCells(const MidiAssignments& a, const MidiAssignments& b)
 {
     for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
@@ -53,11 +55,12 @@ bool SameCells(const MidiAssignments& a, const MidiAssignments& b)
         {
             const WrapperLib::MidiAssignmentCell* x = a.Find(controller, channel);
             const WrapperLib::MidiAssignmentCell* y = b.Find(controller, channel);
-            if ((x == nullptr) != (y == nullptr))
+            const bool xDrives = x != nullptr && x->mParamId != 0xFFFFFFFFu;
+            const bool yDrives = y != nullptr && y->mParamId != 0xFFFFFFFFu;
+            if (xDrives != yDrives)
                 return false;
-            if (x != nullptr &&
-                (x->mParamId != y->mParamId || x->mRelative != y->mRelative || x->mMinimum != y->mMinimum ||
-                 x->mMaximum != y->mMaximum || x->mTakeoverMode != y->mTakeoverMode || x->mFlag != y->mFlag))
+            if (xDrives && (x->mParamId != y->mParamId || x->mRelative != y->mRelative || x->mMinimum != y->mMinimum ||
+                            x->mMaximum != y->mMaximum))
                 return false;
         }
     return true;
@@ -234,6 +237,18 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                                 stored.mRelative = copy.mRelative;
                             });
                         }
+                    // Its editable RPN and NRPN assignments take the user's where the user's file has one.
+                    for (const bool nrpn : {false, true})
+                        for (const auto& [key, edit] : config.mAssignments.RpnTable(nrpn))
+                            entry.mAssignments.UpdateRpn(key % MidiAssignments::kRpnNumbers,
+                                                         key / MidiAssignments::kRpnNumbers, nrpn,
+                                                         [&edit = edit](WrapperLib::MidiRpnAssignment& stored) {
+                                                             if (!stored.mEditable)
+                                                                 return;
+                                                             stored.mParamId = edit.mParamId;
+                                                             stored.mMinimum = edit.mMinimum;
+                                                             stored.mMaximum = edit.mMaximum;
+                                                         });
                     continue;
                 }
                 AddOrReplaceConfig({config.mName, config.mFactory}, config, fallback);
@@ -634,6 +649,30 @@ void MidiConfigManager::CommitCurrentConfig(bool fallback)
     CLog::LogParts("midi", CLog::kWarning, "Cannot find current midi config in list. A new one will be created.");
 }
 
+void MidiConfigManager::SetAssignmentNonExclusive(bool nonExclusive, std::int32_t controller, std::int32_t channel,
+                                                  bool fallback)
+{
+    GetConfig(fallback ? 1 : 0).Update(controller, channel, [nonExclusive](WrapperLib::MidiAssignmentCell& cell) {
+        cell.mNonExclusive = nonExclusive;
+    });
+}
+
+void MidiConfigManager::SetRpnAssignmentFlag(bool editable, std::int32_t number, std::int32_t channel, bool nrpn,
+                                             bool fallback)
+{
+    GetConfig(fallback ? 1 : 0).UpdateRpn(number, channel, nrpn, [editable](WrapperLib::MidiRpnAssignment& rpn) {
+        rpn.mEditable = editable;
+    });
+}
+
+void MidiConfigManager::SetRpnAssignmentNonExclusive(bool nonExclusive, std::int32_t number, std::int32_t channel,
+                                                     bool nrpn, bool fallback)
+{
+    GetConfig(fallback ? 1 : 0).UpdateRpn(number, channel, nrpn, [nonExclusive](WrapperLib::MidiRpnAssignment& rpn) {
+        rpn.mNonExclusive = nonExclusive;
+    });
+}
+
 void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name)
 {
     const bool changed = name != mCurrentFallbackConfigName;
@@ -685,8 +724,11 @@ bool MidiConfigManager::LookupPublished(std::int32_t controller, std::int32_t ch
     const std::uint8_t rules = mRules.load(std::memory_order_acquire);
     WrapperLib::MidiAssignmentEntry current;
     const bool hasCurrent = mConfigs[0].ReadPublished(controller, channel, current) && current.mParamId != 0xFFFFFFFFu;
+    // A cell of the current configuration without a takeover mode of its own takes the global one.
     const auto answerCurrent = [&] {
         out = current;
+        if (out.mTakeoverMode == 0)
+            out.mTakeoverMode = kGlobalTakeoverMode;
         return hasCurrent;
     };
     if ((hasCurrent && mCurrentConfigFirst.load(std::memory_order_relaxed)) || !useFallback ||
@@ -696,10 +738,12 @@ bool MidiConfigManager::LookupPublished(std::int32_t controller, std::int32_t ch
     const bool readOnly = (rules & kFallbackReadOnly) != 0;
     if (mConfigs[1].ReadPublished(controller, channel, fallback))
     {
-        if ((rules & kFallbackYields) != 0 && (rules & kCurrentNamed) != 0 && !readOnly)
+        const bool yields = (rules & kFallbackYields) != 0 && (rules & kCurrentNamed) != 0;
+        if (yields && !readOnly)
             return answerCurrent();
         out = fallback;
-        return fallback.mParamId != 0xFFFFFFFFu;
+        // An ignored cell silences the controller, but for a read-only configuration that yields.
+        return fallback.mParamId != 0xFFFFFFFFu && (!fallback.mIgnore || yields);
     }
     if (readOnly)
         return false;

@@ -158,6 +158,15 @@ public:
     /** Stores a modified working copy back into its list as a user entry. */
     void CommitCurrentConfig(bool fallback);
 
+    /** Whether the working copy's cell of (controller, channel) leaves its parameter to the
+        parameter's other controllers too; nothing when there is no such cell. */
+    void SetAssignmentNonExclusive(bool nonExclusive, std::int32_t controller, std::int32_t channel, bool fallback);
+    /** Whether the user may change the working copy's RPN or NRPN assignment of a number and
+        channel; nothing when there is none. */
+    void SetRpnAssignmentFlag(bool editable, std::int32_t number, std::int32_t channel, bool nrpn, bool fallback);
+    void SetRpnAssignmentNonExclusive(bool nonExclusive, std::int32_t number, std::int32_t channel, bool nrpn,
+                                      bool fallback);
+
     void SetCurrentFallbackMidiConfigName(const std::string& name);
     std::string GetCurrentFallbackMidiConfigName() const { return mCurrentFallbackConfigName; }
 
@@ -172,11 +181,15 @@ public:
         current configuration assigns; else, when asked and a fallback configuration is
         selected, the fallback cell (a read-only fallback answers "none" for a cell it does
         not assign; one named "Default" or "Generic 9 Knobs + 9 Faders" that is not
-        read-only yields to a named current configuration); else the current cell. Reads the
+        read-only yields to a named current configuration); else the current cell, whose
+        takeover mode "none" is answered as the global mode (a fallback cell keeps its own,
+        "none" included). Reads the
         published tables and rules only: safe on any thread, lock- and allocation-free.
         False when nothing assigns the controller or it is out of range. */
     bool LookupPublished(std::int32_t controller, std::int32_t channel, bool useFallback,
                          Quilvane::WrapperLib::MidiAssignmentEntry& out) const noexcept;
+    /** The takeover mode that stands for the controller's global one. */
+    static constexpr std::int32_t kGlobalTakeoverMode = 5;
     /** Set during the controller's start-up: a cell of the current configuration wins. */
     std::atomic<bool> mCurrentConfigFirst{false};
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace Quilvane::WrapperLib
 {
@@ -61,6 +62,12 @@ double Real(const Node& node, const char* name, double absent)
 std::uint8_t ToByte(double value)
 {
     return static_cast<std::uint8_t>(std::clamp(std::round(value * 127.0), 0.0, 127.0));
+}
+
+/** A normalised value in 1/16383 steps, halves away from zero, held at 0 and 16383. */
+std::uint16_t To14Bit(double value)
+{
+    return static_cast<std::uint16_t>(std::clamp(std::round(value * 16383.0), 0.0, 16383.0));
 }
 
 std::optional<std::int32_t> TakeoverMode(const std::string& text)
@@ -141,6 +148,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
         }
         takeover = *mode;
     }
+    const bool ignore = Integer(element, "ignore", 0) == 1;
     bool onlyIfChanged = false;
     if (const std::optional<std::string> text = Text(element, "onlyifchanged"))
         onlyIfChanged = xml_tools::ParseBool(*text, "assignment", "onlyifchanged");
@@ -150,12 +158,21 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
         LogError(" Error : We cannot have CC and RPN/NRPN assigned to the same param");
         return false;
     }
+    // Only assignments a message can reach are kept, and without a parameter only one its user
+    // may edit: any other would only take a parameter from its controller.
+    const bool editable = Integer(element, "editable", 0) != 0;
+    const bool nonExclusive = Integer(element, "non-exclusive-param-assignment", 0) != 0;
     if (controller < 0 && number >= 0)
     {
-        if (channel < 0 || channel >= MidiAssignments::kChannels || number >= MidiAssignments::kRpnNumbers)
+        if (channel < 0 || channel >= MidiAssignments::kChannels || number >= MidiAssignments::kRpnNumbers ||
+            (paramId == -1 && !editable))
             return false;
-        auto& table = nrpn ? config.mNrpn : config.mRpn;
-        table[MidiAssignments::RpnKey(channel, number)] = static_cast<std::uint32_t>(paramId);
+        MidiRpnAssignment& assignment = config.AssignRpn(static_cast<std::uint32_t>(paramId), number, channel, nrpn);
+        assignment.mSendByAction = Integer(element, "sendrpnbyaction", 0) != 0;
+        assignment.mMinimum = To14Bit(minimum);
+        assignment.mMaximum = To14Bit(maximum);
+        assignment.mEditable = editable;
+        assignment.mNonExclusive = nonExclusive;
         return true;
     }
     if (controller == 0 || controller == 32)
@@ -164,10 +181,6 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
     else if (controller >= 120)
         LogError(" Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC.");
 
-    // Only cells a lookup can reach are kept, and without a parameter only one its user may
-    // edit: any other would only take a parameter from its controller.
-    const bool editable = Integer(element, "editable", 0) != 0;
-    const bool nonExclusive = Integer(element, "non-exclusive-param-assignment", 0) != 0;
     if (controller < 0 || controller >= MidiAssignments::kControllersPerChannel || channel < 0 ||
         channel >= MidiAssignments::kChannels || (paramId == -1 && !editable))
         return false;
@@ -183,6 +196,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
         cell.mSkipEqual = onlyIfChanged;
         cell.mEditable = editable;
         cell.mNonExclusive = nonExclusive;
+        cell.mIgnore = ignore;
     });
     return true;
 }
@@ -259,6 +273,33 @@ void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std
             if (completeMode)
                 xml_tools::AddAttribute(document, assignment, "editable", "1");
         }
+    if (!completeMode)
+        return;
+    // The editable NRPN, then RPN assignments, by channel and number.
+    for (const bool nrpn : {true, false})
+    {
+        const MidiRpnTable& table = config.RpnTable(nrpn);
+        std::vector<std::pair<std::int32_t, const MidiRpnAssignment*>> editable;
+        for (const auto& [key, rpn] : table)
+            if (rpn.mEditable)
+                editable.emplace_back(key, &rpn);
+        std::sort(editable.begin(), editable.end());
+        for (const auto& [key, rpn] : editable)
+        {
+            Node* assignment = xml_tools::AddElement(document, "assignment", element);
+            xml_tools::AddAttribute(document, assignment, nrpn ? "nrpn" : "rpn",
+                                    std::to_string(key % MidiAssignments::kRpnNumbers));
+            xml_tools::AddAttribute(document, assignment, "paramid",
+                                    std::to_string(static_cast<std::int32_t>(rpn->mParamId)));
+            if (rpn->mMinimum != 0)
+                xml_tools::AddAttribute(document, assignment, "min", Decimal(rpn->mMinimum / 16383.0));
+            if (rpn->mMaximum != 16383)
+                xml_tools::AddAttribute(document, assignment, "max", Decimal(rpn->mMaximum / 16383.0));
+            xml_tools::AddAttribute(document, assignment, "channel",
+                                    std::to_string(key / MidiAssignments::kRpnNumbers));
+            xml_tools::AddAttribute(document, assignment, "editable", "1");
+        }
+    }
 }
 
 std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config, bool factory)

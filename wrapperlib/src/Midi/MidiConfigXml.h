@@ -53,7 +53,7 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const rapidxml::xml_node<>* first, 
 /** Appends one "midiconfig" element (name, factory flag, then every controller cell that
     drives a parameter, channel by channel) to the parent. In complete mode (the controller
     files) the cells written are those its user may edit, whatever they drive, each marked
-    "editable". */
+    "editable", and after them the editable NRPN and RPN assignments. */
 void WriteMidiConfig(rapidxml::xml_document<>& document, rapidxml::xml_node<>* parent, const std::string& name,
                      bool factory, const MidiAssignments& config, bool completeMode = false);
 

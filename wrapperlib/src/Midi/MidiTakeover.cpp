@@ -7,8 +7,10 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** One step of a 7-bit controller: values this close count as equal. */
-constexpr float kStep = 1.0f / 127.0f;
+/** A controller this close to the parameter takes it over at once. */
+constexpr float kHookDistance = 1.0f / 128.0f;
+/** The least a scaling parameter moves where it has further to go than the controller. */
+constexpr float kLeastScaleStep = 1.0f / 64.0f;
 /** Rounding between a value given and the same value read back. */
 constexpr float kSame = 1e-6f;
 
@@ -82,6 +84,8 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
                                std::int32_t mode, float incoming, float current, float minimum, float maximum,
                                float& out)
 {
+    (void)minimum;
+    (void)maximum;
     out = incoming;
     ResetIfRequested(controller, channel);
     // Relative encoders send steps, not positions: nothing to take over, nothing to remember.
@@ -93,54 +97,55 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
     Cell* cell = CellOf(configuration, controller, channel);
     if (cell == nullptr)
         return true;
-    const float last = cell->mLast;
-    cell->mLast = incoming;
-    // The controller still holds the parameter when nothing else moved it since.
-    const bool holding = cell->mState == 1 && Near(cell->mReference, current, kSame);
-
-    switch (mode)
-    {
-    case kHook:
-    {
-        const bool reached = Near(incoming, current, kStep);
-        const bool passed =
-            last >= 0.0f && ((last <= current && incoming >= current) || (last >= current && incoming <= current));
-        if (!holding && !reached && !passed)
-        {
-            cell->mState = 0;
-            return false;
-        }
-        break;
-    }
-    case kScale:
-    {
-        if (holding || Near(incoming, current, kStep))
-            break;
-        // Without a previous value the direction of the motion is unknown.
-        if (last < 0.0f || incoming == last)
-        {
-            cell->mState = 0;
-            return false;
-        }
-        // The rest of the controller's travel moves the parameter through the
-        // rest of its own, so that both arrive at the end together.
-        if (incoming > last)
-            out =
-                maximum - last > kSame ? current + (incoming - last) * (maximum - current) / (maximum - last) : maximum;
-        else
-            out =
-                last - minimum > kSame ? current - (last - incoming) * (current - minimum) / (last - minimum) : minimum;
-        out = std::clamp(out, std::min(minimum, maximum), std::max(minimum, maximum));
-        // Met: the controller holds the parameter; not yet: it goes on scaling.
-        cell->mState = Near(out, incoming, kStep) ? 1 : 2;
-        cell->mReference = out;
+    const auto follow = [&] {
+        cell->mState = 1;
+        cell->mLast = cell->mReference = out = incoming;
         return true;
+    };
+    const auto stay = [&] {
+        cell->mReference = current;
+        cell->mLast = incoming;
+        out = current;
+        return false;
+    };
+    // Moved by other means since the controller last gave it a value: the controller lets go.
+    if (cell->mState == 1 && !Near(current, cell->mReference, kSame))
+        *cell = Cell{};
+    if (mode == kNone || mode == kKnob || cell->mState == 1)
+        return follow();
+    const float toward = incoming - current;
+    if (std::fabs(toward) <= kHookDistance)
+        return follow();
+    const float last = cell->mLast;
+    if (incoming == last)
+        return stay();
+    if (mode == kHook)
+    {
+        // It follows once the controller has reached or passed the parameter's value.
+        if (last < 0.0f || (last - current) * toward > 0.0f)
+            return stay();
+        return follow();
     }
-    default:
-        break;
-    }
-    cell->mState = 1;
-    cell->mReference = out;
+    if (mode != kScale || last < 0.0f)
+        return stay();
+    // The parameter moves towards the controller in proportion to what each has left, at
+    // least by 1/64 where it has further to go, until they meet.
+    const float move = incoming - last;
+    const float room = move > 0.0f ? 1.0f - current : current;
+    const float travel = move > 0.0f ? 1.0f - incoming : incoming;
+    float step = 0.0f;
+    if (travel == 0.0f)
+        step = 0.0f;
+    else if (room > travel)
+        step = std::copysign(std::max(room * std::fabs(move) / travel, kLeastScaleStep), move);
+    else
+        step = move * 0.8f * room / travel;
+    const float next = std::clamp(current + step, 0.0f, 1.0f);
+    if ((incoming - next) * toward <= 0.0f)
+        return follow();
+    cell->mLast = incoming;
+    cell->mReference = out = next;
     return true;
 }
+
 } // namespace Quilvane::WrapperLib

@@ -37,7 +37,7 @@ public:
     {
         float mLast = -1.0f;      // the controller's last value (parameter units); -1: none yet
         float mReference = -1.0f; // the value the controller last gave the parameter; -1: none
-        std::int32_t mState = 0;  // 1 while the controller holds the parameter, 2 while scaling towards it
+        std::int32_t mState = 0;  // 1 while the controller holds the parameter
     };
 
     MidiTakeoverMemory() { Reset(); }
@@ -59,10 +59,16 @@ public:
     static float LegacyRelativeValue(float incoming) noexcept;
 
     /** Decides whether a value of a controller moves the parameter, and to
-        which value. `incoming` is already scaled into [minimum, maximum];
-        `current` is the parameter's value. False: the parameter stays. A legacy
-        relative value is converted (LegacyRelativeValue) and always taken; it
-        keeps no memory. */
+        which value. `incoming` is already scaled into the assignment's range
+        [minimum, maximum]; `current` is the parameter's value; the rules weigh
+        both in the whole normalised range. A controller within 1/128 of the
+        parameter, or holding it, moves it to its value. Hook: the parameter
+        follows once the controller has reached or passed it. Scale: it moves
+        towards the controller in proportion to what each has left in that
+        direction (at least 1/64 where it has further to go) until they meet.
+        A parameter moved by other means is let go. False: the parameter stays.
+        A legacy relative value is converted (LegacyRelativeValue) and always
+        taken; it keeps no memory. */
     bool Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel, std::int32_t mode,
                float incoming, float current, float minimum, float maximum, float& out);
 

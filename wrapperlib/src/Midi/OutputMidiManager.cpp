@@ -377,19 +377,19 @@ void OutputMidiManager::SendCurrentValues()
         StartTimer();
 }
 
-void OutputMidiManager::AddRpnAssignmentsAsActions(const std::string& configName,
-                                                   const std::unordered_map<std::int32_t, std::uint32_t>& rpn,
-                                                   const std::unordered_map<std::int32_t, std::uint32_t>& nrpn)
+void OutputMidiManager::AddRpnAssignmentsAsActions(const std::string& configName, const MidiRpnTable& rpn,
+                                                   const MidiRpnTable& nrpn)
 {
     std::list<ControllerDescription>& descriptions = mDescriptions.GetDescriptions();
     const auto last = std::find_if(descriptions.rbegin(), descriptions.rend(),
                                    [&configName](const ControllerDescription& d) { return d.name == configName; });
     if (last == descriptions.rend())
         return;
-    const auto add = [&last](const std::unordered_map<std::int32_t, std::uint32_t>& table, ActionType type) {
-        for (const auto& [key, paramId] : table)
+    const auto add = [&last](const MidiRpnTable& table, ActionType type) {
+        for (const auto& [key, assignment] : table)
         {
-            if (last->paramActions.count(paramId) != 0)
+            const std::uint32_t paramId = assignment.mParamId;
+            if (paramId == 0xFFFFFFFFu || last->paramActions.count(paramId) != 0)
                 continue;
             ActionEntry action;
             action.type = type;

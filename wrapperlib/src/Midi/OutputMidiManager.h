@@ -8,6 +8,7 @@
 #include "LockFreeRing.h"
 #include "Midi/ActionSender.h"
 #include "Midi/ControllerDescriptions.h"
+#include "Midi/MidiAssignments.h"
 #include "Params/IParamListener.h"
 
 #include <semaphore.h>
@@ -22,7 +23,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,10 +140,9 @@ public:
     void SendCurrentValues();
     /** The RPN and NRPN assignments of a MIDI configuration (by channel × 16384 + number)
         become "rpn" and "nrpn" actions (protocol 1, item id the number) of the last loaded
-        description of the configuration's name; a parameter that has an action keeps it. */
-    void AddRpnAssignmentsAsActions(const std::string& configName,
-                                    const std::unordered_map<std::int32_t, std::uint32_t>& rpn,
-                                    const std::unordered_map<std::int32_t, std::uint32_t>& nrpn);
+        description of the configuration's name; a parameter that has an action keeps it, and
+        an assignment that drives nothing makes none. */
+    void AddRpnAssignmentsAsActions(const std::string& configName, const MidiRpnTable& rpn, const MidiRpnTable& nrpn);
     /** Listens to every parameter some description's actions use. */
     void RegisterParamListeners();
     const std::set<std::uint32_t>& GetListenedParameters() const { return mListenedParameters; }

@@ -386,7 +386,8 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
         // The RPN and NRPN assignments of the controller's own configuration reach it as well.
         JuceQuilvaneLib::MidiConfigManager& configs = mController;
         const MidiAssignments& fallback = configs.GetConfig(1);
-        output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.mRpn, fallback.mNrpn);
+        output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.RpnTable(false),
+                                          fallback.RpnTable(true));
         output.RegisterParamListeners();
     }
     catch (const std::exception& error)

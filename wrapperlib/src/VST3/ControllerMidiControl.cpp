@@ -373,11 +373,9 @@ bool ControllerMidiControl::HandleRpnNrpn(std::uint32_t& id, float& value, const
     MidiAssignments& configuration = mRecords.mConfigs.GetConfig(1);
     if (!configuration.mLoaded)
         return false;
-    const auto& table = message.mNrpn ? configuration.mNrpn : configuration.mRpn;
-    const auto found = table.find(MidiAssignments::RpnKey(message.mChannel, message.mParameter));
-    if (found == table.end())
+    // Read from the published table: the message thread may be replacing the assignments.
+    if (!configuration.ReadPublishedRpn(message.mParameter, message.mChannel, message.mNrpn, id))
         return false;
-    id = found->second;
     const std::uint16_t v = message.mValue;
     float result = 0.0f;
     if (mState->mRpnFormat == MidiRPN::kUnsigned14Bit)

@@ -253,10 +253,15 @@ TEST_F(OutputManager, LearnedControllersBindTheirActions)
 TEST_F(OutputManager, TheConfigurationsRpnAssignmentsBecomeActionsOfItsController)
 {
     ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
-    // "Level" (13) has its own action; 16 and 17 have none.
-    const std::unordered_map<std::int32_t, std::uint32_t> rpn = {{MidiAssignments::RpnKey(0, 300), 13},
-                                                                 {MidiAssignments::RpnKey(2, 5), 16}};
-    const std::unordered_map<std::int32_t, std::uint32_t> nrpn = {{MidiAssignments::RpnKey(0, 12), 17}};
+    // "Level" (13) has its own action; 16 and 17 have none; an editable assignment that drives
+    // nothing makes no action.
+    MidiAssignments config;
+    config.AssignRpn(13, 300, 0, false);
+    config.AssignRpn(16, 5, 2, false);
+    config.AssignRpn(17, 12, 0, true);
+    config.AssignRpn(0xFFFFFFFFu, 13, 0, true).mEditable = true;
+    const MidiRpnTable& rpn = config.RpnTable(false);
+    const MidiRpnTable& nrpn = config.RpnTable(true);
     mManager->AddRpnAssignmentsAsActions("No Such Controller", rpn, nrpn);
     for (const ControllerDescription& description : mManager->GetDescriptions().GetDescriptions())
         EXPECT_EQ(description.paramActions.count(16) + description.paramActions.count(17), 0u) << description.name;
@@ -273,6 +278,7 @@ TEST_F(OutputManager, TheConfigurationsRpnAssignmentsBecomeActionsOfItsControlle
     EXPECT_FALSE(first.transmitFromCC);
     EXPECT_EQ(pad.paramActions.at(17).type, kNrpn);
     EXPECT_EQ(pad.paramActions.at(17).itemId, 12);
+    EXPECT_EQ(pad.paramActions.count(0xFFFFFFFFu), 0u);
     EXPECT_EQ(mManager->FindController("Pad Two").paramActions.count(16), 0u);
     // Bound, they are listened to, and an "rpn" action sends nothing.
     mManager->RegisterParamListeners();
