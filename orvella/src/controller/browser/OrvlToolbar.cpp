@@ -25,7 +25,8 @@ std::unique_ptr<OrvlToolbar> OrvlToolbar::Create(const rapidxml::xml_node<>* ele
                                                  builder.GetHostFormat(), static_cast<unsigned int>(shared.mSlotIndex));
         },
         [&presetManager](OrvlToolbar&) {
-            if (dynamic_cast<OrvlPresetBrowserController*>(&RequireBrowserController(&presetManager)) == nullptr)
+            if (dynamic_cast<OrvlPresetBrowserController*>(
+                    &JuceQuilvaneLib::RequireBrowserController(&presetManager)) == nullptr)
                 throw CException("Invalid OrvlPresetBrowserController", "OrvlToolbar", 28);
         });
     // The asynchronous load reports its outcome to the whole preset's toolbar.
