@@ -4,7 +4,9 @@
 // lists, loads, steps through, saves and exports the bank's presets by name
 // and imports them again (checked with ls and sqlite3). In the product's
 // editor, on a virtual display, it clicks, presses and signals components
-// named in the product's GUI.
+// named in the product's GUI. With the bundle's own engine, it records the
+// performance of the playing product, its audio blocks and its editor's frames
+// on the display, and writes the report.
 
 #include "HostTools.h"
 #include "OrvellaBrowserData.h"
@@ -17,17 +19,28 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
+#include "Content/ProcessorDescriptors.h"
+#include "VST3/ControllerPerformanceManager.h"
 #include "VST3/ResourceFiles.h"
 
+#include "../../basictools/tests/BareXServer.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../jucequilvanelib/tests/OpenGLLeakSuppressions.h"
 
 #include "Resources.h"
 #include "stlutils.h"
 
+#include "../../wrapperlib/tests/HostFakes.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,10 +52,14 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+// Present in sanitizer builds only.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace orvellaconsole
 {
@@ -139,13 +156,31 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(kInstalled))
             fs::create_symlink(entry.path(), resources / entry.path().filename());
         const std::string module = Quilvane::stlutils::RemoveExtension(Quilvane::WrapperLib::CurrentModuleName());
-        const std::string contents =
-            std::regex_replace(Quilvane::stlutils::ReadFile((kInstalled / "Orvella.xml").string()),
-                               std::regex("<processor instance=\"Orvella\" libname=\"orvellaProcessor\""),
-                               "<processor instance=\"Orvella\" libname=\"absentengine\"");
+        std::string contents = Quilvane::stlutils::ReadFile((kInstalled / "Orvella.xml").string());
+        // The engine's library lies beside the resources, in the bundle's binary folder.
+        if (mRendering)
+            fs::create_directory_symlink(kInstalled.parent_path() / "x86_64-linux", fs::path(mRoot) / "x86_64-linux");
+        else
+            contents =
+                std::regex_replace(contents, std::regex("<processor instance=\"Orvella\" libname=\"orvellaProcessor\""),
+                                   "<processor instance=\"Orvella\" libname=\"absentengine\"");
         std::ofstream(resources / (module + ".xml")) << contents;
         fs::copy_file(kInstalled / "Orvella_gui.xml", resources / (module + "_gui.xml"));
         Quilvane::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
+        // The contents are read once per process: read by a test before this one, the
+        // instrument's engine is the absent one, which this test replaces with the bundle's.
+        Quilvane::WrapperLib::ProcessorDescriptors& processors =
+            *Quilvane::WrapperLib::ProcessorDescriptors::GetInstance();
+        if (mRendering && processors.Contains("Orvella"))
+        {
+            const std::vector<Quilvane::WrapperLib::ProcessorDescriptor> read = processors.GetAll();
+            processors.TruncateTo(0);
+            for (const Quilvane::WrapperLib::ProcessorDescriptor& processor : read)
+                processors.Add(processor.mInstanceName == "Orvella" ? Quilvane::WrapperLib::ResolveProcessorLibraryPath(
+                                                                          ".", "orvellaProcessor", resources.string())
+                                                                    : processor.mLibraryPath,
+                               processor.mInstanceName, processor.mIsMain);
+        }
 
         mController.reset(new Quilvane::Vornak::OrvellaController());
         ASSERT_EQ(mController->initialize(nullptr), Steinberg::kResultOk);
@@ -239,10 +274,19 @@ protected:
     /** A parameter's normalised value as the console reads it. */
     double Value(const std::string& name) { return Normalised(Run("get " + name)); }
 
+    /** With the bundle's engine (set before SetUp): the controller renders. */
+    bool mRendering = false;
     std::string mRoot, mRuntime, mPreviousResources;
     Quilvane::WrapperLib::DadarBaseView* mView = nullptr;
     std::vector<std::pair<const char*, std::optional<std::string>>> mPreviousUserFolders;
     std::unique_ptr<Quilvane::Vornak::OrvellaController, ControllerRelease> mController;
+};
+
+/** The console over the product with its own engine. */
+class OrvellaConsoleRendering : public OrvellaConsole
+{
+protected:
+    OrvellaConsoleRendering() { mRendering = true; }
 };
 
 TEST_F(OrvellaConsole, ListsLoadsStepsSavesExportsAndImportsTheInstalledFactoryBank)
@@ -421,5 +465,159 @@ TEST_F(OrvellaConsole, ClicksPressesAndSignalsComponentsOfTheProductEditorByThei
     // Names the product's GUI does not hold.
     EXPECT_EQ(Run("click \"Synth 9 Bypass\""), "Error: Component doesn't exists ");
     EXPECT_EQ(Run("mouse down - \"Synth 9 Solo\""), "Error: Component doesn't exist Synth 9 Solo");
+}
+TEST_F(OrvellaConsoleRendering, RecordsTheAudioBlocksAndEditorFramesOfThePlayingProductAndReportsThem)
+{
+    SKIP_WITHOUT(std::getenv("DISPLAY") != nullptr, "an X display (tools/on_display.sh gives the test one)");
+    // The editor's window is a desktop window of the toolkit's own on the bare server.
+    ASSERT_TRUE(testsupport::kWindowManagerAtomsCreated);
+    using namespace Steinberg;
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
+    ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(mController->setActive(true), kResultOk);
+    EXPECT_EQ(Run("perf start \"console run\""), "Started recording performance statistics.");
+
+    // The editor in a window of the desktop, drawing its frames while the blocks play.
+    Quilvane::WrapperLib::BaseController& controller = *mController;
+    mView = dynamic_cast<Quilvane::WrapperLib::DadarBaseView*>(controller.createView("editor"));
+    ASSERT_NE(mView, nullptr);
+    ViewRect size;
+    ASSERT_EQ(mView->getSize(&size), kResultOk);
+    std::unique_ptr<juce::Component> window;
+    CallOnMessageThread([&] {
+        window = std::make_unique<juce::Component>("host window");
+        window->setSize(size.getWidth(), size.getHeight());
+        window->addToDesktop(0);
+        window->setVisible(true);
+    });
+    ASSERT_EQ(mView->attached(window->getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    // A chord held over the blocks, until the editor has drawn some frames (at most a minute).
+    Quilvane::WrapperLib::ControllerPerformanceManager& manager = mController->GetPerformanceManager();
+    const auto framesDrawn = [&] {
+        std::vector<Quilvane::JuceQuilvaneLib::Performance::OpenGLStatistics> frames(100);
+        return manager.CopyRenderHistory(frames.data(), frames.size());
+    };
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    std::size_t blocks = 0;
+    float peak = 0.0f;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((blocks < 400 || framesDrawn() < 5) && std::chrono::steady_clock::now() < deadline)
+    {
+        testsupport::HostEventList events;
+        if (blocks == 0)
+            for (const std::int16_t pitch : {std::int16_t(48), std::int16_t(60), std::int16_t(67)})
+            {
+                Vst::Event note{};
+                note.type = Vst::Event::kNoteOnEvent;
+                note.noteOn.pitch = pitch;
+                note.noteOn.velocity = 0.8f;
+                events.mEvents.push_back(note);
+            }
+        Vst::ProcessData data{};
+        data.numSamples = 256;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &events;
+        ASSERT_EQ(mController->process(data), kResultOk);
+        for (const float sample : left)
+            peak = std::max(peak, std::abs(sample));
+        ++blocks;
+        // The console switches the display of repainted areas on and off: each time it goes
+        // off the whole editor is drawn again.
+        if (blocks % 16 == 0)
+        {
+            EXPECT_EQ(Run(blocks % 32 == 0 ? "debug_repaint 0" : "debug_repaint 1"), "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_GE(framesDrawn(), 5u) << "the editor drew too few frames";
+    EXPECT_GT(peak, 1e-3f) << "the chord sounds";
+    // The manager's thread has taken every block's record into the recording.
+    const auto recordedBlocks = [&] {
+        const std::string text = manager.BuildReport(Quilvane::JuceQuilvaneLib::Performance::DumpAudioProcessing);
+        const std::size_t open = text.find("\"values\":[", text.find("\"AudioProcessing:total time\""));
+        const std::size_t close = text.find(']', open);
+        if (open == std::string::npos || close == std::string::npos)
+            return std::size_t(0);
+        return static_cast<std::size_t>(
+                   std::count(text.begin() + std::ptrdiff_t(open), text.begin() + std::ptrdiff_t(close), ',')) +
+               1;
+    };
+    EXPECT_TRUE(WaitFor([&] { return recordedBlocks() == blocks; })) << recordedBlocks() << " of " << blocks;
+    EXPECT_EQ(Run("perf stop"), "Stopped recording performance statistics.");
+    mView->removed();
+    mView->release();
+    EXPECT_TRUE(WaitFor([this] { return mController->GetPlugView() == nullptr; }));
+    mView = nullptr;
+    CallOnMessageThread([&] { window.reset(); });
+    mController->setActive(false);
+    // The GL driver's state stays reachable while the display is open: leaks are checked here.
+    if (__lsan_do_recoverable_leak_check != nullptr)
+    {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
+
+    // The report as python reads it: the recording's name, then name, unit, count, least
+    // and greatest value of every data point.
+    const std::string report = mRoot + "/perf report.json";
+    EXPECT_EQ(Run("perf dump \"" + report + "\""), "Dumped performance statistics to file '" + report + "'.");
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -m json.tool " + ShellQuote(report) + " > /dev/null"), 0)
+        << Quilvane::stlutils::ReadFile(report);
+    const std::string read = testsupport::CommandOutput(
+        "/usr/bin/python3 -c " +
+        ShellQuote("import json, sys\n"
+                   "test = json.load(open(sys.argv[1]))['testSuites'][0]['tests'][0]\n"
+                   "print(test['name'])\n"
+                   "for p in test['dataPoints']:\n"
+                   "    v = [x for x in p['values'] if x == x]\n"
+                   "    print('\\t'.join([p['name'], p['unit'], str(len(p['values'])), str(min(v, default=-1)),"
+                   " str(max(v, default=-1))]))\n") +
+        " " + ShellQuote(report));
+    const std::vector<std::string> lines = Lines(read);
+    ASSERT_FALSE(lines.empty()) << read;
+    EXPECT_EQ(lines[0], "console run");
+    struct Column
+    {
+        std::string unit;
+        std::size_t count = 0;
+        double least = 0.0, greatest = 0.0;
+    };
+    std::map<std::string, Column> columns;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+    {
+        std::vector<std::string> fields;
+        std::stringstream line(lines[k]);
+        for (std::string field; std::getline(line, field, '\t');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 5u) << lines[k];
+        columns[fields[0]] = {fields[1], std::stoul(fields[2]), std::stod(fields[3]), std::stod(fields[4])};
+    }
+    // One record per block played while recording, each of 256 frames (one value stands for all).
+    const Column& total = columns["AudioProcessing:total time"];
+    EXPECT_EQ(total.unit, "ms");
+    EXPECT_EQ(total.count, blocks) << read;
+    EXPECT_GT(total.least, 0.0) << read;
+    const Column& samples = columns["AudioProcessing:NumSamples"];
+    EXPECT_EQ(samples.count, 1u) << read;
+    EXPECT_EQ(samples.least, 256.0) << read;
+    EXPECT_EQ(samples.greatest, 256.0) << read;
+    // The main slot's engine rendered: its cost per sample is above 0, the parts' 0.
+    EXPECT_EQ(columns["AudioProcessing:MainSlot"].count, blocks);
+    EXPECT_GT(columns["AudioProcessing:MainSlot"].greatest, 0.0) << read;
+    EXPECT_EQ(columns["AudioProcessing:SlotA"].greatest, 0.0) << read;
+    // Every frame the editor drew: its time above 0, the view's own pass being all of it.
+    const Column& frame = columns["RenderFrame"];
+    EXPECT_EQ(frame.unit, "ms");
+    EXPECT_GE(frame.count, 5u) << read;
+    EXPECT_GT(frame.least, 0.0) << read;
+    EXPECT_EQ(columns["RenderFrame::RenderOpenGL"].count, frame.count);
+    EXPECT_EQ(columns["RenderFrame::RenderOpenGL"].greatest, frame.greatest);
+    EXPECT_EQ(columns["GPU"].count, frame.count);
 }
 } // namespace orvellaconsole

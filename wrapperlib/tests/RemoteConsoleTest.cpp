@@ -886,3 +886,65 @@ TEST_F(RemoteConsole, ShowsTheMacroMappingsAsTrees)
                                                      "        |-> Mode (0.000000n) -> empty\n"
                                                      "        |-> __Macro1 (0.000000n)\n");
 }
+
+TEST_F(RemoteConsole, ShowsTheTreesOfTheMacrosOfBothPartsBelowTheMainSlotsMacro)
+{
+    // Both parts hold the instrument: their macros, with rows of their own, are part-slot parameters.
+    // (A part reads the instrument's file by its name; its descriptors are those read at start-up.)
+    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    ASSERT_FALSE(std::filesystem::exists(parameterFile));
+    std::ofstream(parameterFile) << "<rootnode/>\n";
+    CallOnMessageThread([&] {
+        mController->ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+        mController->ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+    });
+    const auto id = [](const std::string& name, std::uint32_t slot) {
+        const auto [found, ok] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name);
+        EXPECT_TRUE(ok) << name;
+        return Quilvane::WrapperLib::ParamIdInSlot(found, slot);
+    };
+    // The main slot's first macro drives the first macro of each part, as its editor maps them; each
+    // part's macro drives that part's Mode through its own first row, as a multi preset's load sets it.
+    ParamMappingMgr& mappings = mController->GetParamMappingMgr();
+    CallOnMessageThread([&] {
+        for (std::uint32_t slot = 1; slot <= 2; ++slot)
+        {
+            mappings.SetMappedParameterModel(id("__Macro1", 0), static_cast<std::int32_t>(id("__Macro1", slot)),
+                                             static_cast<std::int32_t>(slot - 1));
+            const auto mode = static_cast<std::int32_t>(id("Mode", slot));
+            mController->SetParamData(8, id("Macro1_Mapped1", slot), ParamValue(&mode, sizeof(mode)));
+        }
+    });
+    const std::string deep = "__Macro1 (0.000000n)\n"
+                             "  |-> _Slot1___Macro1 (0.000000n)\n"
+                             "  |     |-> _Slot1_Mode (0.000000n)\n"
+                             "  |-> _Slot2___Macro1 (0.000000n)\n"
+                             "        |-> _Slot2_Mode (0.000000n)\n";
+    const std::string part1 = "_Slot1___Macro1 (0.000000n)\n  |-> _Slot1_Mode (0.000000n)\n";
+    const std::string part2 = "_Slot2___Macro1 (0.000000n)\n  |-> _Slot2_Mode (0.000000n)\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"show_macro __Macro1 2", deep},
+        {"show_macro __Macro1",
+         "__Macro1 (0.000000n)\n  |-> _Slot1___Macro1 (0.000000n)\n  |-> _Slot2___Macro1 (0.000000n)\n"},
+        {"show_macro _Slot1___Macro1", part1},
+        {"show_macro _Slot2___Macro1 5", "_Slot2___Macro1 (0.000000n)\n  |-> _Slot2_Mode (0.000000n) -> empty\n"},
+        {"show_macro _Slot1___Macro2", "_Slot1___Macro2 (0.000000n) -> empty\n"},
+        // Every source, sorted: the parts' before the main slot's ("_S" sorts before "__").
+        {"show_macro", part1 + part2 +
+                           "__Macro1 (0.000000n)\n  |-> _Slot1___Macro1 (0.000000n)\n"
+                           "  |-> _Slot2___Macro1 (0.000000n)\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << '"' << line << '"';
+    EXPECT_EQ(ThroughSocket({"show_macro __Macro1 2"}), std::vector<std::string>{deep});
+    EXPECT_EQ(Run("show_macro --complete 1 _slot2"), "_Slot2___Macro1");
+
+    // An emptied part takes its macros out of the sources.
+    CallOnMessageThread([&] { mController->ReloadSlotParameters(2, 0); });
+    EXPECT_EQ(Run("show_macro _Slot1___Macro1"), part1);
+    std::vector<std::string> sources = Lines(Run("show_macro --complete 1 _"));
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<std::string>{"_Slot1___Macro1", "__Macro1"}));
+    std::filesystem::remove(parameterFile);
+}

@@ -214,6 +214,40 @@ std::int32_t ParamMappingMgr::GetRowDestination(const MappingRow& row) const
     return destination;
 }
 
+namespace
+{
+/** The sources of an instrument's parameters in `slot`, their ids and their rows' selectors
+    in that slot: the macros (more than one row) and the sources of a single row, at most
+    the snapshot's sources in all. */
+void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument, std::uint32_t slot,
+                      std::vector<MacroMappings>& macros, std::vector<MacroMappings>& singleRowSources)
+{
+    const auto find = [&](const std::string& name) {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, name);
+        return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
+    };
+    for (std::uint32_t index = 0; index < set.GetVstParamCount(); ++index)
+    {
+        const ParameterDescriptor& d = set.GetDescriptor(index);
+        if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 1 ||
+            macros.size() + singleRowSources.size() == MappingSnapshot::kMaxSources)
+            continue;
+        MacroMappings macro;
+        macro.mSourceId = ParamIdInSlot(index, slot);
+        macro.mFamily = d.mMappingParam.str();
+        macro.mNameId = find(d.mName.str() + "_Name");
+        macro.mRows.resize(static_cast<std::size_t>(d.mMappingCount));
+        for (std::size_t k = 0; k < macro.mRows.size(); ++k)
+            macro.mRows[k].mSelector = find(macro.mFamily + std::to_string(k + 1));
+        // A single row may be named by its family alone.
+        if (macro.mRows.size() == 1 && macro.mRows[0].mSelector == MappingRow::kNoParam)
+            macro.mRows[0].mSelector = find(macro.mFamily);
+        (d.mMappingCount > 1 ? macros : singleRowSources).push_back(std::move(macro));
+    }
+}
+} // namespace
+
 void ParamMappingMgr::CollectMacroParameters()
 {
     mMacros.clear();
@@ -223,24 +257,7 @@ void ParamMappingMgr::CollectMacroParameters()
                         : nullptr;
     if (set == nullptr)
         return;
-    for (std::uint32_t index = 0; index < set->GetVstParamCount(); ++index)
-    {
-        const ParameterDescriptor& d = set->GetDescriptor(index);
-        if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 1 ||
-            mMacros.size() + mSingleRowSources.size() == MappingSnapshot::kMaxSources)
-            continue;
-        MacroMappings macro;
-        macro.mSourceId = index;
-        macro.mFamily = d.mMappingParam.str();
-        macro.mNameId = FindParam(d.mName.str() + "_Name");
-        macro.mRows.resize(static_cast<std::size_t>(d.mMappingCount));
-        for (std::size_t k = 0; k < macro.mRows.size(); ++k)
-            macro.mRows[k].mSelector = FindParam(macro.mFamily + std::to_string(k + 1));
-        // A single row may be named by its family alone.
-        if (macro.mRows.size() == 1 && macro.mRows[0].mSelector == MappingRow::kNoParam)
-            macro.mRows[0].mSelector = FindParam(macro.mFamily);
-        (d.mMappingCount > 1 ? mMacros : mSingleRowSources).push_back(std::move(macro));
-    }
+    CollectSourcesOf(*set, std::uint32_t(mInstrument), 0, mMacros, mSingleRowSources);
     // The rows' settings name their macro and row.
     for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
     {
@@ -1123,34 +1140,70 @@ const MacroMappings* ParamMappingMgr::FindMacro(std::uint32_t sourceId) const
     return number > 0 ? &mMacros[std::size_t(number - 1)] : nullptr;
 }
 
-void ParamMappingMgr::CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const
+std::vector<MacroMappings> ParamMappingMgr::PartMacros(std::uint32_t slot) const
 {
-    ids.clear();
-    std::uint32_t destination = 0;
-    for (const MacroMappings& macro : mMacros)
-        if (GetMappedDestinations(macro.mSourceId, destination, 0))
-            ids.insert(macro.mSourceId);
+    std::vector<MacroMappings> macros;
+    std::vector<MacroMappings> singleRowSources;
+    const std::int32_t instrument = GetSlotInstrument(slot);
+    const ParameterDescriptors* set =
+        slot > 0 && instrument > 0
+            ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
+            : nullptr;
+    if (set != nullptr)
+        CollectSourcesOf(*set, std::uint32_t(instrument), slot, macros, singleRowSources);
+    return macros;
 }
 
-bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t& destination,
-                                            std::size_t position) const
+std::int32_t ParamMappingMgr::MappedRowDestination(const MacroMappings& macro, std::size_t position) const
 {
-    const MacroMappings* macro = FindMacro(source);
-    if (macro == nullptr)
-        return false;
-    for (const MappingRow& row : macro->mRows)
+    for (const MappingRow& row : macro.mRows)
     {
         const std::int32_t mapped = GetRowDestination(row);
         if (mapped < 0)
             continue;
         if (position == 0)
-        {
-            destination = static_cast<std::uint32_t>(mapped);
-            return true;
-        }
+            return mapped;
         --position;
     }
-    return false;
+    return -1;
+}
+
+void ParamMappingMgr::CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const
+{
+    ids.clear();
+    for (const MacroMappings& macro : mMacros)
+        if (MappedRowDestination(macro, 0) >= 0)
+            ids.insert(macro.mSourceId);
+    for (std::uint32_t slot = 1; slot < 3; ++slot)
+        for (const MacroMappings& macro : PartMacros(slot))
+            if (MappedRowDestination(macro, 0) >= 0)
+                ids.insert(macro.mSourceId);
+}
+
+bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t& destination,
+                                            std::size_t position) const
+{
+    if (mCurrentSlot > 2)
+        return false;
+    const std::uint32_t slot = SlotOfParamId(source);
+    std::int32_t mapped = -1;
+    if (slot == 0)
+    {
+        if (const MacroMappings* macro = FindMacro(source))
+            mapped = MappedRowDestination(*macro, position);
+    }
+    else if (slot < 3)
+    {
+        const std::vector<MacroMappings> macros = PartMacros(slot);
+        const auto found = std::find_if(macros.begin(), macros.end(),
+                                        [&](const MacroMappings& macro) { return macro.mSourceId == source; });
+        if (found != macros.end())
+            mapped = MappedRowDestination(*found, position);
+    }
+    if (mapped < 0)
+        return false;
+    destination = static_cast<std::uint32_t>(mapped);
+    return true;
 }
 
 const MacroMappings* ParamMappingMgr::GetSelectedMacroMappings() const

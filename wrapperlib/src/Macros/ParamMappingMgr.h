@@ -59,7 +59,7 @@ struct MappingRow
     std::uint32_t mRangeEnd = kNoParam;
 };
 
-/** A macro of slot 0: its parameter, its name parameter and its rows. */
+/** A macro of a slot: its parameter, its name parameter and its rows. */
 struct MacroMappings
 {
     std::uint32_t mSourceId = MappingRow::kNoParam;
@@ -305,10 +305,12 @@ public:
     MacroContentPanel* mMacroContentPanel = nullptr;
 
     /** Empties `ids`, then adds the source of every mapped row: each macro that drives
-        at least one destination. */
+        at least one destination, of the main slot, then of parts 1 and 2 (their ids in
+        their slot). */
     void CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const;
     /** The destination of the `position`-th mapped row (0 first, in row order) of the
-        macro `source`; false when it has no such row or `source` is no macro. */
+        macro `source` (of the main slot or, by its slot's id, of a part); false when it has
+        no such row, `source` is no macro, or the edited slot is beyond the parts. */
     bool GetMappedDestinations(std::uint32_t source, std::uint32_t& destination, std::size_t position) const;
 
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
@@ -364,6 +366,11 @@ private:
     /** Finds the macros of slot 0, the sources with one row, and their rows in the
         instrument's parameters. */
     void CollectMacroParameters();
+    /** The macros of the instrument a part slot (1 or 2) holds, their ids in the slot;
+        empty for an empty part. */
+    std::vector<MacroMappings> PartMacros(std::uint32_t slot) const;
+    /** The destination of a macro's `position`-th mapped row; -1 without one. */
+    std::int32_t MappedRowDestination(const MacroMappings& macro, std::size_t position) const;
     /** A macro or a single-row source of slot 0; null for any other parameter. */
     const MacroMappings* FindSource(std::uint32_t sourceId) const;
     /** Every source of slot 0 in the order of the parameters. */
