@@ -98,14 +98,15 @@ std::set<std::pair<std::string, std::string>> InstalledBank()
 std::set<std::pair<std::string, std::string>> Listed(const std::string& listing, const std::string& instrument)
 {
     std::set<std::pair<std::string, std::string>> presets;
-    const std::regex line("\"([^\"]*)\" \"([^\"]*)\" \"" +
-                          std::regex_replace(instrument, std::regex(R"([.()])"), R"(\$&)") + "\"");
+    const std::regex line("\"([^\"]*)\" \"([^\"]*)\" \"([^\"]*)\"");
     for (const std::string& text : Lines(listing))
     {
         std::smatch found;
         EXPECT_TRUE(std::regex_match(text, found, line)) << text;
-        if (!found.empty())
-            presets.emplace(found[1], found[2]);
+        if (found.empty())
+            continue;
+        EXPECT_EQ(found[3].str(), instrument) << text;
+        presets.emplace(found[1], found[2]);
     }
     return presets;
 }
@@ -140,7 +141,7 @@ protected:
     {
         mPreviousResources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
         mRoot = testsupport::FreshScratchFolder("console-factory-bank");
-        for (const char* name : {"XDG_DATA_HOME", "HOME"})
+        for (const char* name : {"XDG_DATA_HOME", "HOME", "XDG_RUNTIME_DIR"})
         {
             const char* value = std::getenv(name);
             mPreviousUserFolders.emplace_back(name,
@@ -201,7 +202,6 @@ protected:
                 ::setenv(name, value->c_str(), 1);
             else
                 ::unsetenv(name);
-        ::unsetenv("XDG_RUNTIME_DIR");
         fs::remove_all(mRuntime);
     }
 
@@ -326,11 +326,15 @@ TEST_F(OrvellaConsole, ListsLoadsStepsSavesExportsAndImportsTheInstalledFactoryB
 
     // Stepping: the browser's next and previous rows.
     Quilvane::JuceQuilvaneLib::PresetDataId following;
+    std::int64_t currentRow = -1;
     CallOnMessageThread([&] {
         const auto& model = Browser().GetModel();
-        ASSERT_GE(model.mCurrentRow, 0);
-        following = model.mRows[static_cast<std::size_t>(model.mCurrentRow + 1) % model.mRows.size()].mId;
+        currentRow = model.mCurrentRow;
+        if (currentRow >= 0)
+            following = model.mRows[static_cast<std::size_t>(model.mCurrentRow + 1) % model.mRows.size()].mId;
     });
+    ASSERT_GE(currentRow, 0);
+    ASSERT_FALSE(following.name.empty());
     ASSERT_NE(following.name, first);
     EXPECT_EQ(Loaded("next"), "Loaded preset: " + following.name);
     EXPECT_EQ(Run("get_preset"), following.name + "\n" + following.packName);
