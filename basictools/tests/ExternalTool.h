@@ -37,10 +37,17 @@ inline bool HaveTool(const std::string& tool)
     return RunCommand("command -v " + ShellQuote(tool)) == 0;
 }
 
+/** The file's bytes (none when it cannot be read), read in large pieces: the
+    tests' own code is not optimised in the sanitizer trees, where a copy
+    character by character costs seconds for a few renders. */
 inline std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 /** Runs a shell command and answers what it printed on its standard output. */
