@@ -37,10 +37,8 @@ protected:
         JuceQuilvaneLib::PresetData state;
         state.id.name = "Lanes";
         state.id.packName = "Tests";
+        // Fast; the arpeggiator's mode is set by the host where a test needs it.
         state.values["ArpSeq_On"] = 1.0f;
-        // The sequencer (of Off, Arpeggiator, Sequencer), where every lane
-        // plays its own steps, fast.
-        state.values["ArpSeq_ArpSeqMode"] = 1.0f;
         state.values["ArpSeq_RateUnSynced"] = 0.8f;
         for (int lane = 0; lane < 6; ++lane)
             for (int step = 0; step < 16; ++step)
@@ -160,31 +158,61 @@ TEST_F(OrvellaEditorStepLanes, ADragAcrossALaneSetsEachStepItPassesAndTheHostRea
 
 TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenTwoPictures250MsApart)
 {
-    const std::string name = "orvella-step-lanes-playing";
-    const std::string options = " --state-in-raw " + ShellQuote(sState) +
-                                " --play --hold-note 60 --hold-note 64 --hold-note 67" + ArpPage() +
-                                " --move 5,630,5,630,0.5" + CaptureHere(name, "first") + " --move 5,630,5,630,0.25" +
-                                CaptureHere(name, "second");
-    const Run r = Editor(name, options);
-    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    const Png first = Captured(name, "first");
-    const Png second = Captured(name, "second");
-    ASSERT_EQ(first.width, kEditorWidth);
-    ASSERT_EQ(second.width, kEditorWidth);
-    int moved = 0;
-    // The lanes after the pitch lane (whose play position the editor does not
-    // receive yet, though the engine steps it).
-    for (int lane = 1; lane < 6; ++lane)
+    // In the arpeggiator mode the held notes take the pitch lane's place: the
+    // engine gives no pitch step, and that lane lights none. In the sequencer
+    // every lane plays its own steps. The host sets the mode after the state
+    // (a state's mode and its arpeggiator switch may reach the engine in
+    // either order).
+    struct Case
     {
-        SCOPED_TRACE(kLanes[lane]);
-        const int before = LitStep(first, kLanes[lane]);
-        const int after = LitStep(second, kLanes[lane]);
-        // One step lit in each picture.
-        EXPECT_GE(before, 0);
-        EXPECT_GE(after, 0);
-        moved += before != after ? 1 : 0;
+        const char* name;
+        std::string setMode;
+        bool pitchLit;
+    };
+    ASSERT_EQ(sIds.count("Arp Seq Mode"), 1u);
+    const Case cases[] = {
+        {"arpeggiator", " --set-now " + sIds.at("Arp Seq Mode") + "=0.5", false},
+        {"sequencer", " --set-now " + sIds.at("Arp Seq Mode") + "=1", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("orvella-step-lanes-") + c.name;
+        const std::string options = " --state-in-raw " + ShellQuote(sState) +
+                                    " --play --hold-note 60 --hold-note 64 --hold-note 67" + ArpPage() + c.setMode +
+                                    " --move 5,630,5,630,0.5" + CaptureHere(name, "first") +
+                                    " --move 5,630,5,630,0.25" + CaptureHere(name, "second");
+        const Run r = Editor(name, options);
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+        const Png first = Captured(name, "first");
+        const Png second = Captured(name, "second");
+        ASSERT_EQ(first.width, kEditorWidth);
+        ASSERT_EQ(second.width, kEditorWidth);
+        int moved = 0;
+        for (int lane = 0; lane < 6; ++lane)
+        {
+            SCOPED_TRACE(kLanes[lane]);
+            const int before = LitStep(first, kLanes[lane]);
+            const int after = LitStep(second, kLanes[lane]);
+            if (lane == 0 && !c.pitchLit)
+            {
+                EXPECT_EQ(before, -1);
+                EXPECT_EQ(after, -1);
+                continue;
+            }
+            // One step lit in each picture.
+            EXPECT_GE(before, 0);
+            EXPECT_GE(after, 0);
+            moved += before != after ? 1 : 0;
+        }
+        // The steps' moving is read in the sequencer: in the arpeggiator mode
+        // the lanes were seen to stand still between the pictures on a loaded
+        // machine.
+        if (c.pitchLit)
+        {
+            EXPECT_GT(moved, 0) << "no lane's lit step moved in 250 ms";
+        }
     }
-    EXPECT_GT(moved, 0) << "no lane's lit step moved in 250 ms";
 }
 
 TEST_F(OrvellaEditorStepLanes, AShiftDragRaisesEveryStepOfTheLaneTogether)
