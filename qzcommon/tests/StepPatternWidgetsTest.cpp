@@ -383,7 +383,7 @@ TEST_F(RhythmicPatternTest, APatternWrittenByPythonLoadsAndAToggleWritesItBack)
     mModel.ChangeData("Pattern", pattern);
     for (std::size_t i = 0; i < 16; ++i)
         EXPECT_EQ(editor.GetStepButtons()[i]->GetToggleState(), i == 0 || i == 3 || i == 6 || i == 12) << i;
-    EXPECT_EQ(mModel.IndexOf("Length"), 1) << "the length's item is the pattern's length, 8";
+    EXPECT_EQ(mModel["Length"].mBegins, 0) << "a loaded pattern edits no length";
     juce::ComponentPeer& peer = ShowInWindow();
     Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
     Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, false);
@@ -395,20 +395,28 @@ TEST_F(RhythmicPatternTest, APatternWrittenByPythonLoadsAndAToggleWritesItBack)
     EXPECT_EQ(mModel["Pattern"].mData, StructBlock("8, 1,0,1,1, 0,0,1,0, 0,0,0,0, 1,0,0,0"));
 }
 
-TEST_F(RhythmicPatternTest, TheLengthStoresThePatternAndEnablesOnlyItsSteps)
+TEST_F(RhythmicPatternTest, ParameterChangesAreOnlyShownAndTheNextToggleStoresTheLength)
 {
     RhythmicPatternEditor& editor = Make();
-    mModel.ChangeData("Pattern", std::string("\x08\x01\x01", 3) + std::string(14, '\0'));
-    mModel["Pattern"].mData.assign(17, '\0');
+    juce::ComponentPeer& peer = ShowInWindow();
+    // A loaded pattern of a length the allowed lengths lack (5): shown, nothing written.
+    const std::string loaded = std::string("\x05\x01", 2) + std::string(15, '\0');
+    mModel.ChangeData("Pattern", loaded);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(editor.GetStepButtons()[i]->isEnabled(), i < 5) << i;
+    EXPECT_EQ(mModel["Pattern"].mData, loaded);
+    EXPECT_EQ(mModel["Length"].mBegins, 0);
+    // A length from the host (automation, a restore): the steps within it are enabled, nothing is stored.
     mModel.Change("Length", mModel.Index("Length", 2));
-    EXPECT_EQ(mModel["Pattern"].mData[0], 12);
-    EXPECT_EQ(mModel["Pattern"].mData[1], 1) << "the whole record is stored with its new length";
+    EXPECT_EQ(editor.GetPattern()[0], 12);
     for (std::size_t i = 0; i < 16; ++i)
         EXPECT_EQ(editor.GetStepButtons()[i]->isEnabled(), i < 12) << i;
-    // The length the pattern has already: nothing is stored.
-    mModel["Pattern"].mData.assign(17, '\0');
-    mModel.Change("Length", mModel.Index("Length", 2));
-    EXPECT_EQ(mModel["Pattern"].mData, std::string(17, '\0'));
+    EXPECT_EQ(mModel["Pattern"].mData, loaded);
+    EXPECT_EQ(mModel["Length"].mBegins, 0);
+    // The user's next toggle stores the whole record with the length shown.
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, false);
+    EXPECT_EQ(mModel["Pattern"].mData, std::string("\x0c\x01\x00\x01", 4) + std::string(13, '\0'));
 }
 
 TEST_F(RhythmicPatternTest, BlocksAndLengthsOutsideTheRecordStayWithinBounds)
@@ -421,10 +429,7 @@ TEST_F(RhythmicPatternTest, BlocksAndLengthsOutsideTheRecordStayWithinBounds)
     EXPECT_EQ(editor.GetPattern()[0], 16);
     EXPECT_EQ(editor.GetPattern()[16], 1);
     EXPECT_TRUE(editor.GetStepButtons()[15]->GetToggleState());
-    // A length the allowed lengths lack moves "length" to its last item.
-    mModel["Length"].mValue = 0.0f;
     mModel.ChangeData("Pattern", std::string("\x05", 1) + std::string(16, '\0'));
-    EXPECT_EQ(mModel.IndexOf("Length"), 3);
     // An item past the allowed lengths (a parameter with more items than texts) chooses nothing.
     mModel["Length"].mValues = 6;
     mModel["Pattern"].mData.assign(17, '\0');
