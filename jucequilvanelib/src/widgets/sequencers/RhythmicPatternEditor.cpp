@@ -146,7 +146,6 @@ void RhythmicPatternEditor::UpdateViewFromModel(int index)
             for (std::size_t i = 0; i < steps && i < mStepButtons.size(); ++i)
                 if (mStepButtons[i] != nullptr)
                     mStepButtons[i]->SetToggleState(mPattern[1 + i] == 1);
-            ShowLength();
         }
         else if (index == static_cast<int>(kLength))
         {

@@ -5,8 +5,8 @@
 // value texts are the allowed lengths. The steps are the toggle buttons among
 // its descendants (depth-first, in child order); it draws nothing itself.
 // Changes of the parameters (preset loads, automation, restores) are only
-// shown: the steps within the length are enabled, and the pattern is written
-// only when the user toggles a step.
+// shown (a new length enables the steps within it); the pattern is written
+// only when the user toggles a step within its length.
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlledWithParamList.h"
