@@ -8,6 +8,7 @@
 #include "chromaly_shared/gui/ADNSequencer.h"
 #include "qzcommon/src/gui/effects/CommonWidgetFactory.h"
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
@@ -173,6 +174,21 @@ private:
     unsigned mNextId = 1;
     std::map<unsigned, std::unique_ptr<ModelParam>> mParams;
     std::map<std::string, unsigned> mIds;
+};
+
+/** A preset manager whose edit history is an `Undo` of the test's (its
+    journal tells which transactions the widgets opened). */
+template <class Undo>
+class HistoryPresets : public ui::IUIPresetManager
+{
+public:
+    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
+    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return false; }
+    Quilvane::JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return &mUndo; }
+
+    Undo mUndo;
 };
 
 /** A builder over the model; "adn_seq" and the collection's tags as the product builds them. */

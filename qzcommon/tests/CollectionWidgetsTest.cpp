@@ -232,6 +232,17 @@ TEST_F(ChainTest, TheRhythmRingTogglesStepsAndStoresOnlyThoseWithinTheLength)
     expected[3] = 1;
     expected[13] = 1;
     EXPECT_EQ(mModel["Pattern"].mData, expected);
+    // A press released on another step, or off the ring, toggles nothing.
+    for (const juce::Point<float> release : {StepMiddle(5), juce::Point<float>(100.0f, 100.0f)})
+    {
+        SCOPED_TRACE(release.toString());
+        Pointer(peer, StepMiddle(3), true);
+        Pointer(peer, release, true);
+        Pointer(peer, release, false);
+        EXPECT_EQ(ring.GetPattern()[4], 0);
+        EXPECT_EQ(ring.GetPattern()[6], 0);
+        EXPECT_EQ(mModel["Pattern"].mData, expected);
+    }
 }
 
 TEST_F(ChainTest, TheOwnArpeggiatorsPositionFlashesItsStepOnceAndTheTrailRestartsOnANewCycle)

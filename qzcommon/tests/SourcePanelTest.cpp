@@ -249,21 +249,9 @@ public:
     std::vector<Change> mChanges;
 };
 
-class HistoryPresets : public ui::IUIPresetManager
-{
-public:
-    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
-    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
-    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
-    bool IsSoundDesignerMode() override { return false; }
-    lib::IUndoSystem* GetUndoSystem() override { return &mUndo; }
-
-    RecordingUndo mUndo;
-};
-
 TEST_F(SourcePanelTest, ItsEditsReachTheEditHistory)
 {
-    HistoryPresets presets;
+    HistoryPresets<RecordingUndo> presets;
     mPresetManager = &presets;
     RecordingUndo& undo = presets.mUndo;
     mModel["Amount_D0_S1"].mValue = 0.6f;

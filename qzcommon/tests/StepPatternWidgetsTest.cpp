@@ -12,6 +12,7 @@
 #include "widgets/sequencers/TranceGateSequencerEditor.h"
 #include "widgets/sliders/views/SoftBar.h"
 
+#include "../../jucequilvanelib/tests/Builder/JournalingUndo.h"
 #include "ExternalTool.h"
 
 #include "CException.h"
@@ -38,6 +39,19 @@ ui::SlotFunction<Signature> SlotNamed(ui::SmartComponent& component, const std::
     return boost::any_cast<ui::SlotFunction<Signature>>(info.mObject);
 }
 
+using JournalPresets = HistoryPresets<buildertest::JournalingUndo>;
+
+/** A pointer event on a component, in its own coordinates, pressed at `down`. */
+juce::MouseEvent EventOn(juce::Component& component, juce::Point<float> at, juce::Point<float> down)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                            juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                            juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                            &component, now, down, now, 1, at != down);
+}
+
 // ---------------------------------------------------------------------------
 // Step sequencer: eight bars of 40 pixels over the whole height.
 
@@ -59,6 +73,8 @@ protected:
         }
         mModel.Add("Across", 4).mNames = {"1", "2", "4", "8"};
         mModel.Add("Up", 3).mNames = {"1", "300", "2"};
+        mModel.Add("Words", 2).mNames = {"1", "two"};
+        mModel.Add("Huge", 2).mNames = {"1", "99999999999999999999"};
     }
 
     /** The sequencer over its step count and play position, then `more` declarations. */
@@ -132,6 +148,23 @@ TEST_F(StepSequencerTest, TheDrawToolPaintsEachStepPassedAndAPointerLeftOfTheWid
     EXPECT_NEAR(Value(3), 0.25f, 0.01f);
     EXPECT_FLOAT_EQ(Value(0), 0.5f) << "left of the widget paints no step";
     EXPECT_FLOAT_EQ(Value(2), 0.5f) << "the draw tool paints where the pointer is, not between";
+}
+
+TEST_F(StepSequencerTest, ADragAndASlotAreEachOneStepOfTheEditHistory)
+{
+    JournalPresets presets;
+    mPresetManager = &presets;
+    StepSequencer& sequencer = Make();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, At(1, 50.0f), true);
+    Pointer(peer, At(3, 150.0f), true);
+    Pointer(peer, At(5, 100.0f), true);
+    EXPECT_EQ(presets.mUndo.mOpen, 1) << "the drag's transaction stays open to the release";
+    Pointer(peer, At(5, 100.0f), false);
+    EXPECT_NEAR(Value(3), 0.25f, 0.01f);
+    SlotNamed<void()>(sequencer, "EraseAll")();
+    EXPECT_EQ(presets.mUndo.mJournal, (std::vector<std::string>{"begin Seq", "end", "begin Seq", "end"}));
+    EXPECT_EQ(presets.mUndo.mOpen, 0);
 }
 
 TEST_F(StepSequencerTest, ShiftLeftRotatesTheActiveStepsOnly)
@@ -208,6 +241,10 @@ TEST_F(StepSequencerTest, LayoutsTheWidgetCannotServeAreRefusedNamingTheElement)
         {Sequencer(R"(link="0" accent="0" horizontal-grid="255")"), "[StepSequencer] Seq: grid divisions"},
         {Sequencer(R"(link="0" accent="0")", R"(<multiple_params param="Across"/><multiple_params param="Up"/>)"),
          "[StepSequencer] Seq: grid choice 300"},
+        {Sequencer(R"(link="0" accent="0")", R"(<multiple_params param="Words"/><multiple_params param="Up"/>)"),
+         "[StepSequencer] Seq: grid choice two is not a whole number"},
+        {Sequencer(R"(link="0" accent="0")", R"(<multiple_params param="Across"/><multiple_params param="Huge"/>)"),
+         "[StepSequencer] Seq: grid choice 99999999999999999999 is not a whole number"},
         {Sequencer(R"(link="0" accent="0")", "", 1), "Invalid number of steps, must be at least 2"},
         {Sequencer(R"(link="1" accent="1")", Block("Link") + Block("Accent", 7)),
          "[StepSequencer] Not enough accent parameters given"},
@@ -235,6 +272,8 @@ protected:
         mModel.Add("Ties", 0).mDataSize = 32;
         mModel.Add("NbSteps", 31, 1.0f);
         mModel.Add("Current", 32);
+        mModel.Add("RotL", 2);
+        mModel.Add("RotR", 2);
         mModel["Steps"].mData.assign(32, '\0');
         mModel["Ties"].mData.assign(32, '\0');
     }
@@ -245,6 +284,8 @@ protected:
                           R"(<multiple_params param="Ties" title="ties"/>)"
                           R"(<multiple_params param="NbSteps" title="nb-steps"/>)"
                           R"(<multiple_params param="Current" title="current-step"/>)"
+                          R"(<multiple_params param="RotL" title="rotate-left"/>)"
+                          R"(<multiple_params param="RotR" title="rotate-right"/>)"
                           "</trance-gate-sequencer-editor>"))
             << BuildError();
         return Built<TranceGateSequencerEditor>("Gate");
@@ -331,6 +372,56 @@ TEST_F(TranceGateTest, APressSwitchesAStepOnAndRotatingWritesThePattern)
     EXPECT_EQ(mModel["Steps"].mData[1], '\0');
 }
 
+TEST_F(TranceGateTest, TheRotateButtonsRotateOnAPressOnlyNotOnAHeldOrRestoredValue)
+{
+    // "rotate-left" held at 1 when the editor opens.
+    mModel["RotL"].mValue = 1.0f;
+    TranceGateSequencerEditor& gate = Make();
+    mModel.Change("NbSteps", TranceGateSequencerEditor::StepCountToValue(4));
+    mModel.ChangeData("Steps", std::string("\1", 1) + std::string(31, '\0'));
+    struct Case
+    {
+        const char* mParam;
+        float mValue;
+        const char* mSteps;
+    };
+    // A restore or automation bringing 1 again, or 0, writes nothing; a press (0 to 1) rotates once.
+    const Case cases[] = {
+        {"RotL", 1.0f, "\1\0\0\0"}, {"RotL", 0.0f, "\1\0\0\0"}, {"RotL", 1.0f, "\0\0\0\1"},
+        {"RotL", 1.0f, "\0\0\0\1"}, {"RotR", 1.0f, "\1\0\0\0"}, {"RotR", 1.0f, "\1\0\0\0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mParam) + " " + std::to_string(c.mValue));
+        mModel.Change(c.mParam, c.mValue);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gate.GetPattern().mSteps.data()), 4),
+                  std::string(c.mSteps, 4));
+    }
+    EXPECT_EQ(mModel["NbSteps"].mBegins, 2) << "two presses, two writes of the pattern";
+}
+
+TEST_F(TranceGateTest, ADragGoesOnFromThePressedStepAndIsOneStepOfTheEditHistory)
+{
+    JournalPresets presets;
+    mPresetManager = &presets;
+    TranceGateSequencerEditor& gate = Make();
+    mModel.Change("NbSteps", TranceGateSequencerEditor::StepCountToValue(8));
+    ShowInWindow();
+    // No hover before the press: the drag's first step is the one next to the pressed step.
+    const juce::Point<float> pressed = Middle(2, 8);
+    gate.mouseDown(EventOn(gate, pressed, pressed));
+    gate.mouseDrag(EventOn(gate, Middle(3, 8), pressed));
+    gate.mouseDrag(EventOn(gate, Middle(4, 8), pressed));
+    EXPECT_EQ(presets.mUndo.mOpen, 1) << "the drag's transaction stays open to the release";
+    gate.mouseUp(EventOn(gate, Middle(4, 8), pressed));
+    EXPECT_EQ(mModel["Steps"].mData.substr(0, 6), std::string("\0\0\1\1\1\0", 6));
+    EXPECT_EQ(presets.mUndo.mJournal, (std::vector<std::string>{"begin Gate", "end"}));
+    // A slot's write is one step of its own.
+    SlotNamed<void()>(gate, "RotateRight")();
+    EXPECT_EQ(presets.mUndo.mJournal, (std::vector<std::string>{"begin Gate", "end", "begin Gate", "end"}));
+    EXPECT_EQ(presets.mUndo.mOpen, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Rhythmic pattern editor: sixteen toggle buttons over a 17-byte block.
 
@@ -383,7 +474,7 @@ TEST_F(RhythmicPatternTest, APatternWrittenByPythonLoadsAndAToggleWritesItBack)
     mModel.ChangeData("Pattern", pattern);
     for (std::size_t i = 0; i < 16; ++i)
         EXPECT_EQ(editor.GetStepButtons()[i]->GetToggleState(), i == 0 || i == 3 || i == 6 || i == 12) << i;
-    EXPECT_EQ(mModel.IndexOf("Length"), 1) << "the length's item is the pattern's length, 8";
+    EXPECT_EQ(mModel["Length"].mBegins, 0) << "a loaded pattern edits no length";
     juce::ComponentPeer& peer = ShowInWindow();
     Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
     Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, false);
@@ -395,20 +486,27 @@ TEST_F(RhythmicPatternTest, APatternWrittenByPythonLoadsAndAToggleWritesItBack)
     EXPECT_EQ(mModel["Pattern"].mData, StructBlock("8, 1,0,1,1, 0,0,1,0, 0,0,0,0, 1,0,0,0"));
 }
 
-TEST_F(RhythmicPatternTest, TheLengthStoresThePatternAndEnablesOnlyItsSteps)
+TEST_F(RhythmicPatternTest, ParameterChangesAreOnlyShownAndTheNextToggleStoresTheLength)
 {
     RhythmicPatternEditor& editor = Make();
-    mModel.ChangeData("Pattern", std::string("\x08\x01\x01", 3) + std::string(14, '\0'));
-    mModel["Pattern"].mData.assign(17, '\0');
+    juce::ComponentPeer& peer = ShowInWindow();
+    // A loaded pattern of a length the allowed lengths lack (5): shown, nothing written.
+    const std::string loaded = std::string("\x05\x01", 2) + std::string(15, '\0');
+    mModel.ChangeData("Pattern", loaded);
+    EXPECT_EQ(editor.GetPattern()[0], 5);
+    EXPECT_EQ(mModel["Pattern"].mData, loaded);
+    EXPECT_EQ(mModel["Length"].mBegins, 0);
+    // A length from the host (automation, a restore): the steps within it are enabled, nothing is stored.
     mModel.Change("Length", mModel.Index("Length", 2));
-    EXPECT_EQ(mModel["Pattern"].mData[0], 12);
-    EXPECT_EQ(mModel["Pattern"].mData[1], 1) << "the whole record is stored with its new length";
+    EXPECT_EQ(editor.GetPattern()[0], 12);
     for (std::size_t i = 0; i < 16; ++i)
         EXPECT_EQ(editor.GetStepButtons()[i]->isEnabled(), i < 12) << i;
-    // The length the pattern has already: nothing is stored.
-    mModel["Pattern"].mData.assign(17, '\0');
-    mModel.Change("Length", mModel.Index("Length", 2));
-    EXPECT_EQ(mModel["Pattern"].mData, std::string(17, '\0'));
+    EXPECT_EQ(mModel["Pattern"].mData, loaded);
+    EXPECT_EQ(mModel["Length"].mBegins, 0);
+    // The user's next toggle stores the whole record with the length shown.
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, false);
+    EXPECT_EQ(mModel["Pattern"].mData, std::string("\x0c\x01\x00\x01", 4) + std::string(13, '\0'));
 }
 
 TEST_F(RhythmicPatternTest, BlocksAndLengthsOutsideTheRecordStayWithinBounds)
@@ -421,10 +519,7 @@ TEST_F(RhythmicPatternTest, BlocksAndLengthsOutsideTheRecordStayWithinBounds)
     EXPECT_EQ(editor.GetPattern()[0], 16);
     EXPECT_EQ(editor.GetPattern()[16], 1);
     EXPECT_TRUE(editor.GetStepButtons()[15]->GetToggleState());
-    // A length the allowed lengths lack moves "length" to its last item.
-    mModel["Length"].mValue = 0.0f;
     mModel.ChangeData("Pattern", std::string("\x05", 1) + std::string(16, '\0'));
-    EXPECT_EQ(mModel.IndexOf("Length"), 3);
     // An item past the allowed lengths (a parameter with more items than texts) chooses nothing.
     mModel["Length"].mValues = 6;
     mModel["Pattern"].mData.assign(17, '\0');
@@ -484,6 +579,22 @@ TEST_F(CursorTest, ADragAcrossAHorizontalCursorSnapsToTheValuesAndTheLineFollows
     // Only the line takes the pointer.
     EXPECT_TRUE(line.hitTest(100, 50));
     EXPECT_FALSE(line.hitTest(200, 50));
+}
+
+TEST_F(CursorTest, ADragIsOneStepOfTheEditHistory)
+{
+    JournalPresets presets;
+    mPresetManager = &presets;
+    ASSERT_TRUE(MakeWith(R"(horizontal="1")")) << BuildError();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, {1.0f, 50.0f}, true);
+    for (const float x : {110.0f, 190.0f, 310.0f})
+        Pointer(peer, {x, 50.0f}, true);
+    EXPECT_EQ(presets.mUndo.mOpen, 1) << "the drag's transaction stays open to the release";
+    Pointer(peer, {310.0f, 50.0f}, false);
+    EXPECT_FLOAT_EQ(mModel["Choice"].mValue, 0.75f);
+    EXPECT_EQ(mModel["Choice"].mBegins, 3) << "each value a whole host edit";
+    EXPECT_EQ(presets.mUndo.mJournal, (std::vector<std::string>{"begin Choice", "end"}));
 }
 
 TEST_F(CursorTest, AVerticalCursorHasItsTopValueAtTheTopMarginAndClampsToTheEdges)

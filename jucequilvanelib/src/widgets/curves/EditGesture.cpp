@@ -18,12 +18,17 @@ std::string EditGesture::Name(std::size_t entries) const
 
 void EditGesture::Begin(std::size_t entries)
 {
+    BeginNamed(Name(entries));
+}
+
+void EditGesture::BeginNamed(const std::string& name)
+{
     End();
     mOpen = true;
     mUndo = mPresets != nullptr ? mPresets->GetUndoSystem() : nullptr;
     if (mUndo != nullptr && !mUndo->IsTransactionOpen())
     {
-        mUndo->BeginTransaction(Name(entries), true);
+        mUndo->BeginTransaction(name, true);
         mBegan = true;
     }
 }

@@ -31,6 +31,8 @@ public:
     /** Starts a drag of the first `entries` bound parameters: opens a
         transaction unless one is open already (ends an open drag first). */
     void Begin(std::size_t entries = ~std::size_t{0});
+    /** The same, the transaction named `name`. */
+    void BeginNamed(const std::string& name);
     /** One whole host edit of the entry's parameter. */
     void Write(std::size_t entry, float value);
     /** Ends the drag and the transaction it opened; nothing when none is open. */

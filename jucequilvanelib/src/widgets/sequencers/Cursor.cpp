@@ -22,10 +22,13 @@ constexpr double kCursorLargest = static_cast<double>(std::numeric_limits<float>
 } // namespace
 
 std::unique_ptr<DeclarativeUI::SmartComponent> Cursor::Create(const rapidxml::xml_node<>* element,
-                                                              const std::string& name, DeclarativeUI::SShared& shared)
+                                                              const std::string& name,
+                                                              DeclarativeUI::IUIPresetManager* presets,
+                                                              DeclarativeUI::SShared& shared)
 {
     const unsigned id = DeclarativeUI::RequireMainParamId(element, name, shared);
     auto cursor = std::make_unique<Cursor>(name, shared.mParamGenerator, id);
+    cursor->SetPresetManager(presets);
     cursor->ReadAttributes(element, shared);
     return cursor;
 }
@@ -189,8 +192,8 @@ void Cursor::PickAt(juce::Point<float> point)
     const float value = index / static_cast<float>(n - 1);
     if (value == controller->GetNormalizedValue())
         return;
-    // One host edit: its begin, the value, its end.
-    controller->SetNormalizedValue(value);
+    // One host edit: its begin, the value, its end; the drag's edits are one step of the edit history.
+    mGesture.Write(0, value);
     UpdateViewFromModel(0);
 }
 
@@ -248,6 +251,7 @@ void Cursor::mouseDown(const juce::MouseEvent& event)
 {
     juce::MouseInputSource source = event.source;
     source.enableUnboundedMouseMovement(true, false);
+    mGesture.Begin();
 }
 
 void Cursor::mouseDrag(const juce::MouseEvent& event)
@@ -268,6 +272,7 @@ void Cursor::EndPointerDrag(const juce::MouseEvent& event)
 
 void Cursor::mouseUp(const juce::MouseEvent& event)
 {
+    mGesture.End();
     EndPointerDrag(event);
 }
 

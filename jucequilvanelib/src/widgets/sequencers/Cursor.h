@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "widgets/curves/EditGesture.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -19,8 +20,9 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 struct SShared;
-}
+} // namespace DeclarativeUI
 
 class Cursor : public DeclarativeUI::SmartComponent,
                public DeclarativeUI::IViewControlled,
@@ -29,12 +31,16 @@ class Cursor : public DeclarativeUI::SmartComponent,
 public:
     /** "cursor": its "param" and attributes. CException for margins across
         the drag direction (top or bottom when horizontal, left or right when vertical). */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     Cursor(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId);
     ~Cursor() override;
 
+    /** The preset manager whose edit history takes a drag as one step (may be null). */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     void ReadAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
@@ -63,6 +69,8 @@ private:
     bool FromSelector(const juce::MouseEvent& event) const;
     juce::MouseCursor ResizeCursor() const;
 
+    /** A press to its release: one step of the edit history. */
+    EditGesture mGesture{*this};
     float mValue = 0.0f;
     bool mHit = false;
     bool mHorizontal = false;

@@ -106,6 +106,13 @@ void RhythmicPatternEditor::StorePattern()
         pattern->SetData(std::string(reinterpret_cast<const char*>(mPattern.data()), mPattern.size()), false);
 }
 
+void RhythmicPatternEditor::ShowLength()
+{
+    for (std::size_t i = 0; i < mStepButtons.size(); ++i)
+        if (mStepButtons[i] != nullptr)
+            mStepButtons[i]->setEnabled(i < PatternLength());
+}
+
 void RhythmicPatternEditor::OnClick(DeclarativeUI::SmartComponent* component)
 {
     DeclarativeUI::RunGuarded("RhythmicPatternEditor click", [this, component] {
@@ -139,16 +146,6 @@ void RhythmicPatternEditor::UpdateViewFromModel(int index)
             for (std::size_t i = 0; i < steps && i < mStepButtons.size(); ++i)
                 if (mStepButtons[i] != nullptr)
                     mStepButtons[i]->SetToggleState(mPattern[1 + i] == 1);
-            DeclarativeUI::IParameterController* length = GetParamController(kLength);
-            if (length == nullptr)
-                return;
-            const auto allowed = std::find(mLengthValues.begin(), mLengthValues.end(), PatternLength());
-            const int count = length->GetNbDiscreteValues();
-            if (allowed == mLengthValues.end() || count < 2)
-                length->SetNormalizedValue(1.0f);
-            else
-                length->SetNormalizedValue(static_cast<float>(allowed - mLengthValues.begin()) /
-                                           static_cast<float>(count - 1));
         }
         else if (index == static_cast<int>(kLength))
         {
@@ -162,11 +159,9 @@ void RhythmicPatternEditor::UpdateViewFromModel(int index)
             const std::uint8_t chosen = mLengthValues[static_cast<std::size_t>(item)];
             if (chosen == PatternLength())
                 return;
+            // Shown only: the pattern is stored with the next step the user toggles.
             mPattern[0] = chosen;
-            StorePattern();
-            for (std::size_t i = 0; i < mStepButtons.size(); ++i)
-                if (mStepButtons[i] != nullptr)
-                    mStepButtons[i]->setEnabled(i < chosen);
+            ShowLength();
         }
     });
 }

@@ -4,6 +4,9 @@
 // one byte per step, 1 on and 0 off) and a discrete "length" parameter whose
 // value texts are the allowed lengths. The steps are the toggle buttons among
 // its descendants (depth-first, in child order); it draws nothing itself.
+// Changes of the parameters (preset loads, automation, restores) are only
+// shown (a new length enables the steps within it); the pattern is written
+// only when the user toggles a step within its length.
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlledWithParamList.h"
@@ -64,6 +67,8 @@ public:
 protected:
     /** The pattern's 17 bytes to "pattern" (no notice back to this editor). */
     void StorePattern();
+    /** Enables the step buttons within the pattern's length, the others not. */
+    void ShowLength();
     /** The pattern's length, byte 0. */
     std::uint8_t PatternLength() const { return mPattern[0]; }
 

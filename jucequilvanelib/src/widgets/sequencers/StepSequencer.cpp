@@ -3,7 +3,6 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"
-#include "DeclarativeUI/IUndoSystem.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -15,7 +14,9 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -160,7 +161,7 @@ StepSequencer::StepSequencer(const std::string& name, const SStepSequencerAttrib
 
 StepSequencer::~StepSequencer()
 {
-    EndTransaction();
+    mGesture.End();
     for (ISlider* step : mSteps)
         if (step != nullptr)
         {
@@ -176,8 +177,14 @@ void StepSequencer::ReadGridChoices(std::size_t position, std::vector<std::uint8
     choices.clear();
     for (const std::string& text : GetParamController(position)->GetValueNames())
     {
-        // The standard conversion: leading space and a sign, then digits; the rest is ignored.
-        const int value = std::stoi(text);
+        // A whole decimal number, nothing after it.
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE)
+            throw CException("[StepSequencer] " + SmartComponent::GetName() + ": grid choice " + text +
+                                 " is not a whole number",
+                             kStepSequencerSource, __LINE__);
         if (value < 0 || static_cast<std::uint64_t>(value) > kMaxGrid)
             throw CException("[StepSequencer] " + SmartComponent::GetName() + ": grid choice " + text +
                                  " is outside 0 to " + std::to_string(kMaxGrid),
@@ -290,7 +297,7 @@ void StepSequencer::RotateSteps(bool right)
         BeginTransaction();
         for (std::size_t i = 0; i < active; ++i)
             SetStepValue(i, positions[i]);
-        EndTransaction();
+        mGesture.End();
     });
 }
 
@@ -307,7 +314,7 @@ void StepSequencer::EraseAll()
         BeginTransaction();
         for (std::size_t i = 0; i < mSteps.size(); ++i)
             SetStepValue(i, mAttributes.mResetValue);
-        EndTransaction();
+        mGesture.End();
     });
 }
 
@@ -317,7 +324,7 @@ void StepSequencer::Randomize()
         BeginTransaction();
         for (std::size_t i = 0; i < mSteps.size(); ++i)
             SetStepValue(i, juce::Random::getSystemRandom().nextFloat());
-        EndTransaction();
+        mGesture.End();
     });
 }
 
@@ -413,26 +420,6 @@ void StepSequencer::SetOwnDrags(bool on)
     }
 }
 
-void StepSequencer::BeginTransaction()
-{
-    if (mUndo != nullptr)
-        return;
-    IUndoSystem* undo = mPresets != nullptr ? mPresets->GetUndoSystem() : nullptr;
-    if (undo == nullptr || undo->IsTransactionOpen())
-        return;
-    undo->BeginTransaction(SmartComponent::GetName(), true);
-    mUndo = undo;
-}
-
-void StepSequencer::EndTransaction()
-{
-    if (mUndo == nullptr)
-        return;
-    IUndoSystem* undo = mUndo;
-    mUndo = nullptr;
-    undo->EndTransaction(false);
-}
-
 void StepSequencer::mouseDown(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("StepSequencer mouse down", [this, &event] {
@@ -487,7 +474,7 @@ void StepSequencer::mouseUp(const juce::MouseEvent& event)
         }
         if (event.mods.isPopupMenu())
             mTool = mSavedTool;
-        EndTransaction();
+        mGesture.End();
     });
 }
 

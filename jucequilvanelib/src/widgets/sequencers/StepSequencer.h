@@ -11,6 +11,7 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/curves/EditGesture.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -27,7 +28,6 @@ class IUIPresetManager;
 struct SShared;
 } // namespace DeclarativeUI
 class ISlider;
-class IUndoSystem;
 
 class StepSequencer : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::IViewControlled,
@@ -104,7 +104,7 @@ public:
     void EraseAll();
     void Randomize();
 
-    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mPresets = presets; }
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     const SStepSequencerAttribute& GetAttributes() const { return mAttributes; }
     StepTool GetTool() const { return mTool; }
     std::uint64_t GetCurrentStep() const { return mCurrentStep; }
@@ -123,8 +123,8 @@ private:
     float StepPosition(std::size_t step) const;
     void SetOwnDrags(bool on);
     bool IsStep(const juce::Component* component) const;
-    void BeginTransaction();
-    void EndTransaction();
+    /** A gesture's or a slot's edits as one step of the edit history, named after the widget. */
+    void BeginTransaction() { mGesture.BeginNamed(SmartComponent::GetName()); }
 
     SStepSequencerAttribute mAttributes;
     std::vector<unsigned> mParamIds;
@@ -149,7 +149,6 @@ private:
     juce::Colour mStepFillColour;
     juce::Colour mStepColour;
     juce::Colour mInactiveTint;
-    DeclarativeUI::IUIPresetManager* mPresets = nullptr;
-    IUndoSystem* mUndo = nullptr;
+    EditGesture mGesture{*this};
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -55,13 +55,15 @@ float TranceGateSequencerEditor::StepCountToValue(int count)
     return static_cast<float>(std::clamp(count, kMinSteps, kMaxSteps) - kMinSteps) / 30.0f;
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> TranceGateSequencerEditor::Create(const rapidxml::xml_node<>* element,
-                                                                                 const std::string& name,
-                                                                                 DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+TranceGateSequencerEditor::Create(const rapidxml::xml_node<>* element, const std::string& name,
+                                  DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    return std::make_unique<TranceGateSequencerEditor>(name, shared.mParamGenerator, declared);
+    auto editor = std::make_unique<TranceGateSequencerEditor>(name, shared.mParamGenerator, declared);
+    editor->SetPresetManager(presets);
+    return editor;
 }
 
 TranceGateSequencerEditor::TranceGateSequencerEditor(const std::string& name,
@@ -72,6 +74,9 @@ TranceGateSequencerEditor::TranceGateSequencerEditor(const std::string& name,
     RequireParameter(name, kStepsParam);
     RequireParameter(name, kTiesParam);
     RequireParameter(name, kNbStepsParam);
+    for (const Role role : {kRotateLeftParam, kRotateRightParam})
+        if (const DeclarativeUI::IParameterController* rotate = GetParamController(role))
+            mRotateIndex[role - kRotateLeftParam] = rotate->GetDiscreteIndex();
     RegisterSlot("RotateLeft", DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] {
                      DeclarativeUI::RunGuarded("TranceGate rotate", [this] { Rotate(false); });
                  }));
@@ -112,6 +117,19 @@ void TranceGateSequencerEditor::LoadSpecificAttributes(const rapidxml::xml_node<
 
 void TranceGateSequencerEditor::WritePattern()
 {
+    // Outside a press (a slot, a rotate button) the write is an edit of its own.
+    struct OwnEdit
+    {
+        EditGesture& mGesture;
+        const bool mOwn = !mGesture.IsOpen();
+        ~OwnEdit()
+        {
+            if (mOwn)
+                mGesture.End();
+        }
+    } edit{mGesture};
+    if (edit.mOwn)
+        mGesture.BeginNamed(SmartComponent::GetName());
     const auto bytes = [](const std::array<std::uint8_t, kMaxSteps>& block) {
         return std::string(reinterpret_cast<const char*>(block.data()), block.size());
     };
@@ -124,6 +142,14 @@ void TranceGateSequencerEditor::WritePattern()
     // The writes' notices come straight back to the view.
     UpdateViewFromModel(static_cast<int>(kStepsParam));
     UpdateViewFromModel(static_cast<int>(kNbStepsParam));
+}
+
+bool TranceGateSequencerEditor::RotatePressed(Role role, int index)
+{
+    int& last = mRotateIndex[role - kRotateLeftParam];
+    const bool pressed = last < 1 && index >= 1;
+    last = index;
+    return pressed;
 }
 
 void TranceGateSequencerEditor::UpdateViewFromModel(int index)
@@ -165,7 +191,7 @@ void TranceGateSequencerEditor::UpdateViewFromModel(int index)
         }
         case kRotateLeftParam:
         case kRotateRightParam:
-            if (controller->GetDiscreteIndex() >= 1)
+            if (RotatePressed(static_cast<Role>(index), controller->GetDiscreteIndex()))
                 Rotate(index == kRotateRightParam);
             break;
         }
@@ -303,6 +329,10 @@ void TranceGateSequencerEditor::mouseDown(const juce::MouseEvent& event)
         const auto at = static_cast<std::size_t>(p);
         mPressed = p;
         mPressedValid = true;
+        // A drag goes on from the pressed step, whatever the pointer hovered before.
+        mHover = p;
+        mHoverValid = true;
+        mGesture.BeginNamed(SmartComponent::GetName());
         mWasOn = mPattern.mSteps[at] != 0;
         const bool right = event.mods.isRightButtonDown();
         if (mWasOn && right)
@@ -337,6 +367,7 @@ void TranceGateSequencerEditor::mouseUp(const juce::MouseEvent& event)
         mDragMode = 0;
         mPressedValid = false;
     });
+    mGesture.End();
 }
 
 void TranceGateSequencerEditor::PaintStep(int q)
@@ -383,6 +414,8 @@ void TranceGateSequencerEditor::UndoStep(int p)
 void TranceGateSequencerEditor::mouseDrag(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("TranceGate mouse drag", [this, &event] {
+        if (!mPressedValid)
+            return;
         const int n = std::clamp(mDisplayedSteps, kMinSteps, kMaxSteps);
         const float angle = std::fmod(std::atan2(event.position.x - static_cast<float>(getWidth()) / 2.0f,
                                                  static_cast<float>(getHeight()) / 2.0f - event.position.y) +

@@ -7,10 +7,15 @@
 // conversion). A press switches a step on, a release on the same on-step
 // switches it off, a right press switches it off at once; a drag paints steps
 // on (tied when it started on an on-step) or, with the right button, off, and
-// going back restores the steps it had painted.
+// going back restores the steps it had painted. All the writes from a press to
+// its release are one step of the edit history. "rotate-left" and
+// "rotate-right" are momentary buttons: a rotation comes of a press, the
+// value index going from 0 to 1 or more while the editor is open; a value
+// the editor finds held at its opening, or held again, rotates nothing.
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/curves/EditGesture.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -23,6 +28,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 struct ParametersAttributes;
 struct SShared;
 } // namespace DeclarativeUI
@@ -56,8 +62,10 @@ public:
 
     /** "trance-gate-sequencer-editor": its "param" declarations ("steps", "ties",
         "nb-steps", "current-step", "rotate-left", "rotate-right"). */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     /** CException when "steps", "ties" or "nb-steps" is missing. */
     TranceGateSequencerEditor(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -75,6 +83,8 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
+    /** The preset manager whose edit history takes the edits (may be null). */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     void Rotate(bool right);
     void DuplicateSequence();
 
@@ -91,8 +101,14 @@ private:
     void PaintStep(int q);
     void UndoStep(int p);
 
+    /** Whether a rotate parameter's notice is a press: its index goes from 0 to 1 or more. */
+    bool RotatePressed(Role role, int index);
+
     Pattern mPattern;
     Pattern mSnapshot;
+    EditGesture mGesture{*this};
+    /** The rotate parameters' value indexes last seen ("rotate-left", "rotate-right"). */
+    std::array<int, 2> mRotateIndex{};
     int mDisplayedSteps = kMaxSteps;
     int mCurrentStep = 0;
     std::array<float, kMaxSteps> mEndAngles{};

@@ -245,10 +245,13 @@ void ArpRhythmVisualizer::mouseDown(const juce::MouseEvent& event)
     mPressed = mPressedValid ? step : 0;
 }
 
-void ArpRhythmVisualizer::mouseUp(const juce::MouseEvent& /*event*/)
+void ArpRhythmVisualizer::mouseUp(const juce::MouseEvent& event)
 {
-    DeclarativeUI::RunGuarded("Arpeggiator rhythm click", [this] {
-        if (!mPressedValid)
+    DeclarativeUI::RunGuarded("Arpeggiator rhythm click", [this, &event] {
+        // A click is a press and a release on the same step.
+        const bool click = mPressedValid && StepUnder(event.position) == mPressed;
+        mPressedValid = false;
+        if (!click)
             return;
         const auto step = static_cast<std::size_t>(mPressed);
         mPattern[1 + step] = mPattern[1 + step] != 0 ? 0 : 1;
@@ -256,7 +259,6 @@ void ArpRhythmVisualizer::mouseUp(const juce::MouseEvent& /*event*/)
             StorePattern();
         mGeometryDirty = true;
         repaint();
-        mPressedValid = false;
     });
 }
 
