@@ -164,7 +164,7 @@ TEST_F(EightPositionsKeyboardTest, PictureNamesWithoutAPlaceAreRefusedNamingTheF
     // Folders that are no key, wherever the listing puts them, leave every key read.
     for (const char* stray : {"aa", "backup", "m_old", "pictures", "zz"})
         std::filesystem::create_directory(folder + "/" + stray);
-    EXPECT_TRUE(BuildText(Xml(folder))) << mBuilder->GetBuildError();
+    ASSERT_TRUE(BuildText(Xml(folder))) << mBuilder->GetBuildError();
     EXPECT_EQ(BuiltAs<EightPositionsKeyboard>("Keys").GetKeyCount(), 12u);
     EXPECT_FALSE(BuildText(Xml(folder, kSetWidth, "", 13)));
     EXPECT_NE(mBuilder->GetBuildError().find("Nb keys in xml (13) is different of nb resources files (12)"),
