@@ -215,13 +215,7 @@ TEST_F(EightPositionsKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes
         mCalls.clear();
         EightPositionsKeyboard& keyboard = Build(Xml(folder));
         Pointer(*mPeer, OnKey(keyboard, 62, 9, 60), true);
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            keyboard.setVisible(false);
+        HideOrDestroy(keyboard, destroyed);
         EXPECT_EQ(Notes(), (std::vector<int>{62, -62})) << destroyed;
         // The pointer's button goes up in a window again.
         Build(Xml(folder));
@@ -230,13 +224,7 @@ TEST_F(EightPositionsKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes
         EightPositionsKeyboard& refused = Build(Xml(folder));
         Pointer(*mPeer, OnKey(refused, 62, 9, 60), true);
         mBuilder->Controller(kFirst + 2)->mRefusesEdits = true;
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            refused.setVisible(false);
+        HideOrDestroy(refused, destroyed);
         EXPECT_EQ(mLog.LinesWith("Keys: releasing the held keys: the model refused the edit").size(),
                   destroyed ? 2u : 1u)
             << destroyed;

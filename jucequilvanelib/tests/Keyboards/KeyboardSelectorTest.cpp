@@ -337,13 +337,7 @@ TEST_F(KeyboardSelectorTest, ARealKeyboardPressesOneKeyAtATime)
         KeyboardSelector& held =
             Make("nb-keys=\"12\" first-key=\"60\" is-real-kbd=\"1\"", kZone + Param("NotePressed", 10));
         Pointer(*mPeer, At(OnKey(held, 64), 90), true);
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            held.setVisible(false);
+        HideOrDestroy(held, destroyed);
         EXPECT_EQ(Written(kPressed + 4), (std::vector<float>{1.0f, 0.0f})) << destroyed;
         // The pointer's button goes up in a window again.
         Make("nb-keys=\"12\" first-key=\"60\"");
@@ -353,13 +347,7 @@ TEST_F(KeyboardSelectorTest, ARealKeyboardPressesOneKeyAtATime)
             Make("nb-keys=\"12\" first-key=\"60\" is-real-kbd=\"1\"", kZone + Param("NotePressed", 10));
         Pointer(*mPeer, At(OnKey(refused, 64), 90), true);
         mBuilder->Controller(kPressed + 4)->mRefusesEdits = true;
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            refused.setVisible(false);
+        HideOrDestroy(refused, destroyed);
         EXPECT_EQ(mLog.LinesWith("Sel: releasing the held key: the model refused the edit").size(), destroyed ? 2u : 1u)
             << destroyed;
         // The pointer's button goes up in a window again.
