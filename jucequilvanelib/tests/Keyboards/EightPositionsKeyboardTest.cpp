@@ -150,6 +150,22 @@ TEST_F(EightPositionsKeyboardTest, PictureNamesWithoutAPlaceAreRefusedNamingTheF
         std::filesystem::remove(folder + "/" + file);
     }
     EXPECT_TRUE(BuildText(Xml(folder))) << mBuilder->GetBuildError();
+
+    // A key whose positions miss one (1, 2, 4...) is refused, naming its folder.
+    std::filesystem::rename(folder + "/key_62/pos_3_x_21.png", folder + "/pos_3_x_21.png");
+    EXPECT_FALSE(BuildText(Xml(folder)));
+    EXPECT_NE(mBuilder->GetBuildError().find("EightPositionsKeyboard key positions not well formed (pos_1 to pos_N, "
+                                             "none missing) : " +
+                                             folder + "/key_62"),
+              std::string::npos)
+        << mBuilder->GetBuildError();
+    std::filesystem::rename(folder + "/pos_3_x_21.png", folder + "/key_62/pos_3_x_21.png");
+
+    // Folders that are no key, wherever the listing puts them, leave every key read.
+    for (const char* stray : {"aa", "backup", "m_old", "pictures", "zz"})
+        std::filesystem::create_directory(folder + "/" + stray);
+    ASSERT_TRUE(BuildText(Xml(folder))) << mBuilder->GetBuildError();
+    EXPECT_EQ(BuiltAs<EightPositionsKeyboard>("Keys").GetKeyCount(), 12u);
     EXPECT_FALSE(BuildText(Xml(folder, kSetWidth, "", 13)));
     EXPECT_NE(mBuilder->GetBuildError().find("Nb keys in xml (13) is different of nb resources files (12)"),
               std::string::npos)
@@ -199,14 +215,19 @@ TEST_F(EightPositionsKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes
         mCalls.clear();
         EightPositionsKeyboard& keyboard = Build(Xml(folder));
         Pointer(*mPeer, OnKey(keyboard, 62, 9, 60), true);
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            keyboard.setVisible(false);
+        HideOrDestroy(keyboard, destroyed);
         EXPECT_EQ(Notes(), (std::vector<int>{62, -62})) << destroyed;
+        // The pointer's button goes up in a window again.
+        Build(Xml(folder));
+        Pointer(*mPeer, {1.0f, 1.0f}, false);
+        // A release the model refuses is logged and goes no further.
+        EightPositionsKeyboard& refused = Build(Xml(folder));
+        Pointer(*mPeer, OnKey(refused, 62, 9, 60), true);
+        mBuilder->Controller(kFirst + 2)->mRefusesEdits = true;
+        HideOrDestroy(refused, destroyed);
+        EXPECT_EQ(mLog.LinesWith("Keys: releasing the held keys: the model refused the edit").size(),
+                  destroyed ? 2u : 1u)
+            << destroyed;
         // The pointer's button goes up in a window again.
         Build(Xml(folder));
         Pointer(*mPeer, {1.0f, 1.0f}, false);

@@ -227,6 +227,19 @@ TEST_F(ImageKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesOrGoes)
     // The pointer's button goes up in a window again.
     Build(folder);
     Pointer(*mRoot->getPeer(), {1.0f, 1.0f}, false);
+    // A release the model refuses is logged and goes no further.
+    std::size_t refused = 0;
+    for (const auto& c : cases)
+    {
+        Keyboard& keyboard = Build(folder);
+        Pointer(*mRoot->getPeer(), OnKey(keyboard, 62, 40), true);
+        for (FakeController* made : mBuilder->mMade)
+            made->mRefusesEdits = made->mId == kFirst + 2;
+        c.act(keyboard);
+        EXPECT_EQ(mLog.LinesWith(": releasing the held keys: the model refused the edit").size(), ++refused) << c.what;
+        Build(folder);
+        Pointer(*mRoot->getPeer(), {1.0f, 1.0f}, false);
+    }
 }
 
 TEST_F(ImageKeyboardTest, AKeyShowsItsPressedPictureWhileItsParameterIsAboveZero)

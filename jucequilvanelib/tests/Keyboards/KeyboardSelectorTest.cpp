@@ -174,10 +174,11 @@ TEST_F(KeyboardSelectorTest, TheZoneRootAndFadesFollowTheirParameters)
     Set(kLast, 1.0f);
     EXPECT_EQ(selector.GetLastNote(), 127);
     Hold(kLast, 64);
-    // The first note past the last drags the last along.
+    // The model's values are shown, never written back: a first note past
+    // the last (a preset, the host's automation) stays as it comes.
     Hold(kFirst, 70);
-    EXPECT_EQ(NotesWritten(kLast), std::vector<int>{70});
-    EXPECT_EQ(selector.GetLastNote(), 70);
+    EXPECT_EQ(selector.GetFirstNote(), 70);
+    EXPECT_EQ(selector.GetLastNote(), 64);
 
     Hold(kFirst, 60);
     Hold(kLast, 71);
@@ -185,11 +186,12 @@ TEST_F(KeyboardSelectorTest, TheZoneRootAndFadesFollowTheirParameters)
     Hold(kHighFade, 2);
     EXPECT_EQ(selector.GetLowFadeNote(), 63);
     EXPECT_EQ(selector.GetHighFadeNote(), 69);
-    // A low fade past the high fade's start stops there, its length rewritten.
-    mCalls.clear();
+    // A low fade past the high fade's start shows stopped there.
     Hold(kLowFade, 20);
     EXPECT_EQ(selector.GetLowFadeNote(), 69);
-    EXPECT_EQ(NotesWritten(kLowFade), std::vector<int>{9});
+    EXPECT_EQ(selector.GetHighFadeNote(), 69);
+    for (const Call& call : mCalls)
+        EXPECT_NE(call.mWhat, "set") << call.mParamId;
 
     Hold(kRoot, 64);
     EXPECT_EQ(selector.GetRootNote(), 64);
@@ -211,6 +213,12 @@ TEST_F(KeyboardSelectorTest, TheZoneRootAndFadesFollowTheirParameters)
     boost::any_cast<ui::SlotFunction<void(int, int)>>(slot.mObject)(-1, 200);
     EXPECT_EQ(free.GetFirstNote(), 127);
     EXPECT_EQ(free.GetLastNote(), 0);
+    // Nor does the selector write the crossed zone it opens on ("On" is at 1).
+    mCalls.clear();
+    Make("nb-keys=\"12\" first-key=\"60\"",
+         "<multiple_params title=\"FirstNote\" param=\"On\"/>" + Param("LastNote", 2) + kFades);
+    for (const Call& call : mCalls)
+        EXPECT_NE(call.mWhat, "set") << call.mParamId;
     EXPECT_EQ(KeyboardSelector::SlotColour("0xFF112233").getARGB(), 0xFF112233u);
     EXPECT_EQ(KeyboardSelector::SlotColour("zz").getARGB(), 0x00FFFFFFu);
 }
@@ -262,6 +270,32 @@ TEST_F(KeyboardSelectorTest, ThePointerDragsTheEndsAndTheZoneAndSignalsTheDrag)
     EXPECT_TRUE(Written(kLast).empty());
     EXPECT_EQ(selector.GetLastNote(), 73);
     EXPECT_EQ(signals, (std::vector<std::pair<int, int>>{{127, 0}}));
+
+    // The first note dragged past the last drags the last along.
+    Hold(kFirst, 48);
+    Hold(kLast, 60);
+    mCalls.clear();
+    Pointer(*mPeer, At(centre(50), 80), true);
+    Pointer(*mPeer, At(centre(65), 80), true);
+    Pointer(*mPeer, At(centre(65), 80), false);
+    EXPECT_EQ(NotesWritten(kFirst), (std::vector<int>{50, 65}));
+    EXPECT_EQ(NotesWritten(kLast), std::vector<int>{65});
+    EXPECT_EQ(selector.GetLastNote(), 65);
+
+    // A fade dragged past the other's start stops there: one write per move.
+    KeyboardSelector& faded = Make("nb-keys=\"24\" first-key=\"48\"", kZone + kFades);
+    Hold(kFirst, 48);
+    Hold(kLast, 71);
+    Hold(kLowFade, 3);
+    Hold(kHighFade, 2);
+    mCalls.clear();
+    Pointer(*mPeer, At(OnKey(faded, 52), 5), true);
+    EXPECT_EQ(faded.GetMouseMode(), KeyboardSelector::kDragLowFade);
+    Pointer(*mPeer, At(OnKey(faded, 70), 5), true);
+    Pointer(*mPeer, At(OnKey(faded, 70), 5), false);
+    EXPECT_EQ(NotesWritten(kLowFade), (std::vector<int>{4, 21}));
+    EXPECT_EQ(faded.GetLowFadeNote(), 69);
+    EXPECT_TRUE(Written(kHighFade).empty());
 }
 
 TEST_F(KeyboardSelectorTest, ARealKeyboardPressesOneKeyAtATime)
@@ -283,20 +317,39 @@ TEST_F(KeyboardSelectorTest, ARealKeyboardPressesOneKeyAtATime)
     EXPECT_EQ(order, (std::vector<unsigned>{kPressed, kPressed, kPressed + 2, kPressed + 2}));
     EXPECT_FALSE(selector.IsPressed(62));
 
+    // A black key plays only over its own rectangle (C# is x 12 to 25, y 0
+    // to 49); below it the white key beside it under the pointer plays.
+    const struct
+    {
+        int x, y, note;
+    } presses[] = {{14, 20, 61}, {24, 49, 61}, {14, 50, 60}, {14, 90, 60}, {24, 90, 62}};
+    for (const auto& press : presses)
+        EXPECT_EQ(selector.KeyAt(press.x, press.y), press.note) << press.x << ", " << press.y;
+    mCalls.clear();
+    Pointer(*mPeer, At(14, 90), true);
+    Pointer(*mPeer, At(14, 90), false);
+    EXPECT_EQ(Written(kPressed), (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_TRUE(Written(kPressed + 1).empty());
+
     // A key held when the keyboard hides or goes is let go.
     for (const bool destroyed : {false, true})
     {
         KeyboardSelector& held =
             Make("nb-keys=\"12\" first-key=\"60\" is-real-kbd=\"1\"", kZone + Param("NotePressed", 10));
         Pointer(*mPeer, At(OnKey(held, 64), 90), true);
-        if (destroyed)
-        {
-            mBuilder.reset();
-            mRoot.reset();
-        }
-        else
-            held.setVisible(false);
+        HideOrDestroy(held, destroyed);
         EXPECT_EQ(Written(kPressed + 4), (std::vector<float>{1.0f, 0.0f})) << destroyed;
+        // The pointer's button goes up in a window again.
+        Make("nb-keys=\"12\" first-key=\"60\"");
+        Pointer(*mPeer, {1.0f, 1.0f}, false);
+        // A release the model refuses is logged and goes no further.
+        KeyboardSelector& refused =
+            Make("nb-keys=\"12\" first-key=\"60\" is-real-kbd=\"1\"", kZone + Param("NotePressed", 10));
+        Pointer(*mPeer, At(OnKey(refused, 64), 90), true);
+        mBuilder->Controller(kPressed + 4)->mRefusesEdits = true;
+        HideOrDestroy(refused, destroyed);
+        EXPECT_EQ(mLog.LinesWith("Sel: releasing the held key: the model refused the edit").size(), destroyed ? 2u : 1u)
+            << destroyed;
         // The pointer's button goes up in a window again.
         Make("nb-keys=\"12\" first-key=\"60\"");
         Pointer(*mPeer, {1.0f, 1.0f}, false);

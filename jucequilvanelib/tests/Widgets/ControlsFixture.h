@@ -138,6 +138,18 @@ public:
 class ControlsFixture : public WidgetFixture
 {
 protected:
+    /** Hides the built widget or, `destroyed`, destroys it with its window. */
+    void HideOrDestroy(juce::Component& widget, bool destroyed)
+    {
+        if (destroyed)
+        {
+            mBuilder.reset();
+            mRoot.reset();
+        }
+        else
+            widget.setVisible(false);
+    }
+
     /** Builds `components` (the children of the components element) on a new
         root and builder; false with the builder's error when it fails. */
     bool BuildText(const std::string& components, const std::string& styles = {})

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ public:
     }
     void SetNormalizedValue(float value) override
     {
+        if (mRefusesEdits)
+            throw std::runtime_error("the model refused the edit");
         mValue = value;
         mCalls.push_back({mId, "set", value});
     }
@@ -124,6 +127,8 @@ public:
     /** The presses offered to the parameter (true: a popup-menu click). */
     std::vector<bool> mPresses;
     bool mTakesPresses = false;
+    /** The widget's writes throw. */
+    bool mRefusesEdits = false;
     bool mMidiAssignable = false;
     /** The mapping to the parameter's own units (linear over 0 to 1 unless set). */
     Quilvane::MappingTools::PotardMapping mMapping;

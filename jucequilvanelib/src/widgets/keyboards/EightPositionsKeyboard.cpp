@@ -1,5 +1,6 @@
 #include "widgets/keyboards/EightPositionsKeyboard.h"
 
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
@@ -27,6 +28,8 @@ constexpr float kEightPositionsMinRatio = 1.0f / 127.0f;
 constexpr int kEightPositionsCount = 8;
 const char* const kEightPositionsNameError =
     "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND ";
+const char* const kEightPositionsGapError =
+    "EightPositionsKeyboard key positions not well formed (pos_1 to pos_N, none missing) : ";
 
 /** The number made of the text's leading decimal digits (0 without any). */
 int EightLeadingDigits(const char* text)
@@ -119,7 +122,6 @@ void EightPositionsKeyboardKey::paint(juce::Graphics& g)
 
 bool EightPositionsKeyboardKey::hitTest(int x, int y)
 {
-    CLog::LogParts("gui_event", CLog::kNotice, "Down  on component ", GetName());
     if (!mImage.isValid())
         return !GetDrawable().GetBackground().GetColour().isTransparent();
     if (getWidth() <= 0 || getHeight() <= 0)
@@ -201,7 +203,7 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& folder)
         {
             CLog::LogParts("gui", CLog::kError, __FILE__, ":", __LINE__, " [FillMapKeysInfos] ",
                            "Folder found in EightPositionsKeyboard path is not a key : ", keyFolder);
-            break;
+            continue;
         }
         const std::optional<int> note = fields.size() >= 2 ? DecimalField(fields[1]) : std::nullopt;
         if (!note)
@@ -246,6 +248,15 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& folder)
         for (const std::string& file : lowerFiles)
             if (!file.empty() && !hasLower)
                 refuse(file);
+        // The positions of each part run from the first with none missing:
+        // the key shows them by their order.
+        for (const auto* paths : {&info.upperPaths, &info.lowerPaths})
+            for (std::size_t k = 1; k < kEightPositionsCount; ++k)
+                if ((*paths)[k - 1].empty() && !(*paths)[k].empty())
+                {
+                    mKeys.clear();
+                    QUILVANE_THROW(kEightPositionsGapError + keyFolder);
+                }
     }
 }
 
@@ -491,13 +502,15 @@ void EightPositionsKeyboard::NoteOffMouse(unsigned parentKey)
     WriteKey(*key, 0.0f);
 }
 
-void EightPositionsKeyboard::ReleaseHeldNotes()
+void EightPositionsKeyboard::ReleaseHeldNotes() noexcept
 {
     const auto held = std::move(mHeldNotes);
     mHeldNotes.clear();
-    for (const auto& [start, gesture] : held)
-        if (EightPositionsKeyboardKey* key = GetKey(gesture.currentKey))
-            WriteKey(*key, 0.0f);
+    ui::RunGuarded((SmartComponent::GetName() + ": releasing the held keys").c_str(), [&] {
+        for (const auto& [start, gesture] : held)
+            if (EightPositionsKeyboardKey* key = GetKey(gesture.currentKey))
+                WriteKey(*key, 0.0f);
+    });
 }
 
 void EightPositionsKeyboard::visibilityChanged()

@@ -117,8 +117,9 @@ public:
     EightPositionsKeyboardKey* GetLowerKey(unsigned note) const;
     std::size_t GetKeyCount() const { return mKeys.size(); }
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
-    /** Every note the mouse holds goes to 0; the gestures end. */
-    void ReleaseHeldNotes();
+    /** Every note the mouse holds goes to 0; the gestures end. What the
+        parameter writes throw is logged and goes no further. */
+    void ReleaseHeldNotes() noexcept;
 
     /** A keyboard that stops showing (hidden, or its window gone) releases
         its held notes. */

@@ -1,5 +1,6 @@
 #include "widgets/keyboards/Keyboard.h"
 
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -401,13 +402,15 @@ void Keyboard::NoteOffMouse(unsigned parentKey)
         mHeldNotes.erase(held);
 }
 
-void Keyboard::ReleaseHeldNotes()
+void Keyboard::ReleaseHeldNotes() noexcept
 {
     const std::map<unsigned, HeldNote> held = std::move(mHeldNotes);
     mHeldNotes.clear();
-    for (const auto& [start, gesture] : held)
-        if (KeyboardKey* key = GetKey(gesture.currentKey))
-            WriteKey(*key, 0.0f);
+    ui::RunGuarded((SmartComponent::GetName() + ": releasing the held keys").c_str(), [&] {
+        for (const auto& [start, gesture] : held)
+            if (KeyboardKey* key = GetKey(gesture.currentKey))
+                WriteKey(*key, 0.0f);
+    });
 }
 
 void Keyboard::visibilityChanged()

@@ -91,8 +91,9 @@ public:
     std::size_t GetKeyCount() const { return mKeys.size(); }
     /** The number of gestures in progress. */
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
-    /** Every note the mouse holds goes to 0; the gestures end. */
-    void ReleaseHeldNotes();
+    /** Every note the mouse holds goes to 0; the gestures end. What the
+        parameter writes throw is logged and goes no further. */
+    void ReleaseHeldNotes() noexcept;
 
     /** A keyboard that stops showing (hidden, or its window gone) releases
         its held notes. */

@@ -1,5 +1,6 @@
 #include "widgets/keyboards/KeyboardSelector.h"
 
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -164,16 +165,18 @@ KeyboardSelector::KeyboardSelector(const std::string& name, const ui::Parameters
 KeyboardSelector::~KeyboardSelector()
 {
     if (mHeldNote != kNone)
-        SetParamValue(KeyEntry(mHeldNote), 0.0f);
+        ui::RunGuarded((getName().toStdString() + ": releasing the held key").c_str(),
+                       [this] { SetParamValue(KeyEntry(mHeldNote), 0.0f); });
 }
 
-void KeyboardSelector::ReleaseHeldKey()
+void KeyboardSelector::ReleaseHeldKey() noexcept
 {
     if (mHeldNote == kNone)
         return;
     const int held = mHeldNote;
     mHeldNote = kNone;
-    Notify(KeyEntry(held), 0.0f);
+    ui::RunGuarded((getName().toStdString() + ": releasing the held key").c_str(),
+                   [this, held] { Notify(KeyEntry(held), 0.0f); });
 }
 
 void KeyboardSelector::visibilityChanged()
@@ -266,8 +269,34 @@ int KeyboardSelector::RoleNote(std::size_t role) const
 
 void KeyboardSelector::WriteNote(std::size_t role, int note)
 {
-    if (Linked(role))
-        Notify(role, static_cast<float>(note) * kSelectorNoteStep);
+    if (!Linked(role))
+        return;
+    const float value = static_cast<float>(note) * kSelectorNoteStep;
+    Notify(role, value);
+    // An edit keeps the zone whole: the other end follows an end moved past it.
+    if (role == kFirstNote && Linked(kLastNote) && note > RoleNote(kLastNote))
+        Notify(kLastNote, value);
+    else if (role == kLastNote && Linked(kFirstNote) && note < RoleNote(kFirstNote))
+        Notify(kFirstNote, value);
+    if (role != kRootNote)
+        KeepFadesApart(role == kFirstNote || role == kLowFading ? kLowFading : kHighFading);
+}
+
+void KeyboardSelector::KeepFadesApart(std::size_t shortened)
+{
+    if (!Linked(kLowFading) || !Linked(kHighFading))
+        return;
+    const int f = Linked(kFirstNote) ? RoleNote(kFirstNote) : 0;
+    const int l = Linked(kLastNote) ? RoleNote(kLastNote) : 128;
+    const int lowEnd = f + RoleNote(kLowFading);
+    const int highStart = l - RoleNote(kHighFading);
+    if (lowEnd <= highStart)
+        return;
+    // A length is never negative (the fades may cross the zone's ends).
+    if (shortened == kLowFading)
+        Notify(kLowFading, static_cast<float>(std::max(highStart - f, 0)) * kSelectorNoteStep);
+    else
+        Notify(kHighFading, static_cast<float>(std::max(l - lowEnd, 0)) * kSelectorNoteStep);
 }
 
 void KeyboardSelector::Notify(std::size_t entry, float value)
@@ -407,19 +436,17 @@ void KeyboardSelector::UpdateViewFromModel(int index)
         if (Linked(role))
             UpdateViewFromModel(static_cast<int>(role));
     };
+    // The model's values are shown, never written back: a preset, the host's
+    // automation or a restored state is no edit.
     switch (entry)
     {
     case kFirstNote:
         mFirstNote = f;
-        if (f > l)
-            Notify(kLastNote, v); // the last note follows the first
         refresh(kLowFading);
         refresh(kHighFading);
         break;
     case kLastNote:
         mLastNote = l;
-        if (f > l)
-            Notify(kFirstNote, v);
         refresh(kHighFading);
         refresh(kLowFading);
         break;
@@ -428,21 +455,11 @@ void KeyboardSelector::UpdateViewFromModel(int index)
         UpdateRootMarker();
         break;
     case kLowFading:
-        mLowFadeNote = lowEnd;
-        if (lowEnd > highStart)
-        {
-            mLowFadeNote = highStart;
-            // A length is never negative (the fades may cross the zone's ends).
-            SetParamValue(kLowFading, static_cast<float>(std::max(highStart - f, 0)) * kSelectorNoteStep);
-        }
+        // Fades that cross show stopped at each other.
+        mLowFadeNote = std::min(lowEnd, highStart);
         break;
     case kHighFading:
-        mHighFadeNote = highStart;
-        if (highStart < lowEnd)
-        {
-            mHighFadeNote = lowEnd;
-            SetParamValue(kHighFading, static_cast<float>(std::max(l - lowEnd, 0)) * kSelectorNoteStep);
-        }
+        mHighFadeNote = std::max(highStart, lowEnd);
         break;
     default:
     {
@@ -469,6 +486,17 @@ int KeyboardSelector::KeyAt(int x) const
     }
     // Right of every key: over none.
     return -1;
+}
+
+int KeyboardSelector::KeyAt(int x, int y) const
+{
+    const int note = KeyAt(x);
+    const float keyY = static_cast<float>(y) - mFadeBandRatio * static_cast<float>(getHeight());
+    if (note < 0 || !IsBlack(note) || keyY < static_cast<float>(Rect(note).getBottom()))
+        return note;
+    // Below a black key: the white key beside it under x (a black key has a
+    // displayed white key on either side).
+    return x <= Rect(note - 1).getRight() ? note - 1 : note + 1;
 }
 
 void KeyboardSelector::HandleMouse(int x, int y, bool isDrag)
@@ -560,13 +588,14 @@ void KeyboardSelector::HandleMouse(int x, int y, bool isDrag)
         }
         else if (mMouseMode == kDragLowFade)
         {
+            // A fade stops at the other's start.
             if (Linked(kLowFading))
-                writeIfChanged(kLowFading, std::max(note - mFirstNote, 0));
+                writeIfChanged(kLowFading, std::max(std::min(note, mHighFadeNote) - mFirstNote, 0));
         }
         else if (mMouseMode == kDragHighFade)
         {
             if (Linked(kHighFading))
-                writeIfChanged(kHighFading, std::max(mLastNote - note, 0));
+                writeIfChanged(kHighFading, std::max(mLastNote - std::max(note, mLowFadeNote), 0));
         }
         else if (Linked(static_cast<std::size_t>(mMouseMode)))
         {
@@ -584,9 +613,9 @@ void KeyboardSelector::HandleMouse(int x, int y, bool isDrag)
         repaint();
 }
 
-void KeyboardSelector::PlayKeyAt(int x)
+void KeyboardSelector::PlayKeyAt(int x, int y)
 {
-    const int note = KeyAt(x);
+    const int note = KeyAt(x, y);
     if (note < 0 || note == mHeldNote)
         return;
     if (mHeldNote != kNone)
@@ -612,7 +641,7 @@ void KeyboardSelector::mouseExit(const juce::MouseEvent& event)
 void KeyboardSelector::mouseDown(const juce::MouseEvent& event)
 {
     if (isRealKbd)
-        PlayKeyAt(event.getPosition().x);
+        PlayKeyAt(event.getPosition().x, event.getPosition().y);
     else
     {
         HandleMouse(event.getPosition().x, event.getPosition().y, false);
@@ -625,7 +654,7 @@ void KeyboardSelector::mouseDown(const juce::MouseEvent& event)
 void KeyboardSelector::mouseDrag(const juce::MouseEvent& event)
 {
     if (isRealKbd)
-        PlayKeyAt(event.getPosition().x);
+        PlayKeyAt(event.getPosition().x, event.getPosition().y);
     else
         HandleMouse(event.getPosition().x, event.getPosition().y, true);
     SmartComponent::mouseDrag(event);

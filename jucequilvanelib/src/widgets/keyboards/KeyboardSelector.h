@@ -120,6 +120,10 @@ public:
     /** The displayed note under the pointer's x (black keys win over the
         white keys beneath them); -1 right of every key. */
     int KeyAt(int x) const;
+    /** The displayed note played at (x, y), y in the selector's coordinates:
+        a black key only over its own rectangle, the white key beside it
+        below; -1 right of every key. */
+    int KeyAt(int x, int y) const;
     juce::Rectangle<int> GetKeyRect(int note) const;
     juce::Rectangle<int> GetRootMarker() const { return mRootMarker; }
     int GetMouseMode() const { return mMouseMode; }
@@ -149,16 +153,21 @@ private:
     bool Linked(std::size_t role) const { return GetRoleParamId(role) != -1; }
     /** The role's value read as a note (or a fade length), 0 to 127. */
     int RoleNote(std::size_t role) const;
-    /** Writes a note (or a length) as n / 127. */
+    /** Writes a note (or a length) as n / 127, for an edit of the user's:
+        the other end of the zone follows an end moved past it, and fades
+        that would cross stop at each other. */
     void WriteNote(std::size_t role, int note);
+    /** Shortens the low or the high fade's length when the fades cross. */
+    void KeepFadesApart(std::size_t shortened);
     /** A write with notification: the view takes the value at once. */
     void Notify(std::size_t entry, float value);
     /** The entry of the key parameter of a displayed note. */
     std::size_t KeyEntry(int note) const;
     void SetActiveZone(int first, int last);
     void HandleMouse(int x, int y, bool isDrag);
-    void PlayKeyAt(int x);
-    void ReleaseHeldKey();
+    void PlayKeyAt(int x, int y);
+    /** What the parameter write throws is logged and goes no further. */
+    void ReleaseHeldKey() noexcept;
     void PaintBlackKey(juce::Graphics& g, int note, bool active);
     void PaintContour(juce::Graphics& g, int note, bool right, juce::Colour colour);
     /** The rectangle of a note clamped to the table (fade ends can leave it). */
