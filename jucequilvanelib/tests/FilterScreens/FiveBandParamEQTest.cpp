@@ -134,7 +134,8 @@ TEST_F(FiveBandParamEQTest, TheGlowSurroundsTheCurveAndThePinImageMustBeFound)
     }
     ASSERT_EQ(BuildText(Element(18, "pin-image=\"" + pin + "\"")), "");
     EXPECT_TRUE(BuiltAs<ParamEQ>("Peq").HasImage("pin-image"));
-    EXPECT_NE(BuildText(Element(18, "pin-image=\"" + pin + ".missing\"")).find("Can't find image Peq for param-eq"),
-              std::string::npos);
+    // The refusal names the missing file.
+    const std::string refused = BuildText(Element(18, "pin-image=\"" + pin + ".missing\""));
+    EXPECT_NE(refused.find("Can't find image " + pin + ".missing for param-eq "), std::string::npos) << refused;
 }
 } // namespace filterscreenstest

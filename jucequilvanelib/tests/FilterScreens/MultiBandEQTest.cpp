@@ -280,4 +280,53 @@ TEST_F(MultiBandEQTest, ABandsTypeFollowsItsModeParameterAndThePassTypesDrawTheM
         }
     }
 }
+
+TEST_F(MultiBandEQTest, APassBandsHandleRidesTheCurveAndItsDragMovesOnlyItsFrequency)
+{
+    // A low shelf, a band-pass (Param4 frequency, Param5 gain) and a high shelf.
+    ASSERT_EQ(BuildText(Eq(BandNode("LowShelf", 1, 2, 12) + BandNode("BandPass", 4, 5, 14, 6) +
+                           BandNode("HiShelf", 10, 11, 0))),
+              "");
+    MultiBandEQ& eq = BuiltAs<MultiBandEQ>("Eq");
+    for (unsigned gain : {2u, 11u})
+        Change(gain, 0.5f);
+    Change(6, 1.0f);
+    // The band-pass's gain at +12 dB, which its response ignores; the shelf
+    // at +6 dB lifts the curve under it.
+    Change(5, 27.0f / 30.0f);
+    Change(2, 21.0f / 30.0f);
+    const auto position = [](float hz) {
+        return std::log((hz - 20.0f) / 19980.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f;
+    };
+    Change(4, position(eq.GetFrequencies()[120]));
+    DraggablePoint& handle = eq.GetHandle(1);
+    const auto onCurve = [&](const char* when) {
+        const juce::Point<int> centre = handle.getBounds().getCentre();
+        ASSERT_GE(centre.x, 0) << when;
+        ASSERT_LT(static_cast<std::size_t>(centre.x), eq.GetCurve().size()) << when;
+        EXPECT_NEAR(static_cast<float>(centre.y), eq.GetCurve()[static_cast<std::size_t>(centre.x)], 1.5f) << when;
+    };
+    onCurve("built");
+    EXPECT_GT(std::abs(static_cast<float>(handle.getBounds().getCentreY()) - eq.RowOf(12.0f)), 20.0f);
+    // Another band's change moves the curve and the handle with it.
+    Change(2, 0.5f);
+    onCurve("shelf at 0 dB");
+
+    // A vertical drag to the top edge writes the frequency of the column and no gain.
+    mCalls.clear();
+    const int column = handle.getBounds().getCentreX();
+    eq.OnPointDragged(&handle, 1, {column, 0}, Event(eq, {static_cast<float>(column), 0.0f}, {100.0f, 60.0f}));
+    EXPECT_TRUE(Writes(5).empty());
+    EXPECT_NEAR(eq.GetBand(1).GetGain(), 12.0f, 1e-4f);
+    ASSERT_EQ(Writes(4).size(), 1u);
+    EXPECT_NEAR(Writes(4)[0], position(eq.GetFrequencies()[static_cast<std::size_t>(column)]), 1e-4f);
+    onCurve("vertical drag");
+    // A drag across moves the frequency, the handle stays on the curve.
+    eq.OnPointDragged(&handle, 1, {200, 110}, Event(eq, {200.0f, 110.0f}, {100.0f, 60.0f}));
+    EXPECT_TRUE(Writes(5).empty());
+    EXPECT_NEAR(Writes(4).back(), position(eq.GetFrequencies()[200]), 1e-4f);
+    EXPECT_NEAR(handle.getBounds().getCentreX(), 200, 1);
+    onCurve("drag across");
+    Keep(eq, "multibandeq-bandpass");
+}
 } // namespace filterscreenstest

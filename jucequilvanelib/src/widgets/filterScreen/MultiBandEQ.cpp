@@ -131,12 +131,23 @@ void Band::BeginDrag(DeclarativeUI::IUIPresetManager* presets)
     mGesture.Begin();
 }
 
-void Band::SetFreqAndGain(float frequency, float gain)
+void Band::WriteFreq(float frequency)
 {
     mFreq = std::clamp(frequency, mFreqMapping.GetMinimum(), mFreqMapping.GetMaximum());
-    mGain = std::clamp(gain, mGainMapping.GetMinimum(), mGainMapping.GetMaximum());
     if (mRoleIds[kFreqControl] >= 0)
         mGesture.Write(static_cast<std::size_t>(mRoleIds[kFreqControl]), mFreqMapping.GetPosition(mFreq));
+}
+
+void Band::SetFreq(float frequency)
+{
+    WriteFreq(frequency);
+    Recompute(true);
+}
+
+void Band::SetFreqAndGain(float frequency, float gain)
+{
+    WriteFreq(frequency);
+    mGain = std::clamp(gain, mGainMapping.GetMinimum(), mGainMapping.GetMaximum());
     mGesture.Write(static_cast<std::size_t>(mRoleIds[kGain]), mGainMapping.GetPosition(mGain));
     Recompute(true);
 }
@@ -383,7 +394,11 @@ void MultiBandEQ::PlaceHandle(std::size_t i)
     const float w = static_cast<float>(std::max(1, getWidth() - 1));
     const float x =
         std::clamp((std::log10(std::clamp(band.GetFreq(), kMinFreq, kMaxFreq)) - 1.0f) / kLogSpan, 0.0f, 1.0f) * w;
-    const float y = RowOf(band.GetGain());
+    // A pass band's gain shapes nothing: its handle rides the drawn curve at its column.
+    float y = RowOf(band.GetGain());
+    if (!band.ShapesWithGain() && !mCurve.empty())
+        y = std::clamp(mCurve[std::min(static_cast<std::size_t>(std::lround(x)), mCurve.size() - 1)], 0.0f,
+                       static_cast<float>(std::max(0, getHeight() - 1)));
     if (getWidth() > 0 && getHeight() > 0)
         point.mRelativePosition = {x / static_cast<float>(getWidth()), y / static_cast<float>(getHeight())};
     point.setBounds(static_cast<int>(x - 0.5f * static_cast<float>(point.getWidth())),
@@ -420,8 +435,10 @@ void MultiBandEQ::UpdateViewFromModel(int index)
 void MultiBandEQ::OnBandChanged(Band& /*band*/, std::size_t index)
 {
     Recombine();
-    if (index < mPoints.size())
-        PlaceHandle(index);
+    // The pass bands' handles follow the curve every band shapes.
+    for (std::size_t i = 0; i < mPoints.size(); ++i)
+        if (i == index || !mBands[i]->ShapesWithGain())
+            PlaceHandle(i);
     repaint();
 }
 
@@ -489,8 +506,12 @@ void MultiBandEQ::OnPointDragged(DraggablePoint* /*point*/, int index, juce::Poi
         const int x = std::clamp(position.x, 0, getWidth() - 1);
         const float t =
             1.0f - static_cast<float>(std::clamp(position.y, 0, getHeight() - 1)) / static_cast<float>(getHeight() - 1);
-        band.SetFreqAndGain(mFrequencies[static_cast<std::size_t>(x)],
-                            kMinGain + (kMaxGain - kMinGain) * std::clamp(t, 0.0f, 1.0f));
+        // A pass band's drag moves its frequency only (its gain shapes nothing).
+        if (band.ShapesWithGain())
+            band.SetFreqAndGain(mFrequencies[static_cast<std::size_t>(x)],
+                                kMinGain + (kMaxGain - kMinGain) * std::clamp(t, 0.0f, 1.0f));
+        else
+            band.SetFreq(mFrequencies[static_cast<std::size_t>(x)]);
     }
     else if (event.mods.isRightButtonDown() || event.mods.isCtrlDown())
     {

@@ -5,11 +5,12 @@
 // each band's type fixed by its "type" or following its "Mode" parameter
 // through the band's "mode-types" list) over a
 // logarithmic axis from 10 Hz to 30 kHz and -15 to +15 dB, with one handle
-// per band. A left drag moves a band's frequency and gain, a right or Ctrl
-// drag and the wheel its Q, a double click returns its gain to 0 dB; pressing
-// a handle makes its band the edited band. The band magnitudes are computed
-// per pixel column when a band changes or the size does; painting (2-D, on
-// the message thread) only walks the stored curve.
+// per band. A left drag moves a band's frequency and gain (a pass band's
+// frequency only, its gain shaping nothing; its handle rides the curve), a
+// right or Ctrl drag and the wheel its Q, a double click returns its gain to
+// 0 dB; pressing a handle makes its band the edited band. The band
+// magnitudes are computed per pixel column when a band changes or the size
+// does; painting (2-D, on the message thread) only walks the stored curve.
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -73,6 +74,8 @@ public:
     void UpdateViewFromModel(int index) override;
     /** Clamps both into their ranges, stores them and writes them back (FreqControl and Gain). */
     void SetFreqAndGain(float frequency, float gain);
+    /** Clamps, stores and writes back the frequency alone (FreqControl). */
+    void SetFreq(float frequency);
     /** Moves the normalised Q by `delta`; nothing without a Q parameter. */
     void NudgeQ(float delta);
     /** A drag of the handle: its writes from here to EndDrag are one step of the edit history. */
@@ -91,6 +94,8 @@ public:
     float GetQ() const { return mQ; }
     bool IsActive() const { return mActive; }
     bool HasQ() const { return mRoleIds[kQ] >= 0; }
+    /** The shelves and the peak; the pass types' responses do not depend on the gain. */
+    bool ShapesWithGain() const { return mType <= kPeak; }
     const std::vector<float>& GetMagnitudes() const { return mMagnitudes; }
 
     /** The band's parameter entry of a role (-1 when unbound). */
@@ -100,6 +105,9 @@ public:
     std::vector<int> mModeTypes;
 
 private:
+    /** Clamps and stores the frequency and writes it to FreqControl. */
+    void WriteFreq(float frequency);
+
     Owner& mOwner;
     int mType;
     std::size_t mIndex;

@@ -114,7 +114,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ParamEQ::Create(const rapidxml::x
     // The pin's image is kept for the look under the key; the editor itself does not draw it.
     const std::string pin = XMLUtils::GetExpandedAttribute(element, "pin-image", shared, std::string(), style);
     if (!pin.empty() && !eq->SetImageAttribute("pin-image", pin))
-        QUILVANE_THROW("Can't find image " + name + " for param-eq ");
+        QUILVANE_THROW("Can't find image " + pin + " for param-eq ");
     return eq;
 }
 
