@@ -156,7 +156,7 @@ TEST_F(OrvellaEditorStepLanes, ADragAcrossALaneSetsEachStepItPassesAndTheHostRea
     EXPECT_EQ(edited.size(), 5u);
 }
 
-TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenTwoPictures250MsApart)
+TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenPictures)
 {
     // In the arpeggiator mode the held notes take the pitch lane's place: the
     // engine gives no pitch step, and that lane lights none. In the sequencer
@@ -181,36 +181,40 @@ TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenTwoPictures
         const std::string options = " --state-in-raw " + ShellQuote(sState) +
                                     " --play --hold-note 60 --hold-note 64 --hold-note 67" + ArpPage() + c.setMode +
                                     " --move 5,630,5,630,0.5" + CaptureHere(name, "first") +
-                                    " --move 5,630,5,630,0.25" + CaptureHere(name, "second");
+                                    " --move 5,630,5,630,0.25" + CaptureHere(name, "second") +
+                                    " --move 5,630,5,630,0.6" + CaptureHere(name, "third");
         const Run r = Editor(name, options);
         ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-        const Png first = Captured(name, "first");
-        const Png second = Captured(name, "second");
-        ASSERT_EQ(first.width, kEditorWidth);
-        ASSERT_EQ(second.width, kEditorWidth);
+        const Png pictures[] = {Captured(name, "first"), Captured(name, "second"), Captured(name, "third")};
+        for (const Png& picture : pictures)
+            ASSERT_EQ(picture.width, kEditorWidth);
         int moved = 0;
         for (int lane = 0; lane < 6; ++lane)
         {
             SCOPED_TRACE(kLanes[lane]);
-            const int before = LitStep(first, kLanes[lane]);
-            const int after = LitStep(second, kLanes[lane]);
+            const int before = LitStep(pictures[0], kLanes[lane]);
+            const int after = LitStep(pictures[1], kLanes[lane]);
+            const int last = LitStep(pictures[2], kLanes[lane]);
             if (lane == 0 && !c.pitchLit)
             {
                 EXPECT_EQ(before, -1);
                 EXPECT_EQ(after, -1);
+                EXPECT_EQ(last, -1);
                 continue;
             }
             // One step lit in each picture.
             EXPECT_GE(before, 0);
             EXPECT_GE(after, 0);
-            moved += before != after ? 1 : 0;
+            EXPECT_GE(last, 0);
+            moved += before != after || before != last ? 1 : 0;
         }
         // The steps' moving is read in the sequencer: in the arpeggiator mode
         // the lanes were seen to stand still between the pictures on a loaded
-        // machine.
+        // machine. A third picture later on keeps a late repaint on a loaded
+        // machine from reading as a lane standing still.
         if (c.pitchLit)
         {
-            EXPECT_GT(moved, 0) << "no lane's lit step moved in 250 ms";
+            EXPECT_GT(moved, 0) << "no lane's lit step moved in 0.85 s";
         }
     }
 }
