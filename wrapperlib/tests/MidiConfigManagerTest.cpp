@@ -925,6 +925,7 @@ TEST(MidiConfigManager, AControllerFileKeepsTheEditableRpnAndNrpnAssignments)
     std::ofstream(description) << RootOf(
         Config("Pad", "1",
                R"(<assignment controller="41" channel="0" editable="1"/>)"
+               R"(<assignment controller="42" channel="0" ignore="1" editable="1"/>)"
                R"(<assignment nrpn="300" paramid="9" channel="1" min="0.25" editable="1"/>)"
                R"(<assignment nrpn="301" paramid="10" channel="1"/>)"
                R"(<assignment rpn="7" paramid="8" channel="2" editable="1"/>)"
@@ -947,6 +948,8 @@ TEST(MidiConfigManager, AControllerFileKeepsTheEditableRpnAndNrpnAssignments)
         // Editable entries only, the cells first, then the NRPN and the RPN assignments by channel and number.
         const std::vector<std::string> lines = {
             R"(<assignment controller="41" paramid="-1" channel="0" editable="1"/>)",
+            // An ignored cell stays ignored when the file is read again.
+            R"(<assignment controller="42" paramid="-1" channel="0" editable="1" ignore="1"/>)",
             R"(<assignment nrpn="300" paramid="9" min="0.250015" channel="1" editable="1"/>)",
             R"(<assignment nrpn="301" paramid="10" channel="1" editable="1"/>)",
             R"(<assignment rpn="7" paramid="8" channel="2" editable="1"/>)",

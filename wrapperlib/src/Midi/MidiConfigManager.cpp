@@ -1,4 +1,5 @@
 #include "Midi/MidiConfigManager.h"
+#include "Midi/MidiTakeover.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -728,7 +729,7 @@ bool MidiConfigManager::LookupPublished(std::int32_t controller, std::int32_t ch
     const auto answerCurrent = [&] {
         out = current;
         if (out.mTakeoverMode == 0)
-            out.mTakeoverMode = kGlobalTakeoverMode;
+            out.mTakeoverMode = WrapperLib::MidiTakeoverMemory::kGlobal;
         return hasCurrent;
     };
     if ((hasCurrent && mCurrentConfigFirst.load(std::memory_order_relaxed)) || !useFallback ||

@@ -188,8 +188,6 @@ public:
         False when nothing assigns the controller or it is out of range. */
     bool LookupPublished(std::int32_t controller, std::int32_t channel, bool useFallback,
                          Quilvane::WrapperLib::MidiAssignmentEntry& out) const noexcept;
-    /** The takeover mode that stands for the controller's global one. */
-    static constexpr std::int32_t kGlobalTakeoverMode = 5;
     /** Set during the controller's start-up: a cell of the current configuration wins. */
     std::atomic<bool> mCurrentConfigFirst{false};
 

@@ -272,6 +272,8 @@ void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std
             xml_tools::AddAttribute(document, assignment, "channel", std::to_string(channel));
             if (completeMode)
                 xml_tools::AddAttribute(document, assignment, "editable", "1");
+            if (cell->mIgnore)
+                xml_tools::AddAttribute(document, assignment, "ignore", "1");
         }
     if (!completeMode)
         return;

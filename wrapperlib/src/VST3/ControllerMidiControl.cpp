@@ -293,7 +293,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
 
     const float range = assigned->mMaximum - assigned->mMinimum;
     float scaled = value * range + assigned->mMinimum;
-    const std::int32_t mode = assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode.load() : assigned->mTakeoverMode;
+    const std::int32_t mode = assigned->mTakeoverMode == MidiTakeoverMemory::kGlobal ? midi.mGlobalTakeoverMode.load()
+                                                                                     : assigned->mTakeoverMode;
     // A legacy relative encoder sends sign-magnitude steps: the parameter takes the step
     // as a value around the centre.
     if (mode == MidiTakeoverMemory::kLegacyRelative)

@@ -135,7 +135,7 @@ bool EightPositionsKeyboardKey::hitTest(int x, int y)
 
 EightPositionsKeyboard::EightPositionsKeyboard(const std::string& name, ui::IParameterControllerGenerator* generator,
                                                const Settings& settings, const std::string& folder)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings),
+    : HeldNotesComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings),
       mContainer(name + "_Transformed")
 {
     FillMapKeysInfos(folder);
@@ -511,20 +511,6 @@ void EightPositionsKeyboard::ReleaseHeldNotes() noexcept
             if (EightPositionsKeyboardKey* key = GetKey(gesture.currentKey))
                 WriteKey(*key, 0.0f);
     });
-}
-
-void EightPositionsKeyboard::visibilityChanged()
-{
-    SmartComponent::visibilityChanged();
-    if (!isShowing())
-        ReleaseHeldNotes();
-}
-
-void EightPositionsKeyboard::parentHierarchyChanged()
-{
-    SmartComponent::parentHierarchyChanged();
-    if (!isShowing())
-        ReleaseHeldNotes();
 }
 
 void EightPositionsKeyboard::Press(EightPositionsKeyboardKey& key, const juce::MouseEvent& event)

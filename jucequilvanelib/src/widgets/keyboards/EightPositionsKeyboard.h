@@ -13,6 +13,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/keyboards/HeldNotesComponent.h"
 #include "widgets/keyboards/KeyboardKey.h"
 #include "widgets/keyboards/IKeyboard.h"
 
@@ -69,7 +70,7 @@ private:
     juce::Image mImage;
 };
 
-class EightPositionsKeyboard : public DeclarativeUI::SmartComponent,
+class EightPositionsKeyboard : public HeldNotesComponent,
                                public DeclarativeUI::ISmartComponentListener,
                                public IKeyboard
 {
@@ -119,12 +120,7 @@ public:
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
     /** Every note the mouse holds goes to 0; the gestures end. What the
         parameter writes throw is logged and goes no further. */
-    void ReleaseHeldNotes() noexcept;
-
-    /** A keyboard that stops showing (hidden, or its window gone) releases
-        its held notes. */
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
+    void ReleaseHeldNotes() noexcept override;
     DeclarativeUI::SmartComponent& GetContainer() { return mContainer; }
     int GetTotalWidth() const { return mTotalWidth; }
     float GetBlackKeyRatio() const { return mBlackKeyRatio; }

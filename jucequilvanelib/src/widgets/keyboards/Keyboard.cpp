@@ -57,7 +57,7 @@ int NumberField(const std::string& field, const std::string& path)
 
 Keyboard::Keyboard(const std::string& name, ui::IParameterControllerGenerator* generator, const Settings& settings,
                    const std::string& folder, const std::string& imageFolder)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings)
+    : HeldNotesComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings)
 {
     ReadImages(folder, imageFolder);
 }
@@ -411,20 +411,6 @@ void Keyboard::ReleaseHeldNotes() noexcept
             if (KeyboardKey* key = GetKey(gesture.currentKey))
                 WriteKey(*key, 0.0f);
     });
-}
-
-void Keyboard::visibilityChanged()
-{
-    SmartComponent::visibilityChanged();
-    if (!isShowing())
-        ReleaseHeldNotes();
-}
-
-void Keyboard::parentHierarchyChanged()
-{
-    SmartComponent::parentHierarchyChanged();
-    if (!isShowing())
-        ReleaseHeldNotes();
 }
 
 void Keyboard::Press(KeyboardKey& key, const juce::MouseEvent& event)

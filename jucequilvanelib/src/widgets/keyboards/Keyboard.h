@@ -11,6 +11,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/keyboards/HeldNotesComponent.h"
 #include "widgets/keyboards/IKeyboard.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -38,7 +39,7 @@ class SShared;
 void StackKeysFromBothEnds(int first, int count, const std::function<juce::Component*(int)>& main,
                            const std::function<juce::Component*(int)>& bottom);
 
-class Keyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
+class Keyboard : public HeldNotesComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
 {
 public:
     struct Settings
@@ -93,12 +94,7 @@ public:
     std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
     /** Every note the mouse holds goes to 0; the gestures end. What the
         parameter writes throw is logged and goes no further. */
-    void ReleaseHeldNotes() noexcept;
-
-    /** A keyboard that stops showing (hidden, or its window gone) releases
-        its held notes. */
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
+    void ReleaseHeldNotes() noexcept override;
 
     static bool IsBlackNote(int note);
 

@@ -110,7 +110,7 @@ int WhitesUpTo(int firstKey, int note)
 
 KeyboardSelector::KeyboardSelector(const std::string& name, const ui::ParametersAttributes& declared,
                                    const KeyboardSelectorAttributes& attributes)
-    : SmartComponent(name), IViewControlledWithParamList(declared.mGenerator, declared, kSelectorRoles, this),
+    : HeldNotesComponent(name), IViewControlledWithParamList(declared.mGenerator, declared, kSelectorRoles, this),
       KeyboardSelectorAttributes(attributes)
 {
     for (int n = firstKey; n < firstKey + nbKeys; ++n)
@@ -169,7 +169,7 @@ KeyboardSelector::~KeyboardSelector()
                        [this] { SetParamValue(KeyEntry(mHeldNote), 0.0f); });
 }
 
-void KeyboardSelector::ReleaseHeldKey() noexcept
+void KeyboardSelector::ReleaseHeldNotes() noexcept
 {
     if (mHeldNote == kNone)
         return;
@@ -177,20 +177,6 @@ void KeyboardSelector::ReleaseHeldKey() noexcept
     mHeldNote = kNone;
     ui::RunGuarded((getName().toStdString() + ": releasing the held key").c_str(),
                    [this, held] { Notify(KeyEntry(held), 0.0f); });
-}
-
-void KeyboardSelector::visibilityChanged()
-{
-    SmartComponent::visibilityChanged();
-    if (!isShowing())
-        ReleaseHeldKey();
-}
-
-void KeyboardSelector::parentHierarchyChanged()
-{
-    SmartComponent::parentHierarchyChanged();
-    if (!isShowing())
-        ReleaseHeldKey();
 }
 
 std::unique_ptr<ui::SmartComponent> KeyboardSelector::CreateFromXML(const rapidxml::xml_node<>* element,
@@ -664,7 +650,7 @@ void KeyboardSelector::mouseUp(const juce::MouseEvent& /*event*/)
 {
     if (isRealKbd)
     {
-        ReleaseHeldKey();
+        ReleaseHeldNotes();
         return;
     }
     switch (mMouseMode)

@@ -15,6 +15,7 @@
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/keyboards/HeldNotesComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -54,7 +55,7 @@ struct KeyboardSelectorAttributes
     bool constantSpacedNotes = false;
 };
 
-class KeyboardSelector : public DeclarativeUI::SmartComponent,
+class KeyboardSelector : public HeldNotesComponent,
                          public DeclarativeUI::IViewControlledWithParamList,
                          public KeyboardSelectorAttributes
 {
@@ -107,10 +108,6 @@ public:
     void LayoutChildren() override;
     /** The keys follow every change of size. */
     void resized() override;
-    /** A real keyboard that stops showing (hidden, or its window gone)
-        releases the key the pointer holds. */
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
     void UpdateViewFromModel(int index) override;
 
     /** The key rectangles (key-area coordinates: y 0 at the top of the keys). */
@@ -166,8 +163,9 @@ private:
     void SetActiveZone(int first, int last);
     void HandleMouse(int x, int y, bool isDrag);
     void PlayKeyAt(int x, int y);
-    /** What the parameter write throws is logged and goes no further. */
-    void ReleaseHeldKey() noexcept;
+    /** A real keyboard releases the key the pointer holds; what the parameter
+        write throws is logged and goes no further. */
+    void ReleaseHeldNotes() noexcept override;
     void PaintBlackKey(juce::Graphics& g, int note, bool active);
     void PaintContour(juce::Graphics& g, int note, bool right, juce::Colour colour);
     /** The rectangle of a note clamped to the table (fade ends can leave it). */

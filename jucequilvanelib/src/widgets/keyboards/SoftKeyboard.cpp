@@ -55,7 +55,7 @@ private:
 
 SoftKeyboard::SoftKeyboard(const std::string& name, ui::IParameterControllerGenerator* generator,
                            std::vector<unsigned> paramIds, int nbKeys)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mNbKeys(std::max(0, nbKeys))
+    : HeldNotesComponent(name), IViewControlled(generator, paramIds, this, 0), mNbKeys(std::max(0, nbKeys))
 {
     RegisterSlot("SetStartNoteOffset", ui::e_void_int,
                  ui::SlotFunction<void(int)>([this](int offset) { SetStartNoteOffset(offset); }));
@@ -63,7 +63,7 @@ SoftKeyboard::SoftKeyboard(const std::string& name, ui::IParameterControllerGene
 
 SoftKeyboard::~SoftKeyboard()
 {
-    ReleaseAll();
+    ReleaseHeldNotes();
     mDestroying = true;
     mKeys.clear();
     mKeysContainer.reset();
@@ -159,7 +159,7 @@ int SoftKeyboard::CountWhiteKeys() const
 
 void SoftKeyboard::UpdateAfterChildrenLoading()
 {
-    ReleaseAll();
+    ReleaseHeldNotes();
     mKeys.clear();
     mKeysContainer.reset();
     if (mWhiteTemplate == nullptr)
@@ -360,7 +360,7 @@ void SoftKeyboard::Release(int source)
     mGestureKeys.erase(gesture);
 }
 
-void SoftKeyboard::ReleaseAll()
+void SoftKeyboard::ReleaseHeldNotes()
 {
     const std::map<int, int> held = std::move(mHeldKeys);
     mHeldKeys.clear();
@@ -375,7 +375,7 @@ void SoftKeyboard::SetStartNoteOffset(int offset)
     if (offset == mStartNoteOffset)
         return;
     // The held notes belong to the old window.
-    ReleaseAll();
+    ReleaseHeldNotes();
     mStartNoteOffset = offset;
     const bool anyOn =
         std::any_of(mKeys.begin(), mKeys.end(), [](const IButton* key) { return key->GetToggleState(); });
@@ -389,22 +389,6 @@ void SoftKeyboard::ShiftStartNoteOffset(int delta)
     const int last = std::max(0, static_cast<int>(GetParamCount()) - mNbKeys);
     const long long wanted = static_cast<long long>(mStartNoteOffset) + delta;
     SetStartNoteOffset(static_cast<int>(std::clamp<long long>(wanted, 0, last)));
-}
-
-void SoftKeyboard::visibilityChanged()
-{
-    SmartComponent::visibilityChanged();
-    if (!isShowing())
-        ReleaseAll();
-}
-
-void SoftKeyboard::parentHierarchyChanged()
-{
-    SmartComponent::parentHierarchyChanged();
-    // The editor's window closing takes the keyboard off the screen without
-    // destroying it.
-    if (!isShowing())
-        ReleaseAll();
 }
 
 void SoftKeyboardWithImages::LoadSpecificAttributes(const rapidxml::xml_node<>* element,

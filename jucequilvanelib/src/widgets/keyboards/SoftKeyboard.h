@@ -12,6 +12,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/keyboards/HeldNotesComponent.h"
 #include "widgets/keyboards/IKeyboard.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -31,7 +32,7 @@ class SShared;
 class WidgetRegistry;
 } // namespace DeclarativeUI
 
-class SoftKeyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public IKeyboard
+class SoftKeyboard : public HeldNotesComponent, public DeclarativeUI::IViewControlled, public IKeyboard
 {
 public:
     SoftKeyboard(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -73,11 +74,6 @@ public:
 
     static bool IsBlackNote(int note);
 
-    /** A keyboard that stops showing (hidden, or its window gone) releases
-        its held notes. */
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
-
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** The white keys among the keys' notes (the offset left out). */
@@ -94,7 +90,7 @@ private:
     void Drag(juce::Point<int> point, int source);
     void Release(int source);
     /** Every held note goes to 0; the gestures end. */
-    void ReleaseAll();
+    void ReleaseHeldNotes() override;
     /** The key under a point of the container (black keys first); -1 for none. */
     int KeyAt(juce::Point<int> point) const;
     /** Writes the parameter of key `key` (its index + the offset); a key
