@@ -328,10 +328,21 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
 
 bool IMCBBrowser::BuildTree()
 {
-    mRoot.reset();
+    std::unique_ptr<MCBTreeNode> previous = std::move(mRoot);
+    MCBTreeNode* const previousSelected = mSelectedNode;
+    MCBTreeNode* const previousPreSelected = mPreSelectedNode;
     mPreSelectedNode = nullptr;
     mSelectedNode = nullptr;
     CreateDataTree();
+    if (mRoot == nullptr && previous != nullptr)
+    {
+        // The tree could not be built (its source is missing): the last one stays as it was.
+        mRoot = std::move(previous);
+        mSelectedNode = previousSelected;
+        mPreSelectedNode = previousPreSelected;
+        return mSelectedNode != nullptr;
+    }
+    previous.reset();
     OnTreeBuilt();
     mSelectedNode = GetDefaultItem();
     if (mFlags.mPreSelection)

@@ -191,7 +191,7 @@ public:
     const std::vector<MCBBrowserListContainer*>& GetLists() const { return mLists; }
 
 protected:
-    /** Makes mRoot (depth -1) and fills it. */
+    /** Makes mRoot (depth -1) and fills it; a build that makes none keeps the last tree. */
     virtual void CreateDataTree() = 0;
     /** The node selected when the tree is built, or null. */
     virtual MCBTreeNode* GetDefaultItem() = 0;

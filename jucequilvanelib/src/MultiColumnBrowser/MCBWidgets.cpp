@@ -5,6 +5,7 @@
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "MultiColumnBrowser/MCBDispatcher.h"
 #include "MultiColumnBrowser/MCBSeparator.h"
+#include "MultiColumnBrowser/MCBToolbarBrowser.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -15,5 +16,6 @@ void RegisterMultiColumnBrowserWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("MCBBrowsertextitem", {WidgetRegistry::Adapt(&MCBBrowserItem::CreateFromXML)});
     registry.Register("MCBItemseparator", {WidgetRegistry::Adapt(&MCBSeparator::CreateFromXML)});
     registry.Register("MCBDispatcher", {WidgetRegistry::Adapt(&MCBDispatcher::CreateFromXML)});
+    registry.Register("MCBToolbarPresetBrowser", {WidgetRegistry::Adapt(&MCBToolbarBrowser::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

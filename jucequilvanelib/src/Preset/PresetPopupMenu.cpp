@@ -1,5 +1,7 @@
 #include "Preset/PresetPopupMenu.h"
 
+#include "Preset/PresetBrowseScope.h"
+
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetMenuSource.h"
 
@@ -112,14 +114,10 @@ bool PresetPopupMenu::IsBrowserNarrowed() const
 std::int32_t PresetPopupMenu::ShowPopupMenu(std::int32_t kind, bool show)
 {
     mEntries.clear();
-    const PresetData current = mPresetManager.GetCurrentPresetData();
-    PresetDataId id = current.id;
-    const std::int32_t slot = mPresetManager.mCurrentPartNumber;
-    if ((id.instrumentIndex == 1 || id.instrumentIndex == 50 || id.instrumentIndex == 60) && slot >= 1 &&
-        static_cast<std::size_t>(slot) <= current.parts.size())
-        id = current.parts[static_cast<std::size_t>(slot - 1)];
-    mInstrumentIndex = id.instrumentIndex != 0 ? id.instrumentIndex : kAllInstruments;
-    mPresetModeFilter = mInstrumentIndex == 26 ? 1 : 2;
+    const PresetBrowseScope scope = BrowseScopeOf(mPresetManager);
+    mInstrumentIndex = scope.mInstrumentIndex;
+    mPresetModeFilter = scope.mPresetMode;
+    mFamily = scope.mFamily;
 
     juce::PopupMenu menu;
     if (kind == 1)
@@ -244,11 +242,7 @@ void PresetPopupMenu::BuildPackMenu(const std::string& pack, std::int32_t packKi
         std::string subtype;
         bool ticked = false;
     };
-    const bool effects =
-        mInstrumentIndex <= 104 && InstrumentCatalog::GetCategoryCode(static_cast<std::uint32_t>(mInstrumentIndex)) ==
-                                       InstrumentCatalog::kEffectCategory;
-    const SoundTaxonomy::WordTable& table =
-        SoundTaxonomy::GetTypeTable(effects ? SoundFamily::Effect : SoundFamily::Instrument);
+    const SoundTaxonomy::WordTable& table = SoundTaxonomy::GetTypeTable(mFamily);
     std::vector<TypeRow> rows;
     if (mShowAllSubtypes)
     {

@@ -6,6 +6,7 @@
 // Every item number indexes the menu's entries, so an owner can also step
 // through the presets of a menu it never shows. GUI message thread only.
 
+#include "InstrumentCatalog/SoundTaxonomy.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 
@@ -62,6 +63,7 @@ public:
     bool mDisplayMultiChild;
     std::int32_t mInstrumentIndex = 60;
     std::int32_t mPresetModeFilter = 2;
+    SoundFamily mFamily = SoundFamily::Instrument;
     bool mShowFilterSection = true;
     bool mShowAllSubtypes = false;
     std::vector<CharacteristicGroup> mCharacteristicGroups;

@@ -171,6 +171,8 @@ public:
     virtual void SetLikeButton(bool liked) { (void)liked; }
     virtual void OnPresetChanged() {}
     virtual void OnBrowse() {}
+    /** Shows the controller's current preset and loads it after the toolbar's load delay. */
+    virtual void ScheduleCurrentPresetLoad() {}
     /** True when one of the toolbar's two browser components is on screen. */
     virtual bool IsShowingBrowser() const { return false; }
     /** The button that lists the liked presets; null when the toolbar has none. */

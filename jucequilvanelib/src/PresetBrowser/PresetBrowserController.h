@@ -202,9 +202,9 @@ public:
     virtual void RefreshResults() { RunFilterQuery(true, true); }
     /** Recomputes the values of the filter lists that still lead to presets. */
     void UpdateSmartFilledMatchingNames() override;
-    bool HasFiltersBeyondOneType() const;
-    bool HasFiltersBesideTypes() const;
-    bool HasMoreThanOneActiveFilter() const override { return HasFiltersBeyondOneType(); }
+    bool HasNarrowingFilter() const;
+    bool HasNonTypeFilter() const;
+    bool HasMoreThanOneActiveFilter() const override { return HasNarrowingFilter(); }
     bool HasSelectedTypes() const override { return !mTypesFilter.mSelection.empty(); }
     bool HasSelectedSubtypes() const override { return !mSubtypesFilter.mSelection.empty(); }
     std::int32_t GetListMode() const override { return mModel.mListMode; }
@@ -220,6 +220,10 @@ public:
     std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const override;
     bool SelectPresetByPath(const std::string& path);
     void ResetCurrentPresetSelection();
+    /** Ends hardware browsing and brings the browsing position back to the current preset: a
+        preset browsed to but not loaded is loaded (unless a playlist plays; the loaded preset
+        is not loaded again); the view follows when asked. The identity of that preset. */
+    virtual PresetDataId ReturnToCurrentPreset(bool refreshView);
     bool LoadPresetAtIndex(std::int32_t index) override;
     /** A load request for a file (a relative path that names nothing is taken under the presets
         folder). */

@@ -53,16 +53,16 @@ void PresetBrowserController::ResetFilters(bool rerun)
     }
 }
 
-bool PresetBrowserController::HasFiltersBesideTypes() const
+bool PresetBrowserController::HasNonTypeFilter() const
 {
     return !mPacksFilter.mSelection.empty() || !mSubtypesFilter.mSelection.empty() ||
            !mCharacteristicsFilter.mSelection.empty() || !mVariationsFilter.mSelection.empty() ||
            !mDesignersFilter.mSelection.empty() || !mArtistsFilter.mSelection.empty() || !mModel.mSearchText.empty();
 }
 
-bool PresetBrowserController::HasFiltersBeyondOneType() const
+bool PresetBrowserController::HasNarrowingFilter() const
 {
-    return mTypesFilter.mSelection.size() > 1 || HasFiltersBesideTypes();
+    return mTypesFilter.mSelection.size() > 1 || HasNonTypeFilter();
 }
 
 bool PresetBrowserController::HasAtMostOneSelectedRow() const
@@ -378,6 +378,22 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
     if (mModel.mPendingRow != start)
         OnBrowseMoved();
     return browsed;
+}
+
+PresetDataId PresetBrowserController::ReturnToCurrentPreset(bool refreshView)
+{
+    const std::int32_t browsed = mModel.mPendingRow;
+    if (IsHardwareFilterBrowsing())
+        ExitCategoryBrowsing(false);
+    mEncoderRemainder = 0.0f;
+    mModel.mPendingRow = browsed;
+    const PresetDataId id = GetBrowsedPresetId();
+    if (browsed >= 0 && !IsPlaylistLive())
+        LoadSelectedPreset();
+    mModel.mPendingRow = -1;
+    if (refreshView && mBrowserView != nullptr)
+        mBrowserView->OnBrowseUpdate();
+    return id;
 }
 
 PresetDataId PresetBrowserController::GetBrowsedPresetId()

@@ -165,15 +165,15 @@ TEST(PresetBrowserViews, WhatCountsAsFiltersBeyondOneType)
     ViewsFixture fixture("views-predicates");
     PresetBrowserController& browser = *fixture.controller;
     browser.mTypesFilter.SetSelection({"Keys"}, false);
-    EXPECT_FALSE(browser.HasFiltersBeyondOneType());
-    EXPECT_FALSE(browser.HasFiltersBesideTypes());
+    EXPECT_FALSE(browser.HasNarrowingFilter());
+    EXPECT_FALSE(browser.HasNonTypeFilter());
     browser.mTypesFilter.SetSelection({"Keys", "Pad"}, false);
-    EXPECT_TRUE(browser.HasFiltersBeyondOneType());
-    EXPECT_FALSE(browser.HasFiltersBesideTypes());
+    EXPECT_TRUE(browser.HasNarrowingFilter());
+    EXPECT_FALSE(browser.HasNonTypeFilter());
     browser.mTypesFilter.SetSelection({"Keys"}, false);
     browser.SetSearchText("x");
-    EXPECT_TRUE(browser.HasFiltersBeyondOneType());
-    EXPECT_TRUE(browser.HasFiltersBesideTypes());
+    EXPECT_TRUE(browser.HasNarrowingFilter());
+    EXPECT_TRUE(browser.HasNonTypeFilter());
 }
 
 TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)

@@ -144,7 +144,7 @@ public:
     void LoadNextPreset(double amount);
     void LoadPreviousPreset(double amount);
     /** Shows the selected preset's name and (re)starts the load delay. */
-    void RefreshSelectedPreset();
+    void ScheduleCurrentPresetLoad() override;
     void timerCallback(int timerId) override;
     virtual void OpenPresetList(DeclarativeUI::SmartComponent* component);
     /** What a choice of the preset list does (its item number): the filters follow the

@@ -78,10 +78,10 @@ void BrowserToolbarPreset::StepPreset(bool next, double amount)
         return;
     if ((next ? browser.SelectNextPreset(true) : browser.SelectPreviousPreset(true)) < 0)
         return;
-    RefreshSelectedPreset();
+    ScheduleCurrentPresetLoad();
 }
 
-void BrowserToolbarPreset::RefreshSelectedPreset()
+void BrowserToolbarPreset::ScheduleCurrentPresetLoad()
 {
     IBrowserCore& browser = RequireBrowserController();
     const std::string path = browser.GetModel().mCurrentPath;
@@ -171,7 +171,7 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
         }
     }
     browser.SetCurrentPreset(chosen, path, -1);
-    RefreshSelectedPreset();
+    ScheduleCurrentPresetLoad();
 }
 
 void BrowserToolbarPreset::HidePopupContainer()
