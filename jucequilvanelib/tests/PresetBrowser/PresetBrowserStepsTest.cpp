@@ -347,3 +347,22 @@ TEST(PresetBrowserSteps, TogglingTheBrowsedRowLikesItAndMakesItCurrent)
     EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "the second toggle unlikes";
     EXPECT_EQ(FavoriteOf(fixture.database, "Omega"), 0);
 }
+
+TEST(PresetBrowserSteps, ReturningToTheCurrentPresetLoadsOnlyAPresetBrowsedTo)
+{
+    StepFixture fixture("steps-return");
+    PresetBrowserController& browser = *fixture.controller;
+    ASSERT_TRUE(browser.LoadPresetAtIndex(1));
+    browser.NotifyPresetLoaded(false);
+    ASSERT_EQ(fixture.manager.mRequests.size(), 1u);
+    // Nothing browsed: the loaded preset is the answer and is not loaded again.
+    EXPECT_EQ(browser.ReturnToCurrentPreset(true).name, "Beta");
+    EXPECT_EQ(fixture.manager.mRequests.size(), 1u);
+    // Browsed two rows on without loading: that preset loads and browsing ends there.
+    browser.BrowseStep(2, 0.0f);
+    EXPECT_EQ(fixture.PendingName(), "Omega");
+    EXPECT_EQ(browser.ReturnToCurrentPreset(true).name, "Omega");
+    ASSERT_EQ(fixture.manager.mRequests.size(), 2u);
+    EXPECT_EQ(fixture.manager.mRequests.back().mPath, fixture.user.string());
+    EXPECT_EQ(fixture.Model().mPendingRow, -1);
+}
