@@ -4032,6 +4032,7 @@ def generate(params):
     # The header after the pages: its preset toolbar finds the browser the
     # Browser page made.
     header(w, 3)
+    preset_columns(w, 3)
     modulation_editors(w, 3)
     w.add(2, "</draggable_modulation_container>")
 
@@ -4895,6 +4896,61 @@ def characteristics_grid(w, depth, title, y, width, h, per_row=3):
     w.add(depth, "<simplefilledcomponent%s/>" % attrs([("title", title), ("x", 0), ("y", y), ("w", width),
                                                       ("h", h), ("elem-by-row", per_row), ("item-h", 16)]
                                                      + GRID_LOOK))
+
+
+# The presets in columns, opened under the preset's name on every page: the
+# groups (all presets, the browser's narrowed results, the sound types) and
+# the presets of the chosen group. A click beside it or Escape closes it; a
+# click or Return on a preset loads it and closes it.
+PRESET_COLUMNS = "PresetToolbarPopup Container"
+PRESET_GROUP_W, PRESET_NAME_W, PRESET_ROW_H, PRESET_ROWS = 176, 232, 22, 14
+
+
+def preset_columns(w, depth):
+    columns_w = PRESET_GROUP_W + PRESET_NAME_W + GRID
+    width, height = columns_w + 2 * GRID, PRESET_ROWS * PRESET_ROW_H + 2 * GRID
+    w.names.update([PRESET_COLUMNS, "Preset Columns", "Preset Column Browser", "Preset Columns View",
+                    "Preset Columns Row", "Preset Groups", "Preset Names", "Preset Column Template",
+                    "Preset Group Item", "Preset Column Item"])
+    w.add(depth, "<toplevel%s>" % attrs([
+        ("title", PRESET_COLUMNS), ("x", TOOLBAR_X + 24), ("y", TOOLBAR_Y + 24), ("w", width), ("h", height),
+        ("close-on-click", "true"), ("close-on-escape", "true"), ("center-on-opening", "false"),
+        ("darkening-parent", "false")]))
+    d = depth + 1
+    w.panel(d, "Preset Columns Back", 0, 0, width, height, "panel_dark", opaque=True)
+    w.add(d, "<MCBDispatcher%s>" % attrs([("title", "Preset Columns"), ("x", GRID), ("y", GRID), ("w", columns_w),
+                                          ("h", height - 2 * GRID), ("default-browser", "Preset Column Browser")]))
+    w.add(d + 1, "<MCBToolbarPresetBrowser%s>" % attrs([
+        ("title", "Preset Column Browser"), ("x", 0), ("y", 0), ("w", columns_w), ("h", height - 2 * GRID),
+        ("zoomable-component", "Preset Columns View"), ("list-container", "Preset Columns Row"),
+        ("list-template", "Preset Column Template"), ("item-template", "Preset Column Item"),
+        ("animation-duration-ms", 200), ("easing", "OutCubic")]))
+    rows_h = height - 2 * GRID
+    w.add(d + 2, "<zoomablecomponent%s>" % attrs([
+        ("title", "Preset Columns View"), ("x", 0), ("y", 0), ("w", columns_w), ("h", rows_h),
+        ("attached_comp", "Preset Columns Row"), ("zooming", "false"), ("button-combos", "false")]))
+    w.add(d + 3, "<smartcomponent%s>" % attrs([("title", "Preset Columns Row"), ("x", 0), ("y", 0), ("w", columns_w),
+                                               ("h", rows_h)]))
+    w.add(d + 4, "<MCBBrowserlistcontainer%s/>" % attrs([("title", "Preset Groups"), ("x", 0), ("y", 0),
+                                                         ("w", PRESET_GROUP_W), ("h", rows_h)]))
+    w.add(d + 4, "<MCBBrowserlistcontainer%s/>" % attrs([("title", "Preset Names"), ("x", PRESET_GROUP_W + GRID),
+                                                         ("y", 0), ("w", PRESET_NAME_W), ("h", rows_h)]))
+    w.add(d + 3, "</smartcomponent>")
+    w.add(d + 2, "</zoomablecomponent>")
+    w.add(d + 2, "<MCBBrowserlistcontainer%s/>" % attrs([("title", "Preset Column Template"), ("x", 0), ("y", 0),
+                                                         ("w", PRESET_NAME_W), ("h", rows_h)]))
+    item_look = [("h", PRESET_ROW_H), ("text-font", FONT), ("text-fontsize", 11), ("text-justify", "l"),
+                 ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["text"]),
+                 ("text-color-pre-selected", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+                 ("bg-active-color", COLOURS["tab_on"]), ("bg-color-pre-selected", COLOURS["tab"])]
+    w.add(d + 2, "<MCBBrowsertextitem%s/>" % attrs([("title", "Preset Group Item"), ("x", 0), ("y", 0),
+                                                     ("w", PRESET_GROUP_W), ("list-names", "Preset Groups")] +
+                                                    item_look))
+    w.add(d + 2, "<MCBBrowsertextitem%s/>" % attrs([("title", "Preset Column Item"), ("x", 0), ("y", 0),
+                                                     ("w", PRESET_NAME_W)] + item_look))
+    w.add(d + 1, "</MCBToolbarPresetBrowser>")
+    w.add(d, "</MCBDispatcher>")
+    w.add(depth, "</toplevel>")
 
 
 def browser_toolbar(w, depth):

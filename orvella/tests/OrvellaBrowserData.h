@@ -7,6 +7,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -43,6 +44,13 @@ inline std::string Database(const std::string& run)
 /** The presets of the type "Bass" (the query's tail). */
 inline const std::string kBassPresets =
     " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
+
+/** The name of the bass preset in a row of the bass presets in name order. */
+inline std::string BassPreset(const std::string& run, int row)
+{
+    return Sqlite(Database(run), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET " +
+                                     std::to_string(row));
+}
 
 /** The types panel's first type ("Bass": the types come in the taxonomy's
     order): a point of its item above the subtypes' grid in its lower half. */
@@ -106,5 +114,38 @@ inline std::map<std::string, std::string> DisplayNames()
         if (const auto* display = param->first_attribute("display_name"))
             names[param->first_attribute("name")->value()] = display->value();
     return names;
+}
+
+/** Pixels of a box (less its two-pixel rim) much brighter than its darkest one: drawn text. */
+inline int TextPixelsIn(const Png& png, const Rect& box)
+{
+    int ground = 255;
+    for (int y = box.y + 2; y < box.y + box.h - 2; ++y)
+        for (int x = box.x + 2; x < box.x + box.w - 2; ++x)
+            ground = std::min(ground, Brightness(png.At(x, y)));
+    int count = 0;
+    for (int y = box.y + 2; y < box.y + box.h - 2; ++y)
+        for (int x = box.x + 2; x < box.x + box.w - 2; ++x)
+            count += Brightness(png.At(x, y)) > ground + 80 ? 1 : 0;
+    return count;
+}
+
+/** How many of a preset's bank values the host's parameters hold at the run's end: all of
+    them, else 0 (-1 for a preset the bank does not hold). */
+inline int MatchingValues(const std::string& out, const std::string& preset)
+{
+    const std::map<std::string, double> values = BankValues(preset);
+    const std::map<std::string, std::string> display = DisplayNames();
+    std::map<std::string, double> host;
+    for (const HostFields& param : HostRecords(out, "param"))
+        host[param.at("name")] = std::stod(param.at("value"));
+    int matching = 0;
+    for (const auto& [param, value] : values)
+    {
+        const auto shown = display.find(param);
+        if (shown != display.end() && host.count(shown->second) == 1 && std::abs(host[shown->second] - value) < 1e-4)
+            ++matching;
+    }
+    return values.empty() ? -1 : matching == static_cast<int>(values.size()) ? matching : 0;
 }
 } // namespace editorpages

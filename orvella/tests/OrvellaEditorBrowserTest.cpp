@@ -26,16 +26,7 @@ constexpr int kListW = 470, kVisibleRows = 18;
 /** Pixels of a band of the picture much brighter than its darkest one (drawn text). */
 int TextPixels(const Png& png, int x0, int y0, int x1, int y1)
 {
-    int ground = 255;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ground = std::min(ground, Brightness(png.At(x, y)));
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (Brightness(png.At(x, y)) > ground + 80)
-                ++count;
-    return count;
+    return TextPixelsIn(png, {x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4});
 }
 
 /** How many of the list's visible rows show text in their name column. */
@@ -298,12 +289,6 @@ std::string UserPresets(const std::string& run)
     return testsupport::ScratchRoot() + "/" + run + "-home/home/data/Quilvane/preset/Orvella/User";
 }
 
-/** The name of the bass preset the second row of the narrowed list shows. */
-std::string SecondBassPreset(const std::string& run)
-{
-    return Sqlite(Database(run), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
-}
-
 // The browser's load reaches the host: after the click the host's parameters
 // hold the preset's values, and the editor still shows the browser.
 TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
@@ -409,7 +394,7 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     const std::string run = "orvella-editor-browser-save";
     const Run saved = EditorTaking(run, choose + saveAs + CaptureHere(run, "open") + ok, [&](const Run& r) {
         return shown(Captured(run, "open")) &&
-               std::filesystem::is_regular_file(UserPresets(r.name) + "/User/" + SecondBassPreset(r.name));
+               std::filesystem::is_regular_file(UserPresets(r.name) + "/User/" + BassPreset(r.name, 1));
     });
     ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
     const Png open = Captured(run, "open");
@@ -418,7 +403,7 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     const Rect title = Gui().ByTitle("PresetSavePopup Toolbar_Save Title")->rect;
     EXPECT_GT(TextPixels(open, title.x, title.y, title.x + title.w, title.y + title.h), 20);
     EXPECT_GT(TextPixels(open, nameBox.x + 2, nameBox.y + 2, nameBox.x + nameBox.w - 2, nameBox.y + nameBox.h - 2), 10);
-    const std::string name = SecondBassPreset(saved.name);
+    const std::string name = BassPreset(saved.name, 1);
     ASSERT_FALSE(name.empty());
     const std::string file = UserPresets(saved.name) + "/User/" + name;
     ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;

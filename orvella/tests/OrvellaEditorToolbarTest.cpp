@@ -19,20 +19,6 @@ using namespace editorpages;
 
 namespace
 {
-/** Pixels of a box much brighter than its darkest one (drawn text). */
-int TextPixelsInBox(const Png& png, const Rect& box)
-{
-    int ground = 255;
-    for (int y = box.y + 2; y < box.y + box.h - 2; ++y)
-        for (int x = box.x + 2; x < box.x + box.w - 2; ++x)
-            ground = std::min(ground, Brightness(png.At(x, y)));
-    int count = 0;
-    for (int y = box.y + 2; y < box.y + box.h - 2; ++y)
-        for (int x = box.x + 2; x < box.x + box.w - 2; ++x)
-            count += Brightness(png.At(x, y)) > ground + 80 ? 1 : 0;
-    return count;
-}
-
 /** Pixels that differ between two pictures in a box. */
 int Differs(const Png& one, const Png& other, const Rect& box)
 {
@@ -41,31 +27,6 @@ int Differs(const Png& one, const Png& other, const Rect& box)
         for (int x = box.x; x < box.x + box.w; ++x)
             count += one.At(x, y) != other.At(x, y) ? 1 : 0;
     return count;
-}
-
-/** The name of the bass preset in a row of the list narrowed to the type. */
-std::string BassPreset(const std::string& run, int row)
-{
-    return Sqlite(Database(run), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET " +
-                                     std::to_string(row));
-}
-
-/** How many of a preset's bank values the host's parameters hold at the run's end. */
-int MatchingValues(const std::string& out, const std::string& preset)
-{
-    const std::map<std::string, double> values = BankValues(preset);
-    const std::map<std::string, std::string> display = DisplayNames();
-    std::map<std::string, double> host;
-    for (const HostFields& param : HostRecords(out, "param"))
-        host[param.at("name")] = std::stod(param.at("value"));
-    int matching = 0;
-    for (const auto& [param, value] : values)
-    {
-        const auto shown = display.find(param);
-        if (shown != display.end() && host.count(shown->second) == 1 && std::abs(host[shown->second] - value) < 1e-4)
-            ++matching;
-    }
-    return values.empty() ? -1 : matching == static_cast<int>(values.size()) ? matching : 0;
 }
 
 const std::string kPresetBackgrounds = "/images/qz8_images/bmp/100%/preset_bg/";
@@ -95,7 +56,7 @@ protected:
     /** Whether the list shows the four bass presets only (the type's click was taken). */
     static bool ShowsBassOnly(const Run& run)
     {
-        return ChoseRow(run, 1) && TextPixelsInBox(run.png, {kListX + 10, kListY + 4 * kRowH, 400, kRowH}) < 5;
+        return ChoseRow(run, 1) && TextPixelsIn(run.png, {kListX + 10, kListY + 4 * kRowH, 400, kRowH}) < 5;
     }
     static Rect NameBox() { return Gui().ByTitle("Toolbar_Preset_Preset")->rect; }
     /** The point of the information panel no widget covers: the right end of its title line. */
@@ -152,7 +113,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_TRUE(Succeeded(chosen.run)) << chosen.run.errors;
     ASSERT_TRUE(ChoseRow(chosen, 1));
     ASSERT_GT(MatchingValues(chosen.run.result.out, BassPreset(chosen.name, 1)), 0) << BassPreset(chosen.name, 1);
-    EXPECT_GT(TextPixelsInBox(chosen.png, NameBox()), 10);
+    EXPECT_GT(TextPixelsIn(chosen.png, NameBox()), 10);
     // Behind the information panel: the picture of the preset's type.
     const Png bass = ReadPng(kResources + kPresetBackgrounds + "Bass/1/PRESET-INFO.png");
     const Png fallback = ReadPng(kResources + kPresetBackgrounds + "Default/PRESET-INFO.png");
@@ -170,7 +131,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_TRUE(Succeeded(stepped.run)) << stepped.run.errors;
     EXPECT_GT(MatchingValues(stepped.run.result.out, BassPreset(stepped.name, 2)), 0) << BassPreset(stepped.name, 2);
     EXPECT_TRUE(ChoseRow(stepped, 2));
-    EXPECT_GT(TextPixelsInBox(stepped.png, NameBox()), 10);
+    EXPECT_GT(TextPixelsIn(stepped.png, NameBox()), 10);
     EXPECT_GT(Differs(chosen.png, stepped.png, NameBox()), 20);
 
     // An edit of a control on the mixer page, then back to the browser: the
@@ -185,7 +146,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_FALSE(Edited(edited.run.result.out).empty());
     ASSERT_TRUE(ShowsBassOnly(edited));
     // The same name with one more sign: more drawn pixels, the picture otherwise alike.
-    EXPECT_GT(TextPixelsInBox(edited.png, NameBox()), TextPixelsInBox(chosen.png, NameBox()));
+    EXPECT_GT(TextPixelsIn(edited.png, NameBox()), TextPixelsIn(chosen.png, NameBox()));
     EXPECT_GT(Differs(chosen.png, edited.png, NameBox()), 0);
 }
 

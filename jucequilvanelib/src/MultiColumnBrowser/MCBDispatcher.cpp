@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include <algorithm>
 #include <functional>
@@ -29,6 +30,8 @@ MCBDispatcher::MCBDispatcher(const std::string& name, const DeclarativeUI::Param
 
 MCBDispatcher::~MCBDispatcher()
 {
+    if (mPopup != nullptr)
+        mPopup->RemoveListener(&mPopupWatch);
     for (IMCBBrowser* browser : mBrowsers)
         if (browser != nullptr)
             browser->SetListener(nullptr);
@@ -57,6 +60,30 @@ void MCBDispatcher::UpdateAfterChildrenLoading()
         SetActiveBrowserByName(mDefaultBrowserName);
     for (IMCBBrowser* browser : mBrowsers)
         browser->SetListener(this);
+    if (mPopup != nullptr)
+        mPopup->RemoveListener(&mPopupWatch);
+    mPopup = dynamic_cast<ATopLevelComponent*>(getParentComponent());
+    if (mPopup != nullptr)
+        mPopup->AddListener(&mPopupWatch);
+}
+
+MCBDispatcher::PopupWatch::PopupWatch(MCBDispatcher& owner)
+    : ISmartComponentListener("MCBDispatcher popup"), mOwner(owner)
+{
+}
+
+void MCBDispatcher::PopupWatch::OnStateChanged(DeclarativeUI::SmartComponent* component, bool showing)
+{
+    // Each opening builds the active browser's tree anew.
+    if (showing && component == mOwner.mPopup)
+        mOwner.Show();
+}
+
+void MCBDispatcher::PopupWatch::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    ISmartComponentListener::OnComponentDeleted(component);
+    if (component == mOwner.mPopup)
+        mOwner.mPopup = nullptr;
 }
 
 IMCBBrowser* MCBDispatcher::GetActiveBrowser() const
@@ -155,8 +182,11 @@ void MCBDispatcher::OnBrowserClicked(IMCBBrowser& browser)
 
 void MCBDispatcher::OnBrowserHideRequested(IMCBBrowser& browser)
 {
-    if (&browser == GetActiveBrowser() && browser.isVisible())
-        setVisible(false);
+    if (&browser != GetActiveBrowser() || !browser.isVisible())
+        return;
+    setVisible(false);
+    if (mPopup != nullptr && mPopup->isVisible())
+        mPopup->Hide();
 }
 
 void MCBDispatcher::UpdateViewFromModel(int index)

@@ -5,7 +5,10 @@
 // own name, and closes when the active browser asks to be closed. The active
 // browser is chosen by name at start, then by index or name, by a click into
 // a browser, or by a "selected-item" path that one of the browsers holds.
+// Held by a popup (a top-level of the GUI), the dispatcher opens with it and
+// closes it when the active browser asks to be closed.
 
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
@@ -24,6 +27,7 @@ namespace DeclarativeUI
 {
 struct ParametersAttributes;
 }
+class ATopLevelComponent;
 
 class MCBDispatcher : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::IViewControlledWithParamList,
@@ -38,7 +42,8 @@ public:
     CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SetDefaultBrowserName(std::string name) { mDefaultBrowserName = std::move(name); }
-    /** Gathers the browser children, activates the default one and listens to them all. */
+    /** Gathers the browser children, activates the default one and listens to them all;
+        watches the popup that holds it, if any. */
     void UpdateAfterChildrenLoading() override;
     /** Opens the dispatcher with its active browser shown. */
     void Show();
@@ -67,6 +72,18 @@ protected:
 private:
     using TextSignal = DeclarativeUI::SignalOf<void(const std::string&)>;
 
+    /** Opens the dispatcher whenever its popup opens. */
+    class PopupWatch : public DeclarativeUI::ISmartComponentListener
+    {
+    public:
+        explicit PopupWatch(MCBDispatcher& owner);
+        void OnStateChanged(DeclarativeUI::SmartComponent* component, bool showing) override;
+        void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+    private:
+        MCBDispatcher& mOwner;
+    };
+
     std::unique_ptr<TextSignal> mItemNameChanged;
     std::unique_ptr<TextSignal> mParentItemNameChanged;
     std::unique_ptr<TextSignal> mFirstColumnItemNameChanged;
@@ -75,5 +92,8 @@ private:
     std::vector<IMCBBrowser*> mBrowsers;
     std::string mDefaultBrowserName;
     std::optional<std::uint64_t> mActiveIndex;
+    /** The popup holding the dispatcher; null when it is not held by one. */
+    ATopLevelComponent* mPopup = nullptr;
+    PopupWatch mPopupWatch{*this};
 };
 } // namespace Quilvane::JuceQuilvaneLib

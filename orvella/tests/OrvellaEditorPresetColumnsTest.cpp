@@ -1,0 +1,110 @@
+// The presets in columns under the header's preset name, over the installed
+// factory bank: a click on the name opens them on the page the musician is on
+// (all presets, then the sound types; the playing preset marked), and a
+// preset chosen with the mouse or the keys loads and closes them, the page
+// staying where it was.
+
+#include "OrvellaBrowserData.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+
+using namespace editorpages;
+
+namespace
+{
+/** Row `row` of a column of the presets in columns. */
+Rect ColumnRow(const std::string& column, int row)
+{
+    const Rect list = Gui().ByTitle(column)->rect;
+    const int rowH = Gui().ByTitle("Preset Column Item")->rect.h;
+    return {list.x + 4, list.y + row * rowH + 2, list.w - 8, rowH - 4};
+}
+
+std::string OpenColumns()
+{
+    return Click(Gui().ByTitle("Toolbar_Preset_Preset")->rect) + " --wait 1";
+}
+
+/** The Bass group (the first type after "All"). */
+std::string BassGroup()
+{
+    return Click(ColumnRow("Preset Groups", 1)) + " --wait 0.5";
+}
+
+class OrvellaEditorPresetColumns : public OrvellaEditorPages
+{
+protected:
+    /** Whether a row is drawn in the chosen rows' colour. */
+    static bool RowMarked(const Run& run, const std::string& column, int row)
+    {
+        const Rect r = ColumnRow(column, row);
+        return run.png.width == kEditorWidth &&
+               testsupport::Hex(run.png.At(r.x + r.w - 6, r.y + r.h / 2)) == testsupport::Hex(kTabOn);
+    }
+
+    static bool MixPageShows(const Run& run)
+    {
+        const Rect tab = Gui().ByTitle("Main Tab 1")->rect;
+        return run.png.width == kEditorWidth &&
+               testsupport::Hex(run.png.At(tab.x + 6, tab.y + tab.h / 2)) == testsupport::Hex(kTabOn);
+    }
+};
+} // namespace
+
+TEST_F(OrvellaEditorPresetColumns, TheNameOpensAllPresetsAndTheTypesWithThePlayingPresetMarked)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const Run open = EditorTaking("orvella-editor-columns-open", OpenColumns(),
+                                  [](const Run& run) { return RowMarked(run, "Preset Groups", 0); });
+    ASSERT_TRUE(Succeeded(open.run)) << open.run.errors;
+    // "All" is the chosen group; the types follow it in name order.
+    EXPECT_TRUE(RowMarked(open, "Preset Groups", 0));
+    EXPECT_FALSE(RowMarked(open, "Preset Groups", 1));
+    const int types =
+        std::stoi(Sqlite(Database(open.name), "SELECT COUNT(DISTINCT type_v2) FROM Preset_Id WHERE type_v2 > 0"));
+    ASSERT_GT(types, 3);
+    for (int row = 1; row <= types; ++row)
+        EXPECT_GT(TextPixelsIn(open.png, ColumnRow("Preset Groups", row)), 10) << "type row " << row;
+    EXPECT_LT(TextPixelsIn(open.png, ColumnRow("Preset Groups", types + 1)), 5);
+    // One preset of "All" is marked: the one playing, whose name the toolbar shows.
+    const int presets = std::stoi(Sqlite(Database(open.name), "SELECT COUNT(*) FROM Preset_Id"));
+    const Rect names = Gui().ByTitle("Preset Names")->rect;
+    const int shown = std::min(presets, names.h / Gui().ByTitle("Preset Column Item")->rect.h);
+    int marked = 0;
+    for (int row = 0; row < shown; ++row)
+        marked += RowMarked(open, "Preset Names", row) ? 1 : 0;
+    EXPECT_EQ(marked, 1);
+    EXPECT_TRUE(MixPageShows(open));
+}
+
+TEST_F(OrvellaEditorPresetColumns, APresetChosenWithTheMouseOrTheKeysLoadsAndTheColumnsClose)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    // The mouse: the Bass group, then its second preset.
+    const std::string clicked = OpenColumns() + BassGroup() + Click(ColumnRow("Preset Names", 1)) + " --wait 1.5";
+    const Run mouse = EditorTaking("orvella-editor-columns-mouse", clicked, [](const Run& run) {
+        return MatchingValues(run.run.result.out, BassPreset(run.name, 1)) > 0;
+    });
+    ASSERT_TRUE(Succeeded(mouse.run)) << mouse.run.errors;
+    EXPECT_GT(MatchingValues(mouse.run.result.out, BassPreset(mouse.name, 1)), 0) << BassPreset(mouse.name, 1);
+    EXPECT_FALSE(RowMarked(mouse, "Preset Groups", 1)) << "the columns closed";
+    EXPECT_TRUE(MixPageShows(mouse));
+
+    // The keys: the Bass group, Right into its presets, Return on the first.
+    const std::string keyed = OpenColumns() + BassGroup() + " --key Right --wait 0.3 --key Return --wait 1.5";
+    const Run keys = EditorTaking("orvella-editor-columns-keys", keyed, [](const Run& run) {
+        return MatchingValues(run.run.result.out, BassPreset(run.name, 0)) > 0;
+    });
+    ASSERT_TRUE(Succeeded(keys.run)) << keys.run.errors;
+    EXPECT_GT(MatchingValues(keys.run.result.out, BassPreset(keys.name, 0)), 0) << BassPreset(keys.name, 0);
+    EXPECT_FALSE(RowMarked(keys, "Preset Groups", 1));
+    EXPECT_TRUE(MixPageShows(keys));
+
+    // Escape closes them and loads nothing.
+    const Run escaped = Editor("orvella-editor-columns-escape", OpenColumns() + BassGroup() + " --key Escape --wait 1");
+    ASSERT_TRUE(Succeeded(escaped.run)) << escaped.run.errors;
+    EXPECT_FALSE(RowMarked(escaped, "Preset Groups", 1));
+    EXPECT_EQ(MatchingValues(escaped.run.result.out, BassPreset(escaped.name, 0)), 0);
+}
