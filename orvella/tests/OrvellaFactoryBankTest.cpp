@@ -273,18 +273,26 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
     ASSERT_GE(files.size(), 2u);
     const std::string folder = testsupport::FreshScratchFolder("factory-pairs");
     // Each preset over the one before it (and the first over the last): every preset is
-    // loaded once over another and once as the one below. Each pair in a fresh
-    // instance, all in one run of the host.
+    // loaded once over another and once as the one below. One instance plays them all,
+    // the last preset first: each preset is restored over the one before it while the
+    // instance plays, and its state is saved half way to the next restore (blocks of
+    // audio between each two). The state below each preset is the one saved and checked
+    // as the one before it, so a pair that passes is the two presets alone, as in a
+    // fresh instance restoring the two.
     const auto pair = [&files](std::size_t b) {
         return std::make_pair(files[(b + files.size() - 1) % files.size()], files[b]);
     };
     const auto stateOf = [&folder](std::size_t b) { return folder + "/" + std::to_string(b) + ".state"; };
-    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE);
+    constexpr double kPairSeconds = 0.05;
+    const auto at = [](std::size_t b, double offset) {
+        return std::to_string(static_cast<double>(b) * kPairSeconds + offset) + ":";
+    };
+    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds " +
+                            std::to_string(static_cast<double>(files.size()) * kPairSeconds) + " --state-in-raw " +
+                            ShellQuote(files.back().string()) + " --out " + ShellQuote(folder + "/pairs.wav");
     for (std::size_t b = 0; b < files.size(); ++b)
-        arguments += std::string(b == 0 ? "" : " --then") + " --rate 48000 --block 512 --seconds 0.05 --state-in-raw " +
-                     ShellQuote(pair(b).first.string()) + " --state-in-raw " + ShellQuote(pair(b).second.string()) +
-                     " --state-out-raw " + ShellQuote(stateOf(b)) + " --out " +
-                     ShellQuote(folder + "/" + std::to_string(b) + ".wav");
+        arguments += " --state-at-raw " + ShellQuote(at(b, 0.0) + pair(b).second.string()) + " --state-out-at-raw " +
+                     ShellQuote(at(b, 0.5 * kPairSeconds) + stateOf(b));
     const testsupport::HostRun run = testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-pair-home");
     ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
     for (std::size_t b = 0; b < files.size(); ++b)
