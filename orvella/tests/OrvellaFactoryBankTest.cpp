@@ -31,7 +31,6 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -203,6 +202,17 @@ std::vector<std::vector<float>> RenderHeldChords(const std::vector<HeldChord>& c
     return monos;
 }
 
+/** A macro's row ("Macro<d>_Mapped<digits>...") or its name ("__Macro<d>_Name"), told
+    apart by hand: a regular expression costs seconds over the bank's names in a
+    test build without optimisation. */
+bool IsMacroRowName(const std::string& name)
+{
+    const auto digitAt = [&name](std::size_t at) { return at < name.size() && name[at] >= '0' && name[at] <= '9'; };
+    if (name.compare(0, 5, "Macro") == 0 && digitAt(5) && name.compare(6, 7, "_Mapped") == 0 && digitAt(13))
+        return true;
+    return name.size() == 13 && name.compare(0, 7, "__Macro") == 0 && digitAt(7) && name.compare(8, 5, "_Name") == 0;
+}
+
 double Rms(const std::vector<float>& samples)
 {
     double energy = 0.0;
@@ -307,8 +317,7 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
         std::size_t differing = 0;
         // A preset that gives its macros no rows gets the installed default rows, the
         // same whichever preset came before: they are checked apart.
-        static const std::regex rowName("(Macro\\d_Mapped\\d+.*|__Macro\\d_Name)");
-        const auto defaultRow = [](const std::string& name) { return std::regex_match(name, rowName); };
+        const auto defaultRow = IsMacroRowName;
         const auto timeRow = reached.textValues.find("Macro3_Mapped1");
         ASSERT_NE(timeRow, reached.textValues.end());
         EXPECT_NE(timeRow->second, std::string("\xff\xff\xff\xff", 4)) << "the macro \"Time\" drives nothing";
