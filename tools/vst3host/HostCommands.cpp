@@ -158,10 +158,11 @@ void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, 
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
 }
 
-// A save while the instance plays: whatever a restore before it left to the
-// message thread has run first (a host's message loop turns between the two),
-// so that the state saved is the restored one and not one half applied. A
-// message thread that does not come round in time saves nothing.
+// A save while the instance plays. The plug-in's restore has ended when its
+// setState returns; what it left to the host's message thread (the notices
+// of its new values) runs first, as a host's message loop turns between a
+// restore and a later save, so that the save never lands in the middle of
+// one. A message thread that does not come round in time saves nothing.
 void SaveStateDuringRender (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
 {
     constexpr int kDispatchLimitMs = 10000;
