@@ -178,7 +178,8 @@ using testsupport::PowerAt;
 /** Level of frequency `f` against frequency `reference`, in dB. */
 double RelativeLevel(const std::vector<double>& x, double f, double reference)
 {
-    return Decibels(std::sqrt(PowerAt(x, f) / PowerAt(x, reference)));
+    const std::vector<double> powers = testsupport::PowersAt(x, {f, reference});
+    return Decibels(std::sqrt(powers[0] / powers[1]));
 }
 
 using testsupport::DominantFrequency;
@@ -187,13 +188,16 @@ using testsupport::DominantFrequency;
     (1 Hz grid). */
 double SpectralCentroid(const std::vector<double>& x, double from, double to)
 {
+    std::vector<double> grid;
+    for (double f = from; f <= to; f += 1.0)
+        grid.push_back(f);
+    const std::vector<double> powers = testsupport::PowersAt(x, grid);
     double weighted = 0.0;
     double total = 0.0;
-    for (double f = from; f <= to; f += 1.0)
+    for (std::size_t i = 0; i < grid.size(); ++i)
     {
-        const double power = PowerAt(x, f);
-        weighted += f * power;
-        total += power;
+        weighted += grid[i] * powers[i];
+        total += powers[i];
     }
     return total > 0.0 ? weighted / total : 0.0;
 }
@@ -821,10 +825,14 @@ TEST_F(OrvellaHostPerformance, TheLayerFilterClosedDownTakesTheSawsHighHarmonics
     const double f = NoteFrequency(45);
     const auto brightness = [&](double start) {
         const std::vector<double> x = Performance().Sustain(start);
-        double high = 0.0;
+        std::vector<double> frequencies = {f};
         for (int n = 20; n <= 30; ++n)
-            high += PowerAt(x, n * f);
-        return Decibels(std::sqrt(high / PowerAt(x, f)));
+            frequencies.push_back(n * f);
+        const std::vector<double> powers = testsupport::PowersAt(x, frequencies);
+        double high = 0.0;
+        for (std::size_t i = 1; i < powers.size(); ++i)
+            high += powers[i];
+        return Decibels(std::sqrt(high / powers.front()));
     };
     const double open = brightness(segment::kFilterOpen);
     const double closed = brightness(segment::kFilterClosed);

@@ -31,7 +31,6 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -203,6 +202,17 @@ std::vector<std::vector<float>> RenderHeldChords(const std::vector<HeldChord>& c
     return monos;
 }
 
+/** A macro's row ("Macro<d>_Mapped<digits>...") or its name ("__Macro<d>_Name"), told
+    apart by hand: a regular expression costs seconds over the bank's names in a
+    test build without optimisation. */
+bool IsMacroRowName(const std::string& name)
+{
+    const auto digitAt = [&name](std::size_t at) { return at < name.size() && name[at] >= '0' && name[at] <= '9'; };
+    if (name.compare(0, 5, "Macro") == 0 && digitAt(5) && name.compare(6, 7, "_Mapped") == 0 && digitAt(13))
+        return true;
+    return name.size() == 13 && name.compare(0, 7, "__Macro") == 0 && digitAt(7) && name.compare(8, 5, "_Name") == 0;
+}
+
 double Rms(const std::vector<float>& samples)
 {
     double energy = 0.0;
@@ -273,18 +283,26 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
     ASSERT_GE(files.size(), 2u);
     const std::string folder = testsupport::FreshScratchFolder("factory-pairs");
     // Each preset over the one before it (and the first over the last): every preset is
-    // loaded once over another and once as the one below. Each pair in a fresh
-    // instance, all in one run of the host.
+    // loaded once over another and once as the one below. One instance plays them all,
+    // the last preset first: each preset is restored over the one before it while the
+    // instance plays, and its state is saved half way to the next restore (blocks of
+    // audio between each two). The state below each preset is the one saved and checked
+    // as the one before it, so a pair that passes is the two presets alone, as in a
+    // fresh instance restoring the two.
     const auto pair = [&files](std::size_t b) {
         return std::make_pair(files[(b + files.size() - 1) % files.size()], files[b]);
     };
     const auto stateOf = [&folder](std::size_t b) { return folder + "/" + std::to_string(b) + ".state"; };
-    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE);
+    constexpr double kPairSeconds = 0.05;
+    const auto at = [](std::size_t b, double offset) {
+        return std::to_string(static_cast<double>(b) * kPairSeconds + offset) + ":";
+    };
+    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds " +
+                            std::to_string(static_cast<double>(files.size()) * kPairSeconds) + " --state-in-raw " +
+                            ShellQuote(files.back().string()) + " --out " + ShellQuote(folder + "/pairs.wav");
     for (std::size_t b = 0; b < files.size(); ++b)
-        arguments += std::string(b == 0 ? "" : " --then") + " --rate 48000 --block 512 --seconds 0.05 --state-in-raw " +
-                     ShellQuote(pair(b).first.string()) + " --state-in-raw " + ShellQuote(pair(b).second.string()) +
-                     " --state-out-raw " + ShellQuote(stateOf(b)) + " --out " +
-                     ShellQuote(folder + "/" + std::to_string(b) + ".wav");
+        arguments += " --state-at-raw " + ShellQuote(at(b, 0.0) + pair(b).second.string()) + " --state-out-at-raw " +
+                     ShellQuote(at(b, 0.5 * kPairSeconds) + stateOf(b));
     const testsupport::HostRun run = testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-pair-home");
     ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
     for (std::size_t b = 0; b < files.size(); ++b)
@@ -299,8 +317,7 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
         std::size_t differing = 0;
         // A preset that gives its macros no rows gets the installed default rows, the
         // same whichever preset came before: they are checked apart.
-        static const std::regex rowName("(Macro\\d_Mapped\\d+.*|__Macro\\d_Name)");
-        const auto defaultRow = [](const std::string& name) { return std::regex_match(name, rowName); };
+        const auto defaultRow = IsMacroRowName;
         const auto timeRow = reached.textValues.find("Macro3_Mapped1");
         ASSERT_NE(timeRow, reached.textValues.end());
         EXPECT_NE(timeRow->second, std::string("\xff\xff\xff\xff", 4)) << "the macro \"Time\" drives nothing";

@@ -158,6 +158,20 @@ void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, 
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
 }
 
+// A save while the instance plays. The plug-in's restore has ended when its
+// setState returns; what it left to the host's message thread (the notices
+// of its new values) runs first, as a host's message loop turns between a
+// restore and a later save, so that the save never lands in the middle of
+// one. A message thread that does not come round in time saves nothing.
+void SaveStateDuringRender (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
+{
+    constexpr int kDispatchLimitMs = 10000;
+    if (!DispatchPostedMessages (kDispatchLimitMs))
+        throw std::runtime_error ("the plug-in's messages were not dispatched within " +
+                                  std::to_string (kDispatchLimitMs / 1000) + " s: no state saved into " + file);
+    SaveStateTo (instance, file, raw);
+}
+
 void PrintCounts (const char* stage, const ProcessCounts& counts)
 {
     std::printf ("cycle\tstage=%s\tthreads=%d\tfds=%d\tpluginThreads=%d\n", stage, counts.threads, counts.fds,
@@ -383,6 +397,16 @@ int Render (const std::string& bundle, const RenderOptions& options)
     std::vector<RenderOptions::StateAt> statesAt = options.statesAt;
     std::stable_sort (statesAt.begin (), statesAt.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
     size_t nextState = 0;
+    // Saves during the render, as a host that saves a project while it plays.
+    std::vector<RenderOptions::StateAt> statesOutAt = options.statesOutAt;
+    std::stable_sort (statesOutAt.begin (), statesOutAt.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    size_t nextSave = 0;
+    const auto saveDue = [&] (int64_t pos) {
+        for (; nextSave < statesOutAt.size () &&
+               (pos >= total || static_cast<int64_t> (std::llround (statesOutAt[nextSave].time * options.sampleRate)) <= pos);
+             ++nextSave)
+            SaveStateDuringRender (plugin, statesOutAt[nextSave].state.file, statesOutAt[nextSave].state.raw);
+    };
 
     // Each block goes to the file and into the levels as it comes out.
     WavStream wav (options.outFile, static_cast<uint64_t> (total), options.sampleRate, options.float32);
@@ -397,6 +421,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
             LoadStateFrom (plugin, statesAt[nextState].state.file, statesAt[nextState].state.raw);
             ++nextState;
         }
+        saveDue (pos);
         // Parameter changes due now reach the plug-in with this block.
         while (nextParam < paramEvents.size () && paramEvents[nextParam].at <= pos)
         {
@@ -426,6 +451,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
         pos += length;
         ++blocks;
     }
+    saveDue (total);
     plugin.releaseResources ();
 
     wav.Finish ();

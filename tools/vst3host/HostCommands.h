@@ -75,6 +75,9 @@ struct RenderOptions
         StateIn state;
     };
     std::vector<StateAt> statesAt; // loaded during the render, before the block that starts at or after `time`
+    // Saved during the render, before the block that starts at or after `time` (after the
+    // restores due then), or after the last block when none does; `raw` as for stateOutRaw.
+    std::vector<StateAt> statesOutAt;
     std::string stateOut;
     bool stateOutRaw = false;    // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
     double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded

@@ -151,10 +151,6 @@ juce::AudioProcessorParameter* HostedPlugin::FindParameter (const std::string& i
     throw std::runtime_error ("no parameter with id " + id);
 }
 
-namespace {
-
-// Runs the host's message loop until every message posted before the call
-// has been dispatched (at most `timeoutMs`); false when the time ran out.
 bool DispatchPostedMessages (int timeoutMs)
 {
     // The loop dispatches in the order of posting: once a message posted
@@ -173,8 +169,6 @@ bool DispatchPostedMessages (int timeoutMs)
     }
     return true;
 }
-
-} // namespace
 
 void HostedPlugin::Settle (double sampleRate, int blockSize)
 {

@@ -48,6 +48,10 @@ struct HostedPlugin
     void Settle (double sampleRate, int blockSize);
 };
 
+// Runs the host's message loop until every message posted before the call
+// has been dispatched (at most `timeoutMs`); false when the time ran out.
+bool DispatchPostedMessages (int timeoutMs);
+
 // Prints the "params" count and one "param" line per parameter.
 void PrintParameters (const juce::AudioPluginInstance& instance);
 

@@ -33,7 +33,7 @@ void PrintUsage ()
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
-                  "         [--state-at t:f | --state-at-raw t:f ...]\n"
+                  "         [--state-at t:f | --state-at-raw t:f ...] [--state-out-at t:f | --state-out-at-raw t:f ...]\n"
                   "         [--preroll S] [--format float|24] --out file.wav\n"
                   "         [--then <the options of another render, of a fresh instance> ...]\n"
                   "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
@@ -285,6 +285,15 @@ void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&&
         args, first, [] (const std::string&) { return false; }, take);
 }
 
+// A state file with its time in a render: "t:file".
+RenderOptions::StateAt ParseStateAt (const std::string& value, bool raw)
+{
+    const size_t colon = value.find (':');
+    if (colon == std::string::npos)
+        throw std::invalid_argument ("bad state time: '" + value + "' (t:file)");
+    return {ParseNumber (value.substr (0, colon), "state time"), {value.substr (colon + 1), raw}};
+}
+
 // The options of one render, from args[0] on.
 RenderOptions ReadRenderOptions (const std::vector<std::string>& args)
 {
@@ -316,13 +325,9 @@ RenderOptions ReadRenderOptions (const std::vector<std::string>& args)
         else if (opt == "--state-in" || opt == "--state-in-raw")
             options.statesIn.push_back ({value, opt == "--state-in-raw"});
         else if (opt == "--state-at" || opt == "--state-at-raw")
-        {
-            const size_t colon = value.find (':');
-            if (colon == std::string::npos)
-                throw std::invalid_argument ("bad state-at: '" + value + "' (t:file)");
-            options.statesAt.push_back ({ParseNumber (value.substr (0, colon), "state-at time"),
-                                         {value.substr (colon + 1), opt == "--state-at-raw"}});
-        }
+            options.statesAt.push_back (ParseStateAt (value, opt == "--state-at-raw"));
+        else if (opt == "--state-out-at" || opt == "--state-out-at-raw")
+            options.statesOutAt.push_back (ParseStateAt (value, opt == "--state-out-at-raw"));
         else if (opt == "--state-out" || opt == "--state-out-raw")
         {
             options.stateOut = value;

@@ -330,6 +330,50 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     }
 }
 
+TEST (Vst3Host, StatesSavedDuringARenderHoldWhatPlayedAtTheirTime)
+{
+    // Gain 0.2 from the start, a restored chunk of gain 0.3 at 0.1 s, gain 0.7
+    // from 0.2 s. A save due with a restore comes after it, and one due past
+    // the render's end comes after its last block.
+    const std::string folder = Scratch ("state-out-at");
+    const std::string restored = folder + "/restored.raw";
+    Result r = RunHost ("state-save " + ShellQuote (kBundle) + " " + ShellQuote (restored) + " --param 0=0.3 --raw");
+    ASSERT_EQ (r.status, 0) << r.out;
+    const struct
+    {
+        const char* option;
+        const char* time;
+        const char* file;
+        double gain;
+    } saves[] = {{"--state-out-at", "0.05", "early.state", 0.2},
+                 {"--state-out-at-raw", "0.1", "restored.state", 0.3},
+                 {"--state-out-at", "0.25", "late.state", 0.7},
+                 {"--state-out-at-raw", "1", "past.state", 0.7}};
+    // Given out of their order: the render sorts them by time.
+    std::string options;
+    for (auto it = std::rbegin (saves); it != std::rend (saves); ++it)
+        options += std::string (" ") + it->option + " " + it->time + ":" + ShellQuote (folder + "/" + it->file);
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.3 --note 0:69:127:0.3 --param 0=0.2@0 --param 0=0.7@0.2 --state-at-raw 0.1:" + ShellQuote (restored) + options + " --out " + ShellQuote (folder + "/out.wav"));
+    ASSERT_EQ (r.status, 0) << r.out;
+    const std::vector<Fields> records = Records (r.out, "state");
+    ASSERT_EQ (records.size (), 5u) << r.out;
+    EXPECT_EQ (records[0].at ("file"), folder + "/early.state");
+    EXPECT_TRUE (records[1].count ("loaded")) << r.out;
+    EXPECT_EQ (records[4].at ("file"), folder + "/past.state");
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.file);
+        const bool raw = std::string (save.option).find ("raw") != std::string::npos;
+        const Result loaded = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (folder + "/" + save.file) + (raw ? " --raw" : ""));
+        ASSERT_EQ (loaded.status, 0) << loaded.out;
+        const std::vector<Fields> params = Records (loaded.out, "param");
+        ASSERT_EQ (params.size (), 1u) << loaded.out;
+        EXPECT_NEAR (Num (params[0], "value"), save.gain, 1e-6);
+    }
+    const Result bad = RunHost ("render " + ShellQuote (kBundle) + " --seconds 0.1 --state-out-at 0.05 --out /dev/null");
+    EXPECT_EQ (bad.status, 2) << bad.out;
+}
+
 TEST (Vst3Host, TwentyCyclesLeakNoThreadAndNoDescriptor)
 {
     const Result r = RunHost ("cycle " + ShellQuote (kBundle) + " 20");
