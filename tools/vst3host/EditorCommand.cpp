@@ -476,6 +476,15 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         std::printf ("automation\tparam=%s\tvalue=%s\tafter=%zu\n", Clean (drag.set.id).c_str (),
                                      Number (drag.set.value).c_str (), i);
                     }
+                    else if (drag.pointer == DragSpec::Pointer::kRelease)
+                    {
+                        if (player == nullptr || options.heldNotes.empty ())
+                            throw std::runtime_error ("--release-now needs --play and --hold-note");
+                        const long block = player->Release (60.0);
+                        if (block < 0)
+                            throw std::runtime_error ("no block released the held notes");
+                        std::printf ("release\tnote=%d\tblock=%ld\tafter=%zu\n", options.heldNotes.front (), block, i);
+                    }
                     else if (!drag.key.empty ())
                         session.Key (drag.key, drag.keyHeld);
                     else if (drag.pointer == DragSpec::Pointer::kPress)

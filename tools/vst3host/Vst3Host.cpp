@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -66,7 +67,9 @@ void PrintUsage ()
                   "         the drags before it and before the captures there)\n"
                   "         [--set-now id=value ...] (host automation of one parameter, in order with the drags)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
-                  "         [--release-note] [--state-out-raw f]\n"
+                  "         [--release-note] (the held notes released after the captures)\n"
+                  "         [--release-now] (the held notes released, in order with the drags)\n"
+                  "         [--state-out-raw f]\n"
                   "         [--choose-file path[;path...] ...] (what the editor's file choosers answer, one per\n"
                   "         opening, in order; \"\" cancels: the plug-in's editor probe takes them)\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
@@ -418,6 +421,12 @@ int Run (const std::vector<std::string>& args)
                 options.play = true;
             else if (opt == "--release-note")
                 options.releaseNote = true;
+            else if (opt == "--release-now")
+            {
+                DragSpec release;
+                release.pointer = DragSpec::Pointer::kRelease;
+                options.drags.push_back (release);
+            }
             else if (opt == "--lift")
             {
                 DragSpec lift;
@@ -521,6 +530,11 @@ int Run (const std::vector<std::string>& args)
             throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
         if (!(options.changeSeconds >= 0.0 && options.changeSeconds <= 3600.0))
             throw std::invalid_argument ("--change-within is from 0 to 3600 seconds");
+        const bool releases = std::any_of (options.drags.begin (), options.drags.end (), [] (const DragSpec& d) {
+            return d.pointer == DragSpec::Pointer::kRelease;
+        });
+        if (releases && (!options.play || options.heldNotes.empty ()))
+            throw std::invalid_argument ("--release-now needs --play and --hold-note");
         return OpenEditor (bundle, options);
     }
     if (command == "automate")

@@ -1,7 +1,8 @@
 // The function editor over the widgets' fake parameters: the segment law,
 // the point block it loads and writes (one block per gesture, one step of the
 // edit history), the refusal of blocks that do not fit, the clicks, drags,
-// keys and menus that edit the points, the envelope modes and their pins,
+// keys and menus that edit the points (and lend a file browser child's
+// "Save as..."), the current preset path, the envelope modes and their pins,
 // the shapes drawn cell by cell, its painted grid and curve, and its curve
 // and playheads drawn through the shader.
 
@@ -10,13 +11,21 @@
 #include "FunctionsFixture.h"
 
 #include "CException.h"
+#include "Preset/ISamplesManager.h"
+#include "ScratchFolder.h"
+#include "dialogs/TextInputPopup.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/buttons/CopyBlockComponent.h"
+#include "widgets/files/MiniFileBrowser.h"
 #include "widgets/functions/ParamDataFunctionEditor.h"
+#include "widgets/text/TextBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -971,5 +980,153 @@ TEST_F(FunctionEditorGLTest, PointsEditedWhileFramesRenderReachTheNextFrame)
     const auto pixels = Render(ramp, {{110, 110}, {110, 60}});
     EXPECT_GT(pixels[0].r, 150);
     EXPECT_LT(pixels[1].r, pixels[0].r);
+}
+} // namespace functioneditortest
+
+namespace functioneditortest
+{
+/** A samples manager that only names its folder. */
+class SamplesRoot : public lib::ISamplesManager
+{
+public:
+    std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+    std::vector<std::string> GetFileExtensions() const override { return {}; }
+    std::string GetSamplesFolder() const override { return mFolder; }
+    std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return 0; }
+    std::string mFolder;
+};
+
+constexpr unsigned kPresetPathData = widgetstest::kFirstData + 4;
+
+/** Function editors with a mini file browser child and a current preset
+    path, written for a scratch folder: "Saved" keeps its presets below the
+    resources folder, "Sampled" below the samples folder. */
+class FunctionEditorFilesTest : public FunctionEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string scratch = testsupport::FreshScratchFolder("function-editor-files");
+        mFolder = scratch + "/curves";
+        std::filesystem::create_directories(mFolder);
+        mSamples.mFolder = scratch + "/samples";
+        mBuilder->GetShared().mSamplesManager = &mSamples;
+        const std::string file = scratch + "/editors.xml";
+        std::ofstream(file) << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <components w="400" h="400">
+    <paramdata-functioneditor title="Saved" x="0" y="0" w="220" h="120" point-size="20" preset-folder="Curves/User">
+      <multiple_params param="Data3" title="function-data"/>
+      <multiple_params param="Data4" title="current-preset-path"/>
+      <mini_file_browser title="SavedFiles" x="200" y="0" w="10" h="10" extension=".xml">
+        <folder path=")" + mFolder +
+                                   R"(" is-sample-path="1"/>
+      </mini_file_browser>
+    </paramdata-functioneditor>
+    <paramdata-functioneditor title="Sampled" x="0" y="120" w="220" h="120" point-size="20" is-sample-path="1"
+                              preset-folder="Shapes">
+      <multiple_params param="Data5" title="function-data"/>
+    </paramdata-functioneditor>
+    <text-input-popup title="TextInputPopup" x="0" y="240" w="300" h="150">
+      <label title="TextInputPopup Title" w="260" h="30"/>
+      <label title="TextInputPopup Title Icon" x="270" w="30" h="30"/>
+      <label title="TextInputPopup Message" y="30" w="300" h="30"/>
+      <textbox title="TextInputPopup Text Entry" y="70" w="300" h="30"/>
+      <button title="TextInputPopup Buttons 1" y="110" w="100" h="30"/>
+      <button title="TextInputPopup Buttons 2" x="110" y="110" w="100" h="30"/>
+    </text-input-popup>
+  </components>
+</rootnode>
+)";
+        ASSERT_TRUE(mBuilder->BuildUI(file, "", "", true, nullptr)) << mBuilder->GetBuildError();
+    }
+    /** The menu's own items (not those of its submenus), by text. */
+    static std::vector<std::string> Texts(const juce::PopupMenu& menu)
+    {
+        std::vector<std::string> texts;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            texts.push_back(it.getItem().text.toStdString());
+        return texts;
+    }
+    std::string PathWritten()
+    {
+        const std::string& bytes = Param(kPresetPathData).mData;
+        return bytes.substr(0, bytes.find('\0'));
+    }
+
+    SamplesRoot mSamples;
+    std::string mFolder;
+};
+
+TEST_F(FunctionEditorFilesTest, TheBackgroundMenuLendsTheFileBrowsersSaveAsForCurveFiles)
+{
+    ParamDataFunctionEditor& editor = Editor("Saved");
+    std::vector<std::string> saved;
+    ui::SignalInfo info;
+    ASSERT_TRUE(BuiltAs<lib::MiniFileBrowser>("SavedFiles").GetSignal("SaveFile", info));
+    boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)->connect([&saved](const std::string& path) {
+        saved.push_back(path);
+    });
+    const juce::PopupMenu menu = editor.BackgroundMenu();
+    ASSERT_EQ(Texts(menu),
+              (std::vector<std::string>{"Reset", "Duplicate", "Horizontal Flip", "Vertical Flip", "Save as..."}));
+    // The item carries the browser's own action: the name popup, then a file of the browser's folder.
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text == "Save as...")
+        {
+            // Not an id the editor's own handler runs: the action is the item's.
+            EXPECT_LT(it.getItem().itemID, 1);
+            ASSERT_TRUE(it.getItem().action);
+            it.getItem().action();
+        }
+    auto& popup = BuiltAs<lib::TextInputPopup>("TextInputPopup");
+    EXPECT_TRUE(popup.isVisible());
+    auto& entry = BuiltAs<lib::TextBox>("TextInputPopup Text Entry");
+    entry.SetTextBoxText("Soft Rise");
+    popup.OnReturnKeyPressed(&entry);
+    EXPECT_EQ(saved, std::vector<std::string>{mFolder + "/Soft Rise.xml"});
+    EXPECT_FALSE(popup.isVisible());
+    // An editor without a browser has no such item; a selection leaves only its deletion.
+    EXPECT_EQ(Texts(Editor("Sampled").BackgroundMenu()),
+              (std::vector<std::string>{"Reset", "Duplicate", "Horizontal Flip", "Vertical Flip"}));
+    Load(widgetstest::kFirstData + 3, Block(3, {{0.0f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    lib::DraggablePoint* point = editor.GetPoint(1).mPoint.get();
+    const juce::Point<float> centre = point->getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    point->mouseDown(Event(*point, centre, centre, ctrl));
+    point->mouseUp(Event(*point, centre, centre, ctrl));
+    ASSERT_EQ(editor.GetSelectedPoints().size(), 1u);
+    EXPECT_EQ(Texts(editor.BackgroundMenu()), std::vector<std::string>{"Delete selected points"});
+}
+
+TEST_F(FunctionEditorFilesTest, TheCurrentPresetPathIsTheRootFolderJoinedWithTheText)
+{
+    ParamDataFunctionEditor& saved = Editor("Saved");
+    const std::string resources = std::filesystem::path(guitest::DataFolder()).lexically_normal().string();
+    EXPECT_EQ(saved.GetPresetRootFolder(), guitest::DataFolder());
+    EXPECT_EQ(saved.GetPresetFolder(), resources + "Curves/User");
+    EXPECT_EQ(Editor("Sampled").GetPresetRootFolder(), mSamples.mFolder);
+    EXPECT_EQ(Editor("Sampled").GetPresetFolder(), mSamples.mFolder + "/Shapes");
+    // The path parameter is a text block of 256 bytes.
+    Param(kPresetPathData).mData.assign(256, '\0');
+    ui::SignalInfo info;
+    ASSERT_TRUE(saved.GetSlot("SetCurrentPresetRelativeToPresetRootFolder", info));
+    const auto slot = boost::any_cast<ui::SlotFunction<void(const std::string&)>>(info.mObject);
+    slot("Curves/User/Soft Rise.xml");
+    EXPECT_EQ(PathWritten(), resources + "Curves/User/Soft Rise.xml");
+    EXPECT_EQ(Param(kPresetPathData).mData.size(), 256u);
+    // Texts that would leave the root folder, or a path the block cannot hold, write nothing.
+    for (const std::string& text : {std::string("../outside.xml"), std::string("Curves/../../outside.xml"),
+                                    std::string("/etc/outside.xml"), std::string(300, 'a')})
+    {
+        mCalls.clear();
+        slot(text);
+        EXPECT_EQ(DataWrites(kPresetPathData), 0) << text;
+        EXPECT_EQ(PathWritten(), resources + "Curves/User/Soft Rise.xml") << text;
+    }
+    EXPECT_EQ(mLog.LinesWith("preset path outside the root folder refused").size(), 3u);
+    EXPECT_EQ(mLog.LinesWith("preset path longer than its parameter refused").size(), 1u);
+    // Without the parameter the slot writes nowhere.
+    EXPECT_FALSE(Editor("Sampled").SetCurrentPresetPath("Shapes/a.xml"));
 }
 } // namespace functioneditortest

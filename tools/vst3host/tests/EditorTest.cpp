@@ -221,6 +221,23 @@ TEST (Vst3HostEditor, AutomationBetweenTheInputsComesInTheirOrder)
     EXPECT_EQ (Hex (ReadPng (second).At (kControlX, kControlY)), Hex (TestSine::ControlColour (0.25)));
 }
 
+// A release in order with the inputs: the held notes end in a block after
+// the inputs before it and before those after it.
+TEST (Vst3HostEditor, AReleaseAmongTheInputsEndsTheHeldNotesThere)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const auto [run, png] = RunEditorWithPng ("editor-release-now", "--wait 0.1 --play --hold-note 60 --drag 1,1,1,1 --release-now --drag 1,1,1,1");
+    ASSERT_TRUE (Succeeded (run));
+    const auto releases = HostRecords (run.result.out, "release");
+    ASSERT_EQ (releases.size (), 1u) << run.result.out;
+    EXPECT_EQ (releases[0].at ("after"), "1");
+    EXPECT_EQ (releases[0].at ("note"), "60");
+    const auto actions = HostRecords (run.result.out, "action");
+    ASSERT_EQ (actions.size (), 3u) << run.result.out;
+    EXPECT_LE (Num (actions[0], "block"), Num (releases[0], "block"));
+    EXPECT_GT (Num (actions[2], "block"), Num (releases[0], "block"));
+}
+
 // The wait for a change ends once every awaited box shows other pixels than
 // before the host's last input (here its automation, which moves the
 // control), and at its deadline when a box never changes.
@@ -290,7 +307,8 @@ TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
 {
     // Refused before the display is opened: these run without one.
     for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--drag 1,2,3,4,-1", "--drag 1,2,3,4,5,6", "--reopen -1", "--set 0=2",
-                                      "--set 0=0.5@1", "--set-now 0=2", "--set-now 0=0.5@1", "--wait -1", "--png", "--frobnicate 1"})
+                                      "--set 0=0.5@1", "--set-now 0=2", "--set-now 0=0.5@1", "--release-now",
+                                      "--play --release-now", "--wait -1", "--png", "--frobnicate 1"})
     {
         const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " " + options + " 2>&1");
         EXPECT_EQ (r.status, 2) << options << "\n"

@@ -182,10 +182,12 @@ void MiniFileBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
         const auto found = shared.mComponents.find(name);
         return found != shared.mComponents.end() ? found->second : nullptr;
     };
+    // The popup serves the browser's own save-as entries and the one it
+    // lends to other widgets' menus (CreateSaveAsMenu).
+    mTextInputPopup = dynamic_cast<ITextInputPopup*>(find("TextInputPopup"));
+    mTextInputShown = dynamic_cast<IMessagePopup*>(find("TextInputPopup"));
     if (has(MenuEntry::kSaveAs))
     {
-        mTextInputPopup = dynamic_cast<ITextInputPopup*>(find("TextInputPopup"));
-        mTextInputShown = dynamic_cast<IMessagePopup*>(find("TextInputPopup"));
         if (mTextInputPopup == nullptr || mTextInputShown == nullptr)
             QUILVANE_THROW("Mandatory component TextInputPopup not found");
         if (TargetFolder().empty())
@@ -386,6 +388,19 @@ void MiniFileBrowser::OnSaveAsSelected(const std::string& extension)
     mTextInputPopup->Open([this, extension](const std::string& name) { return AcceptSaveAsName(name, extension); },
                           fs::path(mFilePath).stem().string(), "Save As", "", kMaximumNameLength);
     mTextInputShown->Show();
+}
+
+bool MiniFileBrowser::CreateSaveAsMenu(juce::PopupMenu& menu, const std::string& text, const std::string& extension)
+{
+    if (mTextInputPopup == nullptr || mTextInputShown == nullptr || TargetFolder().empty())
+        return false;
+    juce::PopupMenu::Item item(text);
+    item.setAction([self = juce::Component::SafePointer<MiniFileBrowser>(this), extension] {
+        if (self != nullptr)
+            self->OnSaveAsSelected(LowerExtension(extension));
+    });
+    menu.addItem(std::move(item));
+    return true;
 }
 
 bool MiniFileBrowser::AcceptSaveAsName(const std::string& name, const std::string& extension)

@@ -85,6 +85,10 @@ public:
 
     void OnSaveSelected();
     void OnSaveAsSelected(const std::string& extension);
+    /** Adds the browser's save-as item to another widget's menu: choosing it
+        runs OnSaveAsSelected(extension). Nothing is added (false) when the
+        browser cannot save: no text input popup or no writable folder. */
+    bool CreateSaveAsMenu(juce::PopupMenu& menu, const std::string& text, const std::string& extension);
     /** The Save-As check of a typed name (the preset name rule, and no
         folder separator or parent reference: the file stays in the folder):
         true when the popup may close (the file was announced, or the replace

@@ -786,11 +786,13 @@ void ADSREnvelope::OnPointDragged(DraggablePoint*, int index, juce::Point<int> p
 void ADSREnvelope::OnSegmentPressed(BendableSegment* segment, int, juce::Point<int>, const juce::MouseEvent& event)
 {
     segment->mLastDragY = static_cast<float>(juce::roundToInt(event.position.y - event.mouseDownPosition.y));
+    mSegmentHeld = true;
     mGesture.Begin(kSlotCount);
 }
 
 void ADSREnvelope::OnSegmentReleased(BendableSegment*, int, juce::Point<int>, const juce::MouseEvent&)
 {
+    mSegmentHeld = false;
     mGesture.End();
 }
 
@@ -814,8 +816,8 @@ void ADSREnvelope::OnSegmentTensionChanged(int index)
     WriteSlot(slot, std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f);
     if (!mGesture.IsOpen())
         return;
-    // A double click is a whole edit of its own.
-    if (!isMouseButtonDownAnywhere())
+    // A bend outside a press (a double click's reset) is a whole edit of its own.
+    if (!mSegmentHeld)
         mGesture.End();
 }
 

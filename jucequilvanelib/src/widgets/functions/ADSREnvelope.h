@@ -246,6 +246,8 @@ private:
     std::array<std::unique_ptr<DraggablePoint>, 5> mPoints;
     std::array<BendableSegment*, 3> mSegments{};
     bool mCurveDirty = true;
+    /** A tension handle is pressed: its bends belong to the press's gesture. */
+    bool mSegmentHeld = false;
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */
     FrameClock mFeedbackClock;

@@ -7,16 +7,21 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/ISamplesManager.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/buttons/CopyBlockComponent.h"
+#include "widgets/files/MiniFileBrowser.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "LogLocation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -152,6 +157,44 @@ void FunctionEditor::ReadAttributes(const rapidxml::xml_node<>* node, Declarativ
     mMargin = static_cast<float>(mPointSize) / 2.0f;
     mSustainColour = mPointColour;
     mLoopStartColour = mPointColour;
+    // The preset folder below the samples folder or the resources folder.
+    mPresetRootFolder = shared.mResourcesFolder;
+    if (flag("is-sample-path", false))
+    {
+        const auto* samples = static_cast<const ISamplesManager*>(shared.mSamplesManager);
+        mPresetRootFolder = samples != nullptr ? samples->GetSamplesFolder() : std::string();
+    }
+    const std::string folder = XMLUtils::GetExpandedAttribute(node, "preset-folder", shared, {}, style);
+    mPresetFolder = (std::filesystem::path(mPresetRootFolder) / folder).lexically_normal().string();
+}
+
+bool FunctionEditor::SetCurrentPresetPath(const std::string& relative)
+{
+    DeclarativeUI::IParameterController* controller = GetParamController(kCurrentPresetPath);
+    if (GetRoleParamId(kCurrentPresetPath) < 0 || controller == nullptr || !controller->IsData())
+    {
+        QUILVANE_LOG_AT("gui", CLog::kError, "SetCurrentPresetPath", "[FunctionEditor] ", getName().toStdString(),
+                        ": no current-preset-path data parameter for ", relative);
+        return false;
+    }
+    const std::filesystem::path inside(relative);
+    bool leaves = inside.is_absolute() || inside.has_root_name();
+    for (const std::filesystem::path& part : inside)
+        leaves = leaves || part == "..";
+    const std::string path = (std::filesystem::path(mPresetRootFolder) / inside).lexically_normal().string();
+    const auto size = static_cast<std::size_t>(std::max(0, controller->GetDataSize()));
+    if (leaves || path.size() >= size)
+    {
+        QUILVANE_LOG_AT("gui", CLog::kError, "SetCurrentPresetPath", "[FunctionEditor] ", getName().toStdString(),
+                        leaves ? ": a preset path outside the root folder refused: "
+                               : ": a preset path longer than its parameter refused: ",
+                        relative);
+        return false;
+    }
+    std::string bytes = path;
+    bytes.resize(size, '\0');
+    controller->SetData(bytes, true);
+    return true;
 }
 
 // ------------------------------------------------------------- the model
@@ -1161,6 +1204,8 @@ juce::PopupMenu FunctionEditor::BackgroundMenu() const
     juce::PopupMenu menu;
     for (const auto& [id, text] : BackgroundMenuItems())
         menu.addItem(id, text);
+    if (mFileBrowser != nullptr && mSelectedPoints.empty())
+        mFileBrowser->CreateSaveAsMenu(menu, "Save as...", ".xml");
     if (mCopyBlock != nullptr && mSelectedPoints.empty())
     {
         // The iterator reads the menu in place: it is kept alive here.
@@ -1786,6 +1831,13 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
         return colourSlot([this](juce::Colour colour) { mLoopColour = colour; });
     if (name == "SetPinColor")
         return colourSlot([this](juce::Colour colour) { mPinColour = colour; });
+    if (name == "SetCurrentPresetRelativeToPresetRootFolder")
+    {
+        RegisterSlot(
+            name, DeclarativeUI::e_void_string,
+            SlotFunction<void(const std::string&)>([this](const std::string& text) { SetCurrentPresetPath(text); }));
+        return true;
+    }
     if (name == "SetCurveColor")
     {
         RegisterSlot(name, DeclarativeUI::e_void_string,
@@ -1805,8 +1857,12 @@ void FunctionEditor::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
     for (const ChildEntry& entry : GetChildEntries())
+    {
         if (mCopyBlock == nullptr)
             mCopyBlock = dynamic_cast<CopyBlockComponent*>(entry.mComponent);
+        if (mFileBrowser == nullptr)
+            mFileBrowser = dynamic_cast<MiniFileBrowser*>(entry.mComponent);
+    }
     mStartPin->toBack();
     mEndPin->toBack();
     LayoutChildren();

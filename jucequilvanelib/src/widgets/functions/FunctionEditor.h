@@ -35,6 +35,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class CopyBlockComponent;
+class MiniFileBrowser;
 namespace DeclarativeUI
 {
 class IUIPresetManager;
@@ -205,12 +206,24 @@ public:
 
     // Menus: the items shown, and what a chosen item does.
     std::vector<std::pair<int, std::string>> BackgroundMenuItems() const;
-    /** The items above, then the "Copy to" submenu of a copy block child
-        (its items numbered from 6). */
+    /** The items above, then the "Save as..." item of a mini file browser
+        child (files of ".xml", the browser's own action), then the "Copy to"
+        submenu of a copy block child (its items numbered from 6). */
     juce::PopupMenu BackgroundMenu() const;
     void RunBackgroundMenuItem(int id);
     std::vector<std::pair<int, std::string>> PointMenuItems(int index) const;
     void RunPointMenuItem(int index, int id);
+
+    /** The folder "preset-folder" names its preset folder in: the samples
+        folder with "is-sample-path", else the resources folder. */
+    const std::string& GetPresetRootFolder() const { return mPresetRootFolder; }
+    const std::string& GetPresetFolder() const { return mPresetFolder; }
+    /** Writes the root folder joined with `relative` into the
+        "current-preset-path" text parameter. Refused (logged, nothing
+        written): no such parameter bound, a path that leaves the root
+        folder (absolute, or with a parent step), or one longer than the
+        parameter's block. Whether it was written. */
+    bool SetCurrentPresetPath(const std::string& relative);
 
     /** The preset manager whose edit history groups a gesture's writes (may be null). */
     void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
@@ -363,6 +376,9 @@ private:
     int mDraggedPin = -1;
     juce::Rectangle<int> mSelectionRect;
     CopyBlockComponent* mCopyBlock = nullptr;
+    MiniFileBrowser* mFileBrowser = nullptr;
+    std::string mPresetRootFolder;
+    std::string mPresetFolder;
     std::unique_ptr<LooperPin> mStartPin;
     std::unique_ptr<LooperPin> mEndPin;
     std::unique_ptr<DeclarativeUI::SignalOf<void()>> mResetSignal;
