@@ -911,7 +911,8 @@ void IMCBBrowser::EmitSignal(const std::string& name, const std::string& value)
     const auto found = mSignals.find(DeclarativeUI::HashTag(name));
     if (found != mSignals.end() && found->second != nullptr)
         (*found->second)(value);
-    else
+    else if (mListener == nullptr)
+        // A browser held by a dispatcher gives its signals to it, which says what it does not know.
         CLog::LogError("gui", "Signal not found for browser " + getName().toStdString() + " : " + name);
     if (mListener != nullptr)
         mListener->OnBrowserSignal(*this, name, value);

@@ -4,10 +4,12 @@
 
 #include "../GuiToolkitEnvironment.h"
 
+#include "LogLinesCapture.h"
 #include "MCBTestTemplates.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
 #include "MultiColumnBrowser/MCBDispatcher.h"
 #include "Utils/SShared.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ public:
     explicit Browser(const std::string& name) : IMCBBrowser(name) {}
     void CreateDataTree() override
     {
+        ++mBuilds;
         mRoot = std::make_unique<TreeNode>("", false);
         mRoot->SetDepth(-1);
         auto folder = std::make_unique<TreeNode>(getName().toStdString(), false);
@@ -40,6 +43,7 @@ public:
         mRoot->AddChild(std::move(folder));
     }
     TreeNode* GetDefaultItem() override { return mRoot->GetChild(0)->GetChild(0); }
+    int mBuilds = 0;
 };
 
 class Dispatcher : public ::testing::Test
@@ -53,6 +57,8 @@ protected:
             lib::MCBDispatcher::CreateFromXML(mDocument.first_node(), "Dispatcher", mShared);
         mDispatcher.reset(dynamic_cast<lib::MCBDispatcher*>(made.release()));
         ASSERT_NE(mDispatcher, nullptr);
+        if (mParent != nullptr)
+            mParent->addAndMakeVisible(*mDispatcher);
         for (const char* name : {"First", "Second", "Third"})
         {
             if (static_cast<int>(mBrowsers.size()) == browsers)
@@ -113,6 +119,8 @@ protected:
     std::vector<int> mChanges;
     std::vector<std::string> mNames;
     bool mConnectFirst = false;
+    /** Where the dispatcher is placed before it gathers its browsers; none when null. */
+    ui::SmartComponent* mParent = nullptr;
 };
 
 TEST_F(Dispatcher, TheDefaultBrowserIsShownAndTheOthersHidden)
@@ -177,6 +185,52 @@ TEST_F(Dispatcher, AClickIntoAnotherBrowserMakesItActive)
     EXPECT_EQ(Visible(), (std::vector<bool>{false, true}));
     EXPECT_TRUE(mBrowsers[1]->HasItem(mBrowsers[1]->GetSelectedNode()->GetPath(false)));
     EXPECT_FALSE(mBrowsers[0]->HasItem(mBrowsers[1]->GetSelectedNode()->GetPath(false)));
+}
+
+TEST_F(Dispatcher, TheActiveBrowsersSignalsComeOutOfTheDispatcherWithoutErrors)
+{
+    testsupport::LogLinesCapture log({"gui"});
+    Make(R"(<MCBDispatcher default-browser="First"/>)", 2);
+    Slot<void()>("Next")();
+    EXPECT_EQ(mNames, std::vector<std::string>{"First-two"});
+    mBrowsers[0]->EmitSignal("NoSuchSignal", "dropped");
+    if (log.Active())
+    {
+        // The browser's four signals go to the dispatcher, which knows them; only the
+        // unknown one is an error, named after the dispatcher.
+        EXPECT_TRUE(log.LinesWith("Signal not found for browser First").empty());
+        EXPECT_EQ(log.LinesWith("Signal not found for browser Dispatcher : NoSuchSignal").size(), 1u);
+    }
+}
+
+TEST_F(Dispatcher, HeldByAPopupItOpensWithItAndClosesIt)
+{
+    ui::SmartComponent root("Root");
+    root.setSize(400, 300);
+    auto* popup = new lib::ATopLevelComponent("Popup", lib::ATopLevelComponent::kCloseOnEscape);
+    root.addChildComponent(popup);
+    root.AdoptChild(std::unique_ptr<juce::Component>(popup));
+    root.AddChildEntry(popup);
+    popup->setBounds(10, 10, 200, 200);
+    popup->UpdateAfterChildrenLoading();
+    mParent = popup;
+    Make(R"(<MCBDispatcher default-browser="First"/>)", 2);
+    const int builds = mBrowsers[0]->mBuilds;
+
+    popup->Show();
+    EXPECT_TRUE(mDispatcher->isVisible());
+    EXPECT_EQ(mBrowsers[0]->mBuilds, builds + 1) << "each opening builds the tree anew";
+    EXPECT_EQ(mBrowsers[1]->mBuilds, 1);
+    // The active browser asks to be closed (a chosen leaf, Return, Escape): the popup closes.
+    mBrowsers[0]->Hide();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(mDispatcher->isVisible());
+    popup->Show();
+    EXPECT_TRUE(mDispatcher->isVisible());
+    EXPECT_EQ(mBrowsers[0]->mBuilds, builds + 2);
+    // Closed from outside (a click beside it), the popup leaves the dispatcher as it was.
+    popup->Hide();
+    EXPECT_TRUE(mDispatcher->isVisible());
 }
 
 TEST_F(Dispatcher, WithoutBrowsersTheSlotsDoNothingButTheIndexIsStored)
