@@ -11,7 +11,8 @@
 // sound file given to the slot's loader through its chooser, from outside the sample folders, plays there too; a drag
 // of its trim start marker is one host gesture and one undo step and changes what the note plays. An impulse response
 // chosen for the master convolution reverb is taken where it lies, and a note rendered through it rings on for as long
-// as the response adds.
+// as the response adds; the editor's picture shows a chosen response drawn down its viewer's centre columns, where the
+// empty viewer showed a flat line.
 
 #include "HeldNoteLevel.h"
 #include "OrvellaEditorRuns.h"
@@ -520,4 +521,48 @@ TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTake
     const double plainEnd = LastAudible(plain), playedEnd = LastAudible(played);
     EXPECT_GT(plainEnd, 0.8);
     EXPECT_GT(playedEnd, plainEnd + 0.1) << "the impulse response did not lengthen the tail";
+
+    // The response drawn: a sox-made response of half a second of noise fading out at its end
+    // stands well above and below the middle down the viewer's centre columns, where the empty
+    // viewer drew its flat line. (The drum above has died away by its middle.)
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string noise = testsupport::FreshScratchFolder("orvella-impulse-viewer-elsewhere") + "/noise.wav";
+    ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 " + ShellQuote(noise) +
+                           " synth 0.5 whitenoise vol 0.5 fade t 0 0.5 0.1 2>/dev/null")
+                              .c_str()),
+              0);
+    const InstalledGui::Element* viewer = Gui().ByTitle("Master Reverb Type Convolution Impulse Response");
+    ASSERT_NE(viewer, nullptr);
+    const std::string shown = "orvella-impulse-viewer";
+    const Run drawn = Editor(shown, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(noise) +
+                                        Reach(*choose, masterFx) + " --wait 0.5" + CaptureHere(shown, "before") +
+                                        Click(choose->rect) + " --wait 0.5" + CaptureHere(shown, "chosen"));
+    ASSERT_TRUE(Succeeded(drawn.run)) << drawn.run.errors;
+    // The rows of the centre columns away from the background (the column's top pixel) by more
+    // than a gradient's step: from the first to the last.
+    const auto drawnHeight = [&](const Png& png) {
+        const Rect& at = viewer->rect;
+        if (png.width < at.x + at.w || png.height < at.y + at.h)
+            return -1;
+        int top = at.y + at.h, bottom = at.y - 1;
+        for (int x = at.CentreX() - 3; x <= at.CentreX() + 3; ++x)
+        {
+            const uint32_t background = png.At(x, at.y + 1);
+            for (int y = at.y; y < at.y + at.h; ++y)
+            {
+                int most = 0;
+                for (const int shift : {0, 8, 16})
+                    most = std::max(most, std::abs(static_cast<int>((png.At(x, y) >> shift) & 0xFF) -
+                                                   static_cast<int>((background >> shift) & 0xFF)));
+                if (most > 24)
+                {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return bottom - top + 1;
+    };
+    EXPECT_LE(drawnHeight(Captured(shown, "before")), 2) << "the empty viewer's flat line";
+    EXPECT_GT(drawnHeight(Captured(shown, "chosen")), viewer->rect.h / 4) << "the response at the viewer's centre";
 }

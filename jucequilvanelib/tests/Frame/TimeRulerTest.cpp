@@ -1,12 +1,14 @@
 // The time ruler: zoom and scroll from its slots keep the content inside its
 // window and publish (or, for NewZoom, do not publish) "ZoomChanged"; a real
 // pointer drag on the band scrolls it; the tick steps and the zoom limits
-// come from the XML; the band, the ticks and the label colours are painted;
+// come from the XML; the band, the ticks and the label colours are painted,
+// each label centred on its tick below a quarter of the band;
 // missing or conflicting attributes stop the build.
 
 #include "FrameWindowFixture.h"
 
 #include "BareXServer.h"
+#include "ScratchFolder.h"
 
 #include "widgets/rulers/TimeRuler.h"
 
@@ -14,6 +16,8 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +182,55 @@ TEST_F(TimeRulerTest, TheBandTicksAndLabelsArePaintedInTheirColours)
             red = pixel.getRed() > 120 && pixel.getGreen() < 60;
         }
     EXPECT_TRUE(red) << "the label 4 in the marker text colour";
+}
+
+TEST_F(TimeRulerTest, EachLabelIsCentredOnItsTickBelowAQuarterOfTheBand)
+{
+    auto& levels = BuiltAs<TimeRuler>("Levels");
+    const juce::Image image = levels.createComponentSnapshot(levels.getLocalBounds(), true, 1.0f);
+    {
+        const juce::File file(testsupport::ScratchRoot() + "/timeruler-levels.png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    const auto red = [&](int x, int y) {
+        const juce::Colour pixel = image.getPixelAt(x, y);
+        return pixel.getRed() > 60 && pixel.getGreen() < 60;
+    };
+    // The text's ink between two columns: its left, right, top and bottom
+    // (left past right when there is none).
+    const auto ink = [&](int from, int to) {
+        int left = to, right = from - 1, top = image.getHeight(), bottom = -1;
+        for (int x = std::max(from, 0); x < std::min(to, image.getWidth()); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (red(x, y))
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return std::array<int, 4>{left, right, top, bottom};
+    };
+    // Ticks every 2 s (60 px), labels every 4 s: "4" at x = 120, "8" at 240,
+    // each centred on its tick, its box from a quarter of the band (10 px)
+    // down to at most the band's foot.
+    for (const int tick : {120, 240})
+    {
+        const auto [left, right, top, bottom] = ink(tick - 30, tick + 30);
+        ASSERT_LE(left, right) << "a label at " << tick;
+        EXPECT_NEAR((left + right + 1) / 2.0, tick + 0.5, 1.5) << "centred on the tick at " << tick;
+        EXPECT_GE(top, 10) << tick;
+        EXPECT_LE(bottom, 39) << tick;
+        EXPECT_LT(right - left, 20) << "one digit at " << tick;
+    }
+    // The unlabelled ticks at 2 s and 6 s have no text.
+    for (const int tick : {60, 180})
+    {
+        const auto [left, right, top, bottom] = ink(tick - 20, tick + 20);
+        EXPECT_GT(left, right) << "no label at " << tick << " (" << top << ", " << bottom << ")";
+    }
 }
 
 TEST(TimeRulerCreation, MissingOrConflictingAttributesStopTheBuild)

@@ -154,6 +154,58 @@ inline std::vector<Pixel> DrawAndRead(GLWindow& window, const std::function<void
     return pixels;
 }
 
+/** The widget drawn as the editor's pass draws it, over a viewport of its
+    size (with the window's rendering context unless `withContext` is
+    false): every pixel, rows from the bottom. */
+inline std::vector<Pixel> RenderWidget(GLWindow& window,
+                                       Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent& widget,
+                                       bool withContext = true)
+{
+    if (withContext)
+        widget.SetRenderingContext(&window.GetRecord());
+    std::vector<Pixel> pixels;
+    const int w = widget.getWidth(), h = widget.getHeight();
+    EXPECT_TRUE(window.Run([&] {
+        using namespace juce::gl;
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        widget.RenderOpenGLWithinParentContext();
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(w * h * 4));
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    }));
+    widget.SetRenderingContext(nullptr);
+    return pixels;
+}
+
+/** The pixel at (x, y) from the top left of what RenderWidget read. */
+inline const Pixel& PixelFromTop(const std::vector<Pixel>& pixels, int width, int height, int x, int y)
+{
+    return pixels[static_cast<std::size_t>((height - 1 - y) * width + x)];
+}
+
+/** What RenderWidget read, written as a PNG file to look at. */
+inline void KeepAsPng(const std::vector<Pixel>& pixels, int width, int height, const std::string& path)
+{
+    if (pixels.size() != static_cast<std::size_t>(width * height))
+        return;
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const Pixel& p = PixelFromTop(pixels, width, height, x, y);
+            image.setPixelAt(x, y,
+                             juce::Colour::fromRGB(static_cast<juce::uint8>(p.r), static_cast<juce::uint8>(p.g),
+                                                   static_cast<juce::uint8>(p.b)));
+        }
+    const juce::File file(path);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 /** The bundle's installed content as the resources folder (its shaders). */
 inline void UseBundleResources()
 {

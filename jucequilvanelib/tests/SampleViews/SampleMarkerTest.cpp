@@ -2,9 +2,12 @@
 // keep the order, the gap and the loop inside the trim (one gesture per
 // parameter), values from elsewhere clamped and written back, collapsed
 // markers grabbed by the one that can move away, the triangles where the
-// positions put them, and the refused declarations.
+// positions put them, read back from the marker drawn with Mesa's software
+// GL, and the refused declarations.
 
 #include "SampleViewsFixture.h"
+
+#include "../GL/GLTestSupport.h"
 
 #include "widgets/samples/SampleMarker.h"
 
@@ -195,5 +198,80 @@ TEST_F(SampleMarkerTest, DeclarationsWithoutParametersOrWithBothWidthsAreRefused
                   std::string::npos)
             << error.what();
     }
+}
+class SampleMarkerGLTest : public SampleMarkerTest
+{
+protected:
+    SampleMarkerGLTest() : mWindow(400, 100) {}
+
+    /** The marker drawn as the editor's pass draws it, kept as a PNG to look at. */
+    std::vector<gltest::Pixel> Render(SampleMarker& marker, const std::string& name)
+    {
+        std::vector<gltest::Pixel> pixels = gltest::RenderWidget(mWindow, marker);
+        gltest::KeepAsPng(pixels, marker.getWidth(), marker.getHeight(),
+                          testsupport::ScratchRoot() + "/marker-" + name + ".png");
+        return pixels;
+    }
+
+    gltest::GLWindow mWindow;
+};
+
+TEST_F(SampleMarkerGLTest, TheDrawnTrianglesAndLinesSitWhereThePositionsPutThem)
+{
+    SampleMarker& marker = Marker();
+    marker.mSampleColour = juce::Colour(0xFF00FF00u);
+    marker.mLoopColour = juce::Colour(0xFF0000FFu);
+    mParams->Controller(kFirstNumbered + 14)->Change(1.0f);
+    Prepare();
+    ASSERT_TRUE(marker.IsLoopActive());
+    const std::vector<gltest::Pixel> pixels = Render(marker, "loop");
+    ASSERT_EQ(pixels.size(), 400u * 100u);
+    const auto at = [&](int x, int y) { return gltest::PixelFromTop(pixels, 400, 100, x, y); };
+    // The trim's triangles hang from the top corners of their lines (15
+    // pixels, the height ratio 0.15), the loop's stand on the bottom at 0.2
+    // and 0.8 of the width, pointing inwards.
+    const struct
+    {
+        int mX, mY;
+        int mGreen, mBlue;
+        const char* mWhat;
+    } cases[] = {
+        {4, 4, 255, 0, "the start triangle"},
+        {4, 30, 0, 0, "below the start triangle"},
+        {0, 50, 255, 0, "the start line"},
+        {395, 4, 255, 0, "the end triangle"},
+        {395, 30, 0, 0, "below the end triangle"},
+        {399, 50, 255, 0, "the end line"},
+        {84, 95, 0, 255, "the loop start triangle"},
+        {76, 95, 0, 0, "left of the loop start"},
+        {84, 80, 0, 0, "above the loop start triangle"},
+        {80, 50, 0, 255, "the loop start line"},
+        {316, 95, 0, 255, "the loop end triangle"},
+        {324, 95, 0, 0, "right of the loop end"},
+        {320, 50, 0, 255, "the loop end line"},
+        {200, 50, 0, 0, "inside the loop"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(at(c.mX, c.mY).g, c.mGreen) << c.mWhat;
+        EXPECT_EQ(at(c.mX, c.mY).b, c.mBlue) << c.mWhat;
+    }
+
+    // Inactive, the loop's markers are drawn at 0x66 of their alpha.
+    mParams->Controller(kFirstNumbered + 14)->Change(0.0f);
+    const std::vector<gltest::Pixel> inactive = Render(marker, "inactive");
+    EXPECT_NEAR(gltest::PixelFromTop(inactive, 400, 100, 84, 95).b, 0x66, 3);
+    EXPECT_EQ(gltest::PixelFromTop(inactive, 400, 100, 4, 4).g, 255);
+
+    // Zoomed on the loop's first half: the loop start triangle at the left
+    // edge, the trim's markers and the loop end out of sight.
+    mParams->Controller(kFirstNumbered + 14)->Change(1.0f);
+    Call(marker, "NewZoom", 0.3, 0.2);
+    const std::vector<gltest::Pixel> zoomed = Render(marker, "zoomed");
+    EXPECT_EQ(gltest::PixelFromTop(zoomed, 400, 100, 4, 95).b, 255);
+    EXPECT_EQ(gltest::PixelFromTop(zoomed, 400, 100, 4, 4).g, 0);
+    EXPECT_EQ(gltest::PixelFromTop(zoomed, 400, 100, 395, 4).g, 0);
+    EXPECT_EQ(gltest::PixelFromTop(zoomed, 400, 100, 395, 95).b, 0);
+    gltest::ExpectNoLeaks();
 }
 } // namespace samplemarkertest

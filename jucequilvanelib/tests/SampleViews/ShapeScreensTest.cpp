@@ -3,7 +3,7 @@
 // order's rules, a vertical drag's edit, and the screens drawn with Mesa's
 // software GL on a virtual X server, read back with glReadPixels.
 
-#include "ParamFixture.h"
+#include "ComponentsFixture.h"
 
 #include "../Builder/JournalingUndo.h"
 #include "../GL/GLTestSupport.h"
@@ -12,7 +12,6 @@
 #include "widgets/samples/TranceGateShapeScreen.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace shapescreenstest
 {
@@ -27,7 +26,7 @@ constexpr unsigned kGrainType = kFirstNumbered + 40, kGrainAmount = kFirstNumber
 constexpr unsigned kGateType = kFirstNumbered + 43, kGateAmount = kFirstNumbered + 44;
 constexpr unsigned kTwoType = kFirstNumbered + 46;
 
-class ShapeScreensTest : public WidgetFixture
+class ShapeScreensTest : public ComponentsFixture
 {
 protected:
     ShapeScreensTest()
@@ -42,13 +41,6 @@ protected:
     void Steps(unsigned id, int count)
     {
         mBuilder->mValueNames[id] = std::vector<std::string>(static_cast<std::size_t>(count), "step");
-    }
-    /** A change from the host of every controller of the parameter. */
-    void Change(unsigned id, float value)
-    {
-        for (FakeController* made : mBuilder->mMade)
-            if (made->mId == id)
-                made->Change(value);
     }
     /** The step's value of a parameter of `count` steps. */
     static float Step(int step, int count) { return (static_cast<float>(step) + 0.5f) / static_cast<float>(count); }
@@ -66,17 +58,6 @@ protected:
             std::max_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; }) - points.begin());
     }
 
-    /** The build error of a GUI file holding only these components (empty: built). */
-    std::string BuildText(const std::string& components)
-    {
-        const std::string path = testsupport::FreshScratchFolder("shape-screens") + "/screen.xml";
-        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><rootnode><components w=\"400\" h=\"300\">"
-                            << components << "</components></rootnode>";
-        mRoot->removeAllChildren();
-        MakeBuilder();
-        return mBuilder->BuildUI(path, "", "", true, nullptr) ? std::string() : mBuilder->GetBuildError();
-    }
-
     buildertest::JournalingUndo mUndo;
 };
 
@@ -92,7 +73,7 @@ TEST_F(ShapeScreensTest, TheGrainTriangleTopsWhereItsAmountPutsTheApex)
     } cases[] = {{0.5f, 100}, {0.0f, 4}, {1.0f, 196}};
     for (const auto& c : cases)
     {
-        Change(kGrainAmount, c.mAmount);
+        ChangeFromHost(kGrainAmount, c.mAmount);
         const auto& points = Points(grain);
         ASSERT_EQ(points.size(), 201u);
         EXPECT_EQ(Peak(points), c.mPeak) << c.mAmount;
@@ -104,8 +85,8 @@ TEST_F(ShapeScreensTest, EveryShapeKeepsThePadsOnItsBaseline)
 {
     GrainShapeScreen& grain = BuiltAs<GrainShapeScreen>("Grain");
     TranceGateShapeScreen& gate = BuiltAs<TranceGateShapeScreen>("Gate");
-    Change(kGrainAmount, 0.5f);
-    Change(kGateAmount, 0.5f);
+    ChangeFromHost(kGrainAmount, 0.5f);
+    ChangeFromHost(kGateAmount, 0.5f);
     const auto padsOnBaseline = [](const std::vector<juce::Point<float>>& points, float baseline) {
         for (const std::size_t j : {0u, 1u, 2u, 198u, 199u, 200u})
             if (points[j].y != baseline)
@@ -114,13 +95,13 @@ TEST_F(ShapeScreensTest, EveryShapeKeepsThePadsOnItsBaseline)
     };
     for (int shape = 0; shape < 9; ++shape)
     {
-        Change(kGrainType, Step(shape, 9));
+        ChangeFromHost(kGrainType, Step(shape, 9));
         ASSERT_EQ(grain.GetShapeIndex(), shape);
         EXPECT_TRUE(padsOnBaseline(Points(grain), shape == 4 ? 20.0f : 10.0f)) << "grain " << shape;
     }
     for (int shape = 0; shape < 5; ++shape)
     {
-        Change(kGateType, Step(shape, 5));
+        ChangeFromHost(kGateType, Step(shape, 5));
         EXPECT_TRUE(padsOnBaseline(Points(gate), 10.0f)) << "gate " << shape;
     }
 }
@@ -136,37 +117,37 @@ TEST_F(ShapeScreensTest, TheShapesAtTheEdgesOfTheirAmounts)
     // Trapezoid and tapered cosine at amount 0: the whole inner width at full level.
     for (const int shape : {1, 2})
     {
-        Change(kGrainType, Step(shape, 9));
-        Change(kGrainAmount, 0.0f);
+        ChangeFromHost(kGrainType, Step(shape, 9));
+        ChangeFromHost(kGrainAmount, 0.0f);
         for (const std::size_t j : {3u, 100u, 196u})
             EXPECT_FLOAT_EQ(level(grain, j), 1.0f) << shape << " at " << j;
         // At amount 1 a triangle and a raised cosine: half-way up at a quarter.
-        Change(kGrainAmount, 1.0f);
+        ChangeFromHost(kGrainAmount, 1.0f);
         EXPECT_NEAR(level(grain, 3 + 194 / 4), 0.5f, 0.01f) << shape;
         EXPECT_NEAR(level(grain, 3), 0.0f, 1e-5f) << shape;
     }
     // The Gaussian at amount 0 is a spike one column wide.
-    Change(kGrainType, Step(3, 9));
-    Change(kGrainAmount, 0.0f);
+    ChangeFromHost(kGrainType, Step(3, 9));
+    ChangeFromHost(kGrainAmount, 0.0f);
     EXPECT_NEAR(level(grain, 100), 1.0f, 1e-3f);
     EXPECT_LT(level(grain, 101), 1e-3f);
     // The windowed sinc swings below its raised baseline.
-    Change(kGrainType, Step(4, 9));
-    Change(kGrainAmount, 0.5f);
+    ChangeFromHost(kGrainType, Step(4, 9));
+    ChangeFromHost(kGrainAmount, 0.5f);
     const auto& sinc = Points(grain);
     EXPECT_LT(std::min_element(sinc.begin(), sinc.end(), [](auto a, auto b) { return a.y < b.y; })->y, 20.0f - 5.0f);
     EXPECT_NEAR(sinc[100].y, 20.0f + 70.0f, 0.01f);
     // Where the exponent is 0 the decay and the rise are straight lines.
     const float flat = (0.5f - 0.001f) / 0.99f;
-    Change(kGateAmount, flat);
+    ChangeFromHost(kGateAmount, flat);
     for (const auto& [shape, quarter] : {std::pair{1, 0.75f}, std::pair{2, 0.25f}})
     {
-        Change(kGateType, Step(shape, 5));
+        ChangeFromHost(kGateType, Step(shape, 5));
         EXPECT_NEAR((Points(gate)[3 + 194 / 4].y - 10.0f) / 80.0f, quarter, 0.01f) << shape;
     }
     // The gate at amount 0 is open for 0.1 of the inner width, counted from the left edge.
-    Change(kGateType, Step(4, 5));
-    Change(kGateAmount, 0.0f);
+    ChangeFromHost(kGateType, Step(4, 5));
+    ChangeFromHost(kGateAmount, 0.0f);
     const auto& open = Points(gate);
     EXPECT_EQ(open[19].y, 90.0f);
     EXPECT_EQ(open[20].y, 10.0f);
@@ -177,13 +158,13 @@ TEST_F(ShapeScreensTest, TheShapeOrderMapsStepsAndAStepBeyondItShowsNoShape)
 {
     GrainShapeScreen& two = BuiltAs<GrainShapeScreen>("Two");
     EXPECT_EQ(two.GetShapeOrder(), (std::vector<int>{4, 8}));
-    Change(kTwoType, Step(1, 9));
+    ChangeFromHost(kTwoType, Step(1, 9));
     EXPECT_EQ(two.GetShapeIndex(), 8);
-    Change(kTwoType, Step(0, 9));
+    ChangeFromHost(kTwoType, Step(0, 9));
     EXPECT_EQ(two.GetShapeIndex(), 4);
     // env-type has nine steps, the order two entries: the last step shows
     // the baseline alone, with a warning.
-    Change(kTwoType, Step(8, 9));
+    ChangeFromHost(kTwoType, Step(8, 9));
     EXPECT_EQ(two.GetShapeIndex(), ShapeScreen::kNoShape);
     for (const juce::Point<float>& point : Points(two))
         ASSERT_EQ(point.y, 10.0f);
@@ -230,7 +211,8 @@ TEST_F(ShapeScreensTest, TheShapeOrderRules)
     for (const auto& c : cases)
     {
         const std::string error =
-            BuildText(std::string("<") + c.mTag + " title=\"S\" w=\"50\" h=\"20\" shape-order=\"" + c.mOrder + "\"/>");
+            BuildText("shape-screens",
+                      std::string("<") + c.mTag + " title=\"S\" w=\"50\" h=\"20\" shape-order=\"" + c.mOrder + "\"/>");
         if (c.mError != nullptr)
         {
             EXPECT_NE(error.find(*c.mError), std::string::npos) << c.mOrder << ": " << error;
@@ -239,7 +221,7 @@ TEST_F(ShapeScreensTest, TheShapeOrderRules)
         ASSERT_EQ(error, "") << c.mOrder;
         EXPECT_EQ(BuiltAs<ShapeScreen>("S").GetShapeOrder(), c.mBuilt) << c.mOrder;
     }
-    ASSERT_EQ(BuildText("<trancegateshapescreen title=\"S\" w=\"50\" h=\"20\"/>"), "");
+    ASSERT_EQ(BuildText("shape-screens", "<trancegateshapescreen title=\"S\" w=\"50\" h=\"20\"/>"), "");
     EXPECT_EQ(BuiltAs<ShapeScreen>("S").GetShapeOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
@@ -288,44 +270,15 @@ protected:
     ShapeScreensGLTest() : mWindow(200, 100) {}
 
     /** The screen drawn as the editor's pass does (with or without its
-        rendering context); every pixel, rows from the bottom. */
+        rendering context), kept as a PNG in the scratch folder; every
+        pixel, rows from the bottom. */
     std::vector<gltest::Pixel> Render(ShapeScreen& screen, bool withContext = true)
     {
+        std::vector<gltest::Pixel> pixels = gltest::RenderWidget(mWindow, screen, withContext);
         if (withContext)
-            screen.SetRenderingContext(&mWindow.GetRecord());
-        std::vector<gltest::Pixel> pixels;
-        EXPECT_TRUE(mWindow.Run([&] {
-            glViewport(0, 0, screen.getWidth(), screen.getHeight());
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            screen.RenderOpenGLWithinParentContext();
-            std::vector<unsigned char> rgba(static_cast<std::size_t>(screen.getWidth() * screen.getHeight() * 4));
-            glReadPixels(0, 0, screen.getWidth(), screen.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            for (std::size_t i = 0; i < rgba.size(); i += 4)
-                pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
-        }));
-        screen.SetRenderingContext(nullptr);
-        if (withContext && pixels.size() == static_cast<std::size_t>(screen.getWidth() * screen.getHeight()))
-            Keep(screen, pixels);
+            gltest::KeepAsPng(pixels, screen.getWidth(), screen.getHeight(),
+                              testsupport::ScratchRoot() + "/" + screen.GetName() + ".png");
         return pixels;
-    }
-
-    /** The frame as a PNG in the test's scratch folder, to look at. */
-    static void Keep(ShapeScreen& screen, const std::vector<gltest::Pixel>& pixels)
-    {
-        const int w = screen.getWidth(), h = screen.getHeight();
-        juce::Image image(juce::Image::ARGB, w, h, true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const gltest::Pixel& p = pixels[static_cast<std::size_t>((h - 1 - y) * w + x)];
-                image.setPixelAt(x, y,
-                                 juce::Colour::fromRGB(static_cast<juce::uint8>(p.r), static_cast<juce::uint8>(p.g),
-                                                       static_cast<juce::uint8>(p.b)));
-            }
-        const juce::File file(testsupport::ScratchRoot() + "/" + screen.GetName() + ".png");
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
     }
 
     gltest::GLWindow mWindow;
@@ -334,7 +287,7 @@ protected:
 TEST_F(ShapeScreensGLTest, TheOutlineAndItsFadingFillStandWhereTheShapeIs)
 {
     GrainShapeScreen& grain = BuiltAs<GrainShapeScreen>("Grain");
-    Change(kGrainAmount, 0.5f);
+    ChangeFromHost(kGrainAmount, 0.5f);
     const std::vector<gltest::Pixel> pixels = Render(grain);
     ASSERT_EQ(pixels.size(), 200u * 100u);
     const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 200 + x)]; };
@@ -357,8 +310,8 @@ TEST_F(ShapeScreensGLTest, TheOutlineAndItsFadingFillStandWhereTheShapeIs)
 TEST_F(ShapeScreensGLTest, TheGateShowsItsOpenColumnsOnly)
 {
     TranceGateShapeScreen& gate = BuiltAs<TranceGateShapeScreen>("Gate");
-    Change(kGateType, Step(4, 5));
-    Change(kGateAmount, 0.0f);
+    ChangeFromHost(kGateType, Step(4, 5));
+    ChangeFromHost(kGateAmount, 0.0f);
     const std::vector<gltest::Pixel> pixels = Render(gate);
     ASSERT_EQ(pixels.size(), 200u * 100u);
     const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 200 + x)]; };

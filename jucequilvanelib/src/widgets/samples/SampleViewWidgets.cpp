@@ -1,9 +1,10 @@
 // The sample view family's tags: the sample loader, the sample viewer and its
-// bar form, the sample waveform viewer, the sample marker and the waveform
-// display.
+// bar form, the sample waveform viewer, the sample marker, the waveform
+// display and the organ wave drawer.
 // The grain and trance-gate shape screens.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/samples/BrindloWaveDrawer.h"
 #include "widgets/samples/DiscreteSampleViewer.h"
 #include "widgets/samples/DispersionPanel.h"
 #include "widgets/samples/JoystickPath.h"
@@ -25,6 +26,7 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSampleWaveformViewer(registry);
     RegisterSampleMarker(registry);
     RegisterWaveformDisplay(registry);
+    RegisterBrindloWaveDrawer(registry);
     RegisterDispersionPanel(registry);
     RegisterJoystickPath(registry);
 
