@@ -3,6 +3,7 @@
 // what choosing a preset does to the browser controller and its toolbar.
 
 #include "BrowserCoreTestSupport.h"
+#include "EditorManagerTestSupport.h"
 #include "PresetFolderTestSupport.h"
 
 #include "LogLinesCapture.h"
@@ -30,20 +31,6 @@ namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using browsertest::PresetTraits;
 using browsertest::WritePreset;
-
-class Manager : public qj::BasicPresetManager, public ui::IUIPresetManager
-{
-public:
-    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
-    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
-    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
-    bool IsSoundDesignerMode() override { return false; }
-    qj::PresetBrowserController* GetBrowserController() const override
-    {
-        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
-    }
-    qj::IBrowserCore* mBrowser = nullptr;
-};
 
 /** Counts the load requests a toolbar gets. */
 class Toolbar : public qj::IBrowserToolbar
@@ -111,7 +98,7 @@ protected:
     std::string CurrentName() { return mBrowser->GetModel().mCurrentId.name; }
 
     std::string mFolder;
-    Manager mManager;
+    browsertest::EditorPresetManager mManager;
     std::unique_ptr<qj::IBrowserCore> mBrowser;
     Toolbar mToolbar;
     ui::SShared mShared;
