@@ -8,6 +8,7 @@
 #include "debug/WidgetEditor.h"
 #include "widgets/text/Combobox.h"
 
+#include "Preset/PresetManager.h"
 #include "VST3/ResourceFiles.h"
 
 #include "HostTools.h"
