@@ -18,6 +18,8 @@
 #include "widgets/analysis/StreamFeedbackTracer.h"
 #include "widgets/analysis/Spectrum.h"
 
+#include <boost/any.hpp>
+
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -573,5 +575,49 @@ TEST_F(AnalysisTest, TracerAndBandConfigurationsThatDivideByZeroAreRefused)
     };
     for (const auto& row : rows)
         EXPECT_THAT(row.error(), ::testing::HasSubstr(row.message)) << row.what;
+}
+
+TEST_F(AnalysisTest, TheHistogramsRecipesWriteTheClassicWaveformsAndItsAnimationGrowsToThem)
+{
+    std::string xml = "<histogram param=\"Param70\" bars-count=\"12\">";
+    for (int k = 71; k < 82; ++k)
+        xml += "<multiple_params param=\"Param" + std::to_string(k) + "\"/>";
+    xml += "</histogram>";
+    const auto made = Make(&Histogram::Create, xml);
+    auto& histogram = dynamic_cast<Histogram&>(*made);
+    const auto call = [&](const std::string& name) {
+        ui::SignalInfo slot;
+        ASSERT_TRUE(histogram.GetSlot(name, slot)) << name;
+        boost::any_cast<ui::SlotFunction<void()>>(slot.mObject)();
+    };
+    const struct
+    {
+        const char* slot;
+        std::function<float(int)> bar;
+    } rows[] = {
+        {"SineHarmonics", [](int i) { return i == 0 ? 1.0f : 0.0f; }},
+        {"SawtoothHarmonics", [](int i) { return 1.0f / static_cast<float>(i + 1); }},
+        {"TriangleHarmonics", [](int i) { return i % 2 == 0 ? 1.0f / static_cast<float>((i + 1) * (i + 1)) : 0.0f; }},
+        {"SquareHarmonics", [](int i) { return i % 2 == 0 ? 1.0f / static_cast<float>(i + 1) : 0.0f; }},
+        {"TrianglePhases", [](int i) { return i == 2 || i == 6 || i == 10 ? 0.5f : 0.0f; }},
+        {"Reset", [](int) { return 0.0f; }},
+    };
+    for (const auto& row : rows)
+    {
+        call(row.slot);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(mBuilder->Controller(kFirstNumbered + 70 + static_cast<unsigned>(i))->mValue, row.bar(i))
+                << row.slot << " bar " << i;
+    }
+    call("SawtoothHarmonics");
+    call("Animate");
+    ASSERT_TRUE(histogram.IsAnimating());
+    EXPECT_FLOAT_EQ(histogram.GetValues()[0], 0.0f) << "the bars start from the baseline";
+    call("Animate");
+    EXPECT_FLOAT_EQ(histogram.GetValues()[0], 0.0f) << "a second start changes nothing";
+    for (int tick = 0; tick < 12 && histogram.IsAnimating(); ++tick)
+        histogram.AnimationStep();
+    EXPECT_FALSE(histogram.IsAnimating()) << "done by the tenth step";
+    EXPECT_FLOAT_EQ(histogram.GetValues()[3], 0.25f);
 }
 } // namespace analysistest

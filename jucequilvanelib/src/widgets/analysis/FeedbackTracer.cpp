@@ -25,11 +25,6 @@ namespace
 {
 constexpr const char* kTracerSource = "jucequilvanelib/src/widgets/FeedbackTracer";
 
-juce::Colour WithAlphaTimes(juce::Colour colour, float factor)
-{
-    const float alpha = std::min(255.0f, std::round(static_cast<float>(colour.getAlpha()) * factor));
-    return colour.withAlpha(static_cast<juce::uint8>(alpha));
-}
 } // namespace
 
 FeedbackTracer::FeedbackTracer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -345,7 +340,7 @@ void FeedbackTracer::PaintBackground(juce::Graphics& g)
     juce::Colour last = mGridColour;
     for (std::uint64_t i = 0; i <= mColumns; ++i)
     {
-        last = WithAlphaTimes(mGridColour, GridEmphasis(i, mColumns));
+        last = AColour::WithAlphaTimes(mGridColour, GridEmphasis(i, mColumns));
         g.setColour(last);
         g.drawRect(juce::Rectangle<float>(1.0f + static_cast<float>(i) * (w - 2.0f) / static_cast<float>(mColumns),
                                           1.0f, 2.0f, h - 2.0f),
@@ -354,7 +349,7 @@ void FeedbackTracer::PaintBackground(juce::Graphics& g)
     g.setColour(last);
     g.drawRect(juce::Rectangle<float>(1.0f, 1.0f, w - 2.0f, 2.0f), 1.0f);
     g.drawRect(juce::Rectangle<float>(1.0f, h - 1.0f, w - 2.0f, 2.0f), 1.0f);
-    g.setColour(WithAlphaTimes(mGridColour, 0.35f));
+    g.setColour(AColour::WithAlphaTimes(mGridColour, 0.35f));
     for (std::uint64_t k = 1; k < mRows; ++k)
         g.drawRect(juce::Rectangle<float>(1.0f, 1.0f + static_cast<float>(k) * (h - 2.0f) / static_cast<float>(mRows),
                                           w - 2.0f, 2.0f),
@@ -374,14 +369,14 @@ void FeedbackTracer::PaintBackground(juce::Graphics& g)
     };
     if (mGraduationColour.getAlpha() != 0)
     {
-        const juce::Colour colour = WithAlphaTimes(mGraduationColour, mShowFeedback ? 1.0f : 0.1f);
+        const juce::Colour colour = AColour::WithAlphaTimes(mGraduationColour, mShowFeedback ? 1.0f : 0.1f);
         static const float kBipolarLevels[] = {1.0f, 0.75f, 0.25f, 0.0f};
         static const float kUnipolarLevels[] = {0.75f, 0.5f, 0.25f, 0.0f};
         for (const float f : mBipolar ? kBipolarLevels : kUnipolarLevels)
             level(colour, f);
     }
     const juce::Colour centre = mCentreColour != juce::Colour(0x00FFFFFFu) ? mCentreColour : mGraduationColour;
-    level(WithAlphaTimes(centre, mShowFeedback ? 1.0f : 0.5f), mBipolar ? 0.5f : 1.0f);
+    level(AColour::WithAlphaTimes(centre, mShowFeedback ? 1.0f : 0.5f), mBipolar ? 0.5f : 1.0f);
 }
 
 void FeedbackTracer::RenderOpenGLWithinParentContext()

@@ -34,13 +34,6 @@ std::vector<std::string> StreamRoles(std::size_t audio, std::size_t values)
     return roles;
 }
 
-/** The colour with its alpha multiplied by the factor. */
-juce::Colour AlphaTimes(juce::Colour colour, float factor)
-{
-    return colour.withAlpha(
-        static_cast<juce::uint8>(std::min(255.0f, std::round(static_cast<float>(colour.getAlpha()) * factor))));
-}
-
 void Vertex(juce::Colour colour, float x, float y)
 {
     OpenGLGraphicalUtility::SetColour(colour);
@@ -55,8 +48,8 @@ void CoverShaded(juce::Colour colour, float w, float h, const float (*alphas)[2]
     for (int r = 0; r < rows; ++r)
     {
         const float y = rows == 3 ? h * 0.5f * static_cast<float>(r) : h * static_cast<float>(r);
-        Vertex(AlphaTimes(colour, alphas[r][0]), 0.0f, y);
-        Vertex(AlphaTimes(colour, alphas[r][1]), w, y);
+        Vertex(AColour::WithAlphaTimes(colour, alphas[r][0]), 0.0f, y);
+        Vertex(AColour::WithAlphaTimes(colour, alphas[r][1]), w, y);
     }
     glEnd();
 }
