@@ -2,7 +2,8 @@
 // spectrum, drawn in the OpenGL pass under the painted components, shows a
 // held note's fundamental; the master delay's and the convolution reverb's
 // cut-offs over it: a drag of the high-pass point is one host edit gesture of
-// the high-pass frequency alone and one step of the edit history.
+// the high-pass frequency alone and one step of the edit history, which the
+// history's undo takes back.
 
 #include "OrvellaEditorRuns.h"
 
@@ -129,7 +130,7 @@ TEST_F(OrvellaEditorCutoffs, ADragOfTheHighPassPointIsOneGestureAndOneUndoStep)
     EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r0.run.result.out;
     EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
 }
-TEST_F(OrvellaEditorCutoffs, ADragOfTheReverbsHighPassPointIsOneGestureAndOneUndoStep)
+TEST_F(OrvellaEditorCutoffs, ADragOfTheReverbsHighPassPointIsOneGestureThatUndoTakesBack)
 {
     SKIP_WITHOUT_X_SERVER();
     const InstalledGui::Element* view = Gui().ByTitle("Master Reverb Type Convolution Cut-offs");
@@ -156,31 +157,46 @@ TEST_F(OrvellaEditorCutoffs, ADragOfTheReverbsHighPassPointIsOneGestureAndOneUnd
                                 " --drag 5,630,5,630 --set-now " + type + "=1 --wait 0.5" + ProbeAt(value->rect) +
                                 Click(impulse->rect) + " --wait 0.5 --drag " + std::to_string(x) + "," +
                                 std::to_string(y) + "," + std::to_string(x + r.w / 4) + "," + std::to_string(y) +
-                                " --wait 0.3" + Click(controls->rect) + " --wait 0.5" + ProbeAt(value->rect);
+                                " --wait 0.3" + Click(controls->rect) + " --wait 0.5" + ProbeAt(value->rect) +
+                                " --undo --wait 0.5" + ProbeAt(value->rect);
     const Run run = EditorTaking("orvella-reverb-cutoffs-drag", options,
                                  [&](const Run& taken) { return Edited(taken.run.result.out).count(highPass) == 1; });
     ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
     ASSERT_EQ(Edited(run.run.result.out).count(highPass), 1u) << run.run.result.out;
-    // One gesture, of the high pass alone, from the press to the release.
+    // One gesture, of the high pass alone, from the press to the release;
+    // after it only the undo's return to the old value reaches the host.
     std::vector<std::string> kinds;
+    std::string last;
     for (const HostFields& gesture : HostRecords(run.run.result.out, "gesture"))
     {
         EXPECT_EQ(gesture.at("param"), highPass) << "the low pass is left alone";
         kinds.push_back(gesture.at("kind"));
+        if (gesture.at("kind") == "perform")
+            last = gesture.at("value");
     }
     ASSERT_GE(kinds.size(), 3u) << run.run.result.out;
     EXPECT_EQ(kinds.front(), "begin");
-    EXPECT_EQ(kinds.back(), "end");
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+    const auto end = std::find(kinds.begin(), kinds.end(), "end");
+    ASSERT_NE(end, kinds.end());
+    for (auto after = std::next(end); after != kinds.end(); ++after)
+        EXPECT_EQ(*after, "perform") << run.run.result.out;
+    EXPECT_EQ(std::stof(last), 0.0f) << "the high pass is back at the bottom of its range";
     // The knob's value follows the drag, and the drag is one step of the history.
     const std::vector<HostFields> probes = HostRecords(run.run.result.out, "probe");
-    ASSERT_EQ(probes.size(), 2u) << run.run.result.out;
+    ASSERT_EQ(probes.size(), 3u) << run.run.result.out;
     ASSERT_EQ(probes[0].at("found"), "1") << run.run.result.out;
     EXPECT_EQ(probes[0].at("text"), "30.0 Hz");
     EXPECT_NE(probes[1].at("text"), probes[0].at("text")) << run.run.result.out;
     EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << run.run.result.out;
     EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
+    // The history's undo takes the step back: the knob shows the frequency it had.
+    const std::vector<HostFields> undone = HostRecords(run.run.result.out, "undo");
+    ASSERT_EQ(undone.size(), 1u) << run.run.result.out;
+    EXPECT_EQ(undone[0].at("done"), "1");
+    EXPECT_EQ(std::stoi(probes[2].at("applied")), std::stoi(probes[1].at("applied")) - 1) << run.run.result.out;
+    EXPECT_EQ(probes[2].at("text"), probes[0].at("text")) << run.run.result.out;
 }
 } // namespace
 } // namespace editorpages
