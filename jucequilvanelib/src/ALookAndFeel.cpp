@@ -65,11 +65,6 @@ std::string RequiredText(const Node* child, const char* name)
     return std::string(attribute->value(), attribute->value_size());
 }
 
-juce::Colour WithAlphaTimes(juce::Colour colour, float factor)
-{
-    const int alpha = std::min(255, juce::roundToInt(factor * static_cast<float>(colour.getAlpha())));
-    return colour.withAlpha(static_cast<juce::uint8>(alpha));
-}
 } // namespace
 
 // ---------------------------------------------------------------- construction
@@ -338,7 +333,7 @@ void BaseLookAndFeel::DrawGlow(juce::Graphics& g, const juce::Path& path, juce::
     static constexpr std::pair<float, float> kPasses[] = {{1.0f, 0.02f}, {0.8f, 0.04f}, {0.65f, 0.06f}, {0.4f, 0.1f}};
     for (const auto& [width, factor] : kPasses)
     {
-        g.setColour(WithAlphaTimes(colour, factor));
+        g.setColour(AColour::WithAlphaTimes(colour, factor));
         g.strokePath(
             path, juce::PathStrokeType(width * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
@@ -351,7 +346,7 @@ void BaseLookAndFeel::DrawGradientGlow(juce::Graphics& g, const juce::Path& path
     for (const auto& [factor, width] : kPasses)
     {
         for (int i = 0; i < gradient.getNumColours(); ++i)
-            gradient.setColour(i, WithAlphaTimes(gradient.getColour(i), factor));
+            gradient.setColour(i, AColour::WithAlphaTimes(gradient.getColour(i), factor));
         g.setGradientFill(gradient);
         g.strokePath(
             path, juce::PathStrokeType(width * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

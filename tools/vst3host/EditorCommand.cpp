@@ -171,6 +171,24 @@ int EditorButtonDown (juce::AudioPluginInstance& plugin)
     return known ? (down != 0 ? 1 : 0) : -1;
 }
 
+// Asks the plug-in's editor probe to take back the edit history's last
+// step and prints an "undo" line (done=0 when there was none or no probe).
+void UndoInEditor (juce::AudioPluginInstance& plugin, size_t after)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    bool done = false;
+    if (component->queryInterface (WrapperLib::kEditorProbeIid.toTUID (), &face) == kResultOk && face != nullptr)
+    {
+        auto* editorProbe = static_cast<WrapperLib::IEditorProbe*> (face);
+        done = editorProbe->UndoStep () == kResultOk;
+        editorProbe->release ();
+    }
+    std::printf ("undo\tdone=%d\tafter=%zu\n", done ? 1 : 0, after);
+    std::fflush (stdout);
+}
+
 // Prints what the plug-in's editor probe says of the point: the name and
 // text of the component there and the plug-in's undo steps.
 void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
@@ -485,6 +503,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                             throw std::runtime_error ("no block released the held notes");
                         std::printf ("release\tnote=%d\tblock=%ld\tafter=%zu\n", options.heldNotes.front (), block, i);
                     }
+                    else if (drag.pointer == DragSpec::Pointer::kUndo)
+                        UndoInEditor (*host.instance, i);
                     else if (!drag.key.empty ())
                         session.Key (drag.key, drag.keyHeld);
                     else if (drag.pointer == DragSpec::Pointer::kPress)

@@ -182,9 +182,10 @@ struct DragSpec
         kDrag,
         kPress,
         kLift,
-        kMove,   // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
-        kSet,    // no pointer: the parameter `set` takes its value as host automation
-        kRelease // no pointer: the held notes are released (once) before the inputs after it
+        kMove,    // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
+        kSet,     // no pointer: the parameter `set` takes its value as host automation
+        kRelease, // no pointer: the held notes are released (once) before the inputs after it
+        kUndo     // no pointer: the plug-in's edit history takes back its last step
     };
     Pointer pointer = Pointer::kDrag;
     ParamSpec set;

@@ -66,6 +66,8 @@ void PrintUsage ()
                   "         [--restore-raw f ...] (the plug-in's own chunk restored with the editor open, after\n"
                   "         the drags before it and before the captures there)\n"
                   "         [--set-now id=value ...] (host automation of one parameter, in order with the drags)\n"
+                  "         [--undo ...] (the plug-in's edit history takes back its last step, as the standalone's\n"
+                  "         Ctrl+Z does; in order with the drags)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] (the held notes released after the captures)\n"
                   "         [--release-now] (the held notes released, in order with the drags)\n"
@@ -432,6 +434,12 @@ int Run (const std::vector<std::string>& args)
                 DragSpec lift;
                 lift.pointer = DragSpec::Pointer::kLift;
                 options.drags.push_back (lift);
+            }
+            else if (opt == "--undo")
+            {
+                DragSpec undo;
+                undo.pointer = DragSpec::Pointer::kUndo;
+                options.drags.push_back (undo);
             }
             else if (opt == "--close-held")
                 options.closeHeld = true;

@@ -177,6 +177,12 @@ std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
     return juce::Colour(value);
 }
 
+juce::Colour AColour::WithAlphaTimes(juce::Colour colour, float factor)
+{
+    const int alpha = std::min(255, juce::roundToInt(factor * static_cast<float>(colour.getAlpha())));
+    return colour.withAlpha(static_cast<juce::uint8>(alpha));
+}
+
 juce::Colour AColour::ParseColourStrict(const std::string& text)
 {
     if (const auto colour = TryParseColour(text))

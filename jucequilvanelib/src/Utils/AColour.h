@@ -64,6 +64,8 @@ public:
     static std::optional<juce::Colour> FindColourAttribute(std::string_view name, const rapidxml::xml_node<>* node,
                                                            const rapidxml::xml_node<>* style,
                                                            const DeclarativeUI::SShared& shared);
+    /** The colour with its alpha multiplied by the factor (rounded, at most 255). */
+    static juce::Colour WithAlphaTimes(juce::Colour colour, float factor);
 
 private:
     /** The colour constant that the text names ("NAME", "${NAME}", "{NAME}",

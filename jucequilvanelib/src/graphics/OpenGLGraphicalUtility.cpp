@@ -532,6 +532,17 @@ void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::functi
     glPopMatrix();
 }
 
+void DrawStrip(const std::vector<float>& vertices, juce::Colour colour)
+{
+    if (vertices.empty())
+        return;
+    SetColour(colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void SetPixelProjection(float width, float height)
 {
     glMatrixMode(GL_PROJECTION);

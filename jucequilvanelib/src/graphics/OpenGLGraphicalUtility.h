@@ -34,6 +34,8 @@ void SetColour(juce::Colour colour);
 void SetPixelProjection(float width, float height);
 /** The rectangle as one quad. */
 void FillRectangle(const juce::Rectangle<float>& area, juce::Colour colour);
+/** The interleaved x, y vertices as one triangle strip in the colour; nothing for none. */
+void DrawStrip(const std::vector<float>& vertices, juce::Colour colour);
 /** A fan around the centre; at least 20 segments. */
 void FillEllipse(juce::Colour colour, juce::Point<float> centre, float radiusX, float radiusY);
 /** A quad strip of the given thickness centred on the ellipse. */

@@ -2,14 +2,23 @@
 // levels of a sine against numpy's transform of the same frame, two spectra
 // sharing one stream, the hop, window and display-point tables and their
 // refusals, the equaliser and filter responses, and a drag of a cut-off as
-// one host edit.
+// one host edit. The feedback tracer's grid and history, the histogram's
+// restrictions and tooltip, the stream tracer's fetch by whole columns, and
+// every analysis view's refusals.
 
 #include "FrameWindowFixture.h"
 
 #include "../Widgets/StreamFixture.h"
 
+#include "widgets/analysis/CircularBandsViewer.h"
 #include "widgets/analysis/EQSpectrum.h"
+#include "widgets/analysis/EnvFollowerVisualizer.h"
+#include "widgets/analysis/FeedbackTracer.h"
+#include "widgets/analysis/Histogram.h"
+#include "widgets/analysis/StreamFeedbackTracer.h"
 #include "widgets/analysis/Spectrum.h"
+
+#include <boost/any.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -19,8 +28,13 @@
 namespace analysistest
 {
 using namespace framelasttest;
+using Quilvane::JuceQuilvaneLib::CircularBandsViewer;
+using Quilvane::JuceQuilvaneLib::EnvFollowerVisualizer;
 using Quilvane::JuceQuilvaneLib::EQSpectrum;
+using Quilvane::JuceQuilvaneLib::FeedbackTracer;
+using Quilvane::JuceQuilvaneLib::Histogram;
 using Quilvane::JuceQuilvaneLib::Spectrum;
+using Quilvane::JuceQuilvaneLib::StreamFeedbackTracer;
 
 constexpr unsigned kStream = kFirstNumbered + 10;
 constexpr unsigned kHighPass = kFirstNumbered + 11;
@@ -350,5 +364,260 @@ TEST_F(AnalysisTest, DraggingTheHighPassIsOneHostEditThatStopsAtTheLowPass)
     EXPECT_NEAR(mBuilder->Controller(kHighPass)->mValue, 0.2f, 1e-3f) << "dragged past the low pass, it stops there";
     EXPECT_TRUE(Kinds(kLowPass).empty()) << "the low pass is left alone";
     EXPECT_EQ(cuts.GetEditedBand(), 0);
+}
+
+TEST_F(AnalysisTest, TheFeedbackTracersGridDrawsEveryLineWithItsEmphasis)
+{
+    // 16 divisions of 256 pixels between the borders: lines 2 pixels wide every 16.
+    const auto tracer = Make(&FeedbackTracer::Create,
+                             "<feedbacktracer param=\"Data0\" horizontal-grid=\"16\" grid-color=\"FFFF0000\"/>");
+    tracer->setSize(258, 40);
+    const juce::Image image = tracer->createComponentSnapshot(tracer->getLocalBounds(), true, 1.0f);
+    std::vector<std::pair<int, int>> lines; // first column, alpha
+    for (int x = 0; x < 258; ++x)
+    {
+        const int alpha = image.getPixelAt(x, 20).getAlpha();
+        if (alpha > 0 && (lines.empty() || lines.back().first + 2 <= x))
+            lines.emplace_back(x, alpha);
+    }
+    ASSERT_EQ(lines.size(), 17u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].first, 1 + 16 * static_cast<int>(i)) << i;
+        EXPECT_NEAR(lines[i].second, i % 4 == 0 ? 255 : 89, 1) << "line " << i << " of 16";
+    }
+    const struct
+    {
+        std::uint64_t columns, line;
+        float emphasis;
+    } rows[] = {{4, 1, 1.0f},  {11, 3, 1.0f},    {12, 3, 1.0f},  {12, 4, 0.35f}, {16, 8, 1.0f}, {16, 6, 0.35f},
+                {32, 8, 1.0f}, {32, 12, 0.675f}, {32, 2, 0.35f}, {20, 16, 1.0f}, {20, 4, 0.35f}};
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ(FeedbackTracer::GridEmphasis(row.line, row.columns), row.emphasis)
+            << row.line << " of " << row.columns;
+}
+
+TEST_F(AnalysisTest, AConstantFeedbackGrowsItsLastPointUpToEightSamples)
+{
+    // Without "feedback-history-size" the history is as long as the data block (two floats' bytes).
+    const auto sized = Make(&FeedbackTracer::Create, "<feedbacktracer param=\"Data1\"/>");
+    EXPECT_EQ(dynamic_cast<FeedbackTracer&>(*sized).GetHistorySize(), 8u);
+    const auto made = Make(&FeedbackTracer::Create, "<feedbacktracer param=\"Data1\" feedback-history-size=\"100\"/>");
+    auto& tracer = dynamic_cast<FeedbackTracer&>(*made);
+    tracer.setSize(200, 50);
+    const float v = 0.5f;
+    tracer.AppendValues(&v, 1);
+    ASSERT_EQ(tracer.GetHistory().size(), 2u);
+    EXPECT_FLOAT_EQ(tracer.GetHistory()[0].mRun, 0.0f);
+    EXPECT_FLOAT_EQ(tracer.GetHistory()[1].mRun, 1.0f);
+    for (int k = 0; k < 7; ++k)
+        tracer.AppendValues(&v, 1);
+    ASSERT_EQ(tracer.GetHistory().size(), 2u);
+    EXPECT_FLOAT_EQ(tracer.GetHistory()[1].mRun, 8.0f);
+    tracer.AppendValues(&v, 1);
+    ASSERT_EQ(tracer.GetHistory().size(), 3u) << "a run of 8 takes no more";
+    EXPECT_FLOAT_EQ(tracer.GetHistory()[2].mRun, 1.0f);
+    EXPECT_EQ(tracer.GetSampleCount(), 9u);
+    // A full history scrolls: the sum of the runs stays the history's size.
+    std::vector<float> ramp(150);
+    for (std::size_t n = 0; n < ramp.size(); ++n)
+        ramp[n] = static_cast<float>(n % 40) / 40.0f;
+    tracer.AppendValues(ramp.data(), ramp.size());
+    EXPECT_EQ(tracer.GetSampleCount(), 100u);
+    float runs = 0.0f;
+    for (const FeedbackTracer::TracePoint& point : tracer.GetHistory())
+        runs += point.mRun;
+    EXPECT_FLOAT_EQ(runs, 100.0f);
+    EXPECT_FLOAT_EQ(tracer.GetHistory().back().mValue, ramp.back());
+    EXPECT_FLOAT_EQ(tracer.GetVertices().front().x, 0.0f) << "a full history starts at the left edge";
+    EXPECT_NEAR(tracer.GetVertices().back().x, 200.0f, 1e-3f);
+}
+
+TEST_F(AnalysisTest, TheHistogramsRestrictionsLeaveTheirHarmonicsEditable)
+{
+    std::string xml = "<histogram param=\"Param50\">";
+    for (int k = 51; k < 66; ++k)
+        xml += "<multiple_params param=\"Param" + std::to_string(k) + "\"/>";
+    xml += "</histogram>";
+    const auto made = Make(&Histogram::Create, xml);
+    auto& histogram = dynamic_cast<Histogram&>(*made);
+    const struct
+    {
+        int mode;
+        std::vector<int> editable;
+    } rows[] = {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+                {1, {0, 2, 4, 6, 8, 10, 12, 14}},
+                {2, {1, 3, 5, 7, 9, 11, 13, 15}},
+                {3, {0, 1, 3, 7, 15}},
+                {4, {2, 5, 11}}};
+    for (const auto& row : rows)
+    {
+        histogram.SetMode(row.mode);
+        std::vector<int> editable;
+        for (int i = 0; i < 16; ++i)
+            if (!histogram.IsLocked(i))
+                editable.push_back(i);
+        EXPECT_EQ(editable, row.editable) << "restriction " << row.mode;
+    }
+    mBuilder->Controller(kFirstNumbered + 50)->Change(0.25f);
+    EXPECT_EQ(histogram.TooltipOf(0), "Harmonic 1 Level: 0.250");
+    histogram.ApplyRecipe({1.0f, 0.5f});
+    EXPECT_FLOAT_EQ(mBuilder->Controller(kFirstNumbered + 51)->mValue, 0.5f) << "a recipe writes the parameters";
+}
+
+TEST_F(AnalysisTest, TheStreamTracerTakesWholeColumnsFromEveryStream)
+{
+    // A quarter of a second at 48 kHz over 120 columns: 100 values a column.
+    const auto made = Make(&StreamFeedbackTracer::Create,
+                           "<streamfeedbacktracer nb-seconds-shown=\"0.25\" nb-audio-streams=\"1\" nb-val-streams=\"1\""
+                           " ValStream0-invert=\"1\"><multiple_params param=\"Param10\" title=\"AudioStream0\"/>"
+                           "<multiple_params param=\"Param13\" title=\"ValStream0\"/></streamfeedbacktracer>");
+    auto& tracer = dynamic_cast<StreamFeedbackTracer&>(*made);
+    tracer.setSize(120, 40);
+    tracer.UpdateAfterChildrenLoading();
+    ASSERT_EQ(tracer.GetStreamRate(), kRate);
+    ASSERT_EQ(tracer.GetHistory(0).size(), 12000u);
+    std::vector<float> first(150, 0.5f);
+    std::vector<float> second(400, 0.25f);
+    ASSERT_EQ(mStream.mFifo.Write(first.data(), 150), 150u);
+    ASSERT_EQ(mCutsStream.mFifo.Write(second.data(), 400), 400u);
+    tracer.Fetch();
+    // One column's worth from each: 100 values; the inverted 0.25 enters as 0.75.
+    const std::vector<float>& audio = tracer.GetHistory(0);
+    const std::vector<float>& values = tracer.GetHistory(1);
+    EXPECT_FLOAT_EQ(audio[audio.size() - 100], 0.5f);
+    EXPECT_FLOAT_EQ(audio[audio.size() - 101], 0.0f) << "the default before the new column";
+    EXPECT_FLOAT_EQ(values[values.size() - 100], 0.75f);
+    EXPECT_FLOAT_EQ(values[values.size() - 101], 0.0f);
+    // The rest waits for whole columns: 50 more of the first stream make one.
+    std::vector<float> more(50, 0.5f);
+    ASSERT_EQ(mStream.mFifo.Write(more.data(), 50), 50u);
+    tracer.Fetch();
+    EXPECT_FLOAT_EQ(audio[audio.size() - 200], 0.5f);
+    EXPECT_FLOAT_EQ(values[values.size() - 200], 0.75f);
+    // The newest column is drawn at the right edge: the band up to 0.5 of the drawn height.
+    const std::vector<juce::Point<float>>& points = tracer.GetPoints(0);
+    ASSERT_EQ(points.size(), 240u);
+    EXPECT_FLOAT_EQ(points[119].x, 119.0f);
+    EXPECT_NEAR(points[119].y, 0.5f * tracer.GetDrawHeight(), 1e-3f);
+    // Between history entries the interpolation meets them at whole positions.
+    const std::vector<float> h = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f};
+    for (int n = 0; n < 5; ++n)
+        EXPECT_NEAR(StreamFeedbackTracer::Interpolate(h, static_cast<float>(n)), h[static_cast<std::size_t>(n)], 1e-6f);
+    EXPECT_GT(StreamFeedbackTracer::Interpolate(h, 1.5f), 0.0f);
+    EXPECT_LT(StreamFeedbackTracer::Interpolate(h, 2.5f), 0.0f);
+}
+
+TEST_F(AnalysisTest, TracerAndBandConfigurationsThatDivideByZeroAreRefused)
+{
+    const std::string streams = "<multiple_params param=\"Param10\" title=\"AudioStream0\"/>";
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> error;
+        const char* message;
+    } rows[] = {
+        {"no grid columns",
+         [&] { return ErrorOf(&FeedbackTracer::Create, "<feedbacktracer param=\"Data0\" horizontal-grid=\"0\"/>"); },
+         "W: horizontal-grid must be at least 1."},
+        {"no history", [&] { return ErrorOf(&FeedbackTracer::Create, "<feedbacktracer param=\"Param20\"/>"); },
+         "W: feedback-history-size is 0 and the parameter holds no data block to take it from."},
+        {"an unknown data type",
+         [&] {
+             return ErrorOf(&FeedbackTracer::Create, "<feedbacktracer param=\"Data2\" feedback-data-type=\"double\"/>");
+         },
+         "W: feedback-data-type unknown: double"},
+        {"three bands and a bit",
+         [&] { return ErrorOf(&CircularBandsViewer::Create, "<circular-bands-view nb-bands=\"3.9\"/>"); },
+         "W: You must have at least 4 bands"},
+        {"no bands", [&] { return ErrorOf(&CircularBandsViewer::Create, "<circular-bands-view/>"); },
+         "W: You must have at least 4 bands"},
+        {"no streams", [&] { return ErrorOf(&StreamFeedbackTracer::Create, "<streamfeedbacktracer/>"); },
+         "W: You must specify at least one stream"},
+        {"half the height as padding",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create,
+                            "<streamfeedbacktracer nb-audio-streams=\"1\" y-relative-padding=\"0.5\">" + streams +
+                                "</streamfeedbacktracer>");
+         },
+         "StreamFeedbackTracer: y-relative-padding attribute's value must be 0 <= x < 0.5, but is 0.500000"},
+        {"an unknown reduction",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create,
+                            "<streamfeedbacktracer nb-val-streams=\"1\" ValStream0-value-computing-type=\"mean\">"
+                            "<multiple_params param=\"Param10\" title=\"ValStream0\"/></streamfeedbacktracer>");
+         },
+         "StreamFeedbackTracer: Attribute ValStream0-value-computing-type - value 'mean' not expected."},
+        {"a grid time that is no number",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create,
+                            "<streamfeedbacktracer nb-audio-streams=\"1\" x-grid-lines=\"1,two\">" + streams +
+                                "</streamfeedbacktracer>");
+         },
+         "Cannot convert two to float in attribute x-grid-lines"},
+        {"a stream without its parameter",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create,
+                            "<streamfeedbacktracer nb-audio-streams=\"2\">" + streams + "</streamfeedbacktracer>");
+         },
+         "W: Missing required parameter"},
+        {"a follower without its threshold",
+         [&] {
+             return ErrorOf(
+                 &EnvFollowerVisualizer::Create,
+                 "<env-follower-visualizer><multiple_params param=\"Param10\" title=\"audio-in\"/>"
+                 "<multiple_params param=\"Param13\" title=\"env-follower-out\"/></env-follower-visualizer>");
+         },
+         "W: Missing required parameter"},
+        {"more bars than parameters",
+         [&] { return ErrorOf(&Histogram::Create, "<histogram param=\"Param50\" bars-count=\"2\"/>"); },
+         "Histogram: The number of bars is different from the number of parameters"},
+    };
+    for (const auto& row : rows)
+        EXPECT_THAT(row.error(), ::testing::HasSubstr(row.message)) << row.what;
+}
+
+TEST_F(AnalysisTest, TheHistogramsRecipesWriteTheClassicWaveformsAndItsAnimationGrowsToThem)
+{
+    std::string xml = "<histogram param=\"Param70\" bars-count=\"12\">";
+    for (int k = 71; k < 82; ++k)
+        xml += "<multiple_params param=\"Param" + std::to_string(k) + "\"/>";
+    xml += "</histogram>";
+    const auto made = Make(&Histogram::Create, xml);
+    auto& histogram = dynamic_cast<Histogram&>(*made);
+    const auto call = [&](const std::string& name) {
+        ui::SignalInfo slot;
+        ASSERT_TRUE(histogram.GetSlot(name, slot)) << name;
+        boost::any_cast<ui::SlotFunction<void()>>(slot.mObject)();
+    };
+    const struct
+    {
+        const char* slot;
+        std::function<float(int)> bar;
+    } rows[] = {
+        {"SineHarmonics", [](int i) { return i == 0 ? 1.0f : 0.0f; }},
+        {"SawtoothHarmonics", [](int i) { return 1.0f / static_cast<float>(i + 1); }},
+        {"TriangleHarmonics", [](int i) { return i % 2 == 0 ? 1.0f / static_cast<float>((i + 1) * (i + 1)) : 0.0f; }},
+        {"SquareHarmonics", [](int i) { return i % 2 == 0 ? 1.0f / static_cast<float>(i + 1) : 0.0f; }},
+        {"TrianglePhases", [](int i) { return i == 2 || i == 6 || i == 10 ? 0.5f : 0.0f; }},
+        {"Reset", [](int) { return 0.0f; }},
+    };
+    for (const auto& row : rows)
+    {
+        call(row.slot);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(mBuilder->Controller(kFirstNumbered + 70 + static_cast<unsigned>(i))->mValue, row.bar(i))
+                << row.slot << " bar " << i;
+    }
+    call("SawtoothHarmonics");
+    call("Animate");
+    ASSERT_TRUE(histogram.IsAnimating());
+    EXPECT_FLOAT_EQ(histogram.GetValues()[0], 0.0f) << "the bars start from the baseline";
+    call("Animate");
+    EXPECT_FLOAT_EQ(histogram.GetValues()[0], 0.0f) << "a second start changes nothing";
+    for (int tick = 0; tick < 12 && histogram.IsAnimating(); ++tick)
+        histogram.AnimationStep();
+    EXPECT_FALSE(histogram.IsAnimating()) << "done by the tenth step";
+    EXPECT_FLOAT_EQ(histogram.GetValues()[3], 0.25f);
 }
 } // namespace analysistest

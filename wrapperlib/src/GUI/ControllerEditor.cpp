@@ -819,6 +819,14 @@ tresult PLUGIN_API BaseController::GetUndoSteps(int32& count, int32& applied)
     return kResultOk;
 }
 
+tresult PLUGIN_API BaseController::UndoStep()
+{
+    UndoSystem* undo = GetUndoSystem();
+    if (!IsOnMessageThread() || undo == nullptr || !undo->CanUndo())
+        return kResultFalse;
+    return undo->Undo() ? kResultOk : kResultFalse;
+}
+
 tresult PLUGIN_API BaseController::GetMouseButtonDown(int32& down)
 {
     down = 0;

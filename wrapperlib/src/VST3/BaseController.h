@@ -252,6 +252,7 @@ public:
     Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API UndoStep() SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;

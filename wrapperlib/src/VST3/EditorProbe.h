@@ -33,5 +33,8 @@ public:
     /** Whether the open editor has seen a mouse button go down and not yet up (1) or not (0), as its
         own toolkit took the pointer's events; kResultFalse when no editor is open. Message thread. */
     virtual Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) = 0;
+    /** Takes back the edit history's last applied step, as the standalone's Ctrl+Z does;
+        kResultFalse when there is none. Message thread. */
+    virtual Steinberg::tresult PLUGIN_API UndoStep() = 0;
 };
 } // namespace Quilvane::WrapperLib

@@ -358,14 +358,7 @@ void IFilterScreen::OnOpenGLContextClosing()
 
 void IFilterScreen::DrawStrip(const std::vector<float>& vertices, juce::Colour colour)
 {
-    using namespace juce::gl;
-    if (vertices.empty())
-        return;
-    OpenGLGraphicalUtility::SetColour(colour);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    OpenGLGraphicalUtility::DrawStrip(vertices, colour);
 }
 
 std::optional<AxisLockedDrag::Step> AxisLockedDrag::Move(juce::Point<int> at)
