@@ -53,14 +53,14 @@ std::vector<float> Sine()
 class CurveEditorTest : public curvestest::CurvesFixture
 {
 protected:
-    /** An editor of 256 x 100 on a block that already holds the values. */
-    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values)
+    /** An editor of 256 x 100 on a block that already holds the values, with that glow size. */
+    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values, float glow = 0.0f)
     {
         mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
         mSeed->SetData(Block(values), false);
         auto editor = std::make_unique<lib::CurveEditor>(
             "Curve", std::vector<unsigned>{kCurve}, std::vector<std::string>{"Curve"},
-            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 0.0f, 1.0f}, mBuilder.get());
+            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, glow, 1.0f}, mBuilder.get());
         editor->setSize(256, 100);
         editor->UpdateAfterChildrenLoading();
         return editor;
@@ -169,6 +169,17 @@ TEST_F(CurveEditorTest, TheEditorDrawsTheCurveWhereItsValuesAre)
     }
     // Far above a falling stretch of the curve: only its fill or nothing.
     EXPECT_LT(image.getPixelAt(200, 2).getAlpha(), 0x60);
+
+    // With a glow size of 0.2 the line glows 10 pixels wide: 4 pixels beside it is lit.
+    // (The first block stays: the fake parameters keep the controllers they made.)
+    const std::unique_ptr<ui::IParameterController> firstSeed = std::move(mSeed);
+    auto glowing = Editor(Sine(), 0.2f);
+    const juce::Image lit = glowing->createComponentSnapshot(glowing->getLocalBounds(), true, 1.0f);
+    const int y = glowing->RowOf(values[32]);
+    EXPECT_EQ(image.getPixelAt(64, y - 4).getAlpha(), 0) << "no glow";
+    EXPECT_GT(lit.getPixelAt(64, y - 4).getAlpha(), 0) << "glow";
+    EXPECT_TRUE(ColoursNear(lit.getPixelAt(64, y), juce::Colour(0xFF40C0FFu), 40));
+    Keep(*glowing, "curve-editor-glow");
 }
 
 TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCurve)

@@ -1,5 +1,6 @@
 #include "widgets/curves/CurveEditor.h"
 
+#include "ALookAndFeel.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
@@ -383,13 +384,10 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
         g.fillPath(mFillPath);
         return;
     }
-    // The glow: the line widened by the glow size, faint under the line itself.
+    // The look-and-feel's glow of the glow size's width under the line itself.
     const auto glow = [&](const juce::Path& path, juce::Colour colour) {
         if (mGlowSize > 0.0f)
-        {
-            g.setColour(colour.withMultipliedAlpha(0.25f));
-            g.strokePath(path, juce::PathStrokeType(3.0f * scale + mGlowSize * 4.0f * scale));
-        }
+            ALookAndFeel::GetInstance()->DrawGlow(g, path, colour, mGlowSize * 50.0f * scale);
         g.setColour(colour);
         g.strokePath(path, stroke);
     };
@@ -401,6 +399,7 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
     glow(mPreviewPath, mEditColour);
     g.setColour(mBrightColour);
     g.fillPath(mDotsPath);
+    glow(mDotsPath, mBrightColour);
     int trailAlpha = 255;
     for (const juce::Path& trail : mTrailPaths)
     {
