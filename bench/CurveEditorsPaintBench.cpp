@@ -1,8 +1,10 @@
 // The paint of the curve editors: the curve editor over a data block of 1,024
-// points (512 x 160, a sine with its fill) and the basic curve editor with 64
-// point handles (512 x 160, the handles painted as its children), each into an
-// image of its size. A counting allocator reports the allocations of one
-// paint without edits ("allocations" per paint).
+// points (512 x 160, a sine with its fill and glow) and the basic curve editor
+// with 64 point handles (512 x 160, the handles painted as its children), each
+// into an image of its size. A counting allocator reports the allocations of
+// one paint without edits ("allocations" per paint). The editors keep the
+// picture of their curve between paints; the first paint after an edit draws
+// it again ("AfterEdit", the edit itself not timed).
 
 #include "DeclarativeUI/IParameterController.h"
 #include "widgets/curves/BasicCurveEditor.h"
@@ -94,13 +96,33 @@ void BM_CurveEditor1024PointsPaint(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     Model model(1024);
-    ql::CurveEditor editor("Bench", {1}, {"Curve"}, ql::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 2.0f, 1.0f},
+    ql::CurveEditor editor("Bench", {1}, {"Curve"}, ql::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 1.0f, 1.0f},
                            &model);
     editor.setSize(kWidth, kHeight);
     editor.UpdateAfterChildrenLoading();
     editor.UpdateViewFromModel(0);
     state.counters["points"] = static_cast<double>(editor.GetPointCount());
     Paint(state, editor);
+}
+
+void BM_CurveEditor1024PointsPaintAfterEdit(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Model model(1024);
+    ql::CurveEditor editor("Bench", {1}, {"Curve"}, ql::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 1.0f, 1.0f},
+                           &model);
+    editor.setSize(kWidth, kHeight);
+    editor.UpdateAfterChildrenLoading();
+    juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        editor.UpdateViewFromModel(0);
+        state.ResumeTiming();
+        juce::Graphics g(image);
+        editor.paintEntireComponent(g, false);
+        benchmark::ClobberMemory();
+    }
 }
 
 void BM_CurveHandles64Paint(benchmark::State& state)
@@ -123,4 +145,5 @@ void BM_CurveHandles64Paint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CurveEditor1024PointsPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveEditor1024PointsPaintAfterEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveHandles64Paint)->Unit(benchmark::kMicrosecond);

@@ -189,6 +189,7 @@ void BasicCurveEditor::RebuildPaths()
         mFillPath.lineTo(w, mCentres.back().y);
         mFillPath.lineTo(w, h);
     }
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -229,11 +230,17 @@ void BasicCurveEditor::PaintBackground(juce::Graphics& g)
         return;
     const float s = static_cast<float>(getHeight()) / static_cast<float>(mDesignHeight);
     const juce::Colour c = GetDrawable().GetForeground().GetColour();
-    ALookAndFeel::GetInstance()->StrokePathWithGlow(g, mCurvePath, c, 3.0f * s, 30.0f * s);
-    const auto half = static_cast<juce::uint8>(std::min(255, static_cast<int>(std::lround(c.getAlpha() / 2.0))));
-    g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0)), 0.0f,
-                                           static_cast<float>(getHeight()), c.withAlpha(half), 0.0f, 0.0f, false));
-    g.fillPath(mFillPath);
+    if (c != mPaintedColour)
+        mPaintCache.Invalidate();
+    mPaintedColour = c;
+    mPaintCache.Paint(g, getWidth(), getHeight(), [this, s, c](juce::Graphics& picture) {
+        ALookAndFeel::GetInstance()->StrokePathWithGlow(picture, mCurvePath, c, 3.0f * s, 30.0f * s);
+        const auto half = static_cast<juce::uint8>(std::min(255, static_cast<int>(std::lround(c.getAlpha() / 2.0))));
+        picture.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0)), 0.0f,
+                                                     static_cast<float>(getHeight()), c.withAlpha(half), 0.0f, 0.0f,
+                                                     false));
+        picture.fillPath(mFillPath);
+    });
 }
 
 void BasicCurveEditor::mouseDown(const juce::MouseEvent& event)

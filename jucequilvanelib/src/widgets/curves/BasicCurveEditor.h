@@ -6,6 +6,7 @@
 // a fading gradient. The plain editor keeps its points to itself.
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/curves/PaintCache.h"
 #include "widgets/pointers/DraggablePoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,5 +95,8 @@ private:
     int mDraggedPoint = -1;
     std::deque<std::unique_ptr<DraggablePoint>> mPoints;
     std::vector<juce::Point<float>> mCentres;
+    /** The line and the fill, drawn again only after the points change. */
+    PaintCache mPaintCache;
+    juce::Colour mPaintedColour;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -79,6 +79,7 @@ void CurveEditor::UpdateAfterChildrenLoading()
 void CurveEditor::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    mPaintCache.Invalidate();
     if (!mLoaded)
         return;
     ReadQuantization();
@@ -105,6 +106,7 @@ void CurveEditor::UpdateViewFromModel(int /*index*/)
     if (!mDrawing && !mSkipNextUndo)
         PushUndoState();
     mSkipNextUndo = false;
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -172,6 +174,7 @@ void CurveEditor::ApplyState(const std::vector<float>& state)
     // The update this write may cause finds the state already recorded.
     Commit(true, true);
     BuildEditPaths();
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -328,6 +331,7 @@ void CurveEditor::mouseDrag(const juce::MouseEvent& event)
     ApplyShape(current, IndexOf(mX1), IndexOf(mX2));
     BuildEditPaths();
     UpdateRemanence();
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -357,6 +361,7 @@ void CurveEditor::mouseUp(const juce::MouseEvent& event)
         mDrawing = false;
         PushUndoState();
         BuildEditPaths();
+        mPaintCache.Invalidate();
         repaint();
     }
     mDrawing = false;
@@ -371,6 +376,17 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
     // Nothing is drawn before the reference height is known.
     if (mInitialHeight <= 0)
         return;
+    mPaintCache.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawCurve(picture); });
+}
+
+void CurveEditor::enablementChanged()
+{
+    CurveSmallView::enablementChanged();
+    mPaintCache.Invalidate();
+}
+
+void CurveEditor::DrawCurve(juce::Graphics& g)
+{
     const float scale = static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight);
     bool enabled = true;
     for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
