@@ -167,6 +167,17 @@ TEST_F(PointEditorsTest, ADragMovesAPointsTimeAndLevelInOneStepAndControlDragsFi
     EXPECT_NEAR(Last(kEnvelope + 9), 0.25f + 10.0f * 4.29f / 430.0f, 1e-4f);
 }
 
+TEST_F(PointEditorsTest, ALockedLastLevelStaysWhileTheLastPointMovesSideways)
+{
+    constexpr unsigned kLocked = kFirstNumbered + 70;
+    SetAll(kLocked, kEnvelopeValues);
+    auto& locked = BuiltAs<lib::EnvelopeEditor>("Locked");
+    mCalls.clear();
+    Drag(locked, locked.PointPixel(4), {locked.PointPixel(4) + juce::Point<int>(30, -50)});
+    EXPECT_NEAR(Last(kLocked + 7), 0.5f + 30.0f * 4.29f / 430.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Last(kLocked + 8), 0.0f);
+}
+
 TEST_F(PointEditorsTest, APressOutOfReachOfEveryPointEditsNothing)
 {
     SetAll(kEnvelope, kEnvelopeValues);
