@@ -276,6 +276,42 @@ TEST_F(PointEditorsTest, TheLowestSignalledSegmentIsDrawnInTheHighlightColour)
     Keep(Mixer(), "envelope-mixer");
 }
 
+TEST_F(PointEditorsTest, TheMixersPointsShowTheirPicturesTheDraggedOneItsOffPicture)
+{
+    constexpr unsigned kPictured = kFirstNumbered + 81;
+    SetAll(kPictured, {0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.5f});
+    auto& mixer = BuiltAs<lib::EnvelopeMixer>("Pictured");
+    EXPECT_NEAR(mixer.mImageScaleX, 20.0f / 117.0f, 1e-6f);
+    const juce::Colour on(0xFFFFFFFFu);
+    const juce::Colour off(0xFF282828u);
+    EXPECT_TRUE(ColoursNear(PixelOf(mixer, 8, 58), on, 2)) << "point 0";
+    EXPECT_TRUE(ColoursNear(PixelOf(mixer, 58, 58), on, 2)) << "point 4";
+    mixer.mouseDown(At(mixer, {8, 58}, {8, 58}, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(ColoursNear(PixelOf(mixer, 8, 58), off, 2)) << "point 0 dragged";
+    EXPECT_TRUE(ColoursNear(PixelOf(mixer, 58, 8), on, 2)) << "point 1";
+    Keep(mixer, "envelope-mixer-pictures");
+    mixer.mouseUp(At(mixer, {8, 58}, {8, 58}, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(ColoursNear(PixelOf(mixer, 8, 58), on, 2)) << "point 0 released";
+
+    // A picture that is not there stops the build, naming it.
+    std::string xml = "<envelopemixer img-path=\"nowhere\" param=\"1\">";
+    for (int id = 2; id <= 10; ++id)
+        xml += "<multiple_params param=\"" + std::to_string(id) + "\"/>";
+    xml += "</envelopemixer>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    ui::SShared shared;
+    try
+    {
+        lib::EnvelopeMixer::Create(document.first_node(), "R", nullptr, shared);
+        ADD_FAILURE();
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Can't find image nowhere0Off.png for envelopemixer R"));
+    }
+}
+
 TEST_F(PointEditorsTest, TheModulationCurvesHandlesFollowThePointer)
 {
     SetAll(kCurve, {0.2f, 0.5f, 0.9f, 0.6f});

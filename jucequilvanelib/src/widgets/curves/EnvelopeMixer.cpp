@@ -157,7 +157,7 @@ void EnvelopeMixer::PaintBackground(juce::Graphics& g)
         const std::string key = MixerImageKey(2 * point + (point == mDrag.Point() ? 0 : 1));
         if (!HasImage(key))
             continue;
-        const juce::Image& image = GetImage(key, 0);
+        const juce::Image image = GetKeyImage(key);
         const juce::Point<int> p = PointPixel(point);
         g.drawImage(image, p.x - iw / 2, p.y - ih / 2, iw, ih, 0, 0, image.getWidth(), image.getHeight());
     }
