@@ -14,6 +14,7 @@
 #include "widgets/curves/EnvelopeEditor.h"
 #include "widgets/curves/EnvelopeMixer.h"
 #include "widgets/curves/ModulationCurve.h"
+#include "widgets/curves/PointDrag.h"
 
 #include <boost/any.hpp>
 
@@ -342,6 +343,28 @@ TEST_F(PointEditorsTest, TheModulationCurvesHandlesFollowThePointer)
     Drag(Curve(), {30, 110}, {{40, 100}});
     EXPECT_TRUE(mCalls.empty());
     EXPECT_EQ(Curve().GetGrabbedHandle(), -1);
+}
+
+TEST_F(PointEditorsTest, ThePressTakesTheFirstOfTheNearestPointsWithinReach)
+{
+    const juce::Point<float> points[] = {{0.0f, 0.0f}, {0.2f, 0.0f}, {0.2f, 0.0f}, {1.0f, 1.0f}};
+    const struct
+    {
+        juce::Point<float> at;
+        float reach2;
+        int taken;
+    } rows[] = {{{0.1f, 0.0f}, 0.01f, 0},  // exactly between the first two: the earlier
+                {{0.15f, 0.0f}, 0.01f, 1}, // nearer the second, which ties with the third
+                {{0.0f, 0.1f}, 0.01f, 0},  // at the edge of the reach
+                {{0.0f, 0.11f}, 0.01f, -1}, {{0.6f, 0.6f}, 0.5f, 3}, {{0.6f, 0.6f}, 0.01f, -1}};
+    for (const auto& row : rows)
+        EXPECT_EQ(lib::NearestPoint(points, 4, row.at, row.reach2), row.taken) << row.at.x << "," << row.at.y;
+    // The dragged value: the travel over the precision, kept in 0..1.
+    EXPECT_FLOAT_EQ(lib::DraggedValue(0.5f, 0.2f, 0.3f, -1), 0.6f);
+    EXPECT_FLOAT_EQ(lib::DraggedValue(0.5f, 0.2f, 0.7f, -5), 0.6f);
+    EXPECT_FLOAT_EQ(lib::DraggedValue(0.5f, 0.2f, 0.3f, 1), 0.4f);
+    EXPECT_FLOAT_EQ(lib::DraggedValue(0.5f, 0.0f, 9.0f, -1), 1.0f);
+    EXPECT_FLOAT_EQ(lib::DraggedValue(0.5f, 9.0f, 0.0f, -1), 0.0f);
 }
 
 TEST_F(PointEditorsTest, EditorsThatCannotBeBuiltAreRefusedWithAMessageNamingThem)

@@ -90,7 +90,9 @@ int NearestPoint(const juce::Point<float>* points, std::size_t count, juce::Poin
             best = d2;
         }
     }
-    return nearest >= 0 && best <= reach2 ? nearest : -1;
+    // A press at the edge of the reach is taken: the squares of float
+    // distances lie a rounding above the square of the reach.
+    return nearest >= 0 && best <= reach2 * (1.0f + 1e-5f) ? nearest : -1;
 }
 
 float DraggedValue(float start, float pressed, float now, int precision)
