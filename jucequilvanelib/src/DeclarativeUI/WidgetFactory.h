@@ -221,8 +221,9 @@ void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "samplefolderexplorer"); SampleBrowser. */
 void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The curve and pad editors: "xypad", "xyparameterpin", "vocalfilter",
-    "graduation", "ribbon", "curve-small-view", "curve-editor", "matrixline" and
-    "matrixhighlight". */
+    "graduation", "ribbon", "curve-small-view", "curve-editor", "matrixline",
+    "matrixhighlight", "envelopeeditor", "envelopemixer", "basiccurveeditor" and
+    "modulation-curve" ("velocitycurveeditor" is the note editors'). */
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The filter-response screens: "multimodefilterscreen", "semfilterscreen",
     "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and

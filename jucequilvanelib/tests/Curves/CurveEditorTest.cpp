@@ -53,14 +53,14 @@ std::vector<float> Sine()
 class CurveEditorTest : public curvestest::CurvesFixture
 {
 protected:
-    /** An editor of 256 x 100 on a block that already holds the values. */
-    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values)
+    /** An editor of 256 x 100 on a block that already holds the values, with that glow size. */
+    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values, float glow = 0.0f)
     {
         mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
         mSeed->SetData(Block(values), false);
         auto editor = std::make_unique<lib::CurveEditor>(
             "Curve", std::vector<unsigned>{kCurve}, std::vector<std::string>{"Curve"},
-            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 0.0f, 1.0f}, mBuilder.get());
+            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, glow, 1.0f}, mBuilder.get());
         editor->setSize(256, 100);
         editor->UpdateAfterChildrenLoading();
         return editor;
@@ -169,6 +169,17 @@ TEST_F(CurveEditorTest, TheEditorDrawsTheCurveWhereItsValuesAre)
     }
     // Far above a falling stretch of the curve: only its fill or nothing.
     EXPECT_LT(image.getPixelAt(200, 2).getAlpha(), 0x60);
+
+    // With a glow size of 0.2 the line glows 10 pixels wide: 4 pixels beside it is lit.
+    // (The first block stays: the fake parameters keep the controllers they made.)
+    const std::unique_ptr<ui::IParameterController> firstSeed = std::move(mSeed);
+    auto glowing = Editor(Sine(), 0.2f);
+    const juce::Image lit = glowing->createComponentSnapshot(glowing->getLocalBounds(), true, 1.0f);
+    const int y = glowing->RowOf(values[32]);
+    EXPECT_EQ(image.getPixelAt(64, y - 4).getAlpha(), 0) << "no glow";
+    EXPECT_GT(lit.getPixelAt(64, y - 4).getAlpha(), 0) << "glow";
+    EXPECT_TRUE(ColoursNear(lit.getPixelAt(64, y), juce::Colour(0xFF40C0FFu), 40));
+    Keep(*glowing, "curve-editor-glow");
 }
 
 TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCurve)
@@ -201,5 +212,64 @@ TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCu
     {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("Not curve param id for curve-small-view R"));
     }
+}
+
+TEST_F(CurveEditorTest, APreviewFadesItsLineBehindThePlayPosition)
+{
+    constexpr unsigned kTracking = kFirstNumbered + 30;
+    constexpr unsigned kActive = kFirstNumbered + 31;
+    mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
+    mSeed->SetData(Block(std::vector<float>(kPoints, 0.0f)), false);
+    lib::CurveSmallView view("Preview", {kCurve, kTracking, kActive}, {"Curve", "Tracking", "Active"}, 0xFFFFFFFFu,
+                             mBuilder.get());
+    view.setSize(256, 100);
+    view.UpdateAfterChildrenLoading();
+    auto* tracking = dynamic_cast<FakeController*>(view.GetParamController(1));
+    auto* active = dynamic_cast<FakeController*>(view.GetParamController(2));
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_NE(active, nullptr);
+    // The parameters' changes as the view hears of them.
+    const auto set = [&view](FakeController* controller, float value) {
+        controller->mValue = value;
+        view.UpdateViewFromModel(-1);
+    };
+    set(active, 1.0f);
+    // (The first update, with no direction, played every point and stood at the middle, point 64.)
+    // Forward at the middle, then on to position 0.5 (point 95).
+    set(tracking, 100.0f);
+    set(tracking, 100.5f);
+    const std::vector<int>& ages = view.GetPointAges();
+    ASSERT_EQ(ages.size(), static_cast<std::size_t>(kPoints));
+    EXPECT_EQ(ages[0], 2);
+    EXPECT_EQ(ages[63], 2);
+    EXPECT_EQ(ages[64], 0);
+    EXPECT_EQ(ages[95], 0);
+    EXPECT_EQ(ages[96], 2);
+    // Fifty updates standing at point 95: everything else fades to about half.
+    for (int update = 0; update < 50; ++update)
+        set(tracking, 100.5f);
+    EXPECT_EQ(view.GetPointAges()[95], 0);
+    EXPECT_EQ(view.GetPointAges()[30], 52);
+    const juce::Image faded = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    const int row = view.RowOf(0.0f);
+    const auto alphaAt = [&](const juce::Image& image, int x) {
+        return std::max(image.getPixelAt(x, row).getAlpha(), image.getPixelAt(x, row - 1).getAlpha());
+    };
+    EXPECT_GT(alphaAt(faded, 189), alphaAt(faded, 60) + 40) << "the point just passed is the brightest";
+    EXPECT_GT(alphaAt(faded, 60), 0) << "an older stretch is faint, not gone";
+    // A play position outside the curve refreshes nothing and reads nothing outside it.
+    set(tracking, 107.0f);
+    EXPECT_EQ(view.GetPointAges()[95], 1);
+    // No direction: every point just played, the line opaque.
+    set(tracking, 0.0f);
+    for (const int age : view.GetPointAges())
+        ASSERT_EQ(age, 0);
+    const juce::Image plain = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(alphaAt(plain, 60), alphaAt(plain, 189));
+    // "Active" at 0: the line is not drawn.
+    set(active, 0.0f);
+    const juce::Image hidden = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(alphaAt(hidden, 60), 0);
+    EXPECT_EQ(alphaAt(hidden, 189), 0);
 }
 } // namespace curveeditortest

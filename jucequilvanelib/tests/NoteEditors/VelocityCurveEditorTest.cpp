@@ -1,15 +1,18 @@
-// The first-generation velocity curve editor ("velocitycurveeditor") built
-// from GUI XML over 128 velocity parameters, a point-count parameter and four
-// points' x and y: the diagonal it starts from, the point a click adds and
+// The velocity curve editors ("velocitycurveeditor"), the first-generation one
+// and the one on the curve handles, built from GUI XML over 128 velocity
+// parameters, a point-count parameter and four points' x and y: the diagonal
+// the first-generation one starts from, the point a click adds and
 // the parameters it writes, the removal of inner points only, the loading of
 // points and of a count from the host, and the lists it refuses at build.
 
+#include "../Builder/JournalingUndo.h"
 #include "ControlsFixture.h"
 #include "NoteEditorFixture.h"
 
 #include "Utils/AFont.h"
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/BrowsableVelocityEditor.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "ExternalTool.h"
@@ -293,11 +296,11 @@ TEST_F(VelocityCurveEditorTest, TheBrowserRefusesAtBuildToGoWithoutItsListButton
 
 namespace velocitycurveeditor
 {
-TEST_F(VelocityCurveEditorTest, TheFirstGenerationEditorIsBuiltOnlyWhenTheGuiFileAsksForIt)
+TEST_F(VelocityCurveEditorTest, TheGuiFileChoosesTheFirstGenerationEditorOrTheOneOnTheCurveHandles)
 {
-    EXPECT_FALSE(Build(EditorXml(2 * kPoints), "Curve", false));
-    EXPECT_NE(mBuilder->GetBuildError().find("velocitycurveeditor Curve : unavailable"), std::string::npos)
-        << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(EditorXml(2 * kPoints), "Curve", false)) << mBuilder->GetBuildError();
+    EXPECT_EQ(mEditor, nullptr);
+    EXPECT_NE(dynamic_cast<Quilvane::JuceQuilvaneLib::VelocityCurveEditor*>(mBuilder->FindComponent("Curve")), nullptr);
     ASSERT_TRUE(Build(EditorXml(2 * kPoints), "Curve", true)) << mBuilder->GetBuildError();
     EXPECT_NE(mEditor, nullptr);
 }
@@ -721,5 +724,123 @@ TEST_F(VelocityBrowserMenu, SavingUnderANameInUseAsksFirstACancelKeepsTheFileByt
     ASSERT_EQ(read.size(), points.size());
     for (std::size_t i = 0; i < read.size(); ++i)
         EXPECT_LT(read[i].getDistanceFrom(points[i]), 1e-5f) << i;
+}
+} // namespace velocitycurveeditor
+
+// The editor on the curve handles: the same parameter list, its points centred
+// on their values, a click's point written in 128 steps, the host's count and
+// points followed, the played velocities' fading lines.
+namespace velocitycurveeditor
+{
+using Quilvane::JuceQuilvaneLib::VelocityCurveEditor;
+
+class HandlesVelocityCurveEditorTest : public VelocityCurveEditorTest
+{
+protected:
+    VelocityCurveEditor& Editor()
+    {
+        auto* editor = dynamic_cast<VelocityCurveEditor*>(mBuilder->FindComponent("Curve"));
+        EXPECT_NE(editor, nullptr);
+        return *editor;
+    }
+    std::vector<juce::Point<int>> Centres()
+    {
+        std::vector<juce::Point<int>> centres;
+        for (int i = 0; i < Editor().PointCount(); ++i)
+            centres.push_back(Editor().Centre(i));
+        return centres;
+    }
+    void SetUp() override
+    {
+        VelocityCurveEditorTest::SetUp();
+        mPresets.mUndoSystem = &mUndo;
+        ASSERT_TRUE(Build(EditorXml(2 * kPoints), "Curve", false)) << mBuilder->GetBuildError();
+    }
+    buildertest::JournalingUndo mUndo;
+};
+
+TEST_F(HandlesVelocityCurveEditorTest, TheCurveStartsAtItsParametersPoints)
+{
+    EXPECT_EQ(Editor().MaxPoints(), kPoints);
+    EXPECT_EQ(Centres(), (std::vector<juce::Point<int>>{{0, 100}, {200, 0}}));
+    EXPECT_EQ(Editor().GetPoint(0).getWidth(), 50) << "the point size without a picture";
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(HandlesVelocityCurveEditorTest, AClickAddsAPointWrittenInHundredTwentyEightStepsInOneEdit)
+{
+    Press(Editor(), {100, 50}, juce::ModifierKeys::leftButtonModifier);
+    Editor().mouseUp(
+        noteeditorfixture::MouseAt(Editor(), {100, 50}, {100, 50}, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(Centres(), (std::vector<juce::Point<int>>{{0, 100}, {100, 50}, {200, 0}}));
+    EXPECT_EQ(Written(kCountId), std::vector<float>{0.75f});
+    // x 100 of 200 is round(63.5) = 64 of 127.
+    EXPECT_EQ(Written(kFirstPointId + 2), std::vector<float>{64.0f / 127.0f});
+    EXPECT_EQ(Written(kFirstPointId + 3), std::vector<float>{64.0f / 127.0f});
+    EXPECT_EQ(Written(kFirstPointId + 4), std::vector<float>{1.0f});
+    EXPECT_EQ(Written(kFirstPointId + 5), std::vector<float>{1.0f});
+    EXPECT_TRUE(Written(kFirstPointId).empty()) << "an unchanged value is not written";
+    EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{"begin Curve", "end"}));
+    // A right click on an inner point removes it; on the first or the last nothing.
+    mCalls.clear();
+    Press(Editor().GetPoint(0), {5, 5}, juce::ModifierKeys::rightButtonModifier);
+    Press(Editor().GetPoint(2), {5, 5}, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(Editor().PointCount(), 3);
+    Press(Editor().GetPoint(1), {5, 5}, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(Centres(), (std::vector<juce::Point<int>>{{0, 100}, {200, 0}}));
+    EXPECT_EQ(Written(kCountId), std::vector<float>{0.5f});
+}
+
+TEST_F(HandlesVelocityCurveEditorTest, TheHostsCountAndPointsMoveTheCurve)
+{
+    // A point the curve does not show, and a count of one, change nothing.
+    mCurveBuilder->ById(kFirstPointId + 6).Change(0.5f);
+    mCurveBuilder->ById(kCountId).Change(0.25f);
+    mCurveBuilder->ById(kCountId).Change(0.0f);
+    EXPECT_EQ(Centres(), (std::vector<juce::Point<int>>{{0, 100}, {200, 0}}));
+    // Three points: the third pair's values, then a move of the middle one.
+    mCurveBuilder->ById(kFirstPointId + 2).Change(0.5f);
+    mCurveBuilder->ById(kFirstPointId + 3).Change(0.25f);
+    mCurveBuilder->ById(kFirstPointId + 4).Change(1.0f);
+    mCurveBuilder->ById(kFirstPointId + 5).Change(1.0f);
+    mCurveBuilder->ById(kCountId).Change(0.75f);
+    EXPECT_EQ(Centres(), (std::vector<juce::Point<int>>{{0, 100}, {100, 75}, {200, 0}}));
+    mCurveBuilder->ById(kFirstPointId + 3).Change(0.75f);
+    EXPECT_EQ(Editor().Centre(1), juce::Point<int>(100, 25));
+    EXPECT_TRUE(mCalls.empty()) << "reading the model writes nothing back";
+}
+
+TEST_F(HandlesVelocityCurveEditorTest, APlayedVelocityDrawsAFadingLineUnderTheCurveForTwentyTicks)
+{
+    mCurveBuilder->ById(kFirstId + 3).Change(0.0f);
+    EXPECT_EQ(Editor().FeedbackCountdown(3), 0);
+    mCurveBuilder->ById(kFirstId + 5).Change(1.0f);
+    EXPECT_EQ(Editor().FeedbackCountdown(5), 20);
+    EXPECT_TRUE(Editor().IsFeedbackRunning());
+    // x = (200 - 50) x 1 + 25 = 175, under the diagonal (y 12.5 there).
+    const juce::Image image = Editor().createComponentSnapshot(Editor().getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(ColoursNear(image.getPixelAt(175, 60), juce::Colour(0xFFD3D3D3u), 40));
+    EXPECT_EQ(image.getPixelAt(176, 60).getAlpha(), 0);
+    for (int tick = 0; tick < 20; ++tick)
+        Editor().FeedbackTick();
+    EXPECT_EQ(Editor().FeedbackCountdown(5), 0);
+    EXPECT_FALSE(Editor().IsFeedbackRunning());
+}
+
+TEST_F(HandlesVelocityCurveEditorTest, ListsItCannotWorkWithAreRefusedAtBuild)
+{
+    const struct
+    {
+        int curveEntries;
+        int velocityEntries;
+        const char* message;
+    } cases[] = {{7, 128, "Velocity curve editor - Wrong number of curve parameters"},
+                 {2, 128, "Velocity curve editor Curve: needs 133 parameters at least, not 131."},
+                 {8, 100, "Velocity curve editor Curve: needs 133 parameters at least, not 109."}};
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(Build(EditorXml(c.curveEntries, c.velocityEntries), "Curve", false)) << c.curveEntries;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.message), std::string::npos) << mBuilder->GetBuildError();
+    }
 }
 } // namespace velocitycurveeditor

@@ -1,5 +1,6 @@
 #include "widgets/curves/CurveEditor.h"
 
+#include "ALookAndFeel.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
@@ -78,6 +79,7 @@ void CurveEditor::UpdateAfterChildrenLoading()
 void CurveEditor::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    mPaintCache.Invalidate();
     if (!mLoaded)
         return;
     ReadQuantization();
@@ -104,6 +106,7 @@ void CurveEditor::UpdateViewFromModel(int /*index*/)
     if (!mDrawing && !mSkipNextUndo)
         PushUndoState();
     mSkipNextUndo = false;
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -171,6 +174,7 @@ void CurveEditor::ApplyState(const std::vector<float>& state)
     // The update this write may cause finds the state already recorded.
     Commit(true, true);
     BuildEditPaths();
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -327,6 +331,7 @@ void CurveEditor::mouseDrag(const juce::MouseEvent& event)
     ApplyShape(current, IndexOf(mX1), IndexOf(mX2));
     BuildEditPaths();
     UpdateRemanence();
+    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -356,6 +361,7 @@ void CurveEditor::mouseUp(const juce::MouseEvent& event)
         mDrawing = false;
         PushUndoState();
         BuildEditPaths();
+        mPaintCache.Invalidate();
         repaint();
     }
     mDrawing = false;
@@ -370,6 +376,17 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
     // Nothing is drawn before the reference height is known.
     if (mInitialHeight <= 0)
         return;
+    mPaintCache.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawCurve(picture); });
+}
+
+void CurveEditor::enablementChanged()
+{
+    CurveSmallView::enablementChanged();
+    mPaintCache.Invalidate();
+}
+
+void CurveEditor::DrawCurve(juce::Graphics& g)
+{
     const float scale = static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight);
     bool enabled = true;
     for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
@@ -383,13 +400,10 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
         g.fillPath(mFillPath);
         return;
     }
-    // The glow: the line widened by the glow size, faint under the line itself.
+    // The look-and-feel's glow of the glow size's width under the line itself.
     const auto glow = [&](const juce::Path& path, juce::Colour colour) {
         if (mGlowSize > 0.0f)
-        {
-            g.setColour(colour.withMultipliedAlpha(0.25f));
-            g.strokePath(path, juce::PathStrokeType(3.0f * scale + mGlowSize * 4.0f * scale));
-        }
+            ALookAndFeel::GetInstance()->DrawGlow(g, path, colour, mGlowSize * 50.0f * scale);
         g.setColour(colour);
         g.strokePath(path, stroke);
     };
@@ -401,6 +415,7 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
     glow(mPreviewPath, mEditColour);
     g.setColour(mBrightColour);
     g.fillPath(mDotsPath);
+    glow(mDotsPath, mBrightColour);
     int trailAlpha = 255;
     for (const juce::Path& trail : mTrailPaths)
     {

@@ -7,6 +7,7 @@
 // host edit. Its own history ("Undo", "Redo") keeps the last 100 states.
 
 #include "widgets/curves/CurveSmallView.h"
+#include "widgets/curves/PaintCache.h"
 
 #include <cstdint>
 #include <deque>
@@ -51,7 +52,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
     void UpdateViewFromModel(int index) override;
+    /** The picture of the curve, drawn again only after a change. */
     void PaintBackground(juce::Graphics& g) override;
+    void enablementChanged() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -69,6 +72,9 @@ public:
     bool mDrawingEnabled = true;
 
 private:
+    /** The curve, its fill, the preview, the dots and the trails. */
+    void DrawCurve(juce::Graphics& g);
+    PaintCache mPaintCache;
     juce::Point<float> Normalised(const juce::MouseEvent& event) const;
     /** The values shown and edited: the copy during a gesture, else the parameter's. */
     const std::vector<float>& Values() const { return mValues; }

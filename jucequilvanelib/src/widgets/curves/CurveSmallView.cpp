@@ -89,6 +89,11 @@ void CurveSmallView::UpdateAfterChildrenLoading()
     if (mRemanenceParamId != -1)
         if (const DeclarativeUI::IParameterController* remanence = GetParamController(EntryOf(mRemanenceParamId)))
             mRemanenceColumns = static_cast<int>(static_cast<float>(remanence->GetDataSize()) * 0.0078125f);
+    if (mTrackingParamId != -1)
+    {
+        mPointAges.resize(static_cast<std::size_t>(std::max(0, mPointCount)), 0);
+        mLastPlayIndex = 0;
+    }
     mInitialHeight = getHeight();
 }
 
@@ -162,7 +167,101 @@ void CurveSmallView::UpdateViewFromModel(int /*index*/)
     mCurvePath.applyTransform(
         juce::AffineTransform::scale(static_cast<float>(getWidth()) / static_cast<float>(mPointCount), 1.0f));
     UpdateRemanence();
+    UpdateTracking();
     repaint();
+}
+
+void CurveSmallView::UpdateTracking()
+{
+    if (mTrackingParamId == -1)
+        return;
+    if (mActiveParamId != -1)
+        if (const DeclarativeUI::IParameterController* active = GetParamController(EntryOf(mActiveParamId)))
+            mGradientEnabled = active->GetNormalizedValue() > 0.0f;
+    const int n = static_cast<int>(mPointAges.size());
+    const DeclarativeUI::IParameterController* tracking = GetParamController(EntryOf(mTrackingParamId));
+    if (!mGradientEnabled || tracking == nullptr || n <= 0)
+        return;
+    for (int& age : mPointAges)
+        age = std::min(age, 99) + 1;
+    const float t = tracking->GetNormalizedValue();
+    mTrackingDirection = t > 50.0f ? 1 : (t < -50.0f ? -1 : 0);
+    const float position = t - 100.0f * static_cast<float>(mTrackingDirection);
+    const auto refresh = [this, n](int from, int to) {
+        for (int k = std::max(0, from); k <= std::min(to, n - 1); ++k)
+            mPointAges[static_cast<std::size_t>(k)] = 0;
+    };
+    // A play position outside the curve refreshes no point.
+    if (position >= -1.0f && position <= 1.0f)
+    {
+        const int f = IndexOf(position);
+        const int a = std::clamp(mLastPlayIndex, 0, n - 1);
+        if (mTrackingDirection == 0)
+            refresh(0, n - 1);
+        else if (a == f)
+            refresh(a, a);
+        else if (a < f && mTrackingDirection > 0)
+            refresh(a, f);
+        else if (a < f)
+        {
+            refresh(0, a - 1);
+            refresh(f, n - 1);
+        }
+        else if (mTrackingDirection < 0)
+            refresh(f, a);
+        else
+        {
+            refresh(a, n - 1);
+            refresh(0, f - 1);
+        }
+        mLastPlayIndex = f;
+    }
+    const auto colourOf = [this](int age) {
+        const float alpha = 1.0f - 0.01f * static_cast<float>(age);
+        const int byte = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : static_cast<int>(std::nearbyint(alpha * 255.0f)));
+        return mColour.withAlpha(static_cast<juce::uint8>(byte));
+    };
+    const auto w = static_cast<float>(getWidth());
+    const auto ageOf = [this](int k) { return mPointAges[static_cast<std::size_t>(k)]; };
+    if (mTrackingDirection == 0)
+    {
+        const juce::Colour opaque = mColour.withAlpha(static_cast<juce::uint8>(255));
+        mTrackingGradient = juce::ColourGradient(opaque, 0.0f, 0.0f, opaque, w, 0.0f, false);
+        return;
+    }
+    mTrackingGradient = juce::ColourGradient(colourOf(ageOf(0)), 0.0f, 0.0f, colourOf(ageOf(n - 1)), w, 0.0f, false);
+    const auto stop = [&](int k, int age) {
+        mTrackingGradient.addColour(static_cast<double>(k) / static_cast<double>(n), colourOf(age));
+    };
+    // Forward the walk runs up the curve, backward down it: sharp edges
+    // where the age jumps, one stop every 11 points along a smooth fade.
+    const int step = mTrackingDirection;
+    bool inFade = false;
+    int since = 0;
+    for (int j = step > 0 ? 0 : n - 1; step > 0 ? j + 1 < n : j >= 1; j += step)
+    {
+        const int a = ageOf(j);
+        const int b = ageOf(j + step);
+        if (!inFade && b < a)
+        {
+            stop(j, a);
+            since = 0;
+            inFade = true;
+        }
+        else if (inFade && since >= 11 && b < a)
+        {
+            stop(j, b);
+            since = 0;
+        }
+        if (b > a)
+        {
+            stop(j, a);
+            stop(j + step, b);
+            since = 0;
+            inFade = false;
+        }
+        ++since;
+    }
 }
 
 void CurveSmallView::UpdateRemanence()
@@ -244,7 +343,15 @@ void CurveSmallView::PaintBackground(juce::Graphics& g)
             alpha = std::min(255, static_cast<int>(std::nearbyint(static_cast<float>(alpha) * 0.8f)));
         }
     }
-    g.setColour(mColour);
-    g.strokePath(mCurvePath, juce::PathStrokeType(1.0f));
+    const juce::PathStrokeType stroke(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    if (mTrackingParamId == -1)
+        g.setColour(mColour);
+    else if (!mGradientEnabled)
+        return;
+    else if (mTrackingGradient.getNumColours() >= 2)
+        g.setGradientFill(mTrackingGradient);
+    else // before the first play position: the plain line
+        g.setColour(mColour);
+    g.strokePath(mCurvePath, stroke);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -46,6 +46,12 @@ public:
     /** The curve values (empty when the block is not valid). */
     std::vector<float> ReadCurve() const;
     void UpdateRemanence();
+    /** Ages the points, refreshes those the play position swept and builds
+        the fade of the line from their ages (when "Tracking" is bound). */
+    void UpdateTracking();
+    /** The age of each point since the play position last passed it (0..100). */
+    const std::vector<int>& GetPointAges() const { return mPointAges; }
+    const juce::ColourGradient& GetTrackingGradient() const { return mTrackingGradient; }
 
     /** The pixel row of a value. */
     int RowOf(float value) const;
@@ -77,5 +83,10 @@ protected:
     juce::Path mCurvePath;
     juce::Path mDotsPath;
     std::vector<juce::Path> mTrailPaths;
+    std::vector<int> mPointAges;
+    int mLastPlayIndex = 0;
+    int mTrackingDirection = 0;
+    juce::ColourGradient mTrackingGradient;
+    bool mGradientEnabled = true;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,11 +1,15 @@
 // The curve and pad editors' tags.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/curves/BasicCurveEditor.h"
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
+#include "widgets/curves/EnvelopeEditor.h"
+#include "widgets/curves/EnvelopeMixer.h"
 #include "widgets/curves/GraduationComponent.h"
 #include "widgets/curves/MatrixHighlight.h"
 #include "widgets/curves/MatrixLine.h"
+#include "widgets/curves/ModulationCurve.h"
 #include "widgets/curves/Ribbon.h"
 #include "widgets/curves/VocalFilterComponentXY.h"
 #include "widgets/curves/XYPad.h"
@@ -25,5 +29,9 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("curve-editor", {WidgetRegistry::Adapt(&CurveEditor::Create)});
     registry.Register("matrixline", {WidgetRegistry::Adapt(&MatrixLine::Create)});
     registry.Register("matrixhighlight", {WidgetRegistry::Adapt(&MatrixHighlight::Create)});
+    registry.Register("envelopeeditor", {WidgetRegistry::Adapt(&EnvelopeEditor::Create)});
+    registry.Register("envelopemixer", {WidgetRegistry::Adapt(&EnvelopeMixer::Create)});
+    registry.Register("basiccurveeditor", {WidgetRegistry::Adapt(&BasicCurveEditor::Create)});
+    registry.Register("modulation-curve", {WidgetRegistry::Adapt(&ModulationCurve::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

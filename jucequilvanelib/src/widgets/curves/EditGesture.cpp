@@ -7,18 +7,34 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+void AppendParameterName(std::string& name, const DeclarativeUI::IViewControlled& binding, std::size_t entry)
+{
+    if (const DeclarativeUI::IParameterController* controller = binding.GetParamController(entry))
+        name += (name.empty() ? "" : " / ") + controller->GetName();
+}
+} // namespace
+
 std::string EditGesture::Name(std::size_t entries) const
 {
     std::string name;
     for (std::size_t entry = 0; entry < std::min(entries, mBinding.GetParamCount()); ++entry)
-        if (const DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry))
-            name += (name.empty() ? "" : " / ") + controller->GetName();
+        AppendParameterName(name, mBinding, entry);
     return name;
 }
 
 void EditGesture::Begin(std::size_t entries)
 {
     BeginNamed(Name(entries));
+}
+
+void EditGesture::BeginFor(std::initializer_list<std::size_t> entries)
+{
+    std::string name;
+    for (const std::size_t entry : entries)
+        AppendParameterName(name, mBinding, entry);
+    BeginNamed(name);
 }
 
 void EditGesture::BeginNamed(const std::string& name)

@@ -8,6 +8,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -31,6 +32,8 @@ public:
     /** Starts a drag of the first `entries` bound parameters: opens a
         transaction unless one is open already (ends an open drag first). */
     void Begin(std::size_t entries = ~std::size_t{0});
+    /** The same, the transaction named after the entries' parameters. */
+    void BeginFor(std::initializer_list<std::size_t> entries);
     /** The same, the transaction named `name`. */
     void BeginNamed(const std::string& name);
     /** One whole host edit of the entry's parameter. */

@@ -3,14 +3,13 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
 #include "widgets/filterScreen/ParamEQ.h"
 #include "widgets/vestrel1/DeprecatedParamEQ.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
-
-#include "CException.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -21,10 +20,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 CreateVelocityCurveEditor(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared,
                           DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::UIBuilder& builder)
 {
+    // The first-generation editor when the GUI file asks for it, else the one on the curve handles.
     if (!builder.UsesFirstGenerationEditors())
-        QUILVANE_THROW("velocitycurveeditor " + name +
-                       " : unavailable, only the first-generation editor is built (first-generation-editors=\"1\" "
-                       "on the GUI file's rootnode)");
+        return VelocityCurveEditor::Create(element, name, presets, shared);
     return DeprecatedVelocityCurveEditor::Create(element, name, shared, presets);
 }
 
