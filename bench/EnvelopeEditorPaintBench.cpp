@@ -1,8 +1,8 @@
 // The paint of the envelope editors as the product shows them: a function's
-// 64-point loopable editor with its loop shown (568 x 176) and a controller
-// curve's four-point editor (464 x 168), each painted into an image of its
-// size. A counting allocator reports the allocations of one paint without
-// edits ("allocations" per paint).
+// 64-point loopable editor with its loop shown (568 x 176) and the five
+// controller curves' four-point editors (velocity, aftertouch, mod wheel and
+// keyboard 464 x 372, MPE 464 x 356), each painted into an image of its size. A counting allocator reports the
+// allocations of one paint without edits ("allocations" per paint).
 
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
@@ -137,14 +137,18 @@ void BM_FunctionEditorPaint(benchmark::State& state)
              segment-thickness="2" draw-glow="false" loop-color="2E7FB6D9"/>)");
 }
 
-void BM_CurveEditorPaint(benchmark::State& state)
+void BM_CurveEditorPaint(benchmark::State& state, int height)
 {
     PaintEditor<ql::BasicMultiPointEnvelopEditor>(
-        state, 4, 464, 168, {"EnvelopLastActivePointIndex"},
+        state, 4, 464, height, {"EnvelopLastActivePointIndex"},
         R"(<e max-points="4" widgets-scale="0.5" max-tension="1000" segment-color="FF7FB6D9"
              segment-thickness="2" draw-glow="false"/>)");
 }
 } // namespace
 
 BENCHMARK(BM_FunctionEditorPaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CurveEditorPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, Velocity, 372)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, Aftertouch, 372)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, ModWheel, 372)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, Keyboard, 372)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, Mpe, 356)->Unit(benchmark::kMicrosecond);

@@ -502,11 +502,14 @@ FEEDBACK_DATA = {"Synth1_Engine_SampleGranularOsc_GrainsFeedback": 164,
                  "AssignedSources": 25, "AssignedDestinations": 172}
 # Only what the engine sends: the displayed voice's envelope stages and
 # phases (the parts' amplifier envelopes and the layers' filter envelopes),
-# the functions' next point and position and the two LFOs' phase and value.
+# the functions' next point and position, the controller curves' next point
+# and position (where the value they last shaped fell) and the two LFOs'
+# phase and value.
 # The stages an envelope reports, in the engine's order.
 ENVELOPE_STAGES = ["Idle", "Attack", "Decay", "Sustain", "Release"]
 SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_Env)_(OutState|OutStatePhase)$|"
-                             r"^Function\d_MultiPointEnvelope_(FeedbackNextPoint|FeedbackPositionInSegment)$|"
+                             r"^(Function\d_MultiPointEnvelope|(Velo|AT|MW|KBD|MPE)_Curve)_"
+                             r"(FeedbackNextPoint|FeedbackPositionInSegment)$|"
                              r"^LFO\d_LFO_(CurrentPhaseFeedback|CurrentValueLFeedback)$")
 
 # The editor's choice of the modulation source whose routes its destination

@@ -2814,7 +2814,8 @@ ENVELOPE_TOOLS_H = 20
 
 def envelope_params(module, points, loop):
     """The editor's parameters in the order it binds them: the points' x and
-    y interleaved, the segments' tensions, then the titled ones."""
+    y interleaved, the segments' tensions, then the titled ones, the engine's
+    playhead (the segment that plays and the position in it) last."""
     pairs = []
     for k in range(1, points + 1):
         pairs += [(module + "PointX%d" % k, None), (module + "PointY%d" % k, None)]
@@ -2827,9 +2828,8 @@ def envelope_params(module, points, loop):
         pairs += [(module + "LoopStartPoint", "Loop Start"), (module + "SustainPoint", "Sustain Point"),
                   (module + "LoopOn", "Display Sust Point")]
     pairs.append((module + "Bipolar", "Bipolar"))
-    if loop:
-        pairs += [(module + "FeedbackNextPoint", "Feedback Current Phase"),
-                  (module + "FeedbackPositionInSegment", "Current Phase Position")]
+    pairs += [(module + "FeedbackNextPoint", "Feedback Current Phase"),
+              (module + "FeedbackPositionInSegment", "Current Phase Position")]
     return pairs
 
 

@@ -743,7 +743,12 @@ class WrittenGui(unittest.TestCase):
             editor = editors["%s Curve Editor" % source]
             self.assertEqual(editor.tag, "multisegment")
             self.assertEqual(page_of(editor), "Modulation")
-            self.assertEqual(len([c for c in editor.element if c.tag == "multiple_params"]), 8 + 3 + 2)
+            params = [(c.get("param"), c.get("title")) for c in editor.element if c.tag == "multiple_params"]
+            self.assertEqual(len(params), 8 + 3 + 2 + 2)
+            curve = editor.element[-1].get("param").split("_Curve_")[0] + "_Curve_"
+            # The played notes' position on the curve, from the engine.
+            self.assertEqual(params[-2:], [(curve + "FeedbackNextPoint", "Feedback Current Phase"),
+                                           (curve + "FeedbackPositionInSegment", "Current Phase Position")])
         # What an editor binds has no knob of its own; the rest of its module keeps its knobs.
         knobs = {n.attrib.get("param") for n in self.nodes if n.tag == "softknob"}
         self.assertNotIn("Function1_MultiPointEnvelope_PointX2", knobs)

@@ -565,10 +565,12 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
             ++expected;
         }
         EXPECT_EQ(report.packets.size(), expected);
-        // Two values for each of the ten displayed-voice rows.
-        EXPECT_EQ(report.changes.size(), 20u);
+        // Two values for each of the ten displayed-voice rows and of the five
+        // controller curves.
+        EXPECT_EQ(report.changes.size(), 30u);
         for (const std::int32_t id :
-             {924, 925, 961, 962, 998, 999, 1035, 1036, 1072, 1073, 1109, 1110, 206, 207, 557, 558, 73, 74, 98, 99})
+             {924, 925, 961, 962, 998, 999,  1035, 1036, 1072, 1073, 1109, 1110, 206,  207,  557,
+              558, 73,  74,  98,  99,  1116, 1117, 1142, 1143, 1168, 1169, 1194, 1195, 1220, 1221})
             EXPECT_EQ(ChangesWithId(report, id).size(), 1u) << id;
         if (round == 0)
         {

@@ -47,13 +47,6 @@ protected:
 
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 
-    static const InstalledGui::Element& Element(const std::string& title)
-    {
-        const InstalledGui::Element* element = Gui().ByTitle(title);
-        if (element == nullptr)
-            throw std::runtime_error("no " + title);
-        return *element;
-    }
     static std::string Probe(const Rect& r)
     {
         return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());

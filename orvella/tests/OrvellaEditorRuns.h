@@ -312,6 +312,15 @@ protected:
         std::string name;
     };
 
+    /** The installed GUI's element of a title; throws without one. */
+    static const InstalledGui::Element& Element(const std::string& title)
+    {
+        const InstalledGui::Element* element = Gui().ByTitle(title);
+        if (element == nullptr)
+            throw std::runtime_error("no " + title);
+        return *element;
+    }
+
     /** Two first clicks on an empty corner (see Editor). */
     static constexpr const char* kFirstClicks = " --drag 5,630,5,630 --drag 5,630,5,630";
 

@@ -65,10 +65,7 @@ protected:
     static const InstalledGui::Element& Step(const std::string& lane, int step, bool background)
     {
         const std::string title = "Arp " + lane + " Lane_Step" + std::to_string(step + 1) + (background ? "_Bg" : "");
-        const InstalledGui::Element* element = Gui().ByTitle(title);
-        if (element == nullptr)
-            throw std::runtime_error("no " + title);
-        return *element;
+        return Element(title);
     }
 
     /** Where a step's bar ends: the first row from the top that shows the bar colour. */

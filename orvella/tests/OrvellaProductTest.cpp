@@ -760,14 +760,14 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
         EXPECT_EQ(host.count(name), 1u) << name;
     // Values the engine reports back or derives are not the user's, and what
     // the engine never sends is not described.
-    for (const char* name : {"Synth1_Engine_CoarseInternal", "ToolTipText", "MPE_PitchBend_0",
-                             "Synth1_VCAEnv_ADSR_OutState", "Vibrato_LFO_CurrentPhaseFeedback",
-                             "Velo_Curve_FeedbackNextPoint", "LayerA_InsertFx1_Phaser_LFO_CurrentPhaseFeedback"})
+    for (const char* name :
+         {"Synth1_Engine_CoarseInternal", "ToolTipText", "MPE_PitchBend_0", "Synth1_VCAEnv_ADSR_OutState",
+          "Vibrato_LFO_CurrentPhaseFeedback", "LayerA_InsertFx1_Phaser_LFO_CurrentPhaseFeedback"})
         EXPECT_EQ(seen.count(name), 0u) << name;
     // What the engine reports back for the editor's displays is described out
     // of the host's sight, so that the plug-in takes it in.
     for (const char* name : {"Synth1_VCAEnv_OutState", "LFO2_LFO_CurrentValueLFeedback", "LayerA_VuL_Level",
-                             "Function2_MultiPointEnvelope_FeedbackPositionInSegment",
+                             "Function2_MultiPointEnvelope_FeedbackPositionInSegment", "Velo_Curve_FeedbackNextPoint",
                              "Synth2_Engine_HarmonicOsc_HarmonicsFeedback", "AssignedSources"})
     {
         EXPECT_EQ(seen.count(name), 1u) << name;

@@ -389,10 +389,30 @@ void Vornak::ReportDisplayedVoice()
                 IsMultiSampleVoiceShown(kMultiSample2Part, voice));
     envelopeRow(modulations.Child<kLayerAFilterEnvelopeChild>(), 1038, kLayerAFilterEnvelopeSource, true);
     envelopeRow(modulations.Child<kLayerBFilterEnvelopeChild>(), 1075, kLayerBFilterEnvelopeSource, true);
-    plainRow(modulations.Child<kFunction1Child>(), 188, kFunction1Source, 18);
-    plainRow(modulations.Child<kFunction2Child>(), 539, kFunction2Source, 18);
+    // A function's next point k of its N is reported as the editor reads
+    // every value, normalised (k / (N - 1)), with the position in its segment.
+    const auto functionRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, std::uint32_t first) {
+        auto& clone = cloner.Clone(cloneOf(source));
+        ReportParameter(firstId + first, clone.GetParameter(first));
+        ReportParameter(firstId + first + 1, clone.GetParameter(first + 1));
+    };
+    functionRow(modulations.Child<kFunction1Child>(), 188, kFunction1Source, 18);
+    functionRow(modulations.Child<kFunction2Child>(), 539, kFunction2Source, 18);
     plainRow(modulations.Child<kLfo1Child>(), 50, kLfo1Source, 23);
     plainRow(modulations.Child<kLfo2Child>(), 75, kLfo2Source, 23);
+    // The controller curves keep where the value they last shaped fell (the
+    // last note's velocity and key, the pressure, wheel and MPE value):
+    // their next point and the position in its segment.
+    const auto curveRow = [&](dsp::FunctionTool& curve, std::uint32_t firstId) {
+        for (const std::uint32_t p :
+             {dsp::FunctionTool::kFeedbackNextPoint, dsp::FunctionTool::kFeedbackPositionInSegment})
+            ReportParameter(firstId + p, curve.GetParameter(p));
+    };
+    curveRow(modulations.Child<Modulations::kVeloCurve>(), 1112);
+    curveRow(modulations.Child<Modulations::kAtCurve>(), 1138);
+    curveRow(modulations.Child<Modulations::kMwCurve>(), 1164);
+    curveRow(modulations.Child<Modulations::kKbdCurve>(), 1190);
+    curveRow(modulations.Child<Modulations::kMpeCurve>(), 1216);
 }
 
 void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,45 @@ TEST_F(EnvelopeEditorsTest, AnOversizeModelIsClampedWithOneLogLineAndNoWrite)
     count->Change(1.0f);
     EXPECT_EQ(editor.mNumPoints, 4);
     EXPECT_EQ(mLog.LinesWith("more than max-points").size(), 1u);
+    EXPECT_EQ(Writes(), 0u);
+}
+
+TEST_F(EnvelopeEditorsTest, MinPointsAboveMaxPointsIsClampedWithOneLogLine)
+{
+    Load("min-points.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    EXPECT_EQ(editor.mMinPoints, 4);
+    EXPECT_EQ(mLog.LinesWith("above max-points").size(), 1u);
+}
+
+TEST_F(EnvelopeEditorsTest, ANonFinitePositionLeavesTheHandleAndAMissingSegmentIsOneLogLine)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    const juce::Rectangle<int> placed = editor.mPoints[1]->getBounds();
+    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()})
+    {
+        for (const bool level : {false, true})
+        {
+            const float kept = level ? editor.mPointLevels[1] : editor.mPointTimes[1];
+            (level ? editor.mPointLevels[1] : editor.mPointTimes[1]) = bad;
+            editor.PlacePoint(1);
+            EXPECT_EQ(editor.mPoints[1]->getBounds(), placed) << bad << (level ? " level" : " time");
+            (level ? editor.mPointLevels[1] : editor.mPointTimes[1]) = kept;
+        }
+    }
+    // A segment the points do not have: the log hears of it, and nothing but
+    // the log's own lines (which the tests' log echoes) reaches standard output.
+    mLog.Clear();
+    mCalls.clear();
+    testing::internal::CaptureStdout();
+    editor.PlaceSegment(5);
+    editor.PlaceSegment(-1);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    for (std::string line; std::getline(out, line);)
+        EXPECT_EQ(line.rfind("| ", 0), 0u) << line;
+    EXPECT_EQ(mLog.LinesWith("out of bounds dragging").size(), 2u);
     EXPECT_EQ(Writes(), 0u);
 }
 
@@ -453,5 +494,27 @@ TEST_F(EnvelopeEditorsTest, DrawingAColumnGivesItFourPointsShapedByTheTool)
     const int count = editor.mNumPoints;
     editor.DrawAt(250, 60);
     EXPECT_EQ(editor.mNumPoints, count);
+}
+
+TEST_F(EnvelopeEditorsTest, DrawingIntoAColumnAFullEditorCannotFillMovesOnlyThePointsItHas)
+{
+    Load("draw.xml");
+    auto& editor = BuiltAs<DrawingEditor>("Draw");
+    mBuilder->Controller(Id(79))->mSteps = 5;
+    Host(79, 0.25f); // flat at the pointer
+    for (int x : {20, 60, 100, 140, 180, 220})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    ASSERT_EQ(editor.mNumPoints, editor.mMaxPoints);
+    const std::vector<float> times(editor.mPointTimes.begin(), editor.mPointTimes.begin() + editor.mNumPoints);
+    const std::vector<float> levels(editor.mPointLevels.begin(), editor.mPointLevels.begin() + editor.mNumPoints);
+    // The last column (280 .. 320) holds the last point only and no point can be added.
+    editor.DrawAt(300, 60);
+    EXPECT_EQ(editor.mColumnPoints.size(), 1u);
+    EXPECT_EQ(editor.mNumPoints, editor.mMaxPoints);
+    for (int i = 0; i + 1 < editor.mNumPoints; ++i)
+    {
+        EXPECT_FLOAT_EQ(editor.mPointTimes[static_cast<std::size_t>(i)], times[static_cast<std::size_t>(i)]) << i;
+        EXPECT_FLOAT_EQ(editor.mPointLevels[static_cast<std::size_t>(i)], levels[static_cast<std::size_t>(i)]) << i;
+    }
 }
 } // namespace envelopeeditorstest
