@@ -5,6 +5,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/DadarUIBuilder.h"
 #include "VST3/ReservedParameters.h"
 
 #include "CLog.h"
@@ -71,7 +72,8 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
 }
 
 RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mController(controller), mServer(std::string(serverName), IPC::IPCKind::Socket)
+    : mController(controller), mFace(controller), mNotifier(controller),
+      mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();
     if (mController != nullptr)
@@ -490,4 +492,8 @@ void RemoteController::RegisterCommands()
                             {}});
 }
 
+DadarUIBuilder* RemoteController::UIBuilder() const
+{
+    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+}
 } // namespace Quilvane::WrapperLib

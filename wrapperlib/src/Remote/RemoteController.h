@@ -24,6 +24,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
 class SmartComponent;
@@ -34,6 +35,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseController;
 class DadarUIBuilder;
+class IControllerFace;
 class ParameterDescriptor;
 class PresetManager;
 
@@ -207,6 +209,10 @@ private:
     std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>> mPreAction;
     std::map<std::string, Command> mCommands;
     BaseController* const mController;
+    /** The controller's face and its standalone host's notifier (null without a controller):
+        what the parameter, GUI and MIDI commands use of it. */
+    IControllerFace* const mFace;
+    JuceQuilvaneLib::StandaloneHostNotifier* const mNotifier;
     IPC::IPCServer mServer;
     std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;
     std::unordered_map<std::string, int> mNoteNames;
