@@ -2,6 +2,7 @@
 """How far headers reach, from a build tree's compile database.
 
   tools/include_reach.py HEADER...           the sources whose own includes reach each header
+  tools/include_reach.py --list HEADER...    the same, naming each source
   tools/include_reach.py --lines HEADER...   the lines of each header preprocessed alone
 
 A header is named by the end of its path ("VST3/BaseController.h"). Each source is
@@ -69,8 +70,9 @@ def dependencies(job):
     return source, [os.path.normpath(p) for p in result.stdout.replace("\\\n", " ").split()[1:]]
 
 
-def reach(database, headers, jobs):
+def reach(database, headers, jobs, listing=False):
     counts = {header: 0 for header in headers}
+    reached = {header: [] for header in headers}
     failed = []
     with ThreadPoolExecutor(jobs) as pool:
         for source, deps in pool.map(dependencies, list(sources(database))):
@@ -80,8 +82,12 @@ def reach(database, headers, jobs):
             for header in headers:
                 if any(d.endswith("/" + header) for d in deps):
                     counts[header] += 1
+                    reached[header].append(os.path.relpath(source, ROOT))
     for header in headers:
         print(f"{header}\t{counts[header]} translation units")
+        if listing:
+            for source in sorted(reached[header]):
+                print(f"  {source}")
     for source in failed:
         print(f"not preprocessed: {source}", file=sys.stderr)
 
@@ -112,6 +118,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "asan"))
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--lines", action="store_true")
+    parser.add_argument("--list", action="store_true", help="name the sources that reach each header")
     parser.add_argument("--source", default="wrapperlib/src/VST3/BaseController.cpp",
                         help="the source whose flags --lines uses")
     options = parser.parse_args()
@@ -119,7 +126,7 @@ def main():
     if options.lines:
         lines(database, options.headers, options.source)
     else:
-        reach(database, options.headers, options.jobs)
+        reach(database, options.headers, options.jobs, options.list)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/DadarUIBuilder.h"
 #include "VST3/ReservedParameters.h"
 
 #include "CLog.h"
@@ -71,7 +74,8 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
 }
 
 RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mController(controller), mServer(std::string(serverName), IPC::IPCKind::Socket)
+    : mController(controller), mFace(controller), mMidiHost(controller), mNotifier(controller),
+      mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();
     if (mController != nullptr)
@@ -490,4 +494,34 @@ void RemoteController::RegisterCommands()
                             {}});
 }
 
+DadarUIBuilder* RemoteController::UIBuilder() const
+{
+    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+}
+
+ControllerPerformanceManager& RemoteController::PerformanceManager() const
+{
+    return mController->GetPerformanceManager();
+}
+
+DadarViewComp* RemoteController::RootView() const
+{
+    return mController->GetRootView();
+}
+
+PlugInsManager* RemoteController::PlugIns() const
+{
+    return mController->GetPlugInsManager();
+}
+
+const EngineCacheSettings* RemoteController::ConfiguredEngineCache() const
+{
+    const std::optional<EngineCacheSettings>& configured = mController->GetEngineCacheSettings();
+    return configured ? &*configured : nullptr;
+}
+
+bool RemoteController::IsEngineSwapBusy() const
+{
+    return mController->SlotEngines().GetProcessing().mSwapBusy.load(std::memory_order_acquire);
+}
 } // namespace Quilvane::WrapperLib

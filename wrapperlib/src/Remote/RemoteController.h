@@ -24,6 +24,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
 class SmartComponent;
@@ -33,7 +34,13 @@ class SmartComponent;
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class ControllerPerformanceManager;
 class DadarUIBuilder;
+class DadarViewComp;
+class EngineCacheSettings;
+class IControllerFace;
+class IMidiControlHost;
+class PlugInsManager;
 class ParameterDescriptor;
 class PresetManager;
 
@@ -100,7 +107,7 @@ public:
     static void SimulateClick(std::string& reply, JuceQuilvaneLib::DeclarativeUI::SmartComponent* component);
 
     /** The name a parameter id is shown with: its descriptor's name, slot-prefixed in a part slot. */
-    static std::string GetParamDisplayName(BaseController& controller, std::uint32_t id);
+    static std::string GetParamDisplayName(IMidiControlHost& controller, std::uint32_t id);
     /** Replaces the list with the display names of the macro mapper's sources, in no particular order. */
     void GetMacroSourceNames(std::vector<std::string>& names) const;
     /** Appends the line of one parameter and, while depth is above 0, the trees of its
@@ -153,6 +160,16 @@ private:
     JuceQuilvaneLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
     /** The builder of the editor's GUI; null while it has not been built. */
     DadarUIBuilder* UIBuilder() const;
+    /** The controller's performance statistics. */
+    ControllerPerformanceManager& PerformanceManager() const;
+    /** The editor's root view; null without an editor. */
+    DadarViewComp* RootView() const;
+    /** The plug-ins manager; null before initialisation. */
+    PlugInsManager* PlugIns() const;
+    /** The engine cache's configured preset transition; null when nothing configured one. */
+    const EngineCacheSettings* ConfiguredEngineCache() const;
+    /** True while the audio thread swaps a slot's engine. */
+    bool IsEngineSwapBusy() const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -207,6 +224,11 @@ private:
     std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>> mPreAction;
     std::map<std::string, Command> mCommands;
     BaseController* const mController;
+    /** The controller's face, its MIDI control's host and its standalone host's notifier
+        (null without a controller): what the commands use of it. */
+    IControllerFace* const mFace;
+    IMidiControlHost* const mMidiHost;
+    JuceQuilvaneLib::StandaloneHostNotifier* const mNotifier;
     IPC::IPCServer mServer;
     std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;
     std::unordered_map<std::string, int> mNoteNames;

@@ -11,7 +11,8 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamNames.h"
 #include "Params/ParameterDescriptor.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IMidiControlHost.h"
 #include "VST3/ControllerPerformanceManager.h"
 
 #include "CLog.h"
@@ -30,11 +31,11 @@ constexpr const char* kSlotNamePrefix = "_Slot";
 constexpr int kHighestSlot = 2;
 
 /** The tree walk below one line of a mapping tree; `path` holds the ids above it. */
-void AppendMappingTreeOf(BaseController& controller, std::string& output, std::uint32_t id, int depth,
-                         const std::string& prefix, std::vector<std::uint32_t>& path)
+void AppendMappingTreeOf(IControllerFace& controller, IMidiControlHost& host, std::string& output, std::uint32_t id,
+                         int depth, const std::string& prefix, std::vector<std::uint32_t>& path)
 {
-    output += RemoteController::GetParamDisplayName(controller, id) + " (" +
-              std::to_string(controller.GetParamFloat(id)) + "n)";
+    output +=
+        RemoteController::GetParamDisplayName(host, id) + " (" + std::to_string(controller.GetParamFloat(id)) + "n)";
     // A destination that is one of its own sources ends its branch: the walk would
     // otherwise repeat the loop for as deep as was asked.
     if (depth <= 0 || std::find(path.begin(), path.end(), id) != path.end())
@@ -54,14 +55,14 @@ void AppendMappingTreeOf(BaseController& controller, std::string& output, std::u
     for (std::size_t k = 0; k < destinations.size(); ++k)
     {
         output += prefix + "  |-> ";
-        AppendMappingTreeOf(controller, output, destinations[k], depth - 1,
+        AppendMappingTreeOf(controller, host, output, destinations[k], depth - 1,
                             prefix + (k + 1 < destinations.size() ? "  |   " : "      "), path);
     }
     path.pop_back();
 }
 } // namespace
 
-std::string RemoteController::GetParamDisplayName(BaseController& controller, std::uint32_t id)
+std::string RemoteController::GetParamDisplayName(IMidiControlHost& controller, std::uint32_t id)
 {
     const std::string name = controller.DescriptorOfSlotParam(id).mName.str();
     if ((id & ~kInternalParamFlag) >= kSlotIdStride)
@@ -73,18 +74,18 @@ void RemoteController::GetMacroSourceNames(std::vector<std::string>& names) cons
 {
     std::unordered_set<std::uint32_t> ids;
     ids.max_load_factor(1.0f);
-    mController->GetParamMappingMgr().CollectSourceParamIds(ids);
+    mFace->GetParamMappingMgr().CollectSourceParamIds(ids);
     names.clear();
     names.reserve(ids.size());
     for (const std::uint32_t id : ids)
-        names.push_back(GetParamDisplayName(*mController, id));
+        names.push_back(GetParamDisplayName(*mMidiHost, id));
 }
 
 void RemoteController::AppendMappingTree(std::string& output, std::uint32_t id, int depth,
                                          const std::string& prefix) const
 {
     std::vector<std::uint32_t> path;
-    AppendMappingTreeOf(*mController, output, id, depth, prefix, path);
+    AppendMappingTreeOf(*mFace, *mMidiHost, output, id, depth, prefix, path);
 }
 
 std::string RemoteController::ShowMacro(const Tokens& tokens)
@@ -122,9 +123,9 @@ std::string RemoteController::ShowMacro(const Tokens& tokens)
             continue;
         if (slot > 0)
             found = registry->GetParamIdFromString(
-                static_cast<std::uint32_t>(mController->GetSlotRecord(slot).mInstrumentIndex), name);
+                static_cast<std::uint32_t>(mFace->GetSlotInstrumentId(static_cast<std::uint32_t>(slot))), name);
         else
-            found = registry->FindParamIdByName(static_cast<std::uint32_t>(mController->GetProductIndex()), name);
+            found = registry->FindParamIdByName(static_cast<std::uint32_t>(mFace->GetProductIndex()), name);
         if (!found.second)
         {
             reply += name + " [param not found]\n";
@@ -147,7 +148,7 @@ std::string RemoteController::CompleteShowMacro(const Tokens& tokens, unsigned l
 std::string RemoteController::Perf(const Tokens& tokens)
 {
     using namespace JuceQuilvaneLib::Performance;
-    ControllerPerformanceManager& manager = mController->GetPerformanceManager();
+    ControllerPerformanceManager& manager = PerformanceManager();
     if (tokens.size() < 2)
         return "Error: incorrect number of arguements in command 'perf'";
     const std::string& command = tokens[1];
@@ -219,7 +220,7 @@ std::string RemoteController::NotePlayed(const Tokens& tokens)
 std::string RemoteController::DebugRepaint(const Tokens& tokens)
 {
     const bool on = tokens.size() > 1 && tokens[1] == "1";
-    DadarViewComp* root = mController->GetRootView();
+    DadarViewComp* root = RootView();
     if (root == nullptr)
         return {};
     // Switching off repaints once, so that the marked areas go.

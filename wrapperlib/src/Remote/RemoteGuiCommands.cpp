@@ -3,7 +3,6 @@
 
 #include "Remote/RemoteController.h"
 
-#include "VST3/BaseController.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include "DeclarativeUI/Signals.h"
@@ -39,11 +38,6 @@ juce::MouseEvent SyntheticMouseEvent(juce::Component& component)
                             juce::Point<float>(), juce::Time(), 0, false);
 }
 } // namespace
-
-DadarUIBuilder* RemoteController::UIBuilder() const
-{
-    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
-}
 
 SmartComponent* RemoteController::FindComponent(const std::string& name) const
 {

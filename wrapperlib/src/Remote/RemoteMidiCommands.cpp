@@ -3,7 +3,7 @@
 
 #include "Remote/RemoteController.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/StandaloneHostNotifier.h"
 
 #include "MidiNoteNames.h"
 
@@ -72,8 +72,8 @@ std::string RemoteController::SendMidiBytes(const std::vector<std::uint8_t>& byt
             if (bytes.size() - at < length)
                 return "Error: bad midi message: length does not match status byte.";
         }
-        if (mController->GetReceiver() != nullptr)
-            mController->Post(kMidiMessageKind, bytes.data() + at, length);
+        if (mNotifier->GetReceiver() != nullptr)
+            mNotifier->Post(kMidiMessageKind, bytes.data() + at, length);
         at += length;
     }
     return {};
@@ -81,7 +81,7 @@ std::string RemoteController::SendMidiBytes(const std::vector<std::uint8_t>& byt
 
 std::string RemoteController::ControlChange(const Tokens& tokens)
 {
-    if (mController->GetReceiver() == nullptr)
+    if (mNotifier->GetReceiver() == nullptr)
         return kNotStandalone;
     if (tokens.size() < 4 || tokens.size() % 2 != 0)
         return UsageError("cc", "\nusage:\n");
@@ -113,7 +113,7 @@ std::string RemoteController::ControlChange(const Tokens& tokens)
 
 std::string RemoteController::Note(const Tokens& tokens)
 {
-    if (mController->GetReceiver() == nullptr)
+    if (mNotifier->GetReceiver() == nullptr)
         return kNotStandalone;
     const std::string usage = UsageError("note", "\nusage:\n");
     if (tokens.size() <= 3)
@@ -172,7 +172,7 @@ std::string RemoteController::RawMidi(const Tokens& tokens)
     std::string text;
     for (std::size_t at = 1; at < tokens.size(); ++at)
         text += tokens[at];
-    if (mController->GetReceiver() == nullptr)
+    if (mNotifier->GetReceiver() == nullptr)
         return kNotStandalone;
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

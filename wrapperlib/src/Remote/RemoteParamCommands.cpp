@@ -3,9 +3,11 @@
 
 #include "Remote/RemoteController.h"
 
+#include "Params/BaseParameter.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/IControllerFace.h"
 
 #include "CLog.h"
 #include "StlJoin.h"
@@ -69,7 +71,7 @@ int RemoteController::SlotOfCommand(const std::string& name)
 bool RemoteController::FindParam(int slot, const std::string& name, FoundParam& found) const
 {
     const InstrumentParamDescArray* registry = InstrumentParamDescArray::GetInstance();
-    const auto instrument = static_cast<std::uint32_t>(mController->GetSlotRecord(slot).mInstrumentIndex);
+    const auto instrument = static_cast<std::uint32_t>(mFace->GetSlotInstrumentId(static_cast<std::uint32_t>(slot)));
     InstrumentParamDescArray::Lookup lookup{0, false};
     if (slot == 0)
         lookup = registry->GetParamIdFromString(instrument, name);
@@ -88,8 +90,7 @@ bool RemoteController::FindParam(int slot, const std::string& name, FoundParam& 
         found.descriptor = &EmptyDescriptor();
         return true;
     }
-    const auto idInstrument =
-        static_cast<std::uint32_t>(mController->GetSlotRecord(static_cast<std::int32_t>(idSlot)).mInstrumentIndex);
+    const auto idInstrument = static_cast<std::uint32_t>(mFace->GetSlotInstrumentId(idSlot));
     const ParameterDescriptors* set = registry->FindDescriptorSet(idInstrument);
     found.descriptor = set != nullptr ? &set->GetDescriptor(SlotFreeParamId(found.id)) : &EmptyDescriptor();
     return true;
@@ -115,7 +116,7 @@ std::string RemoteController::SetOneParam(int slot, const std::string& name, con
                 return "Error: data is too big for this parameter. Expected Data Size: " + std::to_string(size) + "\n";
             bytes.resize(size, '\0');
         }
-        mController->SetParamData(2, found.id, ParamValue(bytes.data(), bytes.size()));
+        mFace->SetParamData(2, found.id, ParamValue(bytes.data(), bytes.size()));
         return echo + "\"" + value + "\"\n";
     }
 
@@ -150,7 +151,7 @@ std::string RemoteController::SetOneParam(int slot, const std::string& name, con
                    Number(minimum) + " and " + Number(maximum) + ".\n";
         normalised = descriptor.mMapping.GetPosition(number);
     }
-    mController->SetParamData(2, found.id, ParamValue(normalised));
+    mFace->SetParamData(2, found.id, ParamValue(normalised));
     if (asNormalised)
         return echo + Number(normalised) + "n\n";
     return echo + Number(number) + " (" + Number(normalised) + "n)\n";
@@ -178,13 +179,13 @@ std::string RemoteController::GetOneParam(int slot, const std::string& name)
     const ParameterDescriptor& descriptor = *found.descriptor;
     if (descriptor.IsData())
     {
-        const ParamValue& value = mController->GetParamInterface(found.id).GetValue();
+        const ParamValue& value = mFace->HostParams().LookupParamInterface(found.id).GetValue();
         std::string bytes;
         if (value.IsData() || value.IsFloat())
             bytes.assign(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
         return name + ": " + bytes + "\n";
     }
-    const float p = mController->GetParamFloat(found.id);
+    const float p = mFace->GetParamFloat(found.id);
     return name + ": " + Number(ShownValue(descriptor, p)) + "(" + Number(p) + ")\n";
 }
 
@@ -206,7 +207,8 @@ std::string RemoteController::CompleteParamName(int slot, std::string_view parti
     if (names.empty())
     {
         std::cout << "Creating param names set." << std::flush;
-        const auto instrument = static_cast<std::uint32_t>(mController->GetSlotRecord(slot).mInstrumentIndex);
+        const auto instrument =
+            static_cast<std::uint32_t>(mFace->GetSlotInstrumentId(static_cast<std::uint32_t>(slot)));
         if (const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument))
         {
             for (std::uint32_t index = 0; index < set->GetVstParamCount(); ++index)
@@ -247,7 +249,7 @@ std::string RemoteController::CompleteSet(const Tokens& tokens, unsigned long in
     if (!FindParam(slot, tokens[index - 1], found) || found.descriptor->IsData())
         return {};
     const ParameterDescriptor& descriptor = *found.descriptor;
-    const double current = ShownValue(descriptor, mController->GetParamFloat(found.id));
+    const double current = ShownValue(descriptor, mFace->GetParamFloat(found.id));
     if (IsDiscrete(descriptor))
         return "Range:0..." + std::to_string(static_cast<long>(ValueCount(descriptor)) - 1) +
                "\nCurrent:" + std::to_string(static_cast<long>(current));

@@ -8,9 +8,8 @@
 #include "Preset/PresetManager.h"
 #include "Preset/PresetManagerHelpers.h"
 #include "Processing/PlugInsManager.h"
-#include "VST3/BaseController.h"
-#include "VST3/ControllerProcessing.h"
-#include "VST3/ControllerSlotEngines.h"
+#include "Processing/EngineCacheSettings.h"
+#include "VST3/IControllerFace.h"
 
 #include "Preset/PresetData.h"
 #include "Preset/PresetExport.h"
@@ -60,7 +59,7 @@ std::int32_t InstrumentIndexOfName(const std::string& name)
 std::string RemoteController::PresetFileServices(const std::string& path, PresetManager*& presets,
                                                  JuceQuilvaneLib::PresetBrowserController*& browser) const
 {
-    presets = mController->GetPresetManager();
+    presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
     browser = &Browser();
@@ -72,7 +71,7 @@ std::string RemoteController::PresetFileServices(const std::string& path, Preset
 
 JuceQuilvaneLib::PresetBrowserController& RemoteController::Browser() const
 {
-    return JuceQuilvaneLib::RequireBrowserController(mController->GetPresetManager());
+    return JuceQuilvaneLib::RequireBrowserController(mFace->GetPresetManager());
 }
 
 std::string RemoteController::StepPreset(const Tokens& tokens)
@@ -203,7 +202,7 @@ std::string RemoteController::GetPreset(const Tokens& tokens)
 {
     if (tokens.size() >= 2)
         return "Error: You don't need to provide arguments to this command.\n";
-    const PresetManager* presets = mController->GetPresetManager();
+    const PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
     const std::string& name = tokens.front();
@@ -218,12 +217,11 @@ std::string RemoteController::GetPreset(const Tokens& tokens)
 
 std::string RemoteController::IsLoadingPreset(const Tokens&)
 {
-    const PresetManager* presets = mController->GetPresetManager();
+    const PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no access to preset manager.";
     // The engine is busy while a slot's engine still loads what a preset asked for (its samples).
-    const bool loading = presets->GetPresetLoader().HasWork() || presets->mLoading.load() ||
-                         mController->SlotEngines().GetProcessing().mSwapBusy.load(std::memory_order_acquire);
+    const bool loading = presets->GetPresetLoader().HasWork() || presets->mLoading.load() || IsEngineSwapBusy();
     return loading ? "true" : "false";
 }
 
@@ -233,15 +231,16 @@ std::string RemoteController::SmoothPresetTransition(const Tokens& tokens)
     if (argument != "on" && argument != "off")
         return "Error: invalid parameter, please use 'on' or 'off'";
     const bool on = argument == "on";
-    if (PlugInsManager* manager = mController->GetPlugInsManager())
+    if (PlugInsManager* manager = PlugIns())
     {
         // Switched on without a configured kind, the manager chooses at each change.
-        const std::optional<EngineCacheSettings>& configured = mController->GetEngineCacheSettings();
-        const std::int32_t kind = configured && configured->GetTransitionKind() != EngineCacheSettings::kNoTransition
-                                      ? configured->GetTransitionKind()
-                                      : EngineCacheSettings::kAutoTransition;
+        const EngineCacheSettings* configured = ConfiguredEngineCache();
+        const std::int32_t kind =
+            configured != nullptr && configured->GetTransitionKind() != EngineCacheSettings::kNoTransition
+                ? configured->GetTransitionKind()
+                : EngineCacheSettings::kAutoTransition;
         manager->SetEngineCacheMode(on ? kind : EngineCacheSettings::kNoTransition);
-        manager->SetEngineCacheFlag(on && configured && configured->WaitsForAsyncLoad());
+        manager->SetEngineCacheFlag(on && configured != nullptr && configured->WaitsForAsyncLoad());
     }
     return on ? "Successfully enabled smooth preset transition" : "Successfully disabled smooth preset transition";
 }
@@ -257,7 +256,7 @@ std::string RemoteController::SaveAs(const Tokens& tokens)
 {
     if (tokens.size() < 3)
         return "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank instrument";
-    PresetManager* presets = mController->GetPresetManager();
+    PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
     // The bank and the name become a folder and a file below the presets folder.
@@ -278,7 +277,7 @@ std::string RemoteController::SaveTo(const Tokens& tokens)
 {
     if (tokens.size() < 2 || tokens[1].empty())
         return "Error: missing argument for command 'saveto'.\nusage: saveto filepath";
-    const PresetManager* presets = mController->GetPresetManager();
+    const PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
     JuceQuilvaneLib::PresetData preset = presets->GetCurrentPresetData();

@@ -71,7 +71,8 @@ BaseController::BaseController()
           *this, *this,
           ControllerMidiControl::Records{mSlot, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
                                          mParamMappingMgr, *this, mLifecycle->Facts()})),
-      mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
+      mHostParams(std::make_unique<ControllerHostParams>(*this, *this, *this, *mMidiControl, *mLifecycle, *this)),
+      mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this)),
       mSlotEngines(std::make_unique<ControllerSlotEngines>(

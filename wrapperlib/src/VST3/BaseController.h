@@ -25,6 +25,7 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
@@ -159,6 +160,7 @@ class BaseController : public BaseControllerInitFirst,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
                        public IMidiControlHost,
+                       public IHostParamsHost,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -259,7 +261,7 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return SingleComponentEffect::addRef(); }
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return SingleComponentEffect::release(); }
 
-    // ---- Host parameter changes (ControllerHostParams.cpp)
+    // ---- Host parameter changes (ControllerSlotServices.cpp and ControllerHostParams.cpp)
     /** Opens a widget's or hardware's edit gesture: the host hears `beginEdit` for slot 0's
         parameters, and the undo history opens a gesture where the source allows it. */
     void BeginEdit(std::int32_t source, std::int32_t id) override;
@@ -289,7 +291,7 @@ public:
     BaseParameter* FindParameter(std::uint32_t id) override;
     /** Like FindParameter, but a missing parameter throws std::out_of_range
         "ParamInterface <id> not found" after a check-failure log. */
-    BaseParameter& GetParamInterface(std::uint32_t id);
+    BaseParameter& GetParamInterface(std::uint32_t id) override;
     /** The float of a parameter in a context; none, silently, for a missing or data parameter. */
     std::optional<float> FindParamFloat(std::uint32_t id, const SlotData& context);
     /** A data parameter's bytes; `mIsData` false for floats, -1 and missing parameters. */
@@ -324,7 +326,7 @@ public:
     /** Logs a failed check and raises the logger's assertion for category "internal". */
     void CheckFailed(const std::string& expression, std::int32_t line, const std::string& file);
     /** True while the preset manager loads a preset. */
-    bool IsPresetLoading() const;
+    bool IsPresetLoading() const override;
 
     // ---- Engine swap and slot fades (ControllerSlotEngines.cpp)
     /** Message thread: swaps in the prepared engines of the slots whose swap-needed flag (of the
@@ -342,7 +344,7 @@ public:
     void BeforeEngineSwap(std::int32_t /*slot*/) override {}
     void AfterEngineSwap(std::int32_t /*slot*/) override {}
 
-    // ---- Parameter interfaces and GUI registrations (ControllerHostParams.cpp)
+    // ---- Parameter interfaces and GUI registrations (ControllerSlotServices.cpp and ControllerHostParams.cpp)
     /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
         number for it (also for id -1 or no controller, which register nothing). */
     std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) override;
@@ -361,7 +363,7 @@ public:
         the parameter-set selector). */
     bool IsMidiHelperParam(std::uint32_t id) const;
 
-    // ---- Parameter groups and units (ControllerHostParams.cpp)
+    // ---- Parameter groups and units (ControllerSlotServices.cpp and ControllerHostParams.cpp)
     /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
     std::vector<ParameterGroup> GetParameterGroups();
     /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
@@ -375,7 +377,7 @@ public:
     // and the terminating flag (ControllerLifecycle.cpp)
     /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
         file; false when not saved (slots 1 and 2 without instrument save nothing). */
-    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id);
+    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) override;
     /** Applies the slot's stored preference values to its parameters (source 4, touched), with
         the MPE settings and the MIDI input channel they carry. */
     void ApplySlotPreferences(std::int32_t slot);
@@ -562,7 +564,7 @@ public:
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
     /** 1 on the preset loader's thread while it loads into the alternate records, else 0:
         every id lookup follows it. */
-    std::int32_t GetParameterSetSelector() const;
+    std::int32_t GetParameterSetSelector() const override;
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const override;
     std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
@@ -722,13 +724,13 @@ public:
                              std::vector<std::pair<std::uint32_t, float>>& out) override;
     bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                float& contributions) override;
-    OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
+    OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
-    PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
+    PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
     /** The engine cache's configured preset transition (absent when nothing configured one). */
     const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
     void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) { mEngineCacheSettings = settings; }
-    ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
+    ProcessDataManager* GetProcessDataManager() const override { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
     ControllerPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
@@ -767,9 +769,10 @@ public:
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
     /** Offers a parameter change to the undo history before it is applied. */
-    void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value, bool skipEligibility);
+    void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
+                              bool skipEligibility) override;
     void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
-    bool IsUndoEnabled() const;
+    bool IsUndoEnabled() const override;
     /** Opens the one undo step of a preset load (called by the preset manager). */
     void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
@@ -921,10 +924,15 @@ public:
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
     /** The MIDI helper entries (slot 0) of the current or alternate reserved record. */
     const ReservedParamTables& GetReservedTables(bool alternate) const { return mReserved[alternate ? 1 : 0]; }
-    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) { return mReserved[alternate ? 1 : 0]; }
+    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) override { return mReserved[alternate ? 1 : 0]; }
     /** Releases the host's parameters and buses and the edit controller, and leaves the
         process-wide list of live controllers (the last one shuts the GUI library down). */
     void ReleaseHostParameters();
+    /** The host's edit gestures, for the host parameters (the edit controller's beginEdit,
+        performEdit and endEdit). */
+    std::int32_t BeginHostEdit(std::uint32_t id) override;
+    std::int32_t PerformHostEdit(std::uint32_t id, double normalized) override;
+    std::int32_t EndHostEdit(std::uint32_t id) override;
 
     /** Publishes the unit tree and program lists of slot 0. */
     void PublishUnits();
@@ -942,7 +950,7 @@ public:
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
     bool IsMessageThread() const override;
     /** The slot record of the context (alternates while they are active). */
-    SlotRecord& SlotOf(std::int32_t slot);
+    SlotRecord& SlotOf(std::int32_t slot) override;
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
         the slot is out of range) when there is none. */
     ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
@@ -960,13 +968,13 @@ public:
     const ControllerStateStore& StateStore() const { return *mStateStore; }
 
     // ---- The records the collaborators are handed
-    std::array<SlotRecord, kSlotCount>& GetSlotRecords() { return mSlot; }
+    std::array<SlotRecord, kSlotCount>& GetSlotRecords() override { return mSlot; }
     std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() { return mAltSlot; }
-    InstrumentParamDescProxy& GetDescriptorProxy() { return mDescriptorProxy; }
+    InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
-    ParamMappingMgr* FindParamMappingMgr() const { return mParamMappingMgr.get(); }
-    ParamLookupRecord* GetParamLookup() const { return mParamLookup.get(); }
+    ParamMappingMgr* FindParamMappingMgr() const override { return mParamMappingMgr.get(); }
+    ParamLookupRecord* GetParamLookup() const override { return mParamLookup.get(); }
     void SetApplyingPresetData(bool applying) { mApplyingPresetData = applying; }
 
 protected:

@@ -1,20 +1,23 @@
 // The host's parameters and what reaches them: automation (`setParamNormalized`),
 // the host's reads, the edit gestures of widgets and hardware, the road of one
-// value on the message thread, the broadcasts of a slot's values and the direct
-// forwarding of a value to the engine; the parameter objects of a slot (built
-// from the instrument's descriptor set, or removed for instrument 0) and the
-// release of the host's parameters; the controller's parameter groups and its
-// answers about units; and the listener registrations of widgets, actions and
-// macros, each GUI controller drawing its own change-source number.
-// ControllerHostParams owns the host parameter containers, the listener
-// registry, the values other threads leave for the message thread and the ids
-// of the edit gestures; BaseController keeps its faces and forwards here.
+// value on the message thread and the direct forwarding of a value to the
+// engine; the parameter objects of a slot (built from the instrument's
+// descriptor set, or removed for instrument 0) and the release of the host's
+// parameters; the answers about units; and the listener registrations of
+// widgets, actions and macros, each GUI controller drawing its own
+// change-source number. ControllerHostParams owns the host parameter
+// containers, the listener registry, the values other threads leave for the
+// message thread and the ids of the edit gestures; BaseController keeps its
+// faces and forwards here (ControllerSlotServices.cpp), and the broadcasts of a
+// slot's values.
 
 #include "VST3/ControllerHostParams.h"
 
-#include "VST3/BaseController.h"
-
 #include "Macros/MacroContentPanel.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Midi/MidiConfigManager.h"
+#include "Midi/OutputHWManager.h"
+#include "Params/InstrumentParamDescProxy.h"
 #include "Params/GuiParamController.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -23,21 +26,28 @@
 #include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiState.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/IMidiControlHost.h"
 #include "VST3/PendingParamValues.h"
+#include "VST3/ReservedParameters.h"
+#include "VST3/SlotData.h"
 #include "VST3/Accessibility.h"
 
 #include "CLog.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
 #include "Preset/PresetManager.h"
-#include "VST3/ParameterGroups.h"
+
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -122,6 +132,8 @@ void LogMissingParam(const char* idName, const char* indexName, std::uint32_t id
 }
 } // namespace
 
+static_assert(IHostParamsHost::kSlots == static_cast<std::size_t>(IControllerFace::kSlotCount));
+
 struct ControllerHostParams::Records
 {
     /** Slot 0's host parameters. */
@@ -137,7 +149,11 @@ struct ControllerHostParams::Records
     std::mutex mHostMidiRoadMutex;
 };
 
-ControllerHostParams::ControllerHostParams(BaseController& controller) : mController(controller), mRecords(new Records)
+ControllerHostParams::ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
+                                           ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
+                                           JuceQuilvaneLib::MidiConfigManager& configs)
+    : mFace(face), mMidiHost(midiHost), mHost(host), mMidi(midi), mLifecycle(lifecycle), mConfigs(configs),
+      mRecords(new Records)
 {
 }
 
@@ -171,11 +187,11 @@ VstParam* ControllerHostParams::GetParameter(std::uint32_t id)
     if (id == kInvalidParamId || IsInternalParamId(id))
         return nullptr;
     const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
+    if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount))
         return nullptr;
     if (slot == 0)
         return mRecords->mVstParameters.getParameterByIndex(static_cast<std::int32_t>(id));
-    const SlotRecord& record = mController.SlotOf(static_cast<std::int32_t>(slot));
+    const SlotRecord& record = mHost.SlotOf(static_cast<std::int32_t>(slot));
     const std::uint32_t index = IndexOfParamId(id);
     return index < record.mParameters.size() ? record.mParameters[index].get() : nullptr;
 }
@@ -190,7 +206,7 @@ double ControllerHostParams::GetParamNormalized(std::uint32_t tag)
 
 std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double value)
 {
-    if (mController.IsPresetLoading())
+    if (mHost.IsPresetLoading())
     {
         CLog::LogParts("parameters", CLog::kInfo, "Preset is loading : do not process host event.");
         return kResultFalse;
@@ -204,31 +220,28 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // Its state (the controller decoders, the takeover, the browser's selections) is one per
         // controller: host threads take the road in turn.
         std::unique_lock<std::mutex> midiRoad(mRecords->mHostMidiRoadMutex, std::defer_lock);
-        if ((mController.MidiControl().IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) &&
-            !mController.IsMessageThread())
+        if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !mMidiHost.IsMessageThread())
             midiRoad.lock();
-        if (mController.MidiControl().IsMidiHelperId(tag))
-            return mController.MidiControl().HandleMidiHelperParam(tag, value);
-        if (mController.HandleProgramChange(tag, mController.MidiControl().GetState().mMidiInputChannel,
-                                            static_cast<float>(value)))
+        if (mMidi.IsMidiHelperId(tag))
+            return mMidi.HandleMidiHelperParam(tag, value);
+        if (mMidi.HandleProgramChange(tag, mMidi.GetState().mMidiInputChannel, static_cast<float>(value)))
             return kResultOk;
         // The host now drives the parameter itself: the helpers of its controllers start over.
-        for (const auto& [controller, channel] : mController.GetConfig(0).PairsOf(tag))
+        for (const auto& [controller, channel] : mConfigs.GetConfig(0).PairsOf(tag))
         {
             CLog::LogParts("midi", CLog::kInfo, "setParamNormalized", "[", 2653, "] Unassigned param id ", tag, " cc ",
                            controller, " chan ", channel);
-            const std::uint32_t helper = mController.MidiControl().GetFirstMidiHelperId() +
+            const std::uint32_t helper = mMidi.GetFirstMidiHelperId() +
                                          static_cast<std::uint32_t>(channel * kMidiHelperControllers + controller);
-            mController.SetParamData(kSourceHost, helper, ParamValue(-1.0f));
+            mFace.SetParamData(kSourceHost, helper, ParamValue(-1.0f));
         }
 
         // Off the message thread only the host's copy of the value may be read or written:
         // the value itself belongs to the message thread, which applies the change.
-        const bool onMessageThread = mController.IsMessageThread();
+        const bool onMessageThread = mMidiHost.IsMessageThread();
         VstParam* parameter = GetParameter(tag);
-        const double current = onMessageThread || parameter == nullptr
-                                   ? static_cast<double>(mController.GetParamFloat(tag))
-                                   : parameter->GetHostValue();
+        const double current = onMessageThread || parameter == nullptr ? static_cast<double>(mFace.GetParamFloat(tag))
+                                                                       : parameter->GetHostValue();
         if (current == value)
         {
             CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
@@ -248,7 +261,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
             parameter->SetNormalizedAndMirror(value);
         else
             parameter->SetHostValue(value);
-        mController.SetParamData(kSourceHost, tag, ParamValue(static_cast<float>(value)));
+        mFace.SetParamData(kSourceHost, tag, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -269,23 +282,23 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
 bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value)
 {
     const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
+    if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount))
     {
         CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
-                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", BaseController::kSlotCount);
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", IControllerFace::kSlotCount);
         return false;
     }
     // Always the current records: a preset loading into the alternates does not see this change.
-    SlotRecord& record = mController.GetSlotRecords()[slot];
+    SlotRecord& record = mHost.GetSlotRecords()[slot];
     SlotData context;
     context.mSlot = &record;
     context.mVstParameters = &mRecords->mVstParameters;
-    context.mLookup = mController.GetParamLookup();
+    context.mLookup = mHost.GetParamLookup();
     context.mSlotId = static_cast<std::int32_t>(slot);
-    BaseParameter* parameter = mController.FindParamInterface(id, context);
+    BaseParameter* parameter = WrapperLib::FindParamInterface(id, context);
     if (parameter == nullptr)
         return false;
-    const ParameterDescriptor& descriptor = mController.GetDescriptorProxy().GetDescriptor(
+    const ParameterDescriptor& descriptor = mHost.GetDescriptorProxy().GetDescriptor(
         static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
     const std::uint64_t flags = descriptor.mFlags;
     const auto signedId = static_cast<std::int32_t>(id);
@@ -293,17 +306,17 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // The host's gesture around a change of source 10, closed on every way out.
     struct HostGesture
     {
-        BaseController& mController;
+        IHostParamsHost& mHost;
         std::uint32_t mId;
         bool mOpen;
         ~HostGesture()
         {
             if (mOpen)
-                mController.endEdit(static_cast<Steinberg::Vst::ParamID>(mId));
+                mHost.EndHostEdit(static_cast<Steinberg::Vst::ParamID>(mId));
         }
-    } gesture{mController, id, source == kSourceHostGesture};
+    } gesture{mHost, id, source == kSourceHostGesture};
     if (gesture.mOpen)
-        mController.beginEdit(static_cast<Steinberg::Vst::ParamID>(id));
+        mHost.BeginHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
 
     // The value must be of the parameter's kind and fit its size. A refused value leaves no
     // trace, not even an undo step that would apply it again.
@@ -317,13 +330,13 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if (tooLarge || value.IsData() != descriptor.IsData())
         return false;
     if (!IsQuietSource(source))
-        mController.RecordUndoableChange(source, id, value, false);
+        mHost.RecordUndoableChange(source, id, value, false);
 
     // Pro Tools reports program changes as engine values.
-    if (mController.GetHostKind() == HostDetection::kKindProTools && source == kSourceEngine &&
+    if (mLifecycle.Facts().mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
         (descriptor.mVstFlags & kProgramChangeParam) != 0)
     {
-        mController.HandleProgramChange(id, mController.MidiControl().GetState().mMidiInputChannel, value.GetFloat());
+        mMidi.HandleProgramChange(id, mMidi.GetState().mMidiInputChannel, value.GetFloat());
         return true;
     }
 
@@ -349,17 +362,17 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     } automation{mParamIdAutomation, signedId, source == kSourceHost};
 
     // The preset-modified mark (a position report changes nothing).
-    if (mController.GetPresetManager() != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
+    if (mFace.GetPresetManager() != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
-        (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() &&
-        !mController.GetPresetManager()->mLoadingPart.load() && !mController.Lifecycle().IsInitialising() &&
-        !mController.IsApplyingPresetData() && (source == kSourceHost || !(parameter->GetValue() == value)))
+        (flags & kFlagsCountingForModified) != 0 && !mHost.IsPresetLoading() &&
+        !mFace.GetPresetManager()->mLoadingPart.load() && !mLifecycle.IsInitialising() &&
+        !mHost.IsApplyingPresetData() && (source == kSourceHost || !(parameter->GetValue() == value)))
     {
         bool slotLoading = false;
-        for (const SlotRecord& each : mController.GetSlotRecords())
+        for (const SlotRecord& each : mHost.GetSlotRecords())
             slotLoading = slotLoading || each.mLoading;
         if (!slotLoading)
-            mController.GetPresetManager()->SetPresetModified(static_cast<std::int32_t>(slot), -1);
+            mFace.GetPresetManager()->SetPresetModified(static_cast<std::int32_t>(slot), -1);
     }
 
     // Apply: a hardware position report only tells the listeners.
@@ -375,13 +388,13 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                                                                      : BaseParameter::kNotifyAlways);
 
     // Linked parts take the edit over as their transfer parameter.
-    if (!mController.GetSlotRecords()[0].mTransferMode)
+    if (!mHost.GetSlotRecords()[0].mTransferMode)
     {
         bool transferred[2] = {false, false};
         float transferValue = 0.0f;
         for (std::int32_t part = 1; part <= 2; ++part)
-            if (mController.GetSlotRecords()[static_cast<std::size_t>(part)].mTransferMode)
-                transferred[part - 1] = mController.TransferToLinkedPart(part, descriptor.mName, transferValue);
+            if (mHost.GetSlotRecords()[static_cast<std::size_t>(part)].mTransferMode)
+                transferred[part - 1] = TransferToLinkedPart(part, descriptor.mName, transferValue);
         if (transferred[0] || transferred[1])
         {
             const std::string text = descriptor.mName + ":\n" +
@@ -389,34 +402,33 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                       : transferred[0]                 ? "Part 1 "
                                                                        : "Part 2 ") +
                                      (transferValue == 1.0f ? "On" : "Off");
-            if (mController.GetOutputHWManager() != nullptr)
-                mController.GetOutputHWManager()->SendDisplayText(text, false);
+            if (mHost.GetOutputHWManager() != nullptr)
+                mHost.GetOutputHWManager()->SendDisplayText(text, false);
             WrapperLib::Accessibility::Announce(text);
         }
     }
 
     // A new MIDI input channel: what sounds on the old one stops.
     std::uint32_t midiChannel = 0;
-    if (source > kSourceHostGesture && mController.GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) &&
+    if (source > kSourceHostGesture && mFace.GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) &&
         id == midiChannel)
     {
         const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
+            static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
         if (soundsOff.second)
         {
             SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
             SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
         }
         for (std::int32_t note = 0; note < 128; ++note)
-            mController.SetNoteParameter(note, false, false);
+            mFace.SetNoteParameter(note, false, false);
     }
 
     // Another macro chosen by the musician or the host: none of its rows is the assignment's
     // target, and the open panel shows its rows.
     if (source > kSourceHostGesture)
-        if (ParamMappingMgr* mapper = mController.FindParamMappingMgr();
-            mapper != nullptr &&
-            mController.GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
+        if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr();
+            mapper != nullptr && mFace.GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
         {
             mapper->PublishAssignTarget(-1);
             if (mapper->mMacroContentPanel != nullptr)
@@ -428,7 +440,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if ((roles & kMacroRoles) != 0 && !IsQuietSource(source) && source != kSourceMacroDriven)
     {
         using Role = ParamMappingMgr::ChangeRole;
-        ParamMappingMgr& mapper = *mController.FindParamMappingMgr();
+        ParamMappingMgr& mapper = *mHost.FindParamMappingMgr();
         if ((roles & kMacroTarget) != 0)
             mapper.OnParamChange(descriptor.mMappingCount == 1 ? Role::kMacro : Role::kMacroTarget, id, number, source);
         if ((roles & kMacroLinkRoles) != 0)
@@ -448,10 +460,10 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 
     // Sending: to the host for slot 0, straight to the engine otherwise.
     bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;
-    if (mController.GetHostKind() == HostDetection::kKindFruityLoops)
+    if (mLifecycle.Facts().mHostKind == HostDetection::kKindFruityLoops)
     {
         const auto isHelperOf = [&](std::size_t kind) {
-            for (const MidiHelperEntry& entry : mController.GetReservedTablesForUpdate(false).mMidiHelpers[kind])
+            for (const MidiHelperEntry& entry : mHost.GetReservedTablesForUpdate(false).mMidiHelpers[kind])
                 if (entry.mPresent && entry.mIndex == id)
                     return true;
             return false;
@@ -460,57 +472,56 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                       (source == kSourceHost && (descriptor.mVstFlags & kProgramKeepsHostRole) == 0 &&
                        (isHelperOf(kHelperPitchBend) || isHelperOf(kHelperModWheel)));
     }
-    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.Lifecycle().IsInitialized() && engineClass);
-    if ((sent || source == kSourceEngine) && mController.Lifecycle().IsInitialized() &&
-        (flags & kFlagKeptInPreferences) != 0)
-        mController.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
+    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mLifecycle.IsInitialized() && engineClass);
+    if ((sent || source == kSourceEngine) && mLifecycle.IsInitialized() && (flags & kFlagKeptInPreferences) != 0)
+        mHost.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
     if (!sent)
         return true;
     if (slot == 0 && signedId >= 0)
     {
-        if (mController.GetHostKind() == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
+        if (mLifecycle.Facts().mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
             mParamIdAutomation != signedId)
         {
             CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
                            ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
-            mController.SendParamToEngine(id, applied);
+            mFace.SendParamToEngine(id, applied);
         }
         else if (!IsOwnMacroTarget(descriptor))
         {
             mParamIdSentToHost = signedId;
             CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
-            const Steinberg::tresult result = mController.performEdit(id, number);
+            const Steinberg::tresult result = mHost.PerformHostEdit(id, number);
             mParamIdSentToHost = -1;
-            if (result != Steinberg::kResultOk && !mController.Lifecycle().IsInitialising())
+            if (result != Steinberg::kResultOk && !mLifecycle.IsInitialising())
                 CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
                                descriptor.mName, " value ", number);
         }
         return true;
     }
-    if (source > kSourceHostGesture && slot != 0 && mController.FindParamMappingMgr()->HasMappedTargets(id))
+    if (source > kSourceHostGesture && slot != 0 && mHost.FindParamMappingMgr()->HasMappedTargets(id))
         return true;
-    if (mController.GetPlugInsManager() != nullptr)
+    if (mHost.GetPlugInsManager() != nullptr)
     {
-        std::vector<SlotEntry>& entries = mController.GetPlugInsManager()->GetMainSlots();
+        std::vector<SlotEntry>& entries = mHost.GetPlugInsManager()->GetMainSlots();
         if (slot >= entries.size() || entries[slot].mBindingPending)
             return true;
     }
     if (const std::optional<float> substitute = record.mEngineCache.FindSubstitute(id))
-        mController.SendParamToEngine(id, ParamValue(*substitute));
+        mFace.SendParamToEngine(id, ParamValue(*substitute));
     else
-        mController.SendParamToEngine(id, applied);
+        mFace.SendParamToEngine(id, applied);
     return true;
 }
 
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex),
+        static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex),
         "SlotTransfer" + std::to_string(part) + "_" + name);
     if (!found.second)
         return false;
     const std::uint32_t id = ParamIdInSlot(found.first, 0);
-    BaseParameter* parameter = mController.FindParameter(id);
+    BaseParameter* parameter = mFace.FindParameter(id);
     if (parameter == nullptr)
         return false;
     transferred = 1.0f - parameter->GetValue().GetFloat();
@@ -520,18 +531,18 @@ bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::st
 
 void ControllerHostParams::SetNoteParameter(std::int32_t note, bool on, bool force)
 {
-    const std::optional<std::uint32_t> first = mController.GetGeneralParamId(kGeneralKeyboardNote1, 0);
+    const std::optional<std::uint32_t> first = mFace.GetGeneralParamId(kGeneralKeyboardNote1, 0);
     if (!first || note < 0 || note > 127)
         return;
     const std::uint32_t id = *first + static_cast<std::uint32_t>(note);
-    BaseParameter* parameter = mController.FindParameter(id);
+    BaseParameter* parameter = mFace.FindParameter(id);
     if (parameter == nullptr)
         return;
     if (parameter->GetValue().GetFloat() == 0.0f && !on && !force)
         return;
-    mController.BeginEdit(kSourceController, static_cast<std::int32_t>(id));
+    mFace.BeginEdit(kSourceController, static_cast<std::int32_t>(id));
     SetParamDataNow(kSourceController, id, ParamValue(on ? kKeyboardVelocity : 0.0f));
-    mController.EndEdit(kSourceController, static_cast<std::int32_t>(id));
+    mFace.EndEdit(kSourceController, static_cast<std::int32_t>(id));
 }
 
 // ---------------------------------------------------------------------------
@@ -545,17 +556,17 @@ std::int32_t ControllerHostParams::ResolveHostEditParamId(std::uint32_t id)
 
 bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
 {
-    const UndoSystem* undo = mController.GetUndoSystem();
-    if (!mController.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
-        mController.IsApplyingPresetData())
+    const UndoSystem* undo = mFace.GetUndoSystem();
+    if (!mHost.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
+        mHost.IsApplyingPresetData())
         return false;
-    const std::uint64_t flags = mController.DescriptorOfSlotParam(id).mFlags;
+    const std::uint64_t flags = mMidiHost.DescriptorOfSlotParam(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
 }
 
 void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
 {
-    const std::int32_t hostId = mController.ResolveHostEditParamId(static_cast<std::uint32_t>(id));
+    const std::int32_t hostId = ResolveHostEditParamId(static_cast<std::uint32_t>(id));
     if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && hostId != mParamIdUnderEdition)
     {
         if (mParamIdUnderEdition != -1)
@@ -563,26 +574,26 @@ void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
                            " while receiving another param ", hostId);
         mParamIdUnderEdition = hostId;
         CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id);
-        mController.beginEdit(static_cast<Vst::ParamID>(hostId));
+        mHost.BeginHostEdit(static_cast<Vst::ParamID>(hostId));
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
-        mController.GetUndoSystem()->BeginEdit(id);
+        mFace.GetUndoSystem()->BeginEdit(id);
 }
 
 void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
 {
-    const std::int32_t hostId = mController.ResolveHostEditParamId(static_cast<std::uint32_t>(id));
+    const std::int32_t hostId = ResolveHostEditParamId(static_cast<std::uint32_t>(id));
     if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && mParamIdUnderEdition != -1)
     {
         if (hostId != mParamIdUnderEdition)
             CLog::LogParts("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", hostId,
                            " while the edited parameter is ", mParamIdUnderEdition);
         CLog::LogParts("parameters", CLog::kNotice, "[EndEdit] ", hostId);
-        mController.endEdit(static_cast<Vst::ParamID>(hostId));
+        mHost.EndHostEdit(static_cast<Vst::ParamID>(hostId));
         mParamIdUnderEdition = -1;
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
-        mController.GetUndoSystem()->EndEdit(id);
+        mFace.GetUndoSystem()->EndEdit(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -591,11 +602,11 @@ void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
 bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue& value)
 {
     const auto name = [&] {
-        BaseParameter* parameter = mController.FindParameter(id);
+        BaseParameter* parameter = mFace.FindParameter(id);
         return parameter != nullptr ? parameter->GetName() : std::string();
     };
-    if (mController.GetPlugInsManager() == nullptr || mController.GetProcessDataManager() == nullptr ||
-        !mController.GetProcessDataManager()->IsSetUp())
+    if (mHost.GetPlugInsManager() == nullptr || mHost.GetProcessDataManager() == nullptr ||
+        !mHost.GetProcessDataManager()->IsSetUp())
     {
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ") PluginManager or ProcessDataMgr not initialized");
@@ -605,25 +616,25 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
     // Floats go through the slot's input queue; data through the engine's message queue. A
     // key of the note parameters is no engine value: the manager plays its note.
     bool pushed = false;
-    if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat() &&
-        mController.GetProcessDataManager()->IsNoteParam(slot, id))
+    if (slot < static_cast<std::uint32_t>(IControllerFace::kSlotCount) && value.IsFloat() &&
+        mHost.GetProcessDataManager()->IsNoteParam(slot, id))
     {
         const float number = value.GetFloat();
-        pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
+        pushed = mHost.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
     }
-    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
+    else if (slot < static_cast<std::uint32_t>(IControllerFace::kSlotCount))
     {
         // A value or data the engine does not take (the contents say so, or the
         // engine lacks it: the hardware display's text) has nowhere to go: it
         // stays with the controller.
-        if (!mController.DescriptorOfSlotParam(id).IsTransmitted())
+        if (!mMidiHost.DescriptorOfSlotParam(id).IsTransmitted())
             return true;
         if (value.IsFloat())
-            pushed = mController.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
-                ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
+            pushed = mHost.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
+                ParameterInputEntry{mHost.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                     static_cast<std::int32_t>(id), value.GetFloat()});
         else
-            pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
+            pushed = mHost.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
                 id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     }
     if (!pushed)
@@ -639,8 +650,7 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
-    const ReservedParamTables& tables =
-        mController.GetReservedTablesForUpdate(mController.GetParameterSetSelector() != 0);
+    const ReservedParamTables& tables = mHost.GetReservedTablesForUpdate(mHost.GetParameterSetSelector() != 0);
     for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)
@@ -651,9 +661,6 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
 void ControllerHostParams::ReleaseHostParameters()
 {
     mRecords->mVstParameters.removeAll();
-    mController.removeAllBusses();
-    mController.SingleComponentEffect::terminate();
-    ReleaseGUIToolkit(&mController);
 }
 
 bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
@@ -762,7 +769,7 @@ void ControllerHostParams::UnregisterController(std::uint32_t id, GuiParamContro
 {
     if (id == kInvalidParamId || controller == nullptr)
         return;
-    if (mController.FindParameter(id) == nullptr)
+    if (mFace.FindParameter(id) == nullptr)
     {
         LogMissingParam("inParamId", "InternalParamIds::GetParamIndex(inParamId)", id,
                         "virtual void Quilvane::WrapperLib::BaseController::UnregisterController(uint32_t, "
@@ -777,7 +784,7 @@ void ControllerHostParams::ChangeRegisteredController(GuiParamController* contro
 {
     if (oldId != kInvalidParamId)
     {
-        if (mController.FindParameter(oldId) == nullptr)
+        if (mFace.FindParameter(oldId) == nullptr)
             LogMissingParam("inOldParamId", "InternalParamIds::GetParamIndex(inOldParamId)", oldId,
                             "virtual void Quilvane::WrapperLib::BaseController::ChangeRegisteredController("
                             "GuiParamController *, uint32_t, uint32_t)");
@@ -790,238 +797,12 @@ void ControllerHostParams::ChangeRegisteredController(GuiParamController* contro
 
 BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id)
 {
-    return mController.GetParamInterface(id);
+    return mHost.GetParamInterface(id);
 }
 
 void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
 {
     if (listener != nullptr)
         RemoveRegistration(id, *listener);
-}
-
-// ---------------------------------------------------------------------------
-// Broadcasts of a slot's values
-
-namespace
-{
-/** The general reserved kind "PresetLoading". */
-constexpr std::int32_t kGeneralPresetLoading = 4;
-} // namespace
-
-void BaseController::SetPresetLoadingValue(bool loading)
-{
-    // A restored state is framed by the processor itself.
-    if (mApplyingPresetData)
-        return;
-    if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralPresetLoading, 0))
-        mHostParams->SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
-}
-
-void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
-{
-    if (slot < 0 || slot >= BaseController::kSlotCount)
-        return;
-    std::optional<std::uint32_t> presetLoading;
-    if (slot != 0 && !mApplyingPresetData)
-        presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);
-    if (presetLoading)
-    {
-        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
-        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
-    }
-    const SlotData context = GetSlotContext(slot);
-    SlotRecord& record = *context.mSlot;
-    record.mValuesBroadcastPending = false;
-    const ParameterDescriptors* set = record.mInstrumentIndex != 0
-                                          ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-                                                static_cast<std::uint32_t>(record.mInstrumentIndex))
-                                          : nullptr;
-    // A parameter changed since load is one a stored or preset value touched.
-    const auto counted = [](const ParameterDescriptor& descriptor, BaseParameter* parameter) {
-        return parameter != nullptr && !descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) &&
-               (!descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad) || parameter->IsTouched());
-    };
-    if (set != nullptr)
-    {
-        const std::size_t count = std::min(set->mInternalParamDescriptors.size(), record.mInternalParameters.size());
-        for (std::size_t index = 0; index < count; ++index)
-        {
-            const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
-            BaseParameter* parameter = record.mInternalParameters[index].get();
-            if (!counted(descriptor, parameter))
-                continue;
-            if (mode == 4)
-            {
-                const bool restoring = Lifecycle().IsInitialized() && mApplyingPresetData &&
-                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
-                if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
-                    continue;
-            }
-            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
-        }
-    }
-    if (callback)
-        callback();
-    if (set != nullptr)
-    {
-        for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
-        {
-            const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
-            BaseParameter* parameter = mHostParams->GetParameter(
-                MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
-            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
-                continue;
-            const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
-            if ((mode == 1 || mode == 4) && changedOnly && !parameter->IsTouched())
-                continue;
-            if (mode == 4 && !descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
-                continue;
-            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
-        }
-    }
-    if (presetLoading && !mApplyingPresetData)
-    {
-        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
-        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 0");
-    }
-}
-
-void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
-{
-    for (std::int32_t s = 0; s < BaseController::kSlotCount; ++s)
-        if (slot == 0 || s == slot)
-            SlotOf(s).mValuesBroadcastPending = true;
-    for (std::int32_t s = 0; s < BaseController::kSlotCount; ++s)
-    {
-        SlotRecord& record = SlotOf(s);
-        if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
-            NotifyAllParamValues(s, mode, callback);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The controller's operations whose signatures carry the standard library's
-// large types stay here, on the collaborator's records
-
-void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
-{
-    CreateParameters(context, mReserved[context.mAlternate ? 1 : 0], static_cast<std::uint32_t>(instrumentIndex));
-}
-
-std::vector<ParameterGroup> BaseController::GetParameterGroups()
-{
-    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
-    if (set == nullptr)
-        return {};
-    return WrapperLib::GetParameterGroups(
-        *set, static_cast<std::size_t>(mHostParams->GetHostParameters().getParameterCount()));
-}
-
-std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
-{
-    BaseParameter& parameter = GetParamInterface(id);
-    const bool added = listener != nullptr && mHostParams->AddRegistration(id, *listener);
-    return {&parameter, added};
-}
-
-// ---------------------------------------------------------------------------
-// The controller's host-parameter faces
-
-Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
-{
-    return mHostParams->GetParamNormalized(tag);
-}
-
-tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
-{
-    return mHostParams->SetParamNormalized(tag, value);
-}
-
-bool BaseController::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
-{
-    return mHostParams->TransferToLinkedPart(part, name, transferred);
-}
-
-void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
-{
-    mHostParams->SetNoteParameter(note, on, force);
-}
-
-std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id)
-{
-    return mHostParams->ResolveHostEditParamId(id);
-}
-
-void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
-{
-    mHostParams->BeginEdit(source, id);
-}
-
-void BaseController::EndEdit(std::int32_t source, std::int32_t id)
-{
-    mHostParams->EndEdit(source, id);
-}
-
-bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
-{
-    return mHostParams->SendParamToEngine(id, value);
-}
-
-bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
-                                      std::uint32_t instrumentId)
-{
-    return mHostParams->CreateParameters(context, reserved, instrumentId);
-}
-
-bool BaseController::IsMidiHelperParam(std::uint32_t id) const
-{
-    return mHostParams->IsMidiHelperParam(id);
-}
-
-void BaseController::ReleaseHostParameters()
-{
-    mHostParams->ReleaseHostParameters();
-}
-
-tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
-                                                int32 channel, Vst::UnitID& unitId)
-{
-    return mHostParams->GetUnitByBus(type, dir, busIndex, channel, unitId);
-}
-
-void BaseController::ClearUnitsAndProgramLists()
-{
-    while (!units.empty())
-        units.pop_back();
-    while (!programLists.empty())
-        programLists.pop_back();
-    programIndexMap.clear();
-}
-
-std::int32_t BaseController::RegisterController(std::uint32_t id, GuiParamController* controller)
-{
-    return mHostParams->RegisterController(id, controller);
-}
-
-void BaseController::UnregisterController(std::uint32_t id, GuiParamController* controller)
-{
-    mHostParams->UnregisterController(id, controller);
-}
-
-void BaseController::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
-                                                std::uint32_t newId)
-{
-    mHostParams->ChangeRegisteredController(controller, oldId, newId);
-}
-
-BaseParameter& BaseController::LookupParamInterface(std::uint32_t id)
-{
-    return mHostParams->LookupParamInterface(id);
-}
-
-void BaseController::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
-{
-    mHostParams->UnregisterFromParam(id, listener);
 }
 } // namespace Quilvane::WrapperLib

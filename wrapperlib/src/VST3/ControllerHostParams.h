@@ -6,18 +6,29 @@
 // and the listener registrations, the change-source numbers it draws for GUI
 // controllers and the lock of the host's MIDI road. BaseController keeps the
 // methods the host and the product call by name; its other callers use this
-// class (BaseController::HostParams()).
+// class (BaseController::HostParams()). It works through the controller's face,
+// the two narrow hosts (IMidiControlHost, IHostParamsHost) and the collaborators
+// it is handed, never through the controller itself.
 
 #include <cstdint>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class MidiConfigManager;
+}
+
 namespace Quilvane::WrapperLib
 {
-class BaseController;
 class BaseParameter;
+class ControllerLifecycle;
+class ControllerMidiControl;
 class GuiParamController;
 class HostParameterContainer;
+class IControllerFace;
+class IHostParamsHost;
+class IMidiControlHost;
 class IParamListener;
 class ParamListenerRegistry;
 class ParamValue;
@@ -29,7 +40,11 @@ class VstParam;
 class ControllerHostParams
 {
 public:
-    explicit ControllerHostParams(BaseController& controller);
+    /** The controller's face and hosts, its MIDI control, its lifecycle (initialisation
+        state and host facts) and its MIDI configurations. */
+    ControllerHostParams(IControllerFace& face, IMidiControlHost& midiHost, IHostParamsHost& host,
+                         ControllerMidiControl& midi, const ControllerLifecycle& lifecycle,
+                         JuceQuilvaneLib::MidiConfigManager& configs);
     ~ControllerHostParams();
     ControllerHostParams(const ControllerHostParams&) = delete;
     ControllerHostParams& operator=(const ControllerHostParams&) = delete;
@@ -61,6 +76,7 @@ public:
     // The parameter objects of a slot and the units
     bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
     bool IsMidiHelperParam(std::uint32_t id) const;
+    /** Removes slot 0's host parameters. */
     void ReleaseHostParameters();
     std::int32_t GetUnitByBus(std::int32_t type, std::int32_t dir, std::int32_t busIndex, std::int32_t channel,
                               std::int32_t& unitId);
@@ -77,7 +93,12 @@ public:
 private:
     struct Records;
 
-    BaseController& mController;
+    IControllerFace& mFace;
+    IMidiControlHost& mMidiHost;
+    IHostParamsHost& mHost;
+    ControllerMidiControl& mMidi;
+    const ControllerLifecycle& mLifecycle;
+    JuceQuilvaneLib::MidiConfigManager& mConfigs;
     /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
     std::int32_t mParamIdAutomation = -1;
     /** The host parameter whose edit gesture is open; -1 for none. */

@@ -1,14 +1,19 @@
 // Small services on the parameters of the slots: value and data reads,
 // attribute changes (name, default, mapping, units), by-name descriptor
 // queries, the busy check, the parameter lookups that widgets and actions use,
-// and the host's interface query.
+// the broadcasts of a slot's values, the controller's host-parameter faces
+// (they forward to ControllerHostParams) and the host's interface query.
 
 #include "VST3/BaseController.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
+#include "VST3/ParameterGroups.h"
+#include "Params/ParamListenerRegistry.h"
 
 #include "CLog.h"
 
@@ -16,8 +21,11 @@
 #include "VST3/ControllerLifecycle.h"
 #include "Preset/PresetManager.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -268,6 +276,251 @@ void BaseController::CheckFailed(const std::string& expression, std::int32_t lin
     QUILVANE_ASSERT(false, "internal", expression);
 }
 
+// ---------------------------------------------------------------------------
+// Broadcasts of a slot's values
+
+namespace
+{
+/** The general reserved kind "PresetLoading". */
+constexpr std::int32_t kGeneralPresetLoading = 4;
+/** The change source of the "PresetLoading" marks: they notify without recording. */
+constexpr std::int32_t kSourcePresetLoading = 8;
+} // namespace
+
+void BaseController::SetPresetLoadingValue(bool loading)
+{
+    // A restored state is framed by the processor itself.
+    if (mApplyingPresetData)
+        return;
+    if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralPresetLoading, 0))
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
+}
+
+void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    std::optional<std::uint32_t> presetLoading;
+    if (slot != 0 && !mApplyingPresetData)
+        presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);
+    if (presetLoading)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
+    }
+    const SlotData context = GetSlotContext(slot);
+    SlotRecord& record = *context.mSlot;
+    record.mValuesBroadcastPending = false;
+    const ParameterDescriptors* set = record.mInstrumentIndex != 0
+                                          ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+                                                static_cast<std::uint32_t>(record.mInstrumentIndex))
+                                          : nullptr;
+    // A parameter changed since load is one a stored or preset value touched.
+    const auto counted = [](const ParameterDescriptor& descriptor, BaseParameter* parameter) {
+        return parameter != nullptr && !descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) &&
+               (!descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad) || parameter->IsTouched());
+    };
+    if (set != nullptr)
+    {
+        const std::size_t count = std::min(set->mInternalParamDescriptors.size(), record.mInternalParameters.size());
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
+            BaseParameter* parameter = record.mInternalParameters[index].get();
+            if (!counted(descriptor, parameter))
+                continue;
+            if (mode == 4)
+            {
+                const bool restoring = Lifecycle().IsInitialized() && mApplyingPresetData &&
+                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
+                    continue;
+            }
+            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (callback)
+        callback();
+    if (set != nullptr)
+    {
+        for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
+            BaseParameter* parameter = mHostParams->GetParameter(
+                MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
+            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
+                continue;
+            const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
+            if ((mode == 1 || mode == 4) && changedOnly && !parameter->IsTouched())
+                continue;
+            if (mode == 4 && !descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
+                continue;
+            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (presetLoading && !mApplyingPresetData)
+    {
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 0");
+    }
+}
+
+void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
+{
+    for (std::int32_t s = 0; s < kSlotCount; ++s)
+        if (slot == 0 || s == slot)
+            SlotOf(s).mValuesBroadcastPending = true;
+    for (std::int32_t s = 0; s < kSlotCount; ++s)
+    {
+        SlotRecord& record = SlotOf(s);
+        if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
+            NotifyAllParamValues(s, mode, callback);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The controller's operations whose signatures carry the standard library's
+// large types stay here, on the collaborator's records
+
+void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
+{
+    CreateParameters(context, mReserved[context.mAlternate ? 1 : 0], static_cast<std::uint32_t>(instrumentIndex));
+}
+
+std::vector<ParameterGroup> BaseController::GetParameterGroups()
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
+    if (set == nullptr)
+        return {};
+    return WrapperLib::GetParameterGroups(
+        *set, static_cast<std::size_t>(mHostParams->GetHostParameters().getParameterCount()));
+}
+
+std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
+{
+    BaseParameter& parameter = GetParamInterface(id);
+    const bool added = listener != nullptr && mHostParams->AddRegistration(id, *listener);
+    return {&parameter, added};
+}
+
+// ---------------------------------------------------------------------------
+// The controller's host-parameter faces
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
+{
+    return mHostParams->GetParamNormalized(tag);
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
+{
+    return mHostParams->SetParamNormalized(tag, value);
+}
+
+bool BaseController::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
+{
+    return mHostParams->TransferToLinkedPart(part, name, transferred);
+}
+
+void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
+{
+    mHostParams->SetNoteParameter(note, on, force);
+}
+
+std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id)
+{
+    return mHostParams->ResolveHostEditParamId(id);
+}
+
+void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
+{
+    mHostParams->BeginEdit(source, id);
+}
+
+void BaseController::EndEdit(std::int32_t source, std::int32_t id)
+{
+    mHostParams->EndEdit(source, id);
+}
+
+std::int32_t BaseController::BeginHostEdit(std::uint32_t id)
+{
+    return beginEdit(static_cast<Vst::ParamID>(id));
+}
+
+std::int32_t BaseController::PerformHostEdit(std::uint32_t id, double normalized)
+{
+    return performEdit(static_cast<Vst::ParamID>(id), normalized);
+}
+
+std::int32_t BaseController::EndHostEdit(std::uint32_t id)
+{
+    return endEdit(static_cast<Vst::ParamID>(id));
+}
+
+bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
+{
+    return mHostParams->SendParamToEngine(id, value);
+}
+
+bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
+                                      std::uint32_t instrumentId)
+{
+    return mHostParams->CreateParameters(context, reserved, instrumentId);
+}
+
+bool BaseController::IsMidiHelperParam(std::uint32_t id) const
+{
+    return mHostParams->IsMidiHelperParam(id);
+}
+
+void BaseController::ReleaseHostParameters()
+{
+    mHostParams->ReleaseHostParameters();
+    removeAllBusses();
+    SingleComponentEffect::terminate();
+    ReleaseGUIToolkit(this);
+}
+
+tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                int32 channel, Vst::UnitID& unitId)
+{
+    return mHostParams->GetUnitByBus(type, dir, busIndex, channel, unitId);
+}
+
+void BaseController::ClearUnitsAndProgramLists()
+{
+    while (!units.empty())
+        units.pop_back();
+    while (!programLists.empty())
+        programLists.pop_back();
+    programIndexMap.clear();
+}
+
+std::int32_t BaseController::RegisterController(std::uint32_t id, GuiParamController* controller)
+{
+    return mHostParams->RegisterController(id, controller);
+}
+
+void BaseController::UnregisterController(std::uint32_t id, GuiParamController* controller)
+{
+    mHostParams->UnregisterController(id, controller);
+}
+
+void BaseController::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
+                                                std::uint32_t newId)
+{
+    mHostParams->ChangeRegisteredController(controller, oldId, newId);
+}
+
+BaseParameter& BaseController::LookupParamInterface(std::uint32_t id)
+{
+    return mHostParams->LookupParamInterface(id);
+}
+
+void BaseController::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
+{
+    mHostParams->UnregisterFromParam(id, listener);
+}
 // ---------------------------------------------------------------------------
 // The host's interface query
 

@@ -1,0 +1,64 @@
+#pragma once
+// What the controller's host parameters (ControllerHostParams.h) ask of their
+// controller beyond the controller's face and the MIDI control's host.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace Quilvane::WrapperLib
+{
+class BaseParameter;
+class InstrumentParamDescProxy;
+class OutputHWManager;
+class ParamMappingMgr;
+class ParamValue;
+class PlugInsManager;
+class ProcessDataManager;
+struct ParamLookupRecord;
+struct ReservedParamTables;
+struct SlotRecord;
+
+/** What the host parameters ask of their controller beyond the face: the slot records and
+    reserved tables, the managers built at initialisation (null before), the loading and
+    undo states, the slot preferences and the host's edit gestures. */
+class IHostParamsHost
+{
+public:
+    /** The controller's slots (IControllerFace::kSlotCount). */
+    static constexpr std::size_t kSlots = 3;
+
+    /** The current records of the slots. */
+    virtual std::array<SlotRecord, kSlots>& GetSlotRecords() = 0;
+    /** The record of a slot: the alternate one while a preset loads into the alternates. */
+    virtual SlotRecord& SlotOf(std::int32_t slot) = 0;
+    /** 1 while the calling thread loads a preset into the alternate records, else 0. */
+    virtual std::int32_t GetParameterSetSelector() const = 0;
+    virtual ReservedParamTables& GetReservedTablesForUpdate(bool alternate) = 0;
+    virtual InstrumentParamDescProxy& GetDescriptorProxy() = 0;
+    virtual ParamLookupRecord* GetParamLookup() const = 0;
+    virtual ParamMappingMgr* FindParamMappingMgr() const = 0;
+    virtual OutputHWManager* GetOutputHWManager() const = 0;
+    virtual PlugInsManager* GetPlugInsManager() const = 0;
+    virtual ProcessDataManager* GetProcessDataManager() const = 0;
+
+    virtual bool IsPresetLoading() const = 0;
+    virtual bool IsApplyingPresetData() const = 0;
+    virtual bool IsUndoEnabled() const = 0;
+    virtual void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
+                                      bool skipEligibility) = 0;
+    virtual bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) = 0;
+    /** The parameter of an id; a missing one throws std::out_of_range after a logged check. */
+    virtual BaseParameter& GetParamInterface(std::uint32_t id) = 0;
+
+    /** The host's edit gestures on a host parameter (its component handler's beginEdit,
+        performEdit and endEdit); the host's result codes (0: done). */
+    virtual std::int32_t BeginHostEdit(std::uint32_t id) = 0;
+    virtual std::int32_t PerformHostEdit(std::uint32_t id, double normalized) = 0;
+    virtual std::int32_t EndHostEdit(std::uint32_t id) = 0;
+
+protected:
+    ~IHostParamsHost() = default;
+};
+} // namespace Quilvane::WrapperLib
