@@ -6,6 +6,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetBrowseScope.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Utils/TextSplit.h"
 #include "Utils/XMLUtils.h"
 
 #include <algorithm>
@@ -15,23 +16,15 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-/** Pieces of a ";" list: empty pieces kept, except after a closing separator. */
+/** The items of a ";" list: empty items kept, except after a closing separator. */
 std::vector<std::string> SplitTypeList(const std::string& text)
 {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        const std::size_t end = text.find(';', start);
-        if (end == std::string::npos)
-        {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
+    if (text.empty())
+        return {};
+    std::vector<std::string> items = TextPieces::SplitAt(text, ';');
+    if (text.back() == ';')
+        items.pop_back();
+    return items;
 }
 
 std::unique_ptr<MCBTreeNode> MakeFolder(const std::string& name)

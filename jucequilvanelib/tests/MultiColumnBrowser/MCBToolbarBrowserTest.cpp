@@ -134,12 +134,12 @@ TEST_F(ToolbarBrowser, NamedTypesAreShownByTheirSubtypesThatHoldPresets)
     EXPECT_EQ(Names(Group("Sub Bass")), (std::vector<std::string>{"Deep One"}));
 }
 
-TEST_F(ToolbarBrowser, TheTypeListKeepsEmptyPiecesButNoneAfterAClosingSeparator)
+TEST_F(ToolbarBrowser, TheTypeListKeepsEmptyItemsButNoneAfterAClosingSeparator)
 {
     const struct
     {
         const char* text;
-        std::vector<std::string> pieces;
+        std::vector<std::string> items;
     } cases[] = {{"", {}},
                  {"Bass", {"Bass"}},
                  {"Bass;", {"Bass"}},
@@ -147,7 +147,7 @@ TEST_F(ToolbarBrowser, TheTypeListKeepsEmptyPiecesButNoneAfterAClosingSeparator)
                  {"Bass;;Pad", {"Bass", "", "Pad"}},
                  {" Pad ;Keys", {" Pad ", "Keys"}}};
     for (const auto& c : cases)
-        EXPECT_EQ(Open(std::string("show-subtypes-for-types=\"") + c.text + "\"").GetShowSubtypesForTypes(), c.pieces)
+        EXPECT_EQ(Open(std::string("show-subtypes-for-types=\"") + c.text + "\"").GetShowSubtypesForTypes(), c.items)
             << c.text;
 }
 
