@@ -35,10 +35,6 @@ protected:
 
 std::map<std::string, std::string> OrvellaEditorCutoffs::sIds;
 
-std::string ProbeAt(const Rect& rect)
-{
-    return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
-}
 
 TEST_F(OrvellaEditorCutoffs, TheOutputSpectrumPeaksAtTheHeldNotesFundamental)
 {

@@ -47,10 +47,6 @@ protected:
 
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 
-    static std::string Probe(const Rect& r)
-    {
-        return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
-    }
     /** A probe's text as a word and a number ("Sustain 120"); the word alone when it has none. */
     static std::pair<std::string, int> Marker(const HostFields& probe)
     {
@@ -76,8 +72,8 @@ TEST_F(OrvellaEditorEnvelopes, TheAmpEnvelopesMarkerIsOnTheSustainWhileHeldAndOn
     const std::string name = "orvella-envelopes-amp";
     const std::string options = " --state-in-raw " + ShellQuote(sState) + " --wait 0.3 --play --hold-note 60" +
                                 Reach(editor, kEnvelopesPartsPage) + " --move 5,630,5,630,1.5" +
-                                CaptureHere(name, "held") + Probe(editor.rect) + " --release-now" +
-                                CaptureHere(name, "released") + Probe(editor.rect);
+                                CaptureHere(name, "held") + ProbeAt(editor.rect) + " --release-now" +
+                                CaptureHere(name, "released") + ProbeAt(editor.rect);
     const Run r = Editor(name, options);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
@@ -112,7 +108,7 @@ TEST_F(OrvellaEditorEnvelopes, TwoPicturesOfLfoOneTwoHundredMillisecondsApartSho
     // Each probe waits 0.2 s of the message loop before it reads.
     const std::string options = " --state-in-raw " + ShellQuote(sState) + " --wait 0.2 --play --hold-note 60" +
                                 Reach(screen, kEnvelopesModulationPage) + " --move 5,630,5,630,0.5" +
-                                Probe(screen.rect) + Probe(screen.rect) + CaptureHere(name, "later");
+                                ProbeAt(screen.rect) + ProbeAt(screen.rect) + CaptureHere(name, "later");
     const Run r = Editor(name, options);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");

@@ -146,7 +146,7 @@ TEST_F(OrvellaEditorFunctions, WithANoteHeldFunction1sPlayheadMovesAlongItsCurve
     // again at each note, about two thirds of a cycle a second,
     // routed to layer B's cutoff so that the engine runs it.
     const std::string state =
-        StateFile("orvella-envelopes-playhead", {{"Function1_MultiPointEnvelope_Mode", 0.5f},
+        StateFile("orvella-functions-playhead", {{"Function1_MultiPointEnvelope_Mode", 0.5f},
                                                  {"Function1_MultiPointEnvelope_RateUnSynced", 0.3f},
                                                  {"Function1_MultiPointEnvelope_PointX2", 0.5f},
                                                  {"Function1_MultiPointEnvelope_PointX3", 1.0f},
@@ -157,7 +157,7 @@ TEST_F(OrvellaEditorFunctions, WithANoteHeldFunction1sPlayheadMovesAlongItsCurve
                                                  {"Function1_MultiPointEnvelope_PointY3", 0.2f},
                                                  {kFunctionToLayerBCutoff, 0.75f}});
     const InstalledGui::Element& editor = Element(kFunctionEditor);
-    const std::string name = "orvella-envelopes-playhead";
+    const std::string name = "orvella-functions-playhead";
     const std::string options = " --state-in-raw " + ShellQuote(state) + " --play --hold-note 60" +
                                 Reach(editor, kFunctionsPageIndex) + " --move 5,630,5,630,0.5" +
                                 CaptureHere(name, "first") + " --move 5,630,5,630,0.2" + CaptureHere(name, "second");
@@ -179,13 +179,13 @@ TEST_F(OrvellaEditorFunctions, APointPressedIntoFunction1ChangesTheLayerItModula
     // Function 1 at full amount on layer B's cutoff, the filter on and
     // nearly closed: the function's points, all at the floor, leave it so.
     const std::string state =
-        StateFile("orvella-envelopes-function-edit", {{"Function1_MultiPointEnvelope_Mode", 0.5f},
+        StateFile("orvella-functions-function-edit", {{"Function1_MultiPointEnvelope_Mode", 0.5f},
                                                       {"Function1_MultiPointEnvelope_RateUnSynced", 0.3f},
                                                       {kFunctionToLayerBCutoff, 1.0f},
                                                       {"LayerB_FilterOn1", 1.0f},
                                                       {"LayerB_Filter_Cutoff", 0.25f}});
     const std::vector<double> levels =
-        LevelsAroundAPress("orvella-envelopes-function-edit", state, kFunctionEditor, kFunctionsPageIndex, 0.3f, 0.15f,
+        LevelsAroundAPress("orvella-functions-function-edit", state, kFunctionEditor, kFunctionsPageIndex, 0.3f, 0.15f,
                            "Function 1 Last Active Point Index");
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_GT(levels[0], -90.0) << "the layer sounds";
@@ -198,9 +198,9 @@ TEST_F(OrvellaEditorFunctions, APointPressedIntoTheVelocityCurveChangesHowLoudAV
     // is a straight line. A point pressed low at three quarters of the way
     // makes a velocity of 100 (0.79) play much softer.
     const std::string state =
-        StateFile("orvella-envelopes-velocity", {{"VeloAmpAmount", 1.0f}, {"VeloAmpCurveOn", 1.0f}});
+        StateFile("orvella-functions-velocity", {{"VeloAmpAmount", 1.0f}, {"VeloAmpCurveOn", 1.0f}});
     const std::vector<double> levels =
-        LevelsAroundAPress("orvella-envelopes-velocity", state, kVelocityEditor, kFunctionsModulationPage, 0.75f, 0.85f,
+        LevelsAroundAPress("orvella-functions-velocity", state, kVelocityEditor, kFunctionsModulationPage, 0.75f, 0.85f,
                            "Velocity Curve Last Active Point Index");
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_GT(levels[0], -90.0) << "the note sounds";

@@ -38,10 +38,6 @@ struct StripMacro
 const std::vector<StripMacro> kStripMacros = {
     {1, "Brightness", "Colour"}, {2, "Timbre", "Morph"}, {3, "Time", "Time"}, {4, "Movement", "Movement"}};
 
-std::string Probe(const Rect& r)
-{
-    return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
-}
 
 constexpr int kGlobalPage = 8;
 /** The macro panel's ground, and the card of each of its slots. */
@@ -92,7 +88,7 @@ protected:
         EXPECT_NE(volume, nullptr);
         std::string rows;
         for (int n = 1; n <= 4; ++n)
-            rows += Probe(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
+            rows += ProbeAt(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
         state = testsupport::ScratchRoot() + "/orvella-macro-panel-state/timbre.state";
         std::filesystem::create_directories(testsupport::ScratchRoot() + "/orvella-macro-panel-state");
         const std::string options =
@@ -123,19 +119,19 @@ TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndI
         ASSERT_NE(value, nullptr) << n;
         ASSERT_EQ(knob->tag, "softknob");
         ASSERT_EQ(value->tag, "paramtext");
-        before += Probe(name->rect) + Probe(value->rect);
+        before += ProbeAt(name->rect) + ProbeAt(value->rect);
         // From the knob's middle up (a fresh macro stands at 0).
         const Rect& k = knob->rect;
         after += " --drag " + std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
                  std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) + " --wait 0.3" +
-                 Probe(value->rect);
+                 ProbeAt(value->rect);
         values.push_back(value);
         // The engine macro's value text on the Global page, read after the drags.
         const InstalledGui::Element* engineKnob = Gui().ByParamUnder(macro.engineMacro, "Global Page");
         ASSERT_NE(engineKnob, nullptr) << macro.engineMacro;
         const InstalledGui::Element* engineValue = Gui().ByTitle(engineKnob->title + " Value");
         ASSERT_NE(engineValue, nullptr) << macro.engineMacro;
-        engine += Probe(engineValue->rect);
+        engine += ProbeAt(engineValue->rect);
         engineValues.push_back(engineValue);
     }
     const std::string global =
@@ -218,12 +214,12 @@ TEST_F(OrvellaEditorMacroStrip, AssignModeMakesTheClickedControlADestinationInOn
     const std::string folder = testsupport::FreshScratchFolder("orvella-macro-assign-state");
     const std::string state = folder + "/assigned.state";
     const Rect& k = knob->rect;
-    const std::string options = " --wait 0.3" + Probe(volumeValue->rect) + Click(add->rect) + " --wait 0.3" +
-                                Click(volume->rect) + " --wait 0.3" + Probe(volumeValue->rect) + Click(add->rect) +
-                                " --wait 0.3" + Probe(add->rect) + Click(add->rect) + " --wait 0.3" + " --drag " +
+    const std::string options = " --wait 0.3" + ProbeAt(volumeValue->rect) + Click(add->rect) + " --wait 0.3" +
+                                Click(volume->rect) + " --wait 0.3" + ProbeAt(volumeValue->rect) + Click(add->rect) +
+                                " --wait 0.3" + ProbeAt(add->rect) + Click(add->rect) + " --wait 0.3" + " --drag " +
                                 std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
                                 std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) +
-                                " --wait 0.3" + Probe(volumeValue->rect) + " --state-out-raw " + ShellQuote(state);
+                                " --wait 0.3" + ProbeAt(volumeValue->rect) + " --state-out-raw " + ShellQuote(state);
     std::map<std::string, std::string> ids;
     const Run r = EditorTaking("orvella-macro-assign", options, [&](const Run& run) {
         for (HostFields& fields : HostRecords(run.run.result.out, "param"))
@@ -393,7 +389,7 @@ TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEach
     ASSERT_NE(row(5), nullptr);
     std::string probes;
     for (int n = 1; n <= 5; ++n)
-        probes += Probe(row(n)->rect);
+        probes += ProbeAt(row(n)->rect);
     // "Time" has four default rows; the add button makes a fifth.
     const std::string options =
         " --wait 0.3" + ClickOn(Gui(), "Macro 3 Name") + " --wait 0.5" + ClickOn(Gui(), "Panel Macro Add Destination") +
@@ -434,7 +430,7 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
     ASSERT_EQ(element("Macro 2 Destination 2")->tag, "param-selector");
     std::string rows;
     for (int n = 1; n <= 3; ++n)
-        rows += Probe(element("Macro Container " + std::to_string(n))->rect);
+        rows += ProbeAt(element("Macro Container " + std::to_string(n))->rect);
     const std::string run = "orvella-macro-chooser";
     const std::string state = testsupport::FreshScratchFolder("orvella-macro-chooser-state") + "/timbre.state";
     // The second row's chooser; in its popup the "Main" submenu, its ninth destination.
@@ -496,7 +492,7 @@ TEST_F(OrvellaEditorMacroStrip, ASelectedRowIsTheTargetUntilTheRowsAreShownAgain
     // The first row selected (its destination the target), then the rows shown twice anew.
     const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + Click(first->rect) +
                                 " --wait 0.3" + CaptureHere(run, "selected") + pick + CaptureHere(run, "shown") + pick +
-                                CaptureHere(run, "again") + Probe(Gui().ByTitle("Macro Container 2")->rect);
+                                CaptureHere(run, "again") + ProbeAt(Gui().ByTitle("Macro Container 2")->rect);
     const auto picked = [](const Run& taken) {
         const std::vector<HostFields> read = HostRecords(taken.run.result.out, "probe");
         return read.size() == 1 && read[0].at("text") == "Layer A Filter Cutoff";
@@ -526,7 +522,7 @@ TEST_F(OrvellaEditorMacroStrip, ARowsAssignMakesTheNextControlClickedTheRowAfter
     ASSERT_NE(volume, nullptr);
     std::string rows;
     for (int n = 1; n <= 4; ++n)
-        rows += Probe(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
+        rows += ProbeAt(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
     const std::string run = "orvella-macro-row-assign";
     const std::string state = testsupport::FreshScratchFolder("orvella-macro-row-assign-state") + "/timbre.state";
     // The first row's chooser; in its popup "Assign", after "Main" and "-".

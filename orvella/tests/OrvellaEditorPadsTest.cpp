@@ -32,10 +32,6 @@ protected:
         return " --drag " + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," +
                std::to_string(y1);
     }
-    static std::string Probe(const Rect& r)
-    {
-        return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
-    }
     /** The host's fields of the parameter it lists under `name`. */
     static HostFields ParamNamed(const std::string& out, const std::string& name)
     {
@@ -153,9 +149,9 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
     ASSERT_NE(colour, nullptr);
     const Rect& p = pad->rect;
     // From the pad's bottom-left corner (both at 0) to three quarters across and half way up.
-    const std::string options = Tab(kModulationTab) + " --wait 0.5" + Probe(p) +
+    const std::string options = Tab(kModulationTab) + " --wait 0.5" + ProbeAt(p) +
                                 Drag(p.x + 4, p.y + p.h - 4, p.x + p.w * 3 / 4, p.CentreY()) + " --wait 0.3" +
-                                Probe(p) + Tab(kGlobalTab) + " --wait 0.5" + Probe(morph->rect) + Probe(colour->rect);
+                                ProbeAt(p) + Tab(kGlobalTab) + " --wait 0.5" + ProbeAt(morph->rect) + ProbeAt(colour->rect);
     std::string morphId, colourId;
     const Run r = EditorTaking("orvella-pads-macro", options, [&](const Run& run) {
         morphId = ParamNamed(run.run.result.out, "Morph")["id"];

@@ -8,6 +8,10 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace editorpages;
 
 namespace
@@ -34,6 +38,16 @@ std::string BassGroup()
 class OrvellaEditorPresetColumns : public OrvellaEditorPages
 {
 protected:
+    /** The bank presets whose values the host's parameters hold at the run's end. */
+    static std::vector<std::string> PlayingPresets(const Run& run)
+    {
+        std::vector<std::string> playing;
+        std::istringstream names(Sqlite(Database(run.name), "SELECT name FROM Preset_Id ORDER BY name"));
+        for (std::string name; std::getline(names, name);)
+            if (MatchingValues(run.run.result.out, name) > 0)
+                playing.push_back(name);
+        return playing;
+    }
     /** Whether a row is drawn in the chosen rows' colour. */
     static bool RowMarked(const Run& run, const std::string& column, int row)
     {
@@ -102,9 +116,13 @@ TEST_F(OrvellaEditorPresetColumns, APresetChosenWithTheMouseOrTheKeysLoadsAndThe
     EXPECT_FALSE(RowMarked(keys, "Preset Groups", 1));
     EXPECT_TRUE(MixPageShows(keys));
 
-    // Escape closes them and loads nothing.
+    // Escape closes them and loads nothing: the preset playing before they opened still plays.
+    const Run before = Editor("orvella-editor-columns-before", " --wait 1");
+    ASSERT_TRUE(Succeeded(before.run)) << before.run.errors;
+    const std::vector<std::string> playing = PlayingPresets(before);
+    ASSERT_EQ(playing.size(), 1u);
     const Run escaped = Editor("orvella-editor-columns-escape", OpenColumns() + BassGroup() + " --key Escape --wait 1");
     ASSERT_TRUE(Succeeded(escaped.run)) << escaped.run.errors;
     EXPECT_FALSE(RowMarked(escaped, "Preset Groups", 1));
-    EXPECT_EQ(MatchingValues(escaped.run.result.out, BassPreset(escaped.name, 0)), 0);
+    EXPECT_EQ(PlayingPresets(escaped), playing);
 }

@@ -243,6 +243,12 @@ inline std::set<std::string> HostMeterValueNames()
     return names;
 }
 
+/** The option that has the editor report the text drawn at a box's centre. */
+inline std::string ProbeAt(const Rect& rect)
+{
+    return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+}
+
 inline std::string Click(const Rect& rect)
 {
     return " --drag " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY()) + "," +

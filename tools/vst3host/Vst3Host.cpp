@@ -294,9 +294,12 @@ void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&&
 RenderOptions::StateAt ParseStateAt (const std::string& value, bool raw)
 {
     const size_t colon = value.find (':');
-    if (colon == std::string::npos)
+    if (colon == std::string::npos || colon + 1 == value.size ())
         throw std::invalid_argument ("bad state time: '" + value + "' (t:file)");
-    return {ParseNumber (value.substr (0, colon), "state time"), {value.substr (colon + 1), raw}};
+    const double time = ParseNumber (value.substr (0, colon), "state time");
+    if (!std::isfinite (time) || time < 0.0)
+        throw std::invalid_argument ("bad state time: '" + value + "' (a time of 0 s or more)");
+    return {time, {value.substr (colon + 1), raw}};
 }
 
 // The options of one render, from args[0] on.

@@ -553,6 +553,15 @@ TEST (Vst3Host, BadCommandLinesAreRefused)
     for (const std::string& args : {std::string ("frobnicate x"), std::string ("render ") + ShellQuote (kBundle),
                                     std::string ("render ") + ShellQuote (kBundle) + " --note 1:2 --out /dev/null",
                                     std::string ("cycle ") + ShellQuote (kBundle) + " zero",
+                                    // A state time must be a time of 0 s or more, with a file.
+                                    std::string ("render ") + ShellQuote (kBundle) +
+                                        " --seconds 0.1 --state-out-at -1:/tmp/x --out /dev/null",
+                                    std::string ("render ") + ShellQuote (kBundle) +
+                                        " --seconds 0.1 --state-out-at nan:/tmp/x --out /dev/null",
+                                    std::string ("render ") + ShellQuote (kBundle) +
+                                        " --seconds 0.1 --state-at-raw inf:/tmp/x --out /dev/null",
+                                    std::string ("render ") + ShellQuote (kBundle) +
+                                        " --seconds 0.1 --state-out-at 0.05: --out /dev/null",
                                     std::string ("classes /nonexistent/None.vst3")})
     {
         const Result r = RunHost (args);

@@ -824,7 +824,9 @@ tresult PLUGIN_API BaseController::UndoStep()
     UndoSystem* undo = GetUndoSystem();
     if (!IsOnMessageThread() || undo == nullptr || !undo->CanUndo())
         return kResultFalse;
-    return undo->Undo() ? kResultOk : kResultFalse;
+    // A history busy applying a step refuses quietly: only a moved position is an undo.
+    const auto before = undo->GetCurrentTransactionNumber();
+    return undo->Undo() && undo->GetCurrentTransactionNumber() != before ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API BaseController::GetMouseButtonDown(int32& down)
