@@ -23,19 +23,25 @@ namespace
 {
 constexpr juce::juce_wchar kDeleteGlyph = 0xE905;
 
-int RunProfileMenuModally(VelocityCurveMenu& record, juce::Component& target)
+void ShowProfileMenuAsync(VelocityCurveMenu& record, juce::Component& target, std::function<void(int)> done)
 {
-#if JUCE_MODAL_LOOPS_PERMITTED
-    return record.menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&target));
-#else
-    juce::ignoreUnused(record, target);
-    return 0;
-#endif
+    record.menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&target), std::move(done));
 }
 
-int RunDialogModally(OkCancelDialog& dialog)
+/** Closes the toolkit's menu window showing the record's rows, if one is: it
+    would outlive its target and show empty rows until the next click. */
+void CloseShowingMenu(const VelocityCurveMenu& record)
 {
-    return dialog.OpenInTempDialog();
+    for (const auto& row : record.items)
+    {
+        juce::Component* window = row->getTopLevelComponent();
+        if (window != row.get() && window->isCurrentlyModal(false))
+        {
+            window->setVisible(false);
+            window->exitModalState(0);
+            return;
+        }
+    }
 }
 
 void Forget(std::vector<OkCancelDialog*>& open, const OkCancelDialog* dialog)
@@ -123,12 +129,21 @@ std::unique_ptr<DeclarativeUI::SmartComponent> BrowsableVelocityEditor::Create(c
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles)
     : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)),
-      mRunMenu(&RunProfileMenuModally), mRunDialog(&RunDialogModally)
+      mRunMenu(&ShowProfileMenuAsync)
 {
 }
 
 BrowsableVelocityEditor::~BrowsableVelocityEditor()
 {
+    // The open dialogs go with their windows and call nothing back; the menu's
+    // answer finds this editor gone.
+    mOpenDialogs.clear();
+    mReplaceDialog.reset();
+    mSaveAsDialog.reset();
+    mDeleteDialog.reset();
+    if (mMenu != nullptr)
+        CloseShowingMenu(*mMenu);
+    mMenu.reset();
     if (listButton != nullptr)
         listButton->RemoveListener(this);
 }
@@ -185,8 +200,13 @@ void BrowsableVelocityEditor::BuildMenu(VelocityCurveMenu& record, bool keepRows
 
 void BrowsableVelocityEditor::ShowProfileMenu()
 {
+    // One menu at a time: while it or its question is open, the list button's
+    // clicks do not reach here.
+    if (mMenu != nullptr)
+        return;
     RefreshProfileList();
-    VelocityCurveMenu record;
+    mMenu = std::make_unique<VelocityCurveMenu>();
+    VelocityCurveMenu& record = *mMenu;
     if (const auto* button = dynamic_cast<const Button*>(listButton))
     {
         record.font = button->GetFont();
@@ -196,49 +216,57 @@ void BrowsableVelocityEditor::ShowProfileMenu()
     record.selectedTextColour = browserTextColour;
     record.itemHeight = static_cast<int>(static_cast<float>(getHeight()) * menuItemHeightScale);
     BuildMenu(record, false);
-    int result = 0;
-    for (;;)
+    RunMenu();
+}
+
+void BrowsableVelocityEditor::RunMenu()
+{
+    VelocityCurveMenu* record = mMenu.get();
+    mRunMenu(*record, *listButton,
+             [editor = juce::Component::SafePointer<BrowsableVelocityEditor>(this), record](int result) {
+                 if (editor != nullptr && editor->mMenu.get() == record)
+                     editor->OnMenuClosed(result);
+             });
+}
+
+void BrowsableVelocityEditor::OnMenuClosed(int result)
+{
+    VelocityCurveMenu& record = *mMenu;
+    if (record.deleteRequested)
     {
-        result = mRunMenu(record, *listButton);
-        if (!record.deleteRequested)
-            break;
         // A delete press followed by the release on the same row asks for it;
         // anything else deletes nothing. Either way the menu shows again.
         const auto requested = std::find_if(record.items.begin(), record.items.end(),
                                             [&record](const auto& row) { return row.get() == record.requester; });
-        if (requested != record.items.end() && result == static_cast<int>(requested - record.items.begin()) + 1 &&
-            ConfirmAndDelete(**requested))
-            record.items.erase(requested);
         record.deleteRequested = false;
         record.requester = nullptr;
+        if (requested != record.items.end() && result == static_cast<int>(requested - record.items.begin()) + 1 &&
+            AskToDelete(**requested))
+            return;
         BuildMenu(record, true);
+        RunMenu();
+        return;
     }
+    const std::unique_ptr<VelocityCurveMenu> closed = std::move(mMenu);
     RefreshProfileList();
-    const int saveAs = static_cast<int>(record.items.size()) + 1;
+    const int saveAs = static_cast<int>(closed->items.size()) + 1;
     if (result >= 1 && result < saveAs)
         LoadProfile(static_cast<std::size_t>(result - 1));
     else if (result == saveAs)
         OpenSaveAsDialog();
 }
 
-int BrowsableVelocityEditor::RunDialog(OkCancelDialog& dialog)
+void BrowsableVelocityEditor::OpenOwnDialog(OkCancelDialog& dialog, std::function<void(int)> onClose)
 {
     mOpenDialogs.push_back(&dialog);
-    int result = OkCancelDialog::kClosed;
-    try
-    {
-        result = mRunDialog(dialog);
-    }
-    catch (...)
-    {
-        Forget(mOpenDialogs, &dialog);
-        throw;
-    }
-    Forget(mOpenDialogs, &dialog);
-    return result;
+    // Called only while the dialog lives, and this editor owns it.
+    dialog.OpenAsync([this, shown = &dialog, onClose = std::move(onClose)](int result) {
+        Forget(mOpenDialogs, shown);
+        onClose(result);
+    });
 }
 
-bool BrowsableVelocityEditor::ConfirmAndDelete(const VelocityCurvePopupItem& row)
+bool BrowsableVelocityEditor::AskToDelete(VelocityCurvePopupItem& row)
 {
     const std::string name = row.getName().toStdString();
     const auto found = std::find_if(profileList.begin(), profileList.end(),
@@ -246,37 +274,50 @@ bool BrowsableVelocityEditor::ConfirmAndDelete(const VelocityCurvePopupItem& row
     if (found == profileList.end())
         return false;
     const std::size_t index = static_cast<std::size_t>(found - profileList.begin());
-    bool deleted = false;
-    OkCancelDialog dialog(
+    auto dialog = std::make_unique<OkCancelDialog>(
         "Delete velocity curve", "Delete the velocity curve " + name + "?",
-        [this, index, &deleted](QuilvaneDialog* shown) {
+        [this, index](QuilvaneDialog* shown) {
             const VelocityProfiles::Outcome outcome = DeleteProfile(index);
             if (!outcome.ok)
-            {
                 shown->SetErrorMessage(outcome.reason, false);
-                return false;
-            }
-            deleted = true;
-            return true;
+            return outcome.ok;
         },
         "Delete");
-    RunDialog(dialog);
-    return deleted;
+    // The previous question closed before this menu showed again.
+    mDeleteDialog = std::move(dialog);
+    OpenOwnDialog(*mDeleteDialog, [this, deletedRow = &row](int result) {
+        if (mMenu == nullptr)
+            return;
+        // OK is accepted only once the file is deleted.
+        auto& rows = mMenu->items;
+        if (result == OkCancelDialog::kOk)
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [deletedRow](const auto& candidate) { return candidate.get() == deletedRow; }),
+                       rows.end());
+        BuildMenu(*mMenu, true);
+        RunMenu();
+    });
+    return true;
 }
 
 void BrowsableVelocityEditor::OpenSaveAsDialog()
 {
-    OkCancelDialog dialog("Save current velocity curve", "Please choose a new name \nfor this velocity curve",
-                          [this](QuilvaneDialog* shown) { return SaveVelocityCurveFile(shown); });
+    DropReplaceQuestion();
+    mSaveAsDialog = std::make_unique<OkCancelDialog>(
+        "Save current velocity curve", "Please choose a new name \nfor this velocity curve",
+        [this](QuilvaneDialog* shown) { return SaveVelocityCurveFile(shown); });
     // The name is checked by the profiles' own rule when OK is pressed.
-    dialog.AddTextEditor("velcurve", "", currentProfileName, 25, 32, &AlwaysAccept, true);
-    RunDialog(dialog);
+    mSaveAsDialog->AddTextEditor("velcurve", "", currentProfileName, 25, 32, &AlwaysAccept, true);
     // A replace question still open once "Save As" has closed answers nothing.
-    if (mReplaceDialog != nullptr)
-    {
-        Forget(mOpenDialogs, mReplaceDialog.get());
-        mReplaceDialog.reset();
-    }
+    OpenOwnDialog(*mSaveAsDialog, [this](int) { DropReplaceQuestion(); });
+}
+
+void BrowsableVelocityEditor::DropReplaceQuestion()
+{
+    if (mReplaceDialog == nullptr)
+        return;
+    Forget(mOpenDialogs, mReplaceDialog.get());
+    mReplaceDialog.reset();
 }
 
 bool BrowsableVelocityEditor::SaveVelocityCurveFile(QuilvaneDialog* dialog)
@@ -308,20 +349,16 @@ void BrowsableVelocityEditor::AskToReplace(QuilvaneDialog& saveAs, const std::st
     mReplaceDialog = std::make_unique<OkCancelDialog>(
         "Replace velocity curve", "A velocity curve named " + name + " exists already.\nReplace it?", &AlwaysAccept,
         "Replace");
-    OkCancelDialog* confirm = mReplaceDialog.get();
-    mOpenDialogs.push_back(confirm);
-    // The replace dialog belongs to this editor: while it lives, so does the editor.
-    confirm->OpenAsync(
-        [this, confirm, name, owner = juce::Component::SafePointer<QuilvaneDialog>(&saveAs)](int result) {
-            Forget(mOpenDialogs, confirm);
-            if (result != OkCancelDialog::kOk || owner == nullptr)
-                return;
-            const VelocityProfiles::Outcome saved = SaveProfile(name, true);
-            if (!saved.ok)
-                owner->SetErrorMessage(saved.reason, true);
-            else if (auto* window = owner->GetWindow())
-                window->exitModalState(OkCancelDialog::kOk);
-        });
+    OpenOwnDialog(*mReplaceDialog,
+                  [this, name, owner = juce::Component::SafePointer<QuilvaneDialog>(&saveAs)](int result) {
+                      if (result != OkCancelDialog::kOk || owner == nullptr)
+                          return;
+                      const VelocityProfiles::Outcome saved = SaveProfile(name, true);
+                      if (!saved.ok)
+                          owner->SetErrorMessage(saved.reason, true);
+                      else if (auto* window = owner->GetWindow())
+                          window->exitModalState(OkCancelDialog::kOk);
+                  });
 }
 
 void BrowsableVelocityEditor::RefreshProfileList()

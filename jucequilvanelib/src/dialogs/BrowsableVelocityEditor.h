@@ -30,8 +30,9 @@ class OkCancelDialog;
 class QuilvaneDialog;
 class VelocityCurvePopupItem;
 
-/** One showing of the profile menu and its rows; it lives while one click on
-    the list button is handled. Row i has the menu id i + 1. */
+/** One showing of the profile menu and its rows; it lives while the menu
+    shows again and again after delete questions, until a row, "Save As" or
+    nothing is chosen. Row i has the menu id i + 1. */
 struct VelocityCurveMenu
 {
     ~VelocityCurveMenu();
@@ -83,17 +84,18 @@ public:
     BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles);
     ~BrowsableVelocityEditor() override;
 
-    /** Shows the menu and answers the chosen id (0 when dismissed). */
-    using MenuRunner = std::function<int(VelocityCurveMenu& menu, juce::Component& target)>;
-    /** Opens a dialog modally and answers its result (an `OkCancelDialog::Result`). */
-    using DialogRunner = std::function<int(OkCancelDialog& dialog)>;
+    /** Shows the menu and returns at once; `done` gets the chosen id (0 when
+        dismissed) once the menu closes. */
+    using MenuRunner =
+        std::function<void(VelocityCurveMenu& menu, juce::Component& target, std::function<void(int)> done)>;
 
     static constexpr const char* kMenuHeader = "Velocity Curve Presets";
     static constexpr const char* kSaveAs = "Save As";
 
     /** Finds both children; throws CException naming a missing one. */
     void UpdateAfterChildrenLoading() override;
-    /** A click on the list button shows the profile menu and acts on the choice. */
+    /** A click on the list button shows the profile menu, which acts on the
+        choice once it closes; nothing here waits for the menu or its dialogs. */
     void OnClick(DeclarativeUI::SmartComponent* clicked) override;
 
     void RefreshProfileList();
@@ -110,7 +112,8 @@ public:
     DeprecatedVelocityCurveEditor* GetCurveEditor() const { return curveEditor; }
     void SetProfiles(VelocityProfiles profiles) { mProfiles = std::move(profiles); }
     void SetMenuRunner(MenuRunner runner) { mRunMenu = std::move(runner); }
-    void SetDialogRunner(DialogRunner runner) { mRunDialog = std::move(runner); }
+    /** Whether the profile menu is showing or a question it asked is open. */
+    bool IsMenuOpen() const { return mMenu != nullptr; }
     /** The dialog open at the moment (the innermost), null when none is. */
     OkCancelDialog* GetOpenDialog() const { return mOpenDialogs.empty() ? nullptr : mOpenDialogs.back(); }
 
@@ -136,20 +139,30 @@ private:
     /** Fills the menu with the header, the rows (new ones made from the list
         unless `keepRows`), a separator and "Save As". */
     void BuildMenu(VelocityCurveMenu& record, bool keepRows);
-    /** Asks before deleting the row's profile; true when it was deleted. */
-    bool ConfirmAndDelete(const VelocityCurvePopupItem& row);
+    /** Shows the current menu; its answer reaches `OnMenuClosed` while this
+        editor and that menu live. */
+    void RunMenu();
+    void OnMenuClosed(int result);
+    /** Asks whether to delete the row's profile; false, asking nothing, when it
+        is no user profile. Once answered, the menu shows again. */
+    bool AskToDelete(VelocityCurvePopupItem& row);
     void OpenSaveAsDialog();
-    /** Runs the dialog through the dialog runner, known as the open one meanwhile. */
-    int RunDialog(OkCancelDialog& dialog);
+    /** Opens a dialog owned by this editor, known as an open one until it closes. */
+    void OpenOwnDialog(OkCancelDialog& dialog, std::function<void(int)> onClose);
     /** Asks, over the open "Save As" dialog, whether to replace the profile `name`. */
     void AskToReplace(QuilvaneDialog& saveAs, const std::string& name);
+    void DropReplaceQuestion();
 
     VelocityProfiles mProfiles;
     MenuRunner mRunMenu;
-    DialogRunner mRunDialog;
     std::vector<OkCancelDialog*> mOpenDialogs;
-    /** The replace question, asked without a modal loop of its own: a loop
-        nested in the "Save As" dialog's would outlive an editor closed meanwhile. */
+    /** The menu showing, or whose question is open; its rows live as long. */
+    std::unique_ptr<VelocityCurveMenu> mMenu;
+    /** The dialogs open without a modal loop of their own, owned here: a loop
+        run from a click would return into an editor the host closed meanwhile,
+        and a dialog that goes with its editor calls nothing back. */
+    std::unique_ptr<OkCancelDialog> mDeleteDialog;
+    std::unique_ptr<OkCancelDialog> mSaveAsDialog;
     std::unique_ptr<OkCancelDialog> mReplaceDialog;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -21,6 +21,7 @@
 
 #include "CException.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -390,6 +391,8 @@ protected:
     {
         void timerCallback() override
         {
+            if (mBrowser == nullptr)
+                return;
             if (auto* dialog = mBrowser->GetOpenDialog())
                 dialog->Hide();
         }
@@ -488,7 +491,39 @@ protected:
     {
         return testsupport::CommandOutput("cd " + testsupport::ShellQuote(mTop) + " && find . | sort");
     }
+    /** A click on the list button; it returns at once. */
     void Open() { mBrowser->OnClick(mBrowser->listButton); }
+    /** Runs the message loop until the menu and every dialog it opened have
+        closed; false when that takes longer than the guard's wait. */
+    bool Settle() const
+    {
+        return PumpUntil([this] { return !mBrowser->IsMenuOpen() && mBrowser->GetOpenDialog() == nullptr; });
+    }
+    static bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 25000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return done();
+    }
+    /** A menu runner whose menu shows on a later turn of the message loop, as
+        the toolkit's does, where `choose` handles it and answers the chosen id. */
+    static BrowsableVelocityEditor::MenuRunner Later(std::function<int(VelocityCurveMenu&)> choose)
+    {
+        return [choose](VelocityCurveMenu& record, juce::Component&, std::function<void(int)> done) {
+            juce::MessageManager::callAsync([choose, &record, done] { done(choose(record)); });
+        };
+    }
+    /** Deletes the browser with its window, as a host closing the editor does. */
+    void DestroyBrowser()
+    {
+        mGuard.stopTimer();
+        mGuard.mBrowser = nullptr;
+        HideOrDestroy(*mBrowser, true);
+        mBrowser = nullptr;
+        mEditor = nullptr;
+    }
+    static int ModalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 
     BrowsableVelocityEditor* mBrowser = nullptr;
     std::string mTop;
@@ -522,7 +557,7 @@ TEST_F(VelocityBrowserMenu, TheRowsShowTheirNamesTheCrossOnUserRowsOnlyAndTheCur
     juce::Image image;
     std::vector<int> heights;
     int shows = 0;
-    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) {
         ++shows;
         lines = Lines(record);
         heights.push_back(record.itemHeight);
@@ -530,8 +565,9 @@ TEST_F(VelocityBrowserMenu, TheRowsShowTheirNamesTheCrossOnUserRowsOnlyAndTheCur
         wrappers.at(2)->setHighlighted(true);
         image = mWindow.createComponentSnapshot({0, 0, kRowWidth, 3 * record.itemHeight});
         return 0;
-    });
+    }));
     Open();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(shows, 1);
     EXPECT_EQ(lines, (std::vector<std::string>{"[Velocity Curve Presets]", "1 Linear", "2 Mine", "3 Other", "-",
                                                "4 Save As"}));
@@ -570,6 +606,7 @@ TEST_F(VelocityBrowserMenu, TheRowsShowTheirNamesTheCrossOnUserRowsOnlyAndTheCur
     // At another height the rows scale with it; a dismissed menu changes nothing.
     mBrowser->setSize(220, 70);
     Open();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(heights.at(1), 26);
     EXPECT_EQ(Listing(), before);
     EXPECT_EQ(mBrowser->currentProfileName, "Mine");
@@ -586,7 +623,7 @@ TEST_F(VelocityBrowserMenu, ADeleteIsConfirmedFirstAndACancelledOneKeepsTheFileB
         ASSERT_NE(dialog, nullptr);
         asked.push_back(dialog->GetDescriptionLabel().getText().toStdString());
     };
-    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) -> int {
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) -> int {
         shown.push_back(Lines(record));
         LayOut(record);
         switch (shown.size())
@@ -604,8 +641,9 @@ TEST_F(VelocityBrowserMenu, ADeleteIsConfirmedFirstAndACancelledOneKeepsTheFileB
         default:
             return 0;
         }
-    });
+    }));
     Open();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(shown.size(), 4u);
     const std::vector<std::string> all = {
         "[Velocity Curve Presets]", "1 Linear", "2 Mine", "3 Other", "-", "4 Save As"};
@@ -625,7 +663,7 @@ TEST_F(VelocityBrowserMenu, AFailedDeleteKeepsTheRowAndShowsTheReasonInTheDialog
     std::vector<std::vector<std::string>> shown;
     std::string reason;
     bool stillOpen = false;
-    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) -> int {
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) -> int {
         shown.push_back(Lines(record));
         LayOut(record);
         if (shown.size() > 1)
@@ -642,8 +680,9 @@ TEST_F(VelocityBrowserMenu, AFailedDeleteKeepsTheRowAndShowsTheReasonInTheDialog
                       ClickButton(dialog->GetCancelButton());
                   }});
         return PressAndRelease(record, Cross(record, 2), Cross(record, 2));
-    });
+    }));
     Open();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(stillOpen);
     EXPECT_NE(reason.find("Other.vel"), std::string::npos) << reason;
@@ -657,12 +696,13 @@ TEST_F(VelocityBrowserMenu, SaveAsRefusesABadNameWithTheReasonAndWritesAGoodOne)
     std::vector<std::string> seen;
     const auto note = [this, &seen] { seen.push_back(OpenDialogText()); };
     const auto ok = [this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); };
-    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) {
         RunSteps(
             {note, Type("../x"), [] {}, ok, note, [&] { EXPECT_EQ(Listing(), before); }, Type("Fresh"), [] {}, ok});
         return static_cast<int>(record.items.size()) + 1;
-    });
+    }));
     Open();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "Save current velocity curve: Please choose a new name \nfor this velocity curve");
     EXPECT_EQ(seen[1], "Save current velocity curve: The name may not hold \"/\" or \"\\\".");
@@ -697,7 +737,7 @@ TEST_F(VelocityBrowserMenu, SavingUnderANameInUseAsksFirstACancelKeepsTheFileByt
             ClickButton(ok ? dialog->GetOkButton() : dialog->GetCancelButton());
         };
     };
-    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) {
         // An answer to the question takes effect on the next turn of the
         // message loop: the step after one is an empty one.
         RunSteps({Type("Mine"), [] {}, click(true), note, click(false), [] {}, note,
@@ -707,8 +747,9 @@ TEST_F(VelocityBrowserMenu, SavingUnderANameInUseAsksFirstACancelKeepsTheFileByt
                   },
                   click(true), note, click(true)});
         return static_cast<int>(record.items.size()) + 1;
-    });
+    }));
     Open();
+    ASSERT_TRUE(Settle());
     const std::string question = "Replace velocity curve: A velocity curve named Mine exists already.\nReplace it?";
     EXPECT_EQ(seen, (std::vector<std::string>{question,
                                               "Save current velocity curve: Please choose a new name \nfor this "
@@ -724,6 +765,81 @@ TEST_F(VelocityBrowserMenu, SavingUnderANameInUseAsksFirstACancelKeepsTheFileByt
     ASSERT_EQ(read.size(), points.size());
     for (std::size_t i = 0; i < read.size(); ++i)
         EXPECT_LT(read[i].getDistanceFrom(points[i]), 1e-5f) << i;
+}
+
+/** The top-level windows on the desktop. */
+int DesktopWindows()
+{
+    return juce::Desktop::getInstance().getNumComponents();
+}
+
+TEST_F(VelocityBrowserMenu, AnEditorClosedWhileTheToolkitsMenuShowsLeavesNoWindowAndWritesNothing)
+{
+    const std::string before = Listing();
+    const int windows = DesktopWindows();
+    Open();
+    ASSERT_TRUE(PumpUntil([] { return ModalCount() == 1; }, 5000));
+    EXPECT_TRUE(mBrowser->IsMenuOpen());
+    EXPECT_EQ(DesktopWindows(), windows + 1);
+    // The menu notices its target has gone and closes, answering nobody.
+    DestroyBrowser();
+    EXPECT_TRUE(PumpUntil([windows] { return ModalCount() == 0 && DesktopWindows() == windows; }, 5000));
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(VelocityBrowserMenu, AMenuAnswerArrivingAfterTheEditorClosedOpensNothing)
+{
+    std::function<void(int)> answer;
+    int saveAs = 0;
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&, std::function<void(int)> done) {
+        saveAs = static_cast<int>(record.items.size()) + 1;
+        answer = std::move(done);
+    });
+    const int windows = DesktopWindows();
+    Open();
+    ASSERT_TRUE(answer);
+    DestroyBrowser();
+    answer(saveAs);
+    EXPECT_EQ(ModalCount(), 0);
+    EXPECT_EQ(DesktopWindows(), windows);
+}
+
+TEST_F(VelocityBrowserMenu, AnEditorClosedWhileItsDeleteQuestionIsOpenKeepsTheFileByteIdentical)
+{
+    const std::string other = UserFile("Other");
+    const std::string bytes = testsupport::ReadFileBytes(other);
+    const int windows = DesktopWindows();
+    mBrowser->SetMenuRunner(Later([&](VelocityCurveMenu& record) {
+        LayOut(record);
+        return PressAndRelease(record, Cross(record, 2), Cross(record, 2));
+    }));
+    Open();
+    ASSERT_TRUE(PumpUntil(
+        [this] { return OpenDialogText() == "Delete velocity curve: Delete the velocity curve Other?"; }, 5000));
+    DestroyBrowser();
+    EXPECT_TRUE(PumpUntil([windows] { return ModalCount() == 0 && DesktopWindows() == windows; }, 5000));
+    EXPECT_EQ(testsupport::ReadFileBytes(other), bytes);
+}
+
+TEST_F(VelocityBrowserMenu, AnEditorClosedWhileSaveAsAsksToReplaceKeepsTheFileByteIdentical)
+{
+    mEditor->SetPoints({{0.0f, 0.0f}, {0.5f, 0.8f}, {1.0f, 1.0f}});
+    const std::string mine = UserFile("Mine");
+    const std::string bytes = testsupport::ReadFileBytes(mine);
+    const std::string before = Listing();
+    const int windows = DesktopWindows();
+    mBrowser->SetMenuRunner(Later([this](VelocityCurveMenu& record) {
+        RunSteps({Type("Mine"), [] {}, [this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); }});
+        return static_cast<int>(record.items.size()) + 1;
+    }));
+    Open();
+    ASSERT_TRUE(PumpUntil([this] { return OpenDialogText().rfind("Replace velocity curve: ", 0) == 0; }, 5000));
+    // "Save As" and the question over it, both open.
+    EXPECT_EQ(DesktopWindows(), windows + 2);
+    DestroyBrowser();
+    EXPECT_TRUE(PumpUntil([windows] { return ModalCount() == 0 && DesktopWindows() == windows; }, 5000));
+    EXPECT_EQ(testsupport::ReadFileBytes(mine), bytes);
+    EXPECT_EQ(Listing(), before);
 }
 } // namespace velocitycurveeditor
 
