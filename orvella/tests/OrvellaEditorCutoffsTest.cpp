@@ -35,7 +35,6 @@ protected:
 
 std::map<std::string, std::string> OrvellaEditorCutoffs::sIds;
 
-
 TEST_F(OrvellaEditorCutoffs, TheOutputSpectrumPeaksAtTheHeldNotesFundamental)
 {
     SKIP_WITHOUT_X_SERVER();

@@ -38,7 +38,6 @@ struct StripMacro
 const std::vector<StripMacro> kStripMacros = {
     {1, "Brightness", "Colour"}, {2, "Timbre", "Morph"}, {3, "Time", "Time"}, {4, "Movement", "Movement"}};
 
-
 constexpr int kGlobalPage = 8;
 /** The macro panel's ground, and the card of each of its slots. */
 constexpr uint32_t kPanelDark = 0x1E2227u;

@@ -151,7 +151,8 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
     // From the pad's bottom-left corner (both at 0) to three quarters across and half way up.
     const std::string options = Tab(kModulationTab) + " --wait 0.5" + ProbeAt(p) +
                                 Drag(p.x + 4, p.y + p.h - 4, p.x + p.w * 3 / 4, p.CentreY()) + " --wait 0.3" +
-                                ProbeAt(p) + Tab(kGlobalTab) + " --wait 0.5" + ProbeAt(morph->rect) + ProbeAt(colour->rect);
+                                ProbeAt(p) + Tab(kGlobalTab) + " --wait 0.5" + ProbeAt(morph->rect) +
+                                ProbeAt(colour->rect);
     std::string morphId, colourId;
     const Run r = EditorTaking("orvella-pads-macro", options, [&](const Run& run) {
         morphId = ParamNamed(run.run.result.out, "Morph")["id"];

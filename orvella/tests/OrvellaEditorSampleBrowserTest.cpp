@@ -151,7 +151,6 @@ protected:
                ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5";
     }
 
-
     /** The time of a render's last sample at or above -60 dBFS on either channel, in seconds. */
     static double LastAudible(const testsupport::HostWav& wav)
     {
@@ -307,9 +306,9 @@ TEST_F(OrvellaEditorSampleBrowser, AMissingInstrumentOpensThePopupAndLocateLoads
     const std::string stateFile = folder + "/after.state";
     const std::string run = "orvella-sample-locate";
     const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --choose-file " + ShellQuote(located) +
-                                  CaptureHere(run, "missing") + ProbeAt(row.box) + ProbeAt(row.button) + Click(row.button) +
-                                  " --wait 0.5" + CaptureHere(run, "located") + ProbeAt(row.box) + " --state-out-raw " +
-                                  ShellQuote(stateFile));
+                                  CaptureHere(run, "missing") + ProbeAt(row.box) + ProbeAt(row.button) +
+                                  Click(row.button) + " --wait 0.5" + CaptureHere(run, "located") + ProbeAt(row.box) +
+                                  " --state-out-raw " + ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
@@ -364,8 +363,8 @@ TEST_F(OrvellaEditorSampleBrowser, MoreMissingSamplesThanTheEditorsHeightHoldsKe
     // The slots' files also fail in the shared sample memory: that failure is left to the
     // popup, no message over the editor hides it (the probes find its row and its Ok button).
     const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --wait 1.3" +
-                                  CaptureHere(run, "missing") + ProbeAt(firstBox) + ProbeAt(okButton) + Click(okButton) +
-                                  " --wait 0.3" + CaptureHere(run, "closed") + ProbeAt(firstBox));
+                                  CaptureHere(run, "missing") + ProbeAt(firstBox) + ProbeAt(okButton) +
+                                  Click(okButton) + " --wait 0.3" + CaptureHere(run, "closed") + ProbeAt(firstBox));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
