@@ -78,6 +78,8 @@ public:
     /** The slot's label only: the rest is drawn by the OpenGL pass. */
     void paint(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** Its waveform and selection bar are drawn in its background colour. */
+    bool DrawsWithBackgroundColour() const override { return true; }
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void OnSampleChanged(std::int64_t slot) override;

@@ -71,6 +71,8 @@ public:
     void UpdateViewFromModel(int index) override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** Its curve is drawn in its background colour. */
+    bool DrawsWithBackgroundColour() const override { return true; }
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
