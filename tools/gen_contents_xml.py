@@ -532,6 +532,8 @@ FUNCTION_TOOLS = ["Function1_Editor", "Function2_Editor"]
 DRAWING_TOOLS = ["None", "Flat", "Rise", "Fall", "Floor"]
 # The editor's sample slot of a synth part (its part number in it).
 SAMPLE_SLOT = "Synth%d_SampleSlot"
+# The editor's zero-crossing snap of a synth part's sample markers.
+ZC_SNAP = "Synth%d_ZCSnap"
 # The chord generator's chord choice and its lock, the editor's own (never
 # sent to the engine, which reads the chord's notes): saved with the state and
 # presets. The choice is one of the chord table's rows or the user's chord.
@@ -1543,6 +1545,15 @@ def generate(parameters, positions):
         ("default_item", 0)])]
     out += ['      <item text="%s"/>' % text for text in ("Off", "On")]
     out += ["    </param>"]
+    # Whether a dragged marker of a synth part's sample snaps to the nearest
+    # zero crossing: the editor's own (not sent, not saved); after every other
+    # parameter, which keeps its id.
+    for part in (1, 2):
+        out += ['    <param%s>' % attributes([
+            ("name", ZC_SNAP % part), ("display_name", "Synth %d Zero Crossing Snap" % part)] + EDITOR_ONLY +
+            [("default_item", 0)])]
+        out += ['      <item text="%s"/>' % text for text in ("Off", "On")]
+        out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

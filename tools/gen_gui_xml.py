@@ -1876,14 +1876,24 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             wavetable_display(w, depth + 1, name, part, width, height)
             w.add(depth, "</smartcomponent>")
             continue
+        if text == "Granular":
+            granular_display(w, depth + 1, name, part, width, height)
+            w.add(depth, "</smartcomponent>")
+            continue
         if text != "Harmonic":
             widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
             w.add(depth, "</smartcomponent>")
             continue
         w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
         w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, "Harmonic Display", LABEL_SIZE)
-        scope_h = (height - 16 - 2 * (LABEL_H + GRID // 2) - GRID) // 2
+        # The partials the oscillator sums, over its left and right signals.
         top = 16
+        spectrum_h = (height - top - 3 * (LABEL_H + GRID // 2) - GRID) // 3
+        w.label(depth + 1, name + " Partials Label", GRID // 2, top, width - GRID, LABEL_H, "Partials", 9)
+        top += LABEL_H + GRID // 2
+        harmonic_viewer(w, depth + 1, name + " Partials", part, GRID // 2, top, width - GRID, spectrum_h)
+        top += spectrum_h + GRID // 2
+        scope_h = (height - top - 2 * (LABEL_H + GRID // 2) - GRID // 2) // 2
         for side, word in (("L", "Left"), ("R", "Right")):
             w.label(depth + 1, "%s %s Label" % (name, word), GRID // 2, top, width - GRID, LABEL_H, word, 9)
             top += LABEL_H + GRID // 2
@@ -1896,6 +1906,115 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             top += scope_h + GRID // 2
         w.add(depth, "</smartcomponent>")
     w.tabbed_group(page + " Display", None, pages, param=type_param)
+
+
+# The partial viewer's roles and the harmonic engine's parameters they show:
+# the effect's three windows (selection, cluster, Shepard), the partial count
+# and its limit.
+HARMONIC_VIEW_PARAMS = [
+    ("feedback_data", "Engine_HarmonicOsc_HarmonicsFeedback"), ("effect_mode", "Engine_HarmonicOsc_SelEffect"),
+    ("window_winpos", "Engine_HarmonicOsc_PartialSelect"), ("window_winsize", "Engine_HarmonicOsc_PartialWindow"),
+    ("cluster_winpos", "Engine_HarmonicOsc_ClusterSelect"), ("cluster_winsize", "Engine_HarmonicOsc_ClusterSize"),
+    ("shep_winpos", "Engine_HarmonicOsc_ShepSelect"), ("shep_winsize", "Engine_HarmonicOsc_ShepWindow"),
+    ("nb_partials", "Engine_HarmonicOsc_HarmNb"), ("limit", "Engine_HarmonicOsc_Limit")]
+HARMONIC_BAR = "FF6FD3C0"
+HARMONIC_SELECTED = "FFF0A040"
+
+
+def harmonic_viewer(w, depth, title, part, x, y, width, height):
+    """The partials the harmonic oscillator reports, the effect's window lit."""
+    prefix = part["prefix"]
+    w.add(depth, "<harmviewer%s>" % attrs([
+        ("title", w.unique(title)), ("x", x), ("y", y), ("w", width), ("h", height), ("min-frequency", 20),
+        ("max-frequency", 20000), ("barcolor", HARMONIC_BAR), ("selected-barcolor", HARMONIC_SELECTED),
+        ("bg-color", COLOURS["track"])]))
+    for role, param in HARMONIC_VIEW_PARAMS:
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + "_" + param), ("title", role)]))
+    w.add(depth, "</harmviewer>")
+
+
+def granular_display(w, depth, name, part, width, height):
+    """A synth part's granular display: the window each grain is shaped by
+    (its shape and amount; a drag up or down changes the amount) beside the
+    ring of the slots that hold a sample, the chosen slot's sample with its
+    grains, and how the slots spread over the keyboard's octaves."""
+    prefix = part["prefix"]
+    first_slot = (int(prefix[-1]) - 1) * 6
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Granular", LABEL_SIZE)
+    ring = 44
+    top = 16
+    w.label(depth, name + " Window Label", GRID // 2, top, width - GRID - ring, LABEL_H, "Grain Window", 9)
+    top += LABEL_H + GRID // 2
+    window_h = 64
+    w.add(depth, "<shapescreen%s>" % attrs([
+        ("title", w.unique(name + " Grain Window")), ("x", GRID // 2), ("y", top), ("w", width - GRID - ring - 4),
+        ("h", window_h), ("bg-color", WAVETABLE_CURVE),
+        ("tooltip", "Drag up or down to change the window amount")]))
+    for role, param in (("env-type", "Engine_SampleGranularOsc_Envelope"),
+                        ("env-param", "Engine_SampleGranularOsc_EnvelopeParam"),
+                        ("env-param-cont", "Engine_SampleGranularOsc_EnvelopeParam")):
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + "_" + param), ("title", role)]))
+    w.add(depth, "</shapescreen>")
+    slot_look = [("memory-index", 0), ("listen-slot", "all"), ("first-slot", first_slot),
+                 ("border-color", COLOURS["text_dim"]), ("border-thickness", 1), ("text-font", FONT),
+                 ("text-fontsize", 9), ("text-color", COLOURS["text"])]
+    w.add(depth, "<sampleringview%s/>" % attrs([
+        ("title", w.unique(name + " Loaded Slots")), ("x", width - GRID // 2 - ring), ("y", top), ("w", ring),
+        ("h", ring), ("tooltip", "The slots that hold a sample")] + slot_look))
+    top += window_h + GRID // 2
+    w.label(depth, name + " Sample Label", GRID // 2, top, width - GRID, LABEL_H, "Sample", 9)
+    top += LABEL_H + GRID // 2
+    map_h = LABEL_H + GRID // 2 + 16 + 2 + 14
+    view_h = height - top - GRID // 2 - map_h - GRID // 2
+    granular_sample_views(w, depth, name + " Sample", part, GRID // 2, top, width - GRID, view_h)
+    top += view_h + GRID // 2
+    w.label(depth, name + " Key Map Label", GRID // 2, top, width - GRID, LABEL_H, "Key Map", 9)
+    top += LABEL_H + GRID // 2
+    w.add(depth, "<keymapview%s/>" % attrs([
+        ("title", w.unique(name + " Key Map")), ("x", GRID // 2), ("y", top), ("w", width - GRID), ("h", 16),
+        ("tooltip", "The keys each loaded slot plays")] + slot_look))
+    top += 16 + 2
+    w.add(depth, "<keymapkbd%s/>" % attrs([
+        ("title", w.unique(name + " Key Map Octaves")), ("x", GRID // 2), ("y", top), ("w", width - GRID),
+        ("h", 14), ("param", prefix + "_Engine_SampleGranularOsc_KeyMap"), ("border-color", COLOURS["text_dim"]),
+        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 8), ("text-color", COLOURS["text"]),
+        ("tooltip", "Drag sideways to shift the octaves")]))
+    w.bound.add(prefix + "_Engine_SampleGranularOsc_KeyMap")
+
+
+# The granular sample view's slots and the engine's parameters of a sample
+# slot ("%d" its number) they show; the start position is the oscillator's.
+GRANULAR_SLOT_VIEW_PARAMS = [
+    ("trim-start", "Slot%d_TrimStart"), ("trim-end", "Slot%d_TrimStop"), ("loop-start", "Slot%d_LoopStart"),
+    ("loop-end", "Slot%d_LoopStop"), ("loop-on", "Slot%d_LoopOn"), ("loop-crossfade", "Slot%d_CrossFade"),
+    ("loop-mode", "Slot%d_LoopType"), ("start-pos", "Start"), ("start-pos-cont", "Start"),
+    ("grains-feedback", "GrainsFeedback"), ("reverse", "Slot%d_Reverse"), ("granular-on", "GranularOn")]
+
+
+def granular_sample_views(w, depth, title, part, x, y, width, height):
+    """The chosen slot's sample with its trim, loop and start and the grains
+    that play it, one view per slot shown as the part's slot parameter
+    chooses; a drag sideways moves the start."""
+    prefix = part["prefix"]
+    first_slot = (int(prefix[-1]) - 1) * 6
+    pages = []
+    for k in range(6):
+        page = w.unique("%s Slot %d" % (title, k + 1))
+        pages.append(page)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", width),
+                                                   ("h", height)]))
+        w.add(depth + 1, "<sgsampleview%s>" % attrs([
+            ("title", w.unique(page + " View")), ("x", 0), ("y", 0), ("w", width), ("h", height),
+            ("memory-index", 0), ("listen-slot", first_slot + k), ("fg-color", COLOURS["layer_a_lit"]),
+            ("bg-color", COLOURS["track"]), ("marker-color", WAVETABLE_HIGHLIGHT),
+            ("tooltip", "Drag sideways to move the start")]))
+        for role, param in GRANULAR_SLOT_VIEW_PARAMS:
+            name = "%s_Engine_SampleGranularOsc_%s" % (prefix, param.replace("%d", str(k + 1)))
+            w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", name), ("title", role)]))
+        w.add(depth + 1, "</sgsampleview>")
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(title + " Slots", None, pages, param="%s_SampleSlot" % prefix)
 
 
 # The wavetable viewer's slots and the wavetable engine's parameters they
@@ -2022,6 +2141,20 @@ def wavetable_browser_overlay(w, depth, browser, prefix):
                                                                               quoteattr(dest)))
 
 
+def mini_view(w, depth, look, prefix, slot):
+    """A granular slot's selector with its sample's miniature."""
+    first_slot = (int(prefix[-1]) - 1) * 6
+    osc = "%s_Engine_SampleGranularOsc_" % prefix
+    w.add(depth, "<sampleminiview%s>" % attrs(look + [
+        ("memory-index", 0), ("listen-slot", first_slot + slot), ("text-color", COLOURS["text"]),
+        ("text-justify", "l"), ("bg-color", COLOURS["layer_a_lit"]), ("fg-color", "B0202428"),
+        ("border-color", COLOURS["text_dim"]), ("tooltip", "Slot %d: click to edit it" % (slot + 1))]))
+    for role, param in (("trim-start", "Slot%d_TrimStart" % (slot + 1)), ("trim-end", "Slot%d_TrimStop" % (slot + 1)),
+                        ("grains-feedback", "GrainsFeedback")):
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", osc + param), ("title", role)]))
+    w.add(depth, "</sampleminiview>")
+
+
 # A sample part's modules in the order they share its sub-pages (the part's
 # own values, its title's, the rest), and musicians' words for its values
 # whose names are the engine's: a short label leaves a row room for more.
@@ -2121,20 +2254,26 @@ def part_panel(w, depth, name, part, params, used, width, height):
         paths = ["%s_Engine_SampleFilePath%d" % (prefix, slot) for slot in range(1, 7)]
         w.sample_browsers.append((browser, paths, slot_param, False))
 
-        def slots(d, page, strip_w):
+        def slots(d, page, strip_w, minis=False):
             step = (strip_w // 2) // 6
             for slot in range(6):
                 title = w.unique("%s Slot %d" % (page, slot + 1))
-                w.add(d, "<buttoncontrolled%s/>" % attrs([
-                    ("title", title), ("x", slot * step), ("y", 2), ("w", step - 2), ("h", 18),
-                    ("param", slot_param), ("state-on-discrete-value", slot), ("text", str(slot + 1)),
-                    ("text-font", FONT), ("text-fontsize", 10),
-                    ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
-                    ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
-                    ("rounded-corners-size", 3)]))
+                look = [("title", title), ("x", slot * step), ("y", 2), ("w", step - 2), ("h", 18),
+                        ("param", slot_param), ("state-on-discrete-value", slot), ("text", str(slot + 1)),
+                        ("text-font", FONT), ("text-fontsize", 10)]
+                if not minis:
+                    w.add(d, "<buttoncontrolled%s/>" % attrs(look + [
+                        ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+                        ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
+                        ("rounded-corners-size", 3)]))
+                    continue
+                # The granular engine's slots show their samples' miniatures
+                # and where a grain plays them.
+                mini_view(w, d, look, part["prefix"], slot)
             sample_chooser(w, d, page + " Sample", browser, 6 * step + GRID, 2, strip_w - 6 * step - GRID)
 
-        sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
+        sample_variants = {"Granular": (3 * GRID, lambda d, page, strip_w: slots(d, page, strip_w, True)),
+                           "Simpler": (3 * GRID, slots)}
         # The granular engine's sample slots show the one its slot buttons
         # chose.
         w.follows[osc_page + " Granular"] = (re.compile(r"^Slot \d+$"), slot_param)
@@ -2979,7 +3118,7 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
                                                    ("h", height)]))
         drop = w.unique(page + " Drop")
         w.add(depth + 1, "<filedroptarget%s/>" % attrs([
-            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 50), ("accept-file", "true"),
+            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 74), ("accept-file", "true"),
             ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop a sound file"), ("text", "Drop a sound file here"),
             ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]),
             ("bg-color", COLOURS["track"]), ("fg-color-drag", COLOURS["tab_on"]), ("use-bg-color", "true"),
@@ -2997,9 +3136,18 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
             ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("memory-index", 0),
             ("listen-slot", first_slot + k), ("curve-color", COLOURS["layer_a_lit"]),
             ("bg-color", COLOURS["track"])]))
+        # A dragged marker may snap to the sample's nearest zero crossing.
+        snap = "Synth%s_ZCSnap" % paths[0][5]
+        w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+            ("title", w.unique(page + " Zero Crossing Snap")), ("x", 0), ("y", height - 68), ("w", side_w),
+            ("h", 20), ("param", snap), ("text", "Snap to zero crossings"), ("text-font", FONT),
+            ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+        w.bound.add(snap)
         marker = w.unique(page + " Markers")
-        w.add(depth + 1, "<samplemarker%s>" % attrs([
+        w.add(depth + 1, "<adn-samplemarker%s>" % attrs([
             ("title", marker), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h),
+            ("memory-index", 0), ("listen-slot", first_slot + k),
             ("min-loop-w-in-ms", 10), ("sample-marker-color", COLOURS["accent"]),
             ("loop-marker-color", COLOURS["modulation"]), ("loop-fill-color", "33E88723"),
             ("bg-color", "66000000")]))
@@ -3007,7 +3155,8 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
         for suffix, role in (("TrimStart", "Sample Start"), ("TrimStop", "Sample End"), ("LoopStart", "Loop Start"),
                              ("LoopStop", "Loop End"), ("LoopOn", "Loop Active")):
             w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", osc + suffix), ("title", role)]))
-        w.add(depth + 1, "</samplemarker>")
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", snap), ("title", "ZC Snap")]))
+        w.add(depth + 1, "</adn-samplemarker>")
         window = w.unique(page + " Time Window")
         ruler = w.unique(page + " Time Ruler")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([

@@ -377,7 +377,7 @@ void WaveTable3DViewer::mouseDown(const juce::MouseEvent& event)
 
 void WaveTable3DViewer::mouseDrag(const juce::MouseEvent& event)
 {
-    mDrag.Drag(event, *this, kPosition);
+    mDrag.DragVertically(event, *this, kPosition);
 }
 
 void WaveTable3DViewer::mouseUp(const juce::MouseEvent& event)

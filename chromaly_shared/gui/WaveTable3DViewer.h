@@ -13,6 +13,7 @@
 // the highlight when the position or morph changes) and handed to the render
 // thread as a published frame.
 
+#include "chromaly_shared/gui/ValueDrag.h"
 #include "chromaly_shared/gui/WavetableFrames.h"
 
 #include "DeclarativeUI/IViewControlled.h"
@@ -101,7 +102,7 @@ private:
 
     WavetableFrames mFrames;
     std::string mRequestedPath;
-    TablePositionDrag mDrag;
+    ValueDrag mDrag;
     std::uint32_t mPointsPerFrame = 0;
     float mMargin = 0.0f;
     float mUsable = 0.0f;

@@ -73,18 +73,8 @@ const std::array<const char*, WaveTableViewer::kSlotCount>& WaveTableViewer::Slo
 std::unique_ptr<DeclarativeUI::SmartComponent>
 WaveTableViewer::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    std::vector<unsigned> ids;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < declared.mParamIds.size(); ++i)
-    {
-        if (declared.mParamIds[i] == DeclarativeUI::kNoParamId)
-            continue;
-        ids.push_back(static_cast<unsigned>(declared.mParamIds[i]));
-        names.push_back(i < declared.mParamTitles.size() ? declared.mParamTitles[i] : std::string());
-    }
-    return std::make_unique<WaveTableViewer>(name, shared.mParamGenerator, ids, names);
+    const DeclarativeUI::TitledParameters declared = DeclarativeUI::ReadTitledParameters(element, name, shared);
+    return std::make_unique<WaveTableViewer>(name, shared.mParamGenerator, declared.mIds, declared.mTitles);
 }
 
 WaveTableViewer::WaveTableViewer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -534,7 +524,7 @@ void WaveTableViewer::mouseDown(const juce::MouseEvent& event)
 void WaveTableViewer::mouseDrag(const juce::MouseEvent& event)
 {
     if (Bound(kPosition))
-        mDrag.Drag(event, *this, std::size_t(mSlots[kPosition]));
+        mDrag.DragVertically(event, *this, std::size_t(mSlots[kPosition]));
 }
 
 void WaveTableViewer::mouseUp(const juce::MouseEvent& event)

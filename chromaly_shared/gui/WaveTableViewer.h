@@ -11,6 +11,7 @@
 // layout changes and handed to the render thread as a published frame, so
 // the render pass only draws finished vertex lists.
 
+#include "chromaly_shared/gui/ValueDrag.h"
 #include "chromaly_shared/gui/WavetableFrames.h"
 
 #include "DeclarativeUI/IViewControlled.h"
@@ -157,7 +158,7 @@ private:
 
     float mBottom = 0.0f;
     float mBand = 1.0f;
-    TablePositionDrag mDrag;
+    ValueDrag mDrag;
     std::vector<juce::Point<float>> mPointScratch;
     PublishedFrame<Geometry> mGeometry;
 };

@@ -137,26 +137,4 @@ std::string WavetableFrames::PathFromData(const std::string& bytes)
     return bytes.substr(0, end);
 }
 
-void TablePositionDrag::Down(const juce::MouseEvent& event)
-{
-    mLast = event.getPosition();
-    event.source.enableUnboundedMouseMovement(true, false);
-}
-
-void TablePositionDrag::Drag(const juce::MouseEvent& event, DeclarativeUI::IViewControlled& view, std::size_t index)
-{
-    const juce::Point<int> now = event.getPosition();
-    const float delta = float(mLast.y - now.y) / 600.0f;
-    mLast = now;
-    const DeclarativeUI::IParameterController* controller = view.GetParamController(index);
-    if (controller == nullptr || delta == 0.0f)
-        return;
-    view.SetParamValue(index, std::clamp(controller->GetNormalizedValue() + delta, 0.0f, 1.0f));
-}
-
-void TablePositionDrag::Up(const juce::MouseEvent& event)
-{
-    // The pointer shows again where the drag began.
-    event.source.enableUnboundedMouseMovement(false, false);
-}
 } // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

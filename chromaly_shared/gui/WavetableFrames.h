@@ -67,18 +67,4 @@ private:
     std::uint32_t mFrameCount = 0;
 };
 
-/** The wavetable views' vertical drag of the table position: the pointer
-    moves without bounds while the button is down, and each pixel upwards
-    raises the position by 1/600 of its range (clamped to 0..1). */
-class TablePositionDrag
-{
-public:
-    void Down(const juce::MouseEvent& event);
-    /** Edits entry `index` of the view's binding by the drag since the last event. */
-    void Drag(const juce::MouseEvent& event, DeclarativeUI::IViewControlled& view, std::size_t index);
-    void Up(const juce::MouseEvent& event);
-
-private:
-    juce::Point<int> mLast;
-};
 } // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

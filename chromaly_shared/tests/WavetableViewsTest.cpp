@@ -5,6 +5,7 @@
 
 #include "../../jucequilvanelib/tests/GL/GLTestSupport.h"
 #include "../../qzcommon/tests/CollectionFixture.h"
+#include "SynthViewsRender.h"
 
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
 #include "chromaly_shared/gui/WaveTableViewer.h"
@@ -357,7 +358,7 @@ TEST_F(WavetableViewerTest, EveryModulationAtOnceStaysInsideTheFrame)
     }
 }
 
-TEST_F(WavetableViewerTest, A600PixelDragSweepsTheTablePositionFrom0To1)
+TEST_F(WavetableViewerTest, A600PixelDragSweepsTheTablePositionFrom0To1InOneGesture)
 {
     cs::WaveTableViewer& viewer = Viewer(200, 100);
     viewer.setBounds(0, 0, 200, 100);
@@ -370,26 +371,8 @@ TEST_F(WavetableViewerTest, A600PixelDragSweepsTheTablePositionFrom0To1)
     Pointer(peer, {100.0f, -600.0f}, true);
     EXPECT_EQ(mModel["Pos"].mValue, 1.0f);
     Pointer(peer, {100.0f, -600.0f}, false);
-}
-
-/** Draws a view as the views' pass does and reads pixels (from the bottom
-    left). The pixels live as long as the job may run: a busy machine may
-    render the frame after a wait has given up, and then a retry waits again. */
-std::vector<Pixel> Render(GLWindow& window, ui::SmartComponent& view, const std::vector<juce::Point<int>>& points)
-{
-    auto pixels = std::make_shared<std::vector<Pixel>>();
-    bool rendered = false;
-    for (int attempt = 0; attempt < 3 && !rendered; ++attempt)
-        rendered = window.Run([pixels, &view, points] {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-            view.RenderOpenGLWithinParentContext();
-            pixels->clear();
-            for (const auto& point : points)
-                pixels->push_back(GLWindow::ReadPixel(point.x, point.y));
-        });
-    EXPECT_TRUE(rendered);
-    return rendered ? *pixels : std::vector<Pixel>(points.size());
+    // The whole drag is one host gesture.
+    EXPECT_EQ(mModel["Pos"].mBegins, 1);
 }
 
 TEST_F(WavetableViewerTest, TheCurveIsDrawnInItsColourOverAFadingGlow)

@@ -54,8 +54,8 @@ constexpr std::uint32_t kMaxPlayheads = 20;
 struct PlayheadRecord
 {
     std::int32_t count = 0;
-    /** The sample slot of each playhead, read as unsigned (−1 becomes
-        4294967295). */
+    /** The editor's sample memory slot of each playhead (six per synth
+        part: part 2's from 6), read as unsigned (−1 becomes 4294967295). */
     std::array<float, kMaxPlayheads> slots{};
     /** Each playhead's position as a fraction of its sample. */
     std::array<float, kMaxPlayheads> positions{};

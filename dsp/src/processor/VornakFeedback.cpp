@@ -100,9 +100,13 @@ std::uint8_t DestinationByte(float value)
 }
 
 /** A slot number as the editor reads it: the int32 bits taken as unsigned. */
-float SlotNumber(std::int32_t slot)
+/** The editor's sample memory slot of a synth part's slot (six per part,
+    part 2's from 6); no slot (-1) is read as unsigned. */
+float SlotNumber(std::int32_t slot, std::uint32_t synthPart)
 {
-    return static_cast<float>(static_cast<std::uint32_t>(slot));
+    if (slot < 0)
+        return static_cast<float>(static_cast<std::uint32_t>(slot));
+    return static_cast<float>(static_cast<std::uint32_t>(slot) + kSlotsPerSynthPart * synthPart);
 }
 
 /** The position of an LFO cloner's parameter behind its modulation input:
@@ -177,7 +181,7 @@ void FillPlayheads(dsp::SampleGranularOsc& osc, std::uint32_t synthPart, const V
     if (osc.GetParameterValue(Osc::Position(Osc::kGranularOn)) == 0.0f)
     {
         const std::int32_t slot = osc.CurrentSlot();
-        playheads.slots[0] = SlotNumber(slot);
+        playheads.slots[0] = SlotNumber(slot, synthPart);
         playheads.positions[0] = 0.0f;
         if (slot < 0)
             return;
@@ -200,7 +204,7 @@ void FillPlayheads(dsp::SampleGranularOsc& osc, std::uint32_t synthPart, const V
                 return;
             const dsp::GrainRecord& grain = pool[g];
             const auto k = static_cast<std::uint32_t>(playheads.count++);
-            playheads.slots[k] = SlotNumber(grain.slot);
+            playheads.slots[k] = SlotNumber(grain.slot, synthPart);
             playheads.positions[k] =
                 grain.frames > 0 ? static_cast<float>(grain.read / static_cast<double>(grain.frames)) : 0.0f;
         }

@@ -144,6 +144,22 @@ int ResolveParamName(SShared& shared, const std::string& componentName, const st
     return ResolveParamId(shared, componentName, name);
 }
 
+TitledParameters ReadTitledParameters(const rapidxml::xml_node<>* element, const std::string& componentName,
+                                      SShared& shared, const rapidxml::xml_node<>* style)
+{
+    const ParametersAttributes declared = AddMultipleParameterNodes(element, componentName, shared, "param", style);
+    TitledParameters titled;
+    for (std::size_t i = 0; i < declared.mParamIds.size(); ++i)
+    {
+        // An undeclared parameter binds nothing and takes no title.
+        if (declared.mParamIds[i] == kNoParamId)
+            continue;
+        titled.mIds.push_back(static_cast<unsigned>(declared.mParamIds[i]));
+        titled.mTitles.push_back(i < declared.mParamTitles.size() ? declared.mParamTitles[i] : std::string());
+    }
+    return titled;
+}
+
 ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* element, const std::string& componentName,
                                                SShared& shared, const std::string& attributeName,
                                                const rapidxml::xml_node<>* style)

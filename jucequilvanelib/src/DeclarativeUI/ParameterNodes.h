@@ -46,6 +46,16 @@ ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* eleme
                                                SShared& shared, const std::string& attributeName,
                                                const rapidxml::xml_node<>* style = nullptr);
 
+/** The listed parameters that name a known parameter, each with its title
+    ("" when it has none), in declaration order. */
+struct TitledParameters
+{
+    std::vector<unsigned> mIds;
+    std::vector<std::string> mTitles;
+};
+TitledParameters ReadTitledParameters(const rapidxml::xml_node<>* element, const std::string& componentName,
+                                      SShared& shared, const rapidxml::xml_node<>* style = nullptr);
+
 /** The id of a parameter name as the declarations resolve it: the builder's
     answer when it knows the name, else the name read as a decimal id, else -1. */
 int ResolveParamName(SShared& shared, const std::string& componentName, const std::string& name);

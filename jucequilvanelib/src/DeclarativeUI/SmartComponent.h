@@ -277,6 +277,9 @@ public:
     /** The component's own OpenGL drawing, with its viewport and scissor box
         applied and an identity projection; empty by default. */
     virtual void RenderOpenGLWithinParentContext() {}
+    /** True for a view that draws in its background colour: the pass then
+        fills no background under it. */
+    virtual bool DrawsWithBackgroundColour() const { return false; }
     /** The OpenGL pass of this component and its subtree: its own drawing when
         it renders with OpenGL, then every visible child of the child table
         that has OpenGL content, each inside its own viewport and scissor box.

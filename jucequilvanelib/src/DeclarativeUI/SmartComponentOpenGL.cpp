@@ -47,7 +47,7 @@ void FillOpenGLBackground(QuilvaneContext& context, const SmartComponent& compon
 {
     using namespace juce::gl;
     const juce::Colour background = component.GetCurrentDrawable().GetBackground().GetColour();
-    if (background.isTransparent())
+    if (background.isTransparent() || component.DrawsWithBackgroundColour())
         return;
     context.UseShaderProgram("common/Default");
     glLoadIdentity();

@@ -10,8 +10,15 @@
 #include "controller/gui/VornakMultiSampleMemory.h"
 
 #include "chromaly_shared/gui/ADNSequencer.h"
+#include "chromaly_shared/gui/HarmonicOscViewer.h"
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
 #include "chromaly_shared/gui/WaveTableViewer.h"
+#include "chromaly_shared/gui/sgosc/ADNSampleMarker.h"
+#include "chromaly_shared/gui/sgosc/ChromalySampleView.h"
+#include "chromaly_shared/gui/sgosc/KeyMapView.h"
+#include "chromaly_shared/gui/sgosc/SampleMiniView.h"
+#include "chromaly_shared/gui/sgosc/SampleRingView.h"
+#include "chromaly_shared/gui/sgosc/ShapeScreen.h"
 #include "chromaly_shared/gui/wtbrowser/WTBrowserLists.h"
 #include "chromaly_shared/gui/wtbrowser/WavetableBrowser.h"
 #include "qz11common/src/gui/ChordPresetSelector.h"
@@ -89,6 +96,24 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
         return ChromalyShared::WaveTableViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("wt3dviewer"):
         return ChromalyShared::WaveTable3DViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("harmviewer"):
+        return ChromalyShared::HarmonicOscViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("adn-samplemarker"):
+        return ChromalyShared::ADNSampleMarker::Create(element, title, GetMultiSampleMemory(element), mShared)
+            .release();
+    case DeclarativeUI::HashTag("sgsampleview"):
+        return ChromalyShared::ChromalySampleView::Create(element, title, GetMultiSampleMemory(element), mShared)
+            .release();
+    case DeclarativeUI::HashTag("sampleminiview"):
+        return ChromalyShared::SampleMiniView::Create(element, title, GetMultiSampleMemory(element), mShared).release();
+    case DeclarativeUI::HashTag("keymapview"):
+        return ChromalyShared::KeyMapView::Create(element, title, GetMultiSampleMemory(element), mShared).release();
+    case DeclarativeUI::HashTag("keymapkbd"):
+        return ChromalyShared::KeyMapKBD::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("sampleringview"):
+        return ChromalyShared::SampleRingView::Create(element, title, GetMultiSampleMemory(element), mShared).release();
+    case DeclarativeUI::HashTag("shapescreen"):
+        return ChromalyShared::ShapeScreen::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("wavetablebrowser"):
         return ChromalyShared::WavetableBrowser::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("wavetablelist"):

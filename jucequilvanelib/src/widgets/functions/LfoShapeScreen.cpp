@@ -65,19 +65,8 @@ LfoShapeScreen::~LfoShapeScreen() = default;
 std::unique_ptr<DeclarativeUI::SmartComponent>
 LfoShapeScreen::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    std::vector<unsigned> ids;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < declared.mParamIds.size(); ++i)
-    {
-        // An undeclared parameter binds nothing and takes no role.
-        if (declared.mParamIds[i] == DeclarativeUI::kNoParamId)
-            continue;
-        ids.push_back(static_cast<unsigned>(declared.mParamIds[i]));
-        names.push_back(i < declared.mParamTitles.size() ? declared.mParamTitles[i] : std::string());
-    }
-    return std::make_unique<LfoShapeScreen>(name, shared.mParamGenerator, std::move(ids), names);
+    DeclarativeUI::TitledParameters declared = DeclarativeUI::ReadTitledParameters(element, name, shared);
+    return std::make_unique<LfoShapeScreen>(name, shared.mParamGenerator, std::move(declared.mIds), declared.mTitles);
 }
 
 void LfoShapeScreen::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,

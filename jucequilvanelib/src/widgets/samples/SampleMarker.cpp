@@ -70,16 +70,25 @@ SampleMarker::Create(const rapidxml::xml_node<>* element, const std::string& nam
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style);
     if (declared.mParamIds.empty())
         QUILVANE_THROW("Missing parameters for component '" + name + "' ");
+    std::vector<unsigned> ids;
+    for (const int id : declared.mParamIds)
+        ids.push_back(static_cast<unsigned>(id));
+    auto marker = std::make_unique<SampleMarker>(name, shared.mParamGenerator, ids, declared.mParamTitles);
+    ReadAttributes(*marker, element, name, shared);
+    return marker;
+}
+
+void SampleMarker::ReadAttributes(SampleMarker& marker, const rapidxml::xml_node<>* element, const std::string& name,
+                                  DeclarativeUI::SShared& shared)
+{
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto has = [&](const char* attribute) {
         return XMLUtils::FindAttributeWithFallback(attribute, element, style) != nullptr;
     };
     if (has("min-loop-w") && has("min-loop-w-in-ms"))
         QUILVANE_THROW(std::string("[SampleMarker] Attributes") + "min-loop-w" + " and " + "min-loop-w-in-ms" +
                        " are exclusive for component " + name);
-    std::vector<unsigned> ids;
-    for (const int id : declared.mParamIds)
-        ids.push_back(static_cast<unsigned>(id));
-    auto marker = std::make_unique<SampleMarker>(name, shared.mParamGenerator, ids, declared.mParamTitles);
     const auto number = [&](const char* attribute, double fallback) {
         return XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback, DBL_MAX);
     };
@@ -90,20 +99,19 @@ SampleMarker::Create(const rapidxml::xml_node<>* element, const std::string& nam
         if (const auto* found = XMLUtils::FindAttributeWithFallback(attribute, element, style))
             target = AColour::GetColourFromAttribute(found, shared);
     };
-    marker->mMinLoopFrames = static_cast<int>(number("min-loop-w", 0.0));
-    marker->mMinLoopMs = static_cast<float>(number("min-loop-w-in-ms", 1.0));
-    marker->mHeightRatio = static_cast<float>(number("marker-height-ratio", 0.15));
-    marker->mFillOutside = flag("fill-outside-markers", true);
-    marker->mHideLoopWhenInactive = flag("hide-loop-markers-when-unactive", false);
-    marker->mPreserveLoopSize = flag("preserve-loop-size", false);
-    marker->mWithBottomLine = flag("with-bottom-line", false);
-    marker->mFullLoopShape =
+    marker.mMinLoopFrames = static_cast<int>(number("min-loop-w", 0.0));
+    marker.mMinLoopMs = static_cast<float>(number("min-loop-w-in-ms", 1.0));
+    marker.mHeightRatio = static_cast<float>(number("marker-height-ratio", 0.15));
+    marker.mFillOutside = flag("fill-outside-markers", true);
+    marker.mHideLoopWhenInactive = flag("hide-loop-markers-when-unactive", false);
+    marker.mPreserveLoopSize = flag("preserve-loop-size", false);
+    marker.mWithBottomLine = flag("with-bottom-line", false);
+    marker.mFullLoopShape =
         XMLUtils::GetExpandedAttribute(element, "loop-markers-shape", shared, "half", style) == "full";
-    colour("sample-marker-color", marker->mSampleColour);
-    colour("loop-marker-color", marker->mLoopColour);
-    colour("marker-hover-color", marker->mHoverColour);
-    colour("loop-fill-color", marker->mLoopFillColour);
-    return marker;
+    colour("sample-marker-color", marker.mSampleColour);
+    colour("loop-marker-color", marker.mLoopColour);
+    colour("marker-hover-color", marker.mHoverColour);
+    colour("loop-fill-color", marker.mLoopFillColour);
 }
 
 float SampleMarker::XOf(float position) const
@@ -318,12 +326,17 @@ void SampleMarker::mouseDrag(const juce::MouseEvent& event)
     DragTo(event.position.x);
 }
 
+float SampleMarker::SnapPosition(float position)
+{
+    return std::clamp(position, 0.0f, 1.0f);
+}
+
 void SampleMarker::DragTo(float x)
 {
     if (mHovered == kNone)
         return;
     const float g = mMinGap;
-    float p = PositionOf(x);
+    float p = SnapPosition(PositionOf(x));
     auto& pos = mPositions;
     switch (mHovered)
     {

@@ -70,8 +70,15 @@ public:
 
     /** The marker under a point; kNone when none. */
     int FindMarkerAt(juce::Point<float> point) const;
+    /** Reads the attributes of "samplemarker" into a marker made from the
+        element (a creator of a marker class of its own calls it). */
+    static void ReadAttributes(SampleMarker& marker, const rapidxml::xml_node<>* element, const std::string& name,
+                               DeclarativeUI::SShared& shared);
     /** Moves the hovered marker to the position under x (a drag step). */
     void DragTo(float x);
+    /** Where a dragged position marker goes for the position under the
+        pointer (0..1); the base keeps it, clamped. */
+    virtual float SnapPosition(float position);
     /** A value from elsewhere, kept consistent with the other markers. */
     void ApplyMarkerValue(int index, float value, bool forceWrite);
     void NewZoom(double length, double start);
