@@ -448,7 +448,10 @@ TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
     // the audio pass. The reference clock runs the full passes: keyboard
     // tracking on with amount 0 is a factor of exactly 1. Both must write the
     // same rows, bit for bit, through rate, start-phase and gate changes, and
-    // a one-cycle clock through its cycle and the hold after it.
+    // a one-cycle clock through its cycle and the hold after it. A playing
+    // transport also jumps back, stops, starts, jumps on and stops again, and the
+    // clocks are then synced, so that the beats they kept are read (in the
+    // transport mode a stop goes on from the last beat played).
     struct Case
     {
         const char* name;
@@ -467,7 +470,10 @@ TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
         {"unread audio rate", 3.7f, 2.0f, false, true, false, false, true},
         {"read audio rate", 3.7f, 2.0f, false, false, false, false, false},
         {"synced", 0.0f, 1.0f, true, false, true, false, false},
-        {"transport playing", 41.0f, 2.0f, true, false, false, true, false},
+        {"transport playing", 41.0f, 2.0f, true, false, false, true, true},
+        {"free, transport playing", 3.7f, 1.0f, true, false, false, true, true},
+        {"unread audio rate, transport playing", 3.7f, 1.0f, false, true, false, true, true},
+        {"read audio rate, transport playing", 3.7f, 1.0f, false, false, false, true, false},
         {"one cycle", 3.7f, 0.0f, true, false, false, false, true},
         {"unread one cycle", 3.7f, 0.0f, false, true, false, false, false},
     };
@@ -498,17 +504,32 @@ TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
             if (block == 300 || block == 301)
                 for (SkippingProbe* probe : {&quiet, &full})
                     probe->SetParameter(IGenerator::kGateIn, block == 300 ? 1.0f : 0.0f);
+            if (c.playing)
+                for (auto* driver : {&quietDriver, &fullDriver})
+                {
+                    if (block == 450)
+                        driver->songBeats = 1.0;
+                    if (block == 530)
+                        driver->songBeats += 37.25;
+                    if (block == 500 || block == 520 || block == 540)
+                        driver->context.playing = block == 520 ? 1 : 0;
+                }
+            if (c.playing && block == 560)
+                for (SkippingProbe* probe : {&quiet, &full})
+                    SetSynced(*probe, 4.0f, 0.0f, c.mode);
             quiet.SetOutputsUnread(c.unread);
             full.SetOutputsUnread(c.unread);
             quietDriver.Run();
             fullDriver.Run();
             ASSERT_EQ(quiet.lastPoints, full.lastPoints) << c.name << " block " << block;
             ASSERT_EQ(quiet.sawStart, full.sawStart) << c.name << " block " << block;
+            ASSERT_EQ(quiet.GetBeatClock(), full.GetBeatClock()) << c.name << " block " << block;
         }
         EXPECT_EQ(full.GetQuietBlockCount(), 0u) << c.name;
-        // Every block but the first and those with a change runs quietly.
+        // Every block but the first and those with a change runs quietly;
+        // with the transport, not the synced ones at the end either.
         if (c.quiet)
-            EXPECT_GE(quiet.GetQuietBlockCount(), 590u) << c.name;
+            EXPECT_GE(quiet.GetQuietBlockCount(), c.playing ? 540u : 590u) << c.name;
         else
             EXPECT_EQ(quiet.GetQuietBlockCount(), 0u) << c.name;
         const std::size_t points = c.controlRate ? 1 : (c.unread ? 0 : 64);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -208,24 +210,27 @@ TEST(ModuleContainer, ConnectionsForwardInOrderAndPlainValuesAsPositions)
     EXPECT_EQ(box.GetConnections(1).size(), 1u);
 }
 
+/** A mapped own parameter (its positions round) that drives the leaf's a
+    and the own Follower, which drives b. */
+std::unique_ptr<Box<Recorder>> BuildTuningBox()
+{
+    auto box = std::make_unique<Box<Recorder>>("Box", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
+    box->AddOwnParameter(ModuleParam::InitMapped("Tuning", 1, false, -24.0f, 24.0f, 1.0f, 0.5f));
+    box->AddOwnParameters({"Follower"});
+    EXPECT_TRUE(box->AddConnection(0, 0));
+    EXPECT_TRUE(box->AddConnection(0, 3));
+    EXPECT_TRUE(box->AddConnection(1, 1));
+    return box;
+}
+
 TEST(ModuleContainer, AResentValueLeavesEveryRecordAsASetValueWould)
 {
-    // A mapped own parameter (its positions round) drives the leaf's a and
-    // the own Follower, which drives b. One box is handed values with
+    // One box of the tuning shape is handed values with
     // SetParameterValue, the other with ResendParameterValue; between the
     // steps, a leaf parameter may be set directly, which the next resend
     // must overwrite as a set does.
-    const auto build = [] {
-        auto box = std::make_unique<Box<Recorder>>("Box", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
-        box->AddOwnParameter(ModuleParam::InitMapped("Tuning", 1, false, -24.0f, 24.0f, 1.0f, 0.5f));
-        box->AddOwnParameters({"Follower"});
-        EXPECT_TRUE(box->AddConnection(0, 0));
-        EXPECT_TRUE(box->AddConnection(0, 3));
-        EXPECT_TRUE(box->AddConnection(1, 1));
-        return box;
-    };
-    auto set = build();
-    auto resent = build();
+    auto set = BuildTuningBox();
+    auto resent = BuildTuningBox();
     struct Step
     {
         float value;
@@ -257,6 +262,105 @@ TEST(ModuleContainer, AResentValueLeavesEveryRecordAsASetValueWould)
         ++n;
     }
     EXPECT_FLOAT_EQ(resent->Child<0>().params[0].GetValue(), resent->GetOwnParam(0).GetNormalized());
+}
+
+TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWould)
+{
+    // As above, a third box resends with what its last resend stored. Between
+    // the steps the own record may be moved behind its back: a position set
+    // from outside (then read as a value, so that the record is clean with a
+    // value whose position rounds elsewhere), a plain value set, -0 for +0,
+    // NaN; each next resend must leave the records as a set does.
+    enum Move
+    {
+        kNone,
+        kLeafPosition,
+        kOwnPositionRead,
+        kOwnValue,
+        kFlagsKept, // the change flags are not cleared before the resend
+    };
+    struct Step
+    {
+        float value;
+        Move move;
+        std::uint32_t index;
+        float moved;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Step steps[] = {{0.0f, kNone, 0, 0.0f},
+                          {0.0f, kNone, 0, 0.0f},
+                          {-0.0f, kNone, 0, 0.0f},
+                          {-0.0f, kNone, 0, 0.0f},
+                          {0.0f, kNone, 0, 0.0f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kLeafPosition, 0, 0.9f},
+                          {7.3f, kLeafPosition, 1, 0.1f},
+                          {7.3f, kOwnPositionRead, 2, 0.6520833f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kOwnValue, 2, 7.3f},
+                          {7.3f, kFlagsKept, 0, 0.0f},
+                          {7.3f, kFlagsKept, 0, 0.0f},
+                          {-2.5f, kFlagsKept, 0, 0.0f},
+                          {-2.5f, kFlagsKept, 0, 0.0f},
+                          {7.3f, kOwnValue, 2, -3.0f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kOwnPositionRead, 2, 0.3f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {nan, kNone, 0, 0.0f},
+                          {nan, kNone, 0, 0.0f},
+                          {-11.1f, kNone, 0, 0.0f},
+                          {-11.1f, kNone, 0, 0.0f}};
+    auto set = BuildTuningBox();
+    auto resent = BuildTuningBox();
+    auto remembered = BuildTuningBox();
+    Quilvane::dsp::ResentValue last;
+    const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int n = 0;
+    for (const Step& step : steps)
+    {
+        for (auto* box : {set.get(), resent.get(), remembered.get()})
+        {
+            if (step.move != kFlagsKept)
+            {
+                box->ClearChanged(false);
+                box->Child<0>().ClearChanged(false);
+            }
+            if (step.move == kLeafPosition || step.move == kOwnPositionRead)
+                box->SetParameter(step.index, step.moved);
+            if (step.move == kOwnPositionRead)
+                box->GetOwnParam(0).GetValue();
+            if (step.move == kOwnValue)
+                box->SetParameterValue(step.index, step.moved);
+            if (step.move != kNone && step.move != kFlagsKept)
+                box->ClearChanged(false);
+        }
+        set->SetParameterValue(2, step.value);
+        resent->ResendParameterValue(2, step.value);
+        remembered->ResendParameterValue(2, step.value, last);
+        // The remembering resend leaves each record as the full one does, to
+        // the bit and state; both leave the values a set leaves.
+        for (std::uint32_t i = 0; i < 4; ++i)
+        {
+            const ModuleParam& full = *resent->FindParam(i);
+            const ModuleParam& kept = *remembered->FindParam(i);
+            EXPECT_EQ(kept.state, full.state) << "step " << n << " " << i;
+            EXPECT_TRUE(sameBits(kept.value, full.value)) << "step " << n << " " << i;
+            EXPECT_TRUE(sameBits(kept.position, full.position)) << "step " << n << " " << i;
+            EXPECT_TRUE(sameBits(kept.PeekValue(), set->FindParam(i)->PeekValue())) << "step " << n << " " << i;
+            EXPECT_TRUE(sameBits(resent->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
+            EXPECT_TRUE(sameBits(remembered->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
+        }
+        EXPECT_EQ(remembered->Child<0>().changed, resent->Child<0>().changed) << "step " << n;
+        EXPECT_EQ(remembered->Child<0>().changed, set->Child<0>().changed) << "step " << n;
+        for (std::uint32_t own = 0; own < 2; ++own)
+        {
+            EXPECT_EQ(remembered->IsOwnChanged(own), resent->IsOwnChanged(own)) << "step " << n;
+            EXPECT_EQ(remembered->IsOwnChanged(own), set->IsOwnChanged(own)) << "step " << n;
+        }
+        EXPECT_EQ(remembered->IsAnyOwnChanged(), resent->IsAnyOwnChanged()) << "step " << n;
+        ++n;
+    }
 }
 
 TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -109,6 +110,23 @@ private:
         parameters, to own parameter `to`. */
     bool Reaches(std::uint32_t from, std::uint32_t to) const;
 };
+
+/** What a resend last left in an own parameter: the bits of the plain value
+    it stored and of the position that value gave. */
+struct ResentValue
+{
+    std::uint32_t valueBits = 0;
+    std::uint32_t positionBits = 0;
+    bool held = false;
+};
+
+/** A float's bits, which tell -0 from +0. */
+inline std::uint32_t BitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 namespace detail
 {
@@ -300,11 +318,37 @@ public:
         the position's (or still to be converted from it). Always true. */
     bool ResendParameterValue(std::uint32_t index, float value)
     {
+        ResentValue unheld;
+        return ResendParameterValue(index, value, unheld);
+    }
+
+    /** ResendParameterValue that also skips storing the own value where
+        `last` shows the record still as the last resend left it: clean, the
+        same value's bits and the position that value gave (storing it again
+        would give those bits and no change flag). `last` is the caller's,
+        one per own parameter it resends. */
+    bool ResendParameterValue(std::uint32_t index, float value, ResentValue& last)
+    {
         std::uint32_t own = 0;
         if (!FindOwn(index, own))
             return SetParameterValue(index, value);
-        StoreOwnValue(own, value);
-        const float position = mOwnParams[own].GetNormalized();
+        ModuleParam& param = mOwnParams[own];
+        const std::uint32_t valueBits = BitsOf(value);
+        // A NaN never equals itself, so it is always stored again. A change
+        // flag still up stays up, as a store would leave it.
+        const bool unchanged = last.held && param.state == ModuleParam::kClean && last.valueBits == valueBits &&
+                               param.value == value && BitsOf(param.value) == valueBits &&
+                               BitsOf(param.position) == last.positionBits;
+        if (!unchanged)
+        {
+            StoreOwnValue(own, value);
+            last = {valueBits, BitsOf(param.GetNormalized()), true};
+        }
+        else if (IsOwnChanged(own))
+        {
+            mOwnAnyChanged = 1;
+        }
+        const float position = param.position;
         for (const std::uint32_t target : mConnections[own])
         {
             // An own parameter forwards further: it is always set.

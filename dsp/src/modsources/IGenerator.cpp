@@ -485,9 +485,14 @@ bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
 bool IGenerator::RunQuietBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    // A transport that keeps playing only moves the song position on; a
+    // start, a stop, a stopped position moved or one moved back take the
+    // full pass.
+    const bool playing = context.playing != 0;
+    const float position = context.songPosition;
     if (resetPending || anyChanged || frames == 0 || mRate == nullptr || mResyncPending || mSynced || mSwingOn ||
-        mLastPlaying || context.playing != 0 || context.tempo != mTempo || context.songPosition != mLastSongPosition ||
-        params[kKbTracking].GetNormalized() > 0.5f)
+        playing != mLastPlaying || (playing ? !(position >= mLastSongPosition) : position != mLastSongPosition) ||
+        context.tempo != mTempo || params[kKbTracking].GetNormalized() > 0.5f)
         return false;
     const std::uint32_t points = mControlRate ? 1 : frames;
     if (mCycleZeroFrom > points || mCycleZeroTo < frames)
@@ -506,9 +511,11 @@ bool IGenerator::RunQuietBlock(const ProcessContext& context)
     mOutputsUnread = false;
     mRowsWritten = true;
 
-    // As AudioPass: keyboard factor 1, stopped transport, free steps.
+    // As AudioPass: keyboard factor 1, no transport change, free steps.
+    if (position != mLastSongPosition)
+        mLastSongPosition = std::max(position, 0.0f);
     const double step = static_cast<double>(frames / points);
-    const double beatNow = mBeatClock + step * mBeatsPerSample;
+    const double beatNow = playing ? static_cast<double>(mLastSongPosition) : mBeatClock + step * mBeatsPerSample;
     const double k = 1.0;
     mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
     // A finished one-cycle clock holds its phase.

@@ -121,6 +121,9 @@ public:
     void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
     /** Blocks the audio pass ran by its quiet form (RunQuietBlock). */
     std::uint64_t GetQuietBlockCount() const { return mQuietBlocks; }
+    /** The beat the clock counts from in the next block (the transport's
+        while it plays). */
+    double GetBeatClock() const { return mBeatClock; }
 
     /** Rate modulation: mode (ModulationMode) and input channel. Set by
         subclass constructors and owners. */

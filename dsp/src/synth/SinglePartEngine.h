@@ -124,6 +124,8 @@ private:
     std::uint8_t mSilent = 0;
     std::uint8_t mGainSettled = 0;
     float mGainValue = 0.0f;
+    /** What the last handed layer tuning left in the engine's record. */
+    dsp::ResentValue mTuningResent;
 };
 
 /** The synth part of a layer. */

@@ -278,7 +278,7 @@ void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
     // The layer hands its tuning over in every control pass; the engine's
     // voices are given it only where they do not hold it already.
-    GetEngine().ResendParameterValue(TEngine::kLayerTuningPosition, semitones);
+    GetEngine().ResendParameterValue(TEngine::kLayerTuningPosition, semitones, mTuningResent);
 }
 
 template <class TEngine>
