@@ -1,0 +1,371 @@
+// The file-system column browser on real files made with mkdir, touch and
+// ln -s: what it lists, what a deletion may remove (checked with test -e),
+// and the user-folder list it writes to the user's data folder (read back
+// with jq).
+
+#include "../GuiToolkitEnvironment.h"
+
+#include "CException.h"
+#include "ExternalTool.h"
+#include "DeclarativeUI/ITextInputPopup.h"
+#include "MCBTestTemplates.h"
+#include "MultiColumnBrowser/MCBFileBrowser.h"
+#include "Resources.h"
+#include "Utils/SShared.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace MCBFileBrowserTest
+{
+namespace lib = Quilvane::JuceQuilvaneLib;
+namespace ui = lib::DeclarativeUI;
+namespace fs = std::filesystem;
+using lib::MCBFileBrowserTreeNode;
+using lib::MCBTreeNode;
+using testsupport::ShellQuote;
+
+// Opens the deletion step itself to the tests.
+class Browser : public lib::MCBFileBrowser
+{
+public:
+    using MCBFileBrowser::DeleteItem;
+    using MCBFileBrowser::MCBFileBrowser;
+};
+
+// The name question: what it was opened with, and its answer callback.
+class NamePopup : public lib::ITextInputPopup
+{
+public:
+    void Open(Validation validate, const std::string& initialText, const std::string& title,
+              const std::string& /*titleIcon*/, int maxLength) override
+    {
+        mValidate = std::move(validate);
+        mInitialText = initialText;
+        mTitle = title;
+        mMaxLength = maxLength;
+    }
+    Validation mValidate;
+    std::string mInitialText;
+    std::string mTitle;
+    int mMaxLength = 0;
+};
+
+class FileBrowser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        mFolder = fs::temp_directory_path() / ("mcb_file_browser_" + std::string(info->name()));
+        fs::remove_all(mFolder);
+        const std::string s = Q("res/Samples");
+        ASSERT_EQ(testsupport::RunCommand("mkdir -p " + s + "/Loops " + s + "/.git " + s + "/Full " + s + "/EmptyDir " +
+                                          Q("outside") + " " + Q("mine/Kits") + " && touch " + s + "/KICK.WAV " + s +
+                                          "/notes.txt " + s + "/Loops/loop.aif " + s + "/.git/hidden.wav " + s +
+                                          "/Full/a.wav " + Q("outside/inside.wav") + " " + Q("mine/Kits/snare.wav") +
+                                          " && ln -s " + Q("outside") + " " + s + "/LinkDir && ln -s " + s +
+                                          "/KICK.WAV " + s + "/Link.wav"),
+                  0);
+        if (const char* data = std::getenv("XDG_DATA_HOME"))
+            mDataBefore = data;
+        ::setenv("XDG_DATA_HOME", (mFolder / "data").c_str(), 1);
+        mResourcesBefore = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+        Quilvane::Resources::GetInstance()->SetResourcesFolder((mFolder / "res").string());
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        if (mDataBefore)
+            ::setenv("XDG_DATA_HOME", mDataBefore->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        if (!mResourcesBefore.empty())
+            Quilvane::Resources::GetInstance()->SetResourcesFolder(mResourcesBefore);
+        fs::remove_all(mFolder);
+    }
+
+    std::string Q(const std::string& relative) const { return ShellQuote((mFolder / relative).string()); }
+    bool Exists(const std::string& relative) const
+    {
+        return testsupport::RunCommand("test -e " + Q(relative) + " || test -L " + Q(relative)) == 0;
+    }
+    std::string ListFile() const { return (mFolder / "data/Quilvane/folders.json").string(); }
+    std::string Jq(const std::string& filter) const
+    {
+        return testsupport::CommandOutput("jq -c " + ShellQuote(filter) + " " + ShellQuote(ListFile()) + " 2>&1");
+    }
+
+    void Open(const char* xml = R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif")"
+                                R"( user-folders-file="folders.json"/>)")
+    {
+        mXml = xml;
+        mDocument.parse<0>(mXml.data());
+        mBrowser = std::make_unique<Browser>(mDocument.first_node(), "Files", &mShared);
+        mBrowser->SetMessagePopup(&mPopup);
+        mBrowser->RefreshData();
+    }
+    std::vector<std::string> FirstColumn() const
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; mBrowser->GetRoot() != nullptr && i < mBrowser->GetRoot()->GetChildCount(); ++i)
+            names.emplace_back(mBrowser->GetRoot()->GetChild(i)->GetName());
+        return names;
+    }
+    MCBTreeNode* NodeAt(const std::string& relative) const
+    {
+        const std::string wanted = (mFolder / relative).string();
+        MCBTreeNode* found = nullptr;
+        mBrowser->GetRoot()->Visit(found, [&](MCBTreeNode*& out, MCBTreeNode& node) {
+            if (out == nullptr && node.GetParent() != nullptr && node.GetPath(false) == wanted)
+                out = &node;
+        });
+        return found;
+    }
+    /** A node the disk scan never makes (links are not listed), under a first-column folder. */
+    MCBTreeNode* Attach(MCBTreeNode& parent, const std::string& name, bool isLeaf)
+    {
+        auto node = std::make_unique<MCBFileBrowserTreeNode>(name, name, isLeaf);
+        node->SetProtected(false);
+        MCBTreeNode* raw = node.get();
+        parent.AddChild(std::move(node));
+        return raw;
+    }
+
+    fs::path mFolder;
+    std::optional<std::string> mDataBefore;
+    std::string mResourcesBefore;
+    ui::SShared mShared;
+    std::string mXml;
+    rapidxml::xml_document<> mDocument;
+    MCBTestTemplates::Popup mPopup;
+    std::unique_ptr<Browser> mBrowser;
+};
+
+TEST_F(FileBrowser, ListsAcceptedFilesAndFoldersButNoTextFilesDotFoldersOrLinks)
+{
+    Open();
+    const std::string samples = (mFolder / "res/Samples").string();
+    // Folders first, then files; the empty folder is dropped.
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Full", "Loops", "KICK.WAV"}));
+    ASSERT_NE(NodeAt("res/Samples/Loops/loop.aif"), nullptr);
+    EXPECT_TRUE(NodeAt("res/Samples/Loops/loop.aif")->IsLeaf());
+    EXPECT_EQ(NodeAt("res/Samples/KICK.WAV")->GetDisplayName(), "KICK");
+    for (const char* absent :
+         {"res/Samples/notes.txt", "res/Samples/.git", "res/Samples/.git/hidden.wav", "res/Samples/LinkDir",
+          "res/Samples/LinkDir/inside.wav", "res/Samples/Link.wav", "res/Samples/EmptyDir"})
+        EXPECT_EQ(NodeAt(absent), nullptr) << absent;
+}
+
+TEST_F(FileBrowser, DeletesOnlyAFileOrAnEmptyFolderInsideItsRootAndNeverThroughALink)
+{
+    Open();
+    MCBTreeNode* full = NodeAt("res/Samples/Full");
+    ASSERT_NE(full, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<MCBTreeNode*()> node;
+        bool removed;
+        std::vector<const char*> stays;
+        std::vector<const char*> goes;
+    };
+    const std::vector<Case> cases{
+        {"a folder with entries", [&] { return NodeAt("res/Samples/Full"); }, false, {"res/Samples/Full/a.wav"}, {}},
+        {"a protected file",
+         [&] {
+             MCBTreeNode* node = NodeAt("res/Samples/Full/a.wav");
+             node->SetProtected(true);
+             return node;
+         },
+         false,
+         {"res/Samples/Full/a.wav"},
+         {}},
+        {"a link to a folder outside",
+         [&] {
+             // Relocated like a first-column entry, named by its full path.
+             auto node =
+                 std::make_unique<MCBFileBrowserTreeNode>("LinkDir", (mFolder / "res/Samples/LinkDir").string(), false);
+             node->SetRelocated(true);
+             node->SetProtected(false);
+             MCBTreeNode* raw = node.get();
+             mBrowser->GetRoot()->AddChild(std::move(node));
+             return raw;
+         },
+         false,
+         {"res/Samples/LinkDir", "outside", "outside/inside.wav"},
+         {}},
+        {"a file reached through that link",
+         [&] { return Attach(*NodeAt("res/Samples/LinkDir"), "inside.wav", true); },
+         false,
+         {"outside/inside.wav"},
+         {}},
+        {"a file outside the root",
+         [&] {
+             auto node = std::make_unique<MCBFileBrowserTreeNode>("inside.wav",
+                                                                  (mFolder / "outside/inside.wav").string(), true);
+             node->SetRelocated(true);
+             node->SetProtected(false);
+             MCBTreeNode* raw = node.get();
+             mBrowser->GetRoot()->AddChild(std::move(node));
+             return raw;
+         },
+         false,
+         {"outside/inside.wav"},
+         {}},
+        {"a file",
+         [&] { return NodeAt("res/Samples/KICK.WAV"); },
+         true,
+         {"res/Samples/Link.wav"},
+         {"res/Samples/KICK.WAV"}},
+        {"a file in a folder",
+         [&] { return NodeAt("res/Samples/Loops/loop.aif"); },
+         true,
+         {"res/Samples/Loops"},
+         {"res/Samples/Loops/loop.aif"}},
+        {"the folder, now empty",
+         [&] { return NodeAt("res/Samples/Loops"); },
+         true,
+         {"res/Samples"},
+         {"res/Samples/Loops"}},
+    };
+    for (const Case& c : cases)
+    {
+        MCBTreeNode* node = c.node();
+        ASSERT_NE(node, nullptr) << c.what;
+        EXPECT_EQ(mBrowser->DeleteItem(node), c.removed) << c.what;
+        for (const char* path : c.stays)
+            EXPECT_TRUE(Exists(path)) << c.what << ": " << path;
+        for (const char* path : c.goes)
+            EXPECT_FALSE(Exists(path)) << c.what << ": " << path;
+    }
+}
+
+TEST_F(FileBrowser, AnAddedUserFolderIsListedOnceAndRemovingItLeavesTheFolder)
+{
+    SKIP_WITHOUT_TOOL("jq");
+    Open();
+    const std::string mine = (mFolder / "mine").string();
+    mBrowser->AddUserPath(mine);
+    mBrowser->AddUserPath(mine + "/");
+    mBrowser->AddUserPath((mFolder / "mine/Kits/..").string());
+    EXPECT_EQ(Jq(R"(.["user-folders"])"), "[\"" + mine + "\"]\n");
+    EXPECT_FALSE(mPopup.IsShowing());
+    ASSERT_NE(NodeAt("mine"), nullptr);
+    // Sorted in among the root's folders by its display name.
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Full", "Loops", mine, "KICK.WAV"}));
+    auto* userFolder = dynamic_cast<MCBFileBrowserTreeNode*>(NodeAt("mine"));
+    ASSERT_NE(userFolder, nullptr);
+    EXPECT_TRUE(userFolder->mIsUserFolder);
+
+    // Nothing inside a user folder is deleted, and the folder itself only leaves the list.
+    EXPECT_FALSE(mBrowser->DeleteItem(NodeAt("mine/Kits/snare.wav")));
+    EXPECT_TRUE(Exists("mine/Kits/snare.wav"));
+    EXPECT_TRUE(mBrowser->DeleteItem(userFolder));
+    EXPECT_EQ(Jq(R"(.["user-folders"])"), "[]\n");
+    EXPECT_TRUE(Exists("mine/Kits/snare.wav"));
+    mBrowser->RefreshData();
+    EXPECT_EQ(NodeAt("mine"), nullptr);
+}
+
+TEST_F(FileBrowser, AFolderThatIsNoFolderAndAListThatCannotBeWrittenAreShown)
+{
+    Open();
+    mBrowser->AddUserPath((mFolder / "res/Samples/KICK.WAV").string());
+    EXPECT_TRUE(mPopup.IsShowing());
+    EXPECT_EQ(mPopup.GetTitleText(), "User Folder Error");
+    EXPECT_EQ(mPopup.GetMessageText(),
+              "Hard drives cannot be added as a user folder.\nOnly folders containing audio files can be added.");
+    EXPECT_TRUE(mBrowser->GetUserFolders().empty());
+    mPopup.Hide();
+
+    // The list's place is taken by a folder: the write fails, the user is told,
+    // and the folder stays listed instead of vanishing at the next build.
+    fs::create_directories(ListFile());
+    mBrowser->AddUserPath((mFolder / "mine").string());
+    EXPECT_TRUE(mPopup.IsShowing());
+    EXPECT_EQ(mPopup.GetMessageText(), "Could not open user folder list JSON file folders.json for saving");
+    mBrowser->RefreshData();
+    EXPECT_EQ(mBrowser->GetUserFolders(), (std::vector<std::string>{(mFolder / "mine").string()}));
+    EXPECT_NE(NodeAt("mine"), nullptr);
+    EXPECT_EQ(mBrowser->GetUserFoldersFile(), fs::path(ListFile()));
+}
+
+std::string Contents(const fs::path& path)
+{
+    return testsupport::ReadFileBytes(path.string());
+}
+
+TEST_F(FileBrowser, SaveAsNamesANewFileInTheUserDirectoryAndAsksBeforeReplacing)
+{
+    ASSERT_EQ(testsupport::RunCommand("mkdir -p " + Q("res/Samples/Factory") + " " + Q("res/Samples/User") +
+                                      " && touch " + Q("res/Samples/Factory/f.wav")),
+              0);
+    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" uses-factory-user-path="true")"
+         R"( create-user-directory="true"/>)");
+    const fs::path userDirectory = mFolder / "res/Samples/User/User";
+    EXPECT_EQ(fs::path(mBrowser->GetUserDirectory()).lexically_normal(), userDirectory);
+    EXPECT_TRUE(Exists("res/Samples/User/User"));
+    NamePopup names;
+    mBrowser->SetTextInputPopup(&names);
+    std::vector<std::string> saved;
+    std::string written = "first";
+    ui::SignalInfo info;
+    ASSERT_TRUE(mBrowser->GetSignal("SaveFile", info));
+    boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)->connect([&](const std::string& path) {
+        saved.push_back(path);
+        std::ofstream(path) << written;
+    });
+
+    mBrowser->SaveAs();
+    EXPECT_EQ(names.mTitle, "Save As");
+    EXPECT_EQ(names.mMaxLength, 32);
+    ASSERT_TRUE(names.mValidate);
+    for (const char* refused : {"", " Take", "Take.", "../Take", "a/b"})
+        EXPECT_FALSE(names.mValidate(refused)) << refused;
+    EXPECT_TRUE(saved.empty());
+
+    EXPECT_TRUE(names.mValidate("Take 1"));
+    const std::string take = (userDirectory / "Take 1.wav").string();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(fs::path(saved[0]).lexically_normal(), fs::path(take));
+    EXPECT_EQ(Contents(take), "first");
+    ASSERT_NE(mBrowser->GetRoot(), nullptr);
+    EXPECT_FALSE(mPopup.IsShowing());
+
+    // The same name again: a question first, and Cancel leaves the disk as it was.
+    written = "second";
+    EXPECT_TRUE(names.mValidate("Take 1"));
+    EXPECT_TRUE(mPopup.IsShowing());
+    EXPECT_EQ(mPopup.GetMessageText(), "File 'Take 1' already exists. Do you want to replace it?");
+    EXPECT_EQ(mPopup.GetButtonLabel(0), "Ok");
+    EXPECT_EQ(mPopup.GetButtonLabel(1), "Cancel");
+    EXPECT_TRUE(mPopup.OnButtonClicked(1));
+    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(Contents(take), "first");
+    EXPECT_TRUE(names.mValidate("Take 1"));
+    EXPECT_TRUE(mPopup.OnButtonClicked(0));
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_EQ(Contents(take), "second");
+}
+
+TEST_F(FileBrowser, AttributeMistakesFailTheBuild)
+{
+    for (const char* xml : {"<MCBFileBrowser extensions=\".wav\"/>",
+                            "<MCBFileBrowser root-folder=\"Samples\" extensions=\".wav\" wildcards=\"*.wav\"/>"})
+    {
+        mXml = xml;
+        rapidxml::xml_document<> document;
+        document.parse<0>(mXml.data());
+        EXPECT_THROW(Browser(document.first_node(), "Files", &mShared), Quilvane::CException) << xml;
+    }
+}
+} // namespace MCBFileBrowserTest
