@@ -111,6 +111,7 @@ protected:
         mDocument.parse<0>(mXml.data());
         mBrowser = std::make_unique<Browser>(mDocument.first_node(), "Files", &mShared);
         mBrowser->SetMessagePopup(&mPopup);
+        mTemplates.Attach(*mBrowser);
         mBrowser->RefreshData();
     }
     std::vector<std::string> FirstColumn() const
@@ -147,6 +148,7 @@ protected:
     std::string mXml;
     rapidxml::xml_document<> mDocument;
     MCBTestTemplates::Popup mPopup;
+    MCBTestTemplates::Templates mTemplates{mShared};
     std::unique_ptr<Browser> mBrowser;
 };
 
@@ -355,6 +357,75 @@ TEST_F(FileBrowser, SaveAsNamesANewFileInTheUserDirectoryAndAsksBeforeReplacing)
     EXPECT_TRUE(mPopup.OnButtonClicked(0));
     EXPECT_EQ(saved.size(), 2u);
     EXPECT_EQ(Contents(take), "second");
+}
+
+TEST_F(FileBrowser, ColumnsSortFactoryFirstUserLastFoldersBeforeFilesInNaturalOrder)
+{
+    const std::string s = Q("res/Drums");
+    ASSERT_EQ(testsupport::RunCommand("mkdir -p " + s + "/Factory/User " + s + "/Factory/Factory " + s +
+                                      "/Factory/Zeta " + s + "/User && touch " + s + "/Factory/User/u.wav " + s +
+                                      "/Factory/Factory/f.wav " + s + "/Factory/Zeta/z.wav " + s +
+                                      "/Factory/Alpha.wav " + s + "/User/'Kit 2.wav' " + s + "/User/'kit 10.wav' " + s +
+                                      "/User/'Kit 1.wav' " + s + "/User/Snare.old.wav"),
+              0);
+    Open(R"(<MCBFileBrowser root-folder="Drums" uses-factory-user-path="true" extensions=".wav"/>)");
+    EXPECT_EQ(mBrowser->GetRootFolders(), (std::vector<std::string>{"Drums/Factory", "Drums/User"}));
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < mBrowser->GetRoot()->GetChildCount(); ++i)
+        shown.push_back(mBrowser->GetRoot()->GetChild(i)->GetDisplayName());
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Factory", "Zeta", "Alpha", "Kit 1", "Kit 2", "kit 10", "Snare.old", "User"}));
+    // A folder under a Factory folder is protected, and everything in it.
+    EXPECT_TRUE(NodeAt("res/Drums/Factory/Factory/f.wav")->IsProtected());
+    EXPECT_FALSE(NodeAt("res/Drums/User/Snare.old.wav")->IsProtected());
+}
+
+TEST_F(FileBrowser, LegacyWildcardsGiveTheExtensions)
+{
+    Open(R"(<MCBFileBrowser root-folder="Samples" wildcards="*.wav;aif;*"/>)");
+    EXPECT_EQ(mBrowser->GetExtensions(), (std::vector<std::string>{".wav", ""}));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Full", "KICK.WAV"})); // Loops holds only an .aif
+}
+
+TEST_F(FileBrowser, ChoosingAFileSignalsItsPathAndRemovingAUserFolderAsksFirst)
+{
+    class Recorder : public lib::IMCBBrowser::Listener
+    {
+    public:
+        void OnBrowserSignal(lib::IMCBBrowser&, const std::string& signal, const std::string& value) override
+        {
+            mSignals.emplace_back(signal, value);
+        }
+        void OnBrowserClicked(lib::IMCBBrowser&) override {}
+        void OnBrowserHideRequested(lib::IMCBBrowser&) override {}
+        std::vector<std::pair<std::string, std::string>> mSignals;
+    } recorder;
+    Open();
+    mBrowser->AddUserPath((mFolder / "mine").string());
+    mBrowser->SetListener(&recorder);
+    const std::string snare = (mFolder / "mine/Kits/snare.wav").string();
+    mBrowser->SelectNode(NodeAt("mine/Kits/snare.wav"), false, false);
+    EXPECT_EQ(recorder.mSignals,
+              (std::vector<std::pair<std::string, std::string>>{{"ParentItemNameChanged", "Kits"},
+                                                                {"FirstColumnItemNameChanged", "mine"},
+                                                                {"ItemNameChanged", "snare"},
+                                                                {"ItemPathChanged", snare}}));
+
+    // Inside a user folder nothing is offered for deletion; the folder itself is only dropped from the list.
+    mBrowser->DeleteItemWithConfirmation(NodeAt("mine/Kits/snare.wav"));
+    EXPECT_FALSE(mPopup.IsShowing());
+    mBrowser->DeleteItemWithConfirmation(NodeAt("mine"));
+    ASSERT_TRUE(mPopup.IsShowing());
+    EXPECT_EQ(mPopup.GetTitleText(), "Remove Folder");
+    EXPECT_EQ(mPopup.GetMessageText(),
+              "Are you sure you want to remove this folder (it will not be deleted from the disk) ?");
+    EXPECT_TRUE(mPopup.OnButtonClicked(1));
+    EXPECT_EQ(mBrowser->GetUserFolders().size(), 1u);
+    mBrowser->DeleteItemWithConfirmation(NodeAt("mine"));
+    EXPECT_TRUE(mPopup.OnButtonClicked(0));
+    EXPECT_TRUE(mBrowser->GetUserFolders().empty());
+    EXPECT_EQ(NodeAt("mine"), nullptr);
+    EXPECT_TRUE(Exists("mine/Kits/snare.wav"));
 }
 
 TEST_F(FileBrowser, AttributeMistakesFailTheBuild)
