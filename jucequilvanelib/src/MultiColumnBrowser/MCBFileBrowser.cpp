@@ -3,6 +3,9 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/IViewControlledWithParamList.h"
+#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
@@ -190,6 +193,7 @@ MCBFileBrowser::MCBFileBrowser(const rapidxml::xml_node<>* element, const std::s
             if (part.front() == '*')
                 mExtensions.push_back(part.substr(1));
     }
+    mDefaultItem = text("default-item");
     mIgnoredFolders = FileBrowserSplit(text("ignore-folder"));
     mIgnoreAllFolders = !mIgnoredFolders.empty() && mIgnoredFolders.front() == "all";
 
@@ -314,13 +318,55 @@ void MCBFileBrowser::OnTreeBuilt()
     SortFileTree(*mRoot);
 }
 
+std::optional<std::string> MCBFileBrowser::BoundText(ParamRole role) const
+{
+    DeclarativeUI::IViewControlledWithParamList* params = GetParams();
+    if (params == nullptr || params->GetRoleParamId(role) == DeclarativeUI::kNoParamId)
+        return std::nullopt;
+    DeclarativeUI::IParameterController* controller = params->GetParamController(role);
+    if (controller == nullptr)
+        return std::nullopt;
+    std::string text = controller->GetDataAsString();
+    if (const std::size_t zero = text.find('\0'); zero != std::string::npos)
+        text.resize(zero);
+    return text;
+}
+
 MCBTreeNode* MCBFileBrowser::GetDefaultItem()
 {
     if (mRoot == nullptr)
         return nullptr;
     std::vector<MCBTreeNode*> leaves;
     mRoot->CollectLeaves(leaves);
-    return leaves.empty() ? nullptr : leaves.front();
+    MCBTreeNode* const firstLeaf = leaves.empty() ? nullptr : leaves.front();
+    if (const std::optional<std::string> selected = BoundText(kSelectedItem))
+    {
+        if (selected->empty() && mDefaultItem.empty())
+        {
+            mFallback = true;
+            return firstLeaf;
+        }
+        const std::string wanted = selected->empty() ? FileBrowserJoin(mBaseFolder, mDefaultItem) : *selected;
+        MCBTreeNode* found = nullptr;
+        mRoot->Visit(found, [&](MCBTreeNode*& out, MCBTreeNode& node) {
+            if (out == nullptr && node.GetParent() != nullptr && MCBUserFolders::SamePath(node.GetPath(false), wanted))
+                out = &node;
+        });
+        mFallback = found == nullptr;
+        return found != nullptr ? found : firstLeaf;
+    }
+    mFallback = false;
+    if (const std::optional<std::string> name = BoundText(kSelectedItemName))
+    {
+        for (MCBTreeNode* leaf : leaves)
+            if (leaf->GetDisplayName() == *name)
+                return leaf;
+        return firstLeaf;
+    }
+    if (!mDefaultItem.empty())
+        return mRoot.get();
+    mFallback = true;
+    return firstLeaf;
 }
 
 IMCBBrowser::ItemInfo MCBFileBrowser::GetItemInfo(std::uint64_t column, std::uint64_t row)

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
     bool SaveAsNamed(const std::string& name);
     void SetTextInputPopup(ITextInputPopup* popup) { mTextInputPopup = popup; }
     const std::string& GetUserDirectory() const { return mUserDirectory; }
+    bool IsFallback() const { return mFallback; }
 
     const std::string& GetBaseFolder() const { return mBaseFolder; }
     const std::vector<std::string>& GetRootFolders() const { return mRootFolders; }
@@ -81,6 +83,8 @@ protected:
 
 private:
     using PathSignal = DeclarativeUI::SignalOf<void(const std::string&)>;
+    /** The text of a bound parameter (cut at its first zero byte), or nothing when the role has none. */
+    std::optional<std::string> BoundText(ParamRole role) const;
     /** Emits "SaveFile" (the receiver writes the file) and rebuilds the tree from disk. */
     void SaveImpl(const std::string& path);
     /** Lists one folder under a parent; the folder nodes made are appended to `folders`. */
@@ -103,6 +107,9 @@ private:
     MCBUserFolders mUserFolders;
     /** The last write of the list failed: builds keep the list in memory instead of rereading the file. */
     bool mUnsavedUserFolders = false;
+    std::string mDefaultItem;
+    /** The default item was not found: the first file was taken instead. */
+    bool mFallback = false;
     std::string mUserDirectory;
     ITextInputPopup* mTextInputPopup = nullptr;
     std::unique_ptr<PathSignal> mSaveFileSignal;

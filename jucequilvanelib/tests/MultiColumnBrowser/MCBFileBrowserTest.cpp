@@ -5,6 +5,7 @@
 
 #include "../GuiToolkitEnvironment.h"
 
+#include "../DataParameterFake.h"
 #include "CException.h"
 #include "ExternalTool.h"
 #include "DeclarativeUI/ITextInputPopup.h"
@@ -426,6 +427,61 @@ TEST_F(FileBrowser, ChoosingAFileSignalsItsPathAndRemovingAUserFolderAsksFirst)
     EXPECT_TRUE(mBrowser->GetUserFolders().empty());
     EXPECT_EQ(NodeAt("mine"), nullptr);
     EXPECT_TRUE(Exists("mine/Kits/snare.wav"));
+}
+
+TEST_F(FileBrowser, TheDefaultItemIsTheBoundPathOrNameElseTheFirstFile)
+{
+    const std::string samples = (mFolder / "res/Samples").string();
+    struct Case
+    {
+        const char* what;
+        const char* xml;
+        std::string bound; // the first parameter's text
+        std::string selected;
+        bool fallback;
+    };
+    const std::vector<Case> cases{
+        {"a bound path",
+         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
+         samples + "//Loops/loop.aif" + std::string(4, '\0'), samples + "/Loops/loop.aif", false},
+        {"an unknown path",
+         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
+         samples + "/gone.wav", samples + "/Full/a.wav", true},
+        {"an empty path and a default item",
+         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV">)"
+         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
+         "", samples + "/KICK.WAV", false},
+        {"a bound name",
+         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<params param="1" title="selected-item-name"/></MCBFileBrowser>)",
+         "loop", samples + "/Loops/loop.aif", false},
+        {"nothing bound", R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif"/>)", "",
+         samples + "/Full/a.wav", true},
+    };
+    for (const Case& c : cases)
+    {
+        testsupport::DataGenerator generator;
+        mShared.mParamGenerator = &generator;
+        mXml = c.xml;
+        mDocument.clear();
+        mDocument.parse<0>(mXml.data());
+        mBrowser = std::make_unique<Browser>(mDocument.first_node(), "Files", &mShared);
+        mShared.mParamGenerator = nullptr;
+        for (testsupport::DataController* controller : generator.mMade)
+            if (controller->mId == 1)
+                controller->mBytes = c.bound;
+        mTemplates.Attach(*mBrowser);
+        mBrowser->RefreshData();
+        ASSERT_NE(mBrowser->GetSelectedNode(), nullptr) << c.what;
+        EXPECT_EQ(mBrowser->GetSelectedNode()->GetPath(false), c.selected) << c.what;
+        EXPECT_EQ(mBrowser->IsFallback(), c.fallback) << c.what;
+        mBrowser.reset();
+    }
+    // Nothing bound and a default item: the root itself, nothing below it chosen.
+    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV"/>)");
+    EXPECT_EQ(mBrowser->GetSelectedNode(), mBrowser->GetRoot());
 }
 
 TEST_F(FileBrowser, AttributeMistakesFailTheBuild)
