@@ -11,6 +11,7 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "MCBTestTemplates.h"
 #include "MultiColumnBrowser/MCBFileBrowser.h"
+#include "Preset/ISamplesManager.h"
 #include "Resources.h"
 #include "Utils/SShared.h"
 
@@ -482,6 +483,40 @@ TEST_F(FileBrowser, TheDefaultItemIsTheBoundPathOrNameElseTheFirstFile)
     // Nothing bound and a default item: the root itself, nothing below it chosen.
     Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV"/>)");
     EXPECT_EQ(mBrowser->GetSelectedNode(), mBrowser->GetRoot());
+}
+
+TEST_F(FileBrowser, OverTheSamplesFolderTheFactoryAndUserRootsLieUnderIt)
+{
+    // A samples manager that only knows its folder.
+    class Samples : public lib::ISamplesManager
+    {
+    public:
+        explicit Samples(std::string folder) : mFolder(std::move(folder)) {}
+        std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+        std::vector<std::string> GetFileExtensions() const override { return {".sfz"}; }
+        std::string GetSamplesFolder() const override { return mFolder; }
+        std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return kAccepted; }
+        std::string mFolder;
+    };
+    const std::string s = Q("samples");
+    ASSERT_EQ(testsupport::RunCommand("mkdir -p " + s + "/Factory/Keys/Pianos " + s + "/User/Keys && touch " + s +
+                                      "/Factory/Keys/Pianos/Grand.sfz " + s + "/User/Keys/Mine.sfz " + s +
+                                      "/User/Keys/Mine.wav " + Q("mine/Kits/Kit.sfz")),
+              0);
+    Samples samples((mFolder / "samples").string());
+    mShared.mSamplesManager = static_cast<lib::ISamplesManager*>(&samples);
+    Open(R"(<MCBFileBrowser root-folder="Keys" uses-sample-folder="true" uses-factory-user-path="true")"
+         R"( extensions=".sfz" user-folders-file="folders.json" create-user-directory="true"/>)");
+    mShared.mSamplesManager = nullptr;
+    EXPECT_EQ(mBrowser->GetBaseFolder(), (mFolder / "samples").string() + "/");
+    EXPECT_EQ(mBrowser->GetRootFolders(), (std::vector<std::string>{"Factory/Keys", "User/Keys"}));
+    EXPECT_EQ(fs::path(mBrowser->GetUserDirectory()).lexically_normal(), mFolder / "samples/User/Keys/User");
+    mBrowser->AddUserPath((mFolder / "mine").string());
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{(mFolder / "mine").string(), "Pianos", "Mine.sfz"}));
+    EXPECT_NE(NodeAt("samples/Factory/Keys/Pianos/Grand.sfz"), nullptr);
+    EXPECT_EQ(NodeAt("samples/User/Keys/Mine.wav"), nullptr);
+    EXPECT_NE(NodeAt("mine/Kits/Kit.sfz"), nullptr);
+    EXPECT_EQ(NodeAt("mine/Kits/snare.wav"), nullptr);
 }
 
 TEST_F(FileBrowser, AttributeMistakesFailTheBuild)
