@@ -143,6 +143,18 @@ protected:
         return raw;
     }
 
+    /** A first-column entry the disk scan never makes: relocated, named by its full path. */
+    MCBTreeNode* AttachFirstColumn(const std::string& relative, bool isLeaf)
+    {
+        const fs::path path = mFolder / relative;
+        auto node = std::make_unique<MCBFileBrowserTreeNode>(path.filename().string(), path.string(), isLeaf);
+        node->SetRelocated(true);
+        node->SetProtected(false);
+        MCBTreeNode* raw = node.get();
+        mBrowser->GetRoot()->AddChild(std::move(node));
+        return raw;
+    }
+
     fs::path mFolder;
     std::optional<std::string> mDataBefore;
     std::string mResourcesBefore;
@@ -194,16 +206,7 @@ TEST_F(FileBrowser, DeletesOnlyAFileOrAnEmptyFolderInsideItsRootAndNeverThroughA
          {"res/Samples/Full/a.wav"},
          {}},
         {"a link to a folder outside",
-         [&] {
-             // Relocated like a first-column entry, named by its full path.
-             auto node =
-                 std::make_unique<MCBFileBrowserTreeNode>("LinkDir", (mFolder / "res/Samples/LinkDir").string(), false);
-             node->SetRelocated(true);
-             node->SetProtected(false);
-             MCBTreeNode* raw = node.get();
-             mBrowser->GetRoot()->AddChild(std::move(node));
-             return raw;
-         },
+         [&] { return AttachFirstColumn("res/Samples/LinkDir", false); },
          false,
          {"res/Samples/LinkDir", "outside", "outside/inside.wav"},
          {}},
@@ -213,15 +216,7 @@ TEST_F(FileBrowser, DeletesOnlyAFileOrAnEmptyFolderInsideItsRootAndNeverThroughA
          {"outside/inside.wav"},
          {}},
         {"a file outside the root",
-         [&] {
-             auto node = std::make_unique<MCBFileBrowserTreeNode>("inside.wav",
-                                                                  (mFolder / "outside/inside.wav").string(), true);
-             node->SetRelocated(true);
-             node->SetProtected(false);
-             MCBTreeNode* raw = node.get();
-             mBrowser->GetRoot()->AddChild(std::move(node));
-             return raw;
-         },
+         [&] { return AttachFirstColumn("outside/inside.wav", true); },
          false,
          {"outside/inside.wav"},
          {}},
