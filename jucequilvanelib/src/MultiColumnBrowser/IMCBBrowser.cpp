@@ -906,12 +906,18 @@ bool IMCBBrowser::HasItem(const std::string& text) const
            mRoot->AnyDescendant([&text](const MCBTreeNode& node) { return node.GetPath(false) == text; });
 }
 
-void IMCBBrowser::EmitSignal(const std::string& name, const std::string& value)
+bool IMCBBrowser::EmitOwnSignal(const std::string& name, const std::string& value)
 {
     const auto found = mSignals.find(DeclarativeUI::HashTag(name));
-    if (found != mSignals.end() && found->second != nullptr)
-        (*found->second)(value);
-    else if (mListener == nullptr)
+    if (found == mSignals.end() || found->second == nullptr)
+        return false;
+    (*found->second)(value);
+    return true;
+}
+
+void IMCBBrowser::EmitSignal(const std::string& name, const std::string& value)
+{
+    if (!EmitOwnSignal(name, value) && mListener == nullptr)
         // A browser held by a dispatcher gives its signals to it, which says what it does not know.
         CLog::LogError("gui", "Signal not found for browser " + getName().toStdString() + " : " + name);
     if (mListener != nullptr)
@@ -978,14 +984,19 @@ void IMCBBrowser::SetItemsBGActiveColor(const std::string& text)
     RelayoutColumns();
 }
 
+IMessagePopup* IMCBBrowser::FindMessagePopup()
+{
+    if (mMessagePopup == nullptr && mShared != nullptr)
+        mMessagePopup = dynamic_cast<IMessagePopup*>(
+            DeclarativeUI::GetRequiredComponent(*mShared, "MessagePopup", getName().toStdString(), ""));
+    return mMessagePopup;
+}
+
 void IMCBBrowser::DeleteItemWithConfirmation(MCBTreeNode* node)
 {
     if (node == nullptr)
         return;
-    IMessagePopup* popup = mMessagePopup;
-    if (popup == nullptr && mShared != nullptr)
-        popup = dynamic_cast<IMessagePopup*>(
-            DeclarativeUI::GetRequiredComponent(*mShared, "MessagePopup", getName().toStdString(), ""));
+    IMessagePopup* popup = FindMessagePopup();
     if (popup == nullptr)
     {
         CLog::LogError("gui", "No message popup to confirm a deletion in browser " + getName().toStdString());

@@ -164,6 +164,8 @@ public:
     bool HasItem(const std::string& text) const;
     /** Emits a text on a signal that was asked for, then tells the listener. */
     void EmitSignal(const std::string& name, const std::string& value);
+    /** Emits a text on a signal that was asked for, telling nobody else; false without the signal. */
+    bool EmitOwnSignal(const std::string& name, const std::string& value);
     void SetItemsBGActiveColor(const std::string& text);
     /** The popup that asks before a deletion (else "MessagePopup" is looked up). */
     void SetMessagePopup(IMessagePopup* popup) { mMessagePopup = popup; }
@@ -202,6 +204,8 @@ protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** The parameter binding; null without a shared context. */
     DeclarativeUI::IViewControlledWithParamList* GetParams() const;
+    /** The popup set, else the GUI's "MessagePopup" (throws CException without one). */
+    IMessagePopup* FindMessagePopup();
     /** Removes the detached columns from the list container. */
     void RemoveDetachedColumns();
 

@@ -112,6 +112,8 @@ public:
     MCBTreeNode* GetChildByName(const std::string& name) const;
     const std::string& GetPathSegment() const { return mPathSegment; }
     bool IsRelocated() const { return mRelocated; }
+    /** Marks the node's segment as a complete path of its own. */
+    void SetRelocated(bool relocated) { mRelocated = relocated; }
     bool IsProtected() const { return mProtected; }
     void SetProtected(bool isProtected) { mProtected = isProtected; }
     bool IsDummy() const { return mDummy; }

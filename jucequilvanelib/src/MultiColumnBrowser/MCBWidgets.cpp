@@ -4,6 +4,7 @@
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "MultiColumnBrowser/MCBDispatcher.h"
+#include "MultiColumnBrowser/MCBFileBrowser.h"
 #include "MultiColumnBrowser/MCBSeparator.h"
 #include "MultiColumnBrowser/MCBToolbarBrowser.h"
 
@@ -16,6 +17,7 @@ void RegisterMultiColumnBrowserWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("MCBBrowsertextitem", {WidgetRegistry::Adapt(&MCBBrowserItem::CreateFromXML)});
     registry.Register("MCBItemseparator", {WidgetRegistry::Adapt(&MCBSeparator::CreateFromXML)});
     registry.Register("MCBDispatcher", {WidgetRegistry::Adapt(&MCBDispatcher::CreateFromXML)});
+    registry.Register("MCBFileBrowser", {WidgetRegistry::Adapt(&MCBFileBrowser::CreateFromXML)});
     registry.Register("MCBToolbarPresetBrowser", {WidgetRegistry::Adapt(&MCBToolbarBrowser::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -337,20 +337,7 @@ TEST_F(Selection, ChoosingALeafWritesTheBoundPathAndNameAndTheDummyWritesEmptyTe
         }
     }
 }
-// A message popup without a face of its own: its texts and buttons as set.
-class Popup : public lib::IMessagePopup
-{
-public:
-    juce::Component& GetComponent() override { return mComponent; }
-    const juce::Component& GetComponent() const override { return mComponent; }
-    std::string GetTypeName() const override { return "MessagePopup"; }
-    void Show() override { mShowing = true; }
-    void Hide() override { mShowing = false; }
-    bool IsShowing() const override { return mShowing; }
-
-    juce::Component mComponent;
-    bool mShowing = false;
-};
+using MCBTestTemplates::Popup;
 
 TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
 {

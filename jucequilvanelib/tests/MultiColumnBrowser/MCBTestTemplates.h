@@ -2,6 +2,7 @@
 // The column and entry templates a test browser makes its columns from: a
 // column 200 by 200 and entries 180 by 20, black, green when switched on.
 
+#include "DeclarativeUI/IMessagePopup.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -68,4 +69,19 @@ private:
     std::shared_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent> mList;
     std::shared_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent> mItem;
 };
+// A message popup without a face of its own: its texts and buttons as set.
+class Popup : public Quilvane::JuceQuilvaneLib::IMessagePopup
+{
+public:
+    juce::Component& GetComponent() override { return mComponent; }
+    const juce::Component& GetComponent() const override { return mComponent; }
+    std::string GetTypeName() const override { return "MessagePopup"; }
+    void Show() override { mShowing = true; }
+    void Hide() override { mShowing = false; }
+    bool IsShowing() const override { return mShowing; }
+
+    juce::Component mComponent;
+    bool mShowing = false;
+};
+
 } // namespace MCBTestTemplates

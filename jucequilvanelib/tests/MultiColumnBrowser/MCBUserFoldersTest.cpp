@@ -69,8 +69,7 @@ protected:
 
 TEST_F(UserFolders, AFolderIsListedOnceAbsoluteAndResolved)
 {
-    if (!testsupport::HaveTool("jq"))
-        GTEST_SKIP() << "jq is not installed";
+    SKIP_WITHOUT_TOOL("jq");
     MCBUserFolders list(mListFile, "user-folders.json");
     const std::string drums = (mFolder / "Drums").string();
     EXPECT_EQ(list.Add(drums), MCBUserFolders::AddResult::Added);
@@ -94,8 +93,7 @@ TEST_F(UserFolders, AFolderIsListedOnceAbsoluteAndResolved)
 
 TEST_F(UserFolders, RemovingAnEntryLeavesTheFolderOnDisk)
 {
-    if (!testsupport::HaveTool("jq"))
-        GTEST_SKIP() << "jq is not installed";
+    SKIP_WITHOUT_TOOL("jq");
     MCBUserFolders list(mListFile, "user-folders.json");
     const std::string drums = (mFolder / "Drums").string();
     ASSERT_EQ(list.Add(drums), MCBUserFolders::AddResult::Added);
