@@ -194,12 +194,12 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
         return;
     if (const int point = mDrag.Point(); point >= 0)
     {
-        juce::Point<float> moved = mDrag.Moved(ValueAt(event.getPosition()));
-        if (point == 4 && mLockLastLevel)
-            moved.y = mDrag.Start().y;
+        const juce::Point<float> moved = mDrag.Moved(ValueAt(event.getPosition()));
         if (point > 0)
             mDrag.Write(TimeEntry(point), moved.x);
-        mDrag.Write(kEnvelopeLevelEntry[point], moved.y);
+        // A locked last level moves sideways only: its level is not written.
+        if (point != 4 || !mLockLastLevel)
+            mDrag.Write(kEnvelopeLevelEntry[point], moved.y);
         UpdateViewFromModel(-1);
     }
     SmartComponent::mouseDrag(event);
@@ -207,9 +207,9 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
 
 void EnvelopeEditor::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     mDrag.Release();
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -201,10 +201,10 @@ void EnvelopeMixer::mouseDrag(const juce::MouseEvent& event)
 
 void EnvelopeMixer::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     if (mDrag.Release())
         repaint();
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -176,11 +176,11 @@ void ModulationCurve::mouseDrag(const juce::MouseEvent& event)
 
 void ModulationCurve::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     if (mGrabbed > 0)
         mGesture.End();
     mGrabbed = -1;
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib
