@@ -3,6 +3,7 @@
 // or mistaken value is refused while the editor is built instead of
 // overflowing a buffer size or driving a paint loop later.
 
+#include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -32,4 +33,27 @@ inline int GetBoundedIntAttribute(const std::string& owner, std::string_view nam
                          "jucequilvanelib/src/widgets/analysis", __LINE__);
     return static_cast<int>(rounded);
 }
+
+/** The attributes of one element read with its style as fallback, as the tracers read them. */
+struct ElementAttributes
+{
+    const rapidxml::xml_node<>* mElement;
+    const rapidxml::xml_node<>* mStyle;
+    const DeclarativeUI::SShared& mShared;
+
+    juce::Colour Colour(const std::string& name, juce::Colour fallback) const
+    {
+        return AColour::FindColourAttribute(name, mElement, mStyle, mShared).value_or(fallback);
+    }
+    bool Flag(const std::string& name, bool fallback) const
+    {
+        return XMLUtils::GetBoolAttribute(name, mElement, mStyle, mShared, fallback);
+    }
+    /** A number up to the largest float. */
+    double Number(const std::string& name, double fallback) const
+    {
+        return XMLUtils::GetDoubleAttributeMax(name, mElement, mStyle, mShared, fallback,
+                                               std::numeric_limits<float>::max());
+    }
+};
 } // namespace Quilvane::JuceQuilvaneLib

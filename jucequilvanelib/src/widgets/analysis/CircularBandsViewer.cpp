@@ -33,8 +33,7 @@ std::vector<std::string> BandRoles(std::size_t bands)
 
 juce::Colour AtAlpha(juce::Colour colour, float alpha)
 {
-    const float a = alpha <= 0.0f ? 0.0f : alpha >= 1.0f ? 255.0f : std::round(255.0f * alpha);
-    return colour.withAlpha(static_cast<juce::uint8>(a));
+    return colour.withAlpha(std::clamp(alpha, 0.0f, 1.0f));
 }
 } // namespace
 

@@ -48,15 +48,13 @@ FeedbackTracer::Create(const rapidxml::xml_node<>* element, const std::string& n
     std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
     if (ids.empty())
         throw CException(name + ": a feedback parameter is mandatory.", kTracerSource, __LINE__);
+    const ElementAttributes attributes{element, style, shared};
     const auto colour = [&](const char* attribute, juce::Colour fallback) {
-        return AColour::FindColourAttribute(attribute, element, style, shared).value_or(fallback);
+        return attributes.Colour(attribute, fallback);
     };
-    const auto flag = [&](const char* attribute, bool fallback) {
-        return XMLUtils::GetBoolAttribute(attribute, element, style, shared, fallback);
-    };
+    const auto flag = [&](const char* attribute, bool fallback) { return attributes.Flag(attribute, fallback); };
     const auto number = [&](const char* attribute, double fallback) {
-        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback,
-                                                                  std::numeric_limits<float>::max()));
+        return static_cast<float>(attributes.Number(attribute, fallback));
     };
     const auto count = [&](const char* attribute, int fallback, int minimum, int maximum) {
         return static_cast<std::uint64_t>(

@@ -124,14 +124,13 @@ void StreamFeedbackTracer::SetSpecificAttributes(const rapidxml::xml_node<>* ele
 {
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ElementAttributes attributes{element, style, shared};
     const auto number = [&](const std::string& attribute, double fallback) {
-        return XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback, kTracerFloatMax);
+        return attributes.Number(attribute, fallback);
     };
-    const auto flag = [&](const std::string& attribute, bool fallback) {
-        return XMLUtils::GetBoolAttribute(attribute, element, style, shared, fallback);
-    };
+    const auto flag = [&](const std::string& attribute, bool fallback) { return attributes.Flag(attribute, fallback); };
     const auto colour = [&](const std::string& attribute, juce::Colour fallback) {
-        return AColour::FindColourAttribute(attribute, element, style, shared).value_or(fallback);
+        return attributes.Colour(attribute, fallback);
     };
     const auto text = [&](const std::string& attribute) {
         return XMLUtils::GetExpandedAttribute(element, attribute, shared, std::string(), style);
