@@ -18,6 +18,7 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -174,9 +175,51 @@ TEST_F(PointEditorsTest, ALockedLastLevelStaysWhileTheLastPointMovesSideways)
     SetAll(kLocked, kEnvelopeValues);
     auto& locked = BuiltAs<lib::EnvelopeEditor>("Locked");
     mCalls.clear();
-    Drag(locked, locked.PointPixel(4), {locked.PointPixel(4) + juce::Point<int>(30, -50)});
+    const juce::Point<int> last = locked.PointPixel(4);
+    Drag(locked, last,
+         {last + juce::Point<int>(10, -20), last + juce::Point<int>(20, -40), last + juce::Point<int>(30, -50)});
     EXPECT_NEAR(Last(kLocked + 7), 0.5f + 30.0f * 4.29f / 430.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(Last(kLocked + 8), 0.0f);
+    // The locked level is never written back: no drag step sets it.
+    const auto writes = [&](unsigned id) {
+        return std::count_if(mCalls.begin(), mCalls.end(),
+                             [id](const Call& call) { return call.mParamId == id && call.mWhat == "set"; });
+    };
+    EXPECT_EQ(writes(kLocked + 7), 3);
+    EXPECT_EQ(writes(kLocked + 8), 0);
+    EXPECT_FLOAT_EQ(mBuilder->Controller(kLocked + 8)->mValue, 0.0f);
+    EXPECT_EQ(locked.PointPixel(4).y, last.y) << "the last point stays at its level";
+}
+
+TEST_F(PointEditorsTest, AnEditorDisabledMidDragStillClosesItsEditOnRelease)
+{
+    SetAll(kEnvelope, kEnvelopeValues);
+    SetAll(kMixer, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
+    SetAll(kCurve, {0.2f, 0.5f, 0.9f, 0.6f});
+    const struct
+    {
+        const char* what;
+        juce::Component& editor;
+        juce::Point<int> from;
+        juce::Point<int> to;
+        const char* begin;
+    } rows[] = {
+        {"the envelope", Envelope(), {55, 3}, {65, 8}, "begin p121 / p122"},
+        {"the mixer", Mixer(), {8, 58}, {30, 60}, "begin p140 / p141"},
+        {"the modulation curve", Curve(), {56, 20}, {70, 30}, "begin p161 / p162"},
+    };
+    for (const auto& row : rows)
+    {
+        mUndo.mJournal.clear();
+        juce::Component& c = row.editor;
+        const juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier;
+        c.mouseDown(At(c, row.from, row.from, mods));
+        c.mouseDrag(At(c, row.to, row.from, mods));
+        c.setEnabled(false);
+        c.mouseUp(At(c, row.to, row.from, mods));
+        c.setEnabled(true);
+        EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{row.begin, "end"})) << row.what;
+        EXPECT_EQ(mUndo.mOpen, 0) << row.what;
+    }
 }
 
 TEST_F(PointEditorsTest, APressOutOfReachOfEveryPointEditsNothing)
@@ -462,6 +505,33 @@ TEST_F(PointEditorsTest, AClickOnTheBasicCurveAddsAPointThatFollowsTheDragAndSta
     // The line runs through the centres, the area under it faintly filled.
     EXPECT_TRUE(Greenish(PixelOf(plain, 160, 35))) << "between the last two points";
     Keep(plain, "basic-curve-editor");
+}
+
+TEST_F(PointEditorsTest, AControlOrPopupDragOnTheBasicCurvesEmptyAreaAddsNoPointAndMovesNone)
+{
+    auto& plain = BuiltAs<lib::BasicCurveEditor>("Plain");
+    const std::vector<juce::Point<int>> before = Centres(plain);
+    ASSERT_EQ(before, (std::vector<juce::Point<int>>{{0, 100}, {200, 0}}));
+    const struct
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+    } rows[] = {
+        {"control and the left button",
+         juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)},
+        {"the right button", juce::ModifierKeys::rightButtonModifier},
+        {"control and the right button",
+         juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::ctrlModifier)},
+    };
+    for (const auto& row : rows)
+    {
+        DragWith(plain, {100, 50}, {{150, 20}, {180, 10}}, row.mods);
+        EXPECT_EQ(Centres(plain), before) << row.what;
+        EXPECT_EQ(plain.PointCount(), 2) << row.what;
+    }
+    // A plain press still adds the point that follows the drag.
+    Drag(plain, {100, 50}, {{120, 40}});
+    EXPECT_EQ(Centres(plain), (std::vector<juce::Point<int>>{{0, 100}, {120, 40}, {200, 0}}));
 }
 
 TEST_F(PointEditorsTest, TheBasicCurvesFirstPointStaysAtTheLeftAndTheLineStopsShortOfEachPoint)

@@ -78,6 +78,11 @@ protected:
 
     FakeStream mStream{kRate};
     FakeStream mCutsStream{kRate};
+    /** The histogram's creation function over the fixture's preset manager. */
+    std::function<std::unique_ptr<ui::SmartComponent>(const rapidxml::xml_node<>*, const std::string&, ui::SShared&)>
+        mHistogram = [this](const rapidxml::xml_node<>* element, const std::string& name, ui::SShared& shared) {
+            return Histogram::Create(element, name, &mPresets, shared);
+        };
 };
 
 /** The 4096 samples of a 1 kHz sine of amplitude 0.5 at 48 kHz. */
@@ -433,13 +438,44 @@ TEST_F(AnalysisTest, AConstantFeedbackGrowsItsLastPointUpToEightSamples)
     EXPECT_NEAR(tracer.GetVertices().back().x, 200.0f, 1e-3f);
 }
 
+TEST_F(AnalysisTest, AHistoryOfMorePointsThanVerticesDrawsItsNewestPartUpToTheRightEdge)
+{
+    const float step = 200.0f / 3000.0f;
+    const auto made = Make(&FeedbackTracer::Create, "<feedbacktracer param=\"Data1\" feedback-history-size=\"3000\"/>");
+    auto& tracer = dynamic_cast<FeedbackTracer&>(*made);
+    tracer.setSize(200, 50);
+    for (const std::size_t samples : {500u, 1022u, 1023u, 1024u, 3000u, 4000u})
+    {
+        // Hiding the feedback clears the history.
+        tracer.ShowFeedback(false);
+        tracer.ShowFeedback(true);
+        // Alternating values: every sample is a point of its own.
+        std::vector<float> zigzag(samples);
+        for (std::size_t n = 0; n < zigzag.size(); ++n)
+            zigzag[n] = n % 2 == 0 ? 0.25f : 0.75f;
+        tracer.AppendValues(zigzag.data(), zigzag.size());
+        const std::vector<juce::Point<float>>& vertices = tracer.GetVertices();
+        ASSERT_GE(tracer.GetHistory().size(), std::min<std::size_t>(samples, 3000u)) << samples;
+        EXPECT_EQ(vertices.size(), std::min(tracer.GetHistory().size() + 1, FeedbackTracer::kMaxVertices)) << samples;
+        const auto shown = static_cast<float>(std::min<std::size_t>(samples, 3000u));
+        EXPECT_NEAR(vertices.back().x, std::floor((3000.0f - shown) * step) + shown * step, 1e-2f)
+            << samples << ": the newest sample is drawn at its place";
+        for (std::size_t k = 1; k < vertices.size(); ++k)
+            ASSERT_GE(vertices[k].x, vertices[k - 1].x) << samples << " at " << k;
+        if (samples >= 3000u)
+        {
+            EXPECT_GT(vertices.front().x, 100.0f) << samples << ": the oldest part is left out";
+        }
+    }
+}
+
 TEST_F(AnalysisTest, TheHistogramsRestrictionsLeaveTheirHarmonicsEditable)
 {
     std::string xml = "<histogram param=\"Param50\">";
     for (int k = 51; k < 66; ++k)
         xml += "<multiple_params param=\"Param" + std::to_string(k) + "\"/>";
     xml += "</histogram>";
-    const auto made = Make(&Histogram::Create, xml);
+    const auto made = Make(mHistogram, xml);
     auto& histogram = dynamic_cast<Histogram&>(*made);
     const struct
     {
@@ -570,11 +606,91 @@ TEST_F(AnalysisTest, TracerAndBandConfigurationsThatDivideByZeroAreRefused)
          },
          "W: Missing required parameter"},
         {"more bars than parameters",
-         [&] { return ErrorOf(&Histogram::Create, "<histogram param=\"Param50\" bars-count=\"2\"/>"); },
+         [&] { return ErrorOf(mHistogram, "<histogram param=\"Param50\" bars-count=\"2\"/>"); },
          "Histogram: The number of bars is different from the number of parameters"},
     };
     for (const auto& row : rows)
         EXPECT_THAT(row.error(), ::testing::HasSubstr(row.message)) << row.what;
+}
+
+TEST_F(AnalysisTest, CountsAndDurationsOutsideTheirBoundsAreRefusedNamingTheElement)
+{
+    const std::string audio = "<multiple_params param=\"Param10\" title=\"AudioStream0\"/>";
+    const auto tracer = [&](const std::string& attributes) {
+        return ErrorOf(&StreamFeedbackTracer::Create, "<streamfeedbacktracer nb-audio-streams=\"1\" " + attributes +
+                                                          ">" + audio + "</streamfeedbacktracer>");
+    };
+    // Each row its own parameter: a refused widget takes its parameter's controller with it.
+    const auto feedback = [&](const char* param, const std::string& attributes) {
+        return ErrorOf(&FeedbackTracer::Create,
+                       "<feedbacktracer param=\"" + std::string(param) + "\" " + attributes + "/>");
+    };
+    const auto histogram = [&](const std::string& attributes) {
+        return ErrorOf(mHistogram, "<histogram param=\"Param50\" " + attributes + "/>");
+    };
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> error;
+        const char* message;
+    } rows[] = {
+        {"an hour and a second shown", [&] { return tracer("nb-seconds-shown=\"3601\""); },
+         "W: nb-seconds-shown must be at most 3600."},
+        {"a trillion seconds", [&] { return tracer("nb-seconds-shown=\"1000000000000\""); },
+         "W: nb-seconds-shown must be at most 3600."},
+        {"INT_MAX audio streams",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create, "<streamfeedbacktracer nb-audio-streams=\"2147483647\">" +
+                                                               audio + "</streamfeedbacktracer>");
+         },
+         "W: nb-audio-streams must be at most 32."},
+        {"negative value streams", [&] { return tracer("nb-val-streams=\"-1\""); },
+         "W: nb-val-streams must be at least 0."},
+        {"a trillion bands",
+         [&] { return ErrorOf(&CircularBandsViewer::Create, "<circular-bands-view nb-bands=\"1000000000000\"/>"); },
+         "W: nb-bands must be at most 4096."},
+        {"4097 bands",
+         [&] { return ErrorOf(&CircularBandsViewer::Create, "<circular-bands-view nb-bands=\"4097\"/>"); },
+         "W: nb-bands must be at most 4096."},
+        {"INT_MAX grid columns", [&] { return feedback("Param21", "horizontal-grid=\"2147483647\""); },
+         "W: horizontal-grid must be at most 4096."},
+        {"INT_MAX grid rows", [&] { return feedback("Param22", "vertical-grid=\"2147483647\""); },
+         "W: vertical-grid must be at most 4096."},
+        {"a history of INT_MAX samples", [&] { return feedback("Param23", "feedback-history-size=\"2147483647\""); },
+         "W: feedback-history-size must be at most 1048576."},
+        {"minus five bars", [&] { return histogram("bars-count=\"-5\""); }, "W: bars-count must be at least 1."},
+        {"4097 bars", [&] { return histogram("bars-count=\"4097\""); }, "W: bars-count must be at most 4096."},
+        {"a shift that is no number", [&] { return histogram("bars-count=\"1\" shift=\"abc\""); }, "abc"},
+    };
+    for (const auto& row : rows)
+        EXPECT_THAT(row.error(), ::testing::HasSubstr(row.message)) << row.what;
+    // The histogram reads its count through the constants like the other widgets.
+    mBuilder->GetShared().mNumericConstants["ONE"] = 1.0;
+    EXPECT_EQ(histogram("bars-count=\"ONE\""), "");
+}
+
+TEST_F(AnalysisTest, AStreamTracersHistoriesStayBoundedAtAnyRate)
+{
+    const auto made =
+        Make(&StreamFeedbackTracer::Create,
+             "<streamfeedbacktracer nb-seconds-shown=\"3600\" nb-audio-streams=\"1\" nb-val-streams=\"1\">"
+             "<multiple_params param=\"Param10\" title=\"AudioStream0\"/>"
+             "<multiple_params param=\"Param13\" title=\"ValStream0\"/></streamfeedbacktracer>");
+    auto& tracer = dynamic_cast<StreamFeedbackTracer&>(*made);
+    tracer.setSize(120, 40);
+    const struct
+    {
+        float rate;
+        std::size_t size;
+    } rows[] = {{1000.0f, 3600000u},
+                {48000.0f, StreamFeedbackTracer::kMaxHistorySamples / 2},
+                {3.0e38f, StreamFeedbackTracer::kMaxHistorySamples / 2}};
+    for (const auto& row : rows)
+    {
+        EXPECT_NO_THROW(tracer.ResetBuffers(row.rate)) << row.rate;
+        EXPECT_EQ(tracer.GetHistory(0).size(), row.size) << row.rate;
+        EXPECT_EQ(tracer.GetHistory(1).size(), row.size) << row.rate;
+    }
 }
 
 TEST_F(AnalysisTest, TheHistogramsRecipesWriteTheClassicWaveformsAndItsAnimationGrowsToThem)
@@ -583,7 +699,7 @@ TEST_F(AnalysisTest, TheHistogramsRecipesWriteTheClassicWaveformsAndItsAnimation
     for (int k = 71; k < 82; ++k)
         xml += "<multiple_params param=\"Param" + std::to_string(k) + "\"/>";
     xml += "</histogram>";
-    const auto made = Make(&Histogram::Create, xml);
+    const auto made = Make(mHistogram, xml);
     auto& histogram = dynamic_cast<Histogram&>(*made);
     const auto call = [&](const std::string& name) {
         ui::SignalInfo slot;

@@ -3,6 +3,7 @@
 // a virtual X server (the histogram with the toolkit's painter): pictures of
 // each, read where the views put their curves, bands, bars and threshold.
 
+#include "../Builder/JournalingUndo.h"
 #include "GLTestSupport.h"
 
 #include "../Widgets/StreamFixture.h"
@@ -99,6 +100,22 @@ protected:
         }));
         Keep(picture, widget.GetName());
         return picture;
+    }
+
+    /** A left-button pointer event on the component at `at`, pressed at `down`. */
+    static juce::MouseEvent LeftEvent(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                juce::Time(), down, juce::Time(), 1, at != down);
+    }
+    /** A press at `from`, a drag through each point and the release at the last. */
+    static void Stroke(juce::Component& c, juce::Point<float> from, const std::vector<juce::Point<float>>& through)
+    {
+        c.mouseDown(LeftEvent(c, from, from));
+        for (const juce::Point<float>& point : through)
+            c.mouseDrag(LeftEvent(c, point, from));
+        c.mouseUp(LeftEvent(c, through.empty() ? from : through.back(), from));
     }
 
     /** A constant value written into the stream for `seconds`. */
@@ -270,17 +287,7 @@ TEST_F(OpenGLTracersTest, AHistogramStrokeWithTheLineToolSetsTheBarsBetweenItsEn
     Histogram& histogram = BuiltAs<Histogram>("Harmonics");
     histogram.SwitchTool(1);
     // Bars are 25 pixels wide: from bar 2 at 0.2 to bar 6 at 0.6.
-    const auto event = [&](juce::Point<float> at, juce::Point<float> down) {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &histogram,
-                                &histogram, juce::Time(), down, juce::Time(), 1, at != down);
-    };
-    const juce::Point<float> from{60.0f, 80.0f};
-    const juce::Point<float> to{160.0f, 40.0f};
-    histogram.mouseDown(event(from, from));
-    histogram.mouseDrag(event({110.0f, 60.0f}, from));
-    histogram.mouseDrag(event(to, from));
-    histogram.mouseUp(event(to, from));
+    Stroke(histogram, {60.0f, 80.0f}, {{110.0f, 60.0f}, {160.0f, 40.0f}});
     const std::vector<float> expected = {0.0f, 0.0f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.0f};
     for (std::size_t i = 0; i < expected.size(); ++i)
     {
@@ -306,6 +313,58 @@ TEST_F(OpenGLTracersTest, AHistogramStrokeWithTheLineToolSetsTheBarsBetweenItsEn
     }
     EXPECT_EQ(image.getPixelAt(12, 99).getARGB(), 0xFFFFFF00u) << "the baseline";
     EXPECT_LT(image.getPixelAt(12, 90).getRed(), 60) << "an empty bar";
+}
+
+TEST_F(OpenGLTracersTest, AHistogramStrokeARecipeAndADoubleClickResetAreEachOneStepOfTheEditHistory)
+{
+    buildertest::JournalingUndo undo;
+    mPresets.mUndoSystem = &undo;
+    Histogram& histogram = BuiltAs<Histogram>("Harmonics");
+    const std::vector<std::string> oneStep = {"begin Harmonics", "end"};
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } rows[] = {
+        {"a line stroke over five bars",
+         [&] {
+             histogram.SwitchTool(1);
+             Stroke(histogram, {60.0f, 80.0f}, {{110.0f, 60.0f}, {160.0f, 40.0f}});
+         }},
+        {"a pencil stroke across the bars",
+         [&] {
+             histogram.SwitchTool(0);
+             std::vector<juce::Point<float>> across;
+             for (float x = 20.0f; x < 200.0f; x += 15.0f)
+                 across.push_back({x, 50.0f});
+             Stroke(histogram, {10.0f, 50.0f}, across);
+         }},
+        {"a recipe",
+         [&] {
+             histogram.ApplyRecipe({1.0f, 0.5f, 0.25f, 0.125f, 0.0f, 0.0f, 0.0f, 0.0f});
+         }},
+        {"a double-click reset between its press and release",
+         [&] {
+             const juce::Point<float> at{30.0f, 50.0f};
+             histogram.mouseDown(LeftEvent(histogram, at, at));
+             histogram.mouseDoubleClick(LeftEvent(histogram, at, at));
+             histogram.mouseUp(LeftEvent(histogram, at, at));
+         }},
+        {"a double-click reset alone",
+         [&] {
+             histogram.mouseDoubleClick(LeftEvent(histogram, {30.0f, 50.0f}, {30.0f, 50.0f}));
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        undo.mJournal.clear();
+        mCalls.clear();
+        row.edit();
+        EXPECT_EQ(undo.mJournal, oneStep) << row.what;
+        EXPECT_EQ(undo.mOpen, 0) << row.what;
+        EXPECT_FALSE(mCalls.empty()) << row.what << " writes the parameters";
+    }
+    mPresets.mUndoSystem = nullptr;
 }
 
 /** On the message thread every few milliseconds: the bands, the threshold and

@@ -20,6 +20,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr const char* kBandsSource = "jucequilvanelib/src/widgets/CircularBandsViewer";
+constexpr double kMaxBands = 4096.0;
 constexpr float kBandsPi = 3.14159265358979f;
 
 std::vector<std::string> BandRoles(std::size_t bands)
@@ -32,8 +33,7 @@ std::vector<std::string> BandRoles(std::size_t bands)
 
 juce::Colour AtAlpha(juce::Colour colour, float alpha)
 {
-    const float a = alpha <= 0.0f ? 0.0f : alpha >= 1.0f ? 255.0f : std::round(255.0f * alpha);
-    return colour.withAlpha(static_cast<juce::uint8>(a));
+    return colour.withAlpha(std::clamp(alpha, 0.0f, 1.0f));
 }
 } // namespace
 
@@ -62,6 +62,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CircularBandsViewer::Create(const
         XMLUtils::GetDoubleAttributeMax("nb-bands", element, style, shared, 0.0, std::numeric_limits<float>::max());
     if (!(bands >= 4.0))
         throw CException(name + ": You must have at least 4 bands", kBandsSource, __LINE__);
+    if (!(bands <= kMaxBands))
+        throw CException(name + ": nb-bands must be at most " + std::to_string(static_cast<int>(kMaxBands)) + ".",
+                         kBandsSource, __LINE__);
     // The curve's colour is the element's own (a style does not give it).
     const juce::Colour colour =
         AColour::FindColourAttribute("curve-color", element, nullptr, shared).value_or(juce::Colour(0xFFFF0000u));

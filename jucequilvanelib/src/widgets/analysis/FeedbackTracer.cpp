@@ -7,6 +7,7 @@
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "graphics/QuilvaneContext.h"
+#include "widgets/analysis/BoundedAttribute.h"
 
 #include "CException.h"
 
@@ -24,6 +25,8 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr const char* kTracerSource = "jucequilvanelib/src/widgets/FeedbackTracer";
+constexpr int kMaxGridLines = 4096;
+constexpr int kMaxHistorySize = 1 << 20;
 
 } // namespace
 
@@ -45,24 +48,20 @@ FeedbackTracer::Create(const rapidxml::xml_node<>* element, const std::string& n
     std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
     if (ids.empty())
         throw CException(name + ": a feedback parameter is mandatory.", kTracerSource, __LINE__);
+    const ElementAttributes attributes{element, style, shared};
     const auto colour = [&](const char* attribute, juce::Colour fallback) {
-        return AColour::FindColourAttribute(attribute, element, style, shared).value_or(fallback);
+        return attributes.Colour(attribute, fallback);
     };
-    const auto flag = [&](const char* attribute, bool fallback) {
-        return XMLUtils::GetBoolAttribute(attribute, element, style, shared, fallback);
-    };
+    const auto flag = [&](const char* attribute, bool fallback) { return attributes.Flag(attribute, fallback); };
     const auto number = [&](const char* attribute, double fallback) {
-        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback,
-                                                                  std::numeric_limits<float>::max()));
+        return static_cast<float>(attributes.Number(attribute, fallback));
     };
-    const auto count = [&](const char* attribute, int fallback) {
+    const auto count = [&](const char* attribute, int fallback, int minimum, int maximum) {
         return static_cast<std::uint64_t>(
-            std::max(0, XMLUtils::GetIntAttributeMax(attribute, element, style, shared, fallback, INT_MAX)));
+            GetBoundedIntAttribute(name, attribute, element, style, shared, fallback, minimum, maximum));
     };
     // The grid's columns divide the width.
-    const std::uint64_t columns = count("horizontal-grid", 1);
-    if (columns == 0)
-        throw CException(name + ": horizontal-grid must be at least 1.", kTracerSource, __LINE__);
+    const std::uint64_t columns = count("horizontal-grid", 1, 1, kMaxGridLines);
     const std::string type = XMLUtils::GetExpandedAttribute(element, "feedback-data-type", shared, "float", style);
     if (type != "float" && type != "byte")
         throw CException(name + ": feedback-data-type unknown: " + type, kTracerSource, __LINE__);
@@ -84,13 +83,13 @@ FeedbackTracer::Create(const rapidxml::xml_node<>* element, const std::string& n
     t.mGraduationGradient = flag("graduation-gradient", false);
     t.mPulse = flag("pulse", false);
     t.mColumns = columns;
-    t.mRows = count("vertical-grid", 1);
+    t.mRows = count("vertical-grid", 1, 0, kMaxGridLines);
     t.mByteData = type == "byte";
-    t.mHistorySize = count("feedback-history-size", 0);
+    t.mHistorySize = count("feedback-history-size", 0, 0, kMaxHistorySize);
     if (t.mHistorySize == 0)
         if (const DeclarativeUI::IParameterController* controller = t.GetParamController(0);
             controller != nullptr && controller->IsData())
-            t.mHistorySize = static_cast<std::uint64_t>(std::max(0, controller->GetDataSize()));
+            t.mHistorySize = static_cast<std::uint64_t>(std::clamp(controller->GetDataSize(), 0, kMaxHistorySize));
     // The history's length divides the width into sample steps.
     if (t.mHistorySize == 0)
         throw CException(name + ": feedback-history-size is 0 and the parameter holds no data block to take it from.",
@@ -298,14 +297,18 @@ void FeedbackTracer::PublishVertices()
             const float c = mBipolar ? v : 2.0f * v - 1.0f;
             return (c + 1.0f) * 0.5f * (h - 2.0f * lw) + lw;
         };
+        // The start vertex and one a point; past kMaxVertices the oldest are left out, the newest at the right drawn.
+        const std::size_t total = mHistory.size() + 1;
+        const std::size_t skipped = total > kMaxVertices ? total - kMaxVertices : 0;
         float x = std::floor(static_cast<float>(mHistorySize - mSampleCount) * w / size);
-        mVertices.push_back({x, y(mHistory.front().mValue)});
+        if (skipped == 0)
+            mVertices.push_back({x, y(mHistory.front().mValue)});
+        std::size_t vertex = 0;
         for (const TracePoint& point : mHistory)
         {
-            if (mVertices.size() >= kMaxVertices)
-                break;
             x += point.mRun * w / size;
-            mVertices.push_back({x, y(point.mValue)});
+            if (++vertex >= skipped)
+                mVertices.push_back({x, y(point.mValue)});
         }
     }
     Frame& frame = mFrame.Back();

@@ -1,7 +1,10 @@
 #include "widgets/analysis/Histogram.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/analysis/BoundedAttribute.h"
 
 #include "CException.h"
 
@@ -9,12 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
 constexpr const char* kHistogramSource = "jucequilvanelib/src/widgets/Histogram";
+constexpr int kMaxBars = 4096;
 
 /** A bar's shown value from its parameter's continuous value and the shift. */
 float Shifted(float shift, float value, float shown, float baseline)
@@ -29,10 +34,10 @@ Histogram::Histogram(const std::string& name, DeclarativeUI::IParameterControlle
     : SmartComponent(name), IViewControlled(generator, ids, this, 0), mBarCount(barCount), mSigned(isSigned),
       mShift(std::fmod(shift, 1.0f)), mBaseline(isSigned ? 0.5f : 0.0f), mFeedbackMode(feedbackMode)
 {
-    if (static_cast<std::size_t>(std::max(0, mBarCount)) != ids.size())
+    const auto bars = static_cast<std::size_t>(std::max(0, mBarCount));
+    if (bars != ids.size())
         throw CException("Histogram: The number of bars is different from the number of parameters", kHistogramSource,
                          __LINE__);
-    const auto bars = static_cast<std::size_t>(mBarCount);
     mValues.assign(bars, mBaseline);
     mScaleReference.assign(bars, mBaseline);
     mTargets.assign(bars, mBaseline);
@@ -46,24 +51,25 @@ Histogram::~Histogram()
     stopTimer();
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-Histogram::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent> Histogram::Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared)
 {
     std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
-    const auto raw = [element](const char* attribute) -> const char* {
-        const rapidxml::xml_attribute<>* found = element->first_attribute(attribute);
-        return found != nullptr ? found->value() : nullptr;
-    };
-    const char* bars = raw("bars-count");
-    const char* shift = raw("shift");
-    const char* isSigned = raw("signed");
-    const char* feedback = raw("feedback-mode");
-    auto histogram = std::make_unique<Histogram>(
-        name, shared.mParamGenerator, std::move(ids), bars != nullptr ? std::atoi(bars) : 16,
-        isSigned != nullptr && std::atoi(isSigned) == 1, shift != nullptr ? std::stof(shift) : 0.0f,
-        feedback != nullptr && std::atoi(feedback) == 1);
-    if (const char* tooltip = raw("tooltip-text"))
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const int bars = GetBoundedIntAttribute(name, "bars-count", element, style, shared, 16, 1, kMaxBars);
+    const auto shift = static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax("shift", element, style, shared, 0.0, std::numeric_limits<float>::max()));
+    auto histogram =
+        std::make_unique<Histogram>(name, shared.mParamGenerator, std::move(ids), bars,
+                                    XMLUtils::GetBoolAttribute("signed", element, style, shared, false), shift,
+                                    XMLUtils::GetBoolAttribute("feedback-mode", element, style, shared, false));
+    const std::string tooltip = XMLUtils::GetExpandedAttribute(element, "tooltip-text", shared, std::string(), style);
+    if (!tooltip.empty())
         histogram->SetTooltipLabel(tooltip);
+    histogram->mGesture.SetPresetManager(presets);
     return histogram;
 }
 
@@ -92,11 +98,23 @@ void Histogram::RegisterSlots()
 
 void Histogram::ApplyRecipe(const std::vector<float>& values)
 {
+    const bool own = BeginEdit();
     for (std::size_t i = 0; i < values.size() && i < mValues.size(); ++i)
         mValues[i] = values[i];
     for (std::size_t i = 0; i < mValues.size(); ++i)
-        SetParamValue(i, mValues[i]);
+        mGesture.Write(i, mValues[i]);
+    if (own)
+        mGesture.End();
     repaint();
+}
+
+bool Histogram::BeginEdit()
+{
+    // A write inside an open drag joins its step of the edit history.
+    if (mGesture.IsOpen())
+        return false;
+    mGesture.BeginNamed(getName().toStdString());
+    return true;
 }
 
 void Histogram::UpdateAfterChildrenLoading()
@@ -154,7 +172,7 @@ void Histogram::SetBarValue(int bar, float value)
     }
     else if (mShift != 0.0f)
         written = std::fmod(mShift + value, 1.0f);
-    SetParamValue(i, written);
+    mGesture.Write(i, written);
     mValues[i] = mShift != 0.0f ? Shifted(mShift, written, mValues[i], mBaseline) : written;
 }
 
@@ -269,6 +287,7 @@ void Histogram::mouseMove(const juce::MouseEvent& event)
 void Histogram::mouseDown(const juce::MouseEvent& event)
 {
     mMouseDown = true;
+    BeginEdit();
     mStartIndex = BarAt(event.position.x);
     mStartValue = ValueAt(event.position.y);
     Drag(event);
@@ -285,6 +304,7 @@ void Histogram::mouseUp(const juce::MouseEvent& event)
 {
     mMouseDown = mMoved = false;
     mStartIndex = mCurrentIndex = -1;
+    mGesture.End();
     SmartComponent::mouseUp(event);
 }
 
@@ -292,7 +312,12 @@ void Histogram::mouseDoubleClick(const juce::MouseEvent& event)
 {
     const auto i = static_cast<std::size_t>(BarAt(event.position.x));
     if (const DeclarativeUI::IParameterController* controller = GetParamController(i))
-        SetParamValue(i, controller->GetDefaultNormalizedValue());
+    {
+        const bool own = BeginEdit();
+        mGesture.Write(i, controller->GetDefaultNormalizedValue());
+        if (own)
+            mGesture.End();
+    }
 }
 
 void Histogram::Drag(const juce::MouseEvent& event)

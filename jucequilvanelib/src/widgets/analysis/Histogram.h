@@ -8,6 +8,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SignalType.h"
+#include "widgets/curves/EditGesture.h"
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
@@ -25,8 +26,10 @@ public:
               std::vector<unsigned> ids, int barCount, bool isSigned, float shift, bool feedbackMode);
     ~Histogram() override;
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     void UpdateViewFromModel(int index) override;
     void UpdateAfterChildrenLoading() override;
@@ -60,6 +63,8 @@ public:
 private:
     void timerCallback() override;
     void SetBarValue(int bar, float value);
+    /** Opens the edit the writes join unless one is open; true when it opened one. */
+    bool BeginEdit();
     void Drag(const juce::MouseEvent& event);
     void RegisterSlots();
 
@@ -81,5 +86,7 @@ private:
     bool mFeedbackMode;
     std::string mTooltipLabel;
     DeclarativeUI::SignalOf<void()> mAnimationTriggered;
+    /** A stroke, a recipe or a reset is one step of the edit history. */
+    EditGesture mGesture{*this};
 };
 } // namespace Quilvane::JuceQuilvaneLib

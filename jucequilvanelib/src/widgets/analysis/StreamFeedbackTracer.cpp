@@ -6,6 +6,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/analysis/BoundedAttribute.h"
 
 #include "CException.h"
 
@@ -23,6 +24,8 @@ namespace
 {
 constexpr const char* kStreamTracerSource = "jucequilvanelib/src/widgets/StreamFeedbackTracer";
 constexpr double kTracerFloatMax = std::numeric_limits<float>::max();
+constexpr int kMaxStreams = 32;
+constexpr float kMaxSecondsShown = 3600.0f;
 
 std::vector<std::string> StreamRoles(std::size_t audio, std::size_t values)
 {
@@ -93,15 +96,21 @@ std::unique_ptr<DeclarativeUI::SmartComponent> StreamFeedbackTracer::Create(cons
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style);
     const auto seconds = static_cast<float>(
         XMLUtils::GetDoubleAttributeMax("nb-seconds-shown", element, style, shared, 3.0, kTracerFloatMax));
-    const auto audio = static_cast<std::size_t>(
-        std::max(0, XMLUtils::GetIntAttributeMax("nb-audio-streams", element, style, shared, 0, INT_MAX)));
-    const auto values = static_cast<std::size_t>(
-        std::max(0, XMLUtils::GetIntAttributeMax("nb-val-streams", element, style, shared, 0, INT_MAX)));
+    const auto streams = [&](const char* attribute) {
+        return static_cast<std::size_t>(
+            GetBoundedIntAttribute(name, attribute, element, style, shared, 0, 0, kMaxStreams));
+    };
+    const std::size_t audio = streams("nb-audio-streams");
+    const std::size_t values = streams("nb-val-streams");
     if (audio == 0 && values == 0)
         throw CException(name + ": You must specify at least one stream", kStreamTracerSource, __LINE__);
     // The history's length divides into the width's columns.
     if (!(seconds > 0.0f))
         throw CException(name + ": nb-seconds-shown must be above 0", kStreamTracerSource, __LINE__);
+    if (!(seconds <= kMaxSecondsShown))
+        throw CException(name + ": nb-seconds-shown must be at most " +
+                             std::to_string(static_cast<int>(kMaxSecondsShown)) + ".",
+                         kStreamTracerSource, __LINE__);
     auto tracer = std::make_unique<StreamFeedbackTracer>(name, shared.mParamGenerator, declared, seconds, audio, values,
                                                          StreamRoles(audio, values));
     for (std::size_t k = 0; k < audio + values; ++k)
@@ -115,14 +124,13 @@ void StreamFeedbackTracer::SetSpecificAttributes(const rapidxml::xml_node<>* ele
 {
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ElementAttributes attributes{element, style, shared};
     const auto number = [&](const std::string& attribute, double fallback) {
-        return XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback, kTracerFloatMax);
+        return attributes.Number(attribute, fallback);
     };
-    const auto flag = [&](const std::string& attribute, bool fallback) {
-        return XMLUtils::GetBoolAttribute(attribute, element, style, shared, fallback);
-    };
+    const auto flag = [&](const std::string& attribute, bool fallback) { return attributes.Flag(attribute, fallback); };
     const auto colour = [&](const std::string& attribute, juce::Colour fallback) {
-        return AColour::FindColourAttribute(attribute, element, style, shared).value_or(fallback);
+        return attributes.Colour(attribute, fallback);
     };
     const auto text = [&](const std::string& attribute) {
         return XMLUtils::GetExpandedAttribute(element, attribute, shared, std::string(), style);
@@ -266,7 +274,10 @@ void StreamFeedbackTracer::ResetBuffers(float rate)
     if (!(rate > 0.0f))
         return;
     mStreamRate = rate;
-    const auto capacity = static_cast<std::size_t>(mSecondsShown * rate);
+    // The streams' histories together hold at most kMaxHistorySamples values, whatever the rate.
+    const double wanted = static_cast<double>(mSecondsShown) * static_cast<double>(rate);
+    const double most = static_cast<double>(kMaxHistorySamples / std::max<std::size_t>(1, mStreams.size()));
+    const auto capacity = static_cast<std::size_t>(std::min(wanted, most));
     for (const auto& stream : mStreams)
     {
         stream->mHistory.assign(capacity, stream->mDefault);

@@ -33,6 +33,9 @@ class StreamFeedbackTracer : public DeclarativeUI::SmartComponent,
                              protected juce::Timer
 {
 public:
+    /** The most values the streams' histories hold together (a long span at a high rate is cut to its newest part). */
+    static constexpr std::size_t kMaxHistorySamples = std::size_t{1} << 24;
+
     StreamFeedbackTracer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const DeclarativeUI::ParametersAttributes& declared, float secondsShown,
                          std::size_t nbAudioStreams, std::size_t nbValStreams, std::vector<std::string>&& roles);

@@ -246,7 +246,9 @@ void BasicCurveEditor::PaintBackground(juce::Graphics& g)
 void BasicCurveEditor::mouseDown(const juce::MouseEvent& event)
 {
     SmartComponent::mouseDown(event);
-    if (!event.mods.isLeftButtonDown() || PointCount() >= mMaxPoints)
+    // Control or the popup-menu click removes a point: on the empty area it adds none.
+    if (!event.mods.isLeftButtonDown() || event.mods.isCtrlDown() || event.mods.isPopupMenu() ||
+        PointCount() >= mMaxPoints)
         return;
     mDraggedPoint = InsertPoint(static_cast<float>(event.x), static_cast<float>(event.y));
     DraggablePoint& point = GetPoint(mDraggedPoint);
@@ -289,6 +291,11 @@ void BasicCurveEditor::OnPointPressed(DraggablePoint*, int index, juce::Point<in
     if ((event.mods.isCtrlDown() || event.mods.isRightButtonDown()) && index < PointCount())
     {
         RemovePoint(index);
+        // The drag stops with its point and does not pass to the next one.
+        if (mDraggedPoint == index)
+            mDraggedPoint = -1;
+        else if (mDraggedPoint > index)
+            --mDraggedPoint;
         RebuildPaths();
     }
 }

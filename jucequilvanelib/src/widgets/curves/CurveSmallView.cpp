@@ -217,9 +217,7 @@ void CurveSmallView::UpdateTracking()
         mLastPlayIndex = f;
     }
     const auto colourOf = [this](int age) {
-        const float alpha = 1.0f - 0.01f * static_cast<float>(age);
-        const int byte = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : static_cast<int>(std::nearbyint(alpha * 255.0f)));
-        return mColour.withAlpha(static_cast<juce::uint8>(byte));
+        return mColour.withAlpha(std::clamp(1.0f - 0.01f * static_cast<float>(age), 0.0f, 1.0f));
     };
     const auto w = static_cast<float>(getWidth());
     const auto ageOf = [this](int k) { return mPointAges[static_cast<std::size_t>(k)]; };

@@ -100,6 +100,13 @@ void EnvelopeEditor::PlacePoints()
     mFillPath.closeSubPath();
 }
 
+namespace
+{
+/** Time across from kMinX, level up from kMaxY - kRangeY. */
+constexpr PixelMap kEnvelopeMap{{EnvelopeEditor::kMinX, EnvelopeEditor::kRangeX},
+                                {EnvelopeEditor::kMaxY, -EnvelopeEditor::kRangeY}};
+} // namespace
+
 juce::Point<float> EnvelopeEditor::PointValue(int point) const
 {
     return {mPointTimes[static_cast<std::size_t>(point)], mLevels[static_cast<std::size_t>(point)]};
@@ -107,18 +114,12 @@ juce::Point<float> EnvelopeEditor::PointValue(int point) const
 
 juce::Point<int> EnvelopeEditor::PointPixel(int point) const
 {
-    const juce::Point<float> v = PointValue(point);
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    return {static_cast<int>((v.x - kMinX) * (w - 1.0f) / kRangeX + 0.5f),
-            static_cast<int>((kMaxY - v.y) * (h - 1.0f) / kRangeY + 0.5f)};
+    return kEnvelopeMap.Pixel(PointValue(point), *this);
 }
 
 juce::Point<float> EnvelopeEditor::ValueAt(juce::Point<int> pixel) const
 {
-    const auto w = static_cast<float>(std::max(1, getWidth()));
-    const auto h = static_cast<float>(std::max(1, getHeight()));
-    return {kMinX + kRangeX * static_cast<float>(pixel.x) / w, kMaxY - kRangeY * static_cast<float>(pixel.y) / h};
+    return kEnvelopeMap.Value(pixel, *this);
 }
 
 int EnvelopeEditor::PointAt(juce::Point<int> pixel) const
@@ -194,12 +195,12 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
         return;
     if (const int point = mDrag.Point(); point >= 0)
     {
-        juce::Point<float> moved = mDrag.Moved(ValueAt(event.getPosition()));
-        if (point == 4 && mLockLastLevel)
-            moved.y = mDrag.Start().y;
+        const juce::Point<float> moved = mDrag.Moved(ValueAt(event.getPosition()));
         if (point > 0)
             mDrag.Write(TimeEntry(point), moved.x);
-        mDrag.Write(kEnvelopeLevelEntry[point], moved.y);
+        // A locked last level moves sideways only: its level is not written.
+        if (point != 4 || !mLockLastLevel)
+            mDrag.Write(kEnvelopeLevelEntry[point], moved.y);
         UpdateViewFromModel(-1);
     }
     SmartComponent::mouseDrag(event);
@@ -207,9 +208,9 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
 
 void EnvelopeEditor::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     mDrag.Release();
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -91,18 +91,20 @@ juce::Point<float> EnvelopeMixer::ToSquare(juce::Point<float> view)
     return TurnInMixer(view, kMixerAngle, kMixerSquareScale);
 }
 
+namespace
+{
+constexpr PixelMap kMixerMap{{EnvelopeMixer::kMin, EnvelopeMixer::kRange},
+                             {EnvelopeMixer::kMin, EnvelopeMixer::kRange}};
+} // namespace
+
 juce::Point<int> EnvelopeMixer::PointPixel(int point) const
 {
-    const juce::Point<float> v = ToView(PointValue(point));
-    return {static_cast<int>((v.x - kMin) * static_cast<float>(getWidth() - 1) / kRange + 0.5f),
-            static_cast<int>((v.y - kMin) * static_cast<float>(getHeight() - 1) / kRange + 0.5f)};
+    return kMixerMap.Pixel(ToView(PointValue(point)), *this);
 }
 
 juce::Point<float> EnvelopeMixer::SquareAt(juce::Point<int> pixel) const
 {
-    const auto w = static_cast<float>(std::max(1, getWidth()));
-    const auto h = static_cast<float>(std::max(1, getHeight()));
-    return ToSquare({kMin + kRange * static_cast<float>(pixel.x) / w, kMin + kRange * static_cast<float>(pixel.y) / h});
+    return ToSquare(kMixerMap.Value(pixel, *this));
 }
 
 int EnvelopeMixer::PointAt(juce::Point<int> pixel) const
@@ -201,10 +203,10 @@ void EnvelopeMixer::mouseDrag(const juce::MouseEvent& event)
 
 void EnvelopeMixer::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     if (mDrag.Release())
         repaint();
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib

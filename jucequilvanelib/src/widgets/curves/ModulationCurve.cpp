@@ -16,6 +16,7 @@ constexpr float kModCurveMinX = -0.055f;
 constexpr float kModCurveRangeX = 1.1f;
 constexpr float kModCurveMaxY = 1.1f;
 constexpr float kModCurveRangeY = 1.2f;
+constexpr PixelMap kModCurveMap{{kModCurveMinX, kModCurveRangeX}, {kModCurveMaxY, -kModCurveRangeY}};
 constexpr std::size_t kModCurveStart = 0;
 constexpr std::size_t kModCurveBendX = 1;
 constexpr std::size_t kModCurveBendY = 2;
@@ -65,16 +66,12 @@ juce::Point<float> ModulationCurve::HandleValue(int handle) const
 
 juce::Point<int> ModulationCurve::Pixel(juce::Point<float> value) const
 {
-    return {static_cast<int>((value.x - kModCurveMinX) * static_cast<float>(getWidth() - 1) / kModCurveRangeX + 0.5f),
-            static_cast<int>((kModCurveMaxY - value.y) * static_cast<float>(getHeight() - 1) / kModCurveRangeY + 0.5f)};
+    return kModCurveMap.Pixel(value, *this);
 }
 
 juce::Point<float> ModulationCurve::ValueAt(juce::Point<int> pixel) const
 {
-    const auto w = static_cast<float>(std::max(1, getWidth()));
-    const auto h = static_cast<float>(std::max(1, getHeight()));
-    return {kModCurveMinX + static_cast<float>(pixel.x) * kModCurveRangeX / w,
-            kModCurveMaxY - static_cast<float>(pixel.y) * kModCurveRangeY / h};
+    return kModCurveMap.Value(pixel, *this);
 }
 
 int ModulationCurve::HandleAt(juce::Point<int> pixel) const
@@ -176,11 +173,11 @@ void ModulationCurve::mouseDrag(const juce::MouseEvent& event)
 
 void ModulationCurve::mouseUp(const juce::MouseEvent& event)
 {
-    if (!TakesMouse(*this, false))
-        return;
+    // A drag disabled midway still closes its edit.
     if (mGrabbed > 0)
         mGesture.End();
     mGrabbed = -1;
-    SmartComponent::mouseUp(event);
+    if (TakesMouse(*this, false))
+        SmartComponent::mouseUp(event);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -77,6 +77,39 @@ private:
     juce::Point<float> mPressed;
 };
 
+/** A linear map between one value axis and a component's pixels: `origin`
+    at pixel 0, `origin + span` across the size (a negative span runs up). */
+struct PixelAxis
+{
+    float mOrigin;
+    float mSpan;
+    /** The value's pixel over size - 1 pixels, rounded. */
+    int Pixel(float value, int size) const
+    {
+        return static_cast<int>((value - mOrigin) * static_cast<float>(size - 1) / mSpan + 0.5f);
+    }
+    /** The value at the pixel over size pixels (at least 1). */
+    float Value(int pixel, int size) const
+    {
+        return mOrigin + mSpan * static_cast<float>(pixel) / static_cast<float>(size > 1 ? size : 1);
+    }
+};
+
+/** The two axes of a point editor's value area over its component. */
+struct PixelMap
+{
+    PixelAxis mX;
+    PixelAxis mY;
+    juce::Point<int> Pixel(juce::Point<float> value, const juce::Component& c) const
+    {
+        return {mX.Pixel(value.x, c.getWidth()), mY.Pixel(value.y, c.getHeight())};
+    }
+    juce::Point<float> Value(juce::Point<int> pixel, const juce::Component& c) const
+    {
+        return {mX.Value(pixel.x, c.getWidth()), mY.Value(pixel.y, c.getHeight())};
+    }
+};
+
 /** The bound parameters declared under "param"; throws CException naming
     the widget when fewer than `least` are declared. */
 std::vector<unsigned> RequireParams(const rapidxml::xml_node<>* element, const std::string& what,
