@@ -103,28 +103,6 @@ protected:
         }
         handle.mouseUp(event(from + by));
     }
-    /** Each begin of the host's edits closed by its end before the next one opens. */
-    void ExpectWholeEdits()
-    {
-        Steinberg::Vst::ParamID open = 0;
-        bool isOpen = false;
-        for (const controllertest::RecordingHandler::Call& call : mHandler.mCalls)
-        {
-            if (call.mKind == 'b')
-            {
-                EXPECT_FALSE(isOpen) << call.mId;
-                open = call.mId;
-                isOpen = true;
-            }
-            else if (call.mKind == 'e')
-            {
-                EXPECT_TRUE(isOpen);
-                EXPECT_EQ(call.mId, open);
-                isOpen = false;
-            }
-        }
-        EXPECT_FALSE(isOpen);
-    }
     std::set<Steinberg::Vst::ParamID> Performed() const
     {
         std::set<Steinberg::Vst::ParamID> ids;
@@ -171,7 +149,7 @@ TEST_F(AdsrEditorOnTheModel, DraggingTheSustainCornerIsOneUndoStepThatRestoresTh
         EXPECT_GT(Editor().PointCentre(3).y, corner.y);
         EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
         EXPECT_FALSE(undo.IsTransactionOpen());
-        ExpectWholeEdits();
+        controllertest::ExpectWholeEdits(mHandler);
         // The drag edited its two parameters and no other.
         EXPECT_EQ(Performed(),
                   (std::set<Steinberg::Vst::ParamID>{Id("Synth1_VCAEnv_Decay"), Id("Synth1_VCAEnv_ADSR_Sustain")}));
@@ -206,7 +184,7 @@ TEST_F(AdsrEditorOnTheModel, BendingTheDecayIsOneUndoStepOfItsCurve)
     CallOnMessageThread([&] {
         EXPECT_NE(Value("ADSR_DecayCurve"), curve);
         EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
-        ExpectWholeEdits();
+        controllertest::ExpectWholeEdits(mHandler);
         EXPECT_EQ(Performed(), std::set<Steinberg::Vst::ParamID>{Id("Synth1_VCAEnv_ADSR_DecayCurve")});
         ASSERT_TRUE(undo.Undo());
     });

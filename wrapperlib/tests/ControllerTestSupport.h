@@ -171,6 +171,30 @@ public:
     std::vector<Steinberg::int32> mRestarts;
 };
 
+/** Each begin of the host's edits closed by its end, on the same parameter, before the next
+    one opens. */
+inline void ExpectWholeEdits(const RecordingHandler& handler)
+{
+    Steinberg::Vst::ParamID open = 0;
+    bool isOpen = false;
+    for (const RecordingHandler::Call& call : handler.mCalls)
+    {
+        if (call.mKind == 'b')
+        {
+            EXPECT_FALSE(isOpen) << call.mId;
+            open = call.mId;
+            isOpen = true;
+        }
+        else if (call.mKind == 'e')
+        {
+            EXPECT_TRUE(isOpen);
+            EXPECT_EQ(call.mId, open);
+            isOpen = false;
+        }
+    }
+    EXPECT_FALSE(isOpen);
+}
+
 /** Keeps the message thread busy with other work from construction until destruction
     (as another instance's long job would). */
 class BusyMessageThread

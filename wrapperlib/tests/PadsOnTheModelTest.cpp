@@ -113,24 +113,7 @@ TEST_F(PadsOnTheModel, AVocalPadDragIsOneUndoStepAndUndoRestoresBothParameters)
 
     // The host saw whole edits: each begin of a parameter closed by its end
     // before the next opens.
-    Steinberg::Vst::ParamID open = 0;
-    bool isOpen = false;
-    for (const RecordingHandler::Call& call : mHandler.mCalls)
-    {
-        if (call.mKind == 'b')
-        {
-            EXPECT_FALSE(isOpen) << call.mId;
-            open = call.mId;
-            isOpen = true;
-        }
-        else if (call.mKind == 'e')
-        {
-            EXPECT_TRUE(isOpen);
-            EXPECT_EQ(call.mId, open);
-            isOpen = false;
-        }
-    }
-    EXPECT_FALSE(isOpen);
+    controllertest::ExpectWholeEdits(mHandler);
 
     CallOnMessageThread([&] { ASSERT_TRUE(undo.Undo()); });
     EXPECT_TRUE(controllertest::WaitFor([&] { return !undo.IsBusy(); }));

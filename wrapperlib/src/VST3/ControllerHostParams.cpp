@@ -70,7 +70,7 @@ constexpr std::int32_t kSourceEngine = 3;
 constexpr std::int32_t kSourceSilentRestore = 4;
 constexpr std::int32_t kSourceMidi = 5;
 constexpr std::int32_t kSourceHardwarePosition = 6;
-constexpr std::int32_t kSourcePresetLoading = 8;
+constexpr std::int32_t kSourcePresetLoading = IHostParamsHost::kSourcePresetLoading;
 constexpr std::int32_t kSourceMacroDriven = 9;
 constexpr std::int32_t kSourceHostGesture = 10;
 /** The general parameter of the macro the panel edits ("Macro Edited"). */

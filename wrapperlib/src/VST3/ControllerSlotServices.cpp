@@ -283,8 +283,7 @@ namespace
 {
 /** The general reserved kind "PresetLoading". */
 constexpr std::int32_t kGeneralPresetLoading = 4;
-/** The change source of the "PresetLoading" marks: they notify without recording. */
-constexpr std::int32_t kSourcePresetLoading = 8;
+constexpr std::int32_t kSourcePresetLoading = IHostParamsHost::kSourcePresetLoading;
 } // namespace
 
 void BaseController::SetPresetLoadingValue(bool loading)

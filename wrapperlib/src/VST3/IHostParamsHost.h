@@ -28,6 +28,8 @@ class IHostParamsHost
 public:
     /** The controller's slots (IControllerFace::kSlotCount). */
     static constexpr std::size_t kSlots = 3;
+    /** The change source of the "PresetLoading" marks: they notify without recording. */
+    static constexpr std::int32_t kSourcePresetLoading = 8;
 
     /** The current records of the slots. */
     virtual std::array<SlotRecord, kSlots>& GetSlotRecords() = 0;
