@@ -222,6 +222,59 @@ TEST_F(ParamEQTest, ListsAndRangesItCannotWorkWithAreRefusedAtBuildNamingTheElem
         << mBuilder->GetBuildError();
 }
 
+TEST_F(ParamEQTest, APinImageIsDrawnOnEachSwitchedOnBandAndScalesWithTheHeightAsItsReach)
+{
+    // A 12 x 12 picture of one colour stands for the pin.
+    const juce::File picture = juce::File(testsupport::ScratchRoot()).getChildFile("parameq-pin.png");
+    picture.deleteFile();
+    {
+        juce::Image pin(juce::Image::ARGB, 12, 12, true);
+        juce::Graphics(pin).fillAll(juce::Colour(0xFF20E040));
+        juce::FileOutputStream out(picture);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(pin, out));
+    }
+    ASSERT_TRUE(BuildEq(EqXml(" pin-image=\"" + picture.getFullPathName().toStdString() + "\"")))
+        << mBuilder->GetBuildError();
+    // Bands 1 and 4 on, 2 and 3 off, every gain in the middle.
+    SetValues({0.2f, 0.5f, 1, 0.4f, 0.5f, 0.5f, 0, 0.6f, 0.5f, 0.5f, 0, 0.9f, 0.5f, 1});
+    const auto isPin = [](juce::Colour c) { return c.getGreen() > 200 && c.getRed() < 80 && c.getBlue() < 100; };
+    const auto pinPixels = [&](const juce::Image& image, juce::Point<float> centre, int half) {
+        int count = 0;
+        for (int y = -half; y < half; ++y)
+            for (int x = -half; x < half; ++x)
+                count +=
+                    isPin(image.getPixelAt(static_cast<int>(centre.x) + x, static_cast<int>(centre.y) + y)) ? 1 : 0;
+        return count;
+    };
+    juce::Image image = Snapshot(*mEq);
+    // The picture covers its 12 x 12 square at each switched-on band (the curve
+    // crosses it), and nothing of it shows at the switched-off bands.
+    EXPECT_GE(pinPixels(image, Pin(0, 0.5f), 6), 100);
+    EXPECT_GE(pinPixels(image, Pin(3, 0.5f), 6), 100);
+    EXPECT_EQ(pinPixels(image, Pin(1, 0.5f), 6), 0);
+    EXPECT_EQ(pinPixels(image, Pin(2, 0.5f), 6), 0);
+    EXPECT_EQ(pinPixels(image, Pin(0, 0.5f), 9) - pinPixels(image, Pin(0, 0.5f), 6), 0);
+
+    // The pin's reach is half its side: 5 pixels off grabs the band, 8 do not.
+    const auto grabs = [&](juce::Point<float> at) {
+        mCalls.clear();
+        mEq->mouseDown(noteeditorfixture::MouseAt(*mEq, at, at, juce::ModifierKeys::leftButtonModifier));
+        mEq->mouseUp(noteeditorfixture::MouseAt(*mEq, at, at, {}));
+        return !Calls().empty();
+    };
+    EXPECT_TRUE(grabs(Pin(0, 0.5f) + juce::Point<float>(5.0f, 0.0f)));
+    EXPECT_FALSE(grabs(Pin(0, 0.5f) + juce::Point<float>(8.0f, 0.0f)));
+
+    // At twice the height the picture is drawn at twice its side, and reaches twice as far.
+    mEq->setSize(mEq->getWidth(), 2 * mEq->getHeight());
+    mEq->UpdateViewFromModel(0);
+    image = Snapshot(*mEq);
+    EXPECT_GE(pinPixels(image, Pin(0, 0.5f), 12), 400);
+    EXPECT_TRUE(grabs(Pin(0, 0.5f) + juce::Point<float>(10.0f, 0.0f)));
+    EXPECT_FALSE(grabs(Pin(0, 0.5f) + juce::Point<float>(14.0f, 0.0f)));
+    picture.deleteFile();
+}
+
 TEST_F(ParamEQTest, AllGainsAtZeroDecibelsDrawAFlatCurveAcrossTheMiddleOfThePlot)
 {
     ASSERT_TRUE(BuildEq(EqXml())) << mBuilder->GetBuildError();
