@@ -1308,23 +1308,31 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
     {
         const std::uint32_t beats = mSteps / 4;
         const float beatW = w / static_cast<float>(beats);
-        for (std::uint32_t b = 0; b < beats; ++b)
-            for (std::uint32_t i = 0; i < mRows; ++i)
+        const auto rowColour = [this](std::uint32_t beat, std::uint32_t row) {
+            juce::Colour colour = (beat % 2 == 1) ? mOptions.mBgLight : mOptions.mBgDark;
+            if (mOptions.mColourKeyRows)
             {
-                juce::Colour colour = (b % 2 == 1) ? mOptions.mBgLight : mOptions.mBgDark;
-                if (mOptions.mColourKeyRows)
-                {
-                    const std::uint32_t n = i + static_cast<std::uint32_t>(mOptions.mColourKeyRowsOffset);
-                    const std::uint32_t pitchClass = 11 - (n % 12);
-                    if (pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10)
-                        colour =
-                            juce::Colour(static_cast<juce::uint8>(colour.getRed() * 0.8333333f),
-                                         static_cast<juce::uint8>(colour.getGreen() * 0.8333333f),
-                                         static_cast<juce::uint8>(colour.getBlue() * 0.8333333f), colour.getAlpha());
-                }
+                const std::uint32_t n = row + static_cast<std::uint32_t>(mOptions.mColourKeyRowsOffset);
+                const std::uint32_t pitchClass = 11 - (n % 12);
+                if (pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10)
+                    colour = juce::Colour(static_cast<juce::uint8>(colour.getRed() * 0.8333333f),
+                                          static_cast<juce::uint8>(colour.getGreen() * 0.8333333f),
+                                          static_cast<juce::uint8>(colour.getBlue() * 0.8333333f), colour.getAlpha());
+            }
+            return colour;
+        };
+        // Each beat's column in runs of rows of one colour: one rectangle a run.
+        for (std::uint32_t b = 0; b < beats; ++b)
+            for (std::uint32_t first = 0; first < mRows;)
+            {
+                const juce::Colour colour = rowColour(b, first);
+                std::uint32_t end = first + 1;
+                while (end < mRows && rowColour(b, end) == colour)
+                    ++end;
                 g.setColour(colour);
-                g.fillRect(
-                    juce::Rectangle<float>(static_cast<float>(b) * beatW, static_cast<float>(i) * rowH, beatW, rowH));
+                g.fillRect(juce::Rectangle<float>(static_cast<float>(b) * beatW, static_cast<float>(first) * rowH,
+                                                  beatW, static_cast<float>(end - first) * rowH));
+                first = end;
             }
     }
     g.setColour(mOptions.mLines);
