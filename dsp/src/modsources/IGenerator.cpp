@@ -424,7 +424,7 @@ void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, doubl
     mPointPhase = mSyncedPhase;
 }
 
-void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
+inline void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
 {
     double increment = mPreviousRate * mFreeScale;
     if (mSwingOn)
