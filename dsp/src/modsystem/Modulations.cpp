@@ -1012,10 +1012,10 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     // matrix marks none of them, the clones that run this block are told so
     // and do not read the markers; clones that do not run are not told, the
     // word holds for one control pass.
-    const dsp::ModDestinationSet& marked = GetMatrix().GetMarkedDestinations();
-    bool quiet = true;
-    for (std::uint32_t i = 0; i < 6; ++i)
-        quiet = quiet && !marked.Test(kEnvelopeFirstDestination[set] + i);
+    // The six destinations of every set lie in the second word of a set.
+    static_assert(kEnvelopeFirstDestination[0] >= 64 && kEnvelopeFirstDestination[5] + 5 < 128);
+    const std::uint64_t marked = GetMatrix().GetMarkedDestinations().words[1];
+    const bool quiet = ((marked >> (kEnvelopeFirstDestination[set] - 64)) & 0x3Fu) == 0;
     // At rest the one clone that runs may only repeat its last block.
     const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
         return clone.RepeatSkippedBlock(group);
