@@ -482,7 +482,7 @@ bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
     return true;
 }
 
-bool IGenerator::RunQuietBlock(const ProcessContext& context)
+inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
     // A transport that keeps playing only moves the song position on; a
