@@ -424,7 +424,7 @@ void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, doubl
     mPointPhase = mSyncedPhase;
 }
 
-void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
+inline void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
 {
     double increment = mPreviousRate * mFreeScale;
     if (mSwingOn)
@@ -482,7 +482,7 @@ bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
     return true;
 }
 
-bool IGenerator::RunQuietBlock(const ProcessContext& context)
+inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
     // A transport that keeps playing only moves the song position on; a

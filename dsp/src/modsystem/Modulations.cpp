@@ -926,7 +926,7 @@ dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, st
                               binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()));
 }
 
-void Modulations::ComputeSourceDestinations(std::uint64_t mask)
+inline void Modulations::ComputeSourceDestinations(std::uint64_t mask)
 {
     // No source: no destination to compute.
     if ((mask & ~kUnusedSourceBits) == 0)
@@ -934,7 +934,9 @@ void Modulations::ComputeSourceDestinations(std::uint64_t mask)
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::ModDestinationSet destinations;
     matrix.AddLiveDestinations(mask & ~kUnusedSourceBits, destinations);
-    matrix.ComputeDestinations(destinations);
+    // Sources that drive nothing leave nothing to compute.
+    if (destinations.Any())
+        matrix.ComputeDestinations(destinations);
 }
 
 void Modulations::RunMacro(std::uint32_t source)
@@ -991,43 +993,50 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
 }
 
-void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
-                          std::uint32_t voiceCount)
+template <class Cloner>
+void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
+                            const std::uint32_t* voices, std::uint32_t voiceCount)
 {
-    const auto run = [&](auto& cloner, std::uint32_t row) {
-        const dsp::ProcessContext context = RowContext(block, row);
-        // At rest one clone runs: alone when its cloner has nothing pending.
-        if (mResting && voiceCount == 1 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
-            return;
-        cloner.ProcessVoices(context, voiceCount, voices);
-    };
+    const dsp::ProcessContext context = RowContext(block, row);
+    // At rest one clone runs: alone when its cloner has nothing pending.
+    if (mResting && voiceCount == 1 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+        return;
+    cloner.ProcessVoices(context, voiceCount, voices);
+}
+
+template <class Cloner>
+void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::ProcessContext& block,
+                                 const std::uint32_t* voices, std::uint32_t voiceCount)
+{
     // An envelope set reads six destinations. When the
     // matrix marks none of them, the clones that run this block are told so
     // and do not read the markers; clones that do not run are not told, the
     // word holds for one control pass.
-    const auto runEnvelopes = [&](auto& cloner, std::uint32_t set) {
-        const dsp::ModDestinationSet& marked = GetMatrix().GetMarkedDestinations();
-        bool quiet = true;
-        for (std::uint32_t i = 0; i < 6; ++i)
-            quiet = quiet && !marked.Test(kEnvelopeFirstDestination[set] + i);
-        // At rest the one clone that runs may only repeat its last block.
-        const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
-            return clone.RepeatSkippedBlock(group);
-        };
-        if (quiet && mResting && voiceCount == 1 &&
-            cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
-            return;
-        if (quiet)
-        {
-            if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
-                cloner.Clone(0).TakeReadInputsQuiet();
-            else
-                for (std::uint32_t i = 0; i < voiceCount; ++i)
-                    if (voices[i] < cloner.kCloneCount)
-                        cloner.Clone(voices[i]).TakeReadInputsQuiet();
-        }
-        run(cloner, 10 + set);
+    // The six destinations of every set lie in the second word of a set.
+    static_assert(kEnvelopeFirstDestination[0] >= 64 && kEnvelopeFirstDestination[5] + 5 < 128);
+    const std::uint64_t marked = GetMatrix().GetMarkedDestinations().words[1];
+    const bool quiet = ((marked >> (kEnvelopeFirstDestination[set] - 64)) & 0x3Fu) == 0;
+    // At rest the one clone that runs may only repeat its last block.
+    const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
+        return clone.RepeatSkippedBlock(group);
     };
+    if (quiet && mResting && voiceCount == 1 && cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
+        return;
+    if (quiet)
+    {
+        if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
+            cloner.Clone(0).TakeReadInputsQuiet();
+        else
+            for (std::uint32_t i = 0; i < voiceCount; ++i)
+                if (voices[i] < cloner.kCloneCount)
+                    cloner.Clone(voices[i]).TakeReadInputsQuiet();
+    }
+    RunClones(cloner, 10 + set, block, voices, voiceCount);
+}
+
+void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
+                          std::uint32_t voiceCount)
+{
     switch (node)
     {
     case 5:
@@ -1040,7 +1049,8 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         const std::uint32_t k = node - 7;
         const float type = std::trunc(OwnValue(kRandom1ModuleType + k));
         if (type == 1.0f)
-            run(k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>(), 6 + k);
+            RunClones(k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>(), 6 + k, block, voices,
+                      voiceCount);
         else if (type == 0.0f)
         {
             TuringSource& turing = k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>();
@@ -1049,24 +1059,22 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         return;
     }
     case 9:
-        return run(Child<kFunction1>(), 8);
+        return RunClones(Child<kFunction1>(), 8, block, voices, voiceCount);
     case 10:
-        return run(Child<kFunction2>(), 9);
+        return RunClones(Child<kFunction2>(), 9, block, voices, voiceCount);
     case 11:
-        return runEnvelopes(Child<kSynth1Envelope>(), 0);
+        return RunEnvelopeSet(Child<kSynth1Envelope>(), 0, block, voices, voiceCount);
     case 12:
-        return runEnvelopes(Child<kSynth2Envelope>(), 1);
+        return RunEnvelopeSet(Child<kSynth2Envelope>(), 1, block, voices, voiceCount);
     case 13:
-        return runEnvelopes(Child<kMultiSample1Envelope>(), 2);
+        return RunEnvelopeSet(Child<kMultiSample1Envelope>(), 2, block, voices, voiceCount);
     case 14:
-        return runEnvelopes(Child<kMultiSample2Envelope>(), 3);
+        return RunEnvelopeSet(Child<kMultiSample2Envelope>(), 3, block, voices, voiceCount);
     case 15:
-        return runEnvelopes(Child<kLayerAFilterEnvelope>(), 4);
+        return RunEnvelopeSet(Child<kLayerAFilterEnvelope>(), 4, block, voices, voiceCount);
     case 16:
-        return runEnvelopes(Child<kLayerBFilterEnvelope>(), 5);
+        return RunEnvelopeSet(Child<kLayerBFilterEnvelope>(), 5, block, voices, voiceCount);
     default:
-        if (node >= 17 && node <= 24)
-            RunMacro(node);
         return;
     }
 }
@@ -1101,7 +1109,10 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     {
         if (node < 5 || node > 24)
             continue;
-        RunNode(node, block, mRunVoices.data(), count);
+        if (node >= 17)
+            RunMacro(node);
+        else
+            RunNode(node, block, mRunVoices.data(), count);
         // Right after a source ran, the destinations it drives follow, so a
         // later source reads parameters this one already modulated.
         const std::uint64_t bit = std::uint64_t(1) << node;

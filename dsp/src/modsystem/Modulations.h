@@ -255,9 +255,19 @@ private:
     void BuildBindings(std::uint32_t blockFrames);
     /** Module k's block context: the block's with binding row k. */
     dsp::ProcessContext RowContext(const dsp::ProcessContext& block, std::uint32_t row);
-    /** Runs the module of one scheduled node (5-24) for the voices. */
+    /** Runs the module of one scheduled source node (5-16) for the voices. */
     void RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
                  std::uint32_t voiceCount);
+    /** Runs a cloner's block on binding row `row` for the voices (at rest
+        its one clone alone when the cloner has nothing pending). */
+    template <class Cloner>
+    void RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, const std::uint32_t* voices,
+                   std::uint32_t voiceCount);
+    /** Runs envelope set `set` (0-5) for the voices, telling the clones that
+        run when the matrix marks none of the set's destinations. */
+    template <class Cloner>
+    void RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::ProcessContext& block,
+                        const std::uint32_t* voices, std::uint32_t voiceCount);
     /** A macro source (17-24) from its own parameter and its destination. */
     void RunMacro(std::uint32_t source);
     /** Recomputes the destinations of the sources in `mask`. */

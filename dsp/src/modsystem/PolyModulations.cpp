@@ -220,39 +220,11 @@ ModDestinationSet PolyModulations::GetLiveDestinations(std::uint32_t source) con
     return set;
 }
 
-void PolyModulations::AddLiveDestinations(std::uint64_t sources, ModDestinationSet& set) const
-{
-    static_assert(ModDestinationSet::kWords == 3 && kSources < 64);
-    std::uint64_t w0 = set.words[0];
-    std::uint64_t w1 = set.words[1];
-    std::uint64_t w2 = set.words[2];
-    for (std::uint64_t bits = sources & ((std::uint64_t(1) << kSources) - 1); bits != 0; bits &= bits - 1)
-    {
-        const auto& live = mLiveNonZero[static_cast<std::uint32_t>(__builtin_ctzll(bits))];
-        w0 |= live[0].load(std::memory_order_relaxed);
-        w1 |= live[1].load(std::memory_order_relaxed);
-        w2 |= live[2].load(std::memory_order_relaxed);
-    }
-    set.words[0] = w0;
-    set.words[1] = w1;
-    set.words[2] = w2;
-}
-
 bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const
 {
     if (mBlockSize == 0)
         return false;
     return mDestinationBuffers[destination * DestinationStride()] == kMarker;
-}
-
-float* PolyModulations::GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source)
-{
-    return mVoiceSourceBuffers.data() + (voice * kSources + source) * mSourceStride;
-}
-
-float* PolyModulations::GetSourceBuffer(std::uint32_t source)
-{
-    return mSourceBuffers.data() + source * mSourceStride;
 }
 
 void PolyModulations::ResizeSourceBuffers(std::uint32_t stride)
@@ -268,16 +240,6 @@ void PolyModulations::ResizeSourceBuffers(std::uint32_t stride)
     resize(mSourceBuffers, kSources);
     resize(mVoiceSourceBuffers, kVoices * kSources);
     mSourceStride = stride;
-}
-
-float* PolyModulations::GetVoiceDestinationBuffer(std::uint32_t voice, std::uint32_t destination)
-{
-    return mVoiceDestinationBuffers.data() + (voice * kDestinations + destination) * DestinationStride() + 1;
-}
-
-float* PolyModulations::GetDestinationBuffer(std::uint32_t destination)
-{
-    return mDestinationBuffers.data() + destination * DestinationStride() + 1;
 }
 
 void PolyModulations::RebuildSourceRows()

@@ -97,12 +97,21 @@ public:
         voice, as UpdateDestinationMarkers last wrote them. */
     const ModDestinationSet& GetMarkedDestinations() const { return mMarkedDestinations; }
 
-    float* GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source);
-    float* GetSourceBuffer(std::uint32_t source);
+    float* GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source)
+    {
+        return mVoiceSourceBuffers.data() + (voice * kSources + source) * mSourceStride;
+    }
+    float* GetSourceBuffer(std::uint32_t source) { return mSourceBuffers.data() + source * mSourceStride; }
     /** The first value of voice v's block of d (the marker is just before it). */
-    float* GetVoiceDestinationBuffer(std::uint32_t voice, std::uint32_t destination);
+    float* GetVoiceDestinationBuffer(std::uint32_t voice, std::uint32_t destination)
+    {
+        return mVoiceDestinationBuffers.data() + (voice * kDestinations + destination) * DestinationStride() + 1;
+    }
     /** The first value of d's shared block (the marker is just before it). */
-    float* GetDestinationBuffer(std::uint32_t destination);
+    float* GetDestinationBuffer(std::uint32_t destination)
+    {
+        return mDestinationBuffers.data() + destination * DestinationStride() + 1;
+    }
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     /** The number of values each source buffer holds. */
     std::uint32_t GetSourceStride() const { return mSourceStride; }
@@ -154,7 +163,23 @@ public:
     /** Adds the destinations of every source in `sources` (bit s: source
         s, below kSources) to `set`, word by word: the words are gathered in
         registers, not built as a set per source and merged from memory. */
-    void AddLiveDestinations(std::uint64_t sources, ModDestinationSet& set) const;
+    void AddLiveDestinations(std::uint64_t sources, ModDestinationSet& set) const
+    {
+        static_assert(ModDestinationSet::kWords == 3 && kSources < 64);
+        std::uint64_t w0 = set.words[0];
+        std::uint64_t w1 = set.words[1];
+        std::uint64_t w2 = set.words[2];
+        for (std::uint64_t bits = sources & ((std::uint64_t(1) << kSources) - 1); bits != 0; bits &= bits - 1)
+        {
+            const auto& live = mLiveNonZero[static_cast<std::uint32_t>(__builtin_ctzll(bits))];
+            w0 |= live[0].load(std::memory_order_relaxed);
+            w1 |= live[1].load(std::memory_order_relaxed);
+            w2 |= live[2].load(std::memory_order_relaxed);
+        }
+        set.words[0] = w0;
+        set.words[1] = w1;
+        set.words[2] = w2;
+    }
     /** The frame count of the last audio pass. */
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }
