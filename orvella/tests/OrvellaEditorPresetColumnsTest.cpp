@@ -2,14 +2,19 @@
 // factory bank: a click on the name opens them on the page the musician is on
 // (all presets, then the sound types; the playing preset marked), and a
 // preset chosen with the mouse or the keys loads and closes them, the page
-// staying where it was.
+// staying where it was; the choice's four texts come out of the columns in
+// their order (read from the product's log).
 
 #include "OrvellaBrowserData.h"
 
 #include "../../basictools/tests/ExternalTool.h"
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace editorpages;
@@ -125,4 +130,45 @@ TEST_F(OrvellaEditorPresetColumns, APresetChosenWithTheMouseOrTheKeysLoadsAndThe
     ASSERT_TRUE(Succeeded(escaped.run)) << escaped.run.errors;
     EXPECT_FALSE(RowMarked(escaped, "Preset Groups", 1));
     EXPECT_EQ(PlayingPresets(escaped), playing);
+}
+
+TEST_F(OrvellaEditorPresetColumns, ReturnOnAPreSelectedPresetGivesTheFourTextsInTheirOrder)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    // The log configuration the plug-in looks for in the maker's data folder: the columns'
+    // dispatcher at the debug level, to standard output.
+    const std::string data = testsupport::FreshScratchFolder("orvella-editor-columns-signals-data");
+    std::filesystem::create_directories(data + "/Quilvane/Orvella");
+    std::ofstream(data + "/Quilvane/Orvella/log.conf") << "LogInRelease 1\nLogOutputColors 0\nMCBDispatcher debug\n";
+    const std::string database = data + "/Quilvane/preset/db.db3";
+    const auto firstBass = [database] {
+        return Sqlite(database, "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1");
+    };
+    // The Bass group, Right pre-selects its first preset, Return chooses it.
+    const std::string keyed = OpenColumns() + BassGroup() + " --key Right --wait 0.3 --key Return --wait 1.5";
+    const Run run = EditorTaking(
+        "orvella-editor-columns-signals", keyed,
+        [&firstBass](const Run& r) { return MatchingValues(r.run.result.out, firstBass()) > 0; },
+        "XDG_DATA_HOME=" + testsupport::ShellQuote(data));
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    const std::string preset = firstBass();
+    ASSERT_FALSE(preset.empty());
+    EXPECT_GT(MatchingValues(run.run.result.out, preset), 0) << preset;
+    EXPECT_TRUE(MixPageShows(run));
+
+    // "| <ms> | T<thread> | MCBDispatcher | debug | Preset Columns emits <signal> : <text>"
+    static const std::regex line(
+        R"(^\|[^|]*\|[^|]*\| *MCBDispatcher *\| *debug *\| Preset Columns emits (\w+) : (.*)$)");
+    std::vector<std::pair<std::string, std::string>> signals;
+    std::istringstream out(run.run.result.out);
+    for (std::string text; std::getline(out, text);)
+        if (std::smatch m; std::regex_match(text, m, line))
+            signals.emplace_back(m[1], m[2]);
+    ASSERT_EQ(signals.size(), 4u) << run.run.result.out;
+    EXPECT_EQ(signals[0], std::make_pair(std::string("ParentItemNameChanged"), std::string("Bass")));
+    EXPECT_EQ(signals[1], std::make_pair(std::string("FirstColumnItemNameChanged"), std::string("Bass")));
+    EXPECT_EQ(signals[2], std::make_pair(std::string("ItemNameChanged"), preset));
+    // The entry's path in the tree: its group's name and its own, joined as the tree joins them.
+    EXPECT_EQ(signals[3], std::make_pair(std::string("ItemPathChanged"), "Bass" + preset));
 }

@@ -9,6 +9,8 @@
 #include "MultiColumnBrowser/IMCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "MultiColumnBrowser/MCBSeparator.h"
+#include "MultiColumnBrowser/MCBSideFiles.h"
+#include "Resources.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/layout/Flex.h"
@@ -21,16 +23,21 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-// The browser's parameters, bound by role; a change of "legacy-activated" is
-// the only one the browser reads back.
+// The browser's parameters, bound by role (an entry's index is its role); a
+// change of one reaches the browser with its role.
 class IMCBBrowser::ParamBinding : public DeclarativeUI::IViewControlledWithParamList
 {
 public:
     ParamBinding(const DeclarativeUI::ParametersAttributes& declared, IMCBBrowser& owner)
-        : IViewControlledWithParamList(declared.mGenerator, declared, Roles(), &owner)
+        : IViewControlledWithParamList(declared.mGenerator, declared, Roles(), &owner), mOwner(owner)
     {
     }
-    void UpdateViewFromModel(int /*index*/) override {}
+    void UpdateViewFromModel(int index) override
+    {
+        // What the browser writes itself is not read back.
+        if (!mOwner.mWritingParams && index >= 0 && static_cast<std::size_t>(index) < Roles().size())
+            mOwner.UpdateViewFromModel(static_cast<ParamRole>(index));
+    }
 
 private:
     static const std::vector<std::string>& Roles()
@@ -39,6 +46,7 @@ private:
                                                     "pre-selected-item-name", "legacy-activated"};
         return roles;
     }
+    IMCBBrowser& mOwner;
 };
 
 IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared* shared)
@@ -75,6 +83,20 @@ IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string&
     text("list-template", mListTemplateName);
     text("item-template", mItemTemplateName);
     text("separator-template", mSeparatorTemplateName);
+    // The side files' texts are taken as written, but for the reorder file's.
+    const auto raw = [&](const char* attribute, std::string& member) {
+        member = ::XMLUtils::GetStringAttributeRaw(element, attribute, "", style);
+    };
+    raw("dummy-item", mSideFiles.mDummyItem);
+    raw("merge-similar-node-delimiter", mSideFiles.mMergeDelimiter);
+    text("reorder-file", mSideFiles.mReorderFile);
+    raw("reorder-unlisted-content", mSideFiles.mReorderUnlisted);
+    raw("regroup-and-rename-file", mSideFiles.mRegroupAndRename);
+    raw("random-restriction-file", mSideFiles.mRandomRestriction);
+    if (!mSideFiles.mReorderUnlisted.empty() &&
+        ::XMLUtils::FindAttributeWithFallback("unlisted-content-category", element, style) == nullptr)
+        QUILVANE_THROW("Attribute (unlisted-content-category) required not defined");
+    raw("unlisted-content-category", mSideFiles.mUnlistedCategory);
     // A duration is whole milliseconds; a negative one scrolls at once.
     const double duration =
         ::XMLUtils::GetDoubleAttributeMax("animation-duration-ms", element, style, *shared, 250.0, 1.0e12);
@@ -270,7 +292,7 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
     }
     mCurrentColumn = mLists.empty() ? std::numeric_limits<std::uint64_t>::max() : mLists.size() - 1;
     if (BuildTree())
-        RemoveColumnsFrom(SelectedColumnsEnd());
+        RemoveColumnsFrom(ColumnsEnd(*mSelectedNode));
 
     const std::vector<MCBBrowserListContainer*> declared = mLists;
     const auto columnNamed = [&declared](const std::string& name) -> MCBBrowserListContainer* {
@@ -343,6 +365,8 @@ bool IMCBBrowser::BuildTree()
         return mSelectedNode != nullptr;
     }
     previous.reset();
+    if (mRoot != nullptr)
+        AdaptTree();
     OnTreeBuilt();
     mSelectedNode = GetDefaultItem();
     if (mFlags.mPreSelection)
@@ -350,10 +374,74 @@ bool IMCBBrowser::BuildTree()
     return mSelectedNode != nullptr;
 }
 
-std::uint64_t IMCBBrowser::SelectedColumnsEnd() const
+std::uint64_t IMCBBrowser::ColumnsEnd(const MCBTreeNode& node)
 {
-    const auto depth = static_cast<std::uint64_t>(std::max<std::int64_t>(0, mSelectedNode->GetDepth()));
-    return depth + (mSelectedNode->IsLeaf() ? 1 : 2);
+    const auto depth = static_cast<std::uint64_t>(std::max<std::int64_t>(0, node.GetDepth()));
+    return depth + (node.IsLeaf() ? 1 : 2);
+}
+
+const MCBTreeNode& IMCBBrowser::FirstColumnAncestor(const MCBTreeNode& node)
+{
+    const MCBTreeNode* top = &node;
+    while (top->GetParent() != nullptr && top->GetParent()->GetParent() != nullptr)
+        top = top->GetParent();
+    return *top;
+}
+
+namespace
+{
+/** A side file: named relative to the resources folder; an empty name names none. */
+std::string SideFile(const std::string& name)
+{
+    return name.empty() ? std::string() : Resources::GetInstance()->GetResourcesFolder() + "/" + name;
+}
+} // namespace
+
+void IMCBBrowser::AdaptTree()
+{
+    if (!mSideFiles.mDummyItem.empty())
+        MCBSideFiles::AddDummyItem(*mRoot, mSideFiles.mDummyItem);
+    if (!mSideFiles.mMergeDelimiter.empty())
+        MCBSideFiles::MergeSimilarNodes(*mRoot, mSideFiles.mMergeDelimiter);
+    if (!mSideFiles.mReorderFile.empty())
+        mRoot->ApplyRegroupEntries(MCBSideFiles::ReadReorderEntries(SideFile(mSideFiles.mReorderFile), mLegacyActive));
+    if (!mSideFiles.mReorderUnlisted.empty())
+        MCBSideFiles::MoveUnlistedCategories(*mRoot, SideFile(mSideFiles.mReorderUnlisted),
+                                             mSideFiles.mUnlistedCategory);
+    if (!mSideFiles.mRegroupAndRename.empty())
+        mRoot->GroupChildrenByPrefix(MCBSideFiles::ReadRegroupAndRenameEntries(SideFile(mSideFiles.mRegroupAndRename)));
+}
+
+void IMCBBrowser::UpdateViewFromModel(ParamRole role)
+{
+    if (role != kLegacyActivated || mRoot == nullptr || mParams == nullptr)
+        return;
+    const DeclarativeUI::IParameterController* controller = mParams->GetParamController(role);
+    int step = 0;
+    if (controller != nullptr && controller->GetNbDiscreteValues() > 0)
+    {
+        const int steps = controller->GetNbDiscreteValues();
+        step = std::clamp(static_cast<int>(controller->GetNormalizedValue() * static_cast<float>(steps)), 0, steps - 1);
+    }
+    mLegacyActive = step > 0;
+    RefreshData();
+}
+
+void IMCBBrowser::SelectRandomObject()
+{
+    if ((mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode) == nullptr || mRoot == nullptr)
+        return;
+    const MCBTreeNode* category = nullptr;
+    if (mSelectedNode != nullptr)
+        if (const std::vector<std::uint64_t> path = mSelectedNode->GetIndexPath(); !path.empty())
+            category = mRoot->GetChild(static_cast<std::size_t>(path.front()));
+    // Without a restriction file the whole tree is drawn from.
+    MCBTreeNode* leaf = MCBTreeNode::PickRandomLeaf(
+        MCBSideFiles::RandomCandidateRoots(*mRoot, SideFile(mSideFiles.mRandomRestriction), category));
+    if (leaf == nullptr)
+        return;
+    UpdateColumnsForNode(leaf, false);
+    Commit();
 }
 
 void IMCBBrowser::RefreshData()
@@ -364,7 +452,7 @@ void IMCBBrowser::RefreshData()
             RemoveDetachedColumns();
         return;
     }
-    RemoveColumnsFrom(SelectedColumnsEnd());
+    RemoveColumnsFrom(ColumnsEnd(*mSelectedNode));
     mCurrentColumn = static_cast<std::uint64_t>(std::max<std::int64_t>(0, mSelectedNode->GetDepth()));
     RebuildColumns();
 }
@@ -560,19 +648,21 @@ void IMCBBrowser::WriteParam(std::size_t role, const std::string& text)
     if (mParams == nullptr || mParams->GetRoleParamId(role) == DeclarativeUI::kNoParamId)
         return;
     if (DeclarativeUI::IParameterController* controller = mParams->GetParamController(role))
+    {
+        mWritingParams = true;
         controller->SetData(text, true);
+        mWritingParams = false;
+    }
 }
 
-void IMCBBrowser::MarkSelectedPath()
+void IMCBBrowser::MarkPathOf(const MCBTreeNode& node, bool alsoPreSelect)
 {
-    if (mSelectedNode == nullptr)
-        return;
-    const std::vector<std::uint64_t> path = mSelectedNode->GetIndexPath();
+    const std::vector<std::uint64_t> path = node.GetIndexPath();
     for (std::size_t i = 0; i < path.size(); ++i)
         if (MCBBrowserListContainer* list = ListAt(static_cast<std::int64_t>(i)))
         {
             list->CreateItemsAround(path[i]);
-            list->SelectItem(path[i], false);
+            list->SelectItem(path[i], alsoPreSelect);
         }
 }
 
@@ -618,10 +708,7 @@ void IMCBBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool /*fromN
             if (const MCBTreeNode* parent = node->GetParent())
             {
                 EmitSignal("ParentItemNameChanged", parent->GetDisplayName());
-                const MCBTreeNode* top = node;
-                while (top->GetParent() != nullptr && top->GetParent()->GetParent() != nullptr)
-                    top = top->GetParent();
-                EmitSignal("FirstColumnItemNameChanged", top->GetDisplayName());
+                EmitSignal("FirstColumnItemNameChanged", FirstColumnAncestor(*node).GetDisplayName());
             }
             EmitSignal("ItemNameChanged", name);
             EmitSignal("ItemPathChanged", path);
@@ -632,8 +719,8 @@ void IMCBBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool /*fromN
         WriteParam(pathRole, node->IsDummy() ? std::string() : path);
         WriteParam(nameRole, node->IsDummy() ? std::string() : name);
     }
-    if (!preSelectOnly && node->GetParent() != mRoot.get())
-        MarkSelectedPath();
+    if (!preSelectOnly && node->GetParent() != mRoot.get() && mSelectedNode != nullptr)
+        MarkPathOf(*mSelectedNode, false);
     RelayoutColumns();
 }
 
@@ -823,20 +910,6 @@ void IMCBBrowser::ToggleVisibleBrowser()
         Show();
 }
 
-MCBTreeNode* IMCBBrowser::NodeShownAt(std::uint64_t column, std::uint64_t row) const
-{
-    const MCBTreeNode* current = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
-    if (current == nullptr || mRoot == nullptr)
-        return nullptr;
-    const std::vector<std::uint64_t> path = current->GetIndexPath();
-    const MCBTreeNode* node = mRoot.get();
-    for (std::uint64_t i = 0; i < column && node != nullptr; ++i)
-        node = node->IsLeaf() ? nullptr : node->GetChild(static_cast<std::size_t>(i < path.size() ? path[i] : 0));
-    if (node == nullptr || node->IsLeaf() || row >= node->GetChildCount())
-        return nullptr;
-    return node->GetChild(static_cast<std::size_t>(row));
-}
-
 bool IMCBBrowser::OnItemClicked(std::uint64_t column, std::uint64_t row)
 {
     const MCBTreeNode* from = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
@@ -844,7 +917,7 @@ bool IMCBBrowser::OnItemClicked(std::uint64_t column, std::uint64_t row)
         return false;
     const std::vector<std::uint64_t> fromPath = from->GetIndexPath();
     if (column < mLists.size())
-        if (MCBTreeNode* node = NodeShownAt(column, row))
+        if (MCBTreeNode* node = FindNodeInColumnPath(column, row))
         {
             const bool preOnly =
                 mFlags.mPreSelection && (!node->IsLeaf() || (!mFlags.mCloseOnClick && !mFlags.mSelectOnClick));
@@ -951,6 +1024,7 @@ bool IMCBBrowser::RegisterSlotImpl(const std::string& name)
         {"CloseBrowser", [this] { Hide(); }},
         {"ToggleVisibleBrowser", [this] { ToggleVisibleBrowser(); }},
         {"RefreshData", [this] { RefreshData(); }},
+        {"SelectRandom", [this] { SelectRandomObject(); }},
     };
     for (const auto& [slot, action] : actions)
         if (name == slot)

@@ -62,6 +62,19 @@ public:
         bool mSelectOnClick = true;
     };
 
+    /** The placeholder entry and the side files that adapt a built tree (file
+        names relative to the resources folder); an empty text skips its step. */
+    struct SideFileTexts
+    {
+        std::string mDummyItem;
+        std::string mMergeDelimiter;
+        std::string mReorderFile;
+        std::string mReorderUnlisted;
+        std::string mUnlistedCategory;
+        std::string mRegroupAndRename;
+        std::string mRandomRestriction;
+    };
+
     /** The texts put on the icons of leaves and folders, inactive and active. */
     struct IconTexts
     {
@@ -71,9 +84,11 @@ public:
         std::string mNodeActive;
     };
 
-    /** Reads the flags, the icon texts, "animation-duration-ms" (250) and
-        "easing" ("InQuad") of the element, with its predefined style as
-        fallback; a null element keeps the defaults. */
+    /** Reads the flags, the icon texts, the side-file texts,
+        "animation-duration-ms" (250) and "easing" ("InQuad") of the element,
+        with its predefined style as fallback; a null element keeps the
+        defaults. Throws CException for "reorder-unlisted-content" without
+        "unlisted-content-category". */
     IMCBBrowser(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared* shared);
     explicit IMCBBrowser(const std::string& name) : IMCBBrowser(nullptr, name, nullptr) {}
     ~IMCBBrowser() override;
@@ -100,8 +115,9 @@ public:
     static void FindListContainers(DeclarativeUI::SmartComponent& component,
                                    std::vector<MCBBrowserListContainer*>& out);
 
-    /** Rebuilds the tree (CreateDataTree, OnTreeBuilt), selects the default
-        item and refills the columns along it. */
+    /** Rebuilds the tree (CreateDataTree, the placeholder entry and the side
+        files, OnTreeBuilt), selects the default item and refills the columns
+        along it. */
     void RefreshData();
     /** Refills the columns along the selected node (only while showing). */
     void RebuildColumns();
@@ -160,6 +176,11 @@ public:
     bool NavigateToPrevious();
     bool Back();
     void ToggleVisibleBrowser();
+    /** Draws a leaf (among the top-level categories the restriction file
+        groups with the current one), shows it and selects it. */
+    void SelectRandomObject();
+    /** The node's ancestor in column 0 (the node itself there). */
+    static const MCBTreeNode& FirstColumnAncestor(const MCBTreeNode& node);
     /** Whether some node's path is the text. */
     bool HasItem(const std::string& text) const;
     /** Emits a text on a signal that was asked for, then tells the listener. */
@@ -185,6 +206,9 @@ public:
     Listener* GetListener() const { return mListener; }
     const Flags& GetFlags() const { return mFlags; }
     const IconTexts& GetIconTexts() const { return mIconTexts; }
+    const SideFileTexts& GetSideFileTexts() const { return mSideFiles; }
+    /** Legacy content is active (the "legacy-activated" parameter is above its first step). */
+    bool IsLegacyActive() const { return mLegacyActive; }
     bool IsKeyboardEnabled() const { return mKeyboardEnabled; }
     void SetKeyboardEnabled(bool enabled) { mKeyboardEnabled = enabled; }
     MCBTreeNode* GetRoot() const { return mRoot.get(); }
@@ -198,6 +222,9 @@ protected:
     /** The node selected when the tree is built, or null. */
     virtual MCBTreeNode* GetDefaultItem() = 0;
     virtual void OnTreeBuilt() {}
+    /** A bound parameter changed (its role): a "legacy-activated" change
+        switches legacy content and rebuilds the tree; the others are ignored. */
+    virtual void UpdateViewFromModel(ParamRole role);
     /** Deletes what a node stands for; false when refused. */
     virtual bool DeleteItem(MCBTreeNode* /*node*/) { return false; }
     bool RegisterSignalImpl(const std::string& name) override;
@@ -208,9 +235,17 @@ protected:
     IMessagePopup* FindMessagePopup();
     /** Removes the detached columns from the list container. */
     void RemoveDetachedColumns();
+    /** Writes a text into the parameter of a role (nothing without one). */
+    void WriteParam(std::size_t role, const std::string& text);
+    /** The first column after those a node needs (its own, and its children's for a folder). */
+    static std::uint64_t ColumnsEnd(const MCBTreeNode& node);
+    /** Every column along the node's path marks its row as selected (and pre-selected). */
+    void MarkPathOf(const MCBTreeNode& node, bool alsoPreSelect);
 
     Flags mFlags;
     IconTexts mIconTexts;
+    SideFileTexts mSideFiles;
+    bool mLegacyActive = false;
     bool mKeyboardEnabled = true;
     std::unique_ptr<MCBTreeNode> mRoot;
     MCBTreeNode* mSelectedNode = nullptr;
@@ -239,20 +274,17 @@ private:
     using TextSignal = DeclarativeUI::SignalOf<void(const std::string&)>;
 
     void UpdateColumnsForNode(MCBTreeNode* node, bool preSelectOnly);
-    /** The node shown at a row of a column, walking from the root along the current node's path. */
-    MCBTreeNode* NodeShownAt(std::uint64_t column, std::uint64_t row) const;
+    /** The placeholder entry and the side files, in their order, over a built tree. */
+    void AdaptTree();
     MCBBrowserListContainer* ListAt(std::int64_t column) const;
-    void WriteParam(std::size_t role, const std::string& text);
-    /** Every column along the selected node's path marks its row. */
-    void MarkSelectedPath();
     /** A new tree and its default item; false without one. */
     bool BuildTree();
-    /** The first column after those the selected node needs. */
-    std::uint64_t SelectedColumnsEnd() const;
     void timerCallback() override;
 
     MCBScrollAnimation mScroll{250, Easing::InQuad};
     std::unique_ptr<ParamBinding> mParams;
+    /** Set while the browser writes a parameter of its own. */
+    bool mWritingParams = false;
     /** The signals asked for, by the djb2 hash of their names. */
     std::map<std::int64_t, std::unique_ptr<TextSignal>> mSignals;
     IMessagePopup* mMessagePopup = nullptr;

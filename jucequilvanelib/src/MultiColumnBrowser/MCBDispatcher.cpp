@@ -169,6 +169,8 @@ void MCBDispatcher::OnBrowserSignal(IMCBBrowser& browser, const std::string& sig
         CLog::LogError("gui", "Signal not found for browser " + getName().toStdString() + " : " + signal);
         return;
     }
+    // The order in which a choice's signals come out can be followed in the log.
+    CLog::LogParts("MCBDispatcher", CLog::kDebug, getName().toStdString(), " emits ", signal, " : ", value);
     if (target != nullptr)
         (*target)(value);
 }
@@ -239,6 +241,7 @@ bool MCBDispatcher::RegisterSlotImpl(const std::string& name)
         {"NavigateToPrevious", [](IMCBBrowser& b) { b.NavigateToPrevious(); }},
         {"Back", [](IMCBBrowser& b) { b.Back(); }},
         {"Validate", [](IMCBBrowser& b) { b.Validate(); }},
+        {"SelectRandom", [](IMCBBrowser& b) { b.SelectRandomObject(); }},
         {"OpenBrowser", [](IMCBBrowser& b) { b.Show(); }},
         {"CloseBrowser", [](IMCBBrowser& b) { b.Hide(); }},
         {"ToggleVisibleBrowser", [](IMCBBrowser& b) { b.ToggleVisibleBrowser(); }},

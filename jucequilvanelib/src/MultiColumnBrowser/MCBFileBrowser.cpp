@@ -341,6 +341,17 @@ MCBTreeNode* MCBFileBrowser::GetDefaultItem()
     MCBTreeNode* const firstLeaf = leaves.empty() ? nullptr : leaves.front();
     if (const std::optional<std::string> selected = BoundText(kSelectedItem))
     {
+        if (selected->empty() && !GetSideFileTexts().mDummyItem.empty())
+        {
+            // No file chosen yet: the placeholder entry stands for it.
+            MCBTreeNode* dummy = nullptr;
+            mRoot->Visit(dummy, [](MCBTreeNode*& out, MCBTreeNode& node) {
+                if (out == nullptr && node.IsDummy())
+                    out = &node;
+            });
+            mFallback = false;
+            return dummy;
+        }
         if (selected->empty() && mDefaultItem.empty())
         {
             mFallback = true;
@@ -367,6 +378,44 @@ MCBTreeNode* MCBFileBrowser::GetDefaultItem()
         return mRoot.get();
     mFallback = true;
     return firstLeaf;
+}
+
+void MCBFileBrowser::UpdateViewFromModel(ParamRole role)
+{
+    if (role != kSelectedItem)
+        return IMCBBrowser::UpdateViewFromModel(role);
+    if (mRoot == nullptr)
+        return;
+    // The bound path changed: its file is selected, and the columns follow.
+    mSelectedNode = GetDefaultItem();
+    if (mFlags.mPreSelection)
+        mPreSelectedNode = mSelectedNode;
+    MCBTreeNode* const node = mSelectedNode;
+    if (node == nullptr)
+        return;
+    RemoveColumnsFrom(ColumnsEnd(*node));
+    mCurrentColumn = static_cast<std::uint64_t>(std::max<std::int64_t>(0, node->GetDepth()));
+    MarkPathOf(*node, true);
+    if (const MCBTreeNode* parent = node->GetParent())
+    {
+        if (mFallback)
+        {
+            // The path names no listed file: the name signal shows what the path would be called.
+            const std::string text = mLegacyActive ? std::string() : BoundText(kSelectedItem).value_or(std::string());
+            EmitSignal("ItemPathChanged", "");
+            EmitSignal("ItemNameChanged", MCBFileBrowserTreeNode(text, text, true).GetDisplayName());
+            EmitSignal("ParentItemNameChanged", "");
+            EmitSignal("FirstColumnItemNameChanged", "");
+        }
+        else
+        {
+            EmitSignal("ItemPathChanged", node->GetPath(false));
+            EmitSignal("ItemNameChanged", node->GetDisplayName());
+            EmitSignal("ParentItemNameChanged", parent->GetDisplayName());
+            EmitSignal("FirstColumnItemNameChanged", FirstColumnAncestor(*node).GetDisplayName());
+        }
+    }
+    RebuildColumns();
 }
 
 IMCBBrowser::ItemInfo MCBFileBrowser::GetItemInfo(std::uint64_t column, std::uint64_t row)
@@ -590,6 +639,18 @@ bool MCBFileBrowser::SaveAsNamed(const std::string& name)
 
 void MCBFileBrowser::SaveImpl(const std::string& path)
 {
+    // Bound by name only, the browser finds the saved file again by its name.
+    if (!BoundText(kSelectedItem).has_value() && BoundText(kSelectedItemName).has_value())
+    {
+        std::string stem = mcbfs::path(path).filename().string();
+        if (stem != "." && stem != "..")
+            stem = mcbfs::path(stem).stem().string();
+        const DeclarativeUI::IParameterController* controller = GetParams()->GetParamController(kSelectedItemName);
+        if (controller != nullptr && controller->GetDataSize() > 0 &&
+            stem.size() > static_cast<std::size_t>(controller->GetDataSize()))
+            stem.resize(static_cast<std::size_t>(controller->GetDataSize()));
+        WriteParam(kSelectedItemName, stem);
+    }
     if (mSaveFileSignal != nullptr)
         (*mSaveFileSignal)(path);
     try

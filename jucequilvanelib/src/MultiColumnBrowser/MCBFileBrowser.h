@@ -80,6 +80,8 @@ protected:
     bool DeleteItem(MCBTreeNode* node) override;
     bool RegisterSlotImpl(const std::string& name) override;
     bool RegisterSignalImpl(const std::string& name) override;
+    /** A new bound path selects its file (or the placeholder entry) and emits the four signals. */
+    void UpdateViewFromModel(ParamRole role) override;
 
 private:
     using PathSignal = DeclarativeUI::SignalOf<void(const std::string&)>;

@@ -175,6 +175,12 @@ TEST_F(Dispatcher, SlotsAndKeysGoToTheActiveBrowserAndOnlyItsSignalsComeOut)
     mDispatcher->Show();
     EXPECT_TRUE(mDispatcher->isVisible());
     EXPECT_EQ(Visible(), (std::vector<bool>{true, false}));
+    // A random draw is the active browser's, chosen for real.
+    const std::size_t names = mNames.size();
+    Slot<void()>("SelectRandom")();
+    EXPECT_EQ(mBrowsers[1]->GetSelectedNode()->GetDisplayName(), "Second-one");
+    ASSERT_EQ(mNames.size(), names + 1);
+    EXPECT_EQ(mNames.back(), mBrowsers[0]->GetSelectedNode()->GetDisplayName());
 }
 
 TEST_F(Dispatcher, AClickIntoAnotherBrowserMakesItActive)

@@ -21,9 +21,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MCBFileBrowserTest
@@ -165,6 +168,28 @@ protected:
     MCBTestTemplates::Templates mTemplates{mShared};
     std::unique_ptr<Browser> mBrowser;
 };
+
+// What a browser tells the dispatcher that holds it: its signals, in order.
+class SignalRecorder : public lib::IMCBBrowser::Listener
+{
+public:
+    void OnBrowserSignal(lib::IMCBBrowser&, const std::string& signal, const std::string& value) override
+    {
+        mSignals.emplace_back(signal, value);
+    }
+    void OnBrowserClicked(lib::IMCBBrowser&) override {}
+    void OnBrowserHideRequested(lib::IMCBBrowser&) override {}
+    std::vector<std::pair<std::string, std::string>> mSignals;
+};
+
+/** The parameter a generator made for an id. */
+testsupport::DataController& Made(testsupport::DataGenerator& generator, unsigned id)
+{
+    for (testsupport::DataController* controller : generator.mMade)
+        if (controller->mId == id)
+            return *controller;
+    throw std::runtime_error("no parameter " + std::to_string(id));
+}
 
 TEST_F(FileBrowser, ListsAcceptedFilesAndFoldersButNoTextFilesDotFoldersOrLinks)
 {
@@ -386,17 +411,7 @@ TEST_F(FileBrowser, LegacyWildcardsGiveTheExtensions)
 
 TEST_F(FileBrowser, ChoosingAFileSignalsItsPathAndRemovingAUserFolderAsksFirst)
 {
-    class Recorder : public lib::IMCBBrowser::Listener
-    {
-    public:
-        void OnBrowserSignal(lib::IMCBBrowser&, const std::string& signal, const std::string& value) override
-        {
-            mSignals.emplace_back(signal, value);
-        }
-        void OnBrowserClicked(lib::IMCBBrowser&) override {}
-        void OnBrowserHideRequested(lib::IMCBBrowser&) override {}
-        std::vector<std::pair<std::string, std::string>> mSignals;
-    } recorder;
+    SignalRecorder recorder;
     Open();
     mBrowser->AddUserPath((mFolder / "mine").string());
     mBrowser->SetListener(&recorder);
@@ -482,23 +497,12 @@ TEST_F(FileBrowser, TheDefaultItemIsTheBoundPathOrNameElseTheFirstFile)
 
 TEST_F(FileBrowser, OverTheSamplesFolderTheFactoryAndUserRootsLieUnderIt)
 {
-    // A samples manager that only knows its folder.
-    class Samples : public lib::ISamplesManager
-    {
-    public:
-        explicit Samples(std::string folder) : mFolder(std::move(folder)) {}
-        std::vector<std::int32_t> GetSampleIds() const override { return {}; }
-        std::vector<std::string> GetFileExtensions() const override { return {".sfz"}; }
-        std::string GetSamplesFolder() const override { return mFolder; }
-        std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return kAccepted; }
-        std::string mFolder;
-    };
     const std::string s = Q("samples");
     ASSERT_EQ(testsupport::RunCommand("mkdir -p " + s + "/Factory/Keys/Pianos " + s + "/User/Keys && touch " + s +
                                       "/Factory/Keys/Pianos/Grand.sfz " + s + "/User/Keys/Mine.sfz " + s +
                                       "/User/Keys/Mine.wav " + Q("mine/Kits/Kit.sfz")),
               0);
-    Samples samples((mFolder / "samples").string());
+    MCBTestTemplates::Samples samples((mFolder / "samples").string());
     mShared.mSamplesManager = static_cast<lib::ISamplesManager*>(&samples);
     Open(R"(<MCBFileBrowser root-folder="Keys" uses-sample-folder="true" uses-factory-user-path="true")"
          R"( extensions=".sfz" user-folders-file="folders.json" create-user-directory="true"/>)");
@@ -512,6 +516,95 @@ TEST_F(FileBrowser, OverTheSamplesFolderTheFactoryAndUserRootsLieUnderIt)
     EXPECT_EQ(NodeAt("samples/User/Keys/Mine.wav"), nullptr);
     EXPECT_NE(NodeAt("mine/Kits/Kit.sfz"), nullptr);
     EXPECT_EQ(NodeAt("mine/Kits/snare.wav"), nullptr);
+}
+
+TEST_F(FileBrowser, ANewBoundPathSelectsItsFileAndSignalsItOnceElseItsName)
+{
+    const std::string samples = (mFolder / "res/Samples").string();
+    testsupport::DataGenerator generator;
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" pre-selection="false">)"
+         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    testsupport::DataController& path = Made(generator, 1);
+    SignalRecorder recorder;
+    mBrowser->SetListener(&recorder);
+    using Signals = std::vector<std::pair<std::string, std::string>>;
+
+    // Another view names a file: it is selected, and the signals carry its path and names.
+    path.SetData(samples + "/Loops/loop.aif", true);
+    ASSERT_NE(mBrowser->GetSelectedNode(), nullptr);
+    EXPECT_EQ(mBrowser->GetSelectedNode()->GetPath(false), samples + "/Loops/loop.aif");
+    EXPECT_EQ(recorder.mSignals, (Signals{{"ItemPathChanged", samples + "/Loops/loop.aif"},
+                                          {"ItemNameChanged", "loop"},
+                                          {"ParentItemNameChanged", "Loops"},
+                                          {"FirstColumnItemNameChanged", "Loops"}}));
+
+    // A path the tree does not hold: the first file, and only the name the path would show.
+    recorder.mSignals.clear();
+    path.SetData(samples + "/Gone/Old Take.wav", true);
+    EXPECT_TRUE(mBrowser->IsFallback());
+    EXPECT_EQ(mBrowser->GetSelectedNode()->GetPath(false), samples + "/Full/a.wav");
+    EXPECT_EQ(recorder.mSignals, (Signals{{"ItemPathChanged", ""},
+                                          {"ItemNameChanged", "Old Take"},
+                                          {"ParentItemNameChanged", ""},
+                                          {"FirstColumnItemNameChanged", ""}}));
+
+    // A file chosen in the browser writes its path, which the browser does not read back as a new one.
+    recorder.mSignals.clear();
+    const int writes = path.mWrites;
+    mBrowser->SelectNode(NodeAt("res/Samples/KICK.WAV"), false, false);
+    EXPECT_EQ(path.mWrites, writes + 1);
+    EXPECT_EQ(path.mBytes, samples + "/KICK.WAV");
+    ASSERT_EQ(recorder.mSignals.size(), 4u);
+    EXPECT_EQ(recorder.mSignals.front().first, "ParentItemNameChanged");
+}
+
+TEST_F(FileBrowser, AnEmptyBoundPathSelectsThePlaceholderEntry)
+{
+    testsupport::DataGenerator generator;
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" dummy-item="None">)"
+         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    ASSERT_NE(mBrowser->GetSelectedNode(), nullptr);
+    EXPECT_TRUE(mBrowser->GetSelectedNode()->IsDummy());
+    EXPECT_EQ(mBrowser->GetSelectedNode()->GetDisplayName(), "None");
+    EXPECT_FALSE(mBrowser->IsFallback());
+    // Listed among the files of the first column, and choosing it writes an empty path.
+    testsupport::DataController& path = Made(generator, 1);
+    path.mBytes = "x";
+    mBrowser->SelectNode(mBrowser->GetSelectedNode(), false, false);
+    EXPECT_EQ(path.mBytes, "");
+}
+
+TEST_F(FileBrowser, SavingWithOnlyANameBoundWritesTheNameAndSelectsTheSavedFile)
+{
+    ASSERT_EQ(testsupport::RunCommand("mkdir -p " + Q("res/Samples/Factory") + " " + Q("res/Samples/User") +
+                                      " && touch " + Q("res/Samples/Factory/f.wav")),
+              0);
+    testsupport::DataGenerator generator(std::map<unsigned, int>{{2, 8}});
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav" uses-factory-user-path="true")"
+         R"( create-user-directory="true"><params param="2" title="selected-item-name"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    testsupport::DataController& name = Made(generator, 2);
+    NamePopup names;
+    mBrowser->SetTextInputPopup(&names);
+    ui::SignalInfo info;
+    ASSERT_TRUE(mBrowser->GetSignal("SaveFile", info));
+    boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)->connect([&](const std::string& path) {
+        std::ofstream(path) << "take";
+    });
+    mBrowser->SaveAs();
+    ASSERT_TRUE(names.mValidate);
+    EXPECT_TRUE(names.mValidate("Take 2"));
+    EXPECT_EQ(name.mBytes, "Take 2");
+    ASSERT_NE(mBrowser->GetSelectedNode(), nullptr);
+    EXPECT_EQ(mBrowser->GetSelectedNode()->GetDisplayName(), "Take 2");
+    // The name is cut to the parameter's size.
+    EXPECT_TRUE(names.mValidate("A Longer Take"));
+    EXPECT_EQ(name.mBytes, "A Longer");
 }
 
 TEST_F(FileBrowser, AttributeMistakesFailTheBuild)

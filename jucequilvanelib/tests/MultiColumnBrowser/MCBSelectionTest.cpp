@@ -11,13 +11,18 @@
 #include "MultiColumnBrowser/IMCBBrowser.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "CException.h"
+#include "Resources.h"
 #include "Utils/SShared.h"
 #include "widgets/layout/ZoomableComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -362,5 +367,150 @@ TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
     EXPECT_EQ(mBrowser->mDeleted.size(), 1u);
     EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
     EXPECT_EQ(Sel(), "A1-0"); // another node's deletion keeps the selection
+}
+// The side files beside the browser's GUI: a scratch resources folder for one test.
+class SideFolder
+{
+public:
+    SideFolder()
+        : mFolder(std::filesystem::temp_directory_path() /
+                  ("mcb_side_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))),
+          mBefore(Quilvane::Resources::GetInstance()->GetResourcesFolder())
+    {
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mFolder.string());
+    }
+    ~SideFolder()
+    {
+        if (!mBefore.empty())
+            Quilvane::Resources::GetInstance()->SetResourcesFolder(mBefore);
+        std::filesystem::remove_all(mFolder);
+    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(mFolder / name) << text; }
+
+private:
+    std::filesystem::path mFolder;
+    std::string mBefore;
+};
+
+// A switch of two steps whose value the test sets, as the host's "legacy" parameter.
+class Switch : public testsupport::DataController
+{
+public:
+    using DataController::DataController;
+    int GetNbDiscreteValues() const override { return 2; }
+    float GetNormalizedValue() const override { return mValue; }
+    float mValue = 0.0f;
+};
+class SwitchGenerator : public ui::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
+    {
+        auto made = std::make_unique<Switch>(id, 0);
+        mMade.push_back(made.get());
+        return made;
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+    std::vector<Switch*> mMade;
+};
+
+std::vector<std::string> ChildNames(const TreeNode& folder)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < folder.GetChildCount(); ++i)
+        names.emplace_back(folder.GetChild(i)->GetName());
+    return names;
+}
+
+TEST_F(Selection, EveryBuildAddsThePlaceholderAndAppliesTheSideFilesInTheirOrder)
+{
+    const SideFolder side;
+    side.Write("reorder.txt", "A2-2;A/A2;##LEGACY\nB2;B;Moved\n");
+    side.Write("known.txt", "A\nB\nMisc\n");
+    side.Write("regroup.txt", "B/B1;Firsts;B1\n");
+    SwitchGenerator generator;
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser dummy-item="Misc//None" reorder-file="reorder.txt" reorder-unlisted-content="known.txt")"
+         R"( unlisted-content-category="Other" regroup-and-rename-file="regroup.txt">)"
+         R"(<params param="5" title="legacy-activated"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    const TreeNode& root = *mBrowser->GetRoot();
+    // The placeholder first, the reorder file's moves and deletions, then the group of the
+    // categories the list does not know (the reorder file's new group among them), then the prefixes.
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"A", "B", "Misc", "Other", "Firsts"}));
+    ASSERT_NE(mBrowser->GetRoot()->FindByPath("Misc/None"), nullptr);
+    EXPECT_TRUE(mBrowser->GetRoot()->FindByPath("Misc/None")->IsDummy());
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-2"), nullptr);
+    EXPECT_NE(mBrowser->GetRoot()->FindByPath("Other/Moved/B2/B2-0"), nullptr);
+    EXPECT_EQ(ChildNames(*mBrowser->GetRoot()->FindByPath("Firsts")), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(Sel(), "A1-0");
+
+    // Legacy content switched on: the tree is built again with the deletions withheld.
+    Switch* legacy = nullptr;
+    for (Switch* made : generator.mMade)
+        if (made->mId == 5)
+            legacy = made;
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_TRUE(legacy->mCallback);
+    legacy->mValue = 1.0f;
+    legacy->mCallback();
+    EXPECT_TRUE(mBrowser->IsLegacyActive());
+    EXPECT_NE(mBrowser->GetRoot()->FindByPath("A/A2/A2-2"), nullptr);
+    EXPECT_NE(mBrowser->GetRoot()->FindByPath("Other/Moved/B2"), nullptr);
+    EXPECT_EQ(Sel(), "A1-0");
+    legacy->mValue = 0.4f; // still the first step
+    legacy->mCallback();
+    EXPECT_FALSE(mBrowser->IsLegacyActive());
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-2"), nullptr);
+}
+
+TEST_F(Selection, AnUnlistedCategoryWithoutItsGroupFailsTheBuild)
+{
+    mXml = R"(<MCBFileBrowser reorder-unlisted-content="known.txt"/>)";
+    mDocument.parse<0>(mXml.data());
+    EXPECT_THROW(Browser(mDocument.first_node(), &mShared), Quilvane::CException);
+}
+
+TEST_F(Selection, SelectRandomDrawsALeafOfTheCategoriesTheRestrictionGroupsAndSelectsIt)
+{
+    const SideFolder side;
+    side.Write("random.txt", "B;Z\nA\n");
+    Open(R"(<MCBFileBrowser random-restriction-file="random.txt"/>)");
+    ui::SignalInfo info;
+    ASSERT_TRUE(mBrowser->GetSlot("SelectRandom", info));
+    auto draw = boost::any_cast<ui::SlotFunction<void()>>(info.mObject);
+    // The playing leaf lies in A, which one line names alone: every draw stays in A.
+    for (int i = 0; i < 20; ++i)
+    {
+        mConnected.clear();
+        draw();
+        ASSERT_NE(mBrowser->GetSelectedNode(), nullptr);
+        EXPECT_TRUE(mBrowser->GetSelectedNode()->IsLeaf());
+        EXPECT_EQ(mBrowser->GetSelectedNode(), mBrowser->GetPreSelectedNode());
+        EXPECT_EQ(lib::IMCBBrowser::FirstColumnAncestor(*mBrowser->GetSelectedNode()).GetName(), "A");
+        ASSERT_EQ(mConnected.size(), 4u); // chosen for real, as a double click chooses
+        EXPECT_EQ(mConnected.back().second, mBrowser->GetSelectedNode()->GetPath(false));
+    }
+    // From B the line "B;Z" names only B among the categories.
+    mBrowser->SelectNode(mBrowser->GetRoot()->FindByPath("B/B2/B2-1"), false, false);
+    for (int i = 0; i < 20; ++i)
+    {
+        draw();
+        EXPECT_EQ(lib::IMCBBrowser::FirstColumnAncestor(*mBrowser->GetSelectedNode()).GetName(), "B");
+    }
+}
+
+TEST_F(Selection, SelectRandomWithoutRestrictionDrawsFromTheWholeTree)
+{
+    Open("<MCBFileBrowser/>");
+    std::set<std::string> categories;
+    for (int i = 0; i < 60; ++i)
+    {
+        mBrowser->SelectRandomObject();
+        categories.emplace(lib::IMCBBrowser::FirstColumnAncestor(*mBrowser->GetSelectedNode()).GetName());
+    }
+    EXPECT_EQ(categories, (std::set<std::string>{"A", "B"}));
 }
 } // namespace MCBSelectionTest

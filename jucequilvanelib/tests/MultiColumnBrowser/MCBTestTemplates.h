@@ -6,11 +6,15 @@
 #include "MultiColumnBrowser/IMCBBrowser.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "Preset/ISamplesManager.h"
 #include "Utils/SShared.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace MCBTestTemplates
 {
@@ -37,6 +41,20 @@ inline std::unique_ptr<Quilvane::JuceQuilvaneLib::MCBTreeNode> TypeTree(std::ini
     }
     return root;
 }
+
+/** A samples manager that only knows its folder (and ".sfz" files). */
+class Samples : public Quilvane::JuceQuilvaneLib::ISamplesManager
+{
+public:
+    explicit Samples(std::string folder) : mFolder(std::move(folder)) {}
+    std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+    std::vector<std::string> GetFileExtensions() const override { return {".sfz"}; }
+    std::string GetSamplesFolder() const override { return mFolder; }
+    std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return kAccepted; }
+
+private:
+    std::string mFolder;
+};
 
 class Templates
 {
