@@ -8,6 +8,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/modulation/ModulationDragDest.h"
+#include "widgets/modulation/ModulationEditorCreation.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
 #include "widgets/sliders/views/SoftKnob.h"
 
@@ -34,6 +35,14 @@ juce::Colour ListColour(const std::string& text, const DeclarativeUI::SShared& s
 bool IsNoModulation(float value)
 {
     return std::isnan(value) || value == SourceEditorBase::kNoModulation;
+}
+
+/** The edit history of the builder's preset manager; null without one. */
+IUndoSystem* EditHistoryOf(const DeclarativeUI::SShared& shared)
+{
+    auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(shared.mParamGenerator);
+    return builder != nullptr && builder->GetPresetManager() != nullptr ? builder->GetPresetManager()->GetUndoSystem()
+                                                                        : nullptr;
 }
 
 /** Keeps the edits of its scope out of the edit history (when there is
@@ -376,11 +385,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SourceEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                       DeclarativeUI::SShared& shared)
 {
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    const rapidxml::xml_node<>* style =
-        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    return std::make_unique<SourceEditorWithMatrix>(name, element, style, shared, declared);
+    return CreateModulationEditor<SourceEditorWithMatrix>(element, name, shared);
 }
 
 int SourceEditorWithMatrix::GetMatrixCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
@@ -450,9 +455,7 @@ void SourceEditorWithMatrix::RemoveModulation(std::int32_t amountParamId)
 
 IUndoSystem* SourceEditorWithMatrix::GetEditHistory()
 {
-    auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(mShared.mParamGenerator);
-    return builder != nullptr && builder->GetPresetManager() != nullptr ? builder->GetPresetManager()->GetUndoSystem()
-                                                                        : nullptr;
+    return EditHistoryOf(mShared);
 }
 
 void SourceEditorWithMatrix::UpdateViewFromModel(int index)
@@ -466,5 +469,79 @@ void SourceEditorWithMatrix::UpdateViewFromModel(int index)
     SetSuspended(suspended);
     if (suspended)
         Hide();
+}
+// ---------------------------------------------------------------- slots
+
+SourceEditorWithSlots::SourceEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                                             const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                                             const DeclarativeUI::ParametersAttributes& declared)
+    : SourceEditorBase(name, element, style, shared),
+      ModulationSlotsParamController(shared.mParamGenerator, this, declared, ModulationEditorAttributes::mNbDest,
+                                     ModulationEditorAttributes::mNbSrc, mSrcLimit),
+      mShared(shared)
+{
+}
+
+SourceEditorWithSlots::~SourceEditorWithSlots() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent> SourceEditorWithSlots::CreateFromXML(const rapidxml::xml_node<>* element,
+                                                                                    const std::string& name,
+                                                                                    DeclarativeUI::SShared& shared)
+{
+    return CreateModulationEditor<SourceEditorWithSlots>(element, name, shared);
+}
+
+std::vector<ModulationInfo> SourceEditorWithSlots::GetModulationsOfDest(std::uint32_t dest)
+{
+    std::vector<ModulationInfo> routes;
+    if (dest >= GetSlotNbDest())
+        return routes;
+    for (std::uint32_t s = 0; s < GetSrcLimit(); ++s)
+    {
+        if (!IsSlotInUse(s, dest))
+            continue;
+        ModulationInfo info;
+        info.sourceIndex = static_cast<std::uint8_t>(SelectedSource(s, dest) - 1);
+        info.amountParamId = AmountParamId(s, dest);
+        info.hasSwitch = false;
+        routes.push_back(info);
+    }
+    return routes;
+}
+
+std::pair<std::int32_t, bool> SourceEditorWithSlots::AddModulation(std::uint32_t src, std::uint32_t dest)
+{
+    if (dest >= GetSlotNbDest())
+        return {0, false};
+    for (std::uint32_t s = 0; s < GetSrcLimit(); ++s)
+    {
+        if (IsSlotInUse(s, dest))
+            continue;
+        // The selector and the amount are one step of the edit history.
+        IUndoSystem* history = GetEditHistory();
+        const bool recorded = history != nullptr && history->IsEnabled();
+        if (recorded)
+            history->BeginTransaction("Add modulation", true);
+        WriteSource(s, dest, static_cast<int>(src));
+        WriteAmount(s, dest, kNewRouteAmount);
+        if (recorded)
+            history->EndTransaction(false);
+        return {AmountParamId(s, dest), true};
+    }
+    return {0, false};
+}
+
+void SourceEditorWithSlots::RemoveModulation(std::int32_t amountParamId)
+{
+    std::uint32_t slot = 0, dest = 0;
+    if (!FindAmount(amountParamId, slot, dest))
+        return;
+    WriteAmount(slot, dest, kNoModulation);
+    WriteSource(slot, dest, -1);
+}
+
+IUndoSystem* SourceEditorWithSlots::GetEditHistory()
+{
+    return EditHistoryOf(mShared);
 }
 } // namespace Quilvane::JuceQuilvaneLib

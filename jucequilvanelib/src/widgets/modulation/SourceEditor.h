@@ -9,6 +9,7 @@
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "widgets/modulation/ModulationEditor.h"
+#include "widgets/modulation/ModulationSlotsParamController.h"
 
 #include <cstdint>
 #include <map>
@@ -216,6 +217,34 @@ private:
     /** One user edit of the cell (one step of the edit history). */
     void WriteCell(int paramId, float value);
 
+    DeclarativeUI::SShared& mShared;
+};
+
+/** The source editor of the slots model: a dropped source takes the first
+    free slot of the destination; the slots in use are its routes. */
+class SourceEditorWithSlots : public SourceEditorBase, public ModulationSlotsParamController
+{
+public:
+    SourceEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                          const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                          const DeclarativeUI::ParametersAttributes& declared);
+    ~SourceEditorWithSlots() override;
+
+    /** "source-editor-with-slots". */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    /** The slots of `dest` in use, in slot order (a source in two slots gives two). */
+    std::vector<ModulationInfo> GetModulationsOfDest(std::uint32_t dest) override;
+    /** Source `src` into the first free slot at 0.625; {0, false} when every slot is in use. */
+    std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) override;
+    /** The slot of this amount back to 0.5 and no source. */
+    void RemoveModulation(std::int32_t amountParamId) override;
+
+protected:
+    IUndoSystem* GetEditHistory() override;
+
+private:
     DeclarativeUI::SShared& mShared;
 };
 } // namespace Quilvane::JuceQuilvaneLib
