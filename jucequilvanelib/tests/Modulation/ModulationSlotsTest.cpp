@@ -148,11 +148,7 @@ protected:
     /** The writes of the parameters since `from`, as (id, value). */
     std::vector<std::pair<unsigned, float>> Performed(std::size_t from) const
     {
-        std::vector<std::pair<unsigned, float>> writes;
-        for (std::size_t k = from; k < mCalls.size(); ++k)
-            if (mCalls[k].mWhat == "perform")
-                writes.emplace_back(mCalls[k].mParamId, mCalls[k].mValue);
-        return writes;
+        return modulationtest::PerformedSince(mCalls, from);
     }
 };
 
