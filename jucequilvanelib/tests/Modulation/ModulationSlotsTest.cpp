@@ -215,6 +215,10 @@ TEST_F(ModulationSlotsEditorsTest, ADroppedSourceTakesTheFirstFreeSlotAndRemovin
     from = mCalls.size();
     sources.RemoveModulation(static_cast<int>(Param(99)));
     EXPECT_TRUE(Performed(from).empty());
+    // Slots have no side-chains: a second source dropped on a route adds nothing.
+    from = mCalls.size();
+    EXPECT_EQ(sources.AddSidechain(1, 1, 2, std::nullopt), (std::pair<std::int32_t, bool>{0, false}));
+    EXPECT_TRUE(Performed(from).empty());
 }
 
 TEST_F(ModulationSlotsEditorsTest, ADragOntoADestinationPreviewsTheSourceInAFreeSlotAndLeavingFreesIt)

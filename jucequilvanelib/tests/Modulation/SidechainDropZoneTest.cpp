@@ -171,6 +171,30 @@ TEST_F(SidechainDropZoneTest, ARoutesSidechainShowsUnderItsKnobInARowOfItsOwn)
     EXPECT_EQ(Performed(from), (std::vector<std::pair<unsigned, float>>{{Cell(10, 1, 1), 0.0f}}));
 }
 
+TEST_F(SidechainDropZoneTest, WhileASourceIsDraggedOverTheDestinationEveryRowOffersItsZones)
+{
+    Route(0, 0.7f, -1, 0.5f);
+    Route(1, 0.8f, -1, 0.5f);
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Chain");
+    editor.mDragHover = true;
+    Opened();
+    // Room for a side-chain under every route, and a zone over each.
+    EXPECT_EQ(editor.getHeight(), 50);
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        lib::SidechainDropZone& zone = *editor.GetDropZones()[k];
+        EXPECT_TRUE(zone.isVisible()) << k;
+        EXPECT_EQ(zone.getBounds(), juce::Rectangle<int>(static_cast<int>(k) * 30, 0, 30, 50)) << k;
+        EXPECT_EQ(zone.GetRouteSource(), k) << k;
+    }
+    EXPECT_FALSE(editor.GetDropZones()[2]->isVisible());
+    // Without the drag the zones go and the rows close up.
+    editor.mDragHover = false;
+    editor.RefreshContent();
+    EXPECT_EQ(editor.getHeight(), 30);
+    EXPECT_FALSE(editor.GetDropZones()[0]->isVisible());
+}
+
 TEST_F(SidechainDropZoneTest, ASourceRestingOnAZoneMakesTheSidechainAndLeavingTakesItBack)
 {
     Route(1, 0.8f, -1, 0.5f);
