@@ -23,6 +23,15 @@ inline thread_local bool tCountedThread = false;
         return block;
     throw std::bad_alloc();
 }
+// The non-throwing form (the standard library's temporary buffers) counts
+// too, and its blocks meet the deletes below.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCounting.load(std::memory_order_relaxed) &&
+        (tCountedThread || !gOnlyMarkedThreads.load(std::memory_order_relaxed)))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 [[gnu::noinline]] void operator delete(void* block) noexcept
 {
     std::free(block);

@@ -4,7 +4,8 @@
 // page, then onto the filter cutoff's knob and let go there. The route from
 // LFO 1 to the cutoff is made at 0.625 as one step of the edit history; the
 // source editor that opens over the cutoff shows the route's knob in LFO 1's
-// colour, and LFO 1's routes on the Modulation page list the new row.
+// colour, and LFO 1's routes on the Modulation page list the new row, whose
+// clear, like the panel's Clear All, takes the route back in one step.
 
 #include "OrvellaEditorRuns.h"
 
@@ -114,6 +115,28 @@ TEST_F(OrvellaEditorModulationDrag, ClearAllOfLfo1sRoutesTakesTheDroppedRouteBac
     EXPECT_GT(CountNear(shown, {routes.x, routes.y, routes.w, 20}, 0xE88723u), 30) << "no route was dropped";
     EXPECT_EQ(UndoSteps(r, 1), UndoSteps(r, 0) + 1);
     EXPECT_FLOAT_EQ(Value(state, kLfo1ToCutoff), 0.5f) << "the route from LFO 1 to the cutoff is still there";
+}
+
+TEST_F(OrvellaEditorModulationDrag, ARowsClearTakesTheDroppedRouteBackInOneUndoStep)
+{
+    // The first row's clear: the row template's place, where the first row sits.
+    const InstalledGui::Element* clear = Gui().ByTitle("Modulation LFO1 LFO 1 Routes Dest Clear");
+    ASSERT_NE(clear, nullptr);
+    const std::string folder = testsupport::FreshScratchFolder("orvella-modulation-row-clear");
+    const std::string stateFile = folder + "/after.state";
+    const Rect away{700, 450, 1, 1};
+    const std::string options =
+        DragLfo1OntoTheCutoff() + Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationTab))->rect) +
+        " --drag 5,630,5,630" + MoveTo(5, 630, away.x, away.y, 0.5) + " --probe 700,450" + Click(clear->rect) +
+        MoveTo(clear->rect.CentreX(), clear->rect.CentreY(), away.x, away.y, 0.5) +
+        " --probe 700,450 --state-out-raw " + ShellQuote(stateFile);
+    JuceQuilvaneLib::PresetData state;
+    const auto took = [&](const Run& r) { return ReadState(r, stateFile, state) && UndoSteps(r, 1) > UndoSteps(r, 0); };
+    const Run r = EditorTaking("orvella-modulation-row-clear", options, took);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(took(r)) << "the click on the row's clear made no step of the edit history";
+    EXPECT_EQ(UndoSteps(r, 1), UndoSteps(r, 0) + 1);
+    EXPECT_FLOAT_EQ(Value(state, kLfo1ToCutoff), 0.5f) << "the row's clear left the route from LFO 1 to the cutoff";
 }
 
 TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMakesItsRouteInOneUndoStep)

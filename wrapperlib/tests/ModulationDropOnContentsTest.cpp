@@ -3,8 +3,12 @@
 // 30 d plus s in the amount, switch and curve blocks; a source dragged onto a
 // destination previews its route at 0.625, a drop keeps it as one step of
 // the edit history that undo takes back, and leaving removes the preview.
+// The route a drop made, handed to the real engine by its name, plays: with
+// a note held the engine marks the destination as modulated and the note
+// sounds otherwise than without it.
 
 #include "ControllerTestSupport.h"
+#include "RealProcessorHandlerFixture.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -22,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,4 +267,151 @@ TEST_F(ModulationDropOnContents, ASourceThatAlreadyModulatesTheDestinationAddsAn
         EXPECT_FLOAT_EQ(Value(cell), 0.8f);
         mBuilder->CreateParameterController(cell, 0, nullptr)->SetNormalizedValue(0.5f);
     });
+}
+
+namespace
+{
+/** The engine's packet of the destinations that receive modulation: a byte each. */
+constexpr std::int32_t kAssignedDestinationsPacket = 20175;
+
+/** What the engine played of a held note and what it reported. */
+struct HeldNote
+{
+    std::vector<float> left;
+    /** The last assigned-destinations packet, empty when none came. */
+    std::vector<std::uint8_t> assignedDestinations;
+};
+
+/** The value the model holds for a plain parameter of this name, when it has one. */
+using ModelValue = std::function<std::optional<float>(const std::string&)>;
+/** The block the model holds for a data parameter of this name. */
+using ModelData = std::function<std::string(const std::string&)>;
+
+/** The real engine, from a fresh start, given every value the model holds
+    for its plain parameters and its blocks of the data parameters named,
+    then holding A4 for about a second, its editor open. */
+void PlayHeldNote(const ModelValue& model, const ModelData& data, const std::vector<std::string>& blocks,
+                  HeldNote& heard)
+{
+    constexpr std::uint32_t kFrames = 256;
+    RealProcessorHandler engine;
+    ASSERT_NO_FATAL_FAILURE(engine.Load());
+    Quilvane::WrapperLib::PlugInHandler& handler = *engine.mHandler;
+    ASSERT_TRUE(handler.Initialize(false));
+    const float rate = 48000.0f;
+    ASSERT_TRUE(handler.SetUpProcessing(&rate));
+    StereoBlock block(handler);
+    auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(handler.GetProcessor());
+    for (const auto& [name, engineId] : handler.GetNameIndex())
+        if (const std::optional<float> value = model(std::string(name)))
+            processor->SetParameterValue(static_cast<std::uint32_t>(engineId), *value);
+    const auto id = [&](const std::string& name) { return handler.GetNameIndex().at(name); };
+    for (const std::string& name : blocks)
+    {
+        const std::string bytes = data(name);
+        auto size = static_cast<std::uint32_t>(bytes.size());
+        ASSERT_TRUE(processor->SetDataParameter(static_cast<std::uint32_t>(id(name)), bytes.data(), &size)) << name;
+    }
+    ASSERT_NO_FATAL_FAILURE(RenderBlock(handler, block, kFrames, {{id("PresetLoading"), 1.0f}}));
+    ASSERT_NO_FATAL_FAILURE(
+        RenderBlock(handler, block, kFrames, {{id("PresetLoading"), 0.0f}, {id("GUI Visible"), 1.0f}}));
+    block.mRecord.MidiInputStorage()[0] = Quilvane::WrapperLib::MakeMidiRecord(0x90, 69, 110, 0);
+    block.mRecord.midiIn.count = 1;
+    for (int round = 0; round < 190; ++round)
+    {
+        ASSERT_NO_FATAL_FAILURE(RenderBlock(handler, block, kFrames));
+        block.mRecord.midiIn.count = 0;
+        heard.left.insert(heard.left.end(), block.mOutput[0].begin(), block.mOutput[0].begin() + kFrames);
+        for (std::uint32_t k = 0; k < block.mRecord.dataOut.count; ++k)
+        {
+            const Quilvane::WrapperLib::DataPacket& packet = block.mRecord.dataOut.records[k];
+            if (packet.id == kAssignedDestinationsPacket && packet.data != nullptr)
+            {
+                const auto* bytes = static_cast<const std::uint8_t*>(packet.data);
+                heard.assignedDestinations.assign(bytes, bytes + packet.size);
+            }
+        }
+    }
+}
+
+/** The level of each 20 ms of a render. */
+std::vector<double> Levels(const std::vector<float>& samples)
+{
+    constexpr std::size_t kWindow = 960;
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + kWindow <= samples.size(); start += kWindow)
+    {
+        double energy = 0.0;
+        for (std::size_t k = start; k < start + kWindow; ++k)
+            energy += static_cast<double>(samples[k]) * samples[k];
+        levels.push_back(std::sqrt(energy / kWindow));
+    }
+    return levels;
+}
+} // namespace
+
+TEST_F(ModulationDropOnContents, ADroppedRouteMakesTheEngineMarkItsDestinationAndPlayTheHeldNoteModulated)
+{
+    if (!RealProcessorHandler::IsBuilt())
+        GTEST_SKIP() << "the processor library is not part of this build";
+    const std::string name = CellName(kLfo1, kLayerACutoff, "Amount");
+    const unsigned cell = Id(name);
+    CallOnMessageThread([&] {
+        mDest->itemDragEnter(Drag());
+        mDest->itemDropped(Drag());
+    });
+    const float dropped = Value(cell);
+    ASSERT_FLOAT_EQ(dropped, 0.625f);
+
+    // The engine plays what the model holds: the route or none, on a patch
+    // whose synth parts play in Layer A, whose LFO 1 runs on at a few hertz
+    // and whose Layer A filter is on and half open.
+    const std::string synthsInLayerA("\x02\x03\x00\x01", 4);
+    CallOnMessageThread([&] {
+        mBuilder->CreateParameterController(Id("LayerPartsRouting"), 0, nullptr)->SetData(synthsInLayerA, true);
+        for (const auto& [setting, value] : {std::pair<const char*, float>{"LFO1_TrigMode", 0.5f}, // retriggered
+                                             std::pair<const char*, float>{"LFO1_LFO_RateUnSynced", 0.5f},
+                                             std::pair<const char*, float>{"LayerA_FilterOn1", 1.0f},
+                                             std::pair<const char*, float>{"LayerA_Filter_Cutoff", 0.5f}})
+            mBuilder->CreateParameterController(Id(setting), 0, nullptr)->SetNormalizedValue(value);
+    });
+    const ModelValue model = [&](const std::string& parameter) -> std::optional<float> {
+        bool found = false;
+        const unsigned id = mBuilder->GetParamIdFromName("test", parameter, found);
+        if (!found)
+            return std::nullopt;
+        const auto controller = mBuilder->CreateParameterController(id, 0, nullptr);
+        if (controller == nullptr || controller->IsData())
+            return std::nullopt;
+        return controller->GetNormalizedValue();
+    };
+    const ModelData data = [&](const std::string& parameter) {
+        return mBuilder->CreateParameterController(Id(parameter), 0, nullptr)->GetDataAsString();
+    };
+    const std::vector<std::string> blocks{"LayerPartsRouting"};
+    ASSERT_EQ(data("LayerPartsRouting"), synthsInLayerA);
+    HeldNote plain, routed;
+    ASSERT_NO_FATAL_FAILURE(PlayHeldNote(model, data, blocks, routed));
+    CallOnMessageThread([&] { mBuilder->CreateParameterController(cell, 0, nullptr)->SetNormalizedValue(0.5f); });
+    ASSERT_NO_FATAL_FAILURE(PlayHeldNote(model, data, blocks, plain));
+    // The engine reports the destination as modulated, and only with the route.
+    ASSERT_EQ(routed.assignedDestinations.size(), kDests);
+    EXPECT_EQ(routed.assignedDestinations[kLayerACutoff], 1);
+    EXPECT_TRUE(plain.assignedDestinations.empty() || plain.assignedDestinations[kLayerACutoff] == 0);
+
+    // Heard: the cutoff's swing moves the held note's level, which stays
+    // put without the route.
+    const std::vector<double> plainLevels = Levels(plain.left), routedLevels = Levels(routed.left);
+    ASSERT_EQ(plainLevels.size(), routedLevels.size());
+    ASSERT_GT(plainLevels.size(), 40u);
+    double largest = 0.0;
+    double plainSwing = 0.0;
+    for (std::size_t k = 10; k < plainLevels.size(); ++k)
+    {
+        ASSERT_GT(plainLevels[k], 1e-4) << "the note is silent at " << k;
+        largest = std::max(largest, std::abs(routedLevels[k] / plainLevels[k] - 1.0));
+        plainSwing = std::max(plainSwing, std::abs(plainLevels[k] / plainLevels[10] - 1.0));
+    }
+    EXPECT_LT(plainSwing, 0.02) << "the note's level moves without the route";
+    EXPECT_GT(largest, 0.1) << "the route changed the note's level by no more than " << largest;
 }

@@ -24,38 +24,6 @@ constexpr std::uint32_t kParameterCount = 20178;
 
 using EngineTest = RealProcessorHandlerFixture;
 
-/** A stereo host block over the handler's feedback buffers. */
-struct StereoBlock
-{
-    explicit StereoBlock(PlugInHandler& handler)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            mOutput[channel].assign(4096, 1.0f);
-            mPointers[channel] = mOutput[channel].data();
-        }
-        mRecord.outputs = mPointers;
-        mRecord.outputCount = 2;
-        mRecord.inputCount = 0;
-        mRecord.auxiliaryBuffers = handler.GetFeedbackBuffers();
-        mRecord.auxiliaryCount = handler.GetFeedbackCount();
-        mRecord.sampleRate = 48000.0f;
-        mRecord.header.sampleRate = 48000.0f;
-    }
-
-    void Prepare(std::uint32_t frames)
-    {
-        mRecord.frameCount = frames;
-        mRecord.midiOut.count = 0;
-        mRecord.parametersOut.count = 0;
-        mRecord.dataOut.count = 0;
-    }
-
-    std::vector<float> mOutput[2];
-    float* mPointers[2];
-    ProcessDataWithBuffers mRecord;
-};
-
 TEST_F(EngineTest, InitialisationEnumeratesEveryParameter)
 {
     ASSERT_TRUE(mHandler->Initialize(false));
@@ -163,22 +131,10 @@ TEST_F(EngineTest, TheMasterOutputStreamsCarryTheRenderedOutput)
     const auto id = [&](const char* name) { return mHandler->GetNameIndex().at(name); };
     // The engine feeds its streams once a load has ended, while the editor is open.
     const auto send = [&](std::vector<std::pair<std::int32_t, float>> values) {
-        for (std::size_t k = 0; k < values.size(); ++k)
-            block.mRecord.ParameterInputStorage()[k] = {values[k].first, 0, values[k].second};
-        block.mRecord.parametersIn.count = static_cast<std::uint32_t>(values.size());
-        block.Prepare(256);
-        ASSERT_EQ(1, mHandler->Process(block.mRecord));
-        block.mRecord.parametersIn.count = 0;
+        RenderBlock(*mHandler, block, 256, values);
     };
     // The parts, layers and master audible, the amplitude envelopes held.
-    auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(mHandler->GetProcessor());
-    for (const auto& [name, engineId] : mHandler->GetNameIndex())
-    {
-        const bool volume = name.size() > 6 && name.compare(name.size() - 6, 6, "Volume") == 0;
-        const bool sustain = name.find("VCAEnv_ADSR_Sustain") != std::string::npos;
-        if (volume || sustain)
-            processor->SetParameterValue(static_cast<std::uint32_t>(engineId), sustain ? 1.0f : 0.8f);
-    }
+    MakeHeldNotesAudible(*mHandler);
     send({{id("PresetLoading"), 1.0f}});
     send({{id("PresetLoading"), 0.0f}, {id("GUI Visible"), 1.0f}});
     block.mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x90, 69, 110, 0);

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/modulation/ModulationEditorCreation.h"
 #include "widgets/modulation/SourceEditor.h"
 #include "widgets/sliders/views/SoftBar.h"
 
@@ -223,11 +224,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 DestinationEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                            DeclarativeUI::SShared& shared)
 {
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    const rapidxml::xml_node<>* style =
-        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    auto editor = std::make_unique<DestinationEditorWithMatrix>(name, element, style, shared, declared);
+    auto editor = CreateModulationEditor<DestinationEditorWithMatrix>(element, name, shared);
     editor->CheckCellBlocks(name);
     return editor;
 }
@@ -270,5 +267,49 @@ int DestinationEditorWithMatrix::GetSourceSwitchParamId(std::uint32_t src)
 {
     const int first = GetRoleParamId(kFirstSourceActivated);
     return first == -1 ? -1 : static_cast<int>(static_cast<unsigned>(first) + src);
+}
+
+// ---------------------------------------------------------------- slots
+
+DestinationEditorWithSlots::DestinationEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                                                       const rapidxml::xml_node<>* style,
+                                                       DeclarativeUI::SShared& shared,
+                                                       const DeclarativeUI::ParametersAttributes& declared)
+    : DestinationEditorBase(name, element, style, shared),
+      ModulationSlotsParamController(shared.mParamGenerator, this, declared, ModulationEditorAttributes::mNbDest,
+                                     ModulationEditorAttributes::mNbSrc, ModulationEditorAttributes::mSrcLimit)
+{
+}
+
+DestinationEditorWithSlots::~DestinationEditorWithSlots() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+DestinationEditorWithSlots::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
+                                          DeclarativeUI::SShared& shared)
+{
+    return CreateModulationEditor<DestinationEditorWithSlots>(element, name, shared);
+}
+
+std::vector<DestModulationInfo> DestinationEditorWithSlots::GetModulationsOfSource(std::uint32_t src)
+{
+    std::vector<DestModulationInfo> modulations;
+    for (const ActiveSlot& slot : FindActiveSlots())
+    {
+        if (slot.mSource != static_cast<std::int32_t>(src))
+            continue;
+        const auto s = static_cast<std::uint32_t>(slot.mSlot), d = static_cast<std::uint32_t>(slot.mDest);
+        DestModulationInfo info;
+        info.amountParamId = AmountParamId(s, d);
+        info.switchParamId = SwitchParamId(s, d);
+        info.destIndex = slot.mDest;
+        info.name = d < GetDestNames().size() ? GetDestNames()[d] : std::string();
+        modulations.push_back(info);
+    }
+    return modulations;
+}
+
+int DestinationEditorWithSlots::GetSourceSwitchParamId(std::uint32_t src)
+{
+    return SourceActivationParamId(src);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,6 +6,7 @@
 
 #include "widgets/modulation/ModulationEditor.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
+#include "widgets/modulation/ModulationSlotsParamController.h"
 
 #include <cstdint>
 #include <map>
@@ -104,5 +105,23 @@ public:
 
 private:
     std::vector<std::uint8_t> mHiddenDests;
+};
+
+/** "destination-editor-with-slots": the destinations whose slots hold the
+    source, by destination, then slot. */
+class DestinationEditorWithSlots : public DestinationEditorBase, public ModulationSlotsParamController
+{
+public:
+    DestinationEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                               const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                               const DeclarativeUI::ParametersAttributes& declared);
+    ~DestinationEditorWithSlots() override;
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    std::vector<DestModulationInfo> GetModulationsOfSource(std::uint32_t src) override;
+    /** The source's activation parameter; -1 without them. */
+    int GetSourceSwitchParamId(std::uint32_t src) override;
 };
 } // namespace Quilvane::JuceQuilvaneLib

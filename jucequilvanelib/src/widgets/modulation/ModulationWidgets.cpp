@@ -1,6 +1,7 @@
 // The modulation editing tags: the container that runs the modulation drags,
-// the modulation sources and their dragged display, the drop destinations
-// the matrix source and destination editors, and the drag targets.
+// the modulation sources and their dragged display, the drop destinations,
+// the source and destination editors of the matrix and slots models, and
+// the drag targets.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/modulation/DestinationEditor.h"
@@ -24,6 +25,9 @@ void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("source-editor-with-matrix", {WidgetRegistry::Adapt(&SourceEditorWithMatrix::CreateFromXML)});
     registry.Register("destination-editor-with-matrix",
                       {WidgetRegistry::Adapt(&DestinationEditorWithMatrix::CreateFromXML)});
+    registry.Register("source-editor-with-slots", {WidgetRegistry::Adapt(&SourceEditorWithSlots::CreateFromXML)});
+    registry.Register("destination-editor-with-slots",
+                      {WidgetRegistry::Adapt(&DestinationEditorWithSlots::CreateFromXML)});
     registry.Register("modulation-drag-target", {WidgetRegistry::Adapt(&CreateModulationDragTarget)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

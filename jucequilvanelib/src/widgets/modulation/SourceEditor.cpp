@@ -8,7 +8,9 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/modulation/ModulationDragDest.h"
+#include "widgets/modulation/ModulationEditorCreation.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
+#include "widgets/modulation/SidechainDropZone.h"
 #include "widgets/sliders/views/SoftKnob.h"
 
 #include "CException.h"
@@ -34,6 +36,14 @@ juce::Colour ListColour(const std::string& text, const DeclarativeUI::SShared& s
 bool IsNoModulation(float value)
 {
     return std::isnan(value) || value == SourceEditorBase::kNoModulation;
+}
+
+/** The edit history of the builder's preset manager; null without one. */
+IUndoSystem* EditHistoryOf(const DeclarativeUI::SShared& shared)
+{
+    auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(shared.mParamGenerator);
+    return builder != nullptr && builder->GetPresetManager() != nullptr ? builder->GetPresetManager()->GetUndoSystem()
+                                                                        : nullptr;
 }
 
 /** Keeps the edits of its scope out of the edit history (when there is
@@ -99,6 +109,10 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
     mPerRow = std::max(1, XMLUtils::GetIntAttributeMax("max-knob-per-row", element, style, shared, 4, 255));
     mBgMargin = XMLUtils::GetIntAttributeMax("bg-margin", element, style, shared, 15, kLargest);
     mMargin = XMLUtils::GetIntAttributeMax("margin", element, style, shared, 10, kLargest);
+    mSidechainKnobSize = XMLUtils::GetIntAttributeMax("sidechain-knob-size", element, style, shared, 30, kLargest);
+    const std::string zone = XMLUtils::GetExpandedAttribute(element, "sidechain-zone-bg-color", shared, "", style);
+    if (!zone.empty())
+        mZoneColour = ListColour(zone, shared);
 }
 
 SourceEditorBase::~SourceEditorBase() = default;
@@ -167,9 +181,14 @@ void SourceEditorBase::RebuildEntries()
         ModulationEntry entry;
         entry.mInfo = info;
         entry.mColour = GetSourceColour(info.sourceIndex);
+        if (info.hasSidechain)
+            entry.mSidechainColour = GetSourceColour(info.sidechainSourceIndex);
         entry.mIsPending = mPendingModulation.mPresent && mPendingModulation.mAmountParamId == info.amountParamId;
         mEntries.push_back(entry);
     }
+    if (SidechainsLaidOut())
+        for (std::size_t i = 0; i < mEntries.size() && i < mDropZones.size(); ++i)
+            mDropZones[i]->SetZoneValue(mEntries[i].mInfo.zoneValue);
 }
 
 void SourceEditorBase::UpdateAfterChildrenLoading()
@@ -180,9 +199,34 @@ void SourceEditorBase::UpdateAfterChildrenLoading()
     if (mBackground == nullptr)
         mBgMargin = 0;
     mAmountKnobs.clear();
+    mSidechainKnobs.clear();
     for (std::uint32_t k = 1; k <= mSrcLimit; ++k)
-        if (auto* knob = dynamic_cast<SoftKnob*>(FindChildQuietly(name + " Amount " + std::to_string(k), true)))
+    {
+        const std::string number = std::to_string(k);
+        if (auto* knob = dynamic_cast<SoftKnob*>(FindChildQuietly(name + " Amount " + number, true)))
             mAmountKnobs.push_back(knob);
+        auto* sidechain = dynamic_cast<SoftKnob*>(FindChildQuietly(name + " Sidechain " + number, true));
+        if (sidechain == nullptr)
+            continue;
+        mSidechainKnobs.push_back(sidechain);
+        const float scale = GetRenderScale();
+        auto zone = std::make_unique<SidechainDropZone>(name + "Drop Amount " + number, *this, mSidechainKnobSize,
+                                                        mZoneColour, mSourceColours);
+        zone->setBounds(0, 0, static_cast<int>(scale * static_cast<float>(mKnobSize)),
+                        static_cast<int>(scale * static_cast<float>(mKnobSize + mSidechainKnobSize)));
+        zone->setVisible(true);
+        mDropZones.push_back(zone.get());
+        DeclarativeUI::SmartComponent& parent =
+            mBackground != nullptr ? *mBackground : static_cast<DeclarativeUI::SmartComponent&>(*this);
+        parent.addChildComponent(*zone);
+        parent.AddChildEntry(zone.get());
+        parent.AdoptChild(std::move(zone));
+    }
+}
+
+bool SourceEditorBase::SidechainsLaidOut() const
+{
+    return mSidechainKnobs.size() == mAmountKnobs.size() && mDropZones.size() == mAmountKnobs.size();
 }
 
 void SourceEditorBase::RefreshContent()
@@ -199,17 +243,38 @@ void SourceEditorBase::RefreshContent()
     const float scale = GetRenderScale();
     const auto scaled = [scale](int value) { return static_cast<int>(scale * static_cast<float>(value)); };
     const int knob = scaled(mKnobSize);
+    const int sck = scaled(mSidechainKnobSize);
     const int gap = scaled(mGap);
     const int margin = scaled(mMargin);
     const int border = scaled(mBgMargin);
-    const int total = static_cast<int>(std::min(mEntries.size(), mAmountKnobs.size()));
+    const int n = static_cast<int>(std::min(mEntries.size(), mAmountKnobs.size()));
+    const int total = n;
     const int rows = (total - 1) / mPerRow + 1;
     const int cols = std::min(mPerRow, total);
     const int pitch = knob + gap;
     const auto column = [&](int j) { return gap + margin + j * pitch; };
 
+    // Side-chain rows: a row holds one under its knobs while one of its
+    // routes has a side-chain, every row during a drag (but for a lone preview).
+    const bool laidOut = SidechainsLaidOut();
+    const bool lonePreview = (n == 1 && mPendingModulation.mPresent) || (n == 0 && !mPendingModulation.mPresent);
+    const bool dropMode = mSidechainDropMode && laidOut && !lonePreview;
+    std::vector<bool> rowHasSidechain(static_cast<std::size_t>(rows), false);
+    if (laidOut)
+        for (int i = 0; i < n; ++i)
+            if (mEntries[static_cast<std::size_t>(i)].mInfo.hasSidechain)
+                rowHasSidechain[static_cast<std::size_t>(i / cols)] = true;
+    const bool everyRow = mDragHover && mSidechainKnobs.size() == mAmountKnobs.size();
+    const auto rowOffset = [&](int row) {
+        return everyRow ? row
+                        : static_cast<int>(std::count(rowHasSidechain.begin(), rowHasSidechain.begin() + row, true));
+    };
+    const int sidechainRows = mDragHover && laidOut && !lonePreview
+                                  ? rows
+                                  : static_cast<int>(std::count(rowHasSidechain.begin(), rowHasSidechain.end(), true));
+
     const int contentW = (cols + 1) * gap + 2 * margin + cols * knob;
-    const int contentH = (rows + 1) * gap + 2 * margin + rows * knob;
+    const int contentH = (rows + 1) * gap + 2 * margin + rows * knob + sidechainRows * sck;
     const int width = contentW + 2 * border;
     const int height = contentH + 2 * border;
     const juce::Rectangle<int> owner = GetOwnerAreaInParent();
@@ -224,39 +289,163 @@ void SourceEditorBase::RefreshContent()
     if (mBackground != nullptr)
         mBackground->setBounds(border, border, contentW, contentH);
 
+    if (dropMode)
+    {
+        PlaceForSidechainDrop(static_cast<std::size_t>(n), knob, sck);
+        Show();
+        return;
+    }
     const int last = total >= mPerRow ? total % mPerRow : 0;
+    const auto top = [&](int row) { return margin + gap + row * pitch + sck * rowOffset(row); };
     for (int i = 0; i < total - last; ++i)
-        PlaceKnob(static_cast<std::size_t>(i), column(i % mPerRow), margin + gap + (i / mPerRow) * pitch, knob);
+        PlaceKnob(static_cast<std::size_t>(i), column(i % mPerRow), top(i / mPerRow), knob, sck);
     const int lastRow = (total - last) / mPerRow;
     const int shift = (mPerRow + last) % 2 == 1 ? -(pitch / 2) : 0;
     for (int j = 0; j < last; ++j)
         PlaceKnob(static_cast<std::size_t>(total - last + j), column(j + (mPerRow - last + 1) / 2) + shift,
-                  margin + gap + lastRow * pitch, knob);
-    for (std::size_t i = static_cast<std::size_t>(total); i < mAmountKnobs.size(); ++i)
+                  top(lastRow), knob, sck);
+    for (std::size_t i = static_cast<std::size_t>(n); i < mAmountKnobs.size(); ++i)
+    {
         mAmountKnobs[i]->setVisible(false);
+        if (laidOut)
+            mDropZones[i]->setVisible(false);
+    }
+    for (std::size_t i = static_cast<std::size_t>(n); i < mSidechainKnobs.size(); ++i)
+        mSidechainKnobs[i]->setVisible(false);
     Show();
 }
 
-void SourceEditorBase::PlaceKnob(std::size_t i, int x, int y, int knob)
+void SourceEditorBase::PlaceForSidechainDrop(std::size_t n, int knob, int sck)
+{
+    // The knobs stay where they are; a route new since they were placed is left out.
+    std::size_t added = n;
+    for (std::size_t i = 0; i < n && added == n; ++i)
+    {
+        const auto* bound = dynamic_cast<const DeclarativeUI::IViewControlled*>(mAmountKnobs[i]);
+        if (bound == nullptr || bound->GetParamIdFromIdx(0) != static_cast<unsigned>(mEntries[i].mInfo.amountParamId))
+            added = i;
+    }
+    if (added < n)
+    {
+        mAmountKnobs[added]->setVisible(false);
+        mDropZones[added]->setVisible(false);
+    }
+    if (n < mAmountKnobs.size())
+    {
+        mAmountKnobs[n]->setVisible(false);
+        mDropZones[n]->setVisible(false);
+    }
+    std::vector<juce::Point<int>> places;
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const std::size_t from = j < added ? j : j + 1;
+        places.push_back(from < mAmountKnobs.size() ? mAmountKnobs[from]->getPosition() : juce::Point<int>());
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        PlaceKnob(j, places[j].x, places[j].y, knob, sck);
+    // A route with a side-chain takes no second one: dimmed, without zone
+    // (but for the one a resting drag just made); the others offer theirs.
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const ModulationEntry& entry = mEntries[j];
+        const bool pendingHere =
+            mPendingSidechain.mPresent && mPendingSidechain.mParamId == entry.mInfo.sidechainAmountParamId;
+        const bool dimmed = entry.mInfo.hasSidechain;
+        SidechainDropZone& zone = *mDropZones[j];
+        if (!dimmed || pendingHere)
+        {
+            zone.setBounds(places[j].x, places[j].y, knob, knob + sck);
+            zone.SetRouteSource(entry.mInfo.sourceIndex);
+            zone.setVisible(true);
+        }
+        else
+            zone.setVisible(false);
+        Paint(*mAmountKnobs[j], dimmed ? Dimmed(entry.mColour) : entry.mColour);
+        Paint(*mSidechainKnobs[j], dimmed ? Dimmed(entry.mSidechainColour) : entry.mSidechainColour);
+    }
+}
+
+void SourceEditorBase::Paint(DeclarativeUI::SmartComponent& knob, juce::Colour colour)
+{
+    if (knob.GetForeground().GetColour() != colour || knob.GetBorder().GetColour() != colour)
+    {
+        knob.GetForeground().SetColour(colour);
+        knob.GetBorder().SetColour(colour);
+        knob.repaint();
+    }
+}
+
+bool SourceEditorBase::IsDimmed(const ModulationEntry& entry)
+{
+    // While a route is previewed the others are dimmed; otherwise a route that is switched off is.
+    return mPendingModulation.mPresent
+               ? !entry.mIsPending
+               : GetCurrentIndex() >= 0 &&
+                     !IsModulationEnabled(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()));
+}
+
+void SourceEditorBase::PlaceKnob(std::size_t i, int x, int y, int knob, int sidechainKnob)
 {
     const ModulationEntry& entry = mEntries[i];
+    if (SidechainsLaidOut() && !mSidechainDropMode && !entry.mIsPending)
+    {
+        SidechainDropZone& zone = *mDropZones[i];
+        zone.setBounds(x, y, knob, knob + sidechainKnob);
+        zone.SetRouteSource(entry.mInfo.sourceIndex);
+        zone.setVisible(mDragHover && !entry.mInfo.hasSidechain);
+    }
     DeclarativeUI::SmartComponent& control = *mAmountKnobs[i];
     control.setBounds(x, y, knob, knob);
     BindFirstEntry(&control, entry.mInfo.amountParamId);
     control.setVisible(true);
-    // While a route is previewed the others are dimmed; otherwise a route that is switched off is.
-    const bool dimmed =
-        mPendingModulation.mPresent
-            ? !entry.mIsPending
-            : GetCurrentIndex() >= 0 &&
-                  !IsModulationEnabled(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()));
-    const juce::Colour colour = dimmed ? Dimmed(entry.mColour) : entry.mColour;
-    if (control.GetForeground().GetColour() != colour || control.GetBorder().GetColour() != colour)
+    const bool dimmed = IsDimmed(entry);
+    Paint(control, dimmed ? Dimmed(entry.mColour) : entry.mColour);
+    if (i >= mSidechainKnobs.size())
+        return;
+    DeclarativeUI::SmartComponent& sidechain = *mSidechainKnobs[i];
+    if (!entry.mInfo.hasSidechain)
     {
-        control.GetForeground().SetColour(colour);
-        control.GetBorder().SetColour(colour);
-        control.repaint();
+        sidechain.setVisible(false);
+        return;
     }
+    sidechain.setBounds(x + (knob - sidechainKnob) / 2, y + knob, sidechainKnob, sidechainKnob);
+    BindFirstEntry(&sidechain, entry.mInfo.sidechainAmountParamId);
+    sidechain.setVisible(true);
+    const bool enabled = !dimmed && GetCurrentIndex() >= 0 &&
+                         IsSidechainEnabled(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()));
+    Paint(sidechain, enabled ? entry.mSidechainColour : Dimmed(entry.mSidechainColour));
+}
+
+void SourceEditorBase::SetSidechainDropMode(bool on)
+{
+    mSidechainDropMode = on;
+    if (!SidechainsLaidOut())
+        return;
+    for (std::size_t i = 0; i < mDropZones.size(); ++i)
+    {
+        mDropZones[i]->setVisible(on);
+        if (i < mEntries.size())
+        {
+            Paint(*mAmountKnobs[i], mEntries[i].mColour);
+            Paint(*mSidechainKnobs[i], mEntries[i].mSidechainColour);
+        }
+    }
+}
+
+void SourceEditorBase::ReleaseUnusedSidechains()
+{
+    if (mSidechainKnobs.empty() || GetOwnerComp() == nullptr || GetCurrentIndex() < 0)
+        return;
+    for (const ModulationEntry& entry : mEntries)
+        if (entry.mInfo.hasSidechain)
+            ReleaseUnusedSidechain(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()),
+                                   entry.mInfo.zoneValue);
+}
+
+void SourceEditorBase::MouseExitedGroup(const juce::MouseEvent& event)
+{
+    IModulationEditor::MouseExitedGroup(event);
+    ReleaseUnusedSidechains();
 }
 
 void SourceEditorBase::Hide()
@@ -267,6 +456,7 @@ void SourceEditorBase::Hide()
     for (Listener* listener : mListeners)
         if (listener != nullptr)
             listener->EditorClosed();
+    ReleaseUnusedSidechains();
 }
 
 void SourceEditorBase::RegisterDestination(std::uint32_t dest, ModulationDragDest& destination)
@@ -343,7 +533,7 @@ void SourceEditorBase::itemDragExit(const SourceDetails& details)
 
 void SourceEditorBase::itemDropped(const SourceDetails& /*details*/)
 {
-    mSidechainDropMode = false;
+    SetSidechainDropMode(false);
     mDragHover = false;
 }
 
@@ -376,16 +566,21 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SourceEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                       DeclarativeUI::SShared& shared)
 {
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    const rapidxml::xml_node<>* style =
-        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    return std::make_unique<SourceEditorWithMatrix>(name, element, style, shared, declared);
+    return CreateModulationEditor<SourceEditorWithMatrix>(element, name, shared);
 }
 
 int SourceEditorWithMatrix::GetMatrixCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
 {
     return MatrixCellId(GetRoleParamId(role), src, dest, mNbSrc, mNbDest, "SourceEditorWithMatrix");
+}
+
+int SourceEditorWithMatrix::ReadIndex(int paramId)
+{
+    if (paramId == -1)
+        return 0;
+    SetParamId(kCellAccess, static_cast<unsigned>(paramId), true);
+    const DeclarativeUI::IParameterController* cell = GetParamController(kCellAccess);
+    return cell != nullptr ? cell->GetDiscreteIndex() : 0;
 }
 
 float SourceEditorWithMatrix::ReadCell(int paramId)
@@ -423,6 +618,21 @@ std::vector<ModulationInfo> SourceEditorWithMatrix::GetModulationsOfDest(std::ui
         info.amountParamId = amount;
         info.switchParamId = GetMatrixCellParamId(kFirstActivated, s, dest);
         info.hasSwitch = true;
+        // A side-chain: a source chosen and an amount of its own.
+        const int selector = GetMatrixCellParamId(kFirstSidechain, s, dest);
+        const int scaling = GetMatrixCellParamId(kFirstSidechainAmount, s, dest);
+        const int chosen = ReadIndex(selector);
+        if (chosen != 0 && !IsNoModulation(ReadCell(scaling)))
+        {
+            info.hasSidechain = true;
+            info.sidechainSourceIndex = static_cast<std::uint8_t>(chosen - 1);
+            info.sidechainAmountParamId = scaling;
+            if (GetRoleParamId(kFirstSidechainActivated) != -1)
+            {
+                info.sidechainSwitchParamId = GetMatrixCellParamId(kFirstSidechainActivated, s, dest);
+                info.hasSidechainSwitch = true;
+            }
+        }
         routes.push_back(info);
     }
     return routes;
@@ -448,11 +658,44 @@ void SourceEditorWithMatrix::RemoveModulation(std::int32_t amountParamId)
     WriteCell(amountParamId, kNoModulation);
 }
 
+bool SourceEditorWithMatrix::IsSidechainEnabled(std::uint32_t src, std::uint32_t dest)
+{
+    if (GetRoleParamId(kFirstSidechainActivated) == -1)
+        return true;
+    const float value = ReadCell(GetMatrixCellParamId(kFirstSidechainActivated, src, dest));
+    return value >= 0.5f;
+}
+
+std::pair<std::int32_t, bool> SourceEditorWithMatrix::AddSidechain(std::uint32_t src, std::uint32_t dest,
+                                                                   std::uint32_t sidechainSrc,
+                                                                   std::optional<std::int32_t> /*zoneValue*/)
+{
+    const int selector = GetMatrixCellParamId(kFirstSidechain, src, dest);
+    WriteCell(GetMatrixCellParamId(kFirstSidechainAmount, src, dest), kNewSidechainAmount);
+    WriteCell(selector, mNbSrc == 0 ? 0.0f : static_cast<float>(sidechainSrc + 1) / static_cast<float>(mNbSrc));
+    if (GetRoleParamId(kFirstSidechainActivated) != -1)
+        WriteCell(GetMatrixCellParamId(kFirstSidechainActivated, src, dest), 1.0f);
+    return {selector, true};
+}
+
+void SourceEditorWithMatrix::ResetModulationParam(std::int32_t paramId, std::optional<std::int32_t> /*zoneValue*/)
+{
+    WriteCell(paramId, 0.0f);
+}
+
+void SourceEditorWithMatrix::ReleaseUnusedSidechain(std::uint32_t src, std::uint32_t dest,
+                                                    std::optional<std::int32_t> zoneValue)
+{
+    const int selector = GetMatrixCellParamId(kFirstSidechain, src, dest);
+    if (ReadIndex(selector) != 0 && IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstSidechainAmount, src, dest))))
+        ResetModulationParam(selector, zoneValue);
+    if (IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstAmount, src, dest))))
+        ResetModulationParam(selector, zoneValue);
+}
+
 IUndoSystem* SourceEditorWithMatrix::GetEditHistory()
 {
-    auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(mShared.mParamGenerator);
-    return builder != nullptr && builder->GetPresetManager() != nullptr ? builder->GetPresetManager()->GetUndoSystem()
-                                                                        : nullptr;
+    return EditHistoryOf(mShared);
 }
 
 void SourceEditorWithMatrix::UpdateViewFromModel(int index)
@@ -466,5 +709,79 @@ void SourceEditorWithMatrix::UpdateViewFromModel(int index)
     SetSuspended(suspended);
     if (suspended)
         Hide();
+}
+// ---------------------------------------------------------------- slots
+
+SourceEditorWithSlots::SourceEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                                             const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                                             const DeclarativeUI::ParametersAttributes& declared)
+    : SourceEditorBase(name, element, style, shared),
+      ModulationSlotsParamController(shared.mParamGenerator, this, declared, ModulationEditorAttributes::mNbDest,
+                                     ModulationEditorAttributes::mNbSrc, mSrcLimit),
+      mShared(shared)
+{
+}
+
+SourceEditorWithSlots::~SourceEditorWithSlots() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent> SourceEditorWithSlots::CreateFromXML(const rapidxml::xml_node<>* element,
+                                                                                    const std::string& name,
+                                                                                    DeclarativeUI::SShared& shared)
+{
+    return CreateModulationEditor<SourceEditorWithSlots>(element, name, shared);
+}
+
+std::vector<ModulationInfo> SourceEditorWithSlots::GetModulationsOfDest(std::uint32_t dest)
+{
+    std::vector<ModulationInfo> routes;
+    if (dest >= GetSlotNbDest())
+        return routes;
+    for (std::uint32_t s = 0; s < GetSrcLimit(); ++s)
+    {
+        if (!IsSlotInUse(s, dest))
+            continue;
+        ModulationInfo info;
+        info.sourceIndex = static_cast<std::uint8_t>(SelectedSource(s, dest) - 1);
+        info.amountParamId = AmountParamId(s, dest);
+        info.hasSwitch = false;
+        routes.push_back(info);
+    }
+    return routes;
+}
+
+std::pair<std::int32_t, bool> SourceEditorWithSlots::AddModulation(std::uint32_t src, std::uint32_t dest)
+{
+    if (dest >= GetSlotNbDest())
+        return {0, false};
+    for (std::uint32_t s = 0; s < GetSrcLimit(); ++s)
+    {
+        if (IsSlotInUse(s, dest))
+            continue;
+        // The selector and the amount are one step of the edit history.
+        IUndoSystem* history = GetEditHistory();
+        const bool recorded = history != nullptr && history->IsEnabled();
+        if (recorded)
+            history->BeginTransaction("Add modulation", true);
+        WriteSource(s, dest, static_cast<int>(src));
+        WriteAmount(s, dest, kNewRouteAmount);
+        if (recorded)
+            history->EndTransaction(false);
+        return {AmountParamId(s, dest), true};
+    }
+    return {0, false};
+}
+
+void SourceEditorWithSlots::RemoveModulation(std::int32_t amountParamId)
+{
+    std::uint32_t slot = 0, dest = 0;
+    if (!FindAmount(amountParamId, slot, dest))
+        return;
+    WriteAmount(slot, dest, kNoModulation);
+    WriteSource(slot, dest, -1);
+}
+
+IUndoSystem* SourceEditorWithSlots::GetEditHistory()
+{
+    return EditHistoryOf(mShared);
 }
 } // namespace Quilvane::JuceQuilvaneLib

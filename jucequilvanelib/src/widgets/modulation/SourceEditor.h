@@ -9,10 +9,12 @@
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "widgets/modulation/ModulationEditor.h"
+#include "widgets/modulation/ModulationSlotsParamController.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IUndoSystem;
 class ModulationDragDest;
+class SidechainDropZone;
 
 /** One active route of a destination, as a concrete editor reports it. */
 struct ModulationInfo
@@ -28,6 +31,14 @@ struct ModulationInfo
     std::int32_t amountParamId = -1;
     std::int32_t switchParamId = -1;
     bool hasSwitch = false;
+    /** A second source that scales the route, where the model has one. */
+    std::uint8_t sidechainSourceIndex = 0;
+    std::int32_t sidechainAmountParamId = -1;
+    std::int32_t sidechainSwitchParamId = -1;
+    bool hasSidechainSwitch = false;
+    bool hasSidechain = false;
+    /** What the route's drop zone hands back to the model, when anything. */
+    std::optional<std::int32_t> zoneValue;
 };
 
 class SourceEditorBase : public IModulationEditor, public juce::DragAndDropTarget
@@ -35,6 +46,8 @@ class SourceEditorBase : public IModulationEditor, public juce::DragAndDropTarge
 public:
     /** The route amount a drag creates. */
     static constexpr float kNewRouteAmount = 0.625f;
+    /** The side-chain amount a drop onto a route's zone creates. */
+    static constexpr float kNewSidechainAmount = 0.75f;
     static constexpr float kNoModulation = 0.5f;
 
     /** Told of the drops and the closing of the editor, per source. */
@@ -54,6 +67,8 @@ public:
     {
         ModulationInfo mInfo;
         juce::Colour mColour;
+        /** The side-chain source's colour; blue without one. */
+        juce::Colour mSidechainColour{0xff0000ffu};
         bool mIsPending = false;
     };
 
@@ -74,6 +89,24 @@ public:
     virtual std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) = 0;
     /** The route's amount back to 0.5. */
     virtual void RemoveModulation(std::int32_t amountParamId) = 0;
+    /** Whether the route's side-chain is switched on. */
+    virtual bool IsSidechainEnabled(std::uint32_t /*src*/, std::uint32_t /*dest*/) { return true; }
+    /** Makes `sidechainSrc` scale route (src, dest); {the id the drag keeps
+        to take it back, whether it was added}. Nothing in a model without
+        side-chains. */
+    virtual std::pair<std::int32_t, bool> AddSidechain(std::uint32_t /*src*/, std::uint32_t /*dest*/,
+                                                       std::uint32_t /*sidechainSrc*/,
+                                                       std::optional<std::int32_t> /*zoneValue*/)
+    {
+        return {0, false};
+    }
+    /** The parameter back to 0 (a side-chain selector: no source). */
+    virtual void ResetModulationParam(std::int32_t /*paramId*/, std::optional<std::int32_t> /*zoneValue*/) {}
+    /** Clears the side-chain source of a route whose side-chain or route has no amount. */
+    virtual void ReleaseUnusedSidechain(std::uint32_t /*src*/, std::uint32_t /*dest*/,
+                                        std::optional<std::int32_t> /*zoneValue*/)
+    {
+    }
 
     // ---------------------------------------------------------------- drag previews
     /** A drag onto destination `dest` shows the route of `src` (when the
@@ -94,17 +127,27 @@ public:
         "max-knob-per-row" (the last row centred), above or below the owner;
         hides it otherwise; nothing while suspended. */
     void RefreshContent() override;
-    /** Finds the background (N + " Background") and the amount knobs
-        (N + " Amount " + k, k = 1 to "src-limit"). */
+    /** Finds the background (N + " Background"), the amount knobs
+        (N + " Amount " + k, k = 1 to "src-limit") and the side-chain knobs
+        (N + " Sidechain " + k), and makes a drop zone for each side-chain
+        knob (N + "Drop Amount " + k). */
     void UpdateAfterChildrenLoading() override;
     const std::vector<DeclarativeUI::SmartComponent*>& GetAmountKnobs() const { return mAmountKnobs; }
+    const std::vector<DeclarativeUI::SmartComponent*>& GetSidechainKnobs() const { return mSidechainKnobs; }
+    const std::vector<SidechainDropZone*>& GetDropZones() const { return mDropZones; }
+    /** The drag went on onto the editor: its drop zones shown (or hidden
+        when leaving) and every knob in its entry's own colours. */
+    void SetSidechainDropMode(bool on);
     /** A colour with the alpha of a route that is switched off or not previewed. */
     static juce::Colour Dimmed(juce::Colour colour)
     {
         return juce::Colour((colour.getARGB() & 0x00ffffffu) | 0x33000000u);
     }
-    /** Hides, leaves the drag modes and tells every listener. */
+    /** Hides, leaves the drag modes, tells every listener and clears the
+        side-chains left without an amount. */
     void Hide() override;
+    /** Leaving the editor clears the side-chains left without an amount. */
+    void MouseExitedGroup(const juce::MouseEvent& event) override;
     void SetSuspended(bool suspended) { mSuspended = suspended; }
     bool IsSuspended() const { return mSuspended; }
 
@@ -139,6 +182,13 @@ public:
     bool mSidechainDropMode = false;
     std::uint8_t mDraggedSource = 0;
     PendingModulation mPendingModulation;
+    /** The side-chain a drag resting on a drop zone added. */
+    struct PendingSidechain
+    {
+        std::int32_t mParamId = -1;
+        bool mPresent = false;
+    };
+    PendingSidechain mPendingSidechain;
 
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
@@ -149,15 +199,30 @@ protected:
     virtual IUndoSystem* GetEditHistory() { return nullptr; }
 
 private:
-    /** Places route (or placeholder) i at (x, y) of the background. */
-    void PlaceKnob(std::size_t i, int x, int y, int knob);
+    /** Places route i at (x, y) of the background: its knob, its side-chain
+        knob under it and its drop zone. */
+    void PlaceKnob(std::size_t i, int x, int y, int knob, int sidechainKnob);
+    /** The side-chain knobs, amount knobs and drop zones match one to one. */
+    bool SidechainsLaidOut() const;
+    /** The colour an entry's knob shows: dimmed when another route is
+        previewed or the route is switched off. */
+    bool IsDimmed(const ModulationEntry& entry);
+    static void Paint(DeclarativeUI::SmartComponent& knob, juce::Colour colour);
+    /** Side-chain drop mode's layout: the knobs where they are, a zone on
+        each route that has no side-chain yet. */
+    void PlaceForSidechainDrop(std::size_t n, int knob, int sck);
+    void ReleaseUnusedSidechains();
 
     int mKnobSize = 60;
+    int mSidechainKnobSize = 30;
+    juce::Colour mZoneColour{0xff2b2b2bu};
     int mGap = 0;
     int mPerRow = 4;
     int mBgMargin = 15;
     int mMargin = 10;
     std::vector<DeclarativeUI::SmartComponent*> mAmountKnobs;
+    std::vector<DeclarativeUI::SmartComponent*> mSidechainKnobs;
+    std::vector<SidechainDropZone*> mDropZones;
     DeclarativeUI::SmartComponent* mBackground = nullptr;
     std::vector<juce::Colour> mSourceColours;
     std::vector<std::uint8_t> mDisplayedSources;
@@ -204,6 +269,13 @@ public:
     bool IsModulationEnabled(std::uint32_t src, std::uint32_t dest) override;
     std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) override;
     void RemoveModulation(std::int32_t amountParamId) override;
+    bool IsSidechainEnabled(std::uint32_t src, std::uint32_t dest) override;
+    /** The side-chain amount at 0.75, the selector at the source, the
+        switch on; {the selector's id, true}. */
+    std::pair<std::int32_t, bool> AddSidechain(std::uint32_t src, std::uint32_t dest, std::uint32_t sidechainSrc,
+                                               std::optional<std::int32_t> zoneValue) override;
+    void ResetModulationParam(std::int32_t paramId, std::optional<std::int32_t> zoneValue) override;
+    void ReleaseUnusedSidechain(std::uint32_t src, std::uint32_t dest, std::optional<std::int32_t> zoneValue) override;
 
     /** A current source or destination chosen suspends (and hides) the editor. */
     void UpdateViewFromModel(int index) override;
@@ -213,9 +285,39 @@ protected:
 
 private:
     float ReadCell(int paramId);
+    /** The discrete index of a cell; 0 for none. */
+    int ReadIndex(int paramId);
     /** One user edit of the cell (one step of the edit history). */
     void WriteCell(int paramId, float value);
 
+    DeclarativeUI::SShared& mShared;
+};
+
+/** The source editor of the slots model: a dropped source takes the first
+    free slot of the destination; the slots in use are its routes. */
+class SourceEditorWithSlots : public SourceEditorBase, public ModulationSlotsParamController
+{
+public:
+    SourceEditorWithSlots(const std::string& name, const rapidxml::xml_node<>* element,
+                          const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                          const DeclarativeUI::ParametersAttributes& declared);
+    ~SourceEditorWithSlots() override;
+
+    /** "source-editor-with-slots". */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    /** The slots of `dest` in use, in slot order (a source in two slots gives two). */
+    std::vector<ModulationInfo> GetModulationsOfDest(std::uint32_t dest) override;
+    /** Source `src` into the first free slot at 0.625; {0, false} when every slot is in use. */
+    std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) override;
+    /** The slot of this amount back to 0.5 and no source. */
+    void RemoveModulation(std::int32_t amountParamId) override;
+
+protected:
+    IUndoSystem* GetEditHistory() override;
+
+private:
     DeclarativeUI::SShared& mShared;
 };
 } // namespace Quilvane::JuceQuilvaneLib

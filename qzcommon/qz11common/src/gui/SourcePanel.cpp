@@ -343,9 +343,24 @@ void SourcePanel::RebuildRows()
     for (DestRow& row : mRows)
         DestroyRowWidgets(row);
     mRows.clear();
-    for (std::uint32_t d = 0; d < mDestNames.size() && d < GetNbDest(); ++d)
-        if (mAmountListener->ValueOf(d) != SourceEditorBase::kNoModulation)
-            AddDestRow(d, false);
+    {
+        // The templates' looks are read once for all the rows.
+        struct KeptLooks
+        {
+            explicit KeptLooks(SourcePanel& panel) : mPanel(panel) { mPanel.mKeepLooks = true; }
+            ~KeptLooks()
+            {
+                mPanel.mKeepLooks = false;
+                mPanel.mLooks.clear();
+            }
+            KeptLooks(const KeptLooks&) = delete;
+            KeptLooks& operator=(const KeptLooks&) = delete;
+            SourcePanel& mPanel;
+        } kept(*this);
+        for (std::uint32_t d = 0; d < mDestNames.size() && d < GetNbDest(); ++d)
+            if (mAmountListener->ValueOf(d) != SourceEditorBase::kNoModulation)
+                AddDestRow(d, false);
+    }
     PerformLayout();
 }
 
@@ -555,20 +570,30 @@ void SourcePanel::Settle(DeclarativeUI::SmartComponent& parent, std::unique_ptr<
     using DeclarativeUI::AttributesMap;
     static const std::set<std::string> kPlace = {"x", "y", "w", "h", "visible", "type"};
     const AttributesMap& into = clone->GetAttributesMap();
-    tmpl.GetAttributesMap().ForEachEntry([&](const std::string& name, const AttributesMap::Entry& entry) {
-        if (kPlace.count(name) != 0 || !entry.mGetter)
-            return;
-        try
-        {
-            const AttributesMap::Entry& target = into.FindAttribute(name);
-            if (target.mSetter)
-                target.mSetter(*clone, entry.mGetter(tmpl));
-        }
-        catch (const std::out_of_range&)
-        {
-            // The clone's class has no attribute of that name.
-        }
-    });
+    const auto kept = mKeepLooks ? mLooks.find(&tmpl) : mLooks.end();
+    Look read;
+    const Look* look = kept != mLooks.end() && kept->second.mInto == &into ? &kept->second : nullptr;
+    if (look == nullptr)
+    {
+        read.mInto = &into;
+        tmpl.GetAttributesMap().ForEachEntry([&](const std::string& name, const AttributesMap::Entry& entry) {
+            if (kPlace.count(name) != 0 || !entry.mGetter)
+                return;
+            try
+            {
+                const AttributesMap::Entry& target = into.FindAttribute(name);
+                if (target.mSetter)
+                    read.mValues.emplace_back(&target, entry.mGetter(tmpl));
+            }
+            catch (const std::out_of_range&)
+            {
+                // The clone's class has no attribute of that name.
+            }
+        });
+        look = mKeepLooks ? &(mLooks[&tmpl] = std::move(read)) : &read;
+    }
+    for (const auto& [target, value] : look->mValues)
+        target->mSetter(*clone, value);
     if (const ComponentFXStack* effects = tmpl.GetFXStack())
         ComponentFXStack::CopyTo(*effects, *clone);
     clone->setVisible(true);

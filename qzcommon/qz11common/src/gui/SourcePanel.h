@@ -13,11 +13,13 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "Utils/AttributesMap.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +206,16 @@ private:
     std::vector<DestRow> mRows;
     /** The rows' containers; a row's widgets go with its container. */
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mRowContainers;
+    /** A template's look as its clones take it: the setters of the clones'
+        class (their attribute map, one per class) with the template's
+        values. Kept while a rebuild clones the same templates row after row. */
+    struct Look
+    {
+        const DeclarativeUI::AttributesMap* mInto = nullptr;
+        std::vector<std::pair<const DeclarativeUI::AttributesMap::Entry*, DeclarativeUI::AttributeValue>> mValues;
+    };
+    std::map<const DeclarativeUI::SmartComponent*, Look> mLooks;
+    bool mKeepLooks = false;
     std::vector<std::string> mDestNames;
     std::vector<std::uint8_t> mHiddenDests;
     std::unique_ptr<ShowingWatcher> mShowingWatcher;
