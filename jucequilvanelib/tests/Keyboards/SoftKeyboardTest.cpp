@@ -292,6 +292,16 @@ TEST_F(SoftKeyboardTest, ResizingScalesTheRowOfKeys)
         keyboard.getLocalArea(keyboard.GetKeysContainer(), keyboard.GetKey(2)->getBounds().toFloat());
     EXPECT_EQ(key, juce::Rectangle<float>(80.0f, 0.0f, 80.0f, 30.0f));
     EXPECT_EQ(keyboard.GetKey(2)->getBounds(), juce::Rectangle<int>(40, 0, 40, 60));
+    // The pointer finds the keys where they are drawn: (200, 25) is 5/6 down
+    // the front of E (key 4, drawn from 160 to 240), below the black keys.
+    juce::ComponentPeer& peer = *mRoot->getPeer();
+    const juce::Point<float> onE = keyboard.getPosition().toFloat() + juce::Point<float>(200.0f, 25.0f);
+    // The pointer comes over the key before it presses, as a hand's does.
+    Pointer(peer, onE, false);
+    Pointer(peer, onE, true);
+    Pointer(peer, onE, false);
+    const std::vector<std::pair<int, float>> expected = {{4, 105.0f / 127.0f}, {4, 0.0f}};
+    EXPECT_EQ(Writes(), expected);
 }
 
 TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
