@@ -1,13 +1,16 @@
 // The drawn keyboard of 128 keys (75 white, 53 black) at the editor's strip
 // size: building and placing its keys from the two templates, laying it out
-// again after a resize, and painting the whole keyboard into an image. After the benchmark's runs the number of
-// allocations of one paint that follows others is reported as a counter
-// ("allocations"), beside the toolkit's floor ("toolkit_floor"): the same tree
-// of components, each painting one rectangle inside a saved state as a key's
-// drawable does, painted by the toolkit's software renderer, which allocates
-// for every state it saves and every clip it narrows. Needs an X display for
-// the toolkit's fonts: run it under `xvfb-run -a`.
+// again after a resize, and painting the whole keyboard into an image. After
+// the benchmark's runs, the allocations (operator new and the C allocation
+// functions) of one paint that follows others are reported as counters:
+// "allocations" for the keyboard painted as its parent paints it, beside the
+// toolkit's floor ("toolkit_floor": one component that fills one rectangle,
+// for which the software renderer allocates the state it saves around the
+// component's paint), and "drawing_allocations" for the keyboard's own paint,
+// every key included, without that saved state. Needs an X display for the
+// toolkit's fonts: run it under `xvfb-run -a`.
 
+#define ORVELLA_COUNT_C_ALLOCATIONS
 #include "AllocationCounting.h"
 
 #include "DeclarativeUI/IParameterController.h"
@@ -119,34 +122,23 @@ void LayoutKeys(benchmark::State& state)
 }
 BENCHMARK(LayoutKeys)->Unit(benchmark::kMicrosecond);
 
-/** A plain component that paints one rectangle as a drawable does. */
-class FloorKey : public juce::Component
+/** A plain component that fills itself with one colour. */
+class FloorComponent : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override
     {
-        const juce::Graphics::ScopedSaveState saved(g);
         g.setColour(juce::Colour(0xFFE4E7EBu));
         g.fillRect(getLocalBounds());
     }
 };
 
-/** The toolkit's own allocations for a tree of the keyboard's shape. */
-int ToolkitFloor(const ql::SoftKeyboard& keyboard, juce::Graphics& g)
+/** The toolkit's own allocations for painting one component. */
+int ToolkitFloor(juce::Graphics& g)
 {
-    // The keyboard and its keys' container paint their drawables too.
-    FloorKey root, container;
-    root.setSize(keyboard.getWidth(), keyboard.getHeight());
-    container.setBounds(keyboard.GetKeysContainer()->getBounds());
-    root.addAndMakeVisible(container);
-    std::vector<std::unique_ptr<FloorKey>> keys;
-    for (int i = 0; i < keyboard.GetNbKeys(); ++i)
-    {
-        keys.push_back(std::make_unique<FloorKey>());
-        keys.back()->setBounds(keyboard.GetKey(i)->getBounds());
-        container.addAndMakeVisible(*keys.back());
-    }
-    const auto paint = [&] { root.paintEntireComponent(g, false); };
+    FloorComponent component;
+    component.setSize(kWidth, kHeight);
+    const auto paint = [&] { component.paintEntireComponent(g, false); };
     paint();
     return CountAllocations(paint);
 }
@@ -164,7 +156,14 @@ void PaintKeys(benchmark::State& state)
     for (auto _ : state)
         paint();
     state.counters["allocations"] = static_cast<double>(CountAllocations(paint));
-    state.counters["toolkit_floor"] = static_cast<double>(ToolkitFloor(*strip.keyboard, g));
+    state.counters["toolkit_floor"] = static_cast<double>(ToolkitFloor(g));
+    {
+        // The keyboard's paint alone, in a state of its own already saved.
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setColour(juce::Colours::black);
+        state.counters["drawing_allocations"] =
+            static_cast<double>(CountAllocations([&] { strip.keyboard->paint(g); }));
+    }
 }
 BENCHMARK(PaintKeys)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -5,6 +5,7 @@
 #include "DrawablesTestSupport.h"
 
 #include "graphics/ADrawable.h"
+#include "graphics/DrawableRectangles.h"
 
 namespace
 {
@@ -322,4 +323,83 @@ TEST(DrawablePaint, TintAndOutlineFollowTheOutline)
     EXPECT_EQ(rounded.drawable.GetBorder().GetThickness(), 0.0f);
     EXPECT_TRUE(handler.mChanged.empty());
 }
+/** The look painted by Paint through the transform, and by PaintLookAsRectangles. */
+struct BothWays
+{
+    BothWays(ADrawable& look, const juce::AffineTransform& transform)
+    {
+        {
+            juce::Graphics g(byPaint);
+            g.addTransform(transform);
+            look.Paint(g);
+        }
+        juce::Graphics g(byRectangles);
+        painted = PaintLookAsRectangles(look, g, transform);
+    }
+    /** The pixels where the two images differ by more than the rounding of
+        a stroked edge (two levels). */
+    int Differences() const
+    {
+        int count = 0;
+        for (int y = 0; y < byPaint.getHeight(); ++y)
+            for (int x = 0; x < byPaint.getWidth(); ++x)
+                count += Near(byPaint.getPixelAt(x, y), byRectangles.getPixelAt(x, y), 2) ? 0 : 1;
+        return count;
+    }
+    juce::Image byPaint{juce::Image::ARGB, 100, 80, true};
+    juce::Image byRectangles{juce::Image::ARGB, 100, 80, true};
+    bool painted = false;
+};
+
+TEST(DrawablePaint, PlainLooksPaintAsRectanglesWithThePixelsOfPaint)
+{
+    using T = juce::AffineTransform;
+    const struct
+    {
+        const char* attributes;
+        T transform;
+    } cases[] = {
+        {R"(bg-color="FFE4E7EB")", {}},
+        {R"(bg-color="FFE4E7EB" border-thickness="1" border-color="FF1E2227")", {}},
+        {R"(bg-color="80FF0000" border-thickness="3" border-color="800000FF" fg-color="4000FF00")",
+         T::translation(5, 3)},
+        {R"(bg-color="FFFF0000" border-thickness="2" border-color="FF0000FF" border-offset="3")",
+         T::scale(2.0f).translated(1, 2)},
+        {R"(border-thickness="1" border-color="FF0000FF")", T::scale(1.0f, 3.0f)},
+        {R"(bg-color="FFFF0000" text="X" text-display="false" border-thickness="2" border-color="00000000")", {}},
+    };
+    for (const auto& c : cases)
+    {
+        Loaded look(c.attributes, 30, 20);
+        const BothWays both(look.drawable, c.transform);
+        EXPECT_TRUE(both.painted) << c.attributes;
+        EXPECT_EQ(both.Differences(), 0) << c.attributes;
+        EXPECT_LT(CountNear(both.byRectangles, {0, 0, 100, 80}, kClear, 0), 100 * 80) << c.attributes;
+    }
+}
+
+TEST(DrawablePaint, OtherLooksAreLeftToPaint)
+{
+    const struct
+    {
+        const char* attributes;
+        juce::AffineTransform transform;
+    } cases[] = {
+        {R"(bg-color="FFFF0000" rounded-corners-size="4")", {}},
+        {R"(bg-color="FFFF0000" bg-gradient="true")", {}},
+        {R"(bg-color="FFFF0000" text="X" text-color="FFFFFFFF" text-fontsize="12")", {}},
+        {R"(bg-color="FFFF0000" border-thickness="1" border-color="FF0000FF" border-style="tl")", {}},
+        {R"(bg-color="FFFF0000" border-thickness="1" border-color="FF0000FF" border-dash-length="3")", {}},
+        {R"(bg-color="FFFF0000" border-thickness="10" border-color="FF0000FF")", {}},
+        {R"(bg-color="FFFF0000")", juce::AffineTransform::rotation(0.5f)},
+    };
+    for (const auto& c : cases)
+    {
+        Loaded look(c.attributes, 30, 20);
+        const BothWays both(look.drawable, c.transform);
+        EXPECT_FALSE(both.painted) << c.attributes;
+        EXPECT_EQ(CountNear(both.byRectangles, {0, 0, 100, 80}, kClear, 0), 100 * 80) << c.attributes;
+    }
+}
+
 } // namespace

@@ -292,6 +292,16 @@ TEST_F(SoftKeyboardTest, ResizingScalesTheRowOfKeys)
         keyboard.getLocalArea(keyboard.GetKeysContainer(), keyboard.GetKey(2)->getBounds().toFloat());
     EXPECT_EQ(key, juce::Rectangle<float>(80.0f, 0.0f, 80.0f, 30.0f));
     EXPECT_EQ(keyboard.GetKey(2)->getBounds(), juce::Rectangle<int>(40, 0, 40, 60));
+    // The pointer finds the keys where they are drawn: (200, 25) is 5/6 down
+    // the front of E (key 4, drawn from 160 to 240), below the black keys.
+    juce::ComponentPeer& peer = *mRoot->getPeer();
+    const juce::Point<float> onE = keyboard.getPosition().toFloat() + juce::Point<float>(200.0f, 25.0f);
+    // The pointer comes over the key before it presses, as a hand's does.
+    Pointer(peer, onE, false);
+    Pointer(peer, onE, true);
+    Pointer(peer, onE, false);
+    const std::vector<std::pair<int, float>> expected = {{4, 105.0f / 127.0f}, {4, 0.0f}};
+    EXPECT_EQ(Writes(), expected);
 }
 
 TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
@@ -326,4 +336,56 @@ TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
     EXPECT_EQ(BuiltAs<SoftKeyboard>("Keys").GetKey(0), nullptr);
     EXPECT_FALSE(BuiltAs<IButton>("Keys White Key Template").isVisible());
 }
+TEST_F(SoftKeyboardTest, TheKeyboardPaintsEachKeyAsTheKeysButtonWould)
+{
+    // Plain looks with borders (painted as rectangles), and a rounded black
+    // key (painted as a component), at the built size and scaled.
+    const std::string white =
+        R"(<ibutton title="Keys White Key Template" w="40" h="60" bg-color="FFF0F0F0" active-bg-color="FF3366CC"
+                    border-color="FF202020" border-thickness="1" active-border-color="FF202020" active-border-thickness="1"/>)";
+    const std::string plainBlack =
+        R"(<ibutton title="Keys Black Key Template" w="24" h="36" bg-color="FF101010" active-bg-color="FFCC6633"
+                    border-color="80FFFFFF" border-thickness="2"/>)";
+    const std::string roundedBlack =
+        R"(<ibutton title="Keys Black Key Template" w="24" h="36" bg-color="FF101010" active-bg-color="FFCC6633"
+                    rounded-corners-size="5"/>)";
+    for (const std::string& black : {plainBlack, roundedBlack})
+        for (const int scale : {1, 2})
+        {
+            ASSERT_TRUE(BuildText(KeyboardXml(12, 60, 24, "", white + black))) << mBuilder->GetBuildError();
+            SoftKeyboard& keyboard = BuiltAs<SoftKeyboard>("Keys");
+            mBuilder->Controller(kFirst + 1)->Change(1.0f);
+            mBuilder->Controller(kFirst + 4)->Change(0.5f);
+            keyboard.setSize(280 * scale, 60 * scale);
+            keyboard.LayoutChildren();
+            juce::Image drawn(juce::Image::ARGB, keyboard.getWidth(), keyboard.getHeight(), true);
+            juce::Image expected = drawn.createCopy();
+            {
+                juce::Graphics g(drawn);
+                keyboard.paintEntireComponent(g, false);
+            }
+            {
+                // Each key as the toolkit paints a child, in its container's order.
+                juce::Graphics g(expected);
+                const juce::Component& container = *keyboard.GetKeysContainer();
+                for (juce::Component* key : container.getChildren())
+                {
+                    const juce::Graphics::ScopedSaveState saved(g);
+                    g.addTransform(container.getTransform());
+                    g.reduceClipRegion(key->getBounds());
+                    g.setOrigin(key->getPosition());
+                    key->paintEntireComponent(g, false);
+                }
+            }
+            int differences = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    differences += ColoursNear(drawn.getPixelAt(x, y), expected.getPixelAt(x, y), 2) ? 0 : 1;
+            // Alike but for the rounding of the stroked borders' edges.
+            EXPECT_EQ(differences, 0) << "scale " << scale << "\n" << black;
+            EXPECT_TRUE(ColoursNear(drawn.getPixelAt(20 * scale, 50 * scale), kWhiteUp, 0));
+            EXPECT_TRUE(ColoursNear(drawn.getPixelAt(40 * scale, 20 * scale), kBlackDown, 0));
+        }
+}
+
 } // namespace softkeyboardtest

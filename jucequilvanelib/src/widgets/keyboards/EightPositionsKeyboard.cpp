@@ -1,10 +1,7 @@
 #include "widgets/keyboards/EightPositionsKeyboard.h"
 
-#include "DeclarativeUI/GuardedCall.h"
-#include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
-#include "Utils/XMLUtils.h"
 #include "widgets/keyboards/Keyboard.h"
 
 #include "CException.h"
@@ -24,21 +21,11 @@ namespace ui = DeclarativeUI;
 
 namespace
 {
-constexpr float kEightPositionsMinRatio = 1.0f / 127.0f;
 constexpr int kEightPositionsCount = 8;
 const char* const kEightPositionsNameError =
     "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND ";
 const char* const kEightPositionsGapError =
     "EightPositionsKeyboard key positions not well formed (pos_1 to pos_N, none missing) : ";
-
-/** The number made of the text's leading decimal digits (0 without any). */
-int EightLeadingDigits(const char* text)
-{
-    long value = 0;
-    for (; *text >= '0' && *text <= '9' && value < 100000000; ++text)
-        value = value * 10 + (*text - '0');
-    return static_cast<int>(value);
-}
 
 /** A whole decimal field; nothing for a field that is none. */
 std::optional<int> DecimalField(const std::string& field)
@@ -135,17 +122,10 @@ bool EightPositionsKeyboardKey::hitTest(int x, int y)
 
 EightPositionsKeyboard::EightPositionsKeyboard(const std::string& name, ui::IParameterControllerGenerator* generator,
                                                const Settings& settings, const std::string& folder)
-    : HeldNotesComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings),
-      mContainer(name + "_Transformed")
+    : ImageKeysKeyboard(name), mGenerator(generator), mSettings(settings), mContainer(name + "_Transformed")
 {
     FillMapKeysInfos(folder);
-    mHeldNotes.clear();
-    if (static_cast<int>(mKeys.size()) != mSettings.mNbKeys)
-        QUILVANE_THROW("Nb keys in xml (" + std::to_string(mSettings.mNbKeys) +
-                       ") is different of nb resources files (" + std::to_string(mKeys.size()) + ")");
-    if (!mKeys.empty() && static_cast<int>(mKeys.begin()->first) != mSettings.mMidiFirst)
-        QUILVANE_THROW("Midi Note found in xml (" + std::to_string(mSettings.mMidiFirst) + ") is not in the file (" +
-                       std::to_string(mKeys.begin()->first) + ")");
+    CheckKeysRead(mSettings, mKeys.size(), mKeys.empty() ? 0u : mKeys.begin()->first);
 }
 
 EightPositionsKeyboard::~EightPositionsKeyboard()
@@ -153,29 +133,17 @@ EightPositionsKeyboard::~EightPositionsKeyboard()
     ReleaseHeldNotes();
     for (auto& [note, info] : mKeys)
         for (EightPositionsKeyboardKey* key : {info.lowerKey, info.upperKey})
-            if (key != nullptr)
-            {
-                key->SetHandlers({});
-                key->RemoveListener(this);
-            }
+            DetachKey(key);
 }
 
 std::unique_ptr<ui::SmartComponent> EightPositionsKeyboard::CreateFromXML(const rapidxml::xml_node<>* element,
                                                                           const std::string& name, ui::SShared& shared)
 {
     Settings settings;
-    settings.mFirstParamId = ui::RequireMainParamId(element, name, shared);
-    for (const char* required : {"img-path", "midi-first", "nb-keys"})
-        XMLUtils::RequireAttribute(element->first_attribute(required), __FILE__, __LINE__, required, name);
-    std::string path = XMLUtils::GetExpandedAttribute(element, "img-path", shared, "", nullptr);
-    settings.mMidiFirst = EightLeadingDigits(element->first_attribute("midi-first")->value());
-    settings.mNbKeys = EightLeadingDigits(element->first_attribute("nb-keys")->value());
-    if (const auto* scale = element->first_attribute("scale-keys-pos-x"))
-        settings.mScaleKeysPosX = std::strtof(scale->value(), nullptr);
-    if (const auto* transparency = element->first_attribute("transparency"))
-        settings.mTransparency = EightLeadingDigits(transparency->value()) > 0;
+    std::string path;
+    static_cast<KeySetSettings&>(settings) = ReadKeySetSettings(element, name, shared, path);
     if (const auto* black = element->first_attribute("black-key-height"))
-        settings.mBlackKeyHeight = EightLeadingDigits(black->value());
+        settings.mBlackKeyHeight = LeadingDigits(black->value());
 
     // The set is found by its info.txt.
     ReplaceSize(path, false);
@@ -263,13 +231,7 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& folder)
 EightPositionsKeyboardKey* EightPositionsKeyboard::MakeKey(const std::string& name, unsigned note, unsigned paramId)
 {
     auto key = std::make_unique<EightPositionsKeyboardKey>(name, static_cast<int>(note), mGenerator, paramId);
-    // The handlers reach only the keys made here.
-    const auto own = [](KeyboardKey& k) -> EightPositionsKeyboardKey& {
-        return static_cast<EightPositionsKeyboardKey&>(k);
-    };
-    key->SetHandlers({[this, own](KeyboardKey& k, const juce::MouseEvent& e) { Press(own(k), e); },
-                      [this, own](KeyboardKey& k, const juce::MouseEvent& e) { Drag(own(k), e); },
-                      [this, own](KeyboardKey& k, const juce::MouseEvent&) { Release(own(k)); }});
+    key->SetHandlers(GestureHandlers());
     EightPositionsKeyboardKey* made = key.get();
     mContainer.AdoptChild(std::move(key));
     return made;
@@ -465,97 +427,20 @@ EightPositionsKeyboardKey* EightPositionsKeyboard::GetLowerKey(unsigned note) co
     return found == mKeys.end() ? nullptr : found->second.lowerKey;
 }
 
-void EightPositionsKeyboard::WriteKey(EightPositionsKeyboardKey& key, float value)
+int EightPositionsKeyboard::PressVelocity(KeyboardKey& key, int y)
 {
-    const ui::IParameterController* controller = key.GetParamController(0);
-    CLog::LogParts("gui_event", CLog::kNotice,
-                   "EightPositionsKeyboard key clicked, param:", controller ? controller->GetName() : "",
-                   " velocity:", value);
-    key.SetParamValue(0, value);
-}
-
-void EightPositionsKeyboard::NoteOnMouse(unsigned note, int velocity, int parentKey)
-{
-    EightPositionsKeyboardKey* key = GetKey(note);
-    if (key == nullptr)
-    {
-        CLog::LogParts("midi", CLog::kError, __FILE__, ":", __LINE__, " [NoteOnMouse] ",
-                       "Midi Note sent not enabled on EightPositionsKeyboard\n[LOG] ## inKeyNum = ", note,
-                       "\n[LOG] ## inParentKey = ", parentKey);
-        return;
-    }
-    mHeldNotes[parentKey].currentKey = note;
-    WriteKey(*key, static_cast<float>(velocity) * kEightPositionsMinRatio);
-}
-
-void EightPositionsKeyboard::NoteOffMouse(unsigned parentKey)
-{
-    const auto held = mHeldNotes.find(static_cast<int>(parentKey));
-    EightPositionsKeyboardKey* key = held == mHeldNotes.end() ? nullptr : GetKey(held->second.currentKey);
-    if (key == nullptr)
-    {
-        CLog::LogParts("midi", CLog::kError, __FILE__, ":", __LINE__, " [NoteOffMouse] ",
-                       "Midi Note sent not enabled on EightPositionsKeyboard\n[LOG] ## key = ",
-                       held == mHeldNotes.end() ? 4294967295u : held->second.currentKey);
-        return;
-    }
-    WriteKey(*key, 0.0f);
-}
-
-void EightPositionsKeyboard::ReleaseHeldNotes() noexcept
-{
-    const auto held = std::move(mHeldNotes);
-    mHeldNotes.clear();
-    ui::RunGuarded((SmartComponent::GetName() + ": releasing the held keys").c_str(), [&] {
-        for (const auto& [start, gesture] : held)
-            if (EightPositionsKeyboardKey* key = GetKey(gesture.currentKey))
-                WriteKey(*key, 0.0f);
-    });
-}
-
-void EightPositionsKeyboard::Press(EightPositionsKeyboardKey& key, const juce::MouseEvent& event)
-{
-    const auto note = static_cast<unsigned>(key.GetMidiNote());
-    const bool black = IsBlackMidiNote(key.GetMidiNote());
+    // The gestures reach only the keys made here.
+    auto& own = static_cast<EightPositionsKeyboardKey&>(key);
+    const bool black = IsBlackMidiNote(own.GetMidiNote());
     if (black && !mBlackKeyRatioKnown)
-        MeasureBlackKeyRatio(key);
-    NoteOnMouse(note, Velocity(black, event.getPosition().y, key.getHeight()), static_cast<int>(note));
-    HeldNote& held = mHeldNotes[static_cast<int>(note)];
-    held.lastX = event.getPosition().x + key.getX();
-    held.lastY = event.getPosition().y + key.getY();
+        MeasureBlackKeyRatio(own);
+    return Velocity(black, y, own.getHeight());
 }
 
-void EightPositionsKeyboard::Release(EightPositionsKeyboardKey& key)
+int EightPositionsKeyboard::DragVelocity(const KeyboardKey& from, const KeyboardKey& target,
+                                         juce::Point<int> position) const
 {
-    const auto note = static_cast<unsigned>(key.GetMidiNote());
-    NoteOffMouse(note);
-    mHeldNotes.erase(static_cast<int>(note));
-}
-
-void EightPositionsKeyboard::Drag(EightPositionsKeyboardKey& key, const juce::MouseEvent& event)
-{
-    const auto a = static_cast<unsigned>(key.GetMidiNote());
-    const juce::Point<int> position = event.getPosition();
-    auto* target = dynamic_cast<EightPositionsKeyboardKey*>(mContainer.getComponentAt(key.getPosition() + position));
-    const auto held = mHeldNotes.find(static_cast<int>(a));
-    if (target == nullptr || held == mHeldNotes.end())
-        return;
-    const auto b = static_cast<unsigned>(target->GetMidiNote());
-    const unsigned c = held->second.currentKey;
-    const int newX = position.x + key.getX();
-    const int targetY = key.getY() + position.y - target->getY();
-    const bool blackB = IsBlackMidiNote(static_cast<int>(b)), blackC = IsBlackMidiNote(static_cast<int>(c));
-    const bool change = (b > c && newX > held->second.lastX) || (b < c && newX < held->second.lastX) ||
-                        (blackB && !blackC && targetY < held->second.lastY) ||
-                        (!blackB && blackC && targetY > held->second.lastY);
-    if (!change)
-        return;
-    held->second.lastX = newX;
-    held->second.lastY = position.y + key.getY();
-    CLog::LogParts("gui_event", CLog::kNotice, "Drag kbd - release note ", c);
-    NoteOffMouse(a);
-    const int velocity = Velocity(blackB, targetY, target->getHeight());
-    CLog::LogParts("gui_event", CLog::kNotice, "Drag event from ", a, " to ", b, "(velo:", velocity, ")");
-    NoteOnMouse(b, velocity, static_cast<int>(a));
+    return Velocity(IsBlackMidiNote(target.GetMidiNote()), from.getY() + position.y - target.getY(),
+                    target.getHeight());
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -11,20 +11,15 @@
 // drag slides the note), and the keys sit in one container scaled as a whole
 // to the widget's width.
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "widgets/keyboards/HeldNotesComponent.h"
+#include "widgets/keyboards/ImageKeysKeyboard.h"
 #include "widgets/keyboards/KeyboardKey.h"
-#include "widgets/keyboards/IKeyboard.h"
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -70,18 +65,11 @@ private:
     juce::Image mImage;
 };
 
-class EightPositionsKeyboard : public HeldNotesComponent,
-                               public DeclarativeUI::ISmartComponentListener,
-                               public IKeyboard
+class EightPositionsKeyboard : public ImageKeysKeyboard
 {
 public:
-    struct Settings
+    struct Settings : KeySetSettings
     {
-        unsigned mFirstParamId = 0;
-        int mMidiFirst = 0;
-        int mNbKeys = 0;
-        float mScaleKeysPosX = 1.0f;
-        bool mTransparency = false;
         /** Pixels of the widget; 0 measures the ratio on the first black key pressed. */
         int mBlackKeyHeight = 0;
     };
@@ -110,20 +98,25 @@ public:
         key's first part), clamped to [1/127, 1], times 127. */
     int ComputeVelocity(bool blackKey, bool secondPart, const int& y, const int& height) override;
 
-    void NoteOnMouse(unsigned note, int velocity, int parentKey);
-    void NoteOffMouse(unsigned parentKey);
     void UpdateKeyPosition(unsigned note);
 
     EightPositionsKeyboardKey* GetKey(unsigned note) const;
     EightPositionsKeyboardKey* GetLowerKey(unsigned note) const;
     std::size_t GetKeyCount() const { return mKeys.size(); }
-    std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
-    /** Every note the mouse holds goes to 0; the gestures end. What the
-        parameter writes throw is logged and goes no further. */
-    void ReleaseHeldNotes() noexcept override;
     DeclarativeUI::SmartComponent& GetContainer() { return mContainer; }
     int GetTotalWidth() const { return mTotalWidth; }
     float GetBlackKeyRatio() const { return mBlackKeyRatio; }
+
+protected:
+    const char* KindName() const override { return "EightPositionsKeyboard"; }
+    KeyboardKey* NoteKey(unsigned note) const override { return GetKey(note); }
+    /** Velocity of the key's colour and height (the black key ratio measured
+        at the first press of a black key when not given). */
+    int PressVelocity(KeyboardKey& key, int y) override;
+    /** Velocity of the target's colour at the pointer's height on it. */
+    int DragVelocity(const KeyboardKey& from, const KeyboardKey& target, juce::Point<int> position) const override;
+    /** A drag changes key once the pointer has passed the point of the last change. */
+    std::optional<int> DragMargin() const override { return 0; }
 
 private:
     struct PositionKeyInfo
@@ -137,19 +130,8 @@ private:
         EightPositionsKeyboardKey* lowerKey = nullptr;
         EightPositionsKeyboardKey* upperKey = nullptr;
     };
-    struct HeldNote
-    {
-        unsigned currentKey = 0;
-        int lastX = -1;
-        int lastY = -1;
-    };
-
     void FillMapKeysInfos(const std::string& folder);
     EightPositionsKeyboardKey* MakeKey(const std::string& name, unsigned note, unsigned paramId);
-    void Press(EightPositionsKeyboardKey& key, const juce::MouseEvent& event);
-    void Drag(EightPositionsKeyboardKey& key, const juce::MouseEvent& event);
-    void Release(EightPositionsKeyboardKey& key);
-    void WriteKey(EightPositionsKeyboardKey& key, float value);
     /** The velocity of a point `y` pixels down a key `height` pixels tall. */
     int Velocity(bool black, int y, int height) const;
     void MeasureBlackKeyRatio(const EightPositionsKeyboardKey& key);
@@ -157,7 +139,6 @@ private:
 
     DeclarativeUI::IParameterControllerGenerator* mGenerator;
     std::map<unsigned, PositionKeyInfo> mKeys;
-    std::unordered_map<int, HeldNote> mHeldNotes;
     Settings mSettings;
     float mFitScale = 1.0f;
     int mTotalWidth = -1;

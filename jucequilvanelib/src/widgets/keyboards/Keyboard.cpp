@@ -1,7 +1,5 @@
 #include "widgets/keyboards/Keyboard.h"
 
-#include "DeclarativeUI/GuardedCall.h"
-#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
@@ -35,15 +33,6 @@ const char* const kImageKeyboardNameError =
 const char* const kImageKeyboardPartError =
     "Keyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND_top ";
 
-/** The number made of the text's leading decimal digits (0 without any). */
-int LeadingDigits(const char* text)
-{
-    long value = 0;
-    for (; *text >= '0' && *text <= '9' && value < 100000000; ++text)
-        value = value * 10 + (*text - '0');
-    return static_cast<int>(value);
-}
-
 /** The field as a decimal number; a field that is none fails like a badly formed name. */
 int NumberField(const std::string& field, const std::string& path)
 {
@@ -57,7 +46,7 @@ int NumberField(const std::string& field, const std::string& path)
 
 Keyboard::Keyboard(const std::string& name, ui::IParameterControllerGenerator* generator, const Settings& settings,
                    const std::string& folder, const std::string& imageFolder)
-    : HeldNotesComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings)
+    : ImageKeysKeyboard(name), mGenerator(generator), mSettings(settings)
 {
     ReadImages(folder, imageFolder);
 }
@@ -67,11 +56,7 @@ Keyboard::~Keyboard()
     ReleaseHeldNotes();
     for (auto& [note, info] : mKeys)
         for (KeyboardKey* key : {info.mainKey, info.bottomKey})
-            if (key != nullptr)
-            {
-                key->SetHandlers({});
-                key->RemoveListener(this);
-            }
+            DetachKey(key);
 }
 
 std::unique_ptr<ui::SmartComponent> Keyboard::CreateFromXML(const rapidxml::xml_node<>* element,
@@ -80,16 +65,8 @@ std::unique_ptr<ui::SmartComponent> Keyboard::CreateFromXML(const rapidxml::xml_
     const rapidxml::xml_node<>* style =
         ui::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     Settings settings;
-    settings.mFirstParamId = ui::RequireMainParamId(element, name, shared);
-    for (const char* required : {"img-path", "midi-first", "nb-keys"})
-        XMLUtils::RequireAttribute(element->first_attribute(required), __FILE__, __LINE__, required, name);
-    const std::string path = XMLUtils::GetExpandedAttribute(element, "img-path", shared, "", nullptr);
-    settings.mMidiFirst = LeadingDigits(element->first_attribute("midi-first")->value());
-    settings.mNbKeys = LeadingDigits(element->first_attribute("nb-keys")->value());
-    if (const auto* scale = element->first_attribute("scale-keys-pos-x"))
-        settings.mScaleKeysPosX = std::strtof(scale->value(), nullptr);
-    if (const auto* transparency = element->first_attribute("transparency"))
-        settings.mTransparency = LeadingDigits(transparency->value()) > 0;
+    std::string path;
+    static_cast<KeySetSettings&>(settings) = ReadKeySetSettings(element, name, shared, path);
     if (const auto* adjust = element->first_attribute("adjust-spacing"))
         settings.mAdjustSpacing = LeadingDigits(adjust->value()) > 0;
     settings.mMinimalSpacing =
@@ -168,13 +145,7 @@ void Keyboard::ReadImages(const std::string& folder, const std::string& imageFol
         }
         (up ? info.upPosX : info.downPosX) = static_cast<int>(static_cast<float>(x) * mSettings.mScaleKeysPosX);
     }
-    mHeldNotes.clear();
-    if (static_cast<int>(mKeys.size()) != mSettings.mNbKeys)
-        QUILVANE_THROW("Nb keys in xml (" + std::to_string(mSettings.mNbKeys) +
-                       ") is different of nb resources files (" + std::to_string(mKeys.size()) + ")");
-    if (!mKeys.empty() && static_cast<int>(mKeys.begin()->first) != mSettings.mMidiFirst)
-        QUILVANE_THROW("Midi Note found in xml (" + std::to_string(mSettings.mMidiFirst) + ") is not in the file (" +
-                       std::to_string(mKeys.begin()->first) + ")");
+    CheckKeysRead(mSettings, mKeys.size(), mKeys.empty() ? 0u : mKeys.begin()->first);
 }
 
 bool Keyboard::IsBlackNote(int note)
@@ -190,9 +161,7 @@ KeyboardKey* Keyboard::MakeKey(const std::string& name, unsigned note, unsigned 
     key->SetImageAttribute("img-hover-on", down);
     key->SetImageAttribute("img-off", up);
     key->SetImageAttribute("img-hover-off", up);
-    key->SetHandlers({[this](KeyboardKey& k, const juce::MouseEvent& e) { Press(k, e); },
-                      [this](KeyboardKey& k, const juce::MouseEvent& e) { Drag(k, e); },
-                      [this](KeyboardKey& k, const juce::MouseEvent&) { Release(k); }});
+    key->SetHandlers(GestureHandlers());
     KeyboardKey* made = key.get();
     AdoptChild(std::move(key));
     return made;
@@ -365,107 +334,21 @@ KeyboardKey* Keyboard::GetBottomKey(unsigned note) const
     return found == mKeys.end() ? nullptr : found->second.bottomKey;
 }
 
-void Keyboard::WriteKey(KeyboardKey& key, float value)
+int Keyboard::PressVelocity(KeyboardKey& key, int y)
 {
-    const ui::IParameterController* controller = key.GetParamController(0);
-    CLog::LogParts("gui_event", CLog::kNotice, "Keyboard key clicked, param:", controller ? controller->GetName() : "",
-                   " velocity:", value);
-    key.SetParamValue(0, value);
+    return ComputeVelocity(IsBlackNote(key.GetMidiNote()), false, y, key.getHeight());
 }
 
-void Keyboard::NoteOnMouse(unsigned note, int velocity, int parentKey)
+int Keyboard::DragVelocity(const KeyboardKey& /*from*/, const KeyboardKey& target, juce::Point<int> position) const
 {
-    const auto found = mKeys.find(note);
-    if (found == mKeys.end() || found->second.mainKey == nullptr)
-    {
-        CLog::LogParts("midi", CLog::kError, __FILE__, ":", __LINE__, " [NoteOnMouse] ",
-                       "Midi Note sent not enabled on Keyboard\n[LOG] ## inKeyNum = ", note,
-                       "\n[LOG] ## inParentKey = ", parentKey);
-        return;
-    }
-    mHeldNotes[static_cast<unsigned>(parentKey)].currentKey = note;
-    WriteKey(*found->second.mainKey, static_cast<float>(velocity) * kImageKeyboardMinRatio);
+    const float ratio = static_cast<float>(position.y) / static_cast<float>(target.getHeight());
+    return ratio < kImageKeyboardMinRatio ? 1 : static_cast<int>(std::min(ratio, 1.0f) * 127.0f);
 }
 
-void Keyboard::NoteOffMouse(unsigned parentKey)
+std::optional<int> Keyboard::DragMargin() const
 {
-    const auto held = mHeldNotes.find(parentKey);
-    const auto found = held == mHeldNotes.end() ? mKeys.end() : mKeys.find(held->second.currentKey);
-    if (found == mKeys.end() || found->second.mainKey == nullptr)
-    {
-        CLog::LogParts("midi", CLog::kError, __FILE__, ":", __LINE__, " [NoteOffMouse] ",
-                       "Midi Note sent not enabled on Keyboard\n[LOG] ## inParentKey = ", parentKey);
-        return;
-    }
-    WriteKey(*found->second.mainKey, 0.0f);
     if (!mTwoPartKeys)
-        mHeldNotes.erase(held);
-}
-
-void Keyboard::ReleaseHeldNotes() noexcept
-{
-    const std::map<unsigned, HeldNote> held = std::move(mHeldNotes);
-    mHeldNotes.clear();
-    ui::RunGuarded((SmartComponent::GetName() + ": releasing the held keys").c_str(), [&] {
-        for (const auto& [start, gesture] : held)
-            if (KeyboardKey* key = GetKey(gesture.currentKey))
-                WriteKey(*key, 0.0f);
-    });
-}
-
-void Keyboard::Press(KeyboardKey& key, const juce::MouseEvent& event)
-{
-    const auto note = static_cast<unsigned>(key.GetMidiNote());
-    const int velocity = ComputeVelocity(IsBlackNote(key.GetMidiNote()), false, event.getPosition().y, key.getHeight());
-    NoteOnMouse(note, velocity, static_cast<int>(note));
-    if (mTwoPartKeys)
-    {
-        HeldNote& held = mHeldNotes[note];
-        held.lastX = key.getX() + event.getPosition().x;
-        held.lastY = key.getY() + event.getPosition().y;
-    }
-}
-
-void Keyboard::Release(KeyboardKey& key)
-{
-    const auto note = static_cast<unsigned>(key.GetMidiNote());
-    NoteOffMouse(note);
-    if (mTwoPartKeys)
-        mHeldNotes.erase(note);
-}
-
-void Keyboard::Drag(KeyboardKey& key, const juce::MouseEvent& event)
-{
-    const auto a = static_cast<unsigned>(key.GetMidiNote());
-    const juce::Point<int> position = event.getPosition();
-    auto* target = dynamic_cast<KeyboardKey*>(getComponentAt(key.getPosition() + position));
-    const auto held = mHeldNotes.find(a);
-    if (held == mHeldNotes.end() || target == nullptr)
-        return;
-    const auto b = static_cast<unsigned>(target->GetMidiNote());
-    const unsigned c = held->second.currentKey;
-    if (mTwoPartKeys)
-    {
-        const int margin = static_cast<int>(std::ceil(GetRenderScale() * static_cast<float>(mSettings.mDragMargin)));
-        const int newX = position.x + key.getX();
-        const int targetY = key.getY() + position.y - target->getY();
-        const bool blackB = IsBlackNote(static_cast<int>(b)), blackC = IsBlackNote(static_cast<int>(c));
-        const bool change = (b > c && newX > held->second.lastX + margin) ||
-                            (b < c && newX < held->second.lastX - margin) ||
-                            (blackB && !blackC && targetY < held->second.lastY - margin) ||
-                            (!blackB && blackC && targetY > held->second.lastY + margin);
-        if (!change)
-            return;
-        held->second.lastX = newX;
-        held->second.lastY = position.y + key.getY();
-    }
-    else if (b == c)
-        return;
-    CLog::LogParts("gui_event", CLog::kNotice, "Drag kbd - release note ", c);
-    NoteOffMouse(a);
-    const float ratio = static_cast<float>(position.y) / static_cast<float>(target->getHeight());
-    const int velocity = ratio < kImageKeyboardMinRatio ? 1 : static_cast<int>(std::min(ratio, 1.0f) * 127.0f);
-    CLog::LogParts("gui_event", CLog::kNotice, "Drag event from ", a, " to ", b, "(velo:", velocity, ")");
-    NoteOnMouse(b, velocity, static_cast<int>(a));
+        return std::nullopt;
+    return static_cast<int>(std::ceil(GetRenderScale() * static_cast<float>(mSettings.mDragMargin)));
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -9,10 +9,7 @@
 // buttons on one parameter, its narrow top between the black keys and its
 // wide front; a drag then changes key only past a margin ("drag-margin").
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "widgets/keyboards/HeldNotesComponent.h"
-#include "widgets/keyboards/IKeyboard.h"
+#include "widgets/keyboards/ImageKeysKeyboard.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -39,16 +36,11 @@ class SShared;
 void StackKeysFromBothEnds(int first, int count, const std::function<juce::Component*(int)>& main,
                            const std::function<juce::Component*(int)>& bottom);
 
-class Keyboard : public HeldNotesComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
+class Keyboard : public ImageKeysKeyboard
 {
 public:
-    struct Settings
+    struct Settings : KeySetSettings
     {
-        unsigned mFirstParamId = 0;
-        int mMidiFirst = 0;
-        int mNbKeys = 0;
-        float mScaleKeysPosX = 1.0f;
-        bool mTransparency = false;
         bool mAdjustSpacing = false;
         int mMinimalSpacing = 0;
         int mDragMargin = 10;
@@ -79,10 +71,6 @@ public:
         to [1/127, 1], times 127. */
     int ComputeVelocity(bool blackKey, bool secondPart, const int& y, const int& height) override;
 
-    /** Plays the key of `note` for the gesture that began on `parentKey`. */
-    void NoteOnMouse(unsigned note, int velocity, int parentKey);
-    /** Releases what the gesture that began on `parentKey` plays. */
-    void NoteOffMouse(unsigned parentKey);
     void UpdateKeyBounds(unsigned note, bool pressed);
 
     /** The key of a note (its top part with two-part pictures); null when none. */
@@ -90,13 +78,19 @@ public:
     KeyboardKey* GetBottomKey(unsigned note) const;
     bool HasTwoPartKeys() const { return mTwoPartKeys; }
     std::size_t GetKeyCount() const { return mKeys.size(); }
-    /** The number of gestures in progress. */
-    std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
-    /** Every note the mouse holds goes to 0; the gestures end. What the
-        parameter writes throw is logged and goes no further. */
-    void ReleaseHeldNotes() noexcept override;
 
     static bool IsBlackNote(int note);
+
+protected:
+    const char* KindName() const override { return "Keyboard"; }
+    KeyboardKey* NoteKey(unsigned note) const override { return GetKey(note); }
+    /** ComputeVelocity of the key's colour and height. */
+    int PressVelocity(KeyboardKey& key, int y) override;
+    /** The height of the pointer on the key the gesture began on over the
+        target's height, clamped to [1/127, 1], times 127. */
+    int DragVelocity(const KeyboardKey& from, const KeyboardKey& target, juce::Point<int> position) const override;
+    /** "drag-margin" (times the render scale) with two-part pictures; none otherwise. */
+    std::optional<int> DragMargin() const override;
 
 private:
     struct KeyInfo
@@ -113,25 +107,12 @@ private:
         int downWidth = 0, downHeight = 0;
         int upWidth = 0, upHeight = 0;
     };
-    struct HeldNote
-    {
-        unsigned currentKey = 0;
-        int lastX = -1;
-        int lastY = -1;
-    };
-
     void ReadImages(const std::string& folder, const std::string& imageFolder);
     KeyboardKey* MakeKey(const std::string& name, unsigned note, unsigned paramId, const std::string& down,
                          const std::string& up);
-    void Press(KeyboardKey& key, const juce::MouseEvent& event);
-    void Drag(KeyboardKey& key, const juce::MouseEvent& event);
-    void Release(KeyboardKey& key);
-    /** Sets the key's parameter (one edit) and logs the click. */
-    void WriteKey(KeyboardKey& key, float value);
 
     DeclarativeUI::IParameterControllerGenerator* mGenerator;
     std::map<unsigned, KeyInfo> mKeys;
-    std::map<unsigned, HeldNote> mHeldNotes;
     Settings mSettings;
     int mXOffset = 0;
     bool mTwoPartKeys = false;

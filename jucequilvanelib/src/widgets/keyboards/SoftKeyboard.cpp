@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/DrawableRectangles.h"
 #include "widgets/buttons/common/IButton.h"
 
 #include "CException.h"
@@ -25,33 +26,18 @@ namespace
 constexpr int kSoftKeyboardIntMax = std::numeric_limits<int>::max();
 const char* const kSoftKeyboardWhiteTemplate = " White Key Template";
 const char* const kSoftKeyboardBlackTemplate = " Black Key Template";
-} // namespace
 
-/** Holds the keys and takes the pointer for all of them: a gesture keeps
-    coming here whichever key it crosses. */
-class SoftKeyboard::KeysContainer : public ui::SmartComponent
+/** Whether a key's painting is its current look and nothing else (no
+    picture, effect, graphics, highlight, learn overlay, children or
+    transparency), so that the look alone can stand for it. */
+bool SoftKeyPaintsItsLookAlone(IButton& key)
 {
-public:
-    KeysContainer(SoftKeyboard& owner) : SmartComponent(owner.GetName() + "_KeysContainer"), mOwner(owner)
-    {
-        setInterceptsMouseClicks(true, false);
-    }
-
-    void mouseDown(const juce::MouseEvent& event) override
-    {
-        const int key = mOwner.KeyAt(event.getPosition());
-        if (key >= 0)
-            mOwner.Press(key, event.getPosition().y, event.source.getIndex());
-    }
-    void mouseDrag(const juce::MouseEvent& event) override
-    {
-        mOwner.Drag(event.getPosition(), event.source.getIndex());
-    }
-    void mouseUp(const juce::MouseEvent& event) override { mOwner.Release(event.source.getIndex()); }
-
-private:
-    SoftKeyboard& mOwner;
-};
+    return key.getNumChildComponents() == 0 && key.GetFXStack() == nullptr && key.GetGraphicsDrawables().empty() &&
+           !key.IsHighlighted() && !key.IsBound() && !key.RendersWithOpenGL() && key.getAlpha() >= 1.0f &&
+           key.getComponentEffect() == nullptr && key.getCachedComponentImage() == nullptr && !key.isTransformed() &&
+           !key.HasImage(key.GetCurrentImageName());
+}
+} // namespace
 
 SoftKeyboard::SoftKeyboard(const std::string& name, ui::IParameterControllerGenerator* generator,
                            std::vector<unsigned> paramIds, int nbKeys)
@@ -185,9 +171,9 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
                                std::to_string(keyTemplate->getHeight()) + ")");
     }
 
-    mKeysContainer = std::make_unique<KeysContainer>(*this);
+    // Never shown: the keyboard paints the keys and takes their pointer.
+    mKeysContainer = std::make_unique<ui::SmartComponent>(GetName() + "_KeysContainer");
     mKeysContainer->setBounds(0, 0, width, height);
-    mKeysContainer->setVisible(true);
     addChildComponent(mKeysContainer.get());
 
     const float whiteWidth = static_cast<float>(mWhiteTemplate->getWidth());
@@ -211,7 +197,7 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
         key->setSize(keyTemplate.getWidth(), keyTemplate.getHeight());
         CopyLook(keyTemplate, *key);
         key->SetMonostable(true);
-        // The container takes the pointer for every key.
+        // The keyboard takes the pointer for every key.
         key->setInterceptsMouseClicks(false, false);
         key->setTopLeftPosition(black ? blackX : whiteX, key->getY());
         if (extra == 1)
@@ -235,6 +221,7 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
     mBlackTemplate->setVisible(false);
     for (std::size_t index = 0; index < GetParamCount(); ++index)
         UpdateViewFromModel(static_cast<int>(index));
+    repaint();
 }
 
 void SoftKeyboard::LayoutChildren()
@@ -245,6 +232,75 @@ void SoftKeyboard::LayoutChildren()
     mKeysContainer->setTransform(juce::AffineTransform::scale(
         static_cast<float>(getWidth()) / static_cast<float>(mKeysContainer->getWidth()),
         static_cast<float>(getHeight()) / static_cast<float>(mKeysContainer->getHeight())));
+    repaint();
+}
+
+void SoftKeyboard::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    if (mKeysContainer == nullptr)
+        return;
+    // A key's point in the keyboard: its place in the container, then the
+    // container's place and transform, as the toolkit would paint it.
+    const juce::AffineTransform toKeyboard = juce::AffineTransform::translation(mKeysContainer->getPosition().toFloat())
+                                                 .followedBy(mKeysContainer->getTransform());
+    const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
+    for (juce::Component* child : mKeysContainer->getChildren())
+    {
+        auto* key = dynamic_cast<IButton*>(child);
+        if (key == nullptr || !key->isVisible())
+            continue;
+        const juce::AffineTransform toKey =
+            juce::AffineTransform::translation(key->getPosition().toFloat()).followedBy(toKeyboard);
+        if (!key->getLocalBounds().toFloat().transformedBy(toKey).intersects(clip))
+            continue;
+        if (!SoftKeyPaintsItsLookAlone(*key) || !PaintLookAsRectangles(key->GetCurrentStateDrawable(), g, toKey))
+            PaintKeyAsComponent(g, *key);
+    }
+}
+
+void SoftKeyboard::PaintKeyAsComponent(juce::Graphics& g, IButton& key) const
+{
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.addTransform(mKeysContainer->getTransform());
+    if (!g.reduceClipRegion(mKeysContainer->getBounds()))
+        return;
+    g.setOrigin(mKeysContainer->getPosition());
+    if (!g.reduceClipRegion(key.getBounds()))
+        return;
+    g.setOrigin(key.getPosition());
+    key.paintEntireComponent(g, false);
+}
+
+juce::Point<int> SoftKeyboard::OnKeys(const juce::MouseEvent& event) const
+{
+    return mKeysContainer->getLocalPoint(this, event.position).roundToInt();
+}
+
+juce::Rectangle<int> SoftKeyboard::KeyArea(const IButton& key) const
+{
+    return getLocalArea(mKeysContainer.get(), key.getBounds().toFloat()).getSmallestIntegerContainer();
+}
+
+void SoftKeyboard::mouseDown(const juce::MouseEvent& event)
+{
+    if (mKeysContainer == nullptr)
+        return;
+    const juce::Point<int> point = OnKeys(event);
+    const int key = KeyAt(point);
+    if (key >= 0)
+        Press(key, point.y, event.source.getIndex());
+}
+
+void SoftKeyboard::mouseDrag(const juce::MouseEvent& event)
+{
+    if (mKeysContainer != nullptr)
+        Drag(OnKeys(event), event.source.getIndex());
+}
+
+void SoftKeyboard::mouseUp(const juce::MouseEvent& event)
+{
+    Release(event.source.getIndex());
 }
 
 ui::SmartComponent* SoftKeyboard::GetKeysContainer() const
@@ -279,8 +335,11 @@ void SoftKeyboard::UpdateViewFromModel(int index)
     const ui::IParameterController* controller = GetParamController(static_cast<std::size_t>(index));
     const float value = controller != nullptr ? std::clamp(controller->GetNormalizedValue(), 0.0f, 1.0f) : 0.0f;
     IButton& button = *mKeys[static_cast<std::size_t>(key)];
-    if (button.GetToggleState() != (value > 0.0f))
-        button.SetToggleState(value > 0.0f);
+    if (button.GetToggleState() == (value > 0.0f))
+        return;
+    button.SetToggleState(value > 0.0f);
+    // The key is not shown by itself: its pixels are the keyboard's.
+    repaint(KeyArea(button));
 }
 
 void SoftKeyboard::WriteKey(int key, float value)

@@ -8,7 +8,11 @@
 // start note offset ("SetStartNoteOffset"). A note the mouse holds is released
 // when the keyboard stops showing, is rebuilt or destroyed, or when the offset
 // moves.
-// The keys are placed once; a resize scales the whole row.
+// The keys are placed once; a resize scales the whole row. The keys are
+// buttons that hold their places, order, states and looks inside a container
+// that is never shown: the keyboard takes the pointer for all of them and
+// paints them all in its own paint, a plain key (a look of solid colours) as
+// rectangles, so that a frame costs no saved state or narrowed clip per key.
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -74,6 +78,12 @@ public:
 
     static bool IsBlackNote(int note);
 
+    /** The keyboard's own look, then every key in its container's order. */
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** The white keys among the keys' notes (the offset left out). */
@@ -83,9 +93,6 @@ protected:
     IButton* mBlackTemplate = nullptr;
 
 private:
-    class KeysContainer;
-    friend class KeysContainer;
-
     void Press(int key, int y, int source);
     void Drag(juce::Point<int> point, int source);
     void Release(int source);
@@ -93,13 +100,20 @@ private:
     void ReleaseHeldNotes() override;
     /** The key under a point of the container (black keys first); -1 for none. */
     int KeyAt(juce::Point<int> point) const;
+    /** An event's point in the container's coordinates. */
+    juce::Point<int> OnKeys(const juce::MouseEvent& event) const;
+    /** The keyboard's pixels a key covers. */
+    juce::Rectangle<int> KeyArea(const IButton& key) const;
+    /** A key painted as the toolkit paints a child: in its own saved state
+        and clip, through the container's place. */
+    void PaintKeyAsComponent(juce::Graphics& g, IButton& key) const;
     /** Writes the parameter of key `key` (its index + the offset); a key
         without a parameter logs and writes nothing. */
     void WriteKey(int key, float value);
     void CopyLook(const IButton& from, IButton& to) const;
     IButton* RequiredTemplate(const std::string& suffix);
 
-    std::unique_ptr<KeysContainer> mKeysContainer;
+    std::unique_ptr<DeclarativeUI::SmartComponent> mKeysContainer;
     std::vector<IButton*> mKeys;
     int mFirstMidiNote = 0;
     int mFirstActiveMidiNote = 0;
