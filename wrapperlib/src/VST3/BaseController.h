@@ -27,6 +27,7 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
+#include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -120,11 +121,6 @@ class ParameterDescriptors;
 class PresetManager;
 struct ParameterGroup;
 class VersionnedPresetConverter;
-
-/** A parameter action declared in the actions XML; it listens to parameters. */
-class IParamAction : public IParamListener
-{
-};
 
 /** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
 struct ParamDataView
