@@ -4,7 +4,7 @@
 // destination previews its route at 0.625, a drop keeps it as one step of
 // the edit history that undo takes back, and leaving removes the preview.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -61,10 +61,9 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Modulation Drop Host");
+        mController = std::make_unique<controllertest::ModelController>("Modulation Drop Host");
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             ui::SShared& shared = mBuilder->GetShared();
             mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(
@@ -108,7 +107,7 @@ protected:
             mDestinations.reset();
             mEditorComponent.reset();
             mKnobs.clear();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
         mController.reset();
     }
@@ -144,7 +143,7 @@ protected:
     }
     juce::DragAndDropTarget::SourceDetails Drag() { return {juce::var(juce::String()), mSource.get(), {5, 5}}; }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     std::vector<std::unique_ptr<lib::SoftKnob>> mKnobs;
@@ -195,7 +194,7 @@ TEST_F(ModulationDropOnContents, EveryCellOfTheThreeBlocksIsTheFirstIdPlusThirty
 TEST_F(ModulationDropOnContents, DroppingLfo1OnTheCutoffMakesItsRouteInOneUndoStep)
 {
     const unsigned cell = Id(CellName(kLfo1, kLayerACutoff, "Amount"));
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     ASSERT_FLOAT_EQ(Value(cell), 0.5f);
     const std::size_t steps = undo.GetTransactionCount();
     CallOnMessageThread([&] {

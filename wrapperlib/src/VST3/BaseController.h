@@ -174,7 +174,6 @@ public:
         eNotifyParamValuesChanged = 6
     };
 
-    static constexpr std::int32_t kProductIndex = 101;
     /** Engine sample-rate range the controller accepts. */
     static constexpr float kDefaultMinSampleRate = 44100.0f;
     static constexpr float kDefaultMaxSampleRate = 384000.0f;
