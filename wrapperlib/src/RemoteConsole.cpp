@@ -12,6 +12,21 @@ namespace
 constexpr const char* kConsoleEndpoint = "Orvella.control";
 } // namespace
 
+RemoteController::Parts RemoteController::Parts::Of(BaseController* controller)
+{
+    if (controller == nullptr)
+        return {};
+    return {controller,
+            controller,
+            controller,
+            controller,
+            &controller->GetPerformanceManager(),
+            &controller->SlotEngines(),
+            &controller->GetEngineCacheSettings(),
+            controller->GetCommonNoteParamBase(),
+            [controller] { return controller->GetRootView(); }};
+}
+
 void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console) const
 {
     delete console;

@@ -4,7 +4,7 @@
 // edit, the whole drag one step of the history, and one undo brings both
 // values back (the editor follows them); a bend of the decay is one step too.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -48,15 +48,14 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("ADSR Host");
-        mController->setComponentHandler(&mHandler);
+        mController = std::make_unique<controllertest::ModelController>("ADSR Host");
+        mController->Edit().setComponentHandler(&mHandler);
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             mDocument =
                 std::make_unique<Quilvane::ParsedXmlDocument>(ProductElement("adsrenvelope", kTitle), false, "inline");
-            mEditor = lib::ADSREnvelope::Create(mDocument->FirstNode(), kTitle, mController->GetPresetManager(),
+            mEditor = lib::ADSREnvelope::Create(mDocument->FirstNode(), kTitle, mController->Face().GetPresetManager(),
                                                 mBuilder->GetShared());
             mEditor->setSize(200, 224);
             mEditor->UpdateAfterChildrenLoading();
@@ -66,9 +65,9 @@ protected:
     {
         CallOnMessageThread([&] {
             mEditor.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
-        mController->setComponentHandler(nullptr);
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
@@ -82,7 +81,7 @@ protected:
     }
     float Value(const std::string& name)
     {
-        return static_cast<float>(mController->getParamNormalized(Id("Synth1_VCAEnv_" + name)));
+        return static_cast<float>(mController->Edit().getParamNormalized(Id("Synth1_VCAEnv_" + name)));
     }
     /** A press on the handle's centre, a drag by `by` in a few steps, a release. */
     void Drag(juce::Component& handle, juce::Point<float> by)
@@ -117,7 +116,7 @@ protected:
         CallOnMessageThread([] {});
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     controllertest::RecordingHandler mHandler;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
@@ -128,7 +127,7 @@ protected:
 
 TEST_F(AdsrEditorOnTheModel, DraggingTheSustainCornerIsOneUndoStepThatRestoresTheDecayAndTheSustain)
 {
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     float decay = 0.0f, sustain = 0.0f;
     std::size_t steps = 0;
     juce::Point<int> corner;
@@ -168,7 +167,7 @@ TEST_F(AdsrEditorOnTheModel, DraggingTheSustainCornerIsOneUndoStepThatRestoresTh
 
 TEST_F(AdsrEditorOnTheModel, BendingTheDecayIsOneUndoStepOfItsCurve)
 {
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     float curve = 0.0f;
     std::size_t steps = 0;
     CallOnMessageThread([&] {

@@ -3,7 +3,7 @@
 // preset stores an audio-sample path relative to the user's samples folder,
 // loads it back there, and keeps no path that leads out of it.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -25,7 +25,6 @@
 #include <string>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using Quilvane::JuceQuilvaneLib::LocalPresetManager;
 
@@ -46,16 +45,15 @@ protected:
     void SetUp() override
     {
         mFolder = testsupport::FreshScratchFolder("editor-local-preset-samples-kits");
-        mController = controllertest::InitialisedInHost("Local Preset Samples Host");
-        CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
-        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        mController = std::make_unique<controllertest::ModelController>("Local Preset Samples Host");
+        CallOnMessageThread([&] { mBuilder = mController->CreateUIBuilder(); });
         ASSERT_NE(mBuilder, nullptr);
     }
     void TearDown() override
     {
         CallOnMessageThread([&] {
             mPath.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
         mController.reset();
     }
@@ -79,7 +77,7 @@ protected:
         if (mPath == nullptr)
         {
             const auto [index, found] =
-                InstrumentParamDescArray::GetInstance()->FindParamIdByName(BaseController::kProductIndex, "Sample");
+                InstrumentParamDescArray::GetInstance()->FindParamIdByName(IControllerFace::kProductIndex, "Sample");
             EXPECT_TRUE(found);
             CallOnMessageThread(
                 [&] { mPath = mBuilder->CreateParameterController(ParamIdInSlot(index, 0), 0, nullptr); });
@@ -103,7 +101,7 @@ protected:
     }
 
     std::string mFolder;
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     std::unique_ptr<ui::IParameterController> mPath;
@@ -114,7 +112,7 @@ TEST_F(EditorLocalPresetSamples, TheBuildersSharedServicesHoldThePresetManagersS
 {
     auto* samples = static_cast<Quilvane::JuceQuilvaneLib::ISamplesManager*>(mBuilder->GetShared().mSamplesManager);
     ASSERT_NE(samples, nullptr);
-    EXPECT_EQ(samples, mController->GetPresetManager()->mSamplesManager);
+    EXPECT_EQ(samples, mController->Face().GetPresetManager()->mSamplesManager);
     EXPECT_EQ(samples->GetSamplesFolder(), SamplesManager::UserSamplesFolder());
     // The sample memories read relative paths where this manager finds them.
     ASSERT_TRUE(mBuilder->GetShared().mSampleFileToRead);

@@ -3,7 +3,7 @@
 // insertion is one undo step, and undoing it brings the point count and the
 // shifted point values back; the editor follows them.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -77,10 +77,9 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Envelope Host");
+        mController = std::make_unique<controllertest::ModelController>("Envelope Host");
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(FunctionEditorXml(), false, "inline");
             mEditor = lib::MsegRegenDrawingFeature<lib::LoopableMultipointEnvelopEditor>::Create(
@@ -93,7 +92,7 @@ protected:
     {
         CallOnMessageThread([&] {
             mEditor.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
         mController.reset();
     }
@@ -110,7 +109,7 @@ protected:
         return mBuilder->CreateParameterController(id, 0, nullptr)->GetNormalizedValue();
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     std::unique_ptr<ui::SmartComponent> mEditor;
@@ -119,7 +118,7 @@ protected:
 
 TEST_F(EnvelopeEditorOnTheModel, AnInsertedPointIsOneUndoStepAndUndoingItRemovesIt)
 {
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     const std::string m = "Function1_MultiPointEnvelope_";
     float countBefore = 0.0f, lastXBefore = 0.0f, nextXBefore = 0.0f;
     int points = 0;

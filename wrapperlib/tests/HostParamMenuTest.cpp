@@ -5,7 +5,7 @@
 // press to the widget. The parameters tell MIDI learn whether it may assign
 // them.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "GUI/DadarBaseView.h"
 #include "Processing/MessageThreadCall.h"
@@ -163,26 +163,26 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Menu Host");
-        mController->setComponentHandler(&mHandler);
+        mController = std::make_unique<controllertest::ModelController>("Menu Host");
+        mController->Edit().setComponentHandler(&mHandler);
     }
     void TearDown() override
     {
         if (mView != nullptr)
         {
             mView->release();
-            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->GetPlugView() == nullptr; }));
+            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->Face().GetPlugView() == nullptr; }));
         }
-        mController->setComponentHandler(nullptr);
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
     /** The editor view as the host asks for it, and the builder of its GUI. */
     void OpenEditor()
     {
-        mView = dynamic_cast<DadarBaseView*>(mController->createView("editor"));
+        mView = dynamic_cast<DadarBaseView*>(mController->Edit().createView("editor"));
         ASSERT_NE(mView, nullptr);
-        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        mBuilder = mController->UIBuilder();
         ASSERT_NE(mBuilder, nullptr);
     }
 
@@ -213,7 +213,7 @@ protected:
         return taken;
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     MenuHandler mHandler;
     DadarBaseView* mView = nullptr;
     DadarUIBuilder* mBuilder = nullptr;
@@ -249,7 +249,7 @@ TEST_F(HostParamMenu, ARightPressOnABoundButtonShowsTheHostsMenuOfItsParameterAt
         // The button neither toggled nor wrote its parameter.
         EXPECT_EQ(button.GetToggleState(), before);
         EXPECT_TRUE(mHandler.mEdits.empty());
-        EXPECT_EQ(mController->getParamNormalized(gain), 0.25);
+        EXPECT_EQ(mController->Edit().getParamNormalized(gain), 0.25);
 
         // A plain click still toggles the button and edits the parameter.
         const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
@@ -301,12 +301,11 @@ TEST_F(HostParamMenu, OnlyARightPressOnAHostParameterOfAnOfferingHostIsTaken)
 TEST_F(HostParamMenu, WithoutAnEditorViewNoMenuIsAsked)
 {
     // Widgets over the builder alone, before the host asked for a view.
-    CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
-    mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    CallOnMessageThread([&] { mBuilder = mController->CreateUIBuilder(); });
     ASSERT_NE(mBuilder, nullptr);
     EXPECT_FALSE(Press(Id("Gain"), kRight));
     EXPECT_TRUE(mHandler.mRequests.empty());
-    CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+    CallOnMessageThread([&] { mController->ReleaseUIBuilder(); });
 }
 
 TEST_F(HostParamMenu, ParametersTellWhetherMidiLearnMayAssignThem)

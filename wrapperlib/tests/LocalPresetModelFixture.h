@@ -3,7 +3,7 @@
 // actions with empty Factory and User folders.
 #pragma once
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Utils/SShared.h"
@@ -27,12 +27,8 @@ protected:
     /** The controller of an instance initialised in a host, with its editor builder. */
     void StartController(const char* hostName)
     {
-        mController = controllertest::InitialisedInHost(hostName);
-        Quilvane::WrapperLib::CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder =
-                dynamic_cast<Quilvane::WrapperLib::DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
-        });
+        mController = std::make_unique<controllertest::ModelController>(hostName);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mBuilder = mController->CreateUIBuilder(); });
         ASSERT_NE(mBuilder, nullptr);
     }
     /** Builds the actions of `actionsXml`, takes the manager titled `title` and
@@ -56,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->ReleaseUIBuilder(); });
         mController.reset();
     }
 
@@ -83,7 +79,7 @@ protected:
         return factory.size() + static_cast<std::size_t>(found - user.begin());
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     Quilvane::WrapperLib::DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     Quilvane::JuceQuilvaneLib::LocalPresetManager* mManager = nullptr;

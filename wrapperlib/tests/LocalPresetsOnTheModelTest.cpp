@@ -256,12 +256,12 @@ TEST_F(LocalPresetsOnTheModel, ALoadRaisesThePresetLoadingParameterAroundItsValu
     SetValues(0.5f, 1.0f, kBlob, 0.125f);
     CallOnMessageThread([&] { ASSERT_TRUE(mManager->SavePreset("Warm", 0, true)); });
     SetValues(0.9f, 0.0f, std::string(8, 'z'), 0.6f);
-    const std::optional<std::uint32_t> loading = mController->GetGeneralParamId(4, 0);
+    const std::optional<std::uint32_t> loading = mController->Face().GetGeneralParamId(4, 0);
     ASSERT_TRUE(loading.has_value());
     std::vector<std::string> log;
     LoadOrderRecorder flag(log, "loading"), gain(log, "gain"), cutoff(log, "cutoff");
     CallOnMessageThread([&] {
-        ParamListenerRegistry& registry = mController->HostParams().GetListenerRegistry();
+        ParamListenerRegistry& registry = mController->Face().HostParams().GetListenerRegistry();
         registry.AddListener(*loading, &flag);
         registry.AddListener(Id("Gain"), &gain);
         registry.AddListener(Id("Cutoff"), &cutoff);
@@ -276,5 +276,5 @@ TEST_F(LocalPresetsOnTheModel, ALoadRaisesThePresetLoadingParameterAroundItsValu
     EXPECT_NE(std::find(log.begin(), log.end(), "gain=0.500000"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "cutoff=0.125000"), log.end());
     EXPECT_EQ(std::count(log.begin(), log.end(), "loading=1.000000"), 1);
-    EXPECT_EQ(mController->GetParamFloat(*loading), 0.0f);
+    EXPECT_EQ(mController->Face().GetParamFloat(*loading), 0.0f);
 }

@@ -7,7 +7,7 @@
 // a note held the engine marks the destination as modulated and the note
 // sounds otherwise than without it.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "RealProcessorHandlerFixture.h"
 
 #include "Processing/MessageThreadCall.h"
@@ -68,10 +68,9 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Modulation Drop Host");
+        mController = std::make_unique<controllertest::ModelController>("Modulation Drop Host");
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             ui::SShared& shared = mBuilder->GetShared();
             mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(
@@ -115,7 +114,7 @@ protected:
             mDestinations.reset();
             mEditorComponent.reset();
             mKnobs.clear();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
         mController.reset();
     }
@@ -151,7 +150,7 @@ protected:
     }
     juce::DragAndDropTarget::SourceDetails Drag() { return {juce::var(juce::String()), mSource.get(), {5, 5}}; }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     std::vector<std::unique_ptr<lib::SoftKnob>> mKnobs;
@@ -202,7 +201,7 @@ TEST_F(ModulationDropOnContents, EveryCellOfTheThreeBlocksIsTheFirstIdPlusThirty
 TEST_F(ModulationDropOnContents, DroppingLfo1OnTheCutoffMakesItsRouteInOneUndoStep)
 {
     const unsigned cell = Id(CellName(kLfo1, kLayerACutoff, "Amount"));
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     ASSERT_FLOAT_EQ(Value(cell), 0.5f);
     const std::size_t steps = undo.GetTransactionCount();
     CallOnMessageThread([&] {

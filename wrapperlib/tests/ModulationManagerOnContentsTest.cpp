@@ -5,7 +5,7 @@
 // and activated parameters of its destination; hovering another source
 // title previews it once the pointer has rested 50 ms.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Utils/SShared.h"
 #include "Processing/MessageThreadCall.h"
@@ -88,10 +88,9 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Modulation Host");
+        mController = std::make_unique<controllertest::ModelController>("Modulation Host");
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             ui::SShared& shared = mBuilder->GetShared();
             const unsigned currentSrc = Id("ModMatrix_CurrentSrc");
@@ -126,7 +125,7 @@ protected:
     void TearDown() override
     {
         CallOnMessageThread([&] {
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
             mKnobs.clear();
             mTitles.clear();
         });
@@ -168,7 +167,7 @@ protected:
         return true;
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::vector<std::unique_ptr<lib::ButtonControlled>> mTitles;
     std::vector<std::unique_ptr<ModulationKnob>> mKnobs;

@@ -3,7 +3,7 @@
 // one edit gesture open at a time), the whole drag one step of the edit
 // history, and one undo restores both parameters.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -19,7 +19,6 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 using controllertest::RecordingHandler;
 namespace lib = Quilvane::JuceQuilvaneLib;
 
@@ -42,15 +41,14 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Pads Host");
-        mController->setComponentHandler(&mHandler);
+        mController = std::make_unique<controllertest::ModelController>("Pads Host");
+        mController->Edit().setComponentHandler(&mHandler);
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            auto* builder = mController->CreateUIBuilder();
             ASSERT_NE(builder, nullptr);
             mPad = std::make_unique<lib::VocalFilterComponentXY>(
                 "Vowel Pad", std::vector<unsigned>{Id("Vowel"), Id("Shift")}, builder);
-            mPad->SetPresetManager(mController->GetPresetManager());
+            mPad->SetPresetManager(mController->Face().GetPresetManager());
             mPad->setBounds(0, 0, 100, 100);
         });
     }
@@ -58,9 +56,9 @@ protected:
     {
         CallOnMessageThread([&] {
             mPad.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
-        mController->setComponentHandler(nullptr);
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
@@ -70,7 +68,7 @@ protected:
         EXPECT_TRUE(found) << name;
         return ParamIdInSlot(index, 0);
     }
-    float Value(std::uint32_t id) const { return static_cast<float>(mController->getParamNormalized(id)); }
+    float Value(std::uint32_t id) const { return static_cast<float>(mController->Edit().getParamNormalized(id)); }
     juce::MouseEvent Event(juce::Point<float> at, juce::Point<float> down)
     {
         mTime += 20;
@@ -79,7 +77,7 @@ protected:
                                 mPad.get(), juce::Time(mTime), down, juce::Time(mTime), 1, at != down);
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     RecordingHandler mHandler;
     std::unique_ptr<lib::VocalFilterComponentXY> mPad;
     juce::int64 mTime = juce::Time::currentTimeMillis();
@@ -90,7 +88,7 @@ TEST_F(PadsOnTheModel, AVocalPadDragIsOneUndoStepAndUndoRestoresBothParameters)
 {
     const std::uint32_t vowel = Id("Vowel");
     const std::uint32_t shift = Id("Shift");
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     const std::size_t steps = undo.GetTransactionCount();
     // Slowly, from the centre to the lower right edge of the disk: longer
     // than the history's grouping of nearby changes.

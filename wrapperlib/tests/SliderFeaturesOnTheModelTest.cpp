@@ -5,7 +5,7 @@
 // result, another widget moving the base rewrites the offset, and a change
 // the host automates is followed without sending the host an edit back.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -29,7 +29,6 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 using controllertest::RecordingHandler;
 namespace lib = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
@@ -89,11 +88,10 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Slider Features Host");
-        mController->setComponentHandler(&mHandler);
+        mController = std::make_unique<controllertest::ModelController>("Slider Features Host");
+        mController->Edit().setComponentHandler(&mHandler);
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            mBuilder = mController->CreateUIBuilder();
             ASSERT_NE(mBuilder, nullptr);
             mBase = Id("Base");
             mOffset = Id("Offset");
@@ -151,9 +149,9 @@ protected:
         CallOnMessageThread([&] {
             mOtherWidget.reset();
             mSlider.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
-        mController->setComponentHandler(nullptr);
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
@@ -163,13 +161,13 @@ protected:
         EXPECT_TRUE(found) << name;
         return ParamIdInSlot(index, 0);
     }
-    float Value(std::uint32_t id) const { return static_cast<float>(mController->getParamNormalized(id)); }
+    float Value(std::uint32_t id) const { return static_cast<float>(mController->Edit().getParamNormalized(id)); }
     long Performed(std::uint32_t id) const
     {
         return std::count(mHandler.mPerformed.begin(), mHandler.mPerformed.end(), id);
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     RecordingHandler mHandler;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<SumSlider> mSlider;
@@ -204,13 +202,13 @@ TEST_F(SliderFeaturesOnTheModel, AnAutomatedChangeSendsTheHostNoEditBack)
     mHandler.mPerformed.clear();
     CallOnMessageThread([&] {
         // The host automates the base and then the result: the offset stays.
-        EXPECT_EQ(mController->setParamNormalized(mBase, 0.4), Steinberg::kResultOk);
-        EXPECT_EQ(mController->setParamNormalized(mResult, 0.9), Steinberg::kResultOk);
+        EXPECT_EQ(mController->Edit().setParamNormalized(mBase, 0.4), Steinberg::kResultOk);
+        EXPECT_EQ(mController->Edit().setParamNormalized(mResult, 0.9), Steinberg::kResultOk);
     });
     EXPECT_NEAR(Value(mOffset), 0.5, 1e-6);
     EXPECT_EQ(Performed(mOffset), 0);
     // From the host's own thread the change reaches the slider later, marked the same.
-    EXPECT_EQ(mController->setParamNormalized(mBase, 0.3), Steinberg::kResultOk);
+    EXPECT_EQ(mController->Edit().setParamNormalized(mBase, 0.3), Steinberg::kResultOk);
     ASSERT_TRUE(controllertest::WaitFor([&] {
         bool seen = false;
         CallOnMessageThread([&] { seen = mSlider->GetBaseValue() == 0.3f; });
@@ -220,7 +218,7 @@ TEST_F(SliderFeaturesOnTheModel, AnAutomatedChangeSendsTheHostNoEditBack)
     EXPECT_NEAR(Value(mOffset), 0.5, 1e-6);
     EXPECT_EQ(Performed(mOffset), 0);
     // The offset itself still writes the result.
-    CallOnMessageThread([&] { EXPECT_EQ(mController->setParamNormalized(mOffset, 0.2), Steinberg::kResultOk); });
+    CallOnMessageThread([&] { EXPECT_EQ(mController->Edit().setParamNormalized(mOffset, 0.2), Steinberg::kResultOk); });
     EXPECT_NEAR(Value(mResult), 0.5, 1e-6);
 }
 
@@ -228,7 +226,7 @@ TEST_F(SliderFeaturesOnTheModel, FiveStepsDragTheLevelOnlyToQuarterPositions)
 {
     const std::uint32_t level = Id("Level");
     CallOnMessageThread([&] {
-        mController->setParamNormalized(level, 0.0);
+        mController->Edit().setParamNormalized(level, 0.0);
         auto slider = MakeOnLevel<lib::WithDiscretization>(R"(<slider steps="5"/>)", {}, {});
         mHandler.mCalls.clear();
         slider->mouseDown(Event(*slider, 150.0f, 150.0f));

@@ -3,7 +3,7 @@
 // value moves by the pixels times the sensitivity, a double-click returns to
 // the parameter's default, the wheel steps, and the host hears every edit.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -20,7 +20,6 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 using controllertest::RecordingHandler;
 namespace lib = Quilvane::JuceQuilvaneLib;
 
@@ -43,11 +42,10 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Slider Host");
-        mController->setComponentHandler(&mHandler);
+        mController = std::make_unique<controllertest::ModelController>("Slider Host");
+        mController->Edit().setComponentHandler(&mHandler);
         CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+            auto* builder = mController->CreateUIBuilder();
             ASSERT_NE(builder, nullptr);
             const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, "Gain");
             ASSERT_TRUE(found);
@@ -62,9 +60,9 @@ protected:
     {
         CallOnMessageThread([&] {
             mKnob.reset();
-            mController->GetSlotRecord(0).mInstrumentUI.reset();
+            mController->ReleaseUIBuilder();
         });
-        mController->setComponentHandler(nullptr);
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
@@ -82,7 +80,7 @@ protected:
         });
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     RecordingHandler mHandler;
     std::unique_ptr<lib::SoftKnob> mKnob;
     std::uint32_t mGain = 0;
@@ -106,13 +104,13 @@ TEST_F(SliderOnTheModel, ADragIsOneHostGestureOfPixelsTimesSensitivity)
     ASSERT_FALSE(mHandler.mCalls.empty());
     EXPECT_EQ(mHandler.mCalls.front().mKind, 'b');
     EXPECT_EQ(mHandler.mCalls.back().mKind, 'e');
-    EXPECT_NEAR(mController->getParamNormalized(mGain), 0.25 + 50 * 0.004, 1e-5);
+    EXPECT_NEAR(mController->Edit().getParamNormalized(mGain), 0.25 + 50 * 0.004, 1e-5);
     CallOnMessageThread([&] { EXPECT_NEAR(mKnob->GetPaintedPosition(), 0.45f, 1e-5f); });
 }
 
 TEST_F(SliderOnTheModel, ADoubleClickReturnsToTheDefaultAndTheHostHearsIt)
 {
-    mController->setParamNormalized(mGain, 0.9);
+    mController->Edit().setParamNormalized(mGain, 0.9);
     CallOnMessageThread([&] {
         const juce::Point<float> press(50.0f, 50.0f);
         mHandler.mCalls.clear();
@@ -122,7 +120,7 @@ TEST_F(SliderOnTheModel, ADoubleClickReturnsToTheDefaultAndTheHostHearsIt)
         mKnob->mouseDoubleClick(Event(press, press, 2));
         mKnob->mouseUp(Event(press, press, 2));
     });
-    EXPECT_NEAR(mController->getParamNormalized(mGain), 0.25, 1e-6);
+    EXPECT_NEAR(mController->Edit().getParamNormalized(mGain), 0.25, 1e-6);
     EXPECT_EQ(Count('b'), Count('e'));
 }
 
@@ -136,6 +134,6 @@ TEST_F(SliderOnTheModel, TheWheelDragsTwentyPixelsPerUnitOfDelta)
         mKnob->mouseWheelMove(Event(at, at), wheel);
         mKnob->mouseWheelMove(Event(at, at), wheel);
     });
-    EXPECT_NEAR(mController->getParamNormalized(mGain), 0.25 + 10 * 0.004, 1e-5);
+    EXPECT_NEAR(mController->Edit().getParamNormalized(mGain), 0.25 + 10 * 0.004, 1e-5);
     EXPECT_EQ(Count('b'), Count('e'));
 }

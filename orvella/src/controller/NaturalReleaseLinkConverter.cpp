@@ -1,4 +1,5 @@
 #include "controller/NaturalReleaseLinkConverter.h"
+#include "VST3/BaseController.h"
 #include "VST3/ControllerLifecycle.h"
 
 namespace Quilvane::Vornak

@@ -2,9 +2,14 @@
 // The parameter action that keeps the audio-side release-link parameter in step
 // with the user-facing switch and the release mode.
 
-#include "VST3/BaseController.h"
+#include "VST3/IParamAction.h"
 
 #include <cstdint>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+}
 
 namespace Quilvane::Vornak
 {

@@ -2,8 +2,11 @@
 
 #include "Params/ParamListenerRegistry.h"
 #include "Params/ParamValue.h"
+#include "Processing/EngineCacheSettings.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/SlotData.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ControllerSlotEngines.h"
@@ -74,16 +77,16 @@ bool RemoteController::CaseLess::operator()(const std::string& a, const std::str
 }
 
 RemoteController::RemoteController(BaseController* controller, std::string_view serverName)
-    : mController(controller), mFace(controller), mMidiHost(controller), mNotifier(controller),
+    : mParts(Parts::Of(controller)), mFace(mParts.mFace), mMidiHost(mParts.mMidiHost), mNotifier(mParts.mNotifier),
       mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();
-    if (mController != nullptr)
+    if (mFace != nullptr)
     {
-        if (const std::optional<std::uint32_t> first = mController->GetCommonNoteParamBase())
+        if (const std::optional<std::uint32_t> first = mParts.mCommonNoteBase)
         {
             mFirstNoteParam = *first;
-            ParamListenerRegistry& registry = mController->HostParams().GetListenerRegistry();
+            ParamListenerRegistry& registry = mFace->HostParams().GetListenerRegistry();
             for (std::int32_t note = 0; note < kReservedTableA[kGeneralKeyboardNote1].mCount; ++note)
                 registry.AddListener(*first + static_cast<std::uint32_t>(note), &mNoteStates);
         }
@@ -100,7 +103,7 @@ RemoteController::~RemoteController()
 void RemoteController::OnMessage(const std::shared_ptr<IPC::IMessageServer::Session>& session, const std::string& text,
                                  bool replyExpected)
 {
-    if (mController == nullptr)
+    if (mFace == nullptr)
         return;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
@@ -202,7 +205,7 @@ std::string RemoteController::ExecuteCommand(std::string_view line)
         if (index == 0)
             return CompleteCommandName(tokens.empty() ? std::string() : tokens.front());
     }
-    if (mController == nullptr)
+    if (mFace == nullptr)
         return completion ? std::string() : std::string("Error: no access to controller.");
 
     const std::string name = tokens.empty() ? std::string() : tokens.front();
@@ -496,32 +499,32 @@ void RemoteController::RegisterCommands()
 
 DadarUIBuilder* RemoteController::UIBuilder() const
 {
-    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    return dynamic_cast<DadarUIBuilder*>(mParts.mHost->GetSlotRecords()[0].mInstrumentUI.get());
 }
 
 ControllerPerformanceManager& RemoteController::PerformanceManager() const
 {
-    return mController->GetPerformanceManager();
+    return *mParts.mPerformance;
 }
 
 DadarViewComp* RemoteController::RootView() const
 {
-    return mController->GetRootView();
+    return mParts.mRootView();
 }
 
 PlugInsManager* RemoteController::PlugIns() const
 {
-    return mController->GetPlugInsManager();
+    return mParts.mHost->GetPlugInsManager();
 }
 
 const EngineCacheSettings* RemoteController::ConfiguredEngineCache() const
 {
-    const std::optional<EngineCacheSettings>& configured = mController->GetEngineCacheSettings();
+    const std::optional<EngineCacheSettings>& configured = *mParts.mEngineCache;
     return configured ? &*configured : nullptr;
 }
 
 bool RemoteController::IsEngineSwapBusy() const
 {
-    return mController->SlotEngines().GetProcessing().mSwapBusy.load(std::memory_order_acquire);
+    return mParts.mSlotEngines->GetProcessing().mSwapBusy.load(std::memory_order_acquire);
 }
 } // namespace Quilvane::WrapperLib

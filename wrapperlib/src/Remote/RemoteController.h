@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,7 +39,9 @@ class ControllerPerformanceManager;
 class DadarUIBuilder;
 class DadarViewComp;
 class EngineCacheSettings;
+class ControllerSlotEngines;
 class IControllerFace;
+class IHostParamsHost;
 class IMidiControlHost;
 class PlugInsManager;
 class ParameterDescriptor;
@@ -75,6 +78,26 @@ public:
     static constexpr const char* kPreActionSignal = "__Internal_PreAction";
     /** The catalog index of the preset-player product, whose presets load only in the main slot. */
     static constexpr std::int32_t kPresetPlayerIndex = 60;
+
+    /** What the console uses of its controller (all null without one); taken from the
+        controller where it is defined (RemoteConsole.cpp), so the commands see its faces only. */
+    struct Parts
+    {
+        IControllerFace* mFace = nullptr;
+        IMidiControlHost* mMidiHost = nullptr;
+        JuceQuilvaneLib::StandaloneHostNotifier* mNotifier = nullptr;
+        /** The slot records and the plug-ins manager. */
+        IHostParamsHost* mHost = nullptr;
+        ControllerPerformanceManager* mPerformance = nullptr;
+        ControllerSlotEngines* mSlotEngines = nullptr;
+        const std::optional<EngineCacheSettings>* mEngineCache = nullptr;
+        /** The first of the note-state parameters, when the slots share them. */
+        std::optional<std::uint32_t> mCommonNoteBase;
+        /** The editor's root view, null without an editor. */
+        std::function<DadarViewComp*()> mRootView;
+
+        static Parts Of(BaseController* controller);
+    };
 
     /** Builds the console and starts serving on the endpoint `serverName`. */
     RemoteController(BaseController* controller, std::string_view serverName);
@@ -223,7 +246,7 @@ private:
 
     std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>> mPreAction;
     std::map<std::string, Command> mCommands;
-    BaseController* const mController;
+    const Parts mParts;
     /** The controller's face, its MIDI control's host and its standalone host's notifier
         (null without a controller): what the commands use of it. */
     IControllerFace* const mFace;

@@ -27,6 +27,7 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
+#include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -121,11 +122,6 @@ class PresetManager;
 struct ParameterGroup;
 class VersionnedPresetConverter;
 
-/** A parameter action declared in the actions XML; it listens to parameters. */
-class IParamAction : public IParamListener
-{
-};
-
 /** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
 struct ParamDataView
 {
@@ -178,7 +174,6 @@ public:
         eNotifyParamValuesChanged = 6
     };
 
-    static constexpr std::int32_t kProductIndex = 101;
     /** Engine sample-rate range the controller accepts. */
     static constexpr float kDefaultMinSampleRate = 44100.0f;
     static constexpr float kDefaultMaxSampleRate = 384000.0f;

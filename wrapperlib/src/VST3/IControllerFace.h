@@ -42,6 +42,8 @@ class IControllerFace : public IParamManager
 public:
     /** The slots the controller holds: the product's own (0) and two parts. */
     static constexpr std::int32_t kSlotCount = 3;
+    /** The product's catalog index: its instrument in slot 0. */
+    static constexpr std::int32_t kProductIndex = 101;
 
     /** Table C kinds the controller reads. */
     enum TableCKind : std::int32_t
