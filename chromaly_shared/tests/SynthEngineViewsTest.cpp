@@ -608,16 +608,7 @@ TEST_F(SampleViewTest, LoadingSamplesWhileFramesRenderKeepsTheThreadsApart)
         if (tick % 5 == 0)
             view.GetDrawable().GetForeground().SetColour(juce::Colour(tick % 10 == 0 ? 0xff3080ffu : 0xff80ff30u));
     });
-    int drawn = 0;
-    for (int frame = 0; frame < 40; ++frame)
-        EXPECT_TRUE(window.Run([&] {
-            using namespace juce::gl;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            view.RenderOpenGLWithinParentContext();
-            ++drawn;
-        }));
-    EXPECT_EQ(drawn, 40);
+    EXPECT_EQ(gltest::DrawFrames(window, 40, [&] { view.RenderOpenGLWithinParentContext(); }), 40);
     EXPECT_GT(edits.Ticks(), 0) << "the loads met the frames";
     // The decoded samples reached the view.
     EXPECT_TRUE(gltest::RunMessageLoopUntil([&] { return !view.GetGeometry().mOutlines[0].empty(); }));

@@ -493,16 +493,12 @@ TEST_F(WavetableViewer3DTest, LoadingWavetablesWhileFramesRenderKeepsTheThreadsA
                 viewer->GetDrawable().GetBorder().SetColour(looks[(tick / 5 + 1) % 2]);
             }
     });
-    int drawn = 0;
-    for (int frame = 0; frame < 40; ++frame)
-        EXPECT_TRUE(window.Run([&] {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            flat.RenderOpenGLWithinParentContext();
-            stacked.RenderOpenGLWithinParentContext();
-            drawn += 2;
-        }));
-    EXPECT_EQ(drawn, 40 * 2);
+    EXPECT_EQ(gltest::DrawFrames(window, 40,
+                                 [&] {
+                                     flat.RenderOpenGLWithinParentContext();
+                                     stacked.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
     EXPECT_GT(edits.Ticks(), 0) << "the loads met the frames";
 }
 } // namespace

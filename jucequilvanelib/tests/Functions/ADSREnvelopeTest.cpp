@@ -458,14 +458,12 @@ TEST_F(ADSREnvelopeGLTest, EditsAndTheVoicesStageWhileFramesRenderKeepTheThreads
             gl.setSize(tick % 18 == 0 ? 180 : 200, 80);
     });
     int drawn = 0;
-    for (int frame = 0; frame < 40; ++frame)
-        EXPECT_TRUE(mWindow.Run([&] {
-            using namespace juce::gl;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            for (int pass = 0; pass < 4; ++pass, ++drawn)
-                gl.RenderOpenGLWithinParentContext();
-        }));
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 40,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass, ++drawn)
+                                         gl.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
     EXPECT_EQ(drawn, 40 * 4);
     EXPECT_GT(edits.Ticks(), 0) << "the edits met the frames";
     EXPECT_FALSE(mCalls.empty()) << "the drags wrote the decay";

@@ -268,14 +268,12 @@ TEST_F(LfoShapeScreenGLTest, EditsAndTheLiveValuesWhileFramesRenderKeepTheThread
             lfo.setSize(tick % 18 == 0 ? 180 : 200, 100);
     });
     int drawn = 0;
-    for (int frame = 0; frame < 40; ++frame)
-        EXPECT_TRUE(mWindow.Run([&] {
-            using namespace juce::gl;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            for (int pass = 0; pass < 4; ++pass, ++drawn)
-                lfo.RenderOpenGLWithinParentContext();
-        }));
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 40,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass, ++drawn)
+                                         lfo.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
     EXPECT_EQ(drawn, 40 * 4);
     EXPECT_GT(edits.Ticks(), 0) << "the edits met the frames";
     EXPECT_FALSE(Written(P(62)).empty()) << "the drags wrote the shape edit";

@@ -406,17 +406,16 @@ TEST_F(OpenGLTracersTest, RenderingWhileStreamsAreFedAndParametersChangeKeepsThe
             streams.ShowStream(1, tick % 2);
     });
     int drawn = 0;
-    for (int frame = 0; frame < 30; ++frame)
-        EXPECT_TRUE(mWindow.Run([&] {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            for (int pass = 0; pass < 4; ++pass)
-                for (auto* view : views)
-                {
-                    view->RenderOpenGLWithinParentContext();
-                    ++drawn;
-                }
-        }));
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 30,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass)
+                                         for (auto* view : views)
+                                         {
+                                             view->RenderOpenGLWithinParentContext();
+                                             ++drawn;
+                                         }
+                                 }),
+              30);
     stop = true;
     producer.join();
     EXPECT_EQ(drawn, 30 * 4 * 4);
