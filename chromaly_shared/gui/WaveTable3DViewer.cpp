@@ -284,6 +284,8 @@ void WaveTable3DViewer::Publish()
         Push(geometry.mHighlightStrip, x + s * ux, y + s * uy, 0.0f);
         Push(geometry.mHighlightStrip, x - s * ux, y - s * uy, 0.0f);
     }
+    geometry.mColour = GetDrawable().GetForeground().GetColour();
+    geometry.mBorder = GetDrawable().GetBorder().GetColour();
     geometry.mMorph = mMorph;
     geometry.mValid = !mHighlight.empty();
     mGeometry.Publish();
@@ -325,7 +327,7 @@ void WaveTable3DViewer::RenderOpenGLWithinParentContext()
     glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, spotDirection);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuseLight);
 
-    const juce::Colour colour = GetDrawable().GetForeground().GetColour();
+    const juce::Colour colour = geometry.mColour;
     const float r = colour.getFloatRed(), g = colour.getFloatGreen(), b = colour.getFloatBlue();
     const auto material = [&](float alpha) {
         const GLfloat ambient[] = {0.8f * r, 0.8f * g, 0.8f * b, alpha};
@@ -363,11 +365,17 @@ void WaveTable3DViewer::RenderOpenGLWithinParentContext()
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
 
-    OpenGLGraphicalUtility::SetColour(GetDrawable().GetBorder().GetColour());
+    OpenGLGraphicalUtility::SetColour(geometry.mBorder);
     glVertexPointer(3, GL_FLOAT, 0, geometry.mHighlightStrip.data());
     glDrawArrays(GL_QUAD_STRIP, 0, static_cast<GLsizei>(geometry.mHighlightStrip.size() / 3));
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_DEPTH_TEST);
+}
+
+void WaveTable3DViewer::OnDrawableChanged(IDrawable& changed)
+{
+    SmartComponent::OnDrawableChanged(changed);
+    Publish();
 }
 
 void WaveTable3DViewer::mouseDown(const juce::MouseEvent& event)

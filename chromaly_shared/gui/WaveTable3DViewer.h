@@ -62,6 +62,8 @@ public:
     void UpdateViewFromModel(int index) override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** A change of the look publishes the geometry again, in the new colours. */
+    void OnDrawableChanged(IDrawable& changed) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -88,6 +90,10 @@ public:
         std::uint32_t mStripVertices = 0;
         float mWidth = 0.0f;
         float mHeight = 0.0f;
+        /** The ribbons' (foreground) and the highlight's (border) colours,
+            read on the message thread. */
+        juce::Colour mColour;
+        juce::Colour mBorder;
         bool mMorph = false;
         bool mValid = false;
         /** Which computation of the surfaces the frame holds. */

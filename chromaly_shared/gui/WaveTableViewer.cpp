@@ -458,6 +458,7 @@ void WaveTableViewer::ComputeWave()
     geometry.mHeight = float(getHeight());
     geometry.mBottom = mBottom;
     geometry.mBand = mBand;
+    geometry.mColour = GetDrawable().GetForeground().GetColour();
     geometry.mValid = n > 0;
     mGeometry.Publish();
     mWaveDirty = false;
@@ -481,7 +482,7 @@ void WaveTableViewer::RenderOpenGLWithinParentContext()
     const Geometry& geometry = mGeometry.Latest();
     if (!geometry.mValid || geometry.mStroke.empty())
         return;
-    const juce::Colour colour = GetDrawable().GetForeground().GetColour();
+    const juce::Colour colour = geometry.mColour;
     OpenGLGraphicalUtility::SetPixelProjection(geometry.mWidth, geometry.mHeight);
     const float w = geometry.mWidth;
     const float b = geometry.mBottom;
@@ -511,6 +512,13 @@ void WaveTableViewer::RenderOpenGLWithinParentContext()
     glVertexPointer(2, GL_FLOAT, 0, geometry.mStroke.data());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(geometry.mStroke.size() / 2));
     glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void WaveTableViewer::OnDrawableChanged(IDrawable& changed)
+{
+    SmartComponent::OnDrawableChanged(changed);
+    mWaveDirty = true;
+    Refresh();
 }
 
 // ---------------------------------------------------------------------------

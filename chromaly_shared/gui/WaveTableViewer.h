@@ -81,6 +81,8 @@ public:
     void UpdateViewFromModel(int index) override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** A change of the look publishes the geometry again, in the new colour. */
+    void OnDrawableChanged(IDrawable& changed) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -103,6 +105,8 @@ public:
         float mHeight = 0.0f;
         float mBottom = 0.0f;
         float mBand = 0.0f;
+        /** The foreground colour, read on the message thread. */
+        juce::Colour mColour;
         bool mValid = false;
     };
 

@@ -588,6 +588,32 @@ TEST_F(SampleViewTest, AViewOfAMemoryThatGoesFirstStaysEmpty)
     view.setBounds(0, 0, 200, 100);
     EXPECT_TRUE(view.GetGeometry().mOutlines[0].empty());
 }
+TEST_F(SampleViewTest, LoadingSamplesWhileFramesRenderKeepsTheThreadsApart)
+{
+    cs::ChromalySampleView& view = View(7);
+    const std::string samples[] = {MakeWav("long.wav", 1, 8 * 2048), MakeWav("stereo.wav", 2, 2 * 2048)};
+    const std::string grains[] = {PackedGrains(3, {{7.0f, 0.25f}, {6.0f, 0.5f}, {7.0f, 0.75f}}),
+                                  PackedGrains(1, {{7.0f, 0.5f}})};
+    GLWindow window(300, 100);
+    // On the message thread while the render thread draws: the memory's
+    // worker decodes a sample for the view's slot and hands it over, the
+    // engine reports grains, the trims move, and the waveform's colour changes.
+    gltest::Ticker edits(2, [&](int tick) {
+        if (tick % 4 == 0)
+            mMemory->LoadSlot(7, samples[(tick / 4) % 2]);
+        mModel.ChangeData("Grains", grains[tick % 2]);
+        const float v = static_cast<float>(tick % 10) / 10.0f;
+        mModel.Change("TrimStart", v / 4.0f);
+        mModel.Change("TrimEnd", 1.0f - v / 4.0f);
+        if (tick % 5 == 0)
+            view.GetDrawable().GetForeground().SetColour(juce::Colour(tick % 10 == 0 ? 0xff3080ffu : 0xff80ff30u));
+    });
+    EXPECT_EQ(gltest::DrawFrames(window, 40, [&] { view.RenderOpenGLWithinParentContext(); }), 40);
+    EXPECT_GT(edits.Ticks(), 0) << "the loads met the frames";
+    // The decoded samples reached the view.
+    EXPECT_TRUE(gltest::RunMessageLoopUntil([&] { return !view.GetGeometry().mOutlines[0].empty(); }));
+}
+
 /** The key map and ring views of part 2's six slots (memory slots 6 to 11). */
 class SlotMapTest : public CollectionFixture
 {

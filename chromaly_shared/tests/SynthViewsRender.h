@@ -2,7 +2,8 @@
 // The synthesizer views' tests draw a view as the editor's OpenGL pass does
 // (blending on) into a window of Mesa's software GL and read pixels back;
 // with a name, the whole picture is also written as a PNG into the test's
-// scratch folder, to be looked at.
+// scratch folder, to be looked at. The wavetables and samples they load are
+// WAV files written by Python's wave module.
 
 #include "../../jucequilvanelib/tests/GL/GLTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,40 @@ inline void SavePng(const juce::Image& image, const std::string& name)
     out.deleteFile();
     juce::FileOutputStream stream(out);
     juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+/** A 16-bit WAV made with Python's wave module: `samples` sample frames of
+    `channels` channels, in the test's scratch folder. Channel 0 holds at
+    sample n of frame f (2,048 samples each) a sine of half amplitude for
+    f = 0, a constant 0.25 for f = 1 and +-0.5 by parity later; channel 1 its
+    negation, further channels 0.3. */
+inline std::string MakeWav(const std::string& name, int channels, std::size_t samples)
+{
+    const char* scratch = std::getenv("ORVELLA_TEST_TMP");
+    const std::filesystem::path folder = std::filesystem::path(scratch != nullptr ? scratch : "/tmp") / "wavetables";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / name).string();
+    const std::string script =
+        "import wave, struct, math, sys\n"
+        "path, ch, n = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
+        "def v(k):\n"
+        "    f, i = divmod(k, 2048)\n"
+        "    if f == 0: return 0.5 * math.sin(2 * math.pi * i / 2048)\n"
+        "    if f == 1: return 0.25\n"
+        "    return 0.5 if f % 2 == 0 else -0.5\n"
+        "w = wave.open(path, 'wb'); w.setnchannels(ch); w.setsampwidth(2); w.setframerate(44100)\n"
+        "data = bytearray()\n"
+        "for k in range(n):\n"
+        "    for c in range(ch):\n"
+        "        x = v(k) if c == 0 else (-v(k) if c == 1 else 0.3)\n"
+        "        data += struct.pack('<h', int(round(x * 32767)))\n"
+        "w.writeframes(bytes(data)); w.close()\n";
+    const std::string scriptPath = (folder / "make_wav.py").string();
+    std::ofstream(scriptPath) << script;
+    const std::string command =
+        "/usr/bin/python3 " + scriptPath + " " + path + " " + std::to_string(channels) + " " + std::to_string(samples);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
 }
 
 /** Draws a view as the views' pass does and reads pixels (from the bottom

@@ -28,8 +28,7 @@ using namespace juce::gl;
 
 constexpr float kTwoPi = 6.2831853f;
 
-/** The value the test files hold at sample n of channel 0: frame 0 a sine of
-    half amplitude, frame 1 a constant 0.25, later frames +-0.5 by parity. */
+/** The value MakeWav's files hold at sample n of channel 0. */
 float FileValue(std::size_t n)
 {
     const std::size_t frame = n / 2048;
@@ -39,38 +38,6 @@ float FileValue(std::size_t n)
     if (frame == 1)
         return 0.25f;
     return frame % 2 == 0 ? 0.5f : -0.5f;
-}
-
-/** A 16-bit WAV made with Python's wave module: `samples` sample frames of
-    `channels` channels, channel 0 as FileValue, channel 1 its negation,
-    further channels 0.3. */
-std::string MakeWav(const std::string& name, int channels, std::size_t samples)
-{
-    const char* scratch = std::getenv("ORVELLA_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(scratch != nullptr ? scratch : "/tmp") / "wavetables";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / name).string();
-    const std::string script =
-        "import wave, struct, math, sys\n"
-        "path, ch, n = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
-        "def v(k):\n"
-        "    f, i = divmod(k, 2048)\n"
-        "    if f == 0: return 0.5 * math.sin(2 * math.pi * i / 2048)\n"
-        "    if f == 1: return 0.25\n"
-        "    return 0.5 if f % 2 == 0 else -0.5\n"
-        "w = wave.open(path, 'wb'); w.setnchannels(ch); w.setsampwidth(2); w.setframerate(44100)\n"
-        "data = bytearray()\n"
-        "for k in range(n):\n"
-        "    for c in range(ch):\n"
-        "        x = v(k) if c == 0 else (-v(k) if c == 1 else 0.3)\n"
-        "        data += struct.pack('<h', int(round(x * 32767)))\n"
-        "w.writeframes(bytes(data)); w.close()\n";
-    const std::string scriptPath = (folder / "make_wav.py").string();
-    std::ofstream(scriptPath) << script;
-    const std::string command =
-        "/usr/bin/python3 " + scriptPath + " " + path + " " + std::to_string(channels) + " " + std::to_string(samples);
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
 }
 
 /** Resamples frame `frame` of the table to `points` as the viewers do. */
@@ -404,14 +371,16 @@ protected:
     {
         XmlElement element("<wt3dviewer><multiple_params param=\"Path\"/><multiple_params param=\"Pos\"/>"
                            "<multiple_params param=\"Pos\"/><multiple_params param=\"Morph\"/></wt3dviewer>");
-        mViewer = cs::WaveTable3DViewer::Create(element.Node(), "Viewer3D", Shared());
-        auto& viewer = dynamic_cast<cs::WaveTable3DViewer&>(*mViewer);
+        mViewer3D = cs::WaveTable3DViewer::Create(element.Node(), "Viewer3D", Shared());
+        auto& viewer = dynamic_cast<cs::WaveTable3DViewer&>(*mViewer3D);
         mRoot->addAndMakeVisible(viewer);
         viewer.setBounds(0, 0, width, height);
         viewer.UpdateAfterChildrenLoading();
         viewer.LayoutChildren();
         return viewer;
     }
+
+    std::unique_ptr<ui::SmartComponent> mViewer3D;
 };
 
 TEST_F(WavetableViewer3DTest, FramesAreStackedAndCloseFramesShareRibbons)
@@ -496,6 +465,41 @@ TEST_F(WavetableViewer3DTest, TheFramesShowAsLitRibbonsWithTheHighlightOnTop)
         EXPECT_GT(pixels[k].b, pixels[k].r) << "ribbon " << k;
     }
     EXPECT_EQ(pixels[3].a, 0);
+}
+
+TEST_F(WavetableViewer3DTest, LoadingWavetablesWhileFramesRenderKeepsTheThreadsApart)
+{
+    const std::string tables[] = {MakeWav("eight.wav", 1, 8 * 2048), MakeWav("pair.wav", 2, 2 * 2048), ""};
+    cs::WaveTableViewer& flat = Viewer(200, 100);
+    cs::WaveTable3DViewer& stacked = Viewer3D(200, 100);
+    const juce::Colour looks[] = {juce::Colour(0xff20e0a0u), juce::Colour(0xffe04020u)};
+    GLWindow window(200, 100);
+    // On the message thread while the render thread draws both viewers: a
+    // wavetable is loaded (or the built-in table comes back), the table
+    // position, morph and fold move, and the viewers' colours change as a
+    // style or the widget editor changes them.
+    gltest::Ticker edits(2, [&](int tick) {
+        if (tick % 3 == 0)
+            SetPath(tables[(tick / 3) % 3]);
+        const float v = static_cast<float>(tick % 10) / 10.0f;
+        mModel.Change("Pos", v);
+        mModel.Change("Morph", static_cast<float>(tick % 2));
+        mModel.Change("Fold", v / 2.0f);
+        if (tick % 5 == 0)
+            for (ui::SmartComponent* viewer :
+                 {static_cast<ui::SmartComponent*>(&flat), static_cast<ui::SmartComponent*>(&stacked)})
+            {
+                viewer->GetDrawable().GetForeground().SetColour(looks[(tick / 5) % 2]);
+                viewer->GetDrawable().GetBorder().SetColour(looks[(tick / 5 + 1) % 2]);
+            }
+    });
+    EXPECT_EQ(gltest::DrawFrames(window, 40,
+                                 [&] {
+                                     flat.RenderOpenGLWithinParentContext();
+                                     stacked.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
+    EXPECT_GT(edits.Ticks(), 0) << "the loads met the frames";
 }
 } // namespace
 } // namespace collectiontest

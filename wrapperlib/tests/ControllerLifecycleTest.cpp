@@ -144,9 +144,12 @@ public:
         mId = ParamIdInSlot(index, 0);
         SetParamData(0, mId, ParamValue(0.75f)); // as the host's automation
         CallOnMessageThread([this] { mSeenWhileSettingUp = GetParamFloat(mId); });
+        const Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = GetPresetManager()->GetBrowserController();
+        mBrowserTicksHeld = browser != nullptr && browser->mTicksHeld.load();
     }
     std::uint32_t mId = 0;
     float mSeenWhileSettingUp = -1.0f;
+    bool mBrowserTicksHeld = false;
 };
 
 TEST_F(ControllerLifecycleTest, AChangeOnTheHostsThreadDuringInitializeWaitsForItsEnd)
@@ -158,6 +161,9 @@ TEST_F(ControllerLifecycleTest, AChangeOnTheHostsThreadDuringInitializeWaitsForI
     // The message thread ran what was queued before, but not the change: initialize still ran.
     EXPECT_EQ(controller->mSeenWhileSettingUp, 0.25f);
     EXPECT_TRUE(WaitFor([&] { return controller->GetParamFloat(controller->mId) == 0.75f; }));
+    // The preset browser's ticks (on the message thread) waited too, and run after.
+    EXPECT_TRUE(controller->mBrowserTicksHeld);
+    EXPECT_FALSE(controller->GetPresetManager()->GetBrowserController()->mTicksHeld.load());
 }
 
 TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)

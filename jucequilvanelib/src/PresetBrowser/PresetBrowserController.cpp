@@ -278,7 +278,7 @@ std::string PresetBrowserController::GetPresetManagerFolder() const
 
 void PresetBrowserController::timerCallback(int timerId)
 {
-    if (timerId != 0)
+    if (timerId != 0 || mTicksHeld.load(std::memory_order_acquire))
         return;
     startTimer(0, kHeartbeatMs);
     try

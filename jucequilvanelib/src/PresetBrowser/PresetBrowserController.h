@@ -114,6 +114,10 @@ public:
 
     // ---- Timer 0
     void timerCallback(int timerId) override;
+    /** Held, a tick of timer 0 does nothing and comes again at its interval:
+        while a plug-in's initialize (on the host's thread) still builds what
+        the ticks touch, the message thread already runs the timer. */
+    void HoldTicks(bool held) { mTicksHeld.store(held, std::memory_order_release); }
 
     // ---- Lookups
     bool PresetExists(const PresetDataId& id, bool checkFactory) override
@@ -657,6 +661,7 @@ public:
     std::atomic<bool> mFillRunning{false};
     std::future<void> mFillFuture;
     std::atomic<bool> mRefreshRequested{false};
+    std::atomic<bool> mTicksHeld{false};
     std::atomic<bool> mAbortFill{false};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;

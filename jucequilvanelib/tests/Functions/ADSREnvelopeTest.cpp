@@ -436,4 +436,36 @@ TEST_F(ADSREnvelopeGLTest, TheFrameIsRebuiltOnlyWhenSomethingChanged)
     EXPECT_FLOAT_EQ(frame.mVertices[2].x, static_cast<float>(gl.PointCentre(2).x) + 2.0f);
     EXPECT_FLOAT_EQ(frame.mVertices[2].y, 80.0f - static_cast<float>(gl.PointCentre(2).y));
 }
+
+TEST_F(ADSREnvelopeGLTest, EditsAndTheVoicesStageWhileFramesRenderKeepTheThreadsApart)
+{
+    ADSREnvelope& gl = Editor("GL");
+    Set({{P(54), 0.0f}, {P(50), 0.4f}, {P(51), 0.4f}, {P(52), 0.5f}, {P(53), 0.4f}, {P(23), 0.75f}, {P(55), 0.0f}});
+    gl.FeedbackClock().Release();
+    // On the message thread while the render thread draws: the host moves
+    // the times and the level, the voice walks through its stages, a corner
+    // is dragged, the clock is held and let go, and the editor is resized.
+    gltest::Ticker edits(2, [&](int tick) {
+        const float v = static_cast<float>(tick % 10) / 10.0f;
+        Set({{P(50), v}, {P(52), 1.0f - v}, {P(23), static_cast<float>(tick % 5) / 4.0f}, {P(55), v}});
+        if (tick % 4 == 0)
+            DragPoint(gl, 2, gl.PointCentre(2) + juce::Point<int>(tick % 8 == 0 ? 6 : -6, 0));
+        if (tick % 6 == 0)
+            gl.FeedbackClock().Hold(v);
+        else if (tick % 6 == 3)
+            gl.FeedbackClock().Release();
+        if (tick % 9 == 0)
+            gl.setSize(tick % 18 == 0 ? 180 : 200, 80);
+    });
+    int drawn = 0;
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 40,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass, ++drawn)
+                                         gl.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
+    EXPECT_EQ(drawn, 40 * 4);
+    EXPECT_GT(edits.Ticks(), 0) << "the edits met the frames";
+    EXPECT_FALSE(mCalls.empty()) << "the drags wrote the decay";
+}
 } // namespace adsrtest

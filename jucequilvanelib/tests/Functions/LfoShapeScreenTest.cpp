@@ -238,4 +238,44 @@ TEST_F(LfoShapeScreenGLTest, EachWaveformRendersItsOwnCurve)
     // The axis band in the border colour across the middle.
     EXPECT_EQ(lfo.LatestFrame().mVertices.size(), 200u + LfoShapeScreen::kVertexPadding / 2);
 }
+
+TEST_F(LfoShapeScreenGLTest, EditsAndTheLiveValuesWhileFramesRenderKeepTheThreadsApart)
+{
+    LfoShapeScreen& lfo = Screen();
+    lfo.FeedbackClock().Release();
+    // On the message thread while the render thread draws: the host steps the
+    // waveform and moves its edits, the engine's phase and value move, the
+    // shape is dragged, and the screen is resized.
+    gltest::Ticker edits(2, [&](int tick) {
+        const float v = static_cast<float>(tick % 10) / 10.0f;
+        Set({{P(60), static_cast<float>(tick % 6) / 5.0f},
+             {P(61), v},
+             {P(64), tick % 7 == 0 ? 1.0f : 0.0f},
+             {P(65), 1.0f - v},
+             {P(67), v},
+             {P(69), v / 2.0f},
+             {P(70), v},
+             {P(71), 1.0f - v}});
+        if (tick % 4 == 0)
+        {
+            const juce::Point<float> down{100.0f, 50.0f};
+            lfo.mouseDown(Event(lfo, down, down));
+            lfo.mouseDrag(Event(lfo, {100.0f, 40.0f}, down));
+            lfo.mouseDrag(Event(lfo, {100.0f, tick % 8 == 0 ? 20.0f : 60.0f}, down));
+            lfo.mouseUp(Event(lfo, {100.0f, 20.0f}, down));
+        }
+        if (tick % 9 == 0)
+            lfo.setSize(tick % 18 == 0 ? 180 : 200, 100);
+    });
+    int drawn = 0;
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 40,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass, ++drawn)
+                                         lfo.RenderOpenGLWithinParentContext();
+                                 }),
+              40);
+    EXPECT_EQ(drawn, 40 * 4);
+    EXPECT_GT(edits.Ticks(), 0) << "the edits met the frames";
+    EXPECT_FALSE(Written(P(62)).empty()) << "the drags wrote the shape edit";
+}
 } // namespace lfotest

@@ -137,6 +137,40 @@ private:
     bool mDone = false;
 };
 
+/** On the message thread every `ms` milliseconds while it lives: `change`
+    with the tick's number (0, 1, ...), for edits that meet the frames a
+    window's render thread draws meanwhile. */
+class Ticker : private juce::Timer
+{
+public:
+    Ticker(int ms, std::function<void(int)> change) : mChange(std::move(change)) { startTimer(ms); }
+    ~Ticker() override { stopTimer(); }
+    int Ticks() const { return mTick; }
+
+private:
+    void timerCallback() override { mChange(mTick++); }
+
+    std::function<void(int)> mChange;
+    int mTick = 0;
+};
+
+/** Draws `frames` frames one after another on the window's render thread,
+    each `draw` with the views' blending, while the message loop runs
+    between and meanwhile (so a Ticker's edits meet them): how many ran. */
+inline int DrawFrames(GLWindow& window, int frames, const std::function<void()>& draw)
+{
+    int ran = 0;
+    for (int frame = 0; frame < frames; ++frame)
+        if (window.Run([&draw] {
+                using namespace juce::gl;
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                draw();
+            }))
+            ++ran;
+    return ran;
+}
+
 /** Runs `draw` on the window's cleared frame with the views' blending and
     reads the pixels at `points` (counted from the bottom left) after it. */
 inline std::vector<Pixel> DrawAndRead(GLWindow& window, const std::function<void()>& draw,

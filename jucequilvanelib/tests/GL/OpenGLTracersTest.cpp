@@ -367,20 +367,6 @@ TEST_F(OpenGLTracersTest, AHistogramStrokeARecipeAndADoubleClickResetAreEachOneS
     mPresets.mUndoSystem = nullptr;
 }
 
-/** On the message thread every few milliseconds: the bands, the threshold and
-    the feedback block change, and the stream tracers take their values. */
-class Changes : public juce::Timer
-{
-public:
-    explicit Changes(std::function<void(int)> change) : mChange(std::move(change)) { startTimer(3); }
-    ~Changes() override { stopTimer(); }
-    void timerCallback() override { mChange(mTick++); }
-
-private:
-    std::function<void(int)> mChange;
-    int mTick = 0;
-};
-
 TEST_F(OpenGLTracersTest, RenderingWhileStreamsAreFedAndParametersChangeKeepsTheThreadsApart)
 {
     std::vector<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent*> views = {
@@ -403,7 +389,9 @@ TEST_F(OpenGLTracersTest, RenderingWhileStreamsAreFedAndParametersChangeKeepsThe
         }
     });
     std::vector<float> feedback(20);
-    Changes changes([&](int tick) {
+    // Every few milliseconds the bands, the threshold and the feedback block
+    // change, and the stream tracers take their values.
+    gltest::Ticker changes(3, [&](int tick) {
         const float v = static_cast<float>(tick % 10) / 10.0f;
         for (unsigned k = 0; k < 4; ++k)
             mBuilder->Controller(kFirstBand + k)->Change(k % 2 == 0 ? v : 1.0f - v);
@@ -418,17 +406,16 @@ TEST_F(OpenGLTracersTest, RenderingWhileStreamsAreFedAndParametersChangeKeepsThe
             streams.ShowStream(1, tick % 2);
     });
     int drawn = 0;
-    for (int frame = 0; frame < 30; ++frame)
-        EXPECT_TRUE(mWindow.Run([&] {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            for (int pass = 0; pass < 4; ++pass)
-                for (auto* view : views)
-                {
-                    view->RenderOpenGLWithinParentContext();
-                    ++drawn;
-                }
-        }));
+    EXPECT_EQ(gltest::DrawFrames(mWindow, 30,
+                                 [&] {
+                                     for (int pass = 0; pass < 4; ++pass)
+                                         for (auto* view : views)
+                                         {
+                                             view->RenderOpenGLWithinParentContext();
+                                             ++drawn;
+                                         }
+                                 }),
+              30);
     stop = true;
     producer.join();
     EXPECT_EQ(drawn, 30 * 4 * 4);

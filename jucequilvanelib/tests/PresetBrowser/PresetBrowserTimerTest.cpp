@@ -1,7 +1,7 @@
 // Timer 0 on the message thread: a refresh request recounts the lists and
 // re-runs the filter query, a changed "UpdateCounter" recounts once, and a
-// "DBUpdate" of 0 ends a wait with one database-changed notice. Ticks are
-// called directly, as the toolkit would.
+// "DBUpdate" of 0 ends a wait with one database-changed notice; held ticks
+// do nothing. Ticks are called directly, as the toolkit would.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -41,6 +41,14 @@ TEST_F(PresetBrowserTimer, ARefreshRequestRecountsTheListsAndRerunsTheQuery)
     mController->timerCallback(1);
     EXPECT_EQ(mController->mFilterRecounts, 1);
     EXPECT_TRUE(mController->mRefreshRequested.load());
+    // Held ticks leave the request for the first tick after they are let go.
+    mController->HoldTicks(true);
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mFilterQueries, 1);
+    EXPECT_TRUE(mController->mRefreshRequested.load());
+    mController->HoldTicks(false);
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mFilterQueries, 2);
 }
 
 TEST_F(PresetBrowserTimer, AChangedUpdateCounterRecountsOnceWithoutTheQuery)

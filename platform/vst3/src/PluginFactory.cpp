@@ -289,12 +289,12 @@ tresult PLUGIN_API CPluginFactory::queryInterface (const TUID _iid, void** obj)
 
 uint32 PLUGIN_API CPluginFactory::addRef ()
 {
-    return ++mRefCount;
+    return mRefCount.Add ();
 }
 
 uint32 PLUGIN_API CPluginFactory::release ()
 {
-    const uint32 left = --mRefCount;
+    const uint32 left = mRefCount.Release ();
     if (left == 0)
         delete this;
     return left;

@@ -16,6 +16,14 @@ SingleComponentEffect::SingleComponentEffect ()
 
 SingleComponentEffect::~SingleComponentEffect () = default;
 
+uint32 PLUGIN_API SingleComponentEffect::release ()
+{
+    const uint32 left = refs.Release ();
+    if (left == 0)
+        delete this;
+    return left;
+}
+
 tresult PLUGIN_API SingleComponentEffect::initialize (FUnknown* context)
 {
     return EditControllerEx1::initialize (context);

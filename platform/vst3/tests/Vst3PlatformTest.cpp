@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -348,6 +351,41 @@ TEST (SingleComponentEffect, EveryFaceIsTheSameCountedObject)
     EXPECT_EQ (gEffectsDestroyed, 0);
     unknown->release ();
     EXPECT_EQ (gEffectsDestroyed, 1);
+}
+
+TEST (SingleComponentEffect, ReferencesTakenOnSeveralThreadsAtOnceEndInOneDestruction)
+{
+    // As the host's threads and the plug-in's message thread hold the
+    // controller: each count a release answers is its own, so the object
+    // goes once, when the last reference goes, whichever thread holds it.
+    for (int round = 0; round < 20; ++round)
+    {
+        gEffectsDestroyed = 0;
+        auto* effect = new TwoBusEffect ();
+        FUnknown* unknown = static_cast<IAudioProcessor*> (effect);
+        constexpr int kThreads = 4;
+        for (int k = 0; k < kThreads; ++k)
+            unknown->addRef ();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> holders;
+        for (int k = 0; k < kThreads; ++k)
+            holders.emplace_back ([unknown, &ready] {
+                ++ready;
+                while (ready.load () < kThreads)
+                    std::this_thread::yield ();
+                for (int n = 0; n < 2000; ++n)
+                {
+                    unknown->addRef ();
+                    unknown->release ();
+                }
+                unknown->release ();
+            });
+        for (std::thread& holder : holders)
+            holder.join ();
+        EXPECT_EQ (gEffectsDestroyed, 0) << round;
+        EXPECT_EQ (unknown->release (), 0u) << round;
+        EXPECT_EQ (gEffectsDestroyed, 1) << round;
+    }
 }
 
 TEST (SingleComponentEffect, BusesArrangementsAndProcessingSetUp)

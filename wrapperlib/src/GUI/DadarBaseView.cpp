@@ -123,9 +123,8 @@ DadarBaseView::~DadarBaseView()
 
 Steinberg::uint32 PLUGIN_API DadarBaseView::release()
 {
-    if (FUnknownPrivate::atomicAdd(refCount, -1) != 0)
-        return static_cast<Steinberg::uint32>(refCount);
-    refCount = -1000;
+    if (const Steinberg::uint32 left = mRefs.Release(); left != 0)
+        return left;
     // The toolkit's objects go on the message thread. When it is busy the
     // destruction waits there; the view keeps its controller alive meanwhile.
     // A view still on the host's run loop leaves it only once it is wholly

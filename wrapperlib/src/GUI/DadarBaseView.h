@@ -15,6 +15,7 @@
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vst3platform/RefCount.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,8 @@ public:
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API canResize() SMTG_OVERRIDE { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) SMTG_OVERRIDE;
+    /** The host's threads and the plug-in's message thread hold references at once. */
+    Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return mRefs.Add(); }
     /** The last release destroys the view on the toolkit's message thread. */
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
@@ -125,6 +128,7 @@ private:
     /** Shows a text in the builder's message overlay for two seconds. */
     void ShowMessage(const std::string& text);
 
+    Vst3Platform::RefCount mRefs;
     BaseController* mController = nullptr;
     /** The X11 window the view sits in. */
     unsigned long mParentWindow = 0;

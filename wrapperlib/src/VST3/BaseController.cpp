@@ -672,6 +672,9 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     ConnectBrowserToHardware(*this, mOutputHWManager.get());
     Resources& resources = *Resources::GetInstance();
     const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
+    // Made by initialize on the host's thread: the browser's ticks wait until
+    // the rest is built and handed to the message thread.
+    created.HoldTicks(mLifecycle != nullptr && mLifecycle->IsSettingUp());
     created.Initialize(true, !harness, false);
 }
 

@@ -41,6 +41,7 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/SamplesManager.h"
 #include "PresetBrowser/IBrowserCore.h"
 
@@ -692,10 +693,15 @@ void ControllerLifecycle::CompleteInitialisation()
 
 void ControllerLifecycle::PublishToMessageThread()
 {
-    // Everything the preset manager's listeners and the process-data manager's ticks
-    // touch is built: later notices go to the message thread, and the ticks run.
+    // Everything the preset manager's listeners, the browser's and the process-data
+    // manager's ticks touch is built: later notices go to the message thread, and the
+    // ticks run.
     if (mRecords.mPresetManager != nullptr)
+    {
         mRecords.mPresetManager->SetNoticesPosted(true);
+        if (JuceQuilvaneLib::PresetBrowserController* browser = mRecords.mPresetManager->GetBrowserController())
+            browser->HoldTicks(false);
+    }
     if (mController.GetProcessDataManager() != nullptr)
         mController.GetProcessDataManager()->HoldTicks(false);
     // Changes from now on take the message thread's road; what waited goes there, in order.

@@ -92,12 +92,12 @@ Steinberg::tresult PLUGIN_API PluginCompatibility::queryInterface(const Steinber
 
 Steinberg::uint32 PLUGIN_API PluginCompatibility::addRef()
 {
-    return ++mRefCount;
+    return mRefCount.Add();
 }
 
 Steinberg::uint32 PLUGIN_API PluginCompatibility::release()
 {
-    const Steinberg::uint32 count = --mRefCount;
+    const Steinberg::uint32 count = mRefCount.Release();
     if (count == 0)
         delete this;
     return count;

@@ -3,10 +3,10 @@
 // replaces the product's earlier VST2 plug-in.
 
 #include "vst3platform/IPluginCompatibility.h"
+#include "vst3platform/RefCount.h"
 
 #include "pluginterfaces/base/funknown.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +32,7 @@ public:
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
 private:
-    std::atomic<Steinberg::uint32> mRefCount{1};
+    Vst3Platform::RefCount mRefCount;
     Steinberg::TUID mNewClassId;
     std::uint32_t mVst2UniqueId;
     std::string mVst2Name;

@@ -5,8 +5,8 @@
 // creation functions registered with each class.
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "vst3platform/RefCount.h"
 
-#include <atomic>
 #include <vector>
 
 namespace Steinberg {
@@ -72,7 +72,7 @@ private:
     bool addRecord (const PClassInfo2& record, CreateFunction createFunc, void* context);
     const ClassEntry* entryAt (int32 index) const;
 
-    std::atomic<uint32> mRefCount{1};
+    Quilvane::Vst3Platform::RefCount mRefCount;
     PFactoryInfo mFactoryInfo;
     std::vector<ClassEntry> mClasses;
 };

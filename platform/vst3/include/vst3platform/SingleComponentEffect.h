@@ -9,6 +9,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/vst/vstbus.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vst3platform/RefCount.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -72,10 +73,13 @@ public:
     // The bus list of a media type and direction, or null for an unknown pair.
     BusList* getBusList (MediaType type, BusDirection dir);
 
-    // FUnknown: every face of the object answers through one reference count.
+    // FUnknown: every face of the object answers through one reference count,
+    // which the host's threads and the plug-in's message thread change at once.
     OBJ_METHODS (SingleComponentEffect, EditControllerEx1)
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) SMTG_OVERRIDE;
-    REFCOUNT_METHODS (EditControllerEx1)
+    uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return refs.Add (); }
+    // The last release destroys the object.
+    uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 protected:
     ProcessSetup processSetup;
@@ -85,6 +89,9 @@ protected:
     BusList audioOutputs;
     BusList eventInputs;
     BusList eventOutputs;
+
+private:
+    Quilvane::Vst3Platform::RefCount refs;
 };
 
 } // namespace Vst
