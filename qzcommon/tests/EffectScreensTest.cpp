@@ -416,24 +416,39 @@ TEST_F(ScreenTest, TheLowPassOnlyRepaintsAndTheWidthOnlyActsInPingPong)
     }
 }
 
-TEST_F(ScreenTest, TheDelayDragEditsTheTimeItShowsAndTheFeedback)
+TEST_F(ScreenTest, TheDelaysDragEditTheTimeTheyShowAcrossAndTheirOwnValueUp)
 {
-    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
-    EXPECT_EQ(mModel["Synced"].mEdits, 0);
-    screen.EndDrag();
-    mModel.Change("Sync", 1.0f);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
-    screen.DragTo({195, 20});
-    screen.DragTo({195, -55});
-    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
-    screen.EndDrag();
+    const struct
+    {
+        const char* mTag;
+        std::string mParams;
+        const char* mUp; // what a vertical drag edits
+    } cases[] = {{"delayscreen", DelayParams(), "Feedback"}, {"pitchshiftdelayscreen", ShifterParams(), "Pitch"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mTag);
+        mModel.Change("Sync", 0.0f);
+        mModel.Change("Time", 0.0f);
+        mModel.Change("Synced", 0.0f);
+        mModel.Change(c.mUp, 0.5f);
+        mModel["Synced"].mEdits = 0;
+        auto& screen = BuildScreen<qz::EchoTimeScreen>(c.mTag, c.mParams, 400, 100);
+        screen.BeginDragAt({100, 50});
+        screen.DragTo({120, 50});
+        screen.DragTo({195, 50});
+        EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
+        EXPECT_EQ(mModel["Synced"].mEdits, 0);
+        screen.EndDrag();
+        mModel.Change("Sync", 1.0f);
+        screen.BeginDragAt({100, 50});
+        screen.DragTo({120, 50});
+        screen.DragTo({195, 50});
+        EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
+        screen.DragTo({195, 20});
+        screen.DragTo({195, -55});
+        EXPECT_NEAR(mModel[c.mUp].mValue, 0.5f + 105.0f / 750.0f, 1e-5f);
+        screen.EndDrag();
+    }
 }
 
 // ---------------------------------------------------------------- pitch-shifting delay
@@ -547,27 +562,6 @@ TEST_F(ScreenTest, TheShiftersDotsFadeWithoutFeedbackAndTheOffsetOnlyRepaints)
         EXPECT_NEAR(qz::PitchShiftDelayScreen::EllipseRadiusY(screen.GetState()), c.mRadius, 1e-4f) << c.mOffset;
     }
     EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
-}
-
-TEST_F(ScreenTest, TheShifterDragEditsTheTimeItShowsAcrossAndThePitchUp)
-{
-    auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), 400, 100);
-    mModel.Change("Pitch", 0.5f);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
-    EXPECT_EQ(mModel["Synced"].mEdits, 0);
-    screen.EndDrag();
-    mModel.Change("Sync", 1.0f);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
-    screen.DragTo({195, 20});
-    screen.DragTo({195, -55});
-    EXPECT_NEAR(mModel["Pitch"].mValue, 0.5f + 105.0f / 750.0f, 1e-5f);
-    screen.EndDrag();
 }
 
 TEST_F(ScreenTest, ANarrowOrFlatShifterBuildsNothing)

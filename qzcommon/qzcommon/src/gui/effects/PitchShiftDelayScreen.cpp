@@ -31,47 +31,19 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PitchShiftDelayScreen::Create(con
 PitchShiftDelayScreen::PitchShiftDelayScreen(const std::string& name,
                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                              const DeclarativeUI::ParametersAttributes& declared)
-    : IFXScreen(name, Roles(), generator, declared)
+    // A synced time of fewer than two values leaves two dots.
+    : EchoTimeScreen(name, Roles(), generator, declared, 2.0f)
 {
-    // A synced time of fewer than two values would leave no room between the
-    // first dot and the last: two dots at least.
-    float taps = 2.0f;
-    if (const DeclarativeUI::IParameterController* sync = GetParamController(kTimeSyncControl))
-        taps = std::max(2.0f, static_cast<float>(sync->GetNbDiscreteValues() + 1));
-    StoreValue(kMaxTaps, taps);
-}
-
-juce::Point<float> PitchShiftDelayScreen::ComputePadding(float /*width*/, float height) const
-{
-    return {0.0f, 0.1f * height};
-}
-
-int PitchShiftDelayScreen::GetHorizontalDragParamIndex() const
-{
-    return GetState().Flag(kSync) ? kTimeSyncControl : kTimeControl;
 }
 
 void PitchShiftDelayScreen::UpdateViewFromModel(int index)
 {
     const auto role = static_cast<std::size_t>(index);
     float v = 0.0f;
-    if (!ReadRole(role, v))
+    if (!ReadRole(role, v) || StoreTime(role, v))
         return;
-    const float span = GetState().Value(kMaxTaps) - 2.0f;
     switch (role)
     {
-    case kTimeView:
-        if (GetState().Flag(kSync))
-            StoreValue(kSyncedPosition, span * v);
-        else
-            StoreValue(kFreeTime, v);
-        break;
-    case kTimeSyncView:
-        StoreValue(kSyncedPosition, span * v);
-        break;
-    case kSyncRole:
-        StoreValue(kSync, v > 0.0f ? 1.0f : 0.0f);
-        break;
     case kFeedbackRole:
         StoreValue(kFade, 1.0f - v);
         break;
@@ -85,14 +57,6 @@ void PitchShiftDelayScreen::UpdateViewFromModel(int index)
     default:
         break;
     }
-}
-
-float PitchShiftDelayScreen::DotCount(const ScreenState& state)
-{
-    const float n = state.Value(kMaxTaps);
-    if (state.Flag(kSync))
-        return n - state.Value(kSyncedPosition);
-    return (n - 2.0f) * (1.0f - state.Value(kFreeTime)) + 2.0f;
 }
 
 namespace

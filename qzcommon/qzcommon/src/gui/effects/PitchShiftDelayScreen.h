@@ -8,35 +8,26 @@
 // drag edits the time (the synced one while sync is on), a vertical one the
 // pitch shift.
 
-#include "qzcommon/src/gui/effects/IFXScreen.h"
+#include "qzcommon/src/gui/effects/EchoTimeScreen.h"
 
 namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
-class PitchShiftDelayScreen : public IFXScreen
+class PitchShiftDelayScreen : public EchoTimeScreen
 {
 public:
     static const std::string kTag;
     enum Role : std::size_t
     {
-        kTimeView,
-        kTimeSyncView,
-        kTimeControl,
-        kTimeSyncControl,
-        kSyncRole,
-        kFeedbackRole,
+        kFeedbackRole = kSyncRole + 1,
         kPitchShiftRole,
         kPitchShiftControl,
         kOffsetRole
     };
     enum Slot : std::size_t
     {
-        kFreeTime,
-        kSyncedPosition,
-        kSync,
-        kFade,
+        kFade = kFirstOwnSlot,
         kPitch,
-        kOffsetAmount,
-        kMaxTaps
+        kOffsetAmount
     };
     /** A dot of the row: its centre, radius and opacity (0 to 1). */
     struct Dot
@@ -50,17 +41,12 @@ public:
     PitchShiftDelayScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                           const DeclarativeUI::ParametersAttributes& declared);
 
-    /** Padding (0, a tenth of the height); the ratios play no part. */
-    juce::Point<float> ComputePadding(float width, float height) const override;
     void UpdateViewFromModel(int index) override;
     void RebuildGeometry(const ScreenState& state) override;
-    int GetHorizontalDragParamIndex() const override;
     int GetVerticalDragParamIndex() const override { return kPitchShiftControl; }
 
-    /** The most dots: the synced time's value count + 1 (at least 2), else 2. */
-    float GetMaxTaps() const { return GetState().Value(kMaxTaps); }
-    /** The dots' count, fractional while they glide: from the most down to 2. */
-    static float DotCount(const ScreenState& state);
+    /** The dots' count (the most: the synced time's value count + 1, else 2). */
+    static float DotCount(const ScreenState& state) { return EchoCount(state); }
     /** The size unit: 0.012 x the width. */
     static float Unit(const ScreenState& state) { return 0.012f * state.mWidth; }
     /** The y of the first dot and of the grid's base line. */
