@@ -11,6 +11,7 @@
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/PitchShiftDelayScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
@@ -58,6 +59,7 @@ void Rebuild(benchmark::State& state)
 
 BENCHMARK_TEMPLATE(Rebuild, qz::CompressorScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::DelayScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Rebuild, qz::PitchShiftDelayScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::DriveScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::BitCrusherScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::MultiDistScreen)->Unit(benchmark::kMicrosecond);

@@ -1708,9 +1708,8 @@ FX_SCREENS = {
                  list(zip(DELAY_ROLES, ["DelayTime", "DelayTimeSynced", "DelayTime", "DelayTimeSynced",
                                         "DelayTimeType", "Intensity", "Intensity", "LPFreq", "StereoWidth",
                                         "StereoWidthPP", "DelayType"]))),
-    # The reverb has no size of its own: its decay sets the fall's curve too.
-    "Reverb": ("reverbscreen", "Decay: Drag Up Or Across",
-               list(zip(["Size", "DecayView", "DecayControl", "Damping"], ["Decay", "Decay", "Decay", "Damping"]))),
+    "Reverb": ("reverbscreen", "Decay: Drag Size, Decay",
+               list(zip(["Size", "DecayView", "DecayControl", "Damping"], ["E_Size", "Decay", "Decay", "Damping"]))),
     "BitCrusher": ("bitcrusherscreen", "Steps: Drag Depth, Downsampling",
                    list(zip(["BitDepthView", "BitDepthControl", "DownSampleView", "DownSampleControl"],
                             ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
@@ -1735,7 +1734,18 @@ FX_SCREENS = {
     # The vintage flanger's manual sweep is its delay.
     "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
                        list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),
+    # The octaver's echoes climb or fall with its pitch shift; the stereo
+    # offset (centred at zero) sets the height of their shadows.
+    "OctaverDelay": ("pitchshiftdelayscreen", "Echoes: Drag Time, Pitch",
+                     list(zip(["TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl", "Sync", "Feedback",
+                               "PitchShift", "PitchShiftControl", "Offset"],
+                              ["DelayTimeMs", "DelayTimeSynced", "DelayTimeMs", "DelayTimeSynced", "RateType",
+                               "Feedback", "PitchShift", "PitchShift", "DelayOffset"]))),
 }
+# The master types whose screen is a cell of one of their sections, before
+# its knobs, rather than above their controls (the reverb's controls leave
+# no height for a screen over them): (effect, type text) -> (section, width).
+MASTER_SCREEN_CELLS = {("Reverb", "Reverb"): ("Modulation", 336)}
 # The distortion's screens by its algorithm (its values' module names under
 # the distortion's). Every algorithm plays the distortion's one drive and,
 # for the multi distortion, its curve type (the engine's curve codes); the
@@ -1832,20 +1842,34 @@ def disto_screens(w, depth, page, prefix, width, height):
     w.tabbed_group(page + " Screens", None, pages, param=type_param)
 
 
-def master_screens(w, fx):
+def master_screens(w, fx, heights=None):
     """What draws the screens of the master section's effects above their
-    controls: (height, what draws it) by the type's text (the delays' so far)."""
-    height = EFFECT_SCREEN_H
-
-    def screen(module):
+    controls: (height, what draws it) by the type's text, for the types with
+    a screen (the convolution reverb has none); as high as `heights` gives
+    by the text, else EFFECT_SCREEN_H."""
+    def screen(module, height):
         return lambda depth, page, width: fx_screen(w, depth, page, module, "MasterFX_%s_%s_" % (fx, module), 0, 0,
                                                     width, height - GRID)
+    heights = heights or {}
+    return {text: (heights.get(text, EFFECT_SCREEN_H), screen(module, heights.get(text, EFFECT_SCREEN_H)))
+            for text, module in MASTER_TYPES[fx] if module in FX_SCREENS and (fx, text) not in MASTER_SCREEN_CELLS}
 
-    def place(text):
-        return lambda depth, page, width: widget_place(w, depth, page + " Screen", 0, 0, width, height - GRID,
-                                                       text + " Screen")
-    return {text: (height, screen(module) if module in FX_SCREENS else place(text))
-            for text, module in MASTER_TYPES[fx] if fx == "Delay"}
+
+def master_screen_cells(w, fx):
+    """The cells of the master types' screens that stand in a section, by
+    the section's title."""
+    def cell(module, width):
+        found = {"screen": "Effect Screen", "name": "", "display": "Effect Screen", "short": "Effect Screen",
+                 "items": [], "w": width, "h": LABEL_H + KNOB + VALUE_H + 2 * GRID, "placed": False}
+
+        def draw(w, depth, x, y, width, height, prefix):
+            found["placed"] = True
+            fx_screen(w, depth, prefix, module, "MasterFX_%s_%s_" % (fx, module), x, y, width, height)
+        found["draw"] = draw
+        return found
+    modules = dict(MASTER_TYPES[fx])
+    return {section: cell(modules[text], width) for (effect, text), (section, width) in MASTER_SCREEN_CELLS.items()
+            if effect == fx}
 
 
 # The width of a part's oscillator display or sample view, beside its controls.
@@ -4130,9 +4154,13 @@ def generate(params):
         CUT_SCREENS.clear()
         CUT_SCREENS.update({CUT_SECTIONS.get(text, text): cut_screen(text, MASTER_CUTS[(fx, text)])
                             for text, _ in variants if (fx, text) in MASTER_CUTS})
+        CUT_SCREENS.update(master_screen_cells(w, fx))
         cuts = dict(CUT_SCREENS)
-        type_h = max(fitted_height(params, HALF_W, room - common_h - GRID - top_of[text], text) + top_of[text]
-                     for text, params in variants)
+        fitted = {text: fitted_height(params, HALF_W, room - common_h - GRID - top_of[text], text)
+                  for text, params in variants}
+        type_h = max(fitted[text] + top_of[text] for text, _ in variants)
+        # A type's screen takes the height its controls leave.
+        tops.update(master_screens(w, fx, {text: type_h - fitted[text] for text, _ in variants}))
         scope_y = GRID + common_h + GRID + type_h + GRID
         CUT_SCREENS.clear()
         w.grid(4, "Master " + fx, common, x, GRID, HALF_W, common_h, fx, stretch=True, fit=True)

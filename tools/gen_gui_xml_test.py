@@ -554,9 +554,12 @@ class WrittenGui(unittest.TestCase):
         expected = [("%s Insert %d Effect %s" % (layer, slot, text), "%s_InsertFx%d_%s_" % (
             layer.replace(" ", ""), slot, module), module) for layer in ("Layer A", "Layer B") for slot in (1, 2)
             for text, module in gen.INSERT_TYPES.items() if module in gen.FX_SCREENS]
-        expected += [("Master Delay Type %s" % text, "MasterFX_Delay_%s_" % module, module)
-                     for text, module in gen.MASTER_TYPES["Delay"] if module in gen.FX_SCREENS]
-        self.assertEqual(len(expected), 4 * 11 + 2)
+        expected += [("Master %s Type %s" % (fx, text), "MasterFX_%s_%s_" % (fx, module), module)
+                     for fx in ("Delay", "Reverb") for text, module in gen.MASTER_TYPES[fx] if module in gen.FX_SCREENS]
+        # Every insert type but the filter, EQ, phaser and distortion; every
+        # master type but the convolution reverb.
+        self.assertEqual(len(expected), 4 * 12 + 4)
+        cells = {"Master %s Type %s" % key: section for key, (section, _) in gen.MASTER_SCREEN_CELLS.items()}
         # The distortion's by its algorithm, on a page of its own.
         disto = [("%s Insert %d Effect Distortion" % (layer, slot), "%s_InsertFx%d_Disto_" % (
             layer.replace(" ", ""), slot), algorithm) for layer in ("Layer A", "Layer B") for slot in (1, 2)
@@ -579,6 +582,16 @@ class WrittenGui(unittest.TestCase):
                 page_node = page_node.parent
             controls = [n for n in self.nodes if page in ancestors(n) and n.tag in ("softknob", "combobox", "buttoncontrolled")]
             self.assertTrue(controls, page)
+            if page in cells:
+                # A cell of its section (around the screen's own frame), beside the section's knobs.
+                section = found[0].parent.parent
+                while not is_section(section):
+                    section = section.parent
+                self.assertEqual(section.title, "%s %s Section" % (page, cells[page]))
+                knobs = [c for c in controls if section.title in ancestors(c)]
+                self.assertTrue(knobs, page)
+                self.assertTrue(all(c.rect[0] >= found[0].rect[0] + found[0].rect[2] for c in knobs), page)
+                continue
             bottom = found[0].rect[1] + found[0].rect[3]
             self.assertTrue(all(c.rect[1] >= bottom for c in controls), page)
             self.assertGreaterEqual(found[0].rect[2], page_node.rect[2] // 2, page)

@@ -1,8 +1,9 @@
 // The insert and master effects' screens in the product's editor, from the
 // installed bundle under a host: each effect chosen in Layer A's first slot
 // draws its screen in its colour over the screen's area, a drag across the
-// compressor's curve edits its threshold and one up it its ratio, as the host
-// reads them back, and each master delay type shows its screen.
+// compressor's curve edits its threshold and one up it its ratio, one across
+// the reverb's its size, as the host reads them back, and each master delay
+// type and the master reverb show their screens.
 
 #include "OrvellaEditorRuns.h"
 
@@ -85,12 +86,21 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
                  {"Auto Pan", 8, "Layer A Insert 1 Effect Auto Pan Effect Screen"},
                  {"Unison", 16, "Layer A Insert 1 Effect Unison Effect Screen", 60},
                  {"Vintage Flanger", 10, "Layer A Insert 1 Effect Vintage Flanger Effect Screen"},
+                 {"Reverb", 11, "Layer A Insert 1 Effect Reverb Effect Screen"},
+                 {"Octaver", 13, "Layer A Insert 1 Effect Octaver Effect Screen"},
                  {"Flanger", 15, "Layer A Insert 1 Effect Flanger Effect Screen"},
                  {"Compressor", 3, "Layer A Insert 1 Effect Compressor Effect Screen"}};
     const std::string run = "orvella-editor-effect-screens";
+    // Across the reverb's decay: its size (not its decay).
+    const InstalledGui::Element* decay = Gui().ByTitle("Layer A Insert 1 Effect Reverb Effect Screen");
+    ASSERT_NE(decay, nullptr);
     std::string options = Tab(kLayerATab);
     for (const auto& c : cases)
+    {
         options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mEffect);
+        if (std::string(c.mEffect) == "Reverb")
+            options += Drag(decay->rect.x + 20, decay->rect.CentreY(), decay->rect.x + 160, decay->rect.CentreY());
+    }
     // Across the compressor's curve, then up it.
     const InstalledGui::Element* curve = Gui().ByTitle(std::end(cases)[-1].mScreen);
     ASSERT_NE(curve, nullptr);
@@ -122,6 +132,10 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
     const std::string ratio = IdNamed(out, "Layer A Insert 1 Compressor Ratio");
     ASSERT_TRUE(edited.count(threshold)) << out;
     ASSERT_TRUE(edited.count(ratio)) << out;
+    const std::string size = IdNamed(out, "Layer A Insert 1 Reverb Size");
+    ASSERT_TRUE(edited.count(size)) << out;
+    EXPECT_GT(std::stod(edited.at(size)), 0.1);
+    EXPECT_FALSE(edited.count(IdNamed(out, "Layer A Insert 1 Reverb Decay"))) << out;
     // 140 pixels across, less the dead zone, at 750 pixels for the range.
     EXPECT_GT(std::stod(edited.at(threshold)), 0.1);
     EXPECT_LT(std::stod(edited.at(threshold)), 0.19);
@@ -142,22 +156,27 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
     EXPECT_GT(changed, 100);
 }
 
-TEST_F(OrvellaEditorEffectScreens, EachMasterDelayTypeShowsItsScreen)
+TEST_F(OrvellaEditorEffectScreens, EachMasterDelayTypeAndTheReverbShowTheirScreens)
 {
-    const InstalledGui::Element* box = Gui().ByParam("MasterFX_Delay_ModuleType");
-    ASSERT_NE(box, nullptr);
+    const InstalledGui::Element* delay = Gui().ByParam("MasterFX_Delay_ModuleType");
+    const InstalledGui::Element* reverb = Gui().ByParam("MasterFX_Reverb_ModuleType");
+    ASSERT_NE(delay, nullptr);
+    ASSERT_NE(reverb, nullptr);
     const struct
     {
+        const InstalledGui::Element* mBox;
         const char* mType;
         int mIndex;
-        const char* mScreen; // null: no screen of its own yet
-    } cases[] = {{"Tape Echo", 2, "Master Delay Type Tape Echo Effect Screen"},
-                 {"Octaver Delay", 1, nullptr},
-                 {"Delay", 0, "Master Delay Type Delay Effect Screen"}};
+        const char* mScreen;
+    } cases[] = {{delay, "Tape Echo", 2, "Master Delay Type Tape Echo Effect Screen"},
+                 {delay, "Octaver Delay", 1, "Master Delay Type Octaver Delay Effect Screen"},
+                 {delay, "Delay", 0, "Master Delay Type Delay Effect Screen"},
+                 {reverb, "Convolution", 1, nullptr}, // no screen of its own
+                 {reverb, "Reverb", 0, "Master Reverb Type Reverb Effect Screen"}};
     const std::string run = "orvella-editor-master-delay-screens";
     std::string options = Tab(kMasterTab);
     for (const auto& c : cases)
-        options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mType);
+        options += Choose(c.mBox->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mType);
     const auto took = [](const Run& taken) {
         const auto edited = Edited(taken.run.result.out);
         return std::any_of(edited.begin(), edited.end(), [](const auto& e) { return e.second == "0"; });

@@ -11,6 +11,7 @@
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/PitchShiftDelayScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
@@ -60,6 +61,8 @@ protected:
         mModel.Add("Spread", 0, 0.0f);
         mModel.Add("Width", 0, 0.0f);
         mModel.Add("PingPong", 2, 1.0f);
+        mModel.Add("Pitch", 0, 0.5f);
+        mModel.Add("Offset", 0, 0.5f);
         // The ratio's control maps 0..1 onto 1..3.
         mModel["Ratio"].mMapping.SetRange(1.0f, 3.0f);
     }
@@ -97,6 +100,15 @@ protected:
                Param("Feedback", "FeedbackControl") + Param("LowPass", "LPFreq") + Param("Spread", "StereoSpread") +
                Param("Width", "StereoWidth") + Param("PingPong", "Pingpong");
     }
+
+    /** The pitch-shifting delay's roles; without "TimeSyncControl" when `synced` is empty. */
+    std::string ShifterParams(const std::string& synced = "Synced")
+    {
+        return Param("Time", "TimeView") + Param(synced.empty() ? "Synced" : synced, "TimeSyncView") +
+               Param("Time", "TimeControl") + (synced.empty() ? "" : Param(synced, "TimeSyncControl")) +
+               Param("Sync", "Sync") + Param("Feedback", "Feedback") + Param("Pitch", "PitchShift") +
+               Param("Pitch", "PitchShiftControl") + Param("Offset", "Offset");
+    }
 };
 
 // ---------------------------------------------------------------- factory and binding
@@ -120,6 +132,8 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
                  {"wavefolderscreen", &Is<qz::WaveFolderScreen>},
                  {"compressorscreen", &Is<qz::CompressorScreen>},
                  {"delayscreen", &Is<qz::DelayScreen>},
+                 {"pitchshiftdelayscreen", &Is<qz::PitchShiftDelayScreen>},
+                 {"PitchShiftDelayScreen", nullptr},
                  {"flangerscreen", &Is<qz::FlangerScreen>},
                  {"FlangerScreen", nullptr},
                  {"jun6chorusscreen", &Is<qz::Jun6ChorusScreen>},
@@ -388,26 +402,177 @@ TEST_F(ScreenTest, TheLowPassOnlyRepaintsAndTheWidthOnlyActsInPingPong)
     EXPECT_LT(screen.GetLowerRow().size(), screen.GetUpperRow().size());
     for (std::size_t i = 1; i < screen.GetLowerRow().size(); i += 2)
         EXPECT_GT(screen.GetLowerRow()[i], 0.0f) << "entry " << i / 2;
+    // A negative spread swaps the rows and packs the upper one closer: more
+    // bars there, every one of them computed.
+    mModel.Change("Spread", -0.5f);
+    screen.RebuildGeometry(screen.GetState());
+    const std::vector<float>& packed = screen.GetUpperRow();
+    EXPECT_GT(packed.size(), screen.GetLowerRow().size());
+    for (std::size_t i = 0; i + 1 < packed.size(); i += 2)
+    {
+        EXPECT_GE(packed[i], 0.0f) << "entry " << i / 2;
+        EXPECT_LE(packed[i], 400.0f) << "entry " << i / 2;
+        EXPECT_GT(packed[i + 1], 0.0f) << "entry " << i / 2;
+    }
 }
 
-TEST_F(ScreenTest, TheDelayDragEditsTheTimeItShowsAndTheFeedback)
+TEST_F(ScreenTest, TheDelaysDragEditTheTimeTheyShowAcrossAndTheirOwnValueUp)
 {
-    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
-    EXPECT_EQ(mModel["Synced"].mEdits, 0);
-    screen.EndDrag();
-    mModel.Change("Sync", 1.0f);
-    screen.BeginDragAt({100, 50});
-    screen.DragTo({120, 50});
-    screen.DragTo({195, 50});
-    EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
-    screen.DragTo({195, 20});
-    screen.DragTo({195, -55});
-    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
-    screen.EndDrag();
+    const struct
+    {
+        const char* mTag;
+        std::string mParams;
+        const char* mUp; // what a vertical drag edits
+    } cases[] = {{"delayscreen", DelayParams(), "Feedback"}, {"pitchshiftdelayscreen", ShifterParams(), "Pitch"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mTag);
+        mModel.Change("Sync", 0.0f);
+        mModel.Change("Time", 0.0f);
+        mModel.Change("Synced", 0.0f);
+        mModel.Change(c.mUp, 0.5f);
+        mModel["Synced"].mEdits = 0;
+        auto& screen = BuildScreen<qz::EchoTimeScreen>(c.mTag, c.mParams, 400, 100);
+        screen.BeginDragAt({100, 50});
+        screen.DragTo({120, 50});
+        screen.DragTo({195, 50});
+        EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
+        EXPECT_EQ(mModel["Synced"].mEdits, 0);
+        screen.EndDrag();
+        mModel.Change("Sync", 1.0f);
+        screen.BeginDragAt({100, 50});
+        screen.DragTo({120, 50});
+        screen.DragTo({195, 50});
+        EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
+        screen.DragTo({195, 20});
+        screen.DragTo({195, -55});
+        EXPECT_NEAR(mModel[c.mUp].mValue, 0.5f + 105.0f / 750.0f, 1e-5f);
+        screen.EndDrag();
+    }
+}
+
+// ---------------------------------------------------------------- pitch-shifting delay
+
+TEST_F(ScreenTest, TheShiftersDotsFollowTheTimeAndSpreadOverTheRow)
+{
+    // 500 pixels wide: a unit of 6, the row from x 9 to 494.
+    auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), 500, 100);
+    EXPECT_FLOAT_EQ(screen.GetMaxTaps(), 10.0f);
+    const float span = 500.0f - 15.0f;
+    const struct
+    {
+        float mTime, mSync, mSynced;
+        std::vector<float> mTs; // the dots' places along the row
+    } cases[] = {{0.0f, 0.0f, 0.0f, {0, 1 / 9.0f, 2 / 9.0f, 3 / 9.0f, 4 / 9.0f, 5 / 9.0f, 6 / 9.0f, 7 / 9.0f, 8 / 9.0f, 1}},
+                 {1.0f, 0.0f, 0.0f, {0, 1}},
+                 {0.6875f, 0.0f, 0.0f, {0, 1 / 3.5f, 2 / 3.5f, 3 / 3.5f}}, // 4.5 dots: four show
+                 {0.75f, 0.0f, 0.0f, {0, 1 / 3.0f, 2 / 3.0f, 1}},
+                 {0.0f, 1.0f, 0.75f, {0, 1 / 3.0f, 2 / 3.0f, 1}}, // synced: 10 - 8 x 0.75
+                 {0.0f, 1.0f, 1.0f, {0, 1}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mTime << " sync " << c.mSync << " synced " << c.mSynced);
+        mModel.Change("Sync", c.mSync);
+        mModel.Change("Time", c.mTime);
+        mModel.Change("Synced", c.mSynced);
+        screen.RebuildGeometry(screen.GetState());
+        const auto& dots = screen.GetDots();
+        ASSERT_EQ(dots.size(), c.mTs.size());
+        for (std::size_t i = 0; i < dots.size(); ++i)
+        {
+            EXPECT_NEAR(dots[i].mX, 9.0f + c.mTs[i] * span, 1e-3f) << "dot " << i;
+            EXPECT_FLOAT_EQ(dots[i].mRadius, i == 0 ? 9.0f : 6.0f) << "dot " << i;
+        }
+    }
+    // Without the synced time's control the screen knows no more than two dots.
+    auto& two = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(""), 500, 100);
+    for (const float time : {0.0f, 0.5f, 1.0f})
+    {
+        mModel.Change("Sync", 0.0f);
+        mModel.Change("Time", time);
+        two.RebuildGeometry(two.GetState());
+        EXPECT_EQ(two.GetDots().size(), 2u) << time;
+    }
+}
+
+TEST_F(ScreenTest, TheShiftersRowAndGridFollowThePitch)
+{
+    // 100 high: the inner area from y 10 to 90 (80 high).
+    auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), 500, 100);
+    mModel.Change("Time", 1.0f);
+    const struct
+    {
+        float mPitch, mFirstY, mLastY, mSpacing;
+    } cases[] = {{0.5f, 50.0f, 50.0f, 40.0f},
+                 {1.0f, 10.0f, 90.0f, 80.0f / 11.0f},
+                 {0.0f, 90.0f, 10.0f, 80.0f / 11.0f},
+                 {0.75f, 30.0f, 70.0f, 80.0f * (10.0f / 11.0f - 9.0f / 11.0f * 0.75f)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mPitch);
+        mModel.Change("Pitch", c.mPitch);
+        screen.RebuildGeometry(screen.GetState());
+        const auto& dots = screen.GetDots();
+        ASSERT_EQ(dots.size(), 2u);
+        EXPECT_NEAR(dots[0].mY, c.mFirstY, 1e-3f);
+        EXPECT_NEAR(dots[1].mY, c.mLastY, 1e-3f);
+        EXPECT_NEAR(qz::PitchShiftDelayScreen::Spacing(screen.GetState()), c.mSpacing, 1e-3f);
+        // Every line a spacing from the base line, none outside the inner area.
+        const float base = qz::PitchShiftDelayScreen::BaseY(screen.GetState());
+        for (const float top : screen.GetGridLines())
+        {
+            const float steps = std::fabs(top + 1.0f - base) / c.mSpacing;
+            EXPECT_NEAR(steps, std::round(steps), 1e-3f) << top;
+            EXPECT_GE(top, 8.0f);
+            EXPECT_LE(top, 89.0f);
+        }
+    }
+    // A flat row: the base line and the inner area's top and bottom edges.
+    mModel.Change("Pitch", 0.5f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_EQ(screen.GetGridLines(), (std::vector<float>{9.0f, 89.0f}));
+    // At either end the lines are an eleventh apart: ten or eleven of them over the area.
+    mModel.Change("Pitch", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_GE(screen.GetGridLines().size(), 10u);
+}
+
+TEST_F(ScreenTest, TheShiftersDotsFadeWithoutFeedbackAndTheOffsetOnlyRepaints)
+{
+    auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), 500, 100);
+    mModel.Change("Time", 1.0f);
+    mModel.Change("Feedback", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    for (const auto& dot : screen.GetDots())
+        EXPECT_FLOAT_EQ(dot.mAlpha, 1.0f);
+    mModel.Change("Feedback", 0.0f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_FLOAT_EQ(screen.GetDots().front().mAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(screen.GetDots().back().mAlpha, 26.0f / 255.0f);
+    // The offset sets the ellipses' height without a rebuild: flat at 0.5,
+    // four units above and below at either end.
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    const struct
+    {
+        float mOffset, mRadius;
+    } cases[] = {{0.5f, 0.0f}, {0.0f, 24.0f}, {1.0f, 24.0f}, {0.75f, 12.0f}};
+    for (const auto& c : cases)
+    {
+        mModel.Change("Offset", c.mOffset);
+        EXPECT_NEAR(qz::PitchShiftDelayScreen::EllipseRadiusY(screen.GetState()), c.mRadius, 1e-4f) << c.mOffset;
+    }
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+}
+
+TEST_F(ScreenTest, ANarrowOrFlatShifterBuildsNothing)
+{
+    for (const auto& [w, h] : {std::pair{1, 100}, std::pair{400, 0}})
+    {
+        auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), w, h);
+        screen.RebuildGeometry(screen.GetState());
+        EXPECT_TRUE(screen.GetDots().empty()) << w << " x " << h;
+        EXPECT_TRUE(screen.GetGridLines().empty()) << w << " x " << h;
+    }
 }
 
 // ---------------------------------------------------------------- flanger
@@ -1085,6 +1250,33 @@ TEST_F(ScreenPixelsTest, TheDelayDrawsItsBarsAboveAndBelowTheCentreLine)
     EXPECT_GT(Count(pixels, {0, 19, 16, 3}, 0, 255, 0), 0);
     // Between the bars nothing is drawn.
     EXPECT_EQ(Count(pixels, {20, 110, 10, 60}, 0, 255, 0), 0);
+}
+
+TEST_F(ScreenPixelsTest, TheShifterDrawsItsDotsOnTheGridWithTheOffsetsEllipses)
+{
+    auto& screen = BuildScreen<qz::PitchShiftDelayScreen>("pitchshiftdelayscreen", ShifterParams(), 400, 200,
+                                                          "fg-color=\"FF00FF00\" bg-color=\"FF0000FF\"");
+    mModel.Change("Time", 0.75f);
+    mModel.Change("Feedback", 1.0f);
+    mModel.Change("Pitch", 0.5f);
+    mModel.Change("Offset", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The base line across the middle (y 100) in the background colour,
+    // a grid line on the inner area's bottom edge (y 19) and top (y 179).
+    EXPECT_GT(Count(pixels, {0, 99, 400, 1}, 0, 0, 255), 300);
+    EXPECT_GT(Count(pixels, {0, 19, 400, 1}, 0, 0, 255), 300);
+    EXPECT_GT(Count(pixels, {0, 179, 400, 1}, 0, 0, 255), 300);
+    // Four dots (unit 4.8): the first at x 7.2, the last at 395.2, opaque green.
+    for (const int x : {7, 136, 266, 395})
+        EXPECT_GT(Count(pixels, {x - 2, 98, 4, 4}, 0, 255, 0), 8) << "no dot at " << x;
+    // Between the dots, on the base line, no green.
+    EXPECT_EQ(Count(pixels, {60, 90, 20, 20}, 0, 255, 0), 0);
+    // The ellipse reaches 19 pixels above the first dot, translucent over the background.
+    const gltest::Pixel veil = pixels[static_cast<std::size_t>(115 * 400 + 7)];
+    EXPECT_GT(veil.g, 40);
+    EXPECT_LT(veil.g, 120);
+    EXPECT_LT(pixels[static_cast<std::size_t>(123 * 400 + 7)].g, 20);
 }
 
 TEST_F(ScreenPixelsTest, TheFlangerDrawsTwoCopiesOfItsWaveAndShadesUnderTheSecond)

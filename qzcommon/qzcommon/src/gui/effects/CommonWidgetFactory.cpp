@@ -11,6 +11,7 @@
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/PitchShiftDelayScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
@@ -65,6 +66,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
         {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
         {CompressorScreen::kTag, &CompressorScreen::Create},
         {DelayScreen::kTag, &DelayScreen::Create},
+        {PitchShiftDelayScreen::kTag, &PitchShiftDelayScreen::Create},
         {FlangerScreen::kTag, &FlangerScreen::Create},
         {Jun6ChorusScreen::kTag, &Jun6ChorusScreen::Create},
         {ReverbScreen::kTag, &ReverbScreen::Create},

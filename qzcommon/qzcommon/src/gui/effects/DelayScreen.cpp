@@ -29,47 +29,19 @@ DelayScreen::Create(const rapidxml::xml_node<>* element, const std::string& name
 
 DelayScreen::DelayScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const DeclarativeUI::ParametersAttributes& declared)
-    : IFXScreen(name, Roles(), generator, declared)
+    : EchoTimeScreen(name, Roles(), generator, declared, 10.0f)
 {
-    float taps = 10.0f;
-    if (const DeclarativeUI::IParameterController* sync = GetParamController(kTimeSyncControl))
-        if (sync->GetNbDiscreteValues() > 0)
-            taps = static_cast<float>(sync->GetNbDiscreteValues() + 1);
-    StoreValue(kMaxTaps, taps);
     StoreValue(kPingPong, 1.0f);
-}
-
-juce::Point<float> DelayScreen::ComputePadding(float /*width*/, float height) const
-{
-    return {0.0f, 0.1f * height};
-}
-
-int DelayScreen::GetHorizontalDragParamIndex() const
-{
-    return GetState().Flag(kSync) ? kTimeSyncControl : kTimeControl;
 }
 
 void DelayScreen::UpdateViewFromModel(int index)
 {
     const auto role = static_cast<std::size_t>(index);
     float v = 0.0f;
-    if (!ReadRole(role, v))
+    if (!ReadRole(role, v) || StoreTime(role, v))
         return;
-    const float span = GetState().Value(kMaxTaps) - 2.0f;
     switch (role)
     {
-    case kTimeView:
-        if (GetState().Flag(kSync))
-            StoreValue(kSyncedPosition, span * v);
-        else
-            StoreValue(kFreeTime, v);
-        break;
-    case kTimeSyncView:
-        StoreValue(kSyncedPosition, span * v);
-        break;
-    case kSyncRole:
-        StoreValue(kSync, v > 0.0f ? 1.0f : 0.0f);
-        break;
     case kFeedbackView:
         StoreValue(kFeedback, v);
         break;
@@ -89,14 +61,6 @@ void DelayScreen::UpdateViewFromModel(int index)
     default:
         break;
     }
-}
-
-float DelayScreen::BarCount(const ScreenState& state)
-{
-    const float n = state.Value(kMaxTaps);
-    if (state.Flag(kSync))
-        return n - state.Value(kSyncedPosition);
-    return (n - 2.0f) * (1.0f - state.Value(kFreeTime)) + 2.0f;
 }
 
 float DelayScreen::BarWidth(const ScreenState& state)

@@ -7,22 +7,17 @@
 // A horizontal drag edits the time (the synced one while sync is on), a
 // vertical one the feedback.
 
-#include "qzcommon/src/gui/effects/IFXScreen.h"
+#include "qzcommon/src/gui/effects/EchoTimeScreen.h"
 
 namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
-class DelayScreen : public IFXScreen
+class DelayScreen : public EchoTimeScreen
 {
 public:
     static const std::string kTag;
     enum Role : std::size_t
     {
-        kTimeView,
-        kTimeSyncView,
-        kTimeControl,
-        kTimeSyncControl,
-        kSyncRole,
-        kFeedbackView,
+        kFeedbackView = kSyncRole + 1,
         kFeedbackControl,
         kLPFreq,
         kStereoSpreadRole,
@@ -31,15 +26,11 @@ public:
     };
     enum Slot : std::size_t
     {
-        kFreeTime,
-        kSyncedPosition,
-        kSync,
-        kFeedback,
+        kFeedback = kFirstOwnSlot,
         kLowPass,
         kStereoSpread,
         kStereoWidth,
-        kPingPong,
-        kMaxTaps
+        kPingPong
     };
     static const std::vector<std::string>& Roles();
     static std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -48,20 +39,15 @@ public:
     DelayScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                 const DeclarativeUI::ParametersAttributes& declared);
 
-    /** Padding (0, a tenth of the height); the ratios play no part. */
-    juce::Point<float> ComputePadding(float width, float height) const override;
     void UpdateViewFromModel(int index) override;
     void RebuildGeometry(const ScreenState& state) override;
-    int GetHorizontalDragParamIndex() const override;
     int GetVerticalDragParamIndex() const override { return kFeedbackControl; }
 
     /** The bars as (x, height) pairs. */
     const std::vector<float>& GetUpperRow() const { return mUpperRow; }
     const std::vector<float>& GetLowerRow() const { return mLowerRow; }
-    /** The most bars the screen shows: the synced time's value count + 1, else 10. */
-    float GetMaxTaps() const { return GetState().Value(kMaxTaps); }
-    /** The bars' count, fractional while the bars glide: from N (shortest) down to 2. */
-    static float BarCount(const ScreenState& state);
+    /** The bars' count (the most: the synced time's value count + 1, else 10). */
+    static float BarCount(const ScreenState& state) { return EchoCount(state); }
     static float BarWidth(const ScreenState& state);
     /** The height of the echo at x of a screen that wide. */
     static float Decay(const ScreenState& state, float x);
