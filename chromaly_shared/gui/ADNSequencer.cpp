@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib::ChromalyShared
@@ -49,6 +51,197 @@ juce::Colour Lightened(juce::Colour colour, float factor)
                         colour.getAlpha());
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The lane's image
+
+/** The lane as it was last painted, at the display's pixel scale, with each
+    step background's area kept as it looks lit and unlit. A child's change
+    marks its area to paint again and spoils the kept looks it touches; a play
+    light switched on or off marks its step only, whose area is copied back
+    from the kept look of its new state when there is one, else painted with
+    the rest. After a painting the whole image is current, and every step
+    whose look in its present state was not kept is kept. */
+class ADNSequencer::LaneImage : public juce::CachedComponentImage
+{
+public:
+    explicit LaneImage(ADNSequencer& owner) : mOwner(owner) {}
+
+    void paint(juce::Graphics& g) override;
+    bool invalidateAll() override
+    {
+        mAllChanged = true;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override;
+    void releaseResources() override
+    {
+        mImage = {};
+        mKept[0] = {};
+        mKept[1] = {};
+        mAllChanged = true;
+    }
+
+private:
+    struct Step
+    {
+        /** The background's bounds in the lane. */
+        juce::Rectangle<int> mArea;
+        bool mLightChanged = false;
+        /** Whether mKept[0] (unlit) and mKept[1] (lit) hold its look. */
+        bool mKept[2] = {false, false};
+    };
+
+    /** The image's pixels of an area of the lane. */
+    juce::Rectangle<int> PixelsOf(juce::Rectangle<int> area) const
+    {
+        return (area.toFloat() * mScale).getSmallestIntegerContainer().getIntersection(mImage.getBounds());
+    }
+    static void Copy(const juce::Image& from, juce::Image& to, juce::Rectangle<int> pixels);
+    /** Follows the backgrounds' places; a moved one is painted again. */
+    void PlaceSteps();
+    /** False when two areas share a pixel: the kept looks are then never used. */
+    bool StepsApart() const;
+
+    ADNSequencer& mOwner;
+    juce::Image mImage;
+    juce::Image mKept[2];
+    std::vector<Step> mSteps;
+    juce::Rectangle<int> mChanged;
+    bool mAllChanged = true;
+    bool mApart = false;
+    float mScale = 1.0f;
+};
+
+bool ADNSequencer::LaneImage::invalidate(const juce::Rectangle<int>& area)
+{
+    const int light = mOwner.mLightStep;
+    if (light >= 0 && static_cast<std::size_t>(light) < mSteps.size() &&
+        mSteps[static_cast<std::size_t>(light)].mArea.contains(area))
+        mSteps[static_cast<std::size_t>(light)].mLightChanged = true;
+    else
+        mChanged = mChanged.isEmpty() ? area : mChanged.getUnion(area);
+    return true;
+}
+
+void ADNSequencer::LaneImage::Copy(const juce::Image& from, juce::Image& to, juce::Rectangle<int> pixels)
+{
+    if (pixels.isEmpty())
+        return;
+    const juce::Image::BitmapData source(from, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight());
+    const juce::Image::BitmapData target(to, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
+                                         juce::Image::BitmapData::writeOnly);
+    const auto bytes = static_cast<std::size_t>(pixels.getWidth() * source.pixelStride);
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        std::memcpy(target.getLinePointer(y), source.getLinePointer(y), bytes);
+}
+
+void ADNSequencer::LaneImage::PlaceSteps()
+{
+    const std::vector<Button*>& backgrounds = mOwner.mBackgrounds;
+    bool moved = mAllChanged;
+    if (mSteps.size() != backgrounds.size())
+    {
+        mSteps.assign(backgrounds.size(), Step{});
+        mAllChanged = moved = true;
+    }
+    for (std::size_t i = 0; i < backgrounds.size(); ++i)
+    {
+        const juce::Rectangle<int> area = mOwner.getLocalArea(backgrounds[i], backgrounds[i]->getLocalBounds());
+        Step& step = mSteps[i];
+        if (area == step.mArea)
+            continue;
+        for (const juce::Rectangle<int>& spoilt : {step.mArea, area})
+            if (!spoilt.isEmpty())
+                mChanged = mChanged.isEmpty() ? spoilt : mChanged.getUnion(spoilt);
+        step.mArea = area;
+        moved = true;
+    }
+    if (moved)
+        mApart = StepsApart();
+}
+
+bool ADNSequencer::LaneImage::StepsApart() const
+{
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+        for (std::size_t j = i + 1; j < mSteps.size(); ++j)
+            if (PixelsOf(mSteps[i].mArea).intersects(PixelsOf(mSteps[j].mArea)))
+                return false;
+    return true;
+}
+
+void ADNSequencer::LaneImage::paint(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> bounds = mOwner.getLocalBounds();
+    const juce::Rectangle<int> pixels = bounds * scale;
+    const int width = std::max(1, pixels.getWidth());
+    const int height = std::max(1, pixels.getHeight());
+    if (mImage.isNull() || mImage.getWidth() != width || mImage.getHeight() != height || scale != mScale)
+    {
+        mImage = juce::Image(juce::Image::ARGB, width, height, true);
+        for (juce::Image& kept : mKept)
+            kept = juce::Image(juce::Image::ARGB, width, height, true);
+        mScale = scale;
+        mAllChanged = true;
+    }
+    PlaceSteps();
+    if (mAllChanged)
+    {
+        mChanged = bounds;
+        mAllChanged = false;
+    }
+    juce::Rectangle<int> painted = mChanged;
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+    {
+        Step& step = mSteps[i];
+        if (step.mArea.intersects(mChanged) || !mApart)
+            step.mKept[0] = step.mKept[1] = false;
+        if (!step.mLightChanged)
+            continue;
+        step.mLightChanged = false;
+        const bool lit = mOwner.mBackgrounds[i]->GetToggleState();
+        if (step.mKept[lit ? 1 : 0])
+            Copy(mKept[lit ? 1 : 0], mImage, PixelsOf(step.mArea));
+        else
+            painted = painted.isEmpty() ? step.mArea : painted.getUnion(step.mArea);
+    }
+    mChanged = {};
+    if (!painted.isEmpty())
+    {
+        {
+            juce::Graphics image(mImage);
+            juce::LowLevelGraphicsContext& context = image.getInternalContext();
+            context.addTransform(juce::AffineTransform::scale(scale));
+            context.clipToRectangle(painted);
+            context.setFill(juce::Colours::transparentBlack);
+            context.fillRect(painted, true);
+            context.setFill(juce::Colours::black);
+            mOwner.paintEntireComponent(image, true);
+        }
+        if (mApart)
+            for (std::size_t i = 0; i < mSteps.size(); ++i)
+            {
+                Step& step = mSteps[i];
+                const int lit = mOwner.mBackgrounds[i]->GetToggleState() ? 1 : 0;
+                if (!step.mKept[lit])
+                {
+                    Copy(mImage, mKept[lit], PixelsOf(step.mArea));
+                    step.mKept[lit] = true;
+                }
+            }
+    }
+    // What the OpenGL pass draws above the lane stays its own, as for the
+    // components the root paints through its own hook.
+    if (const auto* root = mOwner.findParentComponentOfClass<DeclarativeUI::ViewComp>())
+        root->LeaveOutOpenGLDrawnAbove(mOwner, g, false);
+    g.setColour(juce::Colours::black.withAlpha(mOwner.getAlpha()));
+    g.drawImageTransformed(
+        mImage,
+        juce::AffineTransform::scale(static_cast<float>(bounds.getWidth()) / static_cast<float>(width),
+                                     static_cast<float>(bounds.getHeight()) / static_cast<float>(height)),
+        false);
+}
 
 // ---------------------------------------------------------------------------
 // The length bar
@@ -131,8 +324,7 @@ ADNSequencer::ADNSequencer(const std::string& name, DeclarativeUI::IParameterCon
                              kSource, __LINE__);
         if (i != kLengthSelector && i != 4 &&
             static_cast<std::uint64_t>(controller->GetNbDiscreteValues()) != mMaxSteps)
-            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kSource,
-                             35);
+            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kSource, 35);
     }
     RegisterSlot("Reset", DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] { Reset(); }));
     RegisterSlot("DisableSeq", DeclarativeUI::e_void_int,
@@ -187,6 +379,7 @@ void ADNSequencer::UpdateAfterChildrenLoading()
     mBar->AddListener(this);
     mBar->addMouseListener(this, false);
     mBar->toFront(false);
+    setCachedComponentImage(new LaneImage(*this));
     UpdateViewFromModel(static_cast<int>(kLengthSelector));
 }
 
@@ -247,16 +440,25 @@ void ADNSequencer::UpdatePlayPosition()
     const auto p = static_cast<std::size_t>(StepIndexOf(kPlayPosition));
     if (mBackgrounds.empty() || mPlayIndex >= mBackgrounds.size() || mBackgrounds[mPlayIndex] == nullptr)
         return;
-    Button* target = mBackgrounds[mPlayIndex];
     bool on = true;
     if (p != mPlayIndex || mDisabled)
     {
-        mBackgrounds[mPlayIndex]->SetToggleState(false);
+        SetLight(mPlayIndex, false);
         mPlayIndex = std::min(p, mBackgrounds.size() - 1);
-        target = mBackgrounds[mPlayIndex];
         on = !mDisabled;
     }
-    target->SetToggleState(on);
+    SetLight(mPlayIndex, on);
+}
+
+void ADNSequencer::SetLight(std::size_t step, bool on)
+{
+    struct Done
+    {
+        int& mStep;
+        ~Done() { mStep = -1; }
+    } done{mLightStep};
+    mLightStep = static_cast<int>(step);
+    mBackgrounds[step]->SetToggleState(on);
 }
 
 int ADNSequencer::RightEdgeOf(std::size_t step) const
@@ -316,7 +518,7 @@ void ADNSequencer::DisableSeq(int v)
     mDisabled = v > 0;
     UpdateSteps();
     if (!mBackgrounds.empty() && mPlayIndex < mBackgrounds.size())
-        mBackgrounds[mPlayIndex]->SetToggleState(!mDisabled);
+        SetLight(mPlayIndex, !mDisabled);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,8 +637,7 @@ void ADNSequencer::mouseDrag(const juce::MouseEvent& event)
         {
             if (!mShiftDrag)
                 StartShiftDrag();
-            const float delta =
-                PositionOf(*pressed) - mStartValues[static_cast<std::size_t>(pressedIndex)];
+            const float delta = PositionOf(*pressed) - mStartValues[static_cast<std::size_t>(pressedIndex)];
             for (std::size_t i = 0; i < mSteps.size(); ++i)
                 if (mSteps[i] != pressed)
                     SetStepPosition(*mSteps[i], std::clamp(mStartValues[i] + delta, 0.0f, 1.0f));

@@ -8,6 +8,10 @@
 // step passed at the pointer's height, or with Shift moving every step by the
 // dragged step's change.
 //
+// The lane paints through an image of itself and its children (LaneImage),
+// repainted only where they changed; the play light moving on copies the kept
+// looks of two steps back into it, so that a playing lane paints no child.
+//
 // Parameters, in order: first length, second length, length selector (0.5 or
 // more selects the second length), play position, and an optional fifth. The
 // lengths and the play position have as many values as the lane has steps.
@@ -110,7 +114,11 @@ public:
     static constexpr std::size_t kPlayPosition = 3;
 
 private:
+    class LaneImage;
+
     void UpdateSteps();
+    /** Switches a background's play light; the image hears of it as a light change. */
+    void SetLight(std::size_t step, bool on);
     void ReadLength(std::size_t entry);
     void UpdatePlayPosition();
     int StepIndexOf(std::size_t entry) const;
@@ -142,5 +150,7 @@ private:
     bool mDisabled = false;
     IUndoSystem* mUndo = nullptr;
     bool mGroupOpen = false;
+    /** The step whose light is being switched, -1 otherwise (read by the image). */
+    int mLightStep = -1;
 };
 } // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

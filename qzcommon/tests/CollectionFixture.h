@@ -245,8 +245,9 @@ protected:
         mRoot.reset();
     }
 
-    /** Builds the components of a GUI XML text; false with the builder's error. */
-    bool Build(const std::string& components)
+    /** Builds the components of a GUI XML text, after the root's other
+        elements in `head` (styles, constants); false with the builder's error. */
+    bool Build(const std::string& components, const std::string& head = {})
     {
         const std::filesystem::path folder =
             std::filesystem::path(std::getenv("ORVELLA_TEST_TMP") != nullptr ? std::getenv("ORVELLA_TEST_TMP")
@@ -254,7 +255,8 @@ protected:
             ("collection-" + std::to_string(++mBuilds));
         std::filesystem::create_directories(folder);
         const std::string path = (folder / "gui.xml").string();
-        std::ofstream(path) << "<rootnode><components w=\"800\" h=\"400\">" << components << "</components></rootnode>";
+        std::ofstream(path) << "<rootnode>" << head << "<components w=\"800\" h=\"400\">" << components
+                            << "</components></rootnode>";
         mBuilder.reset();
         mBuilder = std::make_unique<CollectionBuilder>(mModel, mRoot.get(), mPresetManager);
         mBuilder->mProductWidgets = mProductWidgets;

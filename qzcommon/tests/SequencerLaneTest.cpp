@@ -134,6 +134,46 @@ TEST_F(SequencerLaneTest, ThePlayPositionLightsOneBackgroundAndDisablingLightsNo
     EXPECT_TRUE(lane.GetStep(0)->isVisible());
 }
 
+TEST_F(SequencerLaneTest, ThroughItsImageTheLaneLooksAsPaintedDirectlyWhileTheLightMovesAndStepsChange)
+{
+    ADNSequencer& lane = Make();
+    const auto index = [this](const char* name, int step) { return mModel.Index(name, step); };
+    // Each change, then the lane as its parent paints it (through the lane's
+    // image, kept looks and all) against the lane painted on its own.
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"the light on step 8", [&] { mModel.Change("Play", index("Play", 7)); }},
+        {"the light on step 9", [&] { mModel.Change("Play", index("Play", 8)); }},
+        {"back on step 8", [&] { mModel.Change("Play", index("Play", 7)); }},
+        {"step 9 raised while unlit", [&] { mModel.Change("Step9", 0.9f); }},
+        {"the light on step 9 again", [&] { mModel.Change("Play", index("Play", 8)); }},
+        {"step 9 lowered while lit", [&] { mModel.Change("Step9", 0.1f); }},
+        {"the light off step 9", [&] { mModel.Change("Play", index("Play", 7)); }},
+        {"the light back on step 9", [&] { mModel.Change("Play", index("Play", 8)); }},
+        {"a length of 6 steps", [&] { mModel.Change("Length", index("Length", 5)); }},
+        {"the light on an inactive step", [&] { mModel.Change("Play", index("Play", 12)); }},
+        {"the light on step 4", [&] { mModel.Change("Play", index("Play", 3)); }},
+        {"the whole length again", [&] { mModel.Change("Length", index("Length", 15)); }},
+        {"the light on step 13", [&] { mModel.Change("Play", index("Play", 12)); }},
+        {"disabled", [&] { lane.DisableSeq(1); }},
+        {"the light moving while disabled", [&] { mModel.Change("Play", index("Play", 2)); }},
+        {"enabled", [&] { lane.DisableSeq(0); }},
+    };
+    for (const float scale : {1.0f, 1.5f})
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what + " at scale " + std::to_string(scale));
+            change();
+            const juce::Image through = mRoot->createComponentSnapshot(lane.getBounds(), true, scale);
+            const juce::Image direct = lane.createComponentSnapshot(lane.getLocalBounds(), true, scale);
+            ASSERT_EQ(through.getBounds(), direct.getBounds());
+            int differing = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                    differing += through.getPixelAt(x, y) != direct.getPixelAt(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0);
+        }
+}
+
 TEST_F(SequencerLaneTest, ADragAcrossTheStepsPaintsEachAtThePointersHeight)
 {
     Make();

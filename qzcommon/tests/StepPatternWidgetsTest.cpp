@@ -10,6 +10,7 @@
 #include "widgets/sequencers/RhythmicPatternEditor.h"
 #include "widgets/sequencers/StepSequencer.h"
 #include "widgets/sequencers/TranceGateSequencerEditor.h"
+#include "widgets/sliders/Slider.h"
 #include "widgets/sliders/views/SoftBar.h"
 
 #include "../../jucequilvanelib/tests/Builder/JournalingUndo.h"
@@ -258,6 +259,56 @@ TEST_F(StepSequencerTest, LayoutsTheWidgetCannotServeAreRefusedNamingTheElement)
     }
     // Eighteen ids (no grid parameters) are enough for eight linked and accented steps.
     EXPECT_TRUE(Build(Sequencer(R"(link="1" accent="1")", Block("Link") + Block("Accent")))) << BuildError();
+}
+
+TEST_F(StepSequencerTest, FirstGenerationFadersServeAsStepsAsTheOtherSlidersDo)
+{
+    // Eight vertical bar faders, the fourth reversed (1 at its bottom).
+    std::string text = R"(<step-sequencer title="Seq" x="0" y="0" w="320" h="200" max-step="8" min-step="0" )"
+                       R"(link="0" accent="0" current-color="FFFF0000">)"
+                       R"(<multiple_params param="Count"/><multiple_params param="Play"/>)";
+    for (int k = 0; k < 8; ++k)
+        text += R"(<fader title="Seq_Step)" + std::to_string(k) + R"(" x=")" + std::to_string(k * kBarWidth) +
+                R"(" y="0" w="36" h="200" param="Step)" + std::to_string(k) + R"(" style="kVerticalBar" )" +
+                (k == 3 ? R"(style-reverse="1" )" : "") + R"(bg-color="FF203040" fg-color="FFD8DCE0"/>)";
+    ASSERT_TRUE(Build(text + "</step-sequencer>")) << BuildError();
+    StepSequencer& sequencer = Built<StepSequencer>("Seq");
+    ASSERT_NE(dynamic_cast<lib::Slider*>(sequencer.GetStep(0)), nullptr);
+    // The draw tool paints the steps passed at the pointer's height; the
+    // pressed fader does not drag itself, and the reversed one takes the
+    // inverted position.
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, At(1, 50.0f), true);
+    Pointer(peer, At(2, 100.0f), true);
+    Pointer(peer, At(3, 150.0f), true);
+    Pointer(peer, At(3, 150.0f), false);
+    EXPECT_NEAR(Value(1), 0.75f, 0.01f);
+    EXPECT_NEAR(Value(2), 0.5f, 0.01f);
+    EXPECT_NEAR(Value(3), 0.75f, 0.01f) << "a reversed step holds 1 - position";
+    EXPECT_FLOAT_EQ(Value(0), 0.5f);
+    EXPECT_GT(mModel["Step1"].mEdits, 0);
+    // Rotation reads and writes positions (the reversed step's included).
+    const std::vector<float> before = {0.1f, 0.2f, 0.3f, 0.6f, 0.5f, 0.6f, 0.7f, 0.8f};
+    for (int k = 0; k < 8; ++k)
+        mModel["Step" + std::to_string(k)].mValue = before[static_cast<std::size_t>(k)];
+    mModel.Change("Count", 4.0f / 8.0f);
+    SlotNamed<void()>(sequencer, "ShiftLeft")();
+    // Positions 0.1, 0.2, 0.3, 0.4 (step 3 reversed) become 0.2, 0.3, 0.4, 0.1.
+    const float after[] = {0.2f, 0.3f, 0.4f, 0.9f, 0.5f, 0.6f, 0.7f, 0.8f};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR(Value(k), after[k], 1e-5f) << "step " << k;
+    // The playing step takes the current colour.
+    mModel.Change("Play", mModel.Index("Play", 2));
+    EXPECT_EQ(sequencer.GetStep(2)->GetForeground().GetColour(), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(sequencer.GetStep(1)->GetForeground().GetColour(), juce::Colour(0xFFD8DCE0u));
+    // A child of another kind is still refused.
+    std::string labels = R"(<step-sequencer title="Seq" x="0" y="0" w="320" h="200" max-step="2" min-step="0" )"
+                         R"(link="0" accent="0"><multiple_params param="Count"/><multiple_params param="Play"/>)"
+                         R"(<fader title="Seq_Step0" x="0" y="0" w="36" h="200" param="Step0" style="kVerticalBar"/>)"
+                         R"(<button title="Seq_Step1" x="40" y="0" w="36" h="200"/>)";
+    EXPECT_FALSE(Build(labels + "</step-sequencer>"));
+    EXPECT_NE(BuildError().find("[StepSequencer] Seq: step Seq_Step1 is not a slider"), std::string::npos)
+        << BuildError();
 }
 
 // ---------------------------------------------------------------------------

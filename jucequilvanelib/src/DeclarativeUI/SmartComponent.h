@@ -259,6 +259,10 @@ public:
     bool GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height);
     /** The drawable of a key whose image is an ".svg" file; null otherwise. */
     juce::Drawable* GetBackgroundDrawable(const std::string& key);
+    /** Hands the widget an image to show (a frame of an animation, say);
+        `reset` drops whatever the widget kept of earlier images. Nothing by
+        default. */
+    virtual void SetImage(const juce::Image& /*image*/, bool /*reset*/) {}
 
     // ---------------------------------------------------------------- rendering
     /** Takes the rendering context of the nearest ancestor that has one. */

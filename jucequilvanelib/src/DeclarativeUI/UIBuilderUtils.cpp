@@ -35,6 +35,13 @@ bool HasChild(const Node* node, const char* name)
     return node->first_node(name) != nullptr;
 }
 
+/** A text node the consumer takes (rich text asks for them). */
+bool IsTakenText(const Node* node, const std::string& tagFilter, int flags)
+{
+    return (flags & UIBuilderUtils::kTextNodes) != 0 && tagFilter.empty() &&
+           (node->type() == rapidxml::node_data || node->type() == rapidxml::node_cdata);
+}
+
 /** The "Build Array" timer of a titled loop or array, when asked for. */
 void StartArrayTimer(std::optional<CTiming>& timer, const Node* loop, const Node* parent, int flags)
 {
@@ -58,6 +65,8 @@ void ExpandLegacyArray(Node* array, SShared& shared, const std::string& tagFilte
         XMLUtils::ApplyArrayItem(item, shared, (flags & UIBuilderUtils::kNumericLoopVariables) != 0);
         for (Node* child = item.mElement->first_node(); child != nullptr; child = child->next_sibling())
         {
+            if (IsTakenText(child, tagFilter, flags))
+                consumer(child);
             if (child->type() != rapidxml::node_element || TagView(child) == "replace")
                 continue;
             if (tagFilter.empty() || tagFilter == TagView(child))
@@ -182,6 +191,8 @@ void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& shared, const std:
     }
     for (Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
     {
+        if (IsTakenText(child, tagFilter, flags))
+            consumer(child);
         if (child->type() != rapidxml::node_element)
             continue;
         const std::string_view tag = TagView(child);

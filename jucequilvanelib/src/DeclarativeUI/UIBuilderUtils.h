@@ -34,10 +34,12 @@ enum ExpandFlags
     kNumericLoopVariables = 1, // numeric loop variables also become numeric constants
     kTimedLoops = 2,           // loops and arrays with a "title" are timed
     kNoReplaceArrays = 4,      // "array" and "replace" are refused
+    kTextNodes = 8,            // text nodes reach the consumer too, in place (rich text); no tag filter
 };
 
 /** Expands the element's children and hands every non-control element (of the
-    tag filter's tag when one is given) to the consumer. */
+    tag filter's tag when one is given) to the consumer; with kTextNodes the
+    text nodes too. */
 void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& shared, const std::string& tagFilter,
                       const Consumer& consumer, int flags);
 

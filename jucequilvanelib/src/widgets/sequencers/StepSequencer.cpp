@@ -9,6 +9,7 @@
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/sliders/Slider.h"
 #include "widgets/sliders/common/ISlider.h"
 
 #include "CException.h"
@@ -162,12 +163,11 @@ StepSequencer::StepSequencer(const std::string& name, const SStepSequencerAttrib
 StepSequencer::~StepSequencer()
 {
     mGesture.End();
-    for (ISlider* step : mSteps)
-        if (step != nullptr)
-        {
-            step->removeMouseListener(this);
-            step->RemoveListener(this);
-        }
+    for (const Step& step : mSteps)
+    {
+        step.mComponent->removeMouseListener(this);
+        step.mComponent->RemoveListener(this);
+    }
 }
 
 void StepSequencer::ReadGridChoices(std::size_t position, std::vector<std::uint8_t>& choices) const
@@ -201,27 +201,32 @@ void StepSequencer::UpdateAfterChildrenLoading()
     mSteps.clear();
     for (const ChildEntry& entry : entries)
     {
-        auto* step = dynamic_cast<ISlider*>(entry.mComponent);
-        if (step == nullptr)
+        Step step;
+        step.mSlider = dynamic_cast<ISlider*>(entry.mComponent);
+        step.mFirstGeneration = dynamic_cast<Slider*>(entry.mComponent);
+        if (step.mSlider != nullptr)
+            step.mComponent = step.mSlider;
+        else if (step.mFirstGeneration != nullptr)
+            step.mComponent = step.mFirstGeneration;
+        else
             throw CException("[StepSequencer] " + SmartComponent::GetName() + ": step " + entry.mName +
                                  " is not a slider",
                              kStepSequencerSource, __LINE__);
         mSteps.push_back(step);
     }
-    const ISlider& first = *mSteps.front();
+    const DeclarativeUI::SmartComponent& first = *mSteps.front().mComponent;
     mStepFillColour = first.GetBackground().GetColour();
     mStepColour = first.GetForeground().GetColour();
     mInactiveTint = DeclarativeUI::GetDisabledTint(first);
     mOriginalWidths.clear();
-    for (ISlider* step : mSteps)
+    for (const Step& step : mSteps)
     {
-        step->AddListener(this);
-        step->addMouseListener(this, false);
-        step->SetIgnoreOwnDrags(true);
-        step->mUnboundedDrag = false;
+        step.mComponent->AddListener(this);
+        step.mComponent->addMouseListener(this, false);
         if (mAttributes.mLink)
-            mOriginalWidths.push_back(step->getWidth());
+            mOriginalWidths.push_back(step.mComponent->getWidth());
     }
+    SetOwnDrags(false);
 }
 
 void StepSequencer::LayoutChildren()
@@ -243,8 +248,8 @@ void StepSequencer::LayoutChildren()
             {
                 const float left = static_cast<float>(mSteps.size() - 1 - i);
                 const float width = std::round((w - 2.0f * b - x - left * g) / static_cast<float>(mSteps.size() - i));
-                mSteps[i]->setBounds(static_cast<int>(x), mSteps[i]->getY(), static_cast<int>(width),
-                                     mSteps[i]->getHeight());
+                juce::Component& step = *mSteps[i].mComponent;
+                step.setBounds(static_cast<int>(x), step.getY(), static_cast<int>(width), step.getHeight());
                 x += width + g;
             }
         }
@@ -252,8 +257,8 @@ void StepSequencer::LayoutChildren()
     if (mAttributes.mLink)
     {
         mOriginalWidths.clear();
-        for (ISlider* step : mSteps)
-            mOriginalWidths.push_back(step->getWidth());
+        for (const Step& step : mSteps)
+            mOriginalWidths.push_back(step.mComponent->getWidth());
         RefreshSteps();
     }
 }
@@ -261,24 +266,37 @@ void StepSequencer::LayoutChildren()
 std::size_t StepSequencer::StepAt(int x) const
 {
     for (std::size_t i = 0; i + 1 < mSteps.size(); ++i)
-        if (mSteps[i + 1]->getX() > x)
+        if (mSteps[i + 1].mComponent->getX() > x)
             return i;
     return mSteps.empty() ? 0 : mSteps.size() - 1;
 }
 
+DeclarativeUI::IParameterController* StepSequencer::StepController(std::size_t step) const
+{
+    const Step& child = mSteps[step];
+    if (child.mSlider != nullptr)
+        return child.mSlider->GetParamController(0);
+    return child.mFirstGeneration->GetParamController(child.mFirstGeneration->GetActiveEntry());
+}
+
 float StepSequencer::StepPosition(std::size_t step) const
 {
-    const DeclarativeUI::IParameterController* controller = mSteps[step]->GetParamController(0);
+    const DeclarativeUI::IParameterController* controller = StepController(step);
     const float value = controller != nullptr ? controller->GetNormalizedValue() : 0.0f;
-    return mSteps[step]->mReverse ? 1.0f - value : value;
+    const Step& child = mSteps[step];
+    const bool reversed = child.mSlider != nullptr ? child.mSlider->mReverse : child.mFirstGeneration->IsReversed();
+    return reversed ? 1.0f - value : value;
 }
 
 void StepSequencer::SetStepValue(std::size_t step, float value)
 {
-    if (step >= mAttributes.mMaxStep || step >= mSteps.size() || mSteps[step] == nullptr)
+    if (step >= mAttributes.mMaxStep || step >= mSteps.size())
         return;
-    ISlider& slider = *mSteps[step];
-    slider.SetParamValue(-1, slider.GetEffectiveMapping(-1), false, std::clamp(value, 0.0f, 1.0f));
+    const float position = std::clamp(value, 0.0f, 1.0f);
+    if (ISlider* slider = mSteps[step].mSlider)
+        slider->SetParamValue(-1, slider->GetEffectiveMapping(-1), false, position);
+    else
+        mSteps[step].mFirstGeneration->SetGuiValue(position);
 }
 
 void StepSequencer::RotateSteps(bool right)
@@ -354,7 +372,7 @@ void StepSequencer::RefreshSteps()
 {
     for (std::size_t i = 0; i < mSteps.size(); ++i)
     {
-        ISlider& step = *mSteps[i];
+        DeclarativeUI::SmartComponent& step = *mSteps[i].mComponent;
         juce::Colour colour = mStepColour;
         if (i == mCurrentStep)
             colour = juce::Colour(mAttributes.mCurrentColour);
@@ -367,7 +385,8 @@ void StepSequencer::RefreshSteps()
         }
         if (mAttributes.mLink && i + 1 < mSteps.size() && i < mOriginalWidths.size())
         {
-            const int width = mLinkValues[i] > 0.0f ? mSteps[i + 1]->getX() - step.getX() : mOriginalWidths[i];
+            const int width =
+                mLinkValues[i] > 0.0f ? mSteps[i + 1].mComponent->getX() - step.getX() : mOriginalWidths[i];
             if (width != step.getWidth())
                 step.setSize(width, step.getHeight());
         }
@@ -413,11 +432,17 @@ void StepSequencer::ApplyTool(int x, float y)
 
 void StepSequencer::SetOwnDrags(bool on)
 {
-    for (ISlider* step : mSteps)
-    {
-        step->SetIgnoreOwnDrags(!on);
-        step->mUnboundedDrag = on;
-    }
+    for (const Step& step : mSteps)
+        if (step.mSlider != nullptr)
+        {
+            step.mSlider->SetIgnoreOwnDrags(!on);
+            step.mSlider->mUnboundedDrag = on;
+        }
+        else
+        {
+            step.mFirstGeneration->SetIgnoreOwnDrags(!on);
+            step.mFirstGeneration->SetUnboundedDrag(on);
+        }
 }
 
 void StepSequencer::mouseDown(const juce::MouseEvent& event)
@@ -480,7 +505,8 @@ void StepSequencer::mouseUp(const juce::MouseEvent& event)
 
 bool StepSequencer::IsStep(const juce::Component* component) const
 {
-    return std::find(mSteps.begin(), mSteps.end(), component) != mSteps.end();
+    return std::any_of(mSteps.begin(), mSteps.end(),
+                       [component](const Step& step) { return step.mComponent == component; });
 }
 
 void StepSequencer::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
@@ -488,9 +514,9 @@ void StepSequencer::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
     ISmartComponentListener::OnComponentDeleted(component);
     if (IsStep(component))
     {
-        for (ISlider* step : mSteps)
-            if (step != component)
-                step->removeMouseListener(this);
+        for (const Step& step : mSteps)
+            if (step.mComponent != component)
+                step.mComponent->removeMouseListener(this);
         mSteps.clear();
     }
 }
@@ -567,7 +593,7 @@ void StepSequencer::PaintBackground(juce::Graphics& g)
             firstGroup = false;
         }
         g.setColour(groupColour);
-        g.fillRect(mSteps[i]->getBounds());
+        g.fillRect(mSteps[i].mComponent->getBounds());
     }
 }
 
@@ -579,8 +605,8 @@ void StepSequencer::PaintHighlight(juce::Graphics& g)
         return;
     }
     juce::Graphics::ScopedSaveState state(g);
-    const int left = mSteps.front()->getX();
-    g.reduceClipRegion(left, 0, mSteps.back()->getRight() - left, getHeight());
+    const int left = mSteps.front().mComponent->getX();
+    g.reduceClipRegion(left, 0, mSteps.back().mComponent->getRight() - left, getHeight());
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     const juce::Colour axis(mAttributes.mAxisColour);
@@ -593,7 +619,7 @@ void StepSequencer::PaintHighlight(juce::Graphics& g)
     g.drawLine(0.0f, h / 2.0f, w, h / 2.0f, 2.0f);
     if (mAttributes.mDrawGradient && mCurrentStep < mSteps.size())
     {
-        const ISlider& current = *mSteps[static_cast<std::size_t>(mCurrentStep)];
+        const juce::Component& current = *mSteps[static_cast<std::size_t>(mCurrentStep)].mComponent;
         const auto r = static_cast<float>(current.getRight());
         const auto sw = static_cast<float>(current.getWidth());
         const float alpha = mAttributes.mGradientAlpha;
@@ -606,10 +632,11 @@ void StepSequencer::PaintHighlight(juce::Graphics& g)
     }
     if (mActiveSteps < mSteps.size())
     {
-        const ISlider& first = *mSteps[static_cast<std::size_t>(mActiveSteps)];
+        const juce::Component& first = *mSteps[static_cast<std::size_t>(mActiveSteps)].mComponent;
         g.setColour(mInactiveTint);
-        g.fillRect(juce::Rectangle<int>::leftTopRightBottom(first.getX(), first.getY(), mSteps.back()->getRight(),
-                                                            mSteps.back()->getBottom()));
+        const juce::Component& last = *mSteps.back().mComponent;
+        g.fillRect(
+            juce::Rectangle<int>::leftTopRightBottom(first.getX(), first.getY(), last.getRight(), last.getBottom()));
     }
     SmartComponent::PaintHighlight(g);
     if (!isEnabled())

@@ -1,6 +1,7 @@
 #pragma once
-// The step sequencer: a row of slider children, one per step, each bound to
-// its step's parameter, edited together. The widget binds the sequence's own
+// The step sequencer: a row of slider children (sliders of either kind, the
+// first-generation Slider or an ISlider), one per step, each bound to its
+// step's parameter, edited together. The widget binds the sequence's own
 // parameters: the active step count, the playing step, per-step link and
 // accent flags and, optionally, the two grid choices. A drag paints steps
 // (draw tool), draws a straight line (line tool) or resets them (reset
@@ -28,6 +29,7 @@ class IUIPresetManager;
 struct SShared;
 } // namespace DeclarativeUI
 class ISlider;
+class Slider;
 
 class StepSequencer : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::IViewControlled,
@@ -113,7 +115,11 @@ public:
     const std::vector<std::uint8_t>& GetVerticalGridChoices() const { return mVerticalGridChoices; }
     std::size_t GetHorizontalGridParam() const { return mHorizontalGridParam; }
     std::size_t GetVerticalGridParam() const { return mVerticalGridParam; }
-    ISlider* GetStep(std::size_t step) const { return step < mSteps.size() ? mSteps[step] : nullptr; }
+    /** A step child: either kind of slider. */
+    DeclarativeUI::SmartComponent* GetStep(std::size_t step) const
+    {
+        return step < mSteps.size() ? mSteps[step].mComponent : nullptr;
+    }
 
 private:
     void ReadModel();
@@ -122,6 +128,8 @@ private:
     void ReadGridChoices(std::size_t position, std::vector<std::uint8_t>& choices) const;
     float StepPosition(std::size_t step) const;
     void SetOwnDrags(bool on);
+    /** The step's bound parameter (the one it shows and edits); null when unbound. */
+    DeclarativeUI::IParameterController* StepController(std::size_t step) const;
     bool IsStep(const juce::Component* component) const;
     /** A gesture's or a slot's edits as one step of the edit history, named after the widget. */
     void BeginTransaction() { mGesture.BeginNamed(SmartComponent::GetName()); }
@@ -135,7 +143,14 @@ private:
     std::vector<float> mLinkValues;
     std::vector<float> mAccentValues;
     std::vector<int> mOriginalWidths;
-    std::vector<ISlider*> mSteps;
+    /** A step child, with the one of its two kinds it is. */
+    struct Step
+    {
+        DeclarativeUI::SmartComponent* mComponent = nullptr;
+        ISlider* mSlider = nullptr;
+        Slider* mFirstGeneration = nullptr;
+    };
+    std::vector<Step> mSteps;
     std::uint64_t mCurrentStep = 0;
     std::uint64_t mActiveSteps = 0;
     StepTool mTool = StepTool::Draw;

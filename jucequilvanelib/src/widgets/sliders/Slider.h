@@ -157,6 +157,10 @@ public:
         drives it, or it drives others). */
     void SetIgnoreOwnDrags(bool ignore) { mIgnoreOwnDrags = ignore; }
     bool IsIgnoringOwnDrags() const { return mIgnoreOwnDrags; }
+    /** Whether the pointer is hidden and unbounded during the slider's own drags. */
+    void SetUnboundedDrag(bool on) { mUnboundedDrag = on; }
+    /** Positions run from the far end (1 - position). */
+    bool IsReversed() const { return mReverse; }
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void inputAttemptWhenModal() override;
