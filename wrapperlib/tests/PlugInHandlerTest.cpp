@@ -796,11 +796,12 @@ std::vector<std::string> FilesIn(const std::string& folder)
 }
 
 /** ctime's text without blanks and line break, then ".dumplog":
-    weekday, month, day, hh:mm:ss, year ("ThuDec1708:43:022026.dumplog"). */
+    weekday, month, day, hh:mm:ss, year ("ThuDec1708:43:022026.dumplog"; a day
+    of one digit gives one character less: "FriJan101:54:522027.dumplog"). */
 bool IsDumpFileName(const std::string& name)
 {
     const std::string suffix = ".dumplog";
-    if (name.size() < 20 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (name.size() < 19 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const std::string stem = name.substr(0, name.size() - suffix.size());
     const std::size_t colon = stem.find(':');
