@@ -74,7 +74,9 @@ for ((candidate = first; candidate < first + 500 && failed < tries; candidate++)
   Xvfb ":$candidate" -displayfd 3 -screen 0 "${ORVELLA_DISPLAY_SCREEN:-1920x1080x24}" -nolisten tcp \
     3>"$scratch/display" 2>"$scratch/server.log" &
   server=$!
-  read -r -t "${ORVELLA_DISPLAY_WAIT:-60}" number <"$scratch/display" || number=""
+  waited=0
+  read -r -t "${ORVELLA_DISPLAY_WAIT:-60}" number <"$scratch/display" || waited=$?
+  [ "$waited" -gt 128 ] && number=""
   # A server that reported its display and still runs is the command's.
   if [ -n "$number" ] && alive "$server"; then
     break
@@ -90,7 +92,12 @@ for ((candidate = first; candidate < first + 500 && failed < tries; candidate++)
   fi
   failed=$((failed + 1))
   words=$(grep -v -e '^(EE) *$' -e '^ *$' "$scratch/server.log" | tail -n 4 | sed 's/^/      /') || true
-  failures+="  :$candidate: the server ended (status $ended)${words:+, saying:
+  if [ "$waited" -gt 128 ]; then
+    how="reported no display within ${ORVELLA_DISPLAY_WAIT:-60} s"
+  else
+    how="ended (status $ended)"
+  fi
+  failures+="  :$candidate: the server $how${words:+, saying:
 $words}
 "
 done
