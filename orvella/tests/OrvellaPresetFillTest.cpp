@@ -104,9 +104,10 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
     }
     ASSERT_GT(bankFiles, 0u);
 
-    const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") +
-                                " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kVst3Host) + " editor " +
-                                ShellQuote(kBundle) + " --wait 3 >/dev/null 2>&1";
+    const std::string command =
+        "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
+        testsupport::OnOwnDisplay(ShellQuote(kVst3Host) + " editor " + ShellQuote(kBundle) + " --wait 3") +
+        " >/dev/null 2>&1";
     const std::string database = (presets / "db.db3").string();
     for (int attempt = 0;
          attempt < 3 && SqliteOutput(database, "SELECT value FROM Status WHERE name = 'DBUpdate';") != "0\n"; ++attempt)

@@ -6,6 +6,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 #include "HeldNoteLevel.h"
 #include "HostTools.h"
@@ -502,20 +503,21 @@ TEST_F(OrvellaVst2, HostViewModeAndVersionAreAcknowledged)
 
 namespace
 {
-/** The editor command on a virtual X server of its own. */
-ToolRun Editor(const std::string& options)
+/** The editor command on a virtual X server of its own, in a fresh home where the plug-in never
+    started (its standard error kept, for a failure's message). */
+testsupport::HostRun Editor(const std::string& options, const std::string& name)
 {
-    return RunVst2Tool("xvfb-run", "-a env LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true " + ShellQuote(kVst2Host) +
-                                       " editor " + ShellQuote(kModule) + " " + options);
+    return testsupport::RunEditor(kVst2Host, kModule, options, name, "ASAN_OPTIONS=detect_leaks=0",
+                                  [](const std::string&) {});
 }
 
 TEST_F(OrvellaVst2, AnNksHostHearsEveryKeyColourOnceAfterTheEditorOpens)
 {
-    SKIP_WITHOUT_TOOL("xvfb-run");
-    const ToolRun nks = Editor("--host-can-do NIMKPIVendorSpecificCallbacks --wait 2");
-    ASSERT_EQ(nks.mStatus, 0) << nks.mOut;
-    const auto messages = testsupport::HostRecords(nks.mOut, "host-vendor");
-    ASSERT_EQ(messages.size(), 128u) << nks.mOut.substr(0, 2000);
+    SKIP_WITHOUT_X_SERVER();
+    const testsupport::HostRun nks = Editor("--host-can-do NIMKPIVendorSpecificCallbacks --wait 2", "vst2-nks");
+    ASSERT_EQ(nks.result.status, 0) << nks.result.out << nks.errors;
+    const auto messages = testsupport::HostRecords(nks.result.out, "host-vendor");
+    ASSERT_EQ(messages.size(), 128u) << nks.result.out.substr(0, 2000);
     std::set<std::string> keys;
     for (const auto& message : messages)
     {
@@ -528,9 +530,9 @@ TEST_F(OrvellaVst2, AnNksHostHearsEveryKeyColourOnceAfterTheEditorOpens)
     EXPECT_EQ(keys.size(), 128u);
 
     // A host without the NKS callbacks hears nothing, and still gets its editor.
-    const ToolRun plain = Editor("--wait 1");
-    ASSERT_EQ(plain.mStatus, 0) << plain.mOut;
-    EXPECT_TRUE(testsupport::HostRecords(plain.mOut, "host-vendor").empty());
-    EXPECT_NE(plain.mOut.find("editor\topened=1"), std::string::npos) << plain.mOut;
+    const testsupport::HostRun plain = Editor("--wait 1", "vst2-plain");
+    ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.errors;
+    EXPECT_TRUE(testsupport::HostRecords(plain.result.out, "host-vendor").empty());
+    EXPECT_NE(plain.result.out.find("editor\topened=1"), std::string::npos) << plain.result.out;
 }
 } // namespace

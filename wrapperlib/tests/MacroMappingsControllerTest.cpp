@@ -9,9 +9,10 @@
 // of the assignment, a source of one row, which the selected parameter fills;
 // the sound designers' repair of rows whose range leaves 0 to 1, on preset
 // files saved into the controller's own database; what a preset's stored
-// content makes each slot's load rebuild, which slots a preset's identity
-// reloads and shows, the slot ids of older multi presets converted on load,
-// and a slot's load limited to one macro.
+// content makes each slot's load rebuild (read from the slot's named values
+// as from the whole record), the named values the store reads, which slots a
+// preset's identity reloads and shows, the slot ids of older multi presets
+// converted on load, and a slot's load limited to one macro.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -664,17 +665,108 @@ TEST(MacroSlotReloadFlags, APresetsStoredContentDecidesWhatEachSlotsLoadRebuilds
          },
          true, false, true, true},
     };
+    // The mapping pass reads only the slot's named values (SlotReloadNames) of the current
+    // parameters, through the record host's filter of the whole record: the same flags.
+    struct WholeRecord : IPresetRecordHost
+    {
+        PresetData mRecord;
+        std::int32_t ApplyPresetRecord(const PresetData&) override { return 1; }
+        PresetData BuildPresetDataFromParameters() override { return mRecord; }
+    };
     for (const Case& c : cases)
     {
         PresetData preset;
         c.fill(preset);
-        bool content = false;
-        const ParamMappingMgr::SlotReloadFlags flags =
-            ParamMappingMgr::ComputeSlotReloadFlags(preset, c.loadedPart, c.slot, c.hardwareMappingChanged, content);
-        EXPECT_EQ(flags.mLoadMappings, c.mappings) << c.what;
-        EXPECT_EQ(flags.mLoadMacros, c.macros) << c.what;
-        EXPECT_EQ(flags.mLoadOddHardwareRows, c.oddRows) << c.what;
-        EXPECT_EQ(content, c.content) << c.what;
+        WholeRecord whole;
+        whole.mRecord = preset;
+        PresetData named = whole.ReadPresetValues(ParamMappingMgr::SlotReloadNames({c.slot}));
+        named.id = preset.id;
+        for (const auto& [from, record] : {std::pair<const char*, const PresetData*>{"the whole record", &preset},
+                                           {"the slot's named values", &named}})
+        {
+            bool content = false;
+            const ParamMappingMgr::SlotReloadFlags flags = ParamMappingMgr::ComputeSlotReloadFlags(
+                *record, c.loadedPart, c.slot, c.hardwareMappingChanged, content);
+            EXPECT_EQ(flags.mLoadMappings, c.mappings) << c.what << ", from " << from;
+            EXPECT_EQ(flags.mLoadMacros, c.macros) << c.what << ", from " << from;
+            EXPECT_EQ(flags.mLoadOddHardwareRows, c.oddRows) << c.what << ", from " << from;
+            EXPECT_EQ(content, c.content) << c.what << ", from " << from;
+        }
+    }
+}
+
+TEST(MacroSlotReloadFlags, TheSlotsNamesAreItsMacrosValuesAndRowsAndAPartsHardwareRows)
+{
+    const std::vector<std::string> main = ParamMappingMgr::SlotReloadNames({0});
+    ASSERT_EQ(main.size(), 4u * 33u);
+    EXPECT_EQ(main.front(), "__Macro1");
+    EXPECT_EQ(main[1], "Macro1_Mapped1");
+    EXPECT_EQ(main.back(), "Macro4_Mapped32");
+    const std::vector<std::string> parts = ParamMappingMgr::SlotReloadNames({1, 2});
+    ASSERT_EQ(parts.size(), 2u * (4u * 33u + 20u));
+    EXPECT_EQ(parts.front(), "_Slot1___Macro1");
+    EXPECT_EQ(parts[4 * 33], "_Slot1___HW_Mapped__0");
+    EXPECT_EQ(parts.back(), "_Slot2___HW_Mapped__19");
+}
+
+TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderTheNames)
+{
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    // Every parameter's name (saved in the state or not, MIDI relays among them), the mapping
+    // pass's names and a name no parameter has.
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mController->GetSlotRecords()[0].mInstrumentIndex));
+    ASSERT_NE(set, nullptr);
+    std::vector<std::string> names = ParamMappingMgr::SlotReloadNames({0, 1, 2});
+    for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)
+        names.push_back(descriptor.mName);
+    for (const ParameterDescriptor& descriptor : set->mInternalParamDescriptors)
+        names.push_back(descriptor.mName);
+    names.push_back("NoSuchParameter");
+    const std::vector<std::string> mapping = ParamMappingMgr::SlotReloadNames({0});
+    const std::uint32_t source = Id("__Macro1");
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"a fresh instance", [] {}},
+        {"a row mapped and the macro moved",
+         [&] {
+             Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
+             mController->SetParamData(11, source, ParamValue(0.75f));
+         }},
+        {"rows cleared and values set", [&] {
+             Mappings().SetMappedParameterModel(source, -1, 0);
+             Mappings().SetMappedParameterModel(source, -1, 1);
+             mController->SetParamData(11, Id("Cutoff"), ParamValue(0.125f));
+             Mappings().SetMappedParameterModel(Id("__Knob1"), static_cast<std::int32_t>(Id("Drive")), 0);
+         }}};
+    for (const auto& [what, change] : states)
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            change();
+            ControllerStateStore& store = mController->StateStore();
+            const PresetData whole = store.BuildPresetDataFromParameters();
+            ASSERT_GT(whole.values.size(), 5u) << what;
+            ASSERT_GT(whole.textValues.size(), 5u) << what;
+            // The store's own reading and the record host's filter of the whole record.
+            for (const PresetData& read :
+                 {store.ReadPresetValues(names), store.IPresetRecordHost::ReadPresetValues(names)})
+            {
+                EXPECT_EQ(read.values, whole.values) << what;
+                EXPECT_EQ(read.textValues, whole.textValues) << what;
+            }
+            PresetData expected;
+            for (const std::string& name : mapping)
+            {
+                if (whole.values.count(name) != 0)
+                    expected.values[name] = whole.values.at(name);
+                if (whole.textValues.count(name) != 0)
+                    expected.textValues[name] = whole.textValues.at(name);
+            }
+            const PresetData read = store.ReadPresetValues(mapping);
+            EXPECT_EQ(read.values, expected.values) << what;
+            EXPECT_EQ(read.textValues, expected.textValues) << what;
+            EXPECT_FALSE(read.values.empty()) << what;
+            EXPECT_FALSE(read.textValues.empty()) << what;
+        });
     }
 }
 

@@ -30,7 +30,16 @@ inline bool HaveDisplay ()
 
 inline bool HaveXvfb ()
 {
-    return testsupport::HaveTool ("xvfb-run");
+    return testsupport::HaveTool ("Xvfb");
+}
+
+// The shell words that run `command` (shell words) on a virtual X server of
+// its own, on a 1280x1024 screen (tools/on_display.sh: on a display no other
+// server holds or is taking; a server that fails to start is tried again on
+// another display, and the last failure says why).
+inline std::string OnOwnDisplay (const std::string& command)
+{
+    return "ORVELLA_DISPLAY_SCREEN=1280x1024x24 bash " + ShellQuote (ORVELLA_ON_DISPLAY) + " " + command;
 }
 
 // Mesa's software renderer keeps worker threads (named after the thread that
@@ -94,9 +103,9 @@ inline std::function<void (const std::string&)> StartedBefore (const std::string
     };
 }
 
-// Runs the host's editor command on an X server of its own (xvfb-run), so
+// Runs the host's editor command on an X server of its own (OnOwnDisplay), so
 // that no window or pointer of another test run on a shared display gets in
-// the way; on the display of the run when there is no xvfb-run.
+// the way; on the display of the run when there is no Xvfb.
 // `environment` ("NAME=value ...", quoted as needed) is set for the host over
 // its fresh home's variables. `prepareHome` fills the fresh home; without it
 // the home is one where the plug-in has started before.
@@ -111,27 +120,22 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
         return environment.empty () ? testsupport::RunHostInFreshHome (host, arguments, name, prepare)
                                     : testsupport::RunHostInFreshHome ("env", environment + " " + ShellQuote (host) + " " + arguments,
                                                                        name, prepare);
-    // Two xvfb-run started at once may pick the same server number; the
-    // loser's server does not start, and the run is tried again. So is a run
-    // whose xvfb-run could not remove its own scratch folder after the host
-    // ended (it then replaces the host's exit status with its own). A run
+    // A run whose server ended under it is tried again, in a fresh home. A run
     // whose leak checker crashed is tried again by RunHostInFreshHome.
     testsupport::HostRun run;
-    const std::string xvfb = "-a -s '-screen 0 1280x1024x24' ";
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + hostCommand + " " + arguments, name, prepare);
-        if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
-            run.errors.find ("xvfb-run: error: problem while cleaning up") == std::string::npos)
+        run = testsupport::RunHostInFreshHome ("env", OnOwnDisplay (hostCommand + " " + arguments), name, prepare);
+        if (run.errors.find ("on_display.sh: the virtual X server of display") == std::string::npos)
             return run;
     }
     return run;
 }
 
-#define SKIP_WITHOUT_X_SERVER()                                                                               \
-    do                                                                                                        \
-    {                                                                                                         \
-        SKIP_WITHOUT (testsupport::HaveXvfb () || testsupport::HaveDisplay (), "xvfb-run (or an X display)"); \
+#define SKIP_WITHOUT_X_SERVER()                                                                           \
+    do                                                                                                    \
+    {                                                                                                     \
+        SKIP_WITHOUT (testsupport::HaveXvfb () || testsupport::HaveDisplay (), "Xvfb (or an X display)"); \
     } while (false)
 
 struct Png

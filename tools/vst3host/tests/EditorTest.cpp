@@ -1,5 +1,5 @@
 // The host's editor command against the test instrument's Xlib editor on a
-// real X server (a fresh Xvfb per run, through xvfb-run): the editor shows
+// real X server (a fresh Xvfb per run, tools/on_display.sh): the editor shows
 // its page in the PNG the host writes, reopens, reports the drag gestures
 // the plug-in makes in order, shows host automation, and leaves no thread
 // of the plug-in's behind.

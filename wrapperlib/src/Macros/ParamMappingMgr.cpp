@@ -351,7 +351,48 @@ constexpr std::uint32_t kMultiInstrumentOld = 1;
 constexpr std::size_t kPresetMacros = 4;
 constexpr std::size_t kPresetMacroRows = 32;
 constexpr std::size_t kPresetHardwareRows = 20;
+
+// The names ComputeSlotReloadFlags reads of a slot: its macros' values and row selectors,
+// and its hardware rows' selectors.
+std::string SlotPrefix(std::uint32_t slot)
+{
+    return JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(slot, kMultiInstrument).first;
+}
+
+std::string MacroValueName(const std::string& prefix, std::size_t macro)
+{
+    return prefix + "__Macro" + std::to_string(macro);
+}
+
+std::string MacroRowName(const std::string& prefix, std::size_t macro, std::size_t row)
+{
+    return prefix + "Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row);
+}
+
+std::string HardwareRowName(const std::string& prefix, std::size_t row)
+{
+    return prefix + "__HW_Mapped__" + std::to_string(row);
+}
 } // namespace
+
+std::vector<std::string> ParamMappingMgr::SlotReloadNames(const std::vector<std::uint32_t>& slots)
+{
+    std::vector<std::string> names;
+    names.reserve(slots.size() * (kPresetMacros * (kPresetMacroRows + 1) + kPresetHardwareRows));
+    for (const std::uint32_t slot : slots)
+    {
+        const std::string prefix = SlotPrefix(slot);
+        for (std::size_t n = 1; n <= kPresetMacros; ++n)
+        {
+            names.push_back(MacroValueName(prefix, n));
+            for (std::size_t k = 1; k <= kPresetMacroRows; ++k)
+                names.push_back(MacroRowName(prefix, n, k));
+        }
+        for (std::size_t i = 0; slot != 0 && i < kPresetHardwareRows; ++i)
+            names.push_back(HardwareRowName(prefix, i));
+    }
+    return names;
+}
 
 ParamMappingMgr::SlotReloadFlags ParamMappingMgr::ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset,
                                                                          std::uint32_t loadedPart, std::uint32_t slot,
@@ -359,21 +400,19 @@ ParamMappingMgr::SlotReloadFlags ParamMappingMgr::ComputeSlotReloadFlags(const J
                                                                          bool& anyMacroContent)
 {
     const JuceQuilvaneLib::PresetDataId& id = preset.id;
-    const std::string prefix = JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(slot, kMultiInstrument).first;
+    const std::string prefix = SlotPrefix(slot);
     bool macroContent = false;
     for (std::size_t n = 1; n <= kPresetMacros && !macroContent; ++n)
     {
-        const std::string macro = std::to_string(n);
-        const auto value = preset.values.find(prefix + "__Macro" + macro);
+        const auto value = preset.values.find(MacroValueName(prefix, n));
         macroContent = value != preset.values.end() && value->second > 0.0f;
         for (std::size_t k = 1; k <= kPresetMacroRows && !macroContent; ++k)
-            macroContent =
-                StoredSelector(preset.textValues, prefix + "Macro" + macro + "_Mapped" + std::to_string(k)) != -1;
+            macroContent = StoredSelector(preset.textValues, MacroRowName(prefix, n, k)) != -1;
     }
     anyMacroContent = anyMacroContent || macroContent;
     bool hardwareContent = false;
     for (std::size_t i = 0; slot != 0 && i < kPresetHardwareRows && !hardwareContent; ++i)
-        hardwareContent = StoredSelector(preset.textValues, prefix + "__HW_Mapped__" + std::to_string(i)) != -1;
+        hardwareContent = StoredSelector(preset.textValues, HardwareRowName(prefix, i)) != -1;
     SlotReloadFlags flags;
     flags.mLoadMacros = !macroContent;
     flags.mLoadMappings = !hardwareContent && !(hardwareMappingChanged > 0.0f);
@@ -404,7 +443,9 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
         [this, part, afterSlot = std::move(afterSlot)] {
             if (mPresetManager == nullptr)
                 return;
-            const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetData();
+            // The slots follow from the preset's identity; of its values only those of the
+            // slots' macro and hardware rows are read.
+            JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetIdentity();
             const JuceQuilvaneLib::PresetDataId& id = preset.id;
             // A part's instrument: its identity's, else the multi preset's record of it.
             const auto partInstrument = [&](std::size_t k) -> std::uint32_t {
@@ -441,6 +482,9 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
                         mCurrentSlot = 0;
                 }
             }
+            JuceQuilvaneLib::PresetData read = mPresetManager->ReadCurrentPresetValues(SlotReloadNames(slots));
+            preset.values = std::move(read.values);
+            preset.textValues = std::move(read.textValues);
             const std::uint32_t changedId = FindParam("HardwareMappingChanged");
             bool anyMacroContent = false;
             for (const std::uint32_t slot : slots)

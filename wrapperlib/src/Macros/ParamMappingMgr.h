@@ -166,6 +166,8 @@ public:
     static SlotReloadFlags ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset, std::uint32_t loadedPart,
                                                   std::uint32_t slot, float hardwareMappingChanged,
                                                   bool& anyMacroContent);
+    /** The names of the values ComputeSlotReloadFlags reads of the slots, in the slots' order. */
+    static std::vector<std::string> SlotReloadNames(const std::vector<std::uint32_t>& slots);
     /** The part slot shown and edited (0 the main part). */
     std::uint32_t GetCurrentSlot() const { return mCurrentSlot; }
     /** Whether a mapping or a mapped value changed since the preset was loaded. */

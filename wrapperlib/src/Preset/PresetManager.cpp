@@ -493,6 +493,26 @@ JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetData() const
     return preset;
 }
 
+JuceQuilvaneLib::PresetData PresetManager::ReadCurrentPresetValues(const std::vector<std::string>& names) const
+{
+    return mController != nullptr ? mController->PresetRecords().ReadPresetValues(names)
+                                  : JuceQuilvaneLib::PresetData();
+}
+
+JuceQuilvaneLib::PresetData IPresetRecordHost::ReadPresetValues(const std::vector<std::string>& names)
+{
+    const JuceQuilvaneLib::PresetData all = BuildPresetDataFromParameters();
+    JuceQuilvaneLib::PresetData read;
+    for (const std::string& name : names)
+    {
+        if (const auto value = all.values.find(name); value != all.values.end())
+            read.values.insert(*value);
+        if (const auto text = all.textValues.find(name); text != all.textValues.end())
+            read.textValues.insert(*text);
+    }
+    return read;
+}
+
 JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetIdentity() const
 {
     // The identities are the manager's own: no parameter is read.

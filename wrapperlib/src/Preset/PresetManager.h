@@ -111,6 +111,9 @@ public:
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
     JuceQuilvaneLib::PresetData GetCurrentPresetIdentity() const override;
+    /** The current values of the named parameters (identity blank): what GetCurrentPresetData
+        holds under those names, without building the rest. */
+    JuceQuilvaneLib::PresetData ReadCurrentPresetValues(const std::vector<std::string>& names) const;
     void SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset) override;
     /** Repairs the running instrument's macro rows whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */

@@ -29,6 +29,9 @@ public:
     virtual std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) = 0;
     /** The current parameter values as a preset (identity blank). */
     virtual JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() = 0;
+    /** The values and texts BuildPresetDataFromParameters holds under the names, and no others
+        (identity blank). This one builds the whole record and keeps the names. */
+    virtual JuceQuilvaneLib::PresetData ReadPresetValues(const std::vector<std::string>& names);
     /** The ids and names of the parameters a preset holds, in the instrument's order. */
     virtual std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() { return {}; }
     /** Writes the named parameters: the record's value, the parameter's default where the

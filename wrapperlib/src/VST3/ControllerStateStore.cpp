@@ -896,6 +896,27 @@ void ControllerStateStore::SetInitialStateResult(bool applied)
 // ---------------------------------------------------------------------------
 // Building and applying records
 
+namespace
+{
+/** The parameter's value when a state saves it; null for one it does not save, and for the
+    MIDI CC helpers and the program-change parameters, which only relay MIDI. */
+const ParamValue* SavedStateValue(const BaseController& controller, const ParameterDescriptor& descriptor,
+                                  std::uint32_t id, const SlotData& context)
+{
+    if (!descriptor.HasFlag(ParameterDescriptor::kSavedInState) || descriptor.mIsMidiCCHelper)
+        return nullptr;
+    BaseParameter* parameter = controller.FindParamInterface(id, context);
+    return parameter != nullptr ? &parameter->GetValue() : nullptr;
+}
+
+/** The set of slot 0's instrument; null when it has none. */
+const ParameterDescriptors* SlotZeroDescriptors(BaseController& controller)
+{
+    return InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(controller.SlotOf(0).mInstrumentIndex));
+}
+} // namespace
+
 JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters()
 {
     JuceQuilvaneLib::PresetData record;
@@ -903,23 +924,44 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
     return record;
 }
 
+JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::vector<std::string>& names)
+{
+    JuceQuilvaneLib::PresetData record;
+    const ParameterDescriptors* set = SlotZeroDescriptors(mController);
+    if (set == nullptr)
+        return record;
+    const SlotData context = mController.GetSlotContext(0);
+    for (const std::string& name : names)
+    {
+        const std::optional<std::uint32_t> found = set->FindParamId(name);
+        if (!found)
+            continue;
+        const ParamValue* value =
+            SavedStateValue(mController, set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
+        if (value == nullptr)
+            continue;
+        if (value->IsFloat())
+            record.values.insert_or_assign(name, value->GetFloat());
+        else
+            record.textValues.insert_or_assign(
+                name, std::string(reinterpret_cast<const char*>(value->GetData()), value->GetSize()));
+    }
+    return record;
+}
+
 bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& record,
                                               JuceQuilvaneLib::PresetData::NamedValues* floats)
 {
-    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
+    const ParameterDescriptors* set = SlotZeroDescriptors(mController);
     if (set == nullptr)
         return floats != nullptr;
     const SlotData context = mController.GetSlotContext(0);
     const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
-        // The MIDI CC helpers and the program-change parameters only relay MIDI.
-        if (!descriptor.HasFlag(ParameterDescriptor::kSavedInState) || descriptor.mIsMidiCCHelper)
+        const ParamValue* saved = SavedStateValue(mController, descriptor, id, context);
+        if (saved == nullptr)
             return;
-        BaseParameter* parameter = mController.FindParamInterface(id, context);
-        if (parameter == nullptr)
-            return;
-        const ParamValue& value = parameter->GetValue();
+        const ParamValue& value = *saved;
         // In name order every entry goes at the end of its map (or list; a name met again
         // replaces the value, as in the map).
         if (!value.IsFloat())

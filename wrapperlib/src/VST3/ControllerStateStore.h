@@ -74,6 +74,9 @@ public:
     std::int32_t ReadState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** The live values of slot 0's saved parameters as a preset record. */
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
+    /** BuildPresetDataFromParameters' values under the names, each parameter looked up by its
+        name. */
+    JuceQuilvaneLib::PresetData ReadPresetValues(const std::vector<std::string>& names) override;
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
     /** Slot 0's parameters saved in presets: ids and names, in the instrument's order. */
