@@ -8,6 +8,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ThreadCounting.h"
 
+#include "Params/BaseParameter.h"
 #include "Processing/MessageThreadCall.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
@@ -50,6 +51,24 @@ namespace controllertest
 {
 /** The product's slot, whose parameters the tests set and read. */
 constexpr std::uint32_t kProduct = Quilvane::WrapperLib::BaseController::kProductIndex;
+
+/** The reserved parameter `name` of the first slot (0, and a failure, when none). */
+inline std::uint32_t ReservedId(const Quilvane::WrapperLib::BaseController& controller, const char* name)
+{
+    const std::optional<std::uint32_t> id = controller.GetReservedParamId(name);
+    EXPECT_TRUE(id.has_value()) << name;
+    return id.value_or(0);
+}
+
+/** The "MIDI Controller" value that chooses the controller of this name. */
+inline float MidiControllerChoice(Quilvane::WrapperLib::BaseController& controller, const std::string& name)
+{
+    const std::vector<std::string>& names =
+        controller.FindParameter(ReservedId(controller, "MIDI Controller"))->GetItems();
+    const auto found = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(found, names.end()) << name;
+    return static_cast<float>(found - names.begin()) / static_cast<float>(names.size() - 1);
+}
 
 /** A host context that offers IHostApplication with a name. */
 class FakeHost : public Steinberg::Vst::IHostApplication
