@@ -217,6 +217,15 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     // The fifth display button opens the filter page on a filter level of the browser, whose
     // lists the button has counted (the browser was never shown).
     ASSERT_TRUE(OnMessageThread([&] { return browser->GetTypesFilter().mValues.empty(); }));
+    // The same button written by the host or the plug-in itself opens nothing.
+    for (const std::int32_t source : {0, 2})
+    {
+        CallOnMessageThread([&] {
+            controller->HostParams().SetParamDataNow(source, Id("HardwareDisplayControl5"), ParamValue(1.0f));
+            controller->HostParams().SetParamDataNow(source, Id("HardwareDisplayControl5"), ParamValue(0.0f));
+        });
+        EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); })) << "source " << source;
+    }
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
     ASSERT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));

@@ -510,8 +510,10 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
         void DisplayMissingFilePopup(const std::string&) override {}
         bool IsPanelShowing() const override { return mShowing; }
         void SignalHardwareBrowsing() override { ++mSignals; }
+        void CloseFilterOverlay() override { ++mOverlayCloses; }
         bool mShowing = false;
         int mSignals = 0;
+        int mOverlayCloses = 0;
     } panel;
     CallOnMessageThread([&] { Browser().SetPresetBrowser(&panel); });
 
@@ -544,6 +546,11 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(Usage("Validate Filter"), 1u);
     EXPECT_EQ(Usage("Validate Preset"), 0u);
     EXPECT_EQ(panel.mSignals, 2);
+    // Releasing SHIFT closes the panel's filter overlay; holding it did not.
+    EXPECT_EQ(panel.mOverlayCloses, 0);
+    Set(0, "HW Controller Shift", 0.0f);
+    EXPECT_EQ(panel.mOverlayCloses, 1);
+    EXPECT_FALSE(Browser().mHardwareShift);
     Accessibility::SetEnabled(false);
 
     // Without a preset browser controller the commands do nothing (the change is logged).
@@ -721,5 +728,24 @@ TEST_F(ControllerHardwareCommands, ThePartPagesStepAPartsMidiChannelAndTheEdited
     EXPECT_EQ(note("Slot1_HighNote"), 115);
     EXPECT_EQ(note("Slot2_LowNote"), 61);
     EXPECT_EQ(note("Slot2_HighNote"), 127);
+
+    // The part pages of the hardware reach these through the manager's services: a part's
+    // octave (octaves "-2" to "2", "0" at first) steps and is announced, its channel steps.
+    const OutputHWManager::Services& services = hardware.GetServices();
+    ASSERT_TRUE(services.partOctaveStep && services.partChannelStep);
+    Accessibility::SetEnabled(true);
+    CallOnMessageThread([&] {
+        services.partOctaveStep(2, 1);
+        services.partChannelStep(2, 2);
+    });
+    const auto octave = [&](const char* name) { return ReservedStepIndex(5, Value(name)); };
+    EXPECT_EQ(octave("Slot2_TransposeOctave"), 3u);
+    EXPECT_EQ(octave("Slot1_TransposeOctave"), 2u);
+    EXPECT_EQ(Accessibility::GetLastAnnouncement(), "Octave Part 2 1");
+    EXPECT_FLOAT_EQ(Value("Slot2_MidiChannel"), 2.0f / 16.0f);
+    CallOnMessageThread([&] { services.partOctaveStep(1, -1); });
+    EXPECT_EQ(octave("Slot1_TransposeOctave"), 1u);
+    EXPECT_EQ(Accessibility::GetLastAnnouncement(), "Octave Part 1 -1");
+    Accessibility::SetEnabled(false);
 }
 } // namespace hardwarecommandstest

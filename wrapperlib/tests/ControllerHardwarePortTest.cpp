@@ -137,18 +137,13 @@ protected:
 
     static std::uint32_t Id(const char* name, BaseController& controller)
     {
-        const std::optional<std::uint32_t> id = controller.GetReservedParamId(name);
-        EXPECT_TRUE(id.has_value()) << name;
-        return id.value_or(0);
+        return controllertest::ReservedId(controller, name);
     }
 
     /** The "MIDI Controller" value of a controller's name. */
     static float ChoiceOf(BaseController& controller, const std::string& name)
     {
-        const std::vector<std::string>& names = controller.FindParameter(Id("MIDI Controller", controller))->GetItems();
-        const auto found = std::find(names.begin(), names.end(), name);
-        EXPECT_NE(found, names.end()) << name;
-        return static_cast<float>(found - names.begin()) / static_cast<float>(names.size() - 1);
+        return controllertest::MidiControllerChoice(controller, name);
     }
 
     static void Set(BaseController& controller, std::int32_t source, const char* name, float value)

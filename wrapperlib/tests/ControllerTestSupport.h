@@ -5,13 +5,35 @@
 
 #include "ControllerHostSupport.h"
 
+#include "Params/BaseParameter.h"
 #include "VST3/BaseController.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace controllertest
 {
+/** The reserved parameter `name` of the first slot (0, and a failure, when none). */
+inline std::uint32_t ReservedId(const Quilvane::WrapperLib::BaseController& controller, const char* name)
+{
+    const std::optional<std::uint32_t> id = controller.GetReservedParamId(name);
+    EXPECT_TRUE(id.has_value()) << name;
+    return id.value_or(0);
+}
+
+/** The "MIDI Controller" value that chooses the controller of this name. */
+inline float MidiControllerChoice(Quilvane::WrapperLib::BaseController& controller, const std::string& name)
+{
+    const std::vector<std::string>& names =
+        controller.FindParameter(ReservedId(controller, "MIDI Controller"))->GetItems();
+    const auto found = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(found, names.end()) << name;
+    return static_cast<float>(found - names.begin()) / static_cast<float>(names.size() - 1);
+}
+
 struct ControllerDeleter
 {
     void operator()(Quilvane::WrapperLib::BaseController* controller) const

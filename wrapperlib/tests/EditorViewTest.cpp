@@ -4,6 +4,7 @@
 // keyboard shortcuts.
 
 #include "ControllerTestSupport.h"
+#include "VST3/ControllerHostParams.h"
 #include "../../basictools/tests/BareXServer.h"
 
 #include "GUI/DadarBaseView.h"
@@ -54,6 +55,10 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 namespace
 {
+/** Change sources: the host, the controller itself, a hardware MIDI controller. */
+constexpr std::int32_t kSourceHost = 0;
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceHardware = 5;
 /** The controller with the few fields these tests set as a host or an installation would. */
 class EditorController : public BaseController
 {
@@ -648,14 +653,23 @@ TEST_F(EditorView, TheGuiSizeParameterSwitchesTheRootBetweenItsResolutions)
         // The build's timings reach the controller's performance manager.
         EXPECT_TRUE(mController->GetPerformanceManager().FindValue("UIBuilder::BuildUI").has_value());
         ui::SmartComponent* root = mController->GetRootViewComponent();
+        const auto set = [&](std::int32_t source, float value) {
+            mController->HostParams().SetParamDataNow(source, *size, ParamValue(value));
+        };
         // At 50 % the root keeps the layout of the reference (last) size and is
         // shown scaled: the whole GUI at half its size.
-        mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(0.0f));
+        set(kSourceController, 0.0f);
         EXPECT_EQ(root->getBoundsInParent().getWidth(), 200);
         EXPECT_EQ(root->getBoundsInParent().getHeight(), 150);
         EXPECT_EQ(root->getWidth(), 400);
         EXPECT_EQ(root->getHeight(), 300);
-        mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(1.0f));
+        // Only the controller's own changes resize: the host's and the hardware's do not.
+        for (const std::int32_t source : {kSourceHost, kSourceHardware})
+        {
+            set(source, 1.0f);
+            EXPECT_EQ(root->getBoundsInParent().getWidth(), 200) << "source " << source;
+        }
+        set(kSourceController, 0.9f);
         EXPECT_EQ(root->getBoundsInParent().getWidth(), 400);
         EXPECT_EQ(root->getBoundsInParent().getHeight(), 300);
         EXPECT_EQ(root->getWidth(), 400);

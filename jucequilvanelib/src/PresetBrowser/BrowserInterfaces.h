@@ -71,6 +71,8 @@ public:
     virtual bool IsPanelShowing() const { return false; }
     /** The hardware browsed while the panel was not on screen. */
     virtual void SignalHardwareBrowsing() {}
+    /** Closes the panel's filter overlay (with its signal) when it is showing. */
+    virtual void CloseFilterOverlay() {}
 };
 
 /** The browser view the controller binds (the preset browser panel). */

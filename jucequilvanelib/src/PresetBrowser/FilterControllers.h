@@ -243,6 +243,8 @@ public:
     void GetFilterClause(const std::string& separator, std::string& clause) override;
     /** The subtypes list this one works with (the browser controller's). */
     FilterSubtypesController* mSubtypes = nullptr;
+    /** Set from the selected hardware controller: it offers every type and subtype. */
+    bool mIncludeAllTypesAndSubtypes = false;
 };
 
 /** The subtypes list, grouped by type. */

@@ -491,6 +491,19 @@ public:
     bool mNextPressed = false;
     bool mValidatePressed = false;
     std::array<bool, 3> mTabPressed{};
+    /** The browsing capabilities of the selected hardware controller (its description's
+        flags); all clear until a controller is chosen. */
+    struct HardwareCapabilities
+    {
+        bool mCanSelectFilteringMode = false;
+        bool mLockInCategory = false;
+        bool mAddBackButtonInCategory = false;
+        bool mSelectFirstPresetOnCategoryChange = false;
+        bool mDontDisplayLikeAnimation = false;
+        bool mIncludeAllTypeSubtypeOnlyOnController = false;
+        bool mSingleInstanceLink = false;
+    };
+    HardwareCapabilities mHardwareCapabilities;
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */

@@ -288,6 +288,16 @@ TEST_F(PresetBrowserPanelTest, TheModeAndPanelSlotsDriveTheController)
     CallSlot(browser, "SetPacksFilterVisible", 0);
     EXPECT_FALSE(mBrowser->GetPacksFilter().mTrackMatching);
     EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
+    // The filter overlay closes (with its signal) only while a filter panel is open.
+    const int closedBefore = closed;
+    browser.CloseFilterOverlay();
+    EXPECT_EQ(closed, closedBefore);
+    CallSlot(browser, "SetTypesFilterVisible", 1);
+    browser.CloseFilterOverlay();
+    EXPECT_EQ(closed, closedBefore + 1);
+    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
+    browser.CloseFilterOverlay();
+    EXPECT_EQ(closed, closedBefore + 1);
 
     // The tab of the banks hides the list only with a sound banks button.
     CallSlot(browser, "HandleTabSwitch", 1);

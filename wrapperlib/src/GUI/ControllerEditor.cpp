@@ -477,8 +477,12 @@ bool BaseController::BuildLightGUI(std::int32_t part)
     return false;
 }
 
-void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized)
+void BaseController::OnGUIParameterChanged(std::uint32_t id, float normalized, std::int32_t changeSource)
 {
+    // Only the controller's own changes (the editor, the stored preferences) resize or
+    // re-render the editor; a host or a hardware controller writing them changes nothing.
+    if (changeSource != kSourceController)
+        return;
     DadarViewComp* root = GetRootView();
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
     if (const auto size = GetGeneralParamId(kGeneralGuiSize, 0); size && *size == id && builder != nullptr)

@@ -786,10 +786,13 @@ void BaseController::CreateOutputHWManager()
         return mOutputMidiManager->FindController(mOutputMidiManager->GetCurrentController()).flags;
     };
     // The browse encoder that no screen takes browses and loads presets; the part pages step a
-    // part's MIDI channel and the edited key-range bound.
+    // part's octave, its MIDI channel and the edited key-range bound.
     const auto browser = [this](const char* command) { return HardwareBrowser(*this, command); };
     services.browseStep = [this](std::int32_t step, float value) { BrowsePreset(RelativeSteps{step, value}); };
     services.browsePress = [this](bool pressed) { ValidatePreset(pressed); };
+    services.partOctaveStep = [this](std::int32_t part, std::int32_t step) {
+        ShiftPartTransposeOrOctave(part, step, false);
+    };
     services.partChannelStep = [this](std::int32_t part, std::int32_t step) { ShiftPartMidiChannel(part, step); };
     services.partNoteStep = [this](std::int32_t item, std::int32_t step) {
         (void)item; // the manager's edited bound
@@ -1068,7 +1071,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         }
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
-        OnGUIParameterChanged(id, value.GetFloat());
+        OnGUIParameterChanged(id, value.GetFloat(), changeSource);
     // What no rule consumed may colour the keys of an NKS keyboard.
     UpdateKeyColours(static_cast<std::int32_t>(id));
 }

@@ -480,8 +480,9 @@ public:
     /** Queues an operation until the next editor exists (createView runs the queue in order). */
     void AddEditorOperation(std::function<void(BaseController&)> operation);
     std::size_t GetPendingEditorOperationCount() const;
-    /** A GUI setting parameter changed: size, anti-aliasing or frame limit. */
-    void OnGUIParameterChanged(std::uint32_t id, float normalized);
+    /** A GUI setting parameter changed: size, anti-aliasing or frame limit. Only the
+        controller's own changes (source 2) act. */
+    void OnGUIParameterChanged(std::uint32_t id, float normalized, std::int32_t changeSource);
     /** The root view of the built GUI; null before the first build. */
     DadarViewComp* GetRootView() const;
     /** The same root as the builders' component type. */

@@ -301,7 +301,12 @@ void BaseController::HoldHardwareShift(float value)
     if (browser == nullptr)
         return;
     browser->mHardwareShift = value != 0.0f;
-    if (!browser->mHardwareShift && browser->GetBrowserView() != nullptr)
+    if (browser->mHardwareShift)
+        return;
+    // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
+    if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->GetPresetBrowser())
+        panel->CloseFilterOverlay();
+    if (browser->GetBrowserView() != nullptr)
         if (OutputHWManager* hardware = GetOutputHWManager())
             hardware->ShowBrowserSelection();
 }

@@ -84,6 +84,11 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
         return found;
     };
 
+    // The eight display buttons act from the device alone (taken by DispatchHardwareInput);
+    // from anywhere else, or without a hardware manager, nothing follows.
+    if (const std::optional<std::uint32_t> buttons = idOf("HardwareDisplayControl1");
+        buttons && id >= *buttons && id - *buttons < 8)
+        return HardwareRule::kStop;
     if (is("Select Preset Timeout"))
     {
         if (IsBrowserCommandBlocked(source))

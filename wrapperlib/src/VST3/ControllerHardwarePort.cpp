@@ -301,7 +301,20 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         }
     }
     if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController().SetControllerName(name);
+    {
+        // The browser follows the chosen controller's browsing capabilities, then its name.
+        JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
+        const std::uint64_t flags = mOutputMidiManager->FindController(name).flags;
+        const auto has = [flags](std::uint64_t flag) { return (flags & flag) != 0; };
+        browser.mHardwareCapabilities = {has(kCanSelectFilteringMode),   has(kLockInCategory),
+                                         has(kAddBackButtonInCategory),  has(kSelectFirstPresetOnCategoryChange),
+                                         has(kDontDisplayLikeAnimation), has(kIncludeAllTypeSubtypeOnlyOnController),
+                                         has(kSingleInstanceLink)};
+        browser.GetTypesFilter().mIncludeAllTypesAndSubtypes = has(kIncludeAllTypeSubtype);
+        if (has(kCanSelectFilteringMode))
+            mPresetManager->SetFilterModeParameter(browser.mHardwareShift ? 0.0f : 1.0f);
+        browser.SetControllerName(name);
+    }
     return true;
 }
 

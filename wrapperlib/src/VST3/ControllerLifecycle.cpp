@@ -105,6 +105,24 @@ std::string JsonText(const std::string& text)
     }
     return out + "\"";
 }
+/** The product's own controller file, in the shared folder's "controllers" and named after the
+    product; empty when there is no shared folder. */
+std::string ProductControllerFile()
+{
+    std::string shared;
+    try
+    {
+        shared = Resources::GetInstance()->GetSharedFolder();
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+    if (shared.empty())
+        return {};
+    return shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
+           Catalog::GetDisplayName(static_cast<std::uint32_t>(BaseController::kProductIndex), true) + ".xml";
+}
 } // namespace
 
 struct ControllerLifecycle::Flags
@@ -406,8 +424,9 @@ void ControllerLifecycle::InitHardwareAndContentLoader()
     {
         try
         {
-            mFacts.mControllerNames = mController.GetOutputMidiManager()->GetDescriptions().ParseControllerNames(
-                mController.GetControllersXML(), true);
+            ControllerDescriptions& descriptions = mController.GetOutputMidiManager()->GetDescriptions();
+            descriptions.SetProductFile(ProductControllerFile());
+            mFacts.mControllerNames = descriptions.ParseControllerNames(mController.GetControllersXML(), true);
         }
         catch (const std::exception& error)
         {
@@ -596,21 +615,8 @@ void ControllerLifecycle::InitMidiConfiguration()
 {
     // The factory configurations come with the installed resources, the user's beside the preferences.
     mController.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
-    // The product's own controller file lies in the shared folder, when there is one.
-    std::string shared;
-    try
-    {
-        shared = Resources::GetInstance()->GetSharedFolder();
-    }
-    catch (const std::exception&)
-    {
-        shared.clear();
-    }
-    if (!shared.empty())
-        mController.SetProductControllerFile(shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
-                                             JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(
-                                                 static_cast<std::uint32_t>(BaseController::kProductIndex), true) +
-                                             ".xml");
+    if (const std::string product = ProductControllerFile(); !product.empty())
+        mController.SetProductControllerFile(product);
     mController.LoadAllMIDIConfigs(true);
     mController.mCurrentConfigFirst = true;
     mController.mLookupEnabled = true;

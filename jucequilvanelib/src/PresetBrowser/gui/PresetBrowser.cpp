@@ -19,6 +19,7 @@
 #include "actions/TabbedGroup.h"
 #include "widgets/buttons/Button.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -362,6 +363,17 @@ void PresetBrowser::CloseFilterPanels()
     ShowBanksPanel(false);
     mCloseFilterPanels();
     mShowHideResultButton(0);
+}
+
+void PresetBrowser::CloseFilterOverlay()
+{
+    const std::vector<SmartFilledController*> lists = PanelLists(*mBrowserController);
+    if (std::none_of(lists.begin(), lists.end(),
+                     [](const SmartFilledController* list) { return list->mTrackMatching; }))
+        return;
+    for (SmartFilledController* list : lists)
+        list->mTrackMatching = false;
+    CloseFilterPanels();
 }
 
 void PresetBrowser::ShowHideResultButton(std::int32_t staysOpen)

@@ -76,6 +76,9 @@ public:
     /** The hardware browsed while the panel was hidden: "ShowBrowserPanel" brings its page forward. */
     void SignalHardwareBrowsing() override { ShowPanel(); }
     void CloseFilterPanels() override;
+    /** The open filter panel (the list that tracks its matching values), when there is one,
+        is closed with the others. */
+    void CloseFilterOverlay() override;
     void ShowHideResultButton(std::int32_t staysOpen) override;
     void FocusResultList() override;
     bool FocusSearchBar(bool startEditing) override;
