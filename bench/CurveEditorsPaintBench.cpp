@@ -2,15 +2,18 @@
 // points (512 x 160, a sine with its fill and glow) and the basic curve editor
 // with 64 point handles (512 x 160, the handles painted as its children), each
 // into an image of its size. A counting allocator reports the allocations of
-// one paint without edits ("allocations" per paint). The editors keep the
-// picture of their curve between paints; the first paint after an edit draws
-// it again ("AfterEdit", the edit itself not timed).
+// one paint without edits ("allocations" per paint), beside the toolkit's
+// floor for the same tree of components ("toolkit_floor") and for one kept
+// picture ("picture_floor", see ToolkitFloor.h). The editors keep the
+// picture of their curve, and each handle its own, between paints; the first
+// paint after an edit draws it again ("AfterEdit", the edit itself not timed).
 
 #include "DeclarativeUI/IParameterController.h"
 #include "widgets/curves/BasicCurveEditor.h"
 #include "widgets/curves/CurveEditor.h"
 
 #include "CountingAllocator.h"
+#include "ToolkitFloor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -90,6 +93,9 @@ void Paint(benchmark::State& state, juce::Component& component)
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = static_cast<double>(allocations);
+    juce::Graphics g(image);
+    state.counters["toolkit_floor"] = static_cast<double>(toolkitfloor::TreeFloor(component, g, gAllocations));
+    state.counters["picture_floor"] = static_cast<double>(toolkitfloor::PictureFloor(kWidth, kHeight, g, gAllocations));
 }
 
 void BM_CurveEditor1024PointsPaint(benchmark::State& state)

@@ -2,7 +2,11 @@
 // 64-point loopable editor with its loop shown (568 x 176) and the five
 // controller curves' four-point editors (velocity, aftertouch, mod wheel and
 // keyboard 464 x 372, MPE 464 x 356), each painted into an image of its size. A counting allocator reports the
-// allocations of one paint without edits ("allocations" per paint).
+// allocations of one paint without edits ("allocations" per paint), beside
+// the toolkit's floor for one kept picture of the editor's size
+// ("picture_floor", see ToolkitFloor.h; the editor's own paint saves no
+// state, so no tree floor applies). The editors keep the picture of their
+// outline, glow and fill between paints and draw it again after an edit.
 
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
@@ -10,6 +14,7 @@
 #include "widgets/envelopes/LoopableMultipointEnvelopEditor.h"
 
 #include "CountingAllocator.h"
+#include "ToolkitFloor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,6 +131,11 @@ void PaintEditor(benchmark::State& state, int points, int width, int height, con
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = static_cast<double>(allocations);
+    {
+        juce::Graphics g(image);
+        state.counters["picture_floor"] =
+            static_cast<double>(toolkitfloor::PictureFloor(width, height, g, gAllocations));
+    }
     state.counters["points"] = static_cast<double>(editor.mNumPoints);
 }
 

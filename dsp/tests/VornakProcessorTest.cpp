@@ -594,6 +594,71 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
     }
 }
 
+namespace
+{
+/** The next report pass (snapshot and routing flags) within 40 blocks. */
+const SliceResult& NextFeedbackReport(VornakHost& host)
+{
+    for (int block = 0; block < 40; ++block)
+    {
+        const SliceResult& result = host.Slice();
+        if (!PacketsWithId(result, 20138).empty())
+            return result;
+    }
+    ADD_FAILURE() << "no report pass within 40 blocks";
+    return host.Slice();
+}
+} // namespace
+
+TEST(VornakFeedback, TheNextPointsOfTheFunctionsAndCurvesAreSentAsFractionsOfTheirTable)
+{
+    VornakHost host;
+    host.LoadPreset();
+    host.Set(kGuiVisibleId, 1.0f);
+    host.Midi(0x90, 69, 100);
+    NextFeedbackReport(host);
+    const SliceResult& report = NextFeedbackReport(host);
+    Modulations& modulations = host.Engine().GetModulations();
+    // The index each table itself holds: a function's in the clone the
+    // editor shows (the newest voice's, or the one clone of a shared source).
+    constexpr std::uint32_t kCurveNextPoint = 4;
+    constexpr std::uint32_t kFunctionNextPoint = 18;
+    const auto functionIndex = [&](auto& function, std::uint32_t source) {
+        const std::uint32_t voice =
+            modulations.GetMatrix().IsSourceGlobal(source) ? 0u : modulations.GetLastStartedVoice();
+        return function.Clone(voice).GetParameterValue(kFunctionNextPoint);
+    };
+    struct Case
+    {
+        std::int32_t id;
+        std::uint32_t points;
+        float index;
+    };
+    const Case cases[] = {
+        {206, 64, functionIndex(modulations.Child<Modulations::kFunction1>(), 9)},
+        {557, 64, functionIndex(modulations.Child<Modulations::kFunction2>(), 10)},
+        {1116, 4, modulations.Child<Modulations::kVeloCurve>().GetParameterValue(kCurveNextPoint)},
+        {1142, 4, modulations.Child<Modulations::kAtCurve>().GetParameterValue(kCurveNextPoint)},
+        {1168, 4, modulations.Child<Modulations::kMwCurve>().GetParameterValue(kCurveNextPoint)},
+        {1194, 4, modulations.Child<Modulations::kKbdCurve>().GetParameterValue(kCurveNextPoint)},
+        {1220, 4, modulations.Child<Modulations::kMpeCurve>().GetParameterValue(kCurveNextPoint)},
+    };
+    // Each next point k of a table of N points is sent as k / (N - 1).
+    for (const Case& c : cases)
+    {
+        const auto changes = ChangesWithId(report, c.id);
+        ASSERT_EQ(changes.size(), 1u) << c.id;
+        EXPECT_GE(changes[0].value, 0.0f) << c.id;
+        EXPECT_LE(changes[0].value, 1.0f) << c.id;
+        EXPECT_NEAR(changes[0].value * static_cast<float>(c.points - 1), c.index, 1e-3f) << c.id;
+    }
+    // The held note's function has left its first point, and the played
+    // velocity and key fell past the curves' first point.
+    EXPECT_GE(cases[0].index, 1.0f);
+    EXPECT_GE(cases[2].index, 1.0f);
+    EXPECT_GE(cases[5].index, 1.0f);
+}
+
 TEST(VornakFeedback, AnLfoRoutedToADestinationMovesItsSnapshotAndMarksBothAssigned)
 {
     constexpr std::uint32_t kLfo1 = 5;
@@ -607,20 +672,9 @@ TEST(VornakFeedback, AnLfoRoutedToADestinationMovesItsSnapshotAndMarksBothAssign
     host.Set(kGuiVisibleId, 1.0f);
     host.Set(RouteAmountId(kLfo1, kDestination), 1.0f);
 
-    // The report passes that follow: snapshot and routing flags.
-    const auto nextReport = [&host]() -> const SliceResult& {
-        for (int block = 0; block < 40; ++block)
-        {
-            const SliceResult& result = host.Slice();
-            if (!PacketsWithId(result, 20138).empty())
-                return result;
-        }
-        ADD_FAILURE() << "no report pass within 40 blocks";
-        return host.Slice();
-    };
     {
         // The first pass after the route was made sends both flags.
-        const SliceResult& first = nextReport();
+        const SliceResult& first = NextFeedbackReport(host);
         ASSERT_EQ(PacketsWithId(first, 20174).size(), 1u);
         ASSERT_EQ(PacketsWithId(first, 20175).size(), 1u);
         EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(first, 20174)[0].data)[kLfo1], 0xFF);
@@ -628,7 +682,7 @@ TEST(VornakFeedback, AnLfoRoutedToADestinationMovesItsSnapshotAndMarksBothAssign
     }
     // A full snapshot taken while the route is in place; the flags are not
     // sent again while nothing changes.
-    const SliceResult& routed = nextReport();
+    const SliceResult& routed = NextFeedbackReport(host);
     EXPECT_TRUE(PacketsWithId(routed, 20174).empty());
     EXPECT_TRUE(PacketsWithId(routed, 20175).empty());
     const auto* snapshot = static_cast<const std::uint8_t*>(PacketsWithId(routed, 20138)[0].data);
@@ -650,7 +704,7 @@ TEST(VornakFeedback, AnLfoRoutedToADestinationMovesItsSnapshotAndMarksBothAssign
 
     // Removing the route clears both flags, sent once on the change.
     host.Set(RouteAmountId(kLfo1, kDestination), 0.5f);
-    const SliceResult& unrouted = nextReport();
+    const SliceResult& unrouted = NextFeedbackReport(host);
     ASSERT_EQ(PacketsWithId(unrouted, 20174).size(), 1u);
     ASSERT_EQ(PacketsWithId(unrouted, 20175).size(), 1u);
     EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(unrouted, 20174)[0].data)[kLfo1], 0);

@@ -404,9 +404,11 @@ void Vornak::ReportDisplayedVoice()
     functionRow(modulations.Child<kFunction2Child>(), 539, kFunction2Source, 18);
     plainRow(modulations.Child<kLfo1Child>(), 50, kLfo1Source, 23);
     plainRow(modulations.Child<kLfo2Child>(), 75, kLfo2Source, 23);
-    // The controller curves keep where the value they last shaped fell (the
-    // last note's velocity and key, the pressure, wheel and MPE value):
-    // their next point and the position in its segment.
+    // The controller curves keep where the value they last shaped fell:
+    // their next point and the position in its segment. That value is the
+    // last note's velocity, the pressure, wheel and MPE value, and the key
+    // pitch of whichever sounding voice last changed it (bends, glides and
+    // vibrato shape it again per voice), not necessarily the newest note's.
     const auto curveRow = [&](dsp::FunctionTool& curve, std::uint32_t firstId) {
         for (const std::uint32_t p :
              {dsp::FunctionTool::kFeedbackNextPoint, dsp::FunctionTool::kFeedbackPositionInSegment})

@@ -331,8 +331,15 @@ TEST_F(PadsTest, ElementsThatCannotBeBuiltAreRefusedWithAMessageNamingThem)
         rapidxml::xml_document<> document;
         document.parse<0>(xml.data());
         ui::SShared shared;
-        EXPECT_THROW(lib::XYParameterPin::Create(document.first_node(), "R", nullptr, nullptr, shared),
-                     Quilvane::CException);
+        try
+        {
+            lib::XYParameterPin::Create(document.first_node(), "R", nullptr, nullptr, shared);
+            ADD_FAILURE() << "a negative time-ms was accepted";
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("XYParameterPin R: time-ms must not be negative."));
+        }
     }
     ExpectCreationErrors(
         "ribbon",

@@ -121,6 +121,31 @@ TEST_F(EnvelopeEditorsTest, InsertionAndRemovalWriteTheCountAndShiftTheFollowing
     EXPECT_EQ(editor.mNumPoints, 2);
 }
 
+TEST_F(EnvelopeEditorsTest, APaintAfterTheHostMovesAPointDrawsTheOutlineThroughItsNewPlace)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    ASSERT_EQ(editor.InsertPoint(200, YOf(0.5f), true, 0.5f, 0.5f), 1);
+    // The topmost pixel of the outline's stroke in a column right of point 1
+    // (its handle ends at x = 216).
+    const auto outlineTop = [&editor] {
+        const juce::Image picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            if (picture.getPixelAt(240, y).getAlpha() > 200)
+                return y;
+        return -1;
+    };
+    const int before = outlineTop();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(outlineTop(), before) << "a paint without edits";
+    Host(3, 0.9f);
+    const int after = outlineTop();
+    ASSERT_GE(after, 0);
+    EXPECT_LT(after, before - 20) << before;
+    Host(3, 0.5f);
+    EXPECT_EQ(outlineTop(), before);
+}
+
 TEST_F(EnvelopeEditorsTest, DragsStopAtTheNeighboursAndTheEndsKeepTheirEdges)
 {
     Load("basic.xml");

@@ -140,6 +140,27 @@ TEST_F(DraggablePointTest, TheUnfilledBodyIsFaintAndAPointShownOnHoverIsNotDrawn
     EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFF0000FFu)) << "a filled square";
 }
 
+TEST_F(DraggablePointTest, EachPaintShowsThePointsCurrentLook)
+{
+    // The point keeps its picture between paints; the next paint after any
+    // change of its look draws it again.
+    PointStyle style;
+    style.mFilled = true;
+    style.mFlatDesign = true;
+    style.mFillColour = juce::Colour(0xFF00FF00u);
+    mPoint.ApplyPointStyle(style);
+    EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFF00FF00u));
+    EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFF00FF00u)) << "a paint without changes";
+    mPoint.SetFillColour(juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFFFF0000u));
+    // The look's public fields, changed without a setter.
+    mPoint.mStyle.mFillColour = juce::Colour(0xFF0000FFu);
+    EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFF0000FFu));
+    EXPECT_EQ(PixelOf(mPoint, 13, 21).getAlpha(), 0) << "outside the disc at rest";
+    mPoint.mDiameter = 24.0f;
+    EXPECT_EQ(PixelOf(mPoint, 13, 21), juce::Colour(0xFF0000FFu)) << "inside the grown disc";
+}
+
 TEST_F(DraggablePointTest, TheImageIsDrawnOnceIntoThePointAndNotOverTheComponent)
 {
     // Half-transparent white: alpha 0x80 when drawn once, 0xC0 when twice.

@@ -6,7 +6,7 @@
 // a fading gradient. The plain editor keeps its points to itself.
 
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/curves/PaintCache.h"
+#include "widgets/painting/PaintCache.h"
 #include "widgets/pointers/DraggablePoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -7,7 +7,7 @@
 // host edit. Its own history ("Undo", "Redo") keeps the last 100 states.
 
 #include "widgets/curves/CurveSmallView.h"
-#include "widgets/curves/PaintCache.h"
+#include "widgets/painting/PaintCache.h"
 
 #include <cstdint>
 #include <deque>

@@ -1007,10 +1007,39 @@ void IMultiPointEnvelopeEditor::PaintBackground(juce::Graphics& g)
     PaintEnvelope(g);
 }
 
+bool IMultiPointEnvelopeEditor::EnvelopeLook::operator==(const EnvelopeLook& o) const
+{
+    return mWidth == o.mWidth && mHeight == o.mHeight && mDesignHeight == o.mDesignHeight &&
+           mThickness == o.mThickness && mFillAlpha == o.mFillAlpha && mSegment == o.mSegment &&
+           mBipolarLine == o.mBipolarLine && mBorder == o.mBorder && mGlow == o.mGlow && mFill == o.mFill &&
+           mPretty == o.mPretty && mBipolar == o.mBipolar;
+}
+
+IMultiPointEnvelopeEditor::EnvelopeLook IMultiPointEnvelopeEditor::CurrentLook()
+{
+    return {getWidth(), getHeight(),    mDesignHeight,      mSegmentThickness,
+            mFillAlpha, mSegmentColour, mBipolarLineColour, GetBorder().GetColour(),
+            mDrawGlow,  mDrawAlpha,     mPrettyAlpha,       mBipolar};
+}
+
 void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
 {
     if (mPoints.empty())
         return;
+    // A paint without edits (the playhead moving, a handle hovered) draws
+    // the kept picture: the glow's wide strokes are drawn once per change.
+    const EnvelopeLook look = CurrentLook();
+    if (!(look == mPaintedLook) || mEnvelopePath != mPaintedPath)
+    {
+        mEnvelopePicture.Invalidate();
+        mPaintedLook = look;
+        mPaintedPath = mEnvelopePath;
+    }
+    mEnvelopePicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawEnvelope(picture); });
+}
+
+void IMultiPointEnvelopeEditor::DrawEnvelope(juce::Graphics& g)
+{
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     if (mBipolar && getWidth() > 0)

@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/painting/PaintCache.h"
 #include "widgets/pointers/DraggablePoint.h"
 #include "widgets/pointers/IMouseBoundsScrollComp.h"
 #include "widgets/pointers/RandomnessMarker.h"
@@ -200,13 +201,38 @@ protected:
     /** Sizes the value arrays to mMaxPoints. */
     void ResizeArrays();
     std::unique_ptr<RandomnessMarker> MakeMarker(int index, juce::Point<int> centre);
-    /** Paints the outline with a reusable copy limited to the clip. */
+    /** Paints the picture of the outline, its glow and its fill, drawn again
+        only when the outline or a value it is drawn from has changed. */
     void PaintEnvelope(juce::Graphics& g);
 
 private:
+    /** The values besides the outline that its picture is drawn from. */
+    struct EnvelopeLook
+    {
+        int mWidth = 0;
+        int mHeight = 0;
+        int mDesignHeight = 0;
+        float mThickness = 0.0f;
+        float mFillAlpha = 0.0f;
+        juce::Colour mSegment;
+        juce::Colour mBipolarLine;
+        juce::Colour mBorder;
+        bool mGlow = false;
+        bool mFill = false;
+        bool mPretty = false;
+        bool mBipolar = false;
+
+        bool operator==(const EnvelopeLook& other) const;
+    };
+    EnvelopeLook CurrentLook();
+    /** Draws the outline with a reusable copy limited to the clip. */
+    void DrawEnvelope(juce::Graphics& g);
     float Baseline() const;
     bool IgnoresMouse() const;
 
     juce::Path mClippedPath;
+    PaintCache mEnvelopePicture;
+    EnvelopeLook mPaintedLook;
+    juce::Path mPaintedPath;
 };
 } // namespace Quilvane::JuceQuilvaneLib

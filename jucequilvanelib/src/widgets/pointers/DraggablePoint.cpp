@@ -258,11 +258,35 @@ bool DraggablePoint::IsHoveredOrDragged() const
     return isMouseOverOrDragging();
 }
 
+bool PointStyle::operator==(const PointStyle& o) const
+{
+    return mShape == o.mShape && mFilled == o.mFilled && mColour == o.mColour && mFillColour == o.mFillColour &&
+           mCircleColour == o.mCircleColour && mCircled == o.mCircled && mImageName == o.mImageName &&
+           mDisplayImage == o.mDisplayImage && mDisplayOnHover == o.mDisplayOnHover && mShadow == o.mShadow &&
+           mShadowColour == o.mShadowColour && mShadowSize == o.mShadowSize && mShadowX == o.mShadowX &&
+           mShadowY == o.mShadowY && mBorderThickness == o.mBorderThickness && mDotColour == o.mDotColour &&
+           mDotSize == o.mDotSize && mFlatDesign == o.mFlatDesign;
+}
+
 void DraggablePoint::PaintBackground(juce::Graphics& g)
 {
-    if (mStyle.mDisplayOnHover && !IsHoveredOrDragged())
+    const bool hovered = IsHoveredOrDragged();
+    if (mStyle.mDisplayOnHover && !hovered)
         return;
-    PaintBody(g);
+    const juce::Image image = HasImage("bg-image") ? GetKeyImage("bg-image") : juce::Image();
+    const bool changed = !(mStyle == mPaintedLook.mStyle) || !(image == mPaintedLook.mImage) ||
+                         getWidth() != mPaintedLook.mWidth || getHeight() != mPaintedLook.mHeight ||
+                         mBaseSize != mPaintedLook.mBaseSize || mDiameter != mPaintedLook.mDiameter ||
+                         hovered != mPaintedLook.mHovered || mLabelVisible != mPaintedLook.mLabelVisible ||
+                         (mLabelVisible && GetText() != mPaintedLook.mLabel);
+    if (changed)
+    {
+        mPicture.Invalidate();
+        mPaintedLook = Look{mStyle,     image,       mLabelVisible ? GetText() : std::string(),
+                            getWidth(), getHeight(), mBaseSize,
+                            mDiameter,  hovered,     mLabelVisible};
+    }
+    mPicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { PaintBody(picture); });
 }
 
 void DraggablePoint::PaintBody(juce::Graphics& g)

@@ -6,6 +6,7 @@
 // the look (PointStyle) that each new point takes on.
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/painting/PaintCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -40,6 +41,7 @@ struct PointStyle
 
     /** The look of a point no style was applied to. */
     static PointStyle Blank();
+    bool operator==(const PointStyle& other) const;
 
     /** Reads the "pt-" attributes of a widget's node, with its predefined
         style as fallback; throws CException for values out of range. */
@@ -126,6 +128,24 @@ private:
     bool IsHoveredOrDragged() const;
     void PaintBody(juce::Graphics& g);
 
+    /** The values the point's picture is drawn from. */
+    struct Look
+    {
+        PointStyle mStyle;
+        juce::Image mImage;
+        std::string mLabel;
+        int mWidth = 0;
+        int mHeight = 0;
+        std::int32_t mBaseSize = 0;
+        float mDiameter = 0.0f;
+        bool mHovered = false;
+        bool mLabelVisible = false;
+    };
+
     bool mLabelVisible = false;
+    /** The point drawn once per change of its look: an editor's paint
+        without edits draws each handle's kept picture. */
+    PaintCache mPicture;
+    Look mPaintedLook;
 };
 } // namespace Quilvane::JuceQuilvaneLib
