@@ -7,6 +7,8 @@
 #include "SharedRuns.h"
 #include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -467,6 +469,36 @@ protected:
     static Png Captured(const std::string& run, const std::string& stem)
     {
         return ReadPng(CapturesOf(run) + "/" + stem + ".png");
+    }
+
+    /** A held note rendered from a state (one the host saved, or with `raw` one the editor's host
+        wrote) with the user data folder `data`, where the samples of the editor's run lie: the
+        plug-in loads samples from its user's folders only. The render is an export: its first block waits
+        for the instrument and samples the state names, which load in the background, so a loaded
+        machine does not render the note before its samples are there. */
+    static testsupport::HostWav RenderState(const std::string& name, const std::string& state, bool raw,
+                                            const std::string& data, int seconds = 1, const std::string& extra = "")
+    {
+        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
+        const std::string arguments =
+            "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle) +
+            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --offline --rate 48000 --seconds " +
+            std::to_string(seconds) + " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
+        const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
+        EXPECT_TRUE(Succeeded(run)) << run.errors;
+        return testsupport::ReadHostWav(wav);
+    }
+
+    /** The user data folder of a path below its samples folder. */
+    static std::string DataFolderOf(const std::string& path) { return path.substr(0, path.find("/Quilvane/Samples/")); }
+
+    /** The text value `name` of a state file as the plug-in writes it (up to its first zero byte). */
+    static std::string TextOf(const std::string& stateFile, const std::string& name)
+    {
+        Quilvane::JuceQuilvaneLib::PresetData state;
+        Quilvane::WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(stateFile));
+        const auto found = state.textValues.find(name);
+        return found != state.textValues.end() ? found->second.substr(0, found->second.find('\0')) : std::string();
     }
 
     /** The last value of each parameter the editor edited, as id=value. */

@@ -57,24 +57,6 @@ protected:
         return element != nullptr ? Click(element->rect) : std::string();
     }
 
-    /** A held note rendered from a state (one the host saved, or with `raw` one the editor's host
-        wrote) with the user data folder `data`, where the samples of the editor's run lie: the
-        plug-in loads samples from its user's folders only. The render is an export: its first block waits
-        for the instrument and samples the state names, which load in the background, so a loaded
-        machine does not render the note before its samples are there. */
-    static testsupport::HostWav RenderState(const std::string& name, const std::string& state, bool raw,
-                                            const std::string& data, int seconds = 1, const std::string& extra = "")
-    {
-        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
-        const std::string arguments =
-            "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle) +
-            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --offline --rate 48000 --seconds " +
-            std::to_string(seconds) + " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
-        const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
-        EXPECT_TRUE(Succeeded(run)) << run.errors;
-        return testsupport::ReadHostWav(wav);
-    }
-
     /** The host parameters' ids by name. */
     static std::map<std::string, std::string> HostIds()
     {
@@ -84,9 +66,6 @@ protected:
             ids[fields["name"]] = fields["id"];
         return ids;
     }
-
-    /** The user data folder of a path below its samples folder. */
-    static std::string DataFolderOf(const std::string& path) { return path.substr(0, path.find("/Quilvane/Samples/")); }
 
     /** The first row of the missing-sample popup as it lays itself out where the installed GUI
         places it (its text box and its button): below its top part, one row of 100 pixels, gaps
@@ -158,14 +137,6 @@ protected:
             if (std::fabs(wav.left[i]) >= 1e-3f || std::fabs(wav.right[i]) >= 1e-3f)
                 return static_cast<double>(i) / 48000.0;
         return 0.0;
-    }
-
-    static std::string TextOf(const std::string& stateFile, const std::string& name)
-    {
-        Quilvane::JuceQuilvaneLib::PresetData state;
-        WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(stateFile));
-        const auto found = state.textValues.find(name);
-        return found != state.textValues.end() ? found->second.substr(0, found->second.find('\0')) : std::string();
     }
 };
 } // namespace

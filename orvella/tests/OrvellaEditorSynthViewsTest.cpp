@@ -1,11 +1,23 @@
 // The synth parts' engine views in the product's editor, from the installed
 // bundle under a host: with a note held on the harmonic engine, the first
 // part's partial viewer stands the partials' bars above its centre line,
-// and after the release they fade out, leaving the centre line alone.
+// and after the release they fade out, leaving the centre line alone; with
+// a note held on the granular engine, the chosen slot's sample view draws a
+// line at each live grain, and none once the note has ended; a factory
+// wavetable chosen in the wavetable browser is what the engine plays and
+// what the 3D viewer draws.
 
 #include "OrvellaEditorRuns.h"
 
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 using namespace editorpages;
@@ -76,5 +88,188 @@ TEST_F(OrvellaEditorSynthViews, AHeldHarmonicNoteStandsItsPartialsAboveTheCentre
     EXPECT_EQ(BarsAbove(r.png, view), 0);
     EXPECT_TRUE(Near(r.png.At(view.CentreX(), view.CentreY()), kBar, 40))
         << testsupport::Hex(r.png.At(view.CentreX(), view.CentreY()));
+}
+
+/** The first synth part's sample view of its first slot, the one shown while
+    that slot is the current one. */
+const char* const kSampleView = "Parts Synth 1 Oscillator Page Display Granular Sample Slot 1 View";
+/** The view's markers and grain lines in the installed GUI. */
+constexpr uint32_t kMarker = 0xF0A040u;
+
+/** The position of `value` on an exponential mapping from `low` to `high`
+    with curve `curve`, as the contents declare the grain rate. */
+float ExponentialPosition(double low, double high, double curve, double value)
+{
+    return float(std::log1p((value - low) / (high - low) * std::expm1(curve)) / curve);
+}
+
+/** The columns of the view's middle row in the marker colour right of the
+    start marker's columns (the grains read onwards from the start). */
+std::set<int> MarkerColumnsAfterTheStart(const Png& png, const Rect& view)
+{
+    std::set<int> columns;
+    const int y = view.CentreY();
+    for (int x = view.CentreX() + 4; x < view.x + view.w - 1; ++x)
+        if (Near(png.At(x, y), kMarker, 40))
+            columns.insert(x);
+    return columns;
+}
+
+/** A state of the plug-in's own (its archive text): `values` and `texts` by
+    parameter name, every other value at its default. */
+std::string WriteState(const std::string& file, const std::map<std::string, float>& values,
+                       const std::map<std::string, std::string>& texts)
+{
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    state.id.name = "views";
+    state.id.packName = "Tests";
+    state.values = values;
+    state.textValues = texts;
+    testsupport::WriteFileBytes(file, Quilvane::WrapperLib::StateStream::ToArchiveText(state));
+    return file;
+}
+
+TEST_F(OrvellaEditorSynthViews, AHeldGranularNoteDrawsItsLiveGrainsOnTheSlotsSampleAndNoneAfterTheNoteEnds)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const InstalledGui::Element* view = Gui().ByTitle(kSampleView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag, "sgsampleview");
+    // A second of a 440 Hz sine in the first slot; the granular engine
+    // (item 2 of 5) from the middle of the sample, 20 grains a second of
+    // 200 ms each (the contents' rate is one grain in 20 s: the note's first
+    // grain would be gone before the picture), so four or so live at once.
+    // The plug-in loads samples from its user's folders only.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-grains-data");
+    std::filesystem::create_directories(folder + "/Quilvane/Samples");
+    const std::string sample = folder + "/Quilvane/Samples/sine440.wav";
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(sample) + " synth 1 sine 440"), 0);
+    const std::string stateFile = WriteState(folder + "/grains.state",
+                                             {{"Synth1_Engine_ModuleType", 0.5f},
+                                              {"Synth1_Engine_SampleGranularOsc_Start", 0.5f},
+                                              {"Synth1_Engine_SampleGranularOsc_GranularPhaseHelper_RateUnSynced",
+                                               ExponentialPosition(0.05, 250.0, 6.0, 20.0)}},
+                                             {{"Synth1_Engine_SampleFilePath1", sample}});
+    // The Parts page's first part on its oscillator section while the note
+    // sounds; the editor's last picture 2 s after the release (the grains
+    // end with the voice's release).
+    const std::string run = "orvella-grains";
+    const Run r = Editor(run,
+                         " --state-in-raw " + ShellQuote(stateFile) + " --hold-note 57 --wait 2" +
+                             Click(Gui().ByTitle("Main Tab 2")->rect) + " --drag 5,630,5,630" +
+                             Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) + " --wait 1" +
+                             CaptureHere(run, "held") + " --release-note --wait 2",
+                         "XDG_DATA_HOME=" + ShellQuote(folder));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png held = Captured(run, "held");
+    ASSERT_EQ(held.width, kEditorWidth);
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    const Rect& rect = view->rect;
+    // The sample is drawn, the start marker stands at its middle.
+    EXPECT_TRUE(Near(held.At(rect.CentreX(), rect.CentreY()), kMarker, 40) ||
+                Near(held.At(rect.CentreX() + 1, rect.CentreY()), kMarker, 40))
+        << testsupport::Hex(held.At(rect.CentreX(), rect.CentreY()));
+    // Lines after the start: more than one grain's, as the grains follow
+    // each other a twentieth of a second apart.
+    const std::set<int> grains = MarkerColumnsAfterTheStart(held, rect);
+    EXPECT_GE(grains.size(), 4u);
+    // None after the note ended; the start marker stays.
+    EXPECT_TRUE(MarkerColumnsAfterTheStart(r.png, rect).empty());
+}
+
+/** The first synth part's wavetable display: its 3D viewer and the browser's lists. */
+const char* const k3DViewer = "Parts Synth 1 Oscillator Page Display Wavetable 3D Viewer";
+const char* const kWavetableBrowser = "Synth 1 Wavetable Browser";
+/** The 3D viewer's lines in the installed GUI. */
+constexpr uint32_t kTableLine = 0x6FD3C0u;
+
+/** The pixels of the view in the colour of its lines. */
+int LinePixels(const Png& png, const Rect& view)
+{
+    int pixels = 0;
+    for (int y = view.y; y < view.y + view.h; ++y)
+        for (int x = view.x; x < view.x + view.w; ++x)
+            pixels += Near(png.At(x, y), kTableLine, 48) ? 1 : 0;
+    return pixels;
+}
+
+/** The share of a render's samples from 0.3 s to 0.6 s at 48 kHz whose
+    magnitude is at least 0.7 of the window's peak: about a half for a sine,
+    less for a narrow pulse; a measure of the waveform's shape. */
+double ShareNearThePeak(const testsupport::HostWav& wav)
+{
+    const std::size_t from = 14400, to = std::min<std::size_t>(28800, wav.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = from; i < to; ++i)
+        peak = std::max(peak, std::fabs(wav.left[i]));
+    if (to <= from || peak <= 0.0f)
+        return 0.0;
+    std::size_t near = 0;
+    for (std::size_t i = from; i < to; ++i)
+        near += std::fabs(wav.left[i]) >= 0.7f * peak ? 1 : 0;
+    return double(near) / double(to - from);
+}
+
+TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineAndDrawnByThe3DViewer)
+{
+    SKIP_WITHOUT_TOOL("soxi");
+    const InstalledGui::Element* viewer = Gui().ByTitle(k3DViewer);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->tag, "wt3dviewer");
+    const InstalledGui::Element* banks = Gui().ByTitle(std::string(kWavetableBrowser) + "_BankList");
+    const InstalledGui::Element* tables = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList");
+    ASSERT_NE(banks, nullptr);
+    ASSERT_NE(tables, nullptr);
+    // The first synth part on the wavetable engine (item 1 of 5), its table
+    // the default one: the built-in table, whose first frame is a sine.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-wavetable-state");
+    const std::string plain = WriteState(folder + "/wavetable.state", {{"Synth1_Engine_ModuleType", 0.25f}}, {});
+    // The factory banks in byte order (Basic, Formant, Harmonic, Pulse),
+    // rows of 0.17 of the list's width with gaps of a fifth of a row; the
+    // tables of a bank in rows of 0.076 of their list's width. The Pulse
+    // bank's second table is "Pulse Width.wav", 64 frames from a square to
+    // a narrow pulse.
+    const int bankRow = std::max(16, int(0.17 * banks->rect.w));
+    const int tableRow = std::max(14, int(0.076 * tables->rect.w));
+    const Rect pulseBank{banks->rect.x, banks->rect.y + 3 * (bankRow + bankRow / 5), banks->rect.w / 2, bankRow};
+    const Rect secondTable{tables->rect.x, tables->rect.y + tableRow, tables->rect.w / 2, tableRow};
+    const std::string run = "orvella-wavetable-chosen";
+    const std::string stateOut = folder + "/chosen.state";
+    const Run r =
+        Editor(run, " --state-in-raw " + ShellQuote(plain) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                        " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                        Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable View Tab 2")->rect) +
+                        " --wait 0.5" + CaptureHere(run, "default") +
+                        Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable Wavetable Browse")->rect) +
+                        " --wait 0.5 --drag 5,630,5,630" + Click(pulseBank) + " --wait 0.5" + Click(secondTable) +
+                        " --wait 0.5" + CaptureHere(run, "browser") +
+                        Click(Gui().ByTitle(std::string(kWavetableBrowser) + "_Close")->rect) + " --wait 1" +
+                        CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateOut));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
+    ASSERT_NE(path.find("/Quilvane/Samples/Factory/Wavetables/Pulse/Pulse Width.wav"), std::string::npos)
+        << path << " (the bank list at " << banks->rect.x << "," << banks->rect.y << ")";
+    // The file's frames, as sox counts its samples.
+    const std::string samples = testsupport::CommandOutput("soxi -s " + ShellQuote(path));
+    EXPECT_EQ(std::strtol(samples.c_str(), nullptr, 10), 64L * 2048L) << samples;
+    // The 3D viewer draws a line per frame: the chosen table's 64 frames fill
+    // far more of it than the built-in table's four.
+    const Rect& view = viewer->rect;
+    const int before = LinePixels(Captured(run, "default"), view);
+    const int after = LinePixels(Captured(run, "chosen"), view);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 2 * before) << before;
+    // The engine plays it: a note on the chosen table's first frame sounds
+    // unlike the default table's sine, and at the table's end (the engine
+    // holds all 64 frames) unlike its first frame.
+    const double sine = ShareNearThePeak(RenderState("orvella-wavetable-plain", plain, true, DataFolderOf(path)));
+    const double first = ShareNearThePeak(RenderState("orvella-wavetable-played", stateOut, true, DataFolderOf(path)));
+    const std::string lastFrame = WriteState(
+        folder + "/last-frame.state", {{"Synth1_Engine_ModuleType", 0.25f}, {"Synth1_Engine_WTOsc_FrameIndex", 1.0f}},
+        {{"Synth1_Engine_WavetableFilePath", path}});
+    const double last =
+        ShareNearThePeak(RenderState("orvella-wavetable-last-frame", lastFrame, true, DataFolderOf(path)));
+    EXPECT_GT(std::fabs(first - sine), 0.15) << sine << " " << first;
+    EXPECT_GT(std::fabs(last - first), 0.15) << first << " " << last;
 }
 } // namespace synthviews

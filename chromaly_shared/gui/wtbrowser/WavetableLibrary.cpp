@@ -82,7 +82,10 @@ Location Decompose(const std::string& value, const std::string& root, const std:
 
 std::string Compose(const std::string& root, const std::string& group, const std::string& bank, const std::string& name)
 {
-    return CutUtf8(root + "/" + group + "/" + bank + "/" + name, kMaxValueSize);
+    // The samples manager names its folder with a closing separator: the
+    // value joins it with none of its own, so a saved path has no "//".
+    const char* const separator = !root.empty() && root.back() == '/' ? "" : "/";
+    return CutUtf8(root + separator + group + "/" + bank + "/" + name, kMaxValueSize);
 }
 
 bool IsAccepted(const std::string& extension, const std::vector<std::string>& accepted)
