@@ -304,6 +304,56 @@ TEST_F(SoftKeyboardTest, ResizingScalesTheRowOfKeys)
     EXPECT_EQ(Writes(), expected);
 }
 
+/** Records the areas the toolkit asks a component to repaint. */
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        mAll = true;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        mAreas = mAreas.isEmpty() ? area : mAreas.getUnion(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Rectangle<int> mAreas;
+    bool mAll = false;
+};
+
+TEST_F(SoftKeyboardTest, WhatAKeyRepaintsOfItselfIsRepaintedOnTheKeyboard)
+{
+    SoftKeyboard& keyboard = Build();
+    keyboard.setSize(560, 30);
+    keyboard.LayoutChildren();
+    keyboard.setVisible(true);
+    const struct
+    {
+        int key;
+        std::function<void(IButton&)> change;
+        juce::Rectangle<int> area;
+    } cases[] = {
+        {2, [](IButton& key) { key.repaint(); }, {80, 0, 80, 30}},
+        {4, [](IButton& key) { key.SetToggleState(true); }, {160, 0, 80, 30}},
+        {1, [](IButton& key) { key.repaint(2, 3, 4, 6); }, {60, 1, 8, 4}},
+    };
+    for (const auto& c : cases)
+    {
+        auto* recorder = new RepaintRecorder();
+        keyboard.setCachedComponentImage(recorder);
+        // Installing the image repaints the whole keyboard once.
+        recorder->mAll = false;
+        c.change(*keyboard.GetKey(c.key));
+        EXPECT_FALSE(recorder->mAll) << c.key;
+        EXPECT_EQ(recorder->mAreas, c.area) << c.key;
+    }
+    keyboard.setCachedComponentImage(nullptr);
+}
+
 TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
 {
     const std::string white = R"(<ibutton title="Keys White Key Template" w="40" h="60"/>)";

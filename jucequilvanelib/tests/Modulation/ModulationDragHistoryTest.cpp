@@ -7,6 +7,7 @@
 
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
+#include "widgets/modulation/SidechainDropZone.h"
 #include "widgets/modulation/SourceEditor.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
@@ -34,6 +35,8 @@ public:
         unsigned mId;
         float mBefore;
         float mAfter;
+        /** The transaction the step is part of (0: none): undo takes a transaction back whole. */
+        int mTransaction = 0;
     };
 
     float Value(unsigned id) const
@@ -41,6 +44,8 @@ public:
         const auto found = mValues.find(id);
         return found != mValues.end() ? found->second : 0.5f;
     }
+    /** A value set outside the history, as a loaded preset's. */
+    void Set(unsigned id, float value) { mValues[id] = value; }
     void Begin(unsigned id) { mOpen[id] = false; }
     void Perform(unsigned id, float value)
     {
@@ -52,7 +57,7 @@ public:
             else
             {
                 mSteps.resize(static_cast<std::size_t>(mApplied));
-                mSteps.push_back({id, Value(id), value});
+                mSteps.push_back({id, Value(id), value, mTransaction});
                 mApplied = static_cast<std::int32_t>(mSteps.size());
                 if (open != mOpen.end())
                     open->second = true;
@@ -72,8 +77,13 @@ public:
     {
         if (mApplied == 0)
             return false;
-        const Step& step = mSteps[static_cast<std::size_t>(--mApplied)];
-        mValues[step.mId] = step.mBefore;
+        const int transaction = mSteps[static_cast<std::size_t>(mApplied - 1)].mTransaction;
+        do
+        {
+            const Step& step = mSteps[static_cast<std::size_t>(--mApplied)];
+            mValues[step.mId] = step.mBefore;
+        } while (transaction != 0 && mApplied > 0 &&
+                 mSteps[static_cast<std::size_t>(mApplied - 1)].mTransaction == transaction);
         return true;
     }
     bool CanUndo() const override { return mApplied > 0; }
@@ -82,17 +92,25 @@ public:
     bool IsBusy() const override { return false; }
     void Clear() override {}
     void SetCurrentTransactionNumber(std::int32_t) override {}
-    void BeginTransaction(const std::string&, bool) override {}
-    void EndTransaction(bool) override {}
+    void BeginTransaction(const std::string&, bool) override { mTransaction = ++mTransactions; }
+    void EndTransaction(bool) override { mTransaction = 0; }
     void SetNextTransactionName(const std::string&) override {}
     void OpenTransaction() override {}
     void RestartGroupingTime() override {}
-    bool IsTransactionOpen() const override { return false; }
+    bool IsTransactionOpen() const override { return mTransaction != 0; }
     bool HasFreshTransactionName() const override { return false; }
     bool WouldStartNewTransaction() const override { return true; }
     void SetTransactionUndoOrder(bool) override {}
 
     std::vector<Step> mSteps;
+    /** The undo steps: a transaction counts once. */
+    std::size_t UndoSteps() const
+    {
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < mSteps.size(); ++k)
+            count += mSteps[k].mTransaction == 0 || k == 0 || mSteps[k - 1].mTransaction != mSteps[k].mTransaction;
+        return count;
+    }
 
 private:
     std::map<unsigned, float> mValues;
@@ -100,6 +118,8 @@ private:
     std::map<unsigned, bool> mOpen;
     std::int32_t mApplied = 0;
     bool mEnabled = true;
+    int mTransaction = 0;
+    int mTransactions = 0;
 };
 
 /** A recorded parameter whose value and edits live in the history. */
@@ -145,6 +165,12 @@ public:
         if (paramId < kFirstNumbered || paramId >= kFirstData)
             return ParamBuilder::CreateParameterController(paramId, flags, context);
         auto controller = std::make_unique<HistoryController>(paramId, mCalls, mHistory);
+        const auto names = mValueNames.find(paramId);
+        if (names != mValueNames.end())
+        {
+            controller->mValueNames = names->second;
+            controller->mSteps = static_cast<int>(names->second.size());
+        }
         mMade.push_back(controller.get());
         return controller;
     }
@@ -217,5 +243,67 @@ TEST_F(ModulationDragHistoryTest, WhileTheHistoryIsNotRecordingADropLeavesItsRou
     EXPECT_EQ(Performed(Param(9)), std::vector<float>{0.625f});
     EXPECT_TRUE(mHistory.mSteps.empty());
     EXPECT_FALSE(mHistory.IsEnabled());
+}
+
+/** The side-chains' editor (sidechains.xml) over the recorded history: route
+    (s, d)'s amount is Param(s + 3 d), its side-chain selector Param(10 + s + 3 d)
+    and its side-chain amount Param(20 + s + 3 d). */
+class SidechainHistoryTest : public WidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        mPresets.mUndoSystem = &mHistory;
+        mBuilder.reset();
+        mBuilder = std::make_unique<HistoryBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls, mHistory);
+        for (unsigned cell = 0; cell < 6; ++cell)
+            mBuilder->mValueNames[Param(10 + cell)] = {"-", "Red", "Green", "Blue"};
+        ASSERT_TRUE(Build("sidechains.xml")) << mBuilder->GetBuildError();
+        for (unsigned cell = 0; cell < 6; ++cell)
+            mHistory.Set(Param(30 + cell), 1.0f);
+        // Route (1, 1) without a side-chain source, its side-chain amount set by the user.
+        mHistory.Set(kAmount, 0.8f);
+        mHistory.Set(kSelector, 0.0f);
+        mHistory.Set(kScaling, 0.3f);
+    }
+
+    static constexpr unsigned kAmount = Param(4);
+    static constexpr unsigned kSelector = Param(14);
+    static constexpr unsigned kScaling = Param(24);
+    ParameterHistory mHistory;
+};
+
+TEST_F(SidechainHistoryTest, ASourceDraggedAcrossAZoneLeavesTheCellsAndTheHistoryAsTheyWere)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Chain");
+    editor.TakeOwner(BuiltAs<lib::ModulationDragDestComponent>("Drive Dest"));
+    editor.RefreshContent();
+    lib::SidechainDropZone& zone = *editor.GetDropZones()[0];
+    zone.SetRouteSource(1);
+    lib::ModulationDragSource blue("Blue", false, 2);
+    const juce::DragAndDropTarget::SourceDetails drag{juce::var(juce::String()), &blue, {5, 5}};
+
+    zone.itemDragEnter(drag);
+    // Heard while the drag rests there.
+    EXPECT_FLOAT_EQ(mHistory.Value(kScaling), 0.75f);
+    EXPECT_FLOAT_EQ(mHistory.Value(kSelector), 1.0f);
+    zone.itemDragExit(drag);
+    EXPECT_FLOAT_EQ(mHistory.Value(kScaling), 0.3f);
+    EXPECT_FLOAT_EQ(mHistory.Value(kSelector), 0.0f);
+    EXPECT_FLOAT_EQ(mHistory.Value(kAmount), 0.8f);
+    EXPECT_TRUE(mHistory.mSteps.empty());
+    EXPECT_TRUE(mHistory.IsEnabled());
+
+    // Back onto the zone and dropped: one step, which undo takes back whole.
+    zone.itemDragEnter(drag);
+    zone.itemDropped(drag);
+    EXPECT_FLOAT_EQ(mHistory.Value(kScaling), 0.75f);
+    EXPECT_FLOAT_EQ(mHistory.Value(kSelector), 1.0f);
+    EXPECT_EQ(mHistory.UndoSteps(), 1u);
+    EXPECT_TRUE(mHistory.IsEnabled());
+    ASSERT_TRUE(mHistory.Undo());
+    EXPECT_FLOAT_EQ(mHistory.Value(kScaling), 0.3f);
+    EXPECT_FLOAT_EQ(mHistory.Value(kSelector), 0.0f);
+    EXPECT_FALSE(mHistory.CanUndo());
 }
 } // namespace modulationdraghistorytest

@@ -217,7 +217,9 @@ TEST_F(SidechainDropZoneTest, ASourceRestingOnAZoneMakesTheSidechainAndLeavingTa
 
     from = mCalls.size();
     zone.itemDragExit(Drag(blue));
-    EXPECT_EQ(Performed(from), (std::vector<std::pair<unsigned, float>>{{Cell(10, 1, 1), 0.0f}}));
+    // The cells as they were before: the side-chain amount, then the selector.
+    EXPECT_EQ(Performed(from),
+              (std::vector<std::pair<unsigned, float>>{{Cell(20, 1, 1), 0.5f}, {Cell(10, 1, 1), 0.0f}}));
     EXPECT_FALSE(editor.mPendingSidechain.mPresent);
     EXPECT_EQ(zone.GetZone().GetBackground().GetColour(), juce::Colour(0xff112233u));
 
@@ -246,12 +248,53 @@ TEST_F(SidechainDropZoneTest, ARouteThatHasASidechainTakesNoSecondButTheZoneStil
     EXPECT_EQ(zone.GetZone().GetBackground().GetColour(), juce::Colour(0x8000ff00u));
 }
 
-TEST_F(SidechainDropZoneTest, ARouteTakenBackToNoModulationLosesItsSidechainSource)
+TEST_F(SidechainDropZoneTest, ASidechainSourceLeftWithoutAnAmountIsClearedOnceAndANoneSelectorStaysUntouched)
 {
-    Route(1, 0.5f, 2, 0.7f);
+    struct Case
+    {
+        float mAmount;
+        int mSidechain;
+        float mScaling;
+        bool mCleared;
+    };
+    const Case cases[] = {
+        {0.5f, 2, 0.7f, true},                           // the route taken back to no modulation
+        {0.8f, 2, 0.5f, true},                           // the side-chain without an amount
+        {0.5f, 2, 0.5f, true},                           // both: still one edit
+        {0.5f, -1, 0.5f, false},                         // no source chosen: nothing to clear
+        {0.8f, -1, 0.7f, false}, {0.8f, 2, 0.7f, false}, // a side-chain in use
+    };
     auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Chain");
-    const std::size_t from = mCalls.size();
-    editor.ReleaseUnusedSidechain(1, 1, std::nullopt);
-    EXPECT_EQ(Performed(from), (std::vector<std::pair<unsigned, float>>{{Cell(10, 1, 1), 0.0f}}));
+    for (const Case& c : cases)
+    {
+        Route(1, c.mAmount, c.mSidechain, c.mScaling);
+        const std::size_t from = mCalls.size();
+        editor.ReleaseUnusedSidechain(1, 1, std::nullopt);
+        const std::vector<std::pair<unsigned, float>> expected =
+            c.mCleared ? std::vector<std::pair<unsigned, float>>{{Cell(10, 1, 1), 0.0f}}
+                       : std::vector<std::pair<unsigned, float>>{};
+        EXPECT_EQ(Performed(from), expected) << c.mAmount << " " << c.mSidechain << " " << c.mScaling;
+    }
+}
+
+TEST_F(SidechainDropZoneTest, LoadingTheChildrenAgainKeepsOneZonePerSidechainKnob)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Chain");
+    ui::SmartComponent& background = *mBuilder->FindComponent("Chain Background");
+    const int children = background.getNumChildComponents();
+    const std::size_t entries = background.GetChildEntries().size();
+    editor.UpdateAfterChildrenLoading();
+    editor.UpdateAfterChildrenLoading();
+    ASSERT_EQ(editor.GetDropZones().size(), 3u);
+    EXPECT_EQ(background.getNumChildComponents(), children);
+    EXPECT_EQ(background.GetChildEntries().size(), entries);
+    for (lib::SidechainDropZone* zone : editor.GetDropZones())
+        EXPECT_EQ(zone->getParentComponent(), &background);
+    // The zones still follow the routes.
+    Route(0, 0.7f, -1, 0.5f);
+    editor.mDragHover = true;
+    Opened();
+    EXPECT_TRUE(editor.GetDropZones()[0]->isVisible());
+    EXPECT_EQ(editor.GetDropZones()[0]->GetRouteSource(), 0u);
 }
 } // namespace sidechaindropzonetest

@@ -388,6 +388,26 @@ TEST (SingleComponentEffect, ReferencesTakenOnSeveralThreadsAtOnceEndInOneDestru
     }
 }
 
+TEST (RefCount, OnlyTheFirstLastReleaseAnswersZero)
+{
+    // An object being destroyed may hand a reference of itself out and take
+    // it back (a deferred destruction, a listener told on the way out): that
+    // pair must not answer 0 again, or the object would be destroyed twice.
+    Quilvane::Vst3Platform::RefCount refs;
+    EXPECT_EQ (refs.Add (), 2u);
+    EXPECT_EQ (refs.Release (), 1u);
+    EXPECT_EQ (refs.Release (), 0u);
+    for (int k = 0; k < 3; ++k)
+    {
+        refs.Add ();
+        EXPECT_NE (refs.Release (), 0u) << k;
+    }
+    refs.Add ();
+    refs.Add ();
+    EXPECT_NE (refs.Release (), 0u);
+    EXPECT_NE (refs.Release (), 0u);
+}
+
 TEST (SingleComponentEffect, BusesArrangementsAndProcessingSetUp)
 {
     IPtr<TwoBusEffect> effect = owned (new TwoBusEffect ());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -27,6 +28,29 @@ constexpr int kSoftKeyboardIntMax = std::numeric_limits<int>::max();
 const char* const kSoftKeyboardWhiteTemplate = " White Key Template";
 const char* const kSoftKeyboardBlackTemplate = " Black Key Template";
 
+/** A key is never shown by itself (its container stays hidden): the toolkit
+    would drop its own repaints, so they go to the keyboard's pixels of it. */
+class KeyRepaintForwarder : public juce::CachedComponentImage
+{
+public:
+    KeyRepaintForwarder(juce::Component& key, std::function<void(juce::Rectangle<int>)> repaintOnKeyboard)
+        : mKey(key), mRepaintOnKeyboard(std::move(repaintOnKeyboard))
+    {
+    }
+    void paint(juce::Graphics& g) override { mKey.paintEntireComponent(g, false); }
+    bool invalidateAll() override { return invalidate(mKey.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        mRepaintOnKeyboard(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& mKey;
+    std::function<void(juce::Rectangle<int>)> mRepaintOnKeyboard;
+};
+
 /** Whether a key's painting is its current look and nothing else (no
     picture, effect, graphics, highlight, learn overlay, children or
     transparency), so that the look alone can stand for it. */
@@ -34,8 +58,10 @@ bool SoftKeyPaintsItsLookAlone(IButton& key)
 {
     return key.getNumChildComponents() == 0 && key.GetFXStack() == nullptr && key.GetGraphicsDrawables().empty() &&
            !key.IsHighlighted() && !key.IsBound() && !key.RendersWithOpenGL() && key.getAlpha() >= 1.0f &&
-           key.getComponentEffect() == nullptr && key.getCachedComponentImage() == nullptr && !key.isTransformed() &&
-           !key.HasImage(key.GetCurrentImageName());
+           key.getComponentEffect() == nullptr &&
+           (key.getCachedComponentImage() == nullptr ||
+            dynamic_cast<KeyRepaintForwarder*>(key.getCachedComponentImage()) != nullptr) &&
+           !key.isTransformed() && !key.HasImage(key.GetCurrentImageName());
 }
 } // namespace
 
@@ -171,7 +197,8 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
                                std::to_string(keyTemplate->getHeight()) + ")");
     }
 
-    // Never shown: the keyboard paints the keys and takes their pointer.
+    // Never shown: the keyboard paints the keys, takes their pointer and
+    // repaints what a key repaints of itself.
     mKeysContainer = std::make_unique<ui::SmartComponent>(GetName() + "_KeysContainer");
     mKeysContainer->setBounds(0, 0, width, height);
     addChildComponent(mKeysContainer.get());
@@ -203,6 +230,12 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
         if (extra == 1)
             key->setSize(key->getWidth() + 1, key->getHeight());
         key->setVisible(true);
+        IButton& placed = *key;
+        key->setCachedComponentImage(new KeyRepaintForwarder(placed, [this, &placed](juce::Rectangle<int> area) {
+            if (!mDestroying && mKeysContainer != nullptr)
+                repaint(getLocalArea(mKeysContainer.get(), (area + placed.getPosition()).toFloat())
+                            .getSmallestIntegerContainer());
+        }));
         mKeysContainer->addChildComponent(key.get());
         mKeysContainer->AddChildEntry(key.get());
         mKeys.push_back(key.get());

@@ -80,9 +80,7 @@ void SidechainDropZone::itemDragEnter(const SourceDetails& details)
     if (!hasSidechain && editor.GetCurrentIndex() >= 0)
     {
         editor.mDraggedSource = mRouteSource;
-        const auto [id, added] =
-            editor.AddSidechain(mRouteSource, static_cast<std::uint32_t>(editor.GetCurrentIndex()), src, mZoneValue);
-        editor.mPendingSidechain = {id, added};
+        editor.PreviewSidechain(mRouteSource, static_cast<std::uint32_t>(editor.GetCurrentIndex()), src, mZoneValue);
     }
     if (src < mSourceColours.size())
         Fill(juce::Colour((mSourceColours[src].getARGB() & 0x00ffffffu) | 0x80000000u));
@@ -93,11 +91,7 @@ void SidechainDropZone::itemDragExit(const SourceDetails& /*details*/)
     if (mOwnerEditor == nullptr)
         return;
     SourceEditorBase& editor = *mOwnerEditor;
-    if (editor.mPendingSidechain.mPresent)
-    {
-        editor.ResetModulationParam(editor.mPendingSidechain.mParamId, mZoneValue);
-        editor.mPendingSidechain.mPresent = false;
-    }
+    editor.TakeBackSidechain();
     Fill(mZoneColour);
 }
 
@@ -106,9 +100,9 @@ void SidechainDropZone::itemDropped(const SourceDetails& /*details*/)
     if (mOwnerEditor == nullptr)
         return;
     SourceEditorBase& editor = *mOwnerEditor;
+    editor.KeepSidechain();
     editor.RefreshContent();
     editor.mDragHover = false;
     editor.SetSidechainDropMode(false);
-    editor.mPendingSidechain.mPresent = false;
 }
 } // namespace Quilvane::JuceQuilvaneLib

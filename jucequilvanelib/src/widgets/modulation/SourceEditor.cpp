@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -71,6 +72,20 @@ private:
     IUndoSystem* mHistory;
     bool mWasRecording = false;
 };
+
+/** A drop keeps what its drag previewed: the history saw neither the preview
+    nor a take-back, so `takeBack` runs unrecorded and `make` is the edit
+    the history records. Nothing while the history does not record. */
+void RecordAgain(IUndoSystem* history, const std::function<void()>& takeBack, const std::function<void()>& make)
+{
+    if (history == nullptr || !history->IsEnabled())
+        return;
+    {
+        const HistoryPause pause(history);
+        takeBack();
+    }
+    make();
+}
 } // namespace
 
 // ---------------------------------------------------------------- base
@@ -115,7 +130,19 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
         mZoneColour = ListColour(zone, shared);
 }
 
-SourceEditorBase::~SourceEditorBase() = default;
+SourceEditorBase::~SourceEditorBase()
+{
+    ForgetDropZones();
+}
+
+void SourceEditorBase::ForgetDropZones()
+{
+    for (SidechainDropZone* zone : mDropZones)
+        if (auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(zone->getParentComponent()))
+            parent->ForgetChildEntry(zone);
+    mDropZones.clear();
+    mOwnedDropZones.clear();
+}
 
 bool SourceEditorBase::IsSourceUnassigned(std::uint8_t src) const
 {
@@ -159,16 +186,46 @@ void SourceEditorBase::KeepPreview()
     if (!mPendingModulation.mPresent)
         return;
     mPendingModulation.mPresent = false;
-    IUndoSystem* history = GetEditHistory();
-    if (history == nullptr || !history->IsEnabled())
+    // The cell goes back to 0.5 unrecorded, and the route is made again as
+    // the one edit the history records.
+    RecordAgain(
+        GetEditHistory(), [this] { RemoveModulation(mPendingModulation.mAmountParamId); },
+        [this] { AddModulation(mPendingModulation.mSource, mPendingModulation.mDest); });
+}
+
+void SourceEditorBase::PreviewSidechain(std::uint8_t src, std::uint32_t dest, std::uint8_t sidechainSrc,
+                                        std::optional<std::int32_t> zoneValue)
+{
+    CellValues before = ReadSidechainCells(src, dest);
+    const HistoryPause pause(GetEditHistory());
+    const auto [id, added] = AddSidechain(src, dest, sidechainSrc, zoneValue);
+    mPendingSidechain = {id, added, src, dest, sidechainSrc, zoneValue, std::move(before)};
+}
+
+void SourceEditorBase::TakeBackSidechain()
+{
+    if (!mPendingSidechain.mPresent)
         return;
-    // The history saw neither the preview nor a take-back: the cell goes back
-    // to 0.5 unrecorded, and the route is made again as the one edit it records.
-    {
-        const HistoryPause pause(history);
-        RemoveModulation(mPendingModulation.mAmountParamId);
-    }
-    AddModulation(mPendingModulation.mSource, mPendingModulation.mDest);
+    mPendingSidechain.mPresent = false;
+    const HistoryPause pause(GetEditHistory());
+    WriteCells(mPendingSidechain.mBefore);
+}
+
+void SourceEditorBase::KeepSidechain()
+{
+    if (!mPendingSidechain.mPresent)
+        return;
+    mPendingSidechain.mPresent = false;
+    IUndoSystem* history = GetEditHistory();
+    RecordAgain(
+        history, [this] { WriteCells(mPendingSidechain.mBefore); },
+        [this, history] {
+            // The side-chain's cells are one step.
+            history->BeginTransaction("Add side-chain", true);
+            AddSidechain(mPendingSidechain.mSource, mPendingSidechain.mDest, mPendingSidechain.mSidechainSource,
+                         mPendingSidechain.mZoneValue);
+            history->EndTransaction(false);
+        });
 }
 
 void SourceEditorBase::RebuildEntries()
@@ -200,6 +257,8 @@ void SourceEditorBase::UpdateAfterChildrenLoading()
         mBgMargin = 0;
     mAmountKnobs.clear();
     mSidechainKnobs.clear();
+    // A rebuild of the children makes the zones again: the old ones go first.
+    ForgetDropZones();
     for (std::uint32_t k = 1; k <= mSrcLimit; ++k)
     {
         const std::string number = std::to_string(k);
@@ -220,7 +279,7 @@ void SourceEditorBase::UpdateAfterChildrenLoading()
             mBackground != nullptr ? *mBackground : static_cast<DeclarativeUI::SmartComponent&>(*this);
         parent.addChildComponent(*zone);
         parent.AddChildEntry(zone.get());
-        parent.AdoptChild(std::move(zone));
+        mOwnedDropZones.push_back(std::move(zone));
     }
 }
 
@@ -683,13 +742,35 @@ void SourceEditorWithMatrix::ResetModulationParam(std::int32_t paramId, std::opt
     WriteCell(paramId, 0.0f);
 }
 
+SourceEditorBase::CellValues SourceEditorWithMatrix::ReadSidechainCells(std::uint32_t src, std::uint32_t dest)
+{
+    CellValues cells;
+    std::vector<Role> roles{kFirstSidechainAmount, kFirstSidechain};
+    if (GetRoleParamId(kFirstSidechainActivated) != -1)
+        roles.push_back(kFirstSidechainActivated);
+    for (const Role role : roles)
+    {
+        const int cell = GetMatrixCellParamId(role, src, dest);
+        if (cell != -1)
+            cells.emplace_back(cell, ReadCell(cell));
+    }
+    return cells;
+}
+
+void SourceEditorWithMatrix::WriteCells(const CellValues& cells)
+{
+    for (const auto& [cell, value] : cells)
+        WriteCell(cell, value);
+}
+
 void SourceEditorWithMatrix::ReleaseUnusedSidechain(std::uint32_t src, std::uint32_t dest,
                                                     std::optional<std::int32_t> zoneValue)
 {
     const int selector = GetMatrixCellParamId(kFirstSidechain, src, dest);
-    if (ReadIndex(selector) != 0 && IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstSidechainAmount, src, dest))))
-        ResetModulationParam(selector, zoneValue);
-    if (IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstAmount, src, dest))))
+    if (ReadIndex(selector) == 0)
+        return;
+    if (IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstSidechainAmount, src, dest))) ||
+        IsNoModulation(ReadCell(GetMatrixCellParamId(kFirstAmount, src, dest))))
         ResetModulationParam(selector, zoneValue);
 }
 

@@ -102,6 +102,11 @@ public:
     }
     /** The parameter back to 0 (a side-chain selector: no source). */
     virtual void ResetModulationParam(std::int32_t /*paramId*/, std::optional<std::int32_t> /*zoneValue*/) {}
+    /** The cells AddSidechain writes for route (src, dest), each {id, value}. */
+    using CellValues = std::vector<std::pair<std::int32_t, float>>;
+    virtual CellValues ReadSidechainCells(std::uint32_t /*src*/, std::uint32_t /*dest*/) { return {}; }
+    /** Writes the cells back to those values. */
+    virtual void WriteCells(const CellValues& /*cells*/) {}
     /** Clears the side-chain source of a route whose side-chain or route has no amount. */
     virtual void ReleaseUnusedSidechain(std::uint32_t /*src*/, std::uint32_t /*dest*/,
                                         std::optional<std::int32_t> /*zoneValue*/)
@@ -118,6 +123,15 @@ public:
     /** The drop keeps the preview as one step of the edit history, from 0.5
         to the route's amount, which undo takes back. */
     void KeepPreview();
+    /** A drag resting on a drop zone shows the side-chain of `sidechainSrc`
+        on route (src, dest), outside the edit history. */
+    void PreviewSidechain(std::uint8_t src, std::uint32_t dest, std::uint8_t sidechainSrc,
+                          std::optional<std::int32_t> zoneValue);
+    /** The drag left the zone: the route's side-chain cells go back to the
+        values they had, outside the history too. */
+    void TakeBackSidechain();
+    /** The drop keeps the side-chain as one step of the edit history. */
+    void KeepSidechain();
 
     // ---------------------------------------------------------------- entries and content
     void RebuildEntries();
@@ -187,6 +201,12 @@ public:
     {
         std::int32_t mParamId = -1;
         bool mPresent = false;
+        std::uint8_t mSource = 0;
+        std::uint32_t mDest = 0;
+        std::uint8_t mSidechainSource = 0;
+        std::optional<std::int32_t> mZoneValue;
+        /** The route's side-chain cells as they were before the preview. */
+        CellValues mBefore;
     };
     PendingSidechain mPendingSidechain;
 
@@ -222,7 +242,11 @@ private:
     int mMargin = 10;
     std::vector<DeclarativeUI::SmartComponent*> mAmountKnobs;
     std::vector<DeclarativeUI::SmartComponent*> mSidechainKnobs;
+    /** Takes the drop zones off their parent and destroys them. */
+    void ForgetDropZones();
     std::vector<SidechainDropZone*> mDropZones;
+    /** The zones themselves, each a child of the background (or of this editor). */
+    std::vector<std::unique_ptr<SidechainDropZone>> mOwnedDropZones;
     DeclarativeUI::SmartComponent* mBackground = nullptr;
     std::vector<juce::Colour> mSourceColours;
     std::vector<std::uint8_t> mDisplayedSources;
@@ -275,6 +299,8 @@ public:
     std::pair<std::int32_t, bool> AddSidechain(std::uint32_t src, std::uint32_t dest, std::uint32_t sidechainSrc,
                                                std::optional<std::int32_t> zoneValue) override;
     void ResetModulationParam(std::int32_t paramId, std::optional<std::int32_t> zoneValue) override;
+    CellValues ReadSidechainCells(std::uint32_t src, std::uint32_t dest) override;
+    void WriteCells(const CellValues& cells) override;
     void ReleaseUnusedSidechain(std::uint32_t src, std::uint32_t dest, std::optional<std::int32_t> zoneValue) override;
 
     /** A current source or destination chosen suspends (and hides) the editor. */

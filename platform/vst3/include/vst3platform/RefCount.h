@@ -25,13 +25,21 @@ public:
     }
     // The count this release left: 0 for the last reference, whose holder
     // then destroys the object (everything done through the other
-    // references happened before).
+    // references happened before). Only that first last release answers 0:
+    // the count then stays far below 0, so a reference added and released
+    // again while the object is being destroyed cannot answer 0 a second time.
     Steinberg::uint32 Release ()
     {
-        return static_cast<Steinberg::uint32> (count.fetch_sub (1, std::memory_order_acq_rel) - 1);
+        Steinberg::int32 current = count.load (std::memory_order_relaxed);
+        Steinberg::int32 next = 0;
+        do
+            next = current == 1 ? kDying : current - 1;
+        while (!count.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+        return current == 1 ? 0 : static_cast<Steinberg::uint32> (next);
     }
 
 private:
+    static constexpr Steinberg::int32 kDying = -1000000;
     std::atomic<Steinberg::int32> count{1};
 };
 
