@@ -82,6 +82,9 @@ void WaveTable3DViewer::UpdateAfterChildrenLoading()
 {
     UpdateViewFromModel(int(kPath));
     UpdateViewFromModel(int(kMorph));
+    // The look is read now that the build has given it its colours: surfaces
+    // computed before (at the first layout) were published in none.
+    Publish();
 }
 
 void WaveTable3DViewer::resized()

@@ -127,6 +127,10 @@ void WaveTableViewer::UpdateAfterChildrenLoading()
     // Every slot once: the viewer starts from the parameters' current values.
     for (std::size_t i = 0; i < GetParamCount(); ++i)
         UpdateViewFromModel(static_cast<int>(i));
+    // The look has its colours now: a wave computed at the first layout was
+    // published in none.
+    mWaveDirty = true;
+    Refresh();
 }
 
 void WaveTableViewer::LoadWavetable()

@@ -34,6 +34,12 @@ std::string OpenColumns()
     return Click(Gui().ByTitle("Toolbar_Preset_Preset")->rect) + " --wait 1";
 }
 
+/** The Layer A page, chosen by its tab. */
+std::string LayerAPage()
+{
+    return Click(Gui().ByTitle("Main Tab 3")->rect) + " --wait 0.5";
+}
+
 /** The Bass group (the first type after "All"). */
 std::string BassGroup()
 {
@@ -61,12 +67,14 @@ protected:
                testsupport::Hex(run.png.At(r.x + r.w - 6, r.y + r.h / 2)) == testsupport::Hex(kTabOn);
     }
 
-    static bool MixPageShows(const Run& run)
+    /** Whether the page of this tab (1 Mix, 3 Layer A) is the one shown. */
+    static bool PageShows(const Run& run, int tab)
     {
-        const Rect tab = Gui().ByTitle("Main Tab 1")->rect;
+        const Rect r = Gui().ByTitle("Main Tab " + std::to_string(tab))->rect;
         return run.png.width == kEditorWidth &&
-               testsupport::Hex(run.png.At(tab.x + 6, tab.y + tab.h / 2)) == testsupport::Hex(kTabOn);
+               testsupport::Hex(run.png.At(r.x + 6, r.y + r.h / 2)) == testsupport::Hex(kTabOn);
     }
+    static bool MixPageShows(const Run& run) { return PageShows(run, 1); }
 };
 } // namespace
 
@@ -74,7 +82,8 @@ TEST_F(OrvellaEditorPresetColumns, TheNameOpensAllPresetsAndTheTypesWithThePlayi
 {
     SKIP_WITHOUT_X_SERVER();
     SKIP_WITHOUT_TOOL("sqlite3");
-    const Run open = EditorTaking("orvella-editor-columns-open", OpenColumns(),
+    // On the Layer A page: the columns open over the page the musician is on.
+    const Run open = EditorTaking("orvella-editor-columns-open", LayerAPage() + OpenColumns(),
                                   [](const Run& run) { return RowMarked(run, "Preset Groups", 0); });
     ASSERT_TRUE(Succeeded(open.run)) << open.run.errors;
     // "All" is the chosen group; the types follow it in name order.
@@ -94,7 +103,7 @@ TEST_F(OrvellaEditorPresetColumns, TheNameOpensAllPresetsAndTheTypesWithThePlayi
     for (int row = 0; row < shown; ++row)
         marked += RowMarked(open, "Preset Names", row) ? 1 : 0;
     EXPECT_EQ(marked, 1);
-    EXPECT_TRUE(MixPageShows(open));
+    EXPECT_TRUE(PageShows(open, 3));
 }
 
 TEST_F(OrvellaEditorPresetColumns, APresetChosenWithTheMouseOrTheKeysLoadsAndTheColumnsClose)
@@ -145,8 +154,9 @@ TEST_F(OrvellaEditorPresetColumns, ReturnOnAPreSelectedPresetGivesTheFourTextsIn
     const auto firstBass = [database] {
         return Sqlite(database, "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1");
     };
-    // The Bass group, Right pre-selects its first preset, Return chooses it.
-    const std::string keyed = OpenColumns() + BassGroup() + " --key Right --wait 0.3 --key Return --wait 1.5";
+    // On the Layer A page, the Bass group, Right pre-selects its first preset, Return chooses it.
+    const std::string keyed =
+        LayerAPage() + OpenColumns() + BassGroup() + " --key Right --wait 0.3 --key Return --wait 1.5";
     const Run run = EditorTaking(
         "orvella-editor-columns-signals", keyed,
         [&firstBass](const Run& r) { return MatchingValues(r.run.result.out, firstBass()) > 0; },
@@ -155,7 +165,7 @@ TEST_F(OrvellaEditorPresetColumns, ReturnOnAPreSelectedPresetGivesTheFourTextsIn
     const std::string preset = firstBass();
     ASSERT_FALSE(preset.empty());
     EXPECT_GT(MatchingValues(run.run.result.out, preset), 0) << preset;
-    EXPECT_TRUE(MixPageShows(run));
+    EXPECT_TRUE(PageShows(run, 3)) << "the page stays";
 
     // "| <ms> | T<thread> | MCBDispatcher | debug | Preset Columns emits <signal> : <text>"
     static const std::regex line(
