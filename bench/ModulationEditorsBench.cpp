@@ -208,6 +208,7 @@ void BM_SourceEditorOpensOverThirtyRoutes(benchmark::State& state)
         editors.mBuilder->Route(s, 0, 0.5f + 0.01f * static_cast<float>(s + 1));
     long allocations = 0;
     long opened = 0;
+    std::size_t listed = 0;
     for (auto _ : state)
     {
         // What the open delay's end does over a destination: the routes read,
@@ -216,11 +217,13 @@ void BM_SourceEditorOpensOverThirtyRoutes(benchmark::State& state)
         editors.mSources->TakeOwner(*editors.mCutoff);
         editors.mSources->RefreshContent();
         allocations += gAllocations.load() - before;
-        benchmark::DoNotOptimize(editors.mSources->GetEntries().size());
+        // Counted while it shows: hiding may let its rows go.
+        listed = editors.mSources->GetEntries().size();
+        benchmark::DoNotOptimize(listed);
         editors.mSources->Hide();
         ++opened;
     }
-    if (editors.mSources->GetEntries().size() != static_cast<std::size_t>(kSources))
+    if (listed != static_cast<std::size_t>(kSources))
         state.SkipWithError("the editor did not list the 30 routes");
     state.counters["allocs_per_open"] = static_cast<double>(allocations) / static_cast<double>(opened > 0 ? opened : 1);
 }
