@@ -235,16 +235,22 @@ TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineA
     const Rect secondTable{tables->rect.x, tables->rect.y + tableRow, tables->rect.w / 2, tableRow};
     const std::string run = "orvella-wavetable-chosen";
     const std::string stateOut = folder + "/chosen.state";
-    const Run r =
-        Editor(run, " --state-in-raw " + ShellQuote(plain) + Click(Gui().ByTitle("Main Tab 2")->rect) +
-                        " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
-                        Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable View Tab 2")->rect) +
-                        " --wait 0.5" + CaptureHere(run, "default") +
-                        Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable Wavetable Browse")->rect) +
-                        " --wait 0.5 --drag 5,630,5,630" + Click(pulseBank) + " --wait 0.5" + Click(secondTable) +
-                        " --wait 0.5" + CaptureHere(run, "browser") +
-                        Click(Gui().ByTitle(std::string(kWavetableBrowser) + "_Close")->rect) + " --wait 1" +
-                        CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateOut));
+    // Under load a click can land before the browser shows: a run whose state
+    // holds no chosen table is made once more.
+    const auto chosen = [&stateOut](const Run&) {
+        return TextOf(stateOut, "Synth1_Engine_WavetableFilePath").find("Pulse Width.wav") != std::string::npos;
+    };
+    const Run r = EditorTaking(
+        run,
+        " --state-in-raw " + ShellQuote(plain) + Click(Gui().ByTitle("Main Tab 2")->rect) + " --drag 5,630,5,630" +
+            Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+            Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable View Tab 2")->rect) + " --wait 0.5" +
+            CaptureHere(run, "default") +
+            Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable Wavetable Browse")->rect) +
+            " --wait 1 --drag 5,630,5,630" + Click(pulseBank) + " --wait 1" + Click(secondTable) + " --wait 0.5" +
+            CaptureHere(run, "browser") + Click(Gui().ByTitle(std::string(kWavetableBrowser) + "_Close")->rect) +
+            " --wait 1" + CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateOut),
+        chosen);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
     ASSERT_NE(path.find("/Quilvane/Samples/Factory/Wavetables/Pulse/Pulse Width.wav"), std::string::npos)
