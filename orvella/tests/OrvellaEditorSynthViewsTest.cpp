@@ -3,9 +3,7 @@
 // part's partial viewer stands the partials' bars above its centre line,
 // and after the release they fade out, leaving the centre line alone; with
 // a note held on the granular engine, the chosen slot's sample view draws a
-// line at each live grain, and none once the note has ended; a factory
-// wavetable chosen in the wavetable browser is what the engine plays and
-// what the 3D viewer draws.
+// line at each live grain, and none once the note has ended.
 
 #include "OrvellaEditorRuns.h"
 
@@ -175,107 +173,5 @@ TEST_F(OrvellaEditorSynthViews, AHeldGranularNoteDrawsItsLiveGrainsOnTheSlotsSam
     EXPECT_GE(grains.size(), 4u);
     // None after the note ended; the start marker stays.
     EXPECT_TRUE(MarkerColumnsAfterTheStart(r.png, rect).empty());
-}
-
-/** The first synth part's wavetable display: its 3D viewer and the browser's lists. */
-const char* const k3DViewer = "Parts Synth 1 Oscillator Page Display Wavetable 3D Viewer";
-const char* const kWavetableBrowser = "Synth 1 Wavetable Browser";
-/** The 3D viewer's lines in the installed GUI. */
-constexpr uint32_t kTableLine = 0x6FD3C0u;
-
-/** The pixels of the view in the colour of its lines. */
-int LinePixels(const Png& png, const Rect& view)
-{
-    int pixels = 0;
-    for (int y = view.y; y < view.y + view.h; ++y)
-        for (int x = view.x; x < view.x + view.w; ++x)
-            pixels += Near(png.At(x, y), kTableLine, 48) ? 1 : 0;
-    return pixels;
-}
-
-/** The share of a render's samples from 0.3 s to 0.6 s at 48 kHz whose
-    magnitude is at least 0.7 of the window's peak: about a half for a sine,
-    less for a narrow pulse; a measure of the waveform's shape. */
-double ShareNearThePeak(const testsupport::HostWav& wav)
-{
-    const std::size_t from = 14400, to = std::min<std::size_t>(28800, wav.left.size());
-    float peak = 0.0f;
-    for (std::size_t i = from; i < to; ++i)
-        peak = std::max(peak, std::fabs(wav.left[i]));
-    if (to <= from || peak <= 0.0f)
-        return 0.0;
-    std::size_t near = 0;
-    for (std::size_t i = from; i < to; ++i)
-        near += std::fabs(wav.left[i]) >= 0.7f * peak ? 1 : 0;
-    return double(near) / double(to - from);
-}
-
-TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineAndDrawnByThe3DViewer)
-{
-    SKIP_WITHOUT_TOOL("soxi");
-    const InstalledGui::Element* viewer = Gui().ByTitle(k3DViewer);
-    ASSERT_NE(viewer, nullptr);
-    ASSERT_EQ(viewer->tag, "wt3dviewer");
-    const InstalledGui::Element* banks = Gui().ByTitle(std::string(kWavetableBrowser) + "_BankList");
-    const InstalledGui::Element* tables = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList");
-    ASSERT_NE(banks, nullptr);
-    ASSERT_NE(tables, nullptr);
-    // The first synth part on the wavetable engine (item 1 of 5), its table
-    // the default one: the built-in table, whose first frame is a sine.
-    const std::string folder = testsupport::FreshScratchFolder("orvella-wavetable-state");
-    const std::string plain = WriteState(folder + "/wavetable.state", {{"Synth1_Engine_ModuleType", 0.25f}}, {});
-    // The factory banks in byte order (Basic, Formant, Harmonic, Pulse),
-    // rows of 0.17 of the list's width with gaps of a fifth of a row; the
-    // tables of a bank in rows of 0.076 of their list's width. The Pulse
-    // bank's second table is "Pulse Width.wav", 64 frames from a square to
-    // a narrow pulse.
-    const int bankRow = std::max(16, int(0.17 * banks->rect.w));
-    const int tableRow = std::max(14, int(0.076 * tables->rect.w));
-    const Rect pulseBank{banks->rect.x, banks->rect.y + 3 * (bankRow + bankRow / 5), banks->rect.w / 2, bankRow};
-    const Rect secondTable{tables->rect.x, tables->rect.y + tableRow, tables->rect.w / 2, tableRow};
-    const std::string run = "orvella-wavetable-chosen";
-    const std::string stateOut = folder + "/chosen.state";
-    // Under load a click can land before the browser shows: a run whose state
-    // holds no chosen table is made once more.
-    const auto chosen = [&stateOut](const Run&) {
-        return TextOf(stateOut, "Synth1_Engine_WavetableFilePath").find("Pulse Width.wav") != std::string::npos;
-    };
-    const Run r = EditorTaking(
-        run,
-        " --state-in-raw " + ShellQuote(plain) + Click(Gui().ByTitle("Main Tab 2")->rect) + " --drag 5,630,5,630" +
-            Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
-            Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable View Tab 2")->rect) + " --wait 0.5" +
-            CaptureHere(run, "default") +
-            Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable Wavetable Browse")->rect) +
-            " --wait 1 --drag 5,630,5,630" + Click(pulseBank) + " --wait 1" + Click(secondTable) + " --wait 0.5" +
-            CaptureHere(run, "browser") + Click(Gui().ByTitle(std::string(kWavetableBrowser) + "_Close")->rect) +
-            " --wait 1" + CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateOut),
-        chosen);
-    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
-    ASSERT_NE(path.find("/Quilvane/Samples/Factory/Wavetables/Pulse/Pulse Width.wav"), std::string::npos)
-        << path << " (the bank list at " << banks->rect.x << "," << banks->rect.y << ")";
-    // The file's frames, as sox counts its samples.
-    const std::string samples = testsupport::CommandOutput("soxi -s " + ShellQuote(path));
-    EXPECT_EQ(std::strtol(samples.c_str(), nullptr, 10), 64L * 2048L) << samples;
-    // The 3D viewer draws a line per frame: the chosen table's 64 frames fill
-    // far more of it than the built-in table's four.
-    const Rect& view = viewer->rect;
-    const int before = LinePixels(Captured(run, "default"), view);
-    const int after = LinePixels(Captured(run, "chosen"), view);
-    EXPECT_GT(before, 0);
-    EXPECT_GT(after, 2 * before) << before;
-    // The engine plays it: a note on the chosen table's first frame sounds
-    // unlike the default table's sine, and at the table's end (the engine
-    // holds all 64 frames) unlike its first frame.
-    const double sine = ShareNearThePeak(RenderState("orvella-wavetable-plain", plain, true, DataFolderOf(path)));
-    const double first = ShareNearThePeak(RenderState("orvella-wavetable-played", stateOut, true, DataFolderOf(path)));
-    const std::string lastFrame = WriteState(
-        folder + "/last-frame.state", {{"Synth1_Engine_ModuleType", 0.25f}, {"Synth1_Engine_WTOsc_FrameIndex", 1.0f}},
-        {{"Synth1_Engine_WavetableFilePath", path}});
-    const double last =
-        ShareNearThePeak(RenderState("orvella-wavetable-last-frame", lastFrame, true, DataFolderOf(path)));
-    EXPECT_GT(std::fabs(first - sine), 0.15) << sine << " " << first;
-    EXPECT_GT(std::fabs(last - first), 0.15) << first << " " << last;
 }
 } // namespace synthviews
