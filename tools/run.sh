@@ -14,9 +14,10 @@ cmake --build "$build" --parallel "$ORVELLA_JOBS"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  # The editor and OpenGL benchmarks open windows: on a fresh X server when there is no display.
-  if [[ "$b" == *Editor* || "$b" == *OpenGL* ]] && [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a "$b" --benchmark_min_time=0.2
+  # The GUI benchmarks open windows and GL contexts: without a display each
+  # runs on a virtual X server of its own, as the display tests do.
+  if [ -z "${DISPLAY:-}" ]; then
+    bash "$root/tools/on_display.sh" "$b" --benchmark_min_time=0.2
   else
     "$b" --benchmark_min_time=0.2
   fi
