@@ -678,19 +678,98 @@ TEST_F(AnalysisTest, AStreamTracersHistoriesStayBoundedAtAnyRate)
              "<multiple_params param=\"Param13\" title=\"ValStream0\"/></streamfeedbacktracer>");
     auto& tracer = dynamic_cast<StreamFeedbackTracer&>(*made);
     tracer.setSize(120, 40);
+    // An hour at 48 kHz keeps a least-and-greatest pair of each run of 42
+    // values: 2 x floor(172,800,000 / 42) values, the whole hour.
     const struct
     {
         float rate;
         std::size_t size;
-    } rows[] = {{1000.0f, 3600000u},
-                {48000.0f, StreamFeedbackTracer::kMaxHistorySamples / 2},
-                {3.0e38f, StreamFeedbackTracer::kMaxHistorySamples / 2}};
+        std::size_t fold;
+    } rows[] = {{1000.0f, 3600000u, 1u},
+                {48000.0f, 8228570u, 42u},
+                {3.0e38f, StreamFeedbackTracer::kMaxHistorySamples / 2, 1000000000000u}};
     for (const auto& row : rows)
     {
         EXPECT_NO_THROW(tracer.ResetBuffers(row.rate)) << row.rate;
         EXPECT_EQ(tracer.GetHistory(0).size(), row.size) << row.rate;
         EXPECT_EQ(tracer.GetHistory(1).size(), row.size) << row.rate;
+        EXPECT_LE(tracer.GetHistory(0).size() + tracer.GetHistory(1).size(), StreamFeedbackTracer::kMaxHistorySamples);
+        EXPECT_EQ(tracer.GetFold(), row.fold) << row.rate;
     }
+}
+
+TEST_F(AnalysisTest, ALongSpanAtAHighRateCrossesTheWholeWidthAndKeepsItsPeaks)
+{
+    // 400 s at 48 kHz over 120 columns: 160,000 values a column, more than the
+    // histories hold one by one; each run of 5 is kept as its least and greatest.
+    const auto made = Make(&StreamFeedbackTracer::Create,
+                           "<streamfeedbacktracer nb-seconds-shown=\"400\" nb-audio-streams=\"1\" nb-val-streams=\"1\""
+                           " ValStream0-value-computing-type=\"max\">"
+                           "<multiple_params param=\"Param10\" title=\"AudioStream0\"/>"
+                           "<multiple_params param=\"Param13\" title=\"ValStream0\"/></streamfeedbacktracer>");
+    auto& tracer = dynamic_cast<StreamFeedbackTracer&>(*made);
+    tracer.setSize(120, 40);
+    tracer.UpdateAfterChildrenLoading();
+    ASSERT_EQ(tracer.GetFold(), 5u);
+    ASSERT_EQ(tracer.GetHistory(0).size(), 7680000u);
+    const std::vector<juce::Point<float>>& audio = tracer.GetPoints(0);
+    const std::vector<juce::Point<float>>& line = tracer.GetPoints(1);
+    const auto feed = [&](std::size_t count, std::size_t spikeAt) {
+        std::vector<float> a(count, 0.0f);
+        std::vector<float> v(count, 0.25f);
+        if (spikeAt < count)
+        {
+            a[spikeAt] = 0.9f;
+            v[spikeAt + 7] = 0.75f;
+        }
+        for (std::size_t done = 0; done < count; done += 4000)
+        {
+            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4000, count - done));
+            ASSERT_EQ(mStream.mFifo.Write(a.data() + done, n), n);
+            ASSERT_EQ(mCutsStream.mFifo.Write(v.data() + done, n), n);
+            tracer.Fetch();
+        }
+    };
+    // One column's worth with a one-sample peak in each stream: the newest column shows both.
+    feed(160000, 100);
+    EXPECT_NEAR(audio[119].y, 0.9f * tracer.GetDrawHeight(), 1e-3f);
+    EXPECT_NEAR(line[119].y, 0.75f * tracer.GetDrawHeight(), 1e-3f);
+    EXPECT_NEAR(audio[118].y, 0.0f, 1e-3f) << "the column before holds only the defaults";
+    // A value short of the next column draws nothing new; the value that completes it scrolls the peak left.
+    feed(159999, ~std::size_t{0});
+    EXPECT_NEAR(audio[119].y, 0.9f * tracer.GetDrawHeight(), 1e-3f);
+    feed(1, ~std::size_t{0});
+    EXPECT_NEAR(audio[118].y, 0.9f * tracer.GetDrawHeight(), 1e-3f);
+    EXPECT_NEAR(audio[119].y, 0.0f, 1e-3f);
+    EXPECT_NEAR(line[119].y, 0.25f * tracer.GetDrawHeight(), 1e-3f);
+}
+
+TEST_F(AnalysisTest, AStreamWhoseParameterHoldsNoDataIsRefused)
+{
+    // Param11 and Param12 are plain parameters of the fixture, not streams.
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> error;
+    } rows[] = {
+        {"the tracer",
+         [&] {
+             return ErrorOf(&StreamFeedbackTracer::Create,
+                            "<streamfeedbacktracer nb-audio-streams=\"1\">"
+                            "<multiple_params param=\"Param11\" title=\"AudioStream0\"/></streamfeedbacktracer>");
+         }},
+        {"the envelope follower",
+         [&] {
+             return ErrorOf(&EnvFollowerVisualizer::Create,
+                            "<env-follower-visualizer><multiple_params param=\"Param11\" title=\"audio-in\"/>"
+                            "<multiple_params param=\"Param13\" title=\"env-follower-out\"/>"
+                            "<multiple_params param=\"Param12\" title=\"threshold\"/></env-follower-visualizer>");
+         }},
+    };
+    for (const auto& row : rows)
+        EXPECT_THAT(row.error(), ::testing::HasSubstr("StreamFeedbackTracer : p" + std::to_string(kHighPass) +
+                                                      " param must be a stream data."))
+            << row.what;
 }
 
 TEST_F(AnalysisTest, TheHistogramsRecipesWriteTheClassicWaveformsAndItsAnimationGrowsToThem)

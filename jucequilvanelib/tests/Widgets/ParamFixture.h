@@ -151,7 +151,8 @@ public:
         if (paramId != kVolume && paramId != kPan && !numbered)
             return nullptr;
         auto controller = std::make_unique<FakeController>(paramId, mCalls);
-        if (paramId >= kFirstData)
+        // A stream parameter holds data too, as the plug-in's do.
+        if (paramId >= kFirstData || mStreams.count(paramId) != 0)
         {
             // Controllers of one parameter share its value, as the model's do.
             const float none[2] = {-1.0f, -1.0f};

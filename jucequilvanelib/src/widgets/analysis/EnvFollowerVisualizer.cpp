@@ -28,6 +28,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> EnvFollowerVisualizer::Create(con
     auto visualizer = std::make_unique<EnvFollowerVisualizer>(name, shared.mParamGenerator, declared);
     for (std::size_t k = 0; k < 3; ++k)
         visualizer->RequireParameter(name, k);
+    visualizer->RequireStreamData();
     visualizer->SetSpecificAttributes(element, name, shared);
     return visualizer;
 }

@@ -26,6 +26,8 @@ constexpr const char* kStreamTracerSource = "jucequilvanelib/src/widgets/StreamF
 constexpr double kTracerFloatMax = std::numeric_limits<float>::max();
 constexpr int kMaxStreams = 32;
 constexpr float kMaxSecondsShown = 3600.0f;
+// No real stream comes near the rate at which a history's pair would stand for more values.
+constexpr double kMaxFold = 1.0e12;
 
 std::vector<std::string> StreamRoles(std::size_t audio, std::size_t values)
 {
@@ -115,8 +117,22 @@ std::unique_ptr<DeclarativeUI::SmartComponent> StreamFeedbackTracer::Create(cons
                                                          StreamRoles(audio, values));
     for (std::size_t k = 0; k < audio + values; ++k)
         tracer->RequireParameter(name, k);
+    tracer->RequireStreamData();
     tracer->SetSpecificAttributes(element, name, shared);
     return tracer;
+}
+
+void StreamFeedbackTracer::RequireStreamData() const
+{
+    for (std::size_t k = 0; k < mStreams.size(); ++k)
+    {
+        const DeclarativeUI::IParameterController* controller = GetParamController(k);
+        if (controller == nullptr || !controller->IsData())
+            throw CException("StreamFeedbackTracer : " +
+                                 (controller != nullptr ? controller->GetName() : std::to_string(GetRoleParamId(k))) +
+                                 " param must be a stream data.",
+                             kStreamTracerSource, __LINE__);
+    }
 }
 
 void StreamFeedbackTracer::SetSpecificAttributes(const rapidxml::xml_node<>* element, const std::string& name,
@@ -231,8 +247,40 @@ void StreamFeedbackTracer::ShowStream(int stream, int show)
 
 void StreamFeedbackTracer::Stream::OnStreamValues(const float* values, std::uint32_t count)
 {
-    const std::size_t capacity = mHistory.size();
-    if (capacity == 0)
+    if (mHistory.empty())
+        return;
+    if (mFold <= 1)
+    {
+        Append(values, count);
+        return;
+    }
+    // A long span: each run of mFold values becomes its least and its greatest,
+    // so that every peak stays in its column.
+    constexpr std::size_t kPairs = 128;
+    float pairs[2 * kPairs];
+    std::size_t made = 0;
+    for (std::uint32_t n = 0; n < count; ++n)
+    {
+        const float value = values[n];
+        mFoldLo = mFolded == 0 ? value : std::min(mFoldLo, value);
+        mFoldHi = mFolded == 0 ? value : std::max(mFoldHi, value);
+        if (++mFolded < mFold)
+            continue;
+        mFolded = 0;
+        pairs[made++] = mFoldLo;
+        pairs[made++] = mFoldHi;
+        if (made == 2 * kPairs)
+        {
+            Append(pairs, made);
+            made = 0;
+        }
+    }
+    Append(pairs, made);
+}
+
+void StreamFeedbackTracer::Stream::Append(const float* values, std::size_t count)
+{
+    if (count == 0)
         return;
     // Only the newest history's worth is ever kept.
     const std::size_t room = mPending.capacity();
@@ -274,13 +322,24 @@ void StreamFeedbackTracer::ResetBuffers(float rate)
     if (!(rate > 0.0f))
         return;
     mStreamRate = rate;
-    // The streams' histories together hold at most kMaxHistorySamples values, whatever the rate.
+    // The streams' histories together hold at most kMaxHistorySamples values,
+    // whatever the rate: a span of more keeps a least-and-greatest pair of each
+    // run of `fold` values, so the whole span still crosses the width.
     const double wanted = static_cast<double>(mSecondsShown) * static_cast<double>(rate);
     const double most = static_cast<double>(kMaxHistorySamples / std::max<std::size_t>(1, mStreams.size()));
-    const auto capacity = static_cast<std::size_t>(std::min(wanted, most));
+    double fold = 1.0;
+    double kept = wanted;
+    if (wanted > most)
+    {
+        fold = std::min(std::ceil(2.0 * wanted / most), kMaxFold);
+        kept = std::min(most, 2.0 * std::floor(wanted / fold));
+    }
+    const auto capacity = static_cast<std::size_t>(kept);
     for (const auto& stream : mStreams)
     {
         stream->mHistory.assign(capacity, stream->mDefault);
+        stream->mFold = static_cast<std::size_t>(fold);
+        stream->mFolded = 0;
         stream->mPending.clear();
         stream->mPending.reserve(capacity + StreamReader::kChunk);
     }

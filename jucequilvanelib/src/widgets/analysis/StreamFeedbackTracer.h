@@ -33,7 +33,8 @@ class StreamFeedbackTracer : public DeclarativeUI::SmartComponent,
                              protected juce::Timer
 {
 public:
-    /** The most values the streams' histories hold together (a long span at a high rate is cut to its newest part). */
+    /** The most values the streams' histories hold together. A longer span
+        keeps, of each run of its values, the least and the greatest. */
     static constexpr std::size_t kMaxHistorySamples = std::size_t{1} << 24;
 
     StreamFeedbackTracer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -70,6 +71,9 @@ public:
     std::size_t GetStreamCount() const { return mStreams.size(); }
     float GetStreamRate() const { return mStreamRate; }
     const std::vector<float>& GetHistory(std::size_t stream) const { return mStreams[stream]->mHistory; }
+    /** How many of a stream's values make one least-and-greatest pair of its
+        history (1 when the history holds every value). */
+    std::size_t GetFold() const { return mStreams.empty() ? 1 : mStreams[0]->mFold; }
     /** The column points of the stream (GL pixels, y up): an audio stream's
         upper edge left to right, then its lower edge right to left. */
     const std::vector<juce::Point<float>>& GetPoints(std::size_t stream) const { return mStreams[stream]->mPoints; }
@@ -85,6 +89,9 @@ public:
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
     void timerCallback() override;
+    /** Throws CException "StreamFeedbackTracer : <name> param must be a stream
+        data." for a stream whose parameter holds no data (every stream's does). */
+    void RequireStreamData() const;
     /** The stream roles' parameter entries are the first ones of the binding. */
     std::size_t AudioCount() const { return mNbAudioStreams; }
     /** Draws the bands and lines of the last published frame (render thread);
@@ -103,6 +110,11 @@ private:
         std::vector<float> mHistory;
         /** Values handed over by the reader, not yet moved into the history. */
         std::vector<float> mPending;
+        /** Above 1, each run of mFold values enters as its least and its greatest. */
+        std::size_t mFold = 1;
+        std::size_t mFolded = 0;
+        float mFoldLo = 0.0f, mFoldHi = 0.0f;
+        void Append(const float* values, std::size_t count);
         std::vector<juce::Point<float>> mPoints;
         std::vector<float> mFill, mGradient, mLine;
         bool mShown = true;
