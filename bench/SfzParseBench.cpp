@@ -1,5 +1,5 @@
 // Throughput of the SFZ parser over a large generated instrument, from memory
-// and from a file on disk, and over 125 MB of files joined by includes, in
+// and from a file on disk, and over 58 MB of files joined by includes, in
 // MB/s of SFZ text.
 
 #include "Parser.h"
@@ -92,12 +92,13 @@ struct InstrumentFile
 };
 
 /** An instrument the size of a large sampled library: a root file with comments, variables and
-    16 includes of generated parts of about 7.8 MB each (125 MB in all), written once to a
-    scratch folder, removed when the program ends. */
+    16 includes of generated parts of about 3.7 MB each (seven eighths of what one parse may
+    read, 58.7 MB in all), written once to a scratch folder, removed when the program ends. */
 struct IncludedInstrument
 {
     static constexpr int kParts = 16;
-    static constexpr std::size_t kPartBytes = std::size_t{125'000'000} / kParts;
+    static constexpr std::size_t kPartBytes =
+        static_cast<std::size_t>(sfz::Parser::kMaxIncludedBytes / 8 * 7) / static_cast<std::size_t>(kParts);
 
     IncludedInstrument() : folder(testsupport::FreshScratchFolder("sfz-bench-included")), root(folder / "root.sfz")
     {
