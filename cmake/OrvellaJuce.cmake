@@ -10,7 +10,6 @@
 # To add a module, append it to ORVELLA_JUCE_MODULES (JUCE's own dependency
 # order does not matter; each module's dependencies must be listed too) and,
 # when it needs system libraries, add them to ORVELLA_JUCE_SYSTEM_LIBS.
-# Modules planned next: juce_audio_basics juce_audio_processors.
 
 set(ORVELLA_JUCE_MODULES
   juce_core
@@ -98,6 +97,22 @@ if(ORVELLA_SANITIZE)
 endif()
 target_compile_definitions(orvella_juce_audio_basics PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
 unset(_orvella_audio_basics_sources)
+
+# The toolkit's MIDI devices (the hardware controllers' output ports when the
+# maker's MIDI-output library is not installed), on top of the audio basics,
+# in a library of their own for the same reason: ALSA's sequencer on, JACK off.
+add_library(orvella_juce_audio_devices STATIC)
+set_target_properties(orvella_juce_audio_devices PROPERTIES POSITION_INDEPENDENT_CODE ON)
+get_target_property(_orvella_audio_devices_sources juce::juce_audio_devices INTERFACE_SOURCES)
+target_sources(orvella_juce_audio_devices PRIVATE ${_orvella_audio_devices_sources})
+target_link_libraries(orvella_juce_audio_devices PUBLIC orvella_juce_audio_basics asound)
+target_compile_options(orvella_juce_audio_devices PRIVATE -w)
+if(ORVELLA_SANITIZE)
+  target_compile_options(orvella_juce_audio_devices PRIVATE -fno-sanitize=all -g0 -O1)
+endif()
+target_compile_definitions(orvella_juce_audio_devices PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+  JUCE_MODULE_AVAILABLE_juce_audio_devices=1 JUCE_ALSA=1 JUCE_JACK=0)
+unset(_orvella_audio_devices_sources)
 
 # The toolkit without its GUI modules, for the libraries that must not draw
 # (the preset database): an include folder of the build tree that holds only

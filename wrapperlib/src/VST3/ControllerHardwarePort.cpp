@@ -7,6 +7,7 @@
 
 #include "Midi/OutputHWManager.h"
 #include "Midi/OutputMidiManager.h"
+#include "Midi/JuceMidiOutputPort.h"
 #include "Midi/ParvoltOutputPort.h"
 #include "Params/HostDetection.h"
 #include "Preset/PresetManager.h"
@@ -78,10 +79,11 @@ std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFact
     }
     catch (const std::exception& error)
     {
-        // The maker's MIDI-output library is not installed on most systems: not an error.
+        // The maker's MIDI-output library is not installed on most systems: not an
+        // error; the toolkit's MIDI outputs serve.
         CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
     }
-    return nullptr;
+    return std::make_unique<JuceMidiOutputPortFactory>();
 }
 
 void BaseController::RunLater(int milliseconds, std::function<void()> call)
