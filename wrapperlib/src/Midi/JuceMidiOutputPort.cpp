@@ -4,12 +4,22 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
 namespace
 {
+/** Whether the ALSA sequencer, through which the toolkit reaches every MIDI
+    device on Linux, can be opened. Without it there are no devices; asking the
+    toolkit then would only have ALSA read and keep its configuration. */
+bool HasSequencer()
+{
+    return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+
 /** The port of the device; none, logged, when it is missing (the port's own refusal). */
 std::unique_ptr<IMidiOutputPort> PortOf(std::unique_ptr<juce::MidiOutput> device)
 {
@@ -77,6 +87,8 @@ bool JuceMidiOutputPort::CanSpeak()
 
 std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPort(std::int32_t index)
 {
+    if (!HasSequencer())
+        return PortOf(nullptr);
     const juce::Array<juce::MidiDeviceInfo> devices = juce::MidiOutput::getAvailableDevices();
     // A place outside the list (a negative one too) opens the empty identifier: no device.
     const juce::String identifier = index >= 0 && index < devices.size() ? devices[index].identifier : juce::String();
@@ -85,12 +97,16 @@ std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPort(std::int32_
 
 std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPortByIdentifier(const std::string& identifier)
 {
+    if (!HasSequencer())
+        return PortOf(nullptr);
     return PortOf(juce::MidiOutput::openDevice(juce::String::fromUTF8(identifier.c_str())));
 }
 
 std::vector<std::string> JuceMidiOutputPortFactory::GetDeviceNames()
 {
     std::vector<std::string> names;
+    if (!HasSequencer())
+        return names;
     for (const juce::MidiDeviceInfo& device : juce::MidiOutput::getAvailableDevices())
         names.push_back(device.name.toStdString());
     return names;

@@ -21,8 +21,7 @@ TEST(JuceMidiPortTest, PlacesOutsideTheDeviceListAndUnknownIdentifiersOpenNoPort
 {
     testsupport::LogLinesCapture capture({"midi"});
     JuceMidiOutputPortFactory factory;
-    const auto count = static_cast<std::int32_t>(juce::MidiOutput::getAvailableDevices().size());
-    EXPECT_EQ(factory.GetDeviceNames().size(), static_cast<std::size_t>(count));
+    const auto count = static_cast<std::int32_t>(factory.GetDeviceNames().size());
     const struct
     {
         const char* what;
