@@ -1915,6 +1915,22 @@ TEST_F(FrameViewTest, TheAttributesSetTheFillAndABadFillModeIsRefused)
     EXPECT_EQ(view.GetState().mCurveColour, 0xFF20C040u);
     EXPECT_TRUE(view.GetState().mUnipolar);
     EXPECT_EQ(view.GetState().mFillMode, qz::WTFrameVisualizer::FillMode::kPlain);
+    // Through the attributes map: the mode's texts, another text ignored.
+    const ui::AttributesMap& map = view.GetAttributesMap();
+    EXPECT_EQ(map.GetTypeName(), "wt-frame-visualizer");
+    const ui::AttributesMap::Entry& mode = map.FindAttribute("fill-mode");
+    EXPECT_EQ(mode.mGetter(view).ToString(), "plain");
+    mode.mSetter(view, ui::AttributeValue("none"));
+    EXPECT_EQ(view.GetState().mFillMode, qz::WTFrameVisualizer::FillMode::kNone);
+    mode.mSetter(view, ui::AttributeValue("stripes"));
+    EXPECT_EQ(mode.mGetter(view).ToString(), "none");
+    map.FindAttribute("unipolar-fill").mSetter(view, ui::AttributeValue(false));
+    EXPECT_FALSE(view.GetState().mUnipolar);
+    map.FindAttribute("curve-thickness").mSetter(view, ui::AttributeValue(5.0f));
+    EXPECT_FLOAT_EQ(view.GetState().mThickness, 5.0f);
+    map.FindAttribute("curve-color").mSetter(view, ui::AttributeValue(ui::AttributeValue::Colour{0xFF0000FFu}));
+    EXPECT_EQ(view.GetState().mCurveColour, 0xFF0000FFu);
+    EXPECT_EQ(map.FindAttribute("fill-color").mGetter(view).ToColour(), 0x4C20C040u);
     EXPECT_FALSE(Build(
         R"(<wt-frame-visualizer title="Bad" x="0" y="0" w="10" h="10" memory-index="1" listen-slot="0" fill-mode="stripes"/>)"));
     EXPECT_NE(BuildError().find("WTFrameVisualizer : invalid fill-mode stripes"), std::string::npos) << BuildError();

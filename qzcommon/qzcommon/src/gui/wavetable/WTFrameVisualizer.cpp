@@ -1,6 +1,7 @@
 #include "qzcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "DeclarativeUI/IParameterController.h"
+#include "Utils/AttributesMap.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
@@ -271,6 +272,63 @@ void WTFrameVisualizer::LayoutChildren()
     mState.mPointCount = room > 0.0f ? static_cast<std::size_t>(room) : 0;
     ReloadFrames();
     Publish(true);
+}
+
+const DeclarativeUI::AttributesMap& WTFrameVisualizer::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using Kind = DeclarativeUI::AttributesMap::Kind;
+        using Value = DeclarativeUI::AttributeValue;
+        DeclarativeUI::AttributesMap built(kTag);
+        SmartComponent::GetAttributesMap().ForEachEntry(
+            [&](const std::string& name, const auto& entry) { built.GetOrAddEntry(name) = entry; });
+        // A setter stores a changed value and shows it.
+        const auto colour = [&](const char* name, ComponentFXStack::StateColour WTFrameVisualizer::*member) {
+            built.Define<WTFrameVisualizer>(
+                name, Kind::kColour, Value(Value::Colour{0xFFFFFFFFu}),
+                [member](const WTFrameVisualizer& v) { return Value::Colour{(v.*member).mNormal.getARGB()}; },
+                [member](WTFrameVisualizer& v, const Value& value) {
+                    const juce::Colour given(value.ToColour());
+                    if ((v.*member).mNormal == given)
+                        return;
+                    (v.*member).mNormal = given;
+                    v.Publish(false);
+                });
+        };
+        colour("curve-color", &WTFrameVisualizer::mCurveColour);
+        colour("fill-color", &WTFrameVisualizer::mFillColour);
+        built.Define<WTFrameVisualizer>(
+            "curve-thickness", Kind::kFloat, Value(3.0f),
+            [](const WTFrameVisualizer& v) { return v.mState.mThickness; },
+            [](WTFrameVisualizer& v, const Value& value) {
+                if (v.mState.mThickness == value.ToFloat())
+                    return;
+                v.mState.mThickness = value.ToFloat();
+                v.Publish(false);
+            });
+        built.Define<WTFrameVisualizer>(
+            "fill-mode", Kind::kText, Value(std::string(kFillModes[2])),
+            [](const WTFrameVisualizer& v) { return std::string(kFillModes[static_cast<int>(v.mState.mFillMode)]); },
+            [](WTFrameVisualizer& v, const Value& value) {
+                const std::string text = value.ToString();
+                const auto found = std::find(std::begin(kFillModes), std::end(kFillModes), text);
+                const auto mode = static_cast<FillMode>(found - std::begin(kFillModes));
+                if (found == std::end(kFillModes) || mode == v.mState.mFillMode)
+                    return;
+                v.mState.mFillMode = mode;
+                v.Publish(false);
+            });
+        built.Define<WTFrameVisualizer>(
+            "unipolar-fill", Kind::kBool, Value(false), [](const WTFrameVisualizer& v) { return v.mState.mUnipolar; },
+            [](WTFrameVisualizer& v, const Value& value) {
+                if (v.mState.mUnipolar == value.ToBool())
+                    return;
+                v.mState.mUnipolar = value.ToBool();
+                v.Publish(false);
+            });
+        return built;
+    }();
+    return map;
 }
 
 juce::Colour WTFrameVisualizer::Resolve(const ComponentFXStack::StateColour& colour) const

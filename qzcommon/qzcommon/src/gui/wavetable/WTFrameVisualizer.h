@@ -108,6 +108,9 @@ public:
     void LayoutChildren() override;
     void resized() override { LayoutChildren(); }
     const State& GetState() const { return mState; }
+    /** "curve-color", "curve-thickness", "fill-color", "fill-mode" (its three
+        texts; another is ignored) and "unipolar-fill" over SmartComponent's. */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
 
     // ---------------------------------------------------------------- drawing (render thread)
     void PaintBackground(juce::Graphics&) override {}
