@@ -1,7 +1,8 @@
 // The effect screens at 400 x 200 pixels with mid-range values: the geometry
 // rebuild, as the render thread runs it after a value or size change, and a
 // clean frame (the stored geometry drawn in a window's OpenGL pass, with a
-// glFinish). The counters give the rebuild's allocations (the vectors keep
+// glFinish), and the same frame of the wavetable frame view over a table of
+// 64 frames. The counters give the rebuild's allocations (the vectors keep
 // their room from one rebuild to the next) and a clean frame's, counted on
 // the thread that runs it after the first frames. Needs an X display: run it
 // under `xvfb-run -a`.
@@ -18,6 +19,7 @@
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
+#include "qzcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "CountingAllocator.h"
 #include "GLBenchWindow.h"
@@ -28,6 +30,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <functional>
@@ -107,6 +110,36 @@ glbench::BenchWindow* FrameWindow(benchmark::State& state)
     if (window == nullptr)
         window = std::make_unique<glbench::BenchWindow>(400, 200);
     return window.get();
+}
+
+/** A memory whose first slot holds a table of 64 frames of a sine. */
+class TableMemory : public ui::MultiSampleMemory
+{
+public:
+    TableMemory() : MultiSampleMemory("Tables", nullptr, {}, {1}, 0, 60000, nullptr)
+    {
+        SampleData table;
+        table.channels = 1;
+        table.frames = 64 * static_cast<std::int64_t>(qz::WTFrameVisualizer::kFrameSize);
+        for (std::int64_t i = 0; i < table.frames; ++i)
+            table.left.push_back(std::sin(static_cast<float>(i % 2048) * 0.0030679616f) *
+                                 (0.5f + static_cast<float>(i / 2048) / 128.0f));
+        TakeSample(0, std::move(table));
+    }
+    ~TableMemory() override { StopDecoding(); }
+};
+
+/** The frame view of the table, the position and morph mid-range. */
+template <>
+std::unique_ptr<qz::WTFrameVisualizer> MidScreen<qz::WTFrameVisualizer>(MidGenerator& generator)
+{
+    static TableMemory memory;
+    ui::ParametersAttributes declared;
+    declared.mParamIds = {1, 2, 3};
+    declared.mParamTitles = qz::WTFrameVisualizer::Roles();
+    auto view = std::make_unique<qz::WTFrameVisualizer>("Bench", &generator, declared, &memory, 0);
+    view->UpdateAfterChildrenLoading();
+    return view;
 }
 
 template <class Screen>
@@ -199,6 +232,7 @@ BENCHMARK_TEMPLATE(CleanFrame, qz::FlangerScreen)->Iterations(300)->UseManualTim
 BENCHMARK_TEMPLATE(CleanFrame, qz::Jun6ChorusScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(CleanFrame, qz::StereoPanScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(CleanFrame, qz::UnisonScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
