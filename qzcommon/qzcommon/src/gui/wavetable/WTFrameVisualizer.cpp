@@ -378,11 +378,7 @@ void WTFrameVisualizer::RenderOpenGLWithinParentContext()
         OpenGLGraphicalUtility::FillStencil(
             mFillVertices.data(), static_cast<int>(mFillVertices.size() / 2), 0, 0, [this, &state] { DrawFill(state); },
             gl::GL_TRIANGLE_FAN);
-    OpenGLGraphicalUtility::SetColour(juce::Colour(state.mCurveColour));
-    gl::glEnableClientState(gl::GL_VERTEX_ARRAY);
-    gl::glVertexPointer(2, gl::GL_FLOAT, 0, mCurveVertices.data());
-    gl::glDrawArrays(gl::GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mCurveVertices.size() / 2));
-    gl::glDisableClientState(gl::GL_VERTEX_ARRAY);
+    OpenGLGraphicalUtility::DrawStrip(mCurveVertices, juce::Colour(state.mCurveColour));
     OpenGLGraphicalUtility::CheckGLError("qzcommon/qzcommon/src/gui/wavetable/WTFrameVisualizer", __LINE__);
 }
 
