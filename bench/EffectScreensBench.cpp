@@ -1,8 +1,11 @@
-// The effect screens' geometry rebuild, as the render thread runs it after a
-// value or size change, for each screen at 400 x 200 pixels with mid-range
-// values. The counter gives the rebuild's allocations (the vectors keep their
-// room from one rebuild to the next). Needs an X display (the toolkit's
-// components): run it under `xvfb-run -a`.
+// The effect screens at 400 x 200 pixels with mid-range values: the geometry
+// rebuild, as the render thread runs it after a value or size change, and a
+// clean frame (the stored geometry drawn in a window's OpenGL pass, with a
+// glFinish), and the same frame of the wavetable frame view over a table of
+// 64 frames. The counters give the rebuild's allocations (the vectors keep
+// their room from one rebuild to the next) and a clean frame's, counted on
+// the thread that runs it after the first frames. Needs an X display: run it
+// under `xvfb-run -a`.
 
 #include "qzcommon/src/gui/effects/BitCrusherScreen.h"
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
@@ -16,25 +19,167 @@
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
+#include "qzcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "CountingAllocator.h"
+#include "GLBenchWindow.h"
+
+#include "DeclarativeUI/IParameterController.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace
 {
+// Only the marked threads' work is counted (not what the program's start-up
+// or the toolkit's own threads allocate).
+[[maybe_unused]] const bool kCountsMarkedThreadsOnly = [] {
+    gOnlyMarkedThreads = true;
+    return true;
+}();
+
 namespace qz = Quilvane::JuceQuilvaneLib::QzCommon;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+
+/** Every role's parameter at the middle of its range. */
+class MidParameter : public ui::IParameterController
+{
+public:
+    explicit MidParameter(unsigned id) : mId(id) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return 0; }
+    float GetNormalizedValue() const override { return 0.5f; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p"; }
+    std::string GetValueText() const override { return {}; }
+    void SetNormalizedValue(float) override {}
+    void BeginEdit() override {}
+    void PerformEdit(float) override {}
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()>) override {}
+
+private:
+    unsigned mId;
+};
+
+class MidGenerator : public ui::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
+    {
+        return std::make_unique<MidParameter>(paramId);
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+};
+
+/** A screen with each of its roles bound to a mid-range parameter. */
+template <class Screen>
+std::unique_ptr<Screen> MidScreen(MidGenerator& generator)
+{
+    ui::ParametersAttributes declared;
+    for (const std::string& role : Screen::Roles())
+    {
+        declared.mParamIds.push_back(static_cast<int>(declared.mParamIds.size()) + 1);
+        declared.mParamTitles.push_back(role);
+    }
+    auto screen = std::make_unique<Screen>("Bench", &generator, declared);
+    screen->UpdateAfterChildrenLoading();
+    return screen;
+}
+
+/** The window of the clean frames, 400 x 200, made on first use (the toolkit lives in main). */
+std::unique_ptr<glbench::BenchWindow> gFrameWindow;
+
+glbench::BenchWindow* FrameWindow(benchmark::State& state)
+{
+    std::unique_ptr<glbench::BenchWindow>& window = gFrameWindow;
+    if (std::getenv("DISPLAY") == nullptr || !testsupport::CreateWindowManagerAtoms())
+    {
+        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+        return nullptr;
+    }
+    if (window == nullptr)
+        window = std::make_unique<glbench::BenchWindow>(400, 200);
+    return window.get();
+}
+
+/** A memory whose first slot holds a table of 64 frames of a sine. */
+class TableMemory : public ui::MultiSampleMemory
+{
+public:
+    TableMemory() : MultiSampleMemory("Tables", nullptr, {}, {1}, 0, 60000, nullptr)
+    {
+        SampleData table;
+        table.channels = 1;
+        table.frames = 64 * static_cast<std::int64_t>(qz::WTFrameVisualizer::kFrameSize);
+        for (std::int64_t i = 0; i < table.frames; ++i)
+            table.left.push_back(std::sin(static_cast<float>(i % 2048) * 0.0030679616f) *
+                                 (0.5f + static_cast<float>(i / 2048) / 128.0f));
+        TakeSample(0, std::move(table));
+    }
+    ~TableMemory() override { StopDecoding(); }
+};
+
+/** The frame view of the table, the position and morph mid-range. */
+template <>
+std::unique_ptr<qz::WTFrameVisualizer> MidScreen<qz::WTFrameVisualizer>(MidGenerator& generator)
+{
+    static TableMemory memory;
+    ui::ParametersAttributes declared;
+    declared.mParamIds = {1, 2, 3};
+    declared.mParamTitles = qz::WTFrameVisualizer::Roles();
+    auto view = std::make_unique<qz::WTFrameVisualizer>("Bench", &generator, declared, &memory, 0);
+    view->UpdateAfterChildrenLoading();
+    return view;
+}
+
+template <class Screen>
+void CleanFrame(benchmark::State& state)
+{
+    glbench::BenchWindow* window = FrameWindow(state);
+    if (window == nullptr)
+        return;
+    MidGenerator generator;
+    std::unique_ptr<Screen> screen = MidScreen<Screen>(generator);
+    screen->setSize(400, 200);
+    screen->LayoutChildren();
+    screen->SetRenderingContext(&window->Record());
+    const auto frame = [&screen] {
+        tCountedThread = true;
+        screen->RenderOpenGLWithinParentContext();
+        tCountedThread = false;
+    };
+    long frames = 0;
+    long start = 0;
+    for (auto _ : state)
+    {
+        const double seconds = window->Time(frame);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            break;
+        }
+        // The first frames build the geometry; the later ones only draw it.
+        if (++frames == 5)
+            start = gAllocations.load();
+        state.SetIterationTime(seconds);
+    }
+    screen->SetRenderingContext(nullptr);
+    state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load() - start);
+}
 
 template <class Screen>
 void Rebuild(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     const Quilvane::JuceQuilvaneLib::DeclarativeUI::ParametersAttributes none;
     auto screen = std::make_unique<Screen>("Bench", nullptr, none);
     screen->setSize(400, 200);
@@ -48,7 +193,9 @@ void Rebuild(benchmark::State& state)
     for (auto _ : state)
     {
         const long before = gAllocations.load();
+        tCountedThread = true;
         screen->RebuildGeometry(values);
+        tCountedThread = false;
         allocations += gAllocations.load() - before;
         benchmark::DoNotOptimize(screen->GetOutlineStrip().data());
     }
@@ -69,6 +216,33 @@ BENCHMARK_TEMPLATE(Rebuild, qz::FlangerScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::StereoPanScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::UnisonScreen)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_TEMPLATE(CleanFrame, qz::CompressorScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::DelayScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::PitchShiftDelayScreen)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::DriveScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::BitCrusherScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::MultiDistScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::WaveFolderScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::ReverbScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::FlangerScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::Jun6ChorusScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::StereoPanScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::UnisonScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gFrameWindow.reset();
+    return 0;
+}

@@ -23,13 +23,13 @@ namespace glbench
 {
 using namespace juce::gl;
 
-/** A window whose context runs one timed job per frame. */
+/** A window whose context runs one timed job per frame (kSize square unless given). */
 class BenchWindow : public juce::Component, private juce::OpenGLRenderer
 {
 public:
-    BenchWindow()
+    explicit BenchWindow(int width = kSize, int height = kSize) : mWidth(width), mHeight(height)
     {
-        setSize(kSize, kSize);
+        setSize(width, height);
         mContext.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 8));
         mContext.setRenderer(this);
         mContext.setComponentPaintingEnabled(false);
@@ -78,10 +78,10 @@ private:
             job = std::move(mJob);
             mJob = nullptr;
         }
-        glViewport(0, 0, kSize, kSize);
+        glViewport(0, 0, mWidth, mHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, kSize, 0, kSize, -1, 1);
+        glOrtho(0, mWidth, 0, mHeight, -1, 1);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const auto start = std::chrono::steady_clock::now();
@@ -93,6 +93,7 @@ private:
     }
     void openGLContextClosing() override { mRecord.ReleaseShaderCache(); }
 
+    int mWidth, mHeight;
     juce::OpenGLContext mContext;
     Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext mRecord;
     std::mutex mMutex;

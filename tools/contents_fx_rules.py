@@ -77,11 +77,13 @@ def filter_modes(ids):
 
 
 # The distortion's "Type": the overdrive, the waveshaper, the wavefolder and the
-# thirteen curves of the multi distortion, in the engine's order.
+# thirteen curves of the multi distortion, in the engine's order of its type
+# values (0 the overdrive, 3 the waveshaper, 9 the wave folder, the curves in
+# their own order around them).
 MULTI_CURVES = ["Soft Clip", "Soft Knee", "Hard Clip", "Exponential", "Asymmetric", "Asymmetric Knee", "Staircase",
                 "Scallop Fold", "Quantiser", "Dead Zone", "Tube", "Step Knee", "Spiky"]
-DISTO_TYPES = ["Overdrive", MULTI_CURVES[0], MULTI_CURVES[1], "Waveshaper"] + MULTI_CURVES[2:8] + \
-    ["Wavefolder"] + MULTI_CURVES[8:]
+DISTO_TYPES = ["Overdrive", MULTI_CURVES[0], MULTI_CURVES[1], "Waveshaper"] + MULTI_CURVES[2:7] + \
+    ["Wavefolder"] + MULTI_CURVES[7:]
 
 INSERT_TYPES = ["None", "Filter", "EQ", "Compressor", "Distortion", "Bit Crusher", "Chorus", "Ensemble", "Auto Pan",
                 "Phaser", "Vintage Flanger", "Reverb", "Delay", "Octaver", "Tape Echo", "Flanger", "Unison"]

@@ -460,13 +460,16 @@ LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "L
 
 # Host parameters that are the effects' and the sequencer's meters: the
 # compressors' gain reduction, the tape echoes' peak lights, the overdrive's
-# clipping light and the sequencer lanes' current steps. The engine writes
-# them at every block (or step); they stay where they are in the host list,
-# as read-only meter values of the host, which leave a preset unmodified, are
-# neither saved nor applied from a state or a preset, and are never sent to
-# the engine (a host's write to one stays in the plug-in).
-METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED)$|"
-                          r"^ArpSeq_CurrentStep\d$")
+# clipping light and the sequencer lanes' current steps; and what the engine
+# makes of a distortion's type, the algorithm it runs and the multi
+# distortion's curve, which the editor's distortion screens follow. The
+# engine writes them at every block (or step, or type change); they stay
+# where they are in the host list, as read-only meter values of the host,
+# which leave a preset unmodified, are neither saved nor applied from a state
+# or a preset, and are never sent to the engine (a host's write to one stays
+# in the plug-in).
+METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED|"
+                          r"_Disto_ModuleType|_Disto_MultiDist_DistType)$|^ArpSeq_CurrentStep\d$")
 
 # The engine's auxiliary outputs as streams, in output order: synth part 1's
 # and 2's harmonic display signals (left, right), then the master output

@@ -230,7 +230,8 @@ def read_params():
                        "unit": unescape(attributes.get("unit", "")),
                        "range": (float(attributes.get("mapping-min", 0)), float(attributes.get("mapping-max", 1))),
                        "mapping": attributes.get("mapping", "linear"),
-                       "sent": attributes.get("transmittedtoprocessor", "1") != "0"})
+                       "sent": attributes.get("transmittedtoprocessor", "1") != "0",
+                       "reported": attributes.get("ismetervalue") == "1"})
     return params
 
 
@@ -1748,8 +1749,10 @@ FX_SCREENS = {
 MASTER_SCREEN_CELLS = {("Reverb", "Reverb"): ("Modulation", 336)}
 # The distortion's screens by its algorithm (its values' module names under
 # the distortion's). Every algorithm plays the distortion's one drive and,
-# for the multi distortion, its curve type (the engine's curve codes); the
-# algorithms' own drive values are the engine's to set.
+# for the multi distortion, its curve (the engine's curve code); the
+# algorithms' own drive values are the engine's to set. The musician chooses
+# the distortion's type; the algorithm and the curve are what the engine
+# makes of it, which it reports back, and the screens follow those.
 DRIVE_ROLES = ["View", "Control"]
 DISTO_SCREENS = {
     "Waveshaper": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Drive"] * 2))),
@@ -1757,7 +1760,7 @@ DISTO_SCREENS = {
     "Wavefolder": ("wavefolderscreen", "Folds: Drag Up For Drive",
                    list(zip(["FoldView", "FoldControl"], ["Drive", "Drive"]))),
     "Multi": ("multidistscreen", "Curve: Drag Up For Drive",
-              list(zip(["View", "Control", "DistoType"], ["Drive", "Drive", "Type"]))),
+              list(zip(["View", "Control", "DistoType"], ["Drive", "Drive", "MultiDist_DistType"]))),
 }
 
 
@@ -1832,6 +1835,11 @@ def disto_screens(w, depth, page, prefix, width, height):
     algorithms = contents_items(type_param)
     if algorithms != list(DISTO_SCREENS):
         raise SystemExit("%s lists the algorithms %s" % (type_param, algorithms))
+    followed = [type_param] + [prefix + value for _, _, roles in DISTO_SCREENS.values() for role, value in roles
+                               if role == "DistoType"]
+    for name in followed:
+        if not contents_params()[name]["reported"]:
+            raise SystemExit("%s is not reported by the engine: the distortion's screens would not follow it" % name)
     for algorithm in algorithms:
         name = w.unique("%s %s Screen Page" % (page, algorithm))
         pages.append(name)

@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_gui_xml as gen  # noqa: E402
+import contents_fx_rules  # noqa: E402
 
 PARAMS = gen.read_params()
 WRITTEN = os.path.join(gen.RESOURCES, gen.MAIN_FILE)
@@ -570,6 +571,24 @@ class WrittenGui(unittest.TestCase):
                      any(t.endswith(" %s Screen Page" % algorithm) for t in ancestors(n))]
             self.assertEqual(len(found), 1, page + " " + algorithm)
             self.assertEqual(roles(found[0]), [(role, prefix + value) for role, value in bindings], page)
+        # The pages follow the algorithm the engine runs, and the multi
+        # distortion's curve is the one it plays: both values the engine
+        # reports, not the musician's (who chooses the type).
+        groups = {g.get("title"): g for g in ET.parse(WRITTEN).getroot().find("actions").iter("tabbed_group")}
+        contents = gen.contents_params()
+        for layer in ("Layer A", "Layer B"):
+            for slot in (1, 2):
+                prefix = "%s_InsertFx%d_Disto_" % (layer.replace(" ", ""), slot)
+                group = groups["%s Insert %d Effect Distortion Screens Group" % (layer, slot)]
+                self.assertEqual(group.find("default").get("param"), prefix + "ModuleType")
+                self.assertEqual([c.get("component") for c in group.iter("controller")],
+                                 ["%s Insert %d Effect Distortion %s Screen Page" % (layer, slot, algorithm)
+                                  for algorithm in gen.DISTO_SCREENS])
+                curve = [value for role, value in gen.DISTO_SCREENS["Multi"][2] if role == "DistoType"]
+                for name in [prefix + "ModuleType"] + [prefix + value for value in curve]:
+                    self.assertTrue(contents[name]["reported"], name)
+                    self.assertFalse(contents[name]["sent"], name)
+                self.assertEqual(contents[prefix + curve[0]]["items"], contents_fx_rules.MULTI_CURVES)
         for page, prefix, module in expected:
             tag, _, bindings = gen.FX_SCREENS[module]
             found = [n for n in self.nodes if n.tag == tag and page in ancestors(n)]

@@ -2,8 +2,9 @@
 // installed bundle under a host: each effect chosen in Layer A's first slot
 // draws its screen in its colour over the screen's area, a drag across the
 // compressor's curve edits its threshold and one up it its ratio, one across
-// the reverb's its size, as the host reads them back, and each master delay
-// type and the master reverb show their screens.
+// the reverb's its size, as the host reads them back; each distortion type
+// shows the screen of the algorithm the engine runs for it; and each master
+// delay type and the master reverb show their screens.
 
 #include "OrvellaEditorRuns.h"
 
@@ -56,6 +57,20 @@ protected:
                 count += Near(png.At(x, y), colour, tolerance) ? 1 : 0;
         return count;
     }
+    /** The texts of a host parameter's steps, from the installed contents. */
+    static std::vector<std::string> ItemsOf(const std::string& name)
+    {
+        std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        std::vector<std::string> items;
+        for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+             param = param->next_sibling("param"))
+            if (name == param->first_attribute("name")->value())
+                for (auto* item = param->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+                    items.push_back(item->first_attribute("text")->value());
+        return items;
+    }
     static std::string IdNamed(const std::string& out, const std::string& name)
     {
         for (const HostFields& fields : HostRecords(out, "param"))
@@ -77,7 +92,7 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
         int mIndex;
         const char* mScreen;
         int mTolerance = 24; // the unison's bars are translucent even at their foot
-    } cases[] = {{"Distortion", 4, "Layer A Insert 1 Effect Distortion Waveshaper Screen Page Effect Screen"},
+    } cases[] = {{"Distortion", 4, "Layer A Insert 1 Effect Distortion Overdrive Screen Page Effect Screen"},
                  {"Bit Crusher", 5, "Layer A Insert 1 Effect Bit Crusher Effect Screen"},
                  {"Delay", 12, "Layer A Insert 1 Effect Delay Effect Screen"},
                  {"Tape Echo", 14, "Layer A Insert 1 Effect Tape Echo Effect Screen"},
@@ -153,6 +168,76 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x)
             changed += before.At(x, y) != after.At(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(OrvellaEditorEffectScreens, EachDistortionTypeShowsTheScreenOfTheAlgorithmTheEnginePlaysForIt)
+{
+    const InstalledGui::Element* slot = Gui().ByParam("LayerA_InsertFx1_ModuleType");
+    const InstalledGui::Element* type = Gui().ByParam("LayerA_InsertFx1_Disto_Type");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(type, nullptr);
+    const std::vector<std::string> types = ItemsOf("LayerA_InsertFx1_Disto_Type");
+    ASSERT_EQ(types.size(), 16u);
+    // By the type's text in the list: the page shown is the one of the
+    // algorithm the engine reports it runs for that type.
+    const struct
+    {
+        const char* mType;
+        const char* mAlgorithm;
+    } cases[] = {{"Wavefolder", "Wavefolder"},
+                 {"Overdrive", "Overdrive"},
+                 {"Hard Clip", "Multi"},
+                 {"Waveshaper", "Waveshaper"},
+                 {"Scallop Fold", "Multi"}};
+    const std::string page = "Layer A Insert 1 Effect Distortion ";
+    const std::string run = "orvella-editor-distortion-screens";
+    const InstalledGui::Element* title = Gui().ByTitle(page + "Waveshaper Screen Page Effect Screen Title");
+    ASSERT_NE(title, nullptr);
+    // The engine runs (the host plays) and reports what it makes of each type.
+    std::string options = " --play" + Tab(kLayerATab) + Choose(slot->rect, 4) + " --wait 0.5";
+    for (const auto& c : cases)
+    {
+        const auto at = std::find(types.begin(), types.end(), c.mType);
+        ASSERT_NE(at, types.end()) << c.mType;
+        options += Choose(type->rect, static_cast<int>(at - types.begin())) + " --wait 0.8" + ProbeAt(title->rect) +
+                   CaptureHere(run, c.mType);
+    }
+    const auto took = [&](const Run& taken) {
+        return HostRecords(taken.run.result.out, "probe").size() == std::size(cases);
+    };
+    const Run taken = EditorTaking(run, options, took);
+    ASSERT_TRUE(Succeeded(taken.run)) << taken.run.errors;
+    const std::vector<HostFields> probes = HostRecords(taken.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), std::size(cases)) << taken.run.result.out;
+    // The last choice reached the host as the type's step.
+    const auto edited = Edited(taken.run.result.out);
+    const std::string id = IdNamed(taken.run.result.out, "Layer A Insert 1 Distortion Type");
+    ASSERT_TRUE(edited.count(id)) << taken.run.result.out;
+    const auto last = std::find(types.begin(), types.end(), std::end(cases)[-1].mType) - types.begin();
+    EXPECT_NEAR(std::stod(edited.at(id)), static_cast<double>(last) / 15.0, 1e-4);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.mType);
+        // The title drawn over the screen is the shown page's.
+        EXPECT_EQ(probes[k].at("name"), page + c.mAlgorithm + " Screen Page Effect Screen Title");
+        const std::string screenTitle = page + c.mAlgorithm + " Screen Page Effect Screen";
+        const InstalledGui::Element* screen = Gui().ByTitle(screenTitle);
+        ASSERT_NE(screen, nullptr);
+        const Png png = Captured(run, c.mType);
+        ASSERT_GT(png.width, 0);
+        EXPECT_GT(Count(png, screen->rect, Foreground(screenTitle)), 10) << "nothing drawn in " << screenTitle;
+    }
+    // Two curves of the multi distortion, each the one the engine plays: the pictures differ.
+    const InstalledGui::Element* multi = Gui().ByTitle(page + "Multi Screen Page Effect Screen");
+    ASSERT_NE(multi, nullptr);
+    const Png hard = Captured(run, "Hard Clip");
+    const Png scallop = Captured(run, "Scallop Fold");
+    int changed = 0;
+    for (int y = multi->rect.y; y < multi->rect.y + multi->rect.h; ++y)
+        for (int x = multi->rect.x; x < multi->rect.x + multi->rect.w; ++x)
+            changed += hard.At(x, y) != scallop.At(x, y) ? 1 : 0;
     EXPECT_GT(changed, 100);
 }
 

@@ -817,7 +817,9 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
     // are never sent to the engine.
     for (const std::string name :
          {"LayerA_InsertFx1_Compressor_OutGainReduction", "LayerB_InsertFx2_TapeEcho_PeakMeter",
-          "MasterFX_Delay_TapeEcho_PeakMeter", "LayerA_InsertFx2_Disto_TS808_ClippingLED", "ArpSeq_CurrentStep6"})
+          "MasterFX_Delay_TapeEcho_PeakMeter", "LayerA_InsertFx2_Disto_TS808_ClippingLED", "ArpSeq_CurrentStep6",
+          // What the engine makes of a distortion's type: its algorithm and its curve.
+          "LayerB_InsertFx1_Disto_ModuleType", "LayerA_InsertFx2_Disto_MultiDist_DistType"})
     {
         EXPECT_TRUE(byName[name].mHost) << name;
         EXPECT_EQ(attribute(name, "ismetervalue"), "1") << name;
@@ -838,6 +840,37 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
                                                            {"3", "Stream_Synth2DisplayR"},
                                                            {"4", "Stream_MasterOutL"},
                                                            {"5", "Stream_MasterOutR"}}));
+}
+
+TEST(OrvellaContents, EachDistortionTypeIsNamedForWhatTheEnginePlaysForIt)
+{
+    std::map<std::string, std::vector<std::string>> items;
+    std::string text = testsupport::ReadFileBytes(kCommittedContents);
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+         param = param->next_sibling("param"))
+        for (auto* item = param->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+            if (const auto* itemText = item->first_attribute("text"))
+                items[param->first_attribute("name")->value()].push_back(itemText->value());
+    const std::vector<std::string>& types = items["LayerA_InsertFx1_Disto_Type"];
+    const std::vector<std::string>& algorithms = items["LayerA_InsertFx1_Disto_ModuleType"];
+    const std::vector<std::string>& curves = items["LayerA_InsertFx1_Disto_MultiDist_DistType"];
+    ASSERT_EQ(types.size(), 16u);
+    ASSERT_EQ(algorithms, (std::vector<std::string>{"Waveshaper", "Overdrive", "Wavefolder", "Multi"}));
+    ASSERT_EQ(curves.size(), 13u);
+    // The engine's type values: 0 the overdrive, 3 the waveshaper, 9 the wave
+    // folder, every other value the next curve of the multi distortion.
+    std::size_t curve = 0;
+    for (std::size_t t = 0; t < types.size(); ++t)
+    {
+        SCOPED_TRACE(t);
+        if (t == 0 || t == 3 || t == 9)
+            EXPECT_EQ(types[t], algorithms[t == 0 ? 1 : t == 3 ? 0 : 2]);
+        else
+            EXPECT_EQ(types[t], curves[curve++]);
+    }
+    EXPECT_EQ(curve, curves.size());
 }
 
 TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults)

@@ -261,6 +261,7 @@ protected:
         mBuilder = std::make_unique<CollectionBuilder>(mModel, mRoot.get(), mPresetManager);
         mBuilder->mProductWidgets = mProductWidgets;
         mBuilder->GetShared().mSamplesManager = mSamplesManager;
+        mBuilder->GetShared().mSampleMemories = mSampleMemories;
         return mBuilder->BuildUI(path, "", "", true, nullptr);
     }
     std::string BuildError() const { return mBuilder ? mBuilder->GetBuildError() : std::string(); }
@@ -307,6 +308,8 @@ protected:
     /** Handed to every builder Build makes. */
     std::function<ui::SmartComponent*(const rapidxml::xml_node<>*, const std::string&, ui::SShared&)> mProductWidgets;
     void* mSamplesManager = nullptr;
+    /** The sample memories the builders hold before their own (the test's). */
+    std::vector<ui::ISampleMemory*> mSampleMemories;
     /** Handed to every builder Build makes: the widgets' way to the edit history. */
     ui::IUIPresetManager* mPresetManager = nullptr;
     std::unique_ptr<ui::SmartComponent> mRoot;

@@ -93,7 +93,6 @@ TEST_F(ChainTest, EachTagReachesItsCreatorAndOtherTagsGiveNull)
                           {"arp-keyboar", keyboard, nullptr},
                           {"DriveScreen", "", nullptr},
                           {"unisonscreen", "", nullptr},
-                          {"wt-frame-visualizer", "", nullptr},
                           {"smartcomponent", "", nullptr}};
     for (const Case& c : cases)
     {
@@ -111,6 +110,17 @@ TEST_F(ChainTest, EachTagReachesItsCreatorAndOtherTagsGiveNull)
             EXPECT_NE(dynamic_cast<qz::ArpRhythmVisualizer*>(made.get()), nullptr);
         else
             EXPECT_NE(dynamic_cast<qz::ArpGateVisualizer*>(made.get()), nullptr);
+    }
+    // The frame view reaches its creator, which requires its memory's index.
+    try
+    {
+        Create("<wt-frame-visualizer/>");
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Attribute (memory-index) required not defined", 0), 0u)
+            << error.what();
     }
     // A nameless element is the empty tag: none.
     rapidxml::xml_document<> document;

@@ -10,12 +10,14 @@
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
+#include "qzcommon/src/gui/effects/MultiBandCompScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/PitchShiftDelayScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
+#include "qzcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "CException.h"
 #include "distortion/MultiDistCurves.h"
@@ -126,7 +128,9 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
     {
         const char* mTag;
         Check mIs; // null: no widget
-    } cases[] = {{"drivescreen", &Is<qz::DriveScreen>},
+    } cases[] = {{"multibandcompscreen", &Is<qz::MultiBandCompScreen>},
+                 {"MultiBandCompScreen", nullptr},
+                 {"drivescreen", &Is<qz::DriveScreen>},
                  {"multidistscreen", &Is<qz::MultiDistScreen>},
                  {"bitcrusherscreen", &Is<qz::BitCrusherScreen>},
                  {"wavefolderscreen", &Is<qz::WaveFolderScreen>},
@@ -463,12 +467,13 @@ TEST_F(ScreenTest, TheShiftersDotsFollowTheTimeAndSpreadOverTheRow)
     {
         float mTime, mSync, mSynced;
         std::vector<float> mTs; // the dots' places along the row
-    } cases[] = {{0.0f, 0.0f, 0.0f, {0, 1 / 9.0f, 2 / 9.0f, 3 / 9.0f, 4 / 9.0f, 5 / 9.0f, 6 / 9.0f, 7 / 9.0f, 8 / 9.0f, 1}},
-                 {1.0f, 0.0f, 0.0f, {0, 1}},
-                 {0.6875f, 0.0f, 0.0f, {0, 1 / 3.5f, 2 / 3.5f, 3 / 3.5f}}, // 4.5 dots: four show
-                 {0.75f, 0.0f, 0.0f, {0, 1 / 3.0f, 2 / 3.0f, 1}},
-                 {0.0f, 1.0f, 0.75f, {0, 1 / 3.0f, 2 / 3.0f, 1}}, // synced: 10 - 8 x 0.75
-                 {0.0f, 1.0f, 1.0f, {0, 1}}};
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f, {0, 1 / 9.0f, 2 / 9.0f, 3 / 9.0f, 4 / 9.0f, 5 / 9.0f, 6 / 9.0f, 7 / 9.0f, 8 / 9.0f, 1}},
+        {1.0f, 0.0f, 0.0f, {0, 1}},
+        {0.6875f, 0.0f, 0.0f, {0, 1 / 3.5f, 2 / 3.5f, 3 / 3.5f}}, // 4.5 dots: four show
+        {0.75f, 0.0f, 0.0f, {0, 1 / 3.0f, 2 / 3.0f, 1}},
+        {0.0f, 1.0f, 0.75f, {0, 1 / 3.0f, 2 / 3.0f, 1}}, // synced: 10 - 8 x 0.75
+        {0.0f, 1.0f, 1.0f, {0, 1}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.mTime << " sync " << c.mSync << " synced " << c.mSynced);
@@ -1162,7 +1167,7 @@ protected:
     ScreenPixelsTest() : mWindow(400, 200) {}
 
     /** The screen drawn as the views' pass does; every pixel, rows from the bottom. */
-    std::vector<gltest::Pixel> Render(qz::IFXScreen& screen)
+    std::vector<gltest::Pixel> Render(ui::SmartComponent& screen)
     {
         screen.SetRenderingContext(&mWindow.GetRecord());
         std::vector<gltest::Pixel> pixels;
@@ -1414,5 +1419,563 @@ TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundI
         EXPECT_EQ(after, before);
     }
 }
+
+// ---------------------------------------------------------------- multiband compressor
+
+/** The three-band compressor's fifteen values: thresholds over -60..0 dB
+    (one decimal), ratios over 1..100, the two band switches and the mode. */
+class MultiBandTest : public ScreenTest
+{
+protected:
+    MultiBandTest()
+    {
+        for (const char* band : {"low-", "mid-", "high-"})
+            for (const char* side : {"below-", "above-"})
+            {
+                const std::string name = std::string(band) + side;
+                ModelParam& threshold = mModel.Add(name + "thresh", 0, 0.5f);
+                threshold.mMapping.SetRange(-60.0f, 0.0f);
+                threshold.mMapping.SetUserValues(1, 0);
+                threshold.mDefault = std::string(side) == "below-" ? 0.25f : 0.75f;
+                ModelParam& ratio = mModel.Add(name + "ratio", 0, 0.5f);
+                ratio.mMapping.SetRange(1.0f, 100.0f);
+                ratio.mDefault = 1.0f;
+            }
+        mModel.Add("low-onoff", 2, 1.0f);
+        mModel.Add("high-onoff", 2, 1.0f);
+        mModel.Add("mode", 2, 0.0f);
+    }
+    static std::string Params()
+    {
+        std::string params;
+        for (const std::string& role : qz::MultiBandCompScreen::Roles())
+            params += Param(role, role);
+        return params;
+    }
+    qz::MultiBandCompScreen& Screen(int w = 300, int h = 100)
+    {
+        return BuildScreen<qz::MultiBandCompScreen>(
+            "multibandcompscreen", Params(), w, h,
+            R"(fg-color="FFFFC000" border-color="FF808080" bg-color="FF000000")");
+    }
+};
+
+TEST_F(MultiBandTest, TheFactoryBindsTheFifteenValuesAndRefusesAnother)
+{
+    const std::vector<std::string>& roles = qz::MultiBandCompScreen::Roles();
+    ASSERT_EQ(roles.size(), 15u);
+    EXPECT_EQ(roles[0], "low-below-thresh");
+    EXPECT_EQ(roles[3], "low-above-ratio");
+    EXPECT_EQ(roles[5], "mid-below-ratio");
+    EXPECT_EQ(roles[10], "high-above-thresh");
+    EXPECT_EQ(roles[12], "low-onoff");
+    EXPECT_EQ(roles[14], "mode");
+    qz::MultiBandCompScreen& screen = Screen();
+    for (std::size_t role = 0; role < roles.size(); ++role)
+        EXPECT_EQ(screen.GetRoleParamId(role), static_cast<int>(mModel[roles[role]].mId)) << roles[role];
+    XmlElement element("<multibandcompscreen>" + Param("low-below-thresh", "mid-onoff") + "</multibandcompscreen>");
+    try
+    {
+        qz::CreateFXScreen(element.Node(), "Bands", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Bands : unsupported parameter mid-onoff"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(MultiBandTest, TheHandlesStandInTheirColumnsAndTheMidSpreadsOverHiddenNeighbours)
+{
+    const std::array<float, 6> f = {0.1f, 0.9f, 0.2f, 0.8f, 0.3f, 0.7f};
+    const struct
+    {
+        bool mLow, mHigh, mMode;
+        float mMidX, mMidW;
+    } cases[] = {{true, true, false, 110.0f, 80.0f},
+                 {false, true, false, 10.0f, 180.0f},
+                 {false, false, false, 10.0f, 280.0f},
+                 {true, false, false, 110.0f, 180.0f},
+                 {true, true, true, 110.0f, 80.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mLow << c.mHigh << c.mMode);
+        const qz::MultiBandCompScreen::Handles h =
+            qz::MultiBandCompScreen::LayOut(300.0f, 100.0f, c.mLow, c.mHigh, c.mMode, f);
+        EXPECT_EQ(h[0].isEmpty(), !c.mLow || c.mMode);
+        EXPECT_EQ(h[1].isEmpty(), !c.mLow);
+        EXPECT_EQ(h[2].isEmpty(), c.mMode);
+        EXPECT_EQ(h[4].isEmpty(), !c.mHigh || c.mMode);
+        EXPECT_EQ(h[5].isEmpty(), !c.mHigh);
+        // Centred on the threshold's height, 8 % of the height high.
+        EXPECT_FLOAT_EQ(h[3].getX(), c.mMidX);
+        EXPECT_FLOAT_EQ(h[3].getWidth(), c.mMidW);
+        EXPECT_NEAR(h[3].getY(), (0.96f - 0.8f) * 100.0f, 1e-4f);
+        EXPECT_NEAR(h[3].getCentreY(), (1.0f - 0.8f) * 100.0f, 1e-4f);
+        EXPECT_NEAR(h[3].getHeight(), 8.0f, 1e-4f);
+        if (c.mLow)
+        {
+            EXPECT_FLOAT_EQ(h[1].getX(), 10.0f);
+            EXPECT_FLOAT_EQ(h[1].getWidth(), 80.0f);
+        }
+        if (c.mHigh)
+        {
+            EXPECT_FLOAT_EQ(h[5].getX(), 210.0f);
+        }
+    }
+}
+
+TEST_F(MultiBandTest, TheLevelScaleWidensTheThresholdsRangeByFiveAndTheHandlesFollowTheirValues)
+{
+    qz::MultiBandCompScreen& screen = Screen();
+    EXPECT_FLOAT_EQ(screen.GetLevelScale().GetMinimum(), -65.0f);
+    EXPECT_FLOAT_EQ(screen.GetLevelScale().GetMaximum(), 5.0f);
+    // -30 dB is 35 of 70 up the scale: the handle's centre at half the height.
+    mModel.Change("mid-above-thresh", 0.5f);
+    EXPECT_NEAR(screen.GetHandles()[3].getCentreY(), 50.0f, 1e-3f);
+    // 0 dB, 65 of 70 up.
+    mModel.Change("mid-above-thresh", 1.0f);
+    EXPECT_NEAR(screen.GetHandles()[3].getCentreY(), 100.0f * 5.0f / 70.0f, 1e-3f);
+    // Without the low band the mid one starts at the left; without below thresholds none of them shows.
+    mModel.Change("low-onoff", 0.0f);
+    EXPECT_TRUE(screen.GetHandles()[0].isEmpty());
+    EXPECT_FLOAT_EQ(screen.GetHandles()[2].getX(), 10.0f);
+    mModel.Change("mode", 1.0f);
+    EXPECT_TRUE(screen.GetHandles()[2].isEmpty());
+    // The value texts: the plain value with its mapping's precision.
+    EXPECT_EQ(screen.GetValueText(6), "0.0");
+    mModel.Change("mid-above-thresh", 0.7957f);
+    EXPECT_EQ(screen.GetValueText(6), "-12.3");
+}
+
+TEST_F(MultiBandTest, EachZoneIsFoundByItsHandleOrTheSpaceBeyondIt)
+{
+    qz::MultiBandCompScreen& screen = Screen();
+    mModel.Change("mid-below-thresh", 0.25f); // -45 dB
+    mModel.Change("mid-above-thresh", 0.75f); // -15 dB
+    const qz::MultiBandCompScreen::Handles& h = screen.GetHandles();
+    const float below = h[2].getCentreY(), above = h[3].getCentreY();
+    ASSERT_GT(below, above);
+    const struct
+    {
+        float mX, mY;
+        int mZone;
+    } cases[] = {{150.0f, below, 4},
+                 {150.0f, 98.0f, 5},
+                 {150.0f, above, 6},
+                 {150.0f, 2.0f, 7},
+                 {150.0f, 0.5f * (below + above), 12},
+                 {100.0f, 98.0f, 12}, // between the low and the mid columns' handles
+                 {195.0f, 2.0f, 12},
+                 {20.0f, 98.0f, 1},
+                 {290.0f, 2.0f, 12}, // the right edge is outside
+                 {280.0f, 2.0f, 11}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mX << "," << c.mY);
+        screen.HoverAt({c.mX, c.mY});
+        EXPECT_EQ(screen.GetHoverZone(), c.mZone);
+        EXPECT_EQ(screen.GetTooltipFlag(), c.mZone != qz::MultiBandCompScreen::kNoZone);
+        std::vector<lib::TooltipEntry> entries;
+        screen.FillTooltipEntries(entries);
+        ASSERT_EQ(entries.size(), c.mZone == qz::MultiBandCompScreen::kNoZone ? 0u : 1u);
+        if (!entries.empty())
+        {
+            EXPECT_EQ(
+                entries[0].mParamId,
+                static_cast<int>(mModel[qz::MultiBandCompScreen::Roles()[static_cast<std::size_t>(c.mZone)]].mId));
+        }
+    }
+    // Without below handles the space under the thresholds is no zone.
+    mModel.Change("mode", 1.0f);
+    screen.HoverAt({150.0f, 98.0f});
+    EXPECT_EQ(screen.GetHoverZone(), qz::MultiBandCompScreen::kNoZone);
+}
+
+TEST_F(MultiBandTest, ThresholdsNeverCrossAndRatiosDragIncrementallyOver600Pixels)
+{
+    qz::MultiBandCompScreen& screen = Screen();
+    mModel.Change("low-below-thresh", 0.25f);
+    mModel.Change("low-above-thresh", 0.5f);
+    // The below handle up by 40 of the 100 pixels: past the above threshold, which follows.
+    const juce::Point<float> start = screen.GetHandles()[0].getCentre();
+    screen.HoverAt(start);
+    ASSERT_EQ(screen.GetHoverZone(), 0);
+    screen.PressAt(start);
+    screen.DragTo(start.translated(0.0f, -40.0f), false);
+    EXPECT_NEAR(mModel["low-below-thresh"].mValue, 0.65f, 1e-5f);
+    EXPECT_NEAR(mModel["low-above-thresh"].mValue, 0.65f, 1e-5f);
+    // The above handle down under the below threshold pushes it down.
+    mModel.Change("low-below-thresh", 0.4f);
+    mModel.Change("low-above-thresh", 0.8f);
+    const juce::Point<float> above = screen.GetHandles()[1].getCentre();
+    screen.HoverAt(above);
+    ASSERT_EQ(screen.GetHoverZone(), 2);
+    screen.PressAt(above);
+    screen.DragTo(above.translated(0.0f, 50.0f), false);
+    EXPECT_NEAR(mModel["low-above-thresh"].mValue, 0.3f, 1e-5f);
+    EXPECT_NEAR(mModel["low-below-thresh"].mValue, 0.3f, 1e-5f);
+    // A double-click returns the threshold to its default; the other stays under it.
+    screen.ResetHovered();
+    EXPECT_FLOAT_EQ(mModel["low-above-thresh"].mValue, 0.75f);
+    EXPECT_NEAR(mModel["low-below-thresh"].mValue, 0.3f, 1e-5f);
+    // The ratio over the above handle: 60 pixels are a tenth, with ctrl a hundredth, step by step.
+    screen.HoverAt({20.0f, 1.0f});
+    ASSERT_EQ(screen.GetHoverZone(), 3);
+    screen.PressAt({20.0f, 1.0f});
+    screen.DragTo({20.0f, -29.0f}, false);
+    screen.DragTo({20.0f, -59.0f}, false);
+    EXPECT_NEAR(mModel["low-above-ratio"].mValue, 0.6f, 1e-5f);
+    screen.DragTo({20.0f, 1.0f}, true);
+    EXPECT_NEAR(mModel["low-above-ratio"].mValue, 0.59f, 1e-5f);
+    screen.ResetHovered();
+    EXPECT_FLOAT_EQ(mModel["low-above-ratio"].mValue, 1.0f);
+    // Off every zone nothing is edited.
+    int edits = 0;
+    for (const std::string& role : qz::MultiBandCompScreen::Roles())
+        edits += mModel[role].mEdits;
+    screen.HoverAt({100.0f, 50.0f});
+    screen.PressAt({100.0f, 50.0f});
+    screen.DragTo({100.0f, 0.0f}, false);
+    screen.ResetHovered();
+    int after = 0;
+    for (const std::string& role : qz::MultiBandCompScreen::Roles())
+        after += mModel[role].mEdits;
+    EXPECT_EQ(after, edits);
+}
+
+TEST_F(MultiBandTest, TheGridShowsOutsideTheZonesAndASqueezedZoneIsFilledInTheBlend)
+{
+    qz::MultiBandCompScreen& screen = Screen(300, 140);
+    // The mid band alone, across the screen; its thresholds at -45 and -15 dB
+    // (centre lines at 100 and 40), its ratios at 1: the zones' scales are
+    // the level scale itself.
+    mModel.Change("low-onoff", 0.0f);
+    mModel.Change("high-onoff", 0.0f);
+    mModel.Change("mid-below-thresh", 0.25f);
+    mModel.Change("mid-above-thresh", 0.75f);
+    mModel.Change("mid-below-ratio", 0.0f);
+    mModel.Change("mid-above-ratio", 0.0f);
+    const qz::MultiBandCompScreen::Handles& h = screen.GetHandles();
+    ASSERT_NEAR(h[2].getCentreY(), 100.0f, 1e-3f);
+    ASSERT_NEAR(h[3].getCentreY(), 40.0f, 1e-3f);
+    int paints = 0;
+    const auto paint = [&] {
+        juce::Image image(juce::Image::ARGB, 300, 140, true);
+        {
+            juce::Graphics g(image);
+            screen.PaintBackground(g);
+        }
+        // Each picture as a PNG, for a look, when a folder is given.
+        if (const char* folder = std::getenv("ORVELLA_TEST_PNG_DIR"); folder != nullptr)
+        {
+            juce::File file = juce::File(folder).getChildFile("multibandcomp-" + std::to_string(++paints) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+        return image;
+    };
+    const juce::Colour grey(0xFF808080u), amber(0xFFFFC000u);
+    // The level scale's lines every 10 dB, at (5 - level) / 70 of the height from the top.
+    const auto rowOf = [](float level) { return static_cast<int>(std::lround((5.0f - level) * 2.0f)); };
+    juce::Image image = paint();
+    for (const float level : {-60.0f, -30.0f, 0.0f})
+    {
+        EXPECT_EQ(image.getPixelAt(5, rowOf(level)), grey) << level;
+        EXPECT_EQ(image.getPixelAt(5, rowOf(level) + 5).getAlpha(), 0) << level;
+    }
+    // Between the thresholds the column shows the grid; in the zones their own lines.
+    EXPECT_EQ(image.getPixelAt(150, rowOf(-30.0f)), grey);
+    EXPECT_EQ(image.getPixelAt(150, rowOf(-10.0f)), grey);
+    EXPECT_EQ(image.getPixelAt(150, rowOf(-50.0f)), grey);
+    EXPECT_EQ(image.getPixelAt(150, rowOf(-50.0f) + 5).getAlpha(), 0);
+    // The zones' outlines in the foreground colour, the border lines across the top and bottom.
+    EXPECT_EQ(image.getPixelAt(static_cast<int>(h[3].getX()) + 1, 20), amber);
+    EXPECT_EQ(image.getPixelAt(static_cast<int>(h[2].getRight()) - 1, 120), amber);
+    EXPECT_EQ(image.getPixelAt(150, 1), grey);
+    EXPECT_EQ(image.getPixelAt(150, 138), grey);
+
+    // A ratio of 100 puts 200 steps of 10 dB into the 40 pixels beyond the
+    // above threshold, where 20 lines fit: the zone is filled, blended
+    // (1 - 20/200)^5 of the way from the border colour to the foreground.
+    mModel.Change("mid-above-ratio", 1.0f);
+    image = paint();
+    const float blend = std::pow(1.0f - 20.0f / 200.0f, 5.0f);
+    EXPECT_EQ(image.getPixelAt(150, 20), grey.interpolatedWith(amber, blend));
+    EXPECT_EQ(image.getPixelAt(150, rowOf(-30.0f)), grey);
+    // The alpha colour, when set, is what the blend goes towards; a text that is no number keeps it.
+    screen.SetAlphaColour("FF0000FF");
+    screen.SetAlphaColour("no colour");
+    EXPECT_EQ(screen.GetAlphaColour(), 0xFF0000FFu);
+    mModel.Change("mid-below-ratio", 1.0f);
+    image = paint();
+    EXPECT_EQ(image.getPixelAt(150, 120), grey.interpolatedWith(juce::Colour(0xFF0000FFu), blend));
+    EXPECT_EQ(image.getPixelAt(150, 20), grey.interpolatedWith(juce::Colour(0xFF0000FFu), blend));
+}
+
+// ---------------------------------------------------------------- wavetable frame view
+
+/** A memory of two slots whose samples the test puts in as the decoder would. */
+class FrameMemory : public ui::MultiSampleMemory
+{
+public:
+    explicit FrameMemory(int index) : MultiSampleMemory("Tables", nullptr, {}, {9001, 9002}, index, 60000, nullptr) {}
+    ~FrameMemory() override { StopDecoding(); }
+    /** A table of `frames` frames, value(frame, i) at index i of a frame. */
+    template <class F>
+    void Put(std::int64_t slot, std::size_t frames, F value)
+    {
+        SampleData sample;
+        sample.channels = 1;
+        sample.frames = static_cast<std::int64_t>(frames * qz::WTFrameVisualizer::kFrameSize);
+        for (std::size_t f = 0; f < frames; ++f)
+            for (std::size_t i = 0; i < qz::WTFrameVisualizer::kFrameSize; ++i)
+                sample.left.push_back(value(f, i));
+        TakeSample(slot, std::move(sample));
+    }
+};
+
+class FrameViewTest : public ScreenPixelsTest
+{
+protected:
+    FrameViewTest()
+    {
+        mModel.Add("Pos", 0, 0.0f);
+        mModel.Add("PosControl", 0, 0.0f);
+        mModel.Add("Morph", 2, 0.0f);
+        mSampleMemories = {&mFirst, &mSecond};
+        Shared().mSampleMemories = mSampleMemories;
+    }
+    // The memories go before the builder: it keeps none of them.
+    ~FrameViewTest() override { Shared().mSampleMemories.clear(); }
+    static std::string Params(bool control = true)
+    {
+        return Param("Pos", "wt-pos") + (control ? Param("PosControl", "wt-pos-cont") : "") + Param("Morph", "morph");
+    }
+    qz::WTFrameVisualizer& View(int w, int h, const std::string& extra = "", const std::string& params = Params())
+    {
+        return BuildScreen<qz::WTFrameVisualizer>("wt-frame-visualizer", params, w, h,
+                                                  "memory-index=\"1\" listen-slot=\"0\" " + extra);
+    }
+    /** Each frame a level of its own across it: frame f at f / 8. */
+    void PutLevels(std::size_t frames)
+    {
+        mSecond.Put(0, frames, [](std::size_t f, std::size_t) { return static_cast<float>(f) / 8.0f; });
+    }
+    FrameMemory mFirst{0}, mSecond{1};
+};
+
+TEST_F(FrameViewTest, TheFactoryFindsTheMemoryOfTheIndexAndRequiresIt)
+{
+    const struct
+    {
+        const char* mAttributes;
+        const ui::MultiSampleMemory* mMemory;
+    } cases[] = {{R"(memory-index="1" listen-slot="0")", &mSecond},
+                 {R"(memory-index="0" listen-slot="0")", &mFirst},
+                 {R"(memory-index="5" listen-slot="0")", nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mAttributes);
+        XmlElement element(std::string("<wt-frame-visualizer ") + c.mAttributes + "/>");
+        auto made = qz::CreateFXScreen(element.Node(), "Frame", Shared());
+        auto* view = dynamic_cast<qz::WTFrameVisualizer*>(made.get());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->mMemory, c.mMemory);
+        EXPECT_EQ(view->mSlot, 0);
+    }
+    XmlElement missing(R"(<wt-frame-visualizer listen-slot="0"/>)");
+    try
+    {
+        qz::CreateFXScreen(missing.Node(), "Frame", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Attribute (memory-index) required not defined", 0), 0u)
+            << error.what();
+    }
+    XmlElement wrong(R"(<wt-frame-visualizer memory-index="1" listen-slot="0">)" + Param("Pos", "position") +
+                     "</wt-frame-visualizer>");
+    try
+    {
+        qz::CreateFXScreen(wrong.Node(), "Frame", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Frame : unsupported parameter position"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(FrameViewTest, FramesAreResampledThroughTheirValuesAndTheFrameFollowsThePosition)
+{
+    std::vector<float> ramp(qz::WTFrameVisualizer::kFrameSize);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = std::sin(static_cast<float>(i) * 0.01f);
+    // At whole read positions the interpolation gives the frame's own values.
+    const std::vector<float> half = qz::WTFrameVisualizer::Resample(ramp.data(), 1024);
+    ASSERT_EQ(half.size(), 1024u);
+    for (const std::size_t i : {0u, 1u, 500u, 1023u})
+        EXPECT_FLOAT_EQ(half[i], ramp[2 * i]) << i;
+    // Between them a smooth curve through the neighbours.
+    const std::vector<float> more = qz::WTFrameVisualizer::Resample(ramp.data(), 4096);
+    EXPECT_NEAR(more[1001], std::sin(500.5f * 0.01f), 1e-4f);
+    EXPECT_TRUE(qz::WTFrameVisualizer::Resample(ramp.data(), 0).empty());
+
+    const struct
+    {
+        float mPosition;
+        std::size_t mFrames, mShown;
+    } frames[] = {{0.5f, 256, 128}, {1.0f, 256, 255}, {0.0f, 256, 0}, {0.999f, 2, 1}, {0.7f, 1, 0}, {2.0f, 4, 3}};
+    for (const auto& c : frames)
+        EXPECT_EQ(qz::WTFrameVisualizer::FrameIndex(c.mPosition, c.mFrames), c.mShown)
+            << c.mPosition << " of " << c.mFrames;
+
+    const std::vector<float> xs = qz::WTFrameVisualizer::XPositions(5);
+    EXPECT_EQ(xs, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
+    // Levels 0, 1/8, 2/8 over three frames.
+    const qz::WTFrameVisualizer::Frames levels = {std::vector<float>(5, 0.0f), std::vector<float>(5, 0.125f),
+                                                  std::vector<float>(5, 0.25f)};
+    const struct
+    {
+        float mPosition;
+        bool mMorph;
+        std::size_t mFrames;
+        float mLevel;
+    } curves[] = {{1.0f, true, 3, 0.25f},    // the last frame, no blend past it
+                  {0.5f, true, 3, 0.125f},   // on the middle frame
+                  {0.25f, true, 3, 0.0625f}, // half way between the first two
+                  {0.25f, false, 3, 0.125f}, // without morphing frame trunc(0.25 x 4) = 1
+                  {0.3f, true, 1, 0.0f},     // one frame: that frame
+                  {0.9f, false, 1, 0.0f}};
+    for (const auto& c : curves)
+    {
+        SCOPED_TRACE(testing::Message() << c.mPosition << " " << c.mMorph << " " << c.mFrames);
+        std::vector<float> values;
+        qz::WTFrameVisualizer::CurveValues(levels, c.mFrames, c.mPosition, c.mMorph, xs, values);
+        ASSERT_EQ(values.size(), 5u);
+        for (const float v : values)
+            EXPECT_NEAR(v, c.mLevel, 1e-6f);
+    }
+    std::vector<float> none{1.0f};
+    qz::WTFrameVisualizer::CurveValues(levels, 0, 0.5f, false, xs, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(FrameViewTest, TheViewReadsTheSlotsFramesAndSwapsInAFinishedSet)
+{
+    PutLevels(4);
+    qz::WTFrameVisualizer& view = View(103, 100);
+    // 103 pixels less the line's 3: 100 points per frame.
+    EXPECT_EQ(view.GetState().mPointCount, 100u);
+    ASSERT_EQ(view.GetState().mFrameCount, 4u);
+    const std::shared_ptr<const qz::WTFrameVisualizer::Frames> before = view.GetState().mFrames;
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->size(), 4u);
+    EXPECT_EQ((*before)[3].size(), 100u);
+    EXPECT_NEAR((*before)[3][50], 3.0f / 8.0f, 1e-6f);
+    // A new table is another set: the one the render thread may hold stays whole.
+    PutLevels(2);
+    EXPECT_EQ(view.GetState().mFrameCount, 2u);
+    EXPECT_NE(view.GetState().mFrames, before);
+    EXPECT_EQ(before->size(), 4u);
+    EXPECT_NEAR((*before)[3][50], 3.0f / 8.0f, 1e-6f);
+    // Another slot's table is not this view's.
+    mSecond.Put(1, 3, [](std::size_t, std::size_t) { return 0.5f; });
+    EXPECT_EQ(view.GetState().mFrameCount, 2u);
+
+    // The curve: each point at its value of the height, less the line's width; the fill closes on the centre line.
+    mModel.Change("Pos", 1.0f);
+    std::vector<float> xs = qz::WTFrameVisualizer::XPositions(view.GetState().mPointCount), values, curve, fill;
+    qz::WTFrameVisualizer::BuildVertices(view.GetState(), xs, values, curve, fill);
+    ASSERT_EQ(values.size(), 100u);
+    EXPECT_FALSE(curve.empty());
+    ASSERT_EQ(fill.size(), 2u * 100u + 6u);
+    EXPECT_FLOAT_EQ(fill[0], 1.5f);
+    EXPECT_FLOAT_EQ(fill[1], 0.125f * 48.5f + 50.0f);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 5], 50.0f);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 1], fill[1]);
+    // A narrower view than the line has no points and no curve.
+    qz::WTFrameVisualizer& narrow = View(3, 100);
+    EXPECT_EQ(narrow.GetState().mPointCount, 0u);
+    qz::WTFrameVisualizer::BuildVertices(narrow.GetState(), {}, values, curve, fill);
+    EXPECT_TRUE(curve.empty());
+    EXPECT_TRUE(fill.empty());
+}
+
+TEST_F(FrameViewTest, TheAttributesSetTheFillAndABadFillModeIsRefused)
+{
+    qz::WTFrameVisualizer& view = View(100, 100, R"(curve-color="FF20C040" unipolar-fill="1" fill-mode="plain")");
+    // The fill is the curve's colour at 30 % of its alpha: 76 of 255.
+    EXPECT_EQ(view.GetState().mFillColour, 0x4C20C040u);
+    EXPECT_EQ(view.GetState().mCurveColour, 0xFF20C040u);
+    EXPECT_TRUE(view.GetState().mUnipolar);
+    EXPECT_EQ(view.GetState().mFillMode, qz::WTFrameVisualizer::FillMode::kPlain);
+    // Through the attributes map: the mode's texts, another text ignored.
+    const ui::AttributesMap& map = view.GetAttributesMap();
+    EXPECT_EQ(map.GetTypeName(), "wt-frame-visualizer");
+    const ui::AttributesMap::Entry& mode = map.FindAttribute("fill-mode");
+    EXPECT_EQ(mode.mGetter(view).ToString(), "plain");
+    mode.mSetter(view, ui::AttributeValue("none"));
+    EXPECT_EQ(view.GetState().mFillMode, qz::WTFrameVisualizer::FillMode::kNone);
+    mode.mSetter(view, ui::AttributeValue("stripes"));
+    EXPECT_EQ(mode.mGetter(view).ToString(), "none");
+    map.FindAttribute("unipolar-fill").mSetter(view, ui::AttributeValue(false));
+    EXPECT_FALSE(view.GetState().mUnipolar);
+    map.FindAttribute("curve-thickness").mSetter(view, ui::AttributeValue(5.0f));
+    EXPECT_FLOAT_EQ(view.GetState().mThickness, 5.0f);
+    map.FindAttribute("curve-color").mSetter(view, ui::AttributeValue(ui::AttributeValue::Colour{0xFF0000FFu}));
+    EXPECT_EQ(view.GetState().mCurveColour, 0xFF0000FFu);
+    EXPECT_EQ(map.FindAttribute("fill-color").mGetter(view).ToColour(), 0x4C20C040u);
+    EXPECT_FALSE(Build(
+        R"(<wt-frame-visualizer title="Bad" x="0" y="0" w="10" h="10" memory-index="1" listen-slot="0" fill-mode="stripes"/>)"));
+    EXPECT_NE(BuildError().find("WTFrameVisualizer : invalid fill-mode stripes"), std::string::npos) << BuildError();
+    // Without a "morph" parameter the attribute fixes the mode.
+    qz::WTFrameVisualizer& fixed = View(100, 100, R"(morph="1")", Param("Pos", "wt-pos"));
+    EXPECT_TRUE(fixed.GetState().mMorph);
+}
+
+TEST_F(FrameViewTest, A600PixelDragUpMovesThePositionsControlAcrossItsRange)
+{
+    qz::WTFrameVisualizer& view = View(100, 100);
+    view.BeginDragAt(700.0f);
+    view.DragTo(400.0f);
+    EXPECT_NEAR(mModel["PosControl"].mValue, 0.5f, 1e-6f);
+    view.DragTo(100.0f);
+    EXPECT_NEAR(mModel["PosControl"].mValue, 1.0f, 1e-6f);
+    view.DragTo(-200.0f);
+    EXPECT_FLOAT_EQ(mModel["PosControl"].mValue, 1.0f);
+    // Without the control's parameter the mouse edits nothing.
+    qz::WTFrameVisualizer& still = View(100, 100, "", Params(false));
+    const int edits = mModel["Pos"].mEdits + mModel["Morph"].mEdits;
+    still.BeginDragAt(700.0f);
+    still.DragTo(100.0f);
+    EXPECT_EQ(mModel["Pos"].mEdits + mModel["Morph"].mEdits, edits);
+}
+
+TEST_F(FrameViewTest, TheCurveIsDrawnAtTheFramesLevelAndFilledToTheCentreLine)
+{
+    // A table whose frame 1 stands at +0.5 over its whole width.
+    mSecond.Put(0, 2, [](std::size_t f, std::size_t) { return f == 1 ? 0.5f : -0.5f; });
+    qz::WTFrameVisualizer& view = View(400, 200, R"(curve-color="FFFF0000" fill-color="FF0000FF" fill-mode="plain")");
+    mModel.Change("Pos", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(view);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The line at 0.5 x (200 - 3) / 2 + 100 = 149 from the bottom; the fill between it and the centre.
+    EXPECT_GT(Count(pixels, {20, 147, 360, 5}, 255, 0, 0), 300);
+    EXPECT_GT(Count(pixels, {20, 110, 360, 30}, 0, 0, 255), 5000);
+    EXPECT_EQ(Count(pixels, {20, 20, 360, 60}, 0, 0, 255), 0);
+    EXPECT_EQ(Count(pixels, {20, 20, 360, 60}, 255, 0, 0), 0);
+    // Frame 0 under the centre line.
+    mModel.Change("Pos", 0.0f);
+    const std::vector<gltest::Pixel> low = Render(view);
+    EXPECT_GT(Count(low, {20, 49, 360, 5}, 255, 0, 0), 300);
+    EXPECT_GT(Count(low, {20, 60, 360, 30}, 0, 0, 255), 5000);
+}
+
 } // namespace
 } // namespace collectiontest

@@ -24,8 +24,13 @@ namespace Quilvane::JuceQuilvaneLib::QzCommon
 std::unique_ptr<DeclarativeUI::SmartComponent>
 CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
-/** The effect screens by their classes' tags (exact, case-sensitive); null
-    for any other tag. */
+/** The effect screens and the wavetable frame view by their classes' tags
+    (exact, case-sensitive); null for any other tag. */
 std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xml_node<>* element,
                                                               const std::string& name, DeclarativeUI::SShared& shared);
+/** The frame view of the builder's sample memory whose index is the
+    element's (or its style's) required "memory-index"; with no memory of
+    that index, a view of none. */
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateFrameView(const rapidxml::xml_node<>* element,
+                                                               const std::string& name, DeclarativeUI::SShared& shared);
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon

@@ -15,9 +15,9 @@ const std::string PitchShiftDelayScreen::kTag = "pitchshiftdelayscreen";
 
 const std::vector<std::string>& PitchShiftDelayScreen::Roles()
 {
-    static const std::vector<std::string> roles = {"TimeView",   "TimeSyncView", "TimeControl",
-                                                   "TimeSyncControl", "Sync",   "Feedback",
-                                                   "PitchShift", "PitchShiftControl", "Offset"};
+    static const std::vector<std::string> roles = {"TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl",
+                                                   "Sync",     "Feedback",     "PitchShift",  "PitchShiftControl",
+                                                   "Offset"};
     return roles;
 }
 
