@@ -1,5 +1,6 @@
 #include "chromaly_shared/gui/wtbrowser/WTBrowserLists.h"
 
+#include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "SampleBrowser/SampleLibrary.h"
@@ -114,7 +115,8 @@ void WTBrowserItem::mouseExit(const juce::MouseEvent&)
 
 void WTBrowserItem::mouseUp(const juce::MouseEvent& event)
 {
-    if (!event.mouseWasClicked() || !getLocalBounds().contains(event.getPosition()))
+    // However long the press was held: a row is chosen by a slow click too.
+    if (!DeclarativeUI::IsClickRelease(event) || !getLocalBounds().contains(event.getPosition()))
         return;
     if (GetRemoveArea().contains(event.getPosition()))
         mList.OnItemRemoved(*this);
