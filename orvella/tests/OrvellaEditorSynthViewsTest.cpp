@@ -5,7 +5,9 @@
 // a note held on the granular engine, the chosen slot's sample view draws a
 // line at each live grain, and none once the note has ended; a factory
 // wavetable chosen in the wavetable browser is what the engine plays, each
-// of its frames as the file holds it, and what the 3D viewer draws.
+// of its frames as the file holds it, and what the 3D viewer draws; a user
+// bank longer than the browser's box scrolls, so that its last table is
+// chosen by a click.
 
 #include "OrvellaEditorRuns.h"
 
@@ -324,5 +326,57 @@ TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineA
     EXPECT_LT(Difference(played[63], alone[63]), 0.01);
     // Frames far apart in the table sound apart.
     EXPECT_GT(Difference(played[63], alone[32]), 0.15);
+}
+
+TEST_F(OrvellaEditorSynthViews, ALongUserBankScrollsInTheWavetableBrowserSoThatItsLastTableIsChosenByAClick)
+{
+    const InstalledGui::Element* tables = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList");
+    const InstalledGui::Element* box = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList Scroll");
+    ASSERT_NE(tables, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->tag, "zoomablecomponent");
+    // A user bank of 30 tables, far more than the box's height shows; the
+    // part plays its first, so the browser opens on that bank.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-wavetable-bank-data");
+    const std::string bank = folder + "/Quilvane/Samples/User/Wavetables/Many";
+    std::filesystem::create_directories(bank);
+    const std::string factory =
+        std::string(kBundle) + "/Contents/Resources/samples/Factory/Wavetables/Pulse/Pulse Width.wav";
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::copy_file(factory, bank + "/Table " + (i < 10 ? "0" : "") + std::to_string(i) + ".wav");
+    const std::string state = WriteState(folder + "/bank.state", {{"Synth1_Engine_ModuleType", 0.25f}},
+                                         {{"Synth1_Engine_WavetableFilePath", bank + "/Table 00.wav"}});
+    // Rows of 0.076 of the list's width; the list is one row taller than its rows.
+    const int row = std::max(14, int(0.076 * tables->rect.w));
+    ASSERT_LT(box->rect.h, 30 * row);
+    const Rect& r = box->rect;
+    const int barX = r.x + r.w - 4;
+    const Rect lastRow{r.x, r.y + r.h - 2 * row, r.w / 2, row};
+    const std::string run = "orvella-wavetable-bank";
+    const std::string stateOut = folder + "/chosen.state";
+    const Run e =
+        Editor(run,
+               " --state-in-raw " + ShellQuote(state) + WavetableDisplayClicks() + BrowseClicks() +
+                   CaptureHere(run, "top") + " --drag " + std::to_string(barX) + "," + std::to_string(r.y + 8) + "," +
+                   std::to_string(barX) + "," + std::to_string(r.y + r.h + 40) + " --wait 0.5" +
+                   CaptureHere(run, "end") + Click(lastRow) + " --wait 0.5 --state-out-raw " + ShellQuote(stateOut),
+               "XDG_DATA_HOME=" + ShellQuote(folder));
+    ASSERT_TRUE(Succeeded(e.run)) << e.run.errors;
+    // At the top the chosen first row is lit and the scrollbar's thumb stands
+    // at the box's top; dragged to the end, the thumb stands at the bottom and
+    // the first row is gone.
+    const Png top = Captured(run, "top");
+    const Png end = Captured(run, "end");
+    const uint32_t chosen = 0x5C7FA3u, thumb = 0x353B43u;
+    // A place in the first row clear of its name and its remove mark.
+    const int rowX = r.x + r.w / 3, firstRowY = r.y + row / 2;
+    EXPECT_TRUE(Near(top.At(rowX, firstRowY), chosen, 24));
+    EXPECT_FALSE(Near(end.At(rowX, firstRowY), chosen, 24));
+    EXPECT_TRUE(Near(top.At(barX, r.y + 6), thumb, 24));
+    EXPECT_FALSE(Near(top.At(barX, r.y + r.h - 6), thumb, 24));
+    EXPECT_TRUE(Near(end.At(barX, r.y + r.h - 6), thumb, 24));
+    // The last row, reached, is chosen by a click.
+    const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
+    EXPECT_NE(path.find("/User/Wavetables/Many/Table 29.wav"), std::string::npos) << path;
 }
 } // namespace synthviews
