@@ -8,6 +8,7 @@
 // state, so no tree floor applies). The editors keep the picture of their
 // outline, glow and fill between paints and draw it again after an edit.
 
+#include "BenchParameter.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
 #include "widgets/envelopes/BasicMultiPointEnvelopEditor.h"
@@ -35,28 +36,7 @@ namespace
 namespace ql = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
-/** A parameter holding a fixed value. */
-class Parameter : public ui::IParameterController
-{
-public:
-    Parameter(unsigned id, float value, int steps) : mId(id), mValue(value), mSteps(steps) {}
-    unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return mSteps; }
-    float GetNormalizedValue() const override { return mValue; }
-    std::vector<std::string> GetValueNames() const override { return {}; }
-    std::string GetName() const override { return "p"; }
-    std::string GetValueText() const override { return {}; }
-    void SetNormalizedValue(float value) override { mValue = value; }
-    void BeginEdit() override {}
-    void PerformEdit(float value) override { mValue = value; }
-    void EndEdit() override {}
-    void SetChangeCallback(std::function<void()>) override {}
-
-private:
-    unsigned mId;
-    float mValue;
-    int mSteps;
-};
+using benchparams::Parameter;
 
 /** The values of an envelope of `points` points: a zig-zag with bent segments. */
 class Model : public ui::IParameterControllerGenerator

@@ -9,6 +9,7 @@
 
 #include "GLBenchWindow.h"
 
+#include "BenchParameter.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/functions/ADSREnvelope.h"
@@ -34,35 +35,7 @@ namespace ql = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using namespace glbench;
 
-/** A parameter whose value the benchmark changes as the host would. */
-class Parameter : public ui::IParameterController
-{
-public:
-    Parameter(unsigned id, float value, int steps) : mId(id), mValue(value), mSteps(steps) {}
-    unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return mSteps; }
-    float GetNormalizedValue() const override { return mValue; }
-    std::vector<std::string> GetValueNames() const override { return {}; }
-    std::string GetName() const override { return "p"; }
-    std::string GetValueText() const override { return {}; }
-    void SetNormalizedValue(float value) override { mValue = value; }
-    void BeginEdit() override {}
-    void PerformEdit(float value) override { mValue = value; }
-    void EndEdit() override {}
-    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
-    void Change(float value)
-    {
-        mValue = value;
-        if (mCallback)
-            mCallback();
-    }
-
-private:
-    unsigned mId;
-    float mValue;
-    int mSteps;
-    std::function<void()> mCallback;
-};
+using benchparams::Parameter;
 
 const std::vector<std::string> kTitles = {"delay",
                                           "attack",
@@ -137,43 +110,6 @@ void DrawAll(Editors& editors)
     }
 }
 
-/** Times frames of `draw`; before each, when the benchmark's argument asks
-    for dirty frames, `change` runs on this thread and its time is added. A
-    frame's allocations are counted while `draw` runs. */
-template <class Change, class Draw>
-void RunFrames(benchmark::State& state, BenchWindow& window, Change change, Draw draw)
-{
-    const bool dirty = state.range(0) != 0;
-    long frames = 0;
-    long allocations = 0;
-    for (auto _ : state)
-    {
-        double publish = 0.0;
-        if (dirty)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            change();
-            publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        long before = 0;
-        long after = 0;
-        const double seconds = window.Time([&] {
-            before = gAllocations.load();
-            draw();
-            after = gAllocations.load();
-        });
-        if (seconds < 0.0)
-        {
-            state.SkipWithError("no frame rendered");
-            return;
-        }
-        allocations += after - before;
-        ++frames;
-        state.SetIterationTime(seconds + publish);
-    }
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
-}
-
 void BM_AdsrEditorsFrame(benchmark::State& state)
 {
     BenchWindow* window = Window(state);
@@ -182,7 +118,7 @@ void BM_AdsrEditorsFrame(benchmark::State& state)
     auto editors = MakeEditors(*window);
     float phase = 0.0f;
     RunFrames(
-        state, *window,
+        state, *window, gAllocations,
         [&] {
             // The voice moves on in every envelope: the message thread rebuilds and publishes.
             phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
@@ -214,7 +150,7 @@ void BM_FunctionEditorFrame(benchmark::State& state)
     editor.PublishFrame();
     float y = 20.0f;
     RunFrames(
-        state, *window,
+        state, *window, gAllocations,
         [&] {
             // A point dragged: the curve is rebuilt and published on the message thread.
             y = y >= 100.0f ? 20.0f : y + 1.0f;

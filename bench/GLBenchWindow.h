@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -134,6 +135,45 @@ inline void RunTimed(benchmark::State& state, const std::function<void()>& job)
         }
         state.SetIterationTime(seconds);
     }
+}
+
+/** Times frames of `draw`; before each, when the benchmark's argument asks
+    for dirty frames, `change` runs on this thread and its time is added. A
+    frame's allocations (the program's counter `allocations`) are counted
+    while `draw` runs. */
+template <class Change, class Draw>
+void RunFrames(benchmark::State& state, BenchWindow& window, const std::atomic<long>& allocations, Change change,
+               Draw draw)
+{
+    const bool dirty = state.range(0) != 0;
+    long frames = 0;
+    long counted = 0;
+    for (auto _ : state)
+    {
+        double publish = 0.0;
+        if (dirty)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            change();
+            publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        long before = 0;
+        long after = 0;
+        const double seconds = window.Time([&] {
+            before = allocations.load();
+            draw();
+            after = allocations.load();
+        });
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        counted += after - before;
+        ++frames;
+        state.SetIterationTime(seconds + publish);
+    }
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(counted) / static_cast<double>(frames));
 }
 
 } // namespace glbench

@@ -2144,13 +2144,21 @@ def wavetable_browser_overlay(w, depth, browser, prefix):
     list_y, list_h, banks_w = 5 * GRID, PAGE_H - 10 * GRID, 280
     look = [("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
             ("bg-color-selected", COLOURS["tab_on"]), ("hover-color", COLOURS["tab"])]
-    w.names.add(browser + "_BankList")
-    w.add(depth + 1, "<wavetablebanklist%s/>" % attrs([
-        ("title", browser + "_BankList"), ("x", 2 * GRID), ("y", list_y), ("w", banks_w), ("h", list_h)] + look))
-    w.names.add(browser + "_WTList")
-    w.add(depth + 1, "<wavetablelist%s/>" % attrs([
-        ("title", browser + "_WTList"), ("x", banks_w + 4 * GRID), ("y", list_y),
-        ("w", WIDTH - banks_w - 6 * GRID), ("h", list_h), ("wildcard", "*.wav;*.aif;*.aiff")] + look))
+    # Each list in a box of its own that scrolls it (wheel, scrollbar) when
+    # its rows run past the box's height.
+    boxes = [("wavetablebanklist", "_BankList", 2 * GRID, banks_w, []),
+             ("wavetablelist", "_WTList", banks_w + 4 * GRID, WIDTH - banks_w - 6 * GRID,
+              [("wildcard", "*.wav;*.aif;*.aiff")])]
+    for tag, suffix, x, width, extra in boxes:
+        w.names.update([browser + suffix, browser + suffix + " Scroll"])
+        w.add(depth + 1, "<zoomablecomponent%s>" % attrs([
+            ("title", browser + suffix + " Scroll"), ("x", x), ("y", list_y), ("w", width), ("h", list_h),
+            ("attached_comp", browser + suffix), ("zooming", "false"), ("show-scrollbar", "vertical"),
+            ("scrollbar-width", 8), ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false"),
+            ("scroll-x-on-drag", "false")]))
+        w.add(depth + 2, "<%s%s/>" % (tag, attrs([
+            ("title", browser + suffix), ("x", 0), ("y", 0), ("w", width - 10), ("h", list_h)] + extra + look)))
+        w.add(depth + 1, "</zoomablecomponent>")
     bottom = PAGE_H - 4 * GRID
     buttons = [("_ImportFile", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
                ("_Close", "Close", WIDTH - 14 * GRID)]

@@ -900,9 +900,12 @@ class WrittenGui(unittest.TestCase):
             self.assertEqual(len(browsers), 1)
             browser = browsers[0]
             self.assertEqual(browser.attrib.get("visible"), "false")
-            children = {c.tag: c.get("title") for c in browser.element}
-            self.assertEqual(children["wavetablebanklist"], browser.title + "_BankList")
-            self.assertEqual(children["wavetablelist"], browser.title + "_WTList")
+            # Each list in a box of its own that scrolls it vertically.
+            boxes = {c.get("attached_comp"): c for c in browser.element if c.tag == "zoomablecomponent"}
+            for suffix, tag in (("_BankList", "wavetablebanklist"), ("_WTList", "wavetablelist")):
+                box = boxes[browser.title + suffix]
+                self.assertEqual([(c.tag, c.get("title")) for c in box], [(tag, browser.title + suffix)])
+                self.assertEqual((box.get("show-scrollbar"), box.get("zooming")), ("vertical", "false"))
             titles = [c.get("title") for c in browser.element]
             for suffix in ("_Close", "_ImportFolder", "_ImportFile"):
                 self.assertIn(browser.title + suffix, titles)

@@ -9,6 +9,7 @@
 #include "chromaly_shared/gui/wtbrowser/WavetableLibrary.h"
 
 #include "Preset/ISamplesManager.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,14 +79,24 @@ protected:
     }
     ~WavetableBrowserTest() override { fs::remove_all(mRoot); }
 
-    cs::WavetableBrowser& Browser()
+    /** The two lists side by side, each as tall as the browser. */
+    static constexpr const char* kPlainLists = R"(<wavetablebanklist title="B_BankList" x="0" y="0" w="200" h="300"/>)"
+                                               R"(<wavetablelist title="B_WTList" x="200" y="0" w="300" h="300"/>)";
+    /** The two lists in scrolling boxes of 120 and 150 pixels. */
+    static constexpr const char* kScrolledLists =
+        R"(<zoomablecomponent title="BS" x="0" y="0" w="200" h="120" attached_comp="B_BankList" zooming="false")"
+        R"( show-scrollbar="vertical" scrollbar-width="8" button-combos="false" scroll-x-on-drag="false">)"
+        R"(<wavetablebanklist title="B_BankList" x="0" y="0" w="190" h="120"/></zoomablecomponent>)"
+        R"(<zoomablecomponent title="WS" x="200" y="0" w="300" h="150" attached_comp="B_WTList" zooming="false")"
+        R"( show-scrollbar="vertical" scrollbar-width="8" button-combos="false" scroll-x-on-drag="false">)"
+        R"(<wavetablelist title="B_WTList" x="0" y="0" w="290" h="150"/></zoomablecomponent>)";
+
+    cs::WavetableBrowser& Browser(const std::string& lists = kPlainLists)
     {
         const bool built =
             Build(R"(<wavetablebrowser title="B" x="0" y="0" w="600" h="300" param="Path" default-bank="Basic")"
-                  R"( default-wt="Basic Shapes.wav" default-user-bank="Mine" bank-subfolder="WT">)"
-                  R"(<wavetablebanklist title="B_BankList" x="0" y="0" w="200" h="300"/>)"
-                  R"(<wavetablelist title="B_WTList" x="200" y="0" w="300" h="300"/>)"
-                  R"(<button title="B_Close" x="500" y="0" w="50" h="20"/>)"
+                  R"( default-wt="Basic Shapes.wav" default-user-bank="Mine" bank-subfolder="WT">)" +
+                  lists + R"(<button title="B_Close" x="500" y="0" w="50" h="20"/>)"
                   R"(<button title="B_ImportFolder" x="500" y="20" w="50" h="20"/>)"
                   R"(<button title="B_ImportFile" x="500" y="40" w="50" h="20"/>)"
                   R"(</wavetablebrowser>)");
@@ -295,6 +306,104 @@ TEST_F(WavetableBrowserTest, ListsTakeTheirExtensionsAndOrderFromTheirAttributes
     EXPECT_EQ(list.GetExtensions(), (std::vector<std::string>{".wav", ".aif"}));
     EXPECT_EQ(Wavetables().GetDeleteConfirmation("A.wav"),
               "Are you sure you want to delete wavetable A.wav ? This will affect all presets using this wavetable.");
+}
+
+/** The visible rows of a scrolled list: the first and the last row whose
+    middle lies in the container's visible area. */
+std::pair<int, int> VisibleRows(const cs::WTBrowserList& list)
+{
+    const juce::Viewport& viewport = list.GetScrollContainer()->GetViewport();
+    int first = -1, last = -1;
+    for (std::size_t i = 0; i < list.GetItemCount(); ++i)
+    {
+        const int middle = list.GetItem(i).getBounds().getCentreY() - viewport.getViewPositionY();
+        if (middle >= 0 && middle < viewport.getMaximumVisibleHeight())
+        {
+            first = first < 0 ? int(i) : first;
+            last = int(i);
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(WavetableBrowserTest, ALongBankScrollsByWheelScrollbarAndSteppingSoThatEveryRowCanBeChosen)
+{
+    for (int i = 0; i < 30; ++i)
+        Touch(mRoot / ("User/WT/Many/T" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav"));
+    for (const char* bank : {"B1", "B2", "B3", "B4", "B5"})
+        Touch(mRoot / "User/WT" / bank / "x.wav");
+    cs::WavetableBrowser& browser = Browser(kScrolledLists);
+    cs::WavetableList& list = Wavetables();
+    cs::WavetableBankList& banks = Banks();
+    ASSERT_NE(list.GetScrollContainer(), nullptr);
+    ASSERT_NE(banks.GetScrollContainer(), nullptr);
+    // Banks: Basic, Pulse, Mine, B1 to B5, Many, in rows of 32 pixels every 38.
+    SetValue((mRoot / "User/WT/B5/x.wav").string());
+    CallSlot(browser, "ShowBrowser");
+    const juce::Viewport& bankView = banks.GetScrollContainer()->GetViewport();
+    EXPECT_EQ(bankView.getViewPositionY(), 0);
+    // Stepping past B5's only table goes into Many, whose row the bank list scrolls to.
+    CallSlot(browser, "LoadNext");
+    ASSERT_EQ(Value(), (mRoot / "User/WT/Many/T00.wav").string());
+    ASSERT_EQ(banks.GetSelectedIndex(), 8);
+    EXPECT_EQ(banks.getHeight(), 10 * 38);
+    EXPECT_EQ(bankView.getViewPositionY(), banks.getHeight() - 120);
+    EXPECT_EQ(VisibleRows(banks).second, 8);
+    ASSERT_EQ(list.GetItemCount(), 30u);
+    // The list is as tall as its rows (and one more), in a box of 150
+    // pixels, also once the editor has laid its boxes out again.
+    Built<lib::ZoomableComponent>("WS").LayoutChildren();
+    const int row = list.GetItem(0).getHeight();
+    ASSERT_EQ(row, 22);
+    EXPECT_EQ(list.getHeight(), 31 * row);
+    juce::Viewport& view = list.GetScrollContainer()->GetViewport();
+    EXPECT_EQ(view.getMaximumVisibleHeight(), 150);
+    EXPECT_EQ(VisibleRows(list), std::make_pair(0, 6));
+    // Stepping down keeps the chosen row three rows above the box's bottom
+    // edge, as far as the rows go; stepping up three rows below its top.
+    for (int i = 0; i < 12; ++i)
+        CallSlot(browser, "LoadNext");
+    ASSERT_EQ(list.GetSelectedIndex(), 12);
+    EXPECT_EQ(list.GetItem(12).getY() - view.getViewPositionY(), 150 - 3 * row);
+    for (int i = 12; i < 29; ++i)
+        CallSlot(browser, "LoadNext");
+    EXPECT_EQ(Value(), (mRoot / "User/WT/Many/T29.wav").string());
+    EXPECT_EQ(view.getViewPositionY(), list.getHeight() - 150);
+    for (int i = 29; i > 9; --i)
+        CallSlot(browser, "LoadPrevious");
+    ASSERT_EQ(list.GetSelectedIndex(), 9);
+    EXPECT_EQ(list.GetItem(9).getY() - view.getViewPositionY(), 3 * row);
+
+    // In a window: the wheel over the rows scrolls them, the scrollbar
+    // dragged to its end shows the last row, and a click there chooses it,
+    // however long its press is held.
+    juce::ComponentPeer& peer = ShowInWindow();
+    view.setViewPosition(0, 0);
+    juce::MouseWheelDetails wheel{0.0f, -0.5f, false, false, false};
+    mTime += 20;
+    peer.handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, {300.0f, 60.0f}, mTime, wheel);
+    EXPECT_GT(view.getViewPositionY(), 0);
+    view.setViewPosition(0, 0);
+    const juce::Rectangle<int> thumb = view.getVerticalScrollBar().getBounds();
+    ASSERT_TRUE(view.getVerticalScrollBar().isVisible());
+    const juce::Point<float> grip(float(200 + thumb.getCentreX()), 4.0f);
+    Pointer(peer, grip, false);
+    Pointer(peer, grip, true);
+    for (float y = 10.0f; y <= 160.0f; y += 10.0f)
+        Pointer(peer, {grip.x, y}, true);
+    Pointer(peer, {grip.x, 160.0f}, false);
+    // The scrollbar tells the viewport on the message loop's next turn.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(view.getViewPositionY(), list.getHeight() - 150);
+    EXPECT_EQ(VisibleRows(list).second, 29);
+    const juce::Rectangle<int> last = list.GetItem(29).getBounds().translated(200, -view.getViewPositionY());
+    const juce::Point<float> click = last.getCentre().toFloat();
+    // The click is a slow one: its press is held half a second.
+    Pointer(peer, click, false);
+    Pointer(peer, click, true);
+    mTime += 500;
+    Pointer(peer, click, false);
+    EXPECT_EQ(Value(), (mRoot / "User/WT/Many/T29.wav").string());
 }
 } // namespace
 } // namespace collectiontest

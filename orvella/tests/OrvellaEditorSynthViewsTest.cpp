@@ -3,7 +3,11 @@
 // part's partial viewer stands the partials' bars above its centre line,
 // and after the release they fade out, leaving the centre line alone; with
 // a note held on the granular engine, the chosen slot's sample view draws a
-// line at each live grain, and none once the note has ended.
+// line at each live grain, and none once the note has ended; a factory
+// wavetable chosen in the wavetable browser is what the engine plays, each
+// of its frames as the file holds it, and what the 3D viewer draws; a user
+// bank longer than the browser's box scrolls, so that its last table is
+// chosen by a click.
 
 #include "OrvellaEditorRuns.h"
 
@@ -17,6 +21,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace editorpages;
 
@@ -173,5 +178,205 @@ TEST_F(OrvellaEditorSynthViews, AHeldGranularNoteDrawsItsLiveGrainsOnTheSlotsSam
     EXPECT_GE(grains.size(), 4u);
     // None after the note ended; the start marker stays.
     EXPECT_TRUE(MarkerColumnsAfterTheStart(r.png, rect).empty());
+}
+
+/** The first synth part's wavetable display: its 3D viewer and the browser's lists. */
+const char* const k3DViewer = "Parts Synth 1 Oscillator Page Display Wavetable 3D Viewer";
+const char* const kWavetableBrowser = "Synth 1 Wavetable Browser";
+/** The 3D viewer's lines in the installed GUI. */
+constexpr uint32_t kTableLine = 0x6FD3C0u;
+
+/** The clicks that show the first synth part's wavetable display (the
+    Parts page, its oscillator section, the 3D view). */
+std::string WavetableDisplayClicks()
+{
+    return Click(Gui().ByTitle("Main Tab 2")->rect) + " --drag 5,630,5,630" +
+           Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+           Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable View Tab 2")->rect) + " --wait 0.5";
+}
+
+/** The click on the display's "..." that opens the wavetable browser, and time for it to show. */
+std::string BrowseClicks()
+{
+    return Click(Gui().ByTitle("Parts Synth 1 Oscillator Page Display Wavetable Wavetable Browse")->rect) +
+           " --wait 1 --drag 5,630,5,630";
+}
+
+/** The pixels of the view in the colour of its lines. */
+int LinePixels(const Png& png, const Rect& view)
+{
+    int pixels = 0;
+    for (int y = view.y; y < view.y + view.h; ++y)
+        for (int x = view.x; x < view.x + view.w; ++x)
+            pixels += Near(png.At(x, y), kTableLine, 48) ? 1 : 0;
+    return pixels;
+}
+
+/** The share of a render's samples from 0.3 s to 0.6 s at 48 kHz whose
+    magnitude is at least 0.7 of the window's peak: about a half for a sine,
+    less for a narrow pulse; a measure of the waveform's shape. */
+double ShareNearThePeak(const testsupport::HostWav& wav)
+{
+    const std::size_t from = 14400, to = std::min<std::size_t>(28800, wav.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = from; i < to; ++i)
+        peak = std::max(peak, std::fabs(wav.left[i]));
+    if (to <= from || peak <= 0.0f)
+        return 0.0;
+    std::size_t near = 0;
+    for (std::size_t i = from; i < to; ++i)
+        near += std::fabs(wav.left[i]) >= 0.7f * peak ? 1 : 0;
+    return double(near) / double(to - from);
+}
+
+/** The root-mean-square difference of two renders from 0.3 s to 0.6 s at
+    48 kHz, over that of the first. */
+double Difference(const testsupport::HostWav& a, const testsupport::HostWav& b)
+{
+    const std::size_t from = 14400, to = std::min({std::size_t(28800), a.left.size(), b.left.size()});
+    double difference = 0.0, level = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+    {
+        difference += double(a.left[i] - b.left[i]) * double(a.left[i] - b.left[i]);
+        level += double(a.left[i]) * double(a.left[i]);
+    }
+    return level > 0.0 ? std::sqrt(difference / level) : 1.0;
+}
+
+TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineAndDrawnByThe3DViewer)
+{
+    SKIP_WITHOUT_TOOL("soxi");
+    const InstalledGui::Element* viewer = Gui().ByTitle(k3DViewer);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->tag, "wt3dviewer");
+    const InstalledGui::Element* banks = Gui().ByTitle(std::string(kWavetableBrowser) + "_BankList");
+    const InstalledGui::Element* tables = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList");
+    ASSERT_NE(banks, nullptr);
+    ASSERT_NE(tables, nullptr);
+    // The first synth part on the wavetable engine (item 1 of 5), its table
+    // the default one: the built-in table, whose first frame is a sine.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-wavetable-state");
+    const std::string plain = WriteState(folder + "/wavetable.state", {{"Synth1_Engine_ModuleType", 0.25f}}, {});
+    // The factory banks in byte order (Basic, Formant, Harmonic, Pulse),
+    // rows of 0.17 of the list's width with gaps of a fifth of a row; the
+    // tables of a bank in rows of 0.076 of their list's width. The Pulse
+    // bank's second table is "Pulse Width.wav", 64 frames from a square to
+    // a narrow pulse.
+    const int bankRow = std::max(16, int(0.17 * banks->rect.w));
+    const int tableRow = std::max(14, int(0.076 * tables->rect.w));
+    const Rect pulseBank{banks->rect.x, banks->rect.y + 3 * (bankRow + bankRow / 5), banks->rect.w / 2, bankRow};
+    const Rect secondTable{tables->rect.x, tables->rect.y + tableRow, tables->rect.w / 2, tableRow};
+    const std::string run = "orvella-wavetable-chosen";
+    const std::string stateOut = folder + "/chosen.state";
+    // Under load a click can land before the browser shows: a run whose state
+    // holds no chosen table is made once more.
+    const auto chosen = [&stateOut](const Run&) {
+        return TextOf(stateOut, "Synth1_Engine_WavetableFilePath").find("Pulse Width.wav") != std::string::npos;
+    };
+    const Run r = EditorTaking(run,
+                               " --state-in-raw " + ShellQuote(plain) + WavetableDisplayClicks() +
+                                   CaptureHere(run, "default") + BrowseClicks() + Click(pulseBank) + " --wait 1" +
+                                   Click(secondTable) + " --wait 0.5" + CaptureHere(run, "browser") +
+                                   Click(Gui().ByTitle(std::string(kWavetableBrowser) + "_Close")->rect) + " --wait 1" +
+                                   CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateOut),
+                               chosen);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
+    ASSERT_NE(path.find("/Quilvane/Samples/Factory/Wavetables/Pulse/Pulse Width.wav"), std::string::npos)
+        << path << " (the bank list at " << banks->rect.x << "," << banks->rect.y << ")";
+    // The file's frames, as sox counts its samples.
+    const std::string samples = testsupport::CommandOutput("soxi -s " + ShellQuote(path));
+    EXPECT_EQ(std::strtol(samples.c_str(), nullptr, 10), 64L * 2048L) << samples;
+    // The 3D viewer draws a line per frame: the chosen table's 64 frames fill
+    // far more of it than the built-in table's four.
+    const Rect& view = viewer->rect;
+    const int before = LinePixels(Captured(run, "default"), view);
+    const int after = LinePixels(Captured(run, "chosen"), view);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 2 * before) << before;
+    // The engine plays it: a note on the chosen table's first frame sounds
+    // unlike the default table's sine.
+    const double sine = ShareNearThePeak(RenderState("orvella-wavetable-plain", plain, true, DataFolderOf(path)));
+    const double first = ShareNearThePeak(RenderState("orvella-wavetable-played", stateOut, true, DataFolderOf(path)));
+    EXPECT_GT(std::fabs(first - sine), 0.15) << sine << " " << first;
+    // The engine holds the file's 64 frames: at the table position k / 63 it
+    // plays the file's frame k, which sounds as that frame cut out by sox
+    // into a table of its own does.
+    const std::string data = DataFolderOf(path);
+    std::map<int, testsupport::HostWav> played, alone;
+    for (const int frame : {32, 63})
+    {
+        const std::string name = "orvella-wavetable-frame-" + std::to_string(frame);
+        const std::string cut = data + "/Quilvane/Samples/User/Wavetables/Frames/" + std::to_string(frame) + ".wav";
+        std::filesystem::create_directories(std::filesystem::path(cut).parent_path());
+        testsupport::CommandOutput("sox " + ShellQuote(path) + " " + ShellQuote(cut) + " trim " +
+                                   std::to_string(frame * 2048) + "s 2048s");
+        ASSERT_EQ(std::strtol(testsupport::CommandOutput("soxi -s " + ShellQuote(cut)).c_str(), nullptr, 10), 2048L);
+        const auto render = [&](const std::string& suffix, const std::string& table, float position) {
+            const std::string state =
+                WriteState(folder + "/" + name + suffix + ".state",
+                           {{"Synth1_Engine_ModuleType", 0.25f}, {"Synth1_Engine_WTOsc_FrameIndex", position}},
+                           {{"Synth1_Engine_WavetableFilePath", table}});
+            return RenderState(name + suffix, state, true, data);
+        };
+        played[frame] = render("", path, float(frame) / 63.0f);
+        alone[frame] = render("-alone", cut, 0.0f);
+    }
+    EXPECT_LT(Difference(played[32], alone[32]), 0.01);
+    EXPECT_LT(Difference(played[63], alone[63]), 0.01);
+    // Frames far apart in the table sound apart.
+    EXPECT_GT(Difference(played[63], alone[32]), 0.15);
+}
+
+TEST_F(OrvellaEditorSynthViews, ALongUserBankScrollsInTheWavetableBrowserSoThatItsLastTableIsChosenByAClick)
+{
+    const InstalledGui::Element* tables = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList");
+    const InstalledGui::Element* box = Gui().ByTitle(std::string(kWavetableBrowser) + "_WTList Scroll");
+    ASSERT_NE(tables, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->tag, "zoomablecomponent");
+    // A user bank of 30 tables, far more than the box's height shows; the
+    // part plays its first, so the browser opens on that bank.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-wavetable-bank-data");
+    const std::string bank = folder + "/Quilvane/Samples/User/Wavetables/Many";
+    std::filesystem::create_directories(bank);
+    const std::string factory =
+        std::string(kBundle) + "/Contents/Resources/samples/Factory/Wavetables/Pulse/Pulse Width.wav";
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::copy_file(factory, bank + "/Table " + (i < 10 ? "0" : "") + std::to_string(i) + ".wav");
+    const std::string state = WriteState(folder + "/bank.state", {{"Synth1_Engine_ModuleType", 0.25f}},
+                                         {{"Synth1_Engine_WavetableFilePath", bank + "/Table 00.wav"}});
+    // Rows of 0.076 of the list's width; the list is one row taller than its rows.
+    const int row = std::max(14, int(0.076 * tables->rect.w));
+    ASSERT_LT(box->rect.h, 30 * row);
+    const Rect& r = box->rect;
+    const int barX = r.x + r.w - 4;
+    const Rect lastRow{r.x, r.y + r.h - 2 * row, r.w / 2, row};
+    const std::string run = "orvella-wavetable-bank";
+    const std::string stateOut = folder + "/chosen.state";
+    const Run e =
+        Editor(run,
+               " --state-in-raw " + ShellQuote(state) + WavetableDisplayClicks() + BrowseClicks() +
+                   CaptureHere(run, "top") + " --drag " + std::to_string(barX) + "," + std::to_string(r.y + 8) + "," +
+                   std::to_string(barX) + "," + std::to_string(r.y + r.h + 40) + " --wait 0.5" +
+                   CaptureHere(run, "end") + Click(lastRow) + " --wait 0.5 --state-out-raw " + ShellQuote(stateOut),
+               "XDG_DATA_HOME=" + ShellQuote(folder));
+    ASSERT_TRUE(Succeeded(e.run)) << e.run.errors;
+    // At the top the chosen first row is lit and the scrollbar's thumb stands
+    // at the box's top; dragged to the end, the thumb stands at the bottom and
+    // the first row is gone.
+    const Png top = Captured(run, "top");
+    const Png end = Captured(run, "end");
+    const uint32_t chosen = 0x5C7FA3u, thumb = 0x353B43u;
+    // A place in the first row clear of its name and its remove mark.
+    const int rowX = r.x + r.w / 3, firstRowY = r.y + row / 2;
+    EXPECT_TRUE(Near(top.At(rowX, firstRowY), chosen, 24));
+    EXPECT_FALSE(Near(end.At(rowX, firstRowY), chosen, 24));
+    EXPECT_TRUE(Near(top.At(barX, r.y + 6), thumb, 24));
+    EXPECT_FALSE(Near(top.At(barX, r.y + r.h - 6), thumb, 24));
+    EXPECT_TRUE(Near(end.At(barX, r.y + r.h - 6), thumb, 24));
+    // The last row, reached, is chosen by a click.
+    const std::string path = TextOf(stateOut, "Synth1_Engine_WavetableFilePath");
+    EXPECT_NE(path.find("/User/Wavetables/Many/Table 29.wav"), std::string::npos) << path;
 }
 } // namespace synthviews

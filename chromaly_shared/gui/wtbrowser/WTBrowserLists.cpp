@@ -1,11 +1,13 @@
 #include "chromaly_shared/gui/wtbrowser/WTBrowserLists.h"
 
+#include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "SampleBrowser/SampleLibrary.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include "stlutils.h"
 
@@ -114,7 +116,8 @@ void WTBrowserItem::mouseExit(const juce::MouseEvent&)
 
 void WTBrowserItem::mouseUp(const juce::MouseEvent& event)
 {
-    if (!event.mouseWasClicked() || !getLocalBounds().contains(event.getPosition()))
+    // However long the press was held: a row is chosen by a slow click too.
+    if (!DeclarativeUI::IsClickRelease(event) || !getLocalBounds().contains(event.getPosition()))
         return;
     if (GetRemoveArea().contains(event.getPosition()))
         mList.OnItemRemoved(*this);
@@ -246,7 +249,32 @@ void WTBrowserList::resized()
 void WTBrowserList::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
-    LayoutItems();
+    const int height = LayoutItems();
+    // The container lays its content out at the size it was declared with:
+    // the list keeps the height of its rows, which the container scrolls.
+    if (mScrollContainer != nullptr && height != getHeight())
+        setSize(getWidth(), height);
+}
+
+void WTBrowserList::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The container shows the list once it has taken it into its viewport.
+    auto* container = findParentComponentOfClass<ZoomableComponent>();
+    if (container != nullptr && container->GetAttachedComponent() == this)
+        mScrollContainer = container;
+}
+
+void WTBrowserList::RevealItem(std::int64_t index)
+{
+    if (mScrollContainer == nullptr || mItems.empty())
+        return;
+    const int row = std::max(1, mItems.front()->getHeight());
+    const bool inside = index >= 0 && index < static_cast<std::int64_t>(mItems.size());
+    const int y = inside ? mItems[static_cast<std::size_t>(index)]->getY() : 0;
+    juce::Viewport& viewport = mScrollContainer->GetViewport();
+    const juce::Point<int> point = viewport.getLocalPoint(this, juce::Point<int>(0, y));
+    viewport.autoScroll(point.x, point.y, 3 * row, 0x7FFFFFFF);
 }
 
 void WTBrowserList::PaintBackground(juce::Graphics&)

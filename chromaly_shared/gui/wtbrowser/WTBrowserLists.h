@@ -21,6 +21,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
+class ZoomableComponent;
 namespace DeclarativeUI
 {
 class SShared;
@@ -112,9 +113,19 @@ public:
     virtual std::string GetDeleteConfirmation(const std::string& name) const = 0;
 
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    /** Places the rows; in a scroll container the list is as tall as its rows
+        whatever size the container gives it. */
     void LayoutChildren() override;
     /** A new size lays the view out again. */
     void resized() override;
+    /** Takes the enclosing scroll container that shows this list. */
+    void parentHierarchyChanged() override;
+    /** The scroll container that shows this list; null when it has none. */
+    ZoomableComponent* GetScrollContainer() const { return mScrollContainer; }
+    /** Scrolls the container so that the row at `index` (the first row for an
+        index outside the list) is three rows from the nearer edge of the
+        visible area, as far as the content allows; nothing without one. */
+    void RevealItem(std::int64_t index);
     void PaintBackground(juce::Graphics& g) override;
     /** The popup the questions are asked in (the editor's "MessagePopup"). */
     void SetMessagePopup(IMessagePopup* popup) { mMessagePopup = popup; }
@@ -136,6 +147,7 @@ protected:
     std::string mFileType = "wavetable";
     WTBrowserItemStyle mStyle;
     IMessagePopup* mMessagePopup = nullptr;
+    ZoomableComponent* mScrollContainer = nullptr;
 };
 
 /** "wavetablelist": the accepted files of the browsed bank. */

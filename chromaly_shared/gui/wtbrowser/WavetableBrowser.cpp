@@ -351,10 +351,15 @@ void WavetableBrowser::SelectRelativeWavetable(int step)
     const auto selected = mWavetableList->GetSelectedIndex();
     const auto count = static_cast<std::int64_t>(mWavetableList->GetItemCount());
     const std::int64_t target = selected + step;
+    // Each chosen row is scrolled into view.
+    const auto choose = [](WTBrowserList& list, std::int64_t index) {
+        list.OnItemSelected(list.GetItem(std::size_t(index)));
+        list.RevealItem(index);
+    };
     if (target >= 0 && target < count)
     {
         if (target != selected)
-            mWavetableList->OnItemSelected(mWavetableList->GetItem(std::size_t(target)));
+            choose(*mWavetableList, target);
         return;
     }
     // Past either end: the neighbouring bank that holds wavetables, each bank tried once.
@@ -366,7 +371,7 @@ void WavetableBrowser::SelectRelativeWavetable(int step)
         const std::int64_t bank = mBankList->GetSelectedIndex();
         const std::int64_t next = ((bank + step) % banks + banks) % banks;
         if (next != bank)
-            mBankList->OnItemSelected(mBankList->GetItem(std::size_t(next)));
+            choose(*mBankList, next);
         if (mWavetableList->GetItemCount() > 0 || next == bank)
             break;
     }
@@ -376,7 +381,7 @@ void WavetableBrowser::SelectRelativeWavetable(int step)
         return;
     const std::int64_t chosen = step < 0 ? ((s + n) % n + n) % n : ((s + 1) % n + n) % n;
     if (chosen != s)
-        mWavetableList->OnItemSelected(mWavetableList->GetItem(std::size_t(chosen)));
+        choose(*mWavetableList, chosen);
 }
 
 // ---------------------------------------------------------------------------
