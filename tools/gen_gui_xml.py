@@ -3446,18 +3446,18 @@ def macro_strip(w, depth, macros, x, y):
     w.add(depth, "</smartcomponent>")
 
 
-# The macro panel over the right of the page area, from its top to its bottom,
-# opened by a click on a macro's name in the strip: the edited macro's
-# destinations as a list of its 32 slots in two columns. A mapped slot shows
-# its row: the destination's name (a click selects the row, Shift a range,
-# Command one more; Delete un-maps the selected rows, the row's menu "Delete"
-# one), its chooser, and its range-start and range-end knobs with their value
-# texts; a slot without destination shows its number. The panel's left edge
-# lies between two sections of the Mix page: a section is either covered whole
-# or left whole, and the parts' strips stay in view, so that a control there
-# is clicked while the assignment runs.
+# The macro panel over the whole page area, opened by a click on a macro's
+# name in the strip: the edited macro's destinations as a list of its 32 slots
+# in two columns. A mapped slot shows its row: the destination's name (a click
+# selects the row, Shift a range, Command one more; Delete un-maps the selected
+# rows, the row's menu "Delete" one), its chooser, and its range-start and
+# range-end knobs with their value texts; a slot without destination shows its
+# number. Covering the whole page area, it leaves every section of every page
+# whole. An assignment started from the open panel (the strip's add button, a
+# row's "Assign") has the panel step aside until the control is clicked, then
+# the panel shows again with the new row.
 MACRO_PANEL = "Macro Content Panel"
-MACRO_PANEL_X = 484
+MACRO_PANEL_X = 0
 MACRO_PANEL_Y, MACRO_PANEL_W, MACRO_PANEL_H = PAGE_Y, WIDTH - MACRO_PANEL_X, PAGE_H
 MACRO_PANEL_ROWS, MACRO_PANEL_COLUMNS = 32, 2
 MACRO_PANEL_TITLE_H, MACRO_PANEL_CARD_GAP = 36, 4
@@ -3466,7 +3466,7 @@ MACRO_PANEL_ROW_PITCH = (MACRO_PANEL_H - MACRO_PANEL_TITLE_H - GRID + MACRO_PANE
 MACRO_PANEL_CARD_H = MACRO_PANEL_ROW_PITCH - MACRO_PANEL_CARD_GAP
 MACRO_PANEL_LINE_H = MACRO_PANEL_CARD_H - 6
 MACRO_PANEL_KNOB = 24
-MACRO_PANEL_NAME_W = 182
+MACRO_PANEL_NAME_W = 300
 MACRO_PANEL_VALUE_W = 30
 # Between the range-start knob's value text and the range-end knob.
 MACRO_PANEL_RANGE_GAP = 10
@@ -3573,11 +3573,13 @@ def macro_panel(w, depth, macros):
     d = depth + 1
     w.panel(d, MACRO_PANEL + " Back", 0, 0, MACRO_PANEL_W, MACRO_PANEL_H, "panel_dark", opaque=True)
     w.label(d, "Macro Panel Title", GRID, 8, 240, 20, "Destinations", TITLE_SIZE, "text")
+    # The panel closes when its close button is clicked; the button lights only
+    # while it is pressed.
     close = "Macro Panel Close"
     w.names.add(close)
     w.add(d, "<button%s/>" % attrs([
         ("title", close), ("x", MACRO_PANEL_W - 64 - GRID), ("y", 8), ("w", 64), ("h", 20), ("text", "Close"),
-        ("toggle", "true")] + BUTTON_LOOK))
+        ("monostable", "true")] + BUTTON_LOOK))
     column_w = macro_panel_column_x(0)[1]
     fits(MACRO_PANEL_CHOOSER, LABEL_SIZE, MACRO_PANEL_CHOOSER_W - 4, "Macro Destination")
     for text in read_macro_destinations():
@@ -3599,8 +3601,6 @@ def macro_panel(w, depth, macros):
     w.actions += [
         '<connect signal="OpenMacroPanel" src="%s" slot="SetActivePage(1)" dest="%s"/>' % (MACRO_PANEL, group),
         '<connect signal="CloseMacroPanel" src="%s" slot="SetActivePage(0)" dest="%s"/>' % (MACRO_PANEL, group)]
-    w.actions += ['<connect signal="%s" src="%s" slot="SetActivePage(0)" dest="%s"/>' % (signal, close, group)
-                  for signal in ("ToggleOn", "ToggleOff")]
 
 
 def header(w, depth):

@@ -1059,19 +1059,20 @@ class MacroPanelRows(unittest.TestCase):
                 self.assertEqual({c.attrib.get("param") for c in choosers}, {macros[m - 1]["name"]})
                 self.assertEqual(len(choosers), gen.MACRO_PANEL_ROWS // gen.MACRO_PANEL_COLUMNS)
 
-    def test_the_panel_covers_whole_sections_of_the_mix_page_and_its_slots_fill_it(self):
-        # From the top of the page area to its bottom, right of the parts' strips: each
-        # section of the Mix page is covered whole or left whole. Its slots fill it, apart,
-        # each holding its row's widgets.
+    def test_the_panel_covers_every_section_of_every_page_whole_and_its_slots_fill_it(self):
+        # The whole page area: on every page, each section is covered whole, none cut.
+        # Its slots fill it, apart, each holding its row's widgets.
         panel = self.by_title[gen.MACRO_PANEL]
-        self.assertEqual((panel.rect[1], panel.rect[3]), (gen.PAGE_Y, gen.PAGE_H))
-        self.assertEqual(panel.rect[0] + panel.rect[2], gen.WIDTH)
-        sections = [n for n in self.by_title.values() if n.parent is not None and n.parent.title == "Mix Page"]
-        self.assertGreater(len(sections), 4)
-        for section in sections:
-            self.assertTrue(inside(section.rect, panel.rect) or not overlap(section.rect, panel.rect), section.title)
-        for kept in ("Mix Sample 1 Section", "Mix Synth 2 Section"):
-            self.assertFalse(overlap(self.by_title[kept].rect, panel.rect), kept)
+        self.assertEqual(panel.rect, (0, gen.PAGE_Y, gen.WIDTH, gen.PAGE_H))
+        pages = [n for n in self.by_title.values() if n.parent is not None and n.tag == "smartcomponent"
+                 and n.title.endswith(" Page") and n.rect == (0, gen.PAGE_Y, gen.WIDTH, gen.PAGE_H)]
+        self.assertGreaterEqual(len(pages), 11)
+        for page in pages:
+            sections = [n for n in self.by_title.values() if n.parent is page]
+            self.assertGreater(len(sections), 0, page.title)
+            for section in sections:
+                self.assertTrue(inside(section.rect, panel.rect) or not overlap(section.rect, panel.rect),
+                                (page.title, section.title))
         cards = [self.by_title["Macro Slot %d Back Frame" % n].rect for n in range(1, gen.MACRO_PANEL_ROWS + 1)]
         for i, card in enumerate(cards):
             self.assertTrue(inside(card, panel.rect), card)

@@ -79,8 +79,8 @@ protected:
     static constexpr const char* kPanelRun = "orvella-macro-panel";
 
     /** The run that opens the second macro's panel, adds the first synth's volume (which
-        the fresh instance's sound follows) to its rows with the add button, closes the panel and saves the host's
-       state. */
+        the fresh instance's sound follows) to its rows with the add button (the panel steps
+        aside meanwhile: "assigning"), closes the panel and saves the host's state. */
     static Run TimbrePanelRun(std::string& state)
     {
         const InstalledGui::Element* volume = Gui().ByTitle("Synth 1 Volume Fader");
@@ -92,9 +92,9 @@ protected:
         std::filesystem::create_directories(testsupport::ScratchRoot() + "/orvella-macro-panel-state");
         const std::string options =
             " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + CaptureHere(kPanelRun, "timbre") + rows +
-            ClickOn(Gui(), "Panel Macro Add Destination") + " --wait 0.3" + Click(volume->rect) + " --wait 0.5" + rows +
-            ClickOn(Gui(), "Macro Panel Close") + " --wait 0.3" + CaptureHere(kPanelRun, "closed") +
-            " --state-out-raw " + ShellQuote(state);
+            ClickOn(Gui(), "Panel Macro Add Destination") + " --wait 0.5" + CaptureHere(kPanelRun, "assigning") +
+            Click(volume->rect) + " --wait 0.5" + rows + ClickOn(Gui(), "Macro Panel Close") + " --wait 0.3" +
+            CaptureHere(kPanelRun, "closed") + " --state-out-raw " + ShellQuote(state);
         return EditorTaking(kPanelRun, options, [&](const Run& taken) {
             const std::vector<HostFields> probes = HostRecords(taken.run.result.out, "probe");
             return probes.size() == 8 && probes[0].at("name") == "Macro Container 1";
@@ -266,8 +266,12 @@ TEST_F(OrvellaEditorMacroStrip, AClickOnAMacrosNameOpensItsRowsAndMakesItTheMacr
     EXPECT_EQ(panel->tag, "macro-content-panel");
     ASSERT_NE(Gui().ByTitle("Macro 2 Selector"), nullptr);
     EXPECT_EQ(Gui().ByTitle("Macro 2 Selector")->tag, "param-selector");
-    // The destination to click lies beside the panel, not under it.
-    ASSERT_LT(volume->rect.x + volume->rect.w, panel->rect.x);
+    // The destination to click lies under the open panel: the panel steps aside while the
+    // assignment runs.
+    ASSERT_GE(volume->rect.x, panel->rect.x);
+    ASSERT_LE(volume->rect.x + volume->rect.w, panel->rect.x + panel->rect.w);
+    ASSERT_GE(volume->rect.y, panel->rect.y);
+    ASSERT_LE(volume->rect.y + volume->rect.h, panel->rect.y + panel->rect.h);
     const std::string run = kPanelRun;
     std::string state;
     std::map<std::string, std::string> names;
@@ -302,15 +306,20 @@ TEST_F(OrvellaEditorMacroStrip, AClickOnAMacrosNameOpensItsRowsAndMakesItTheMacr
         EXPECT_NE(destination, timbre[3]);
 
     // Open, the panel covers its place with its own dark ground (between its two columns of
-    // slots); closed, the page shows there again.
-    const Png open = Captured(run, "timbre"), closed = Captured(run, "closed");
+    // slots); while the assignment runs and once closed, the page shows there (the fader
+    // that was clicked); after the assignment the panel showed again with the new row.
+    const Png open = Captured(run, "timbre"), assigning = Captured(run, "assigning"), closed = Captured(run, "closed");
     const Rect& left = Gui().ByTitle("Macro Slot 8 Back Frame")->rect;
     const int x = left.x + left.w + 4, y = left.CentreY();
     EXPECT_TRUE(Near(open.At(x, y), kPanelDark, 6)) << std::hex << open.At(x, y);
+    EXPECT_FALSE(Near(assigning.At(x, y), kPanelDark, 6)) << std::hex << assigning.At(x, y);
     EXPECT_FALSE(Near(closed.At(x, y), kPanelDark, 6)) << std::hex << closed.At(x, y);
+    const Rect& fader = volume->rect;
+    for (const Png* shown : {&assigning, &closed})
+        EXPECT_NE(open.At(fader.CentreX(), fader.CentreY()), shown->At(fader.CentreX(), fader.CentreY()));
 }
 
-TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversWholeSectionsOfTheMixPageAndItsRowsShowTheirRangesWithValueTexts)
+TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversThePageAreaOfEveryPageWholeAndItsRowsShowTheirRangesWithValueTexts)
 {
     SKIP_WITHOUT_X_SERVER();
     const std::vector<std::string> sections = {"Mix Sample 1 Section", "Mix Sample 2 Section", "Mix Synth 1 Section",
@@ -318,19 +327,63 @@ TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversWholeSectionsOfTheMixPageAndIt
                                                "Mix Master Section"};
     for (const std::string& section : sections)
         ASSERT_NE(Gui().ByTitle(section), nullptr) << section;
+    int pages = 0;
+    while (Gui().ByTitle("Main Tab " + std::to_string(pages + 1)) != nullptr)
+        ++pages;
+    ASSERT_GT(pages, int(kPages.size()) - 1);
+    const InstalledGui::Element* panel = Gui().ByTitle("Macro Content Panel");
+    ASSERT_NE(panel, nullptr);
+    // Page by page: the panel opened, then closed; the pointer rests on the product's name
+    // for each picture (no tooltip shows).
+    const InstalledGui::Element* product = Gui().ByTitle("ProductName");
+    ASSERT_NE(product, nullptr);
+    const std::string rest = " --move " + std::to_string(product->rect.CentreX()) + "," +
+                             std::to_string(product->rect.CentreY()) + "," + std::to_string(product->rect.CentreX()) +
+                             "," + std::to_string(product->rect.CentreY());
     const std::string run = "orvella-macro-panel-place";
-    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" +
-                                CaptureHere(run, "open") + ClickOn(Gui(), "Macro Panel Close") + " --wait 0.5" +
-                                CaptureHere(run, "closed");
+    std::string options = " --wait 0.3";
+    for (int page = 0; page < pages; ++page)
+    {
+        const std::string n = std::to_string(page + 1);
+        options += Click(Gui().ByTitle("Main Tab " + n)->rect) + " --drag 5,630,5,630 --wait 1" +
+                   ClickOn(Gui(), "Macro 2 Name") + rest + " --wait 1" + CaptureHere(run, "open-" + n) +
+                   ClickOn(Gui(), "Macro Panel Close") + rest + " --wait 0.5" + CaptureHere(run, "closed-" + n);
+    }
     const Run r = Editor(run, options);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    const Png open = Captured(run, "open"), closed = Captured(run, "closed");
+    const Png open = Captured(run, "open-1"), closed = Captured(run, "closed-1");
     ASSERT_GT(open.width, 0);
     ASSERT_EQ(open.width, closed.width);
 
-    // A control is hidden under the open panel when its picture changed there. Each section
-    // of the page is hidden whole or shown whole, the faders down to their value texts at
-    // the page's bottom; the parts' strips stay in view (a click there assigns).
+    // On every page the open panel is the same picture over the whole page area: no part
+    // of a section shows beside it or through it. Closed, the page shows there; the header
+    // with the macros' strip stays as it is.
+    const Rect& area = panel->rect;
+    for (int page = 0; page < pages; ++page)
+    {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const std::string n = std::to_string(page + 1);
+        const Png openHere = Captured(run, "open-" + n), closedHere = Captured(run, "closed-" + n);
+        ASSERT_EQ(openHere.width, open.width);
+        ASSERT_EQ(closedHere.width, open.width);
+        long unlike = 0, shown = 0, header = 0;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            for (int x = area.x; x < area.x + area.w; ++x)
+            {
+                unlike += openHere.At(x, y) != open.At(x, y) ? 1 : 0;
+                shown += openHere.At(x, y) != closedHere.At(x, y) ? 1 : 0;
+            }
+        for (int y = 0; y < area.y; y += 2)
+            for (int x = 0; x < open.width; x += 2)
+                header += openHere.At(x, y) != closedHere.At(x, y) ? 1 : 0;
+        const long pixels = long(area.w) * area.h;
+        EXPECT_LT(unlike, pixels / 1000) << unlike << " pixels of the open panel differ from the Mix page's";
+        EXPECT_GT(shown, pixels / 20) << "closed, the page does not show";
+        EXPECT_LT(header, long(open.width) * area.y / 4 / 200) << header << " header pixels differ";
+    }
+
+    // The Mix page's sections are hidden whole, the faders down to their value texts at
+    // the page's bottom.
     const auto hidden = [&](const Rect& q) {
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{{q.CentreX(), q.CentreY()},
                                                                    {q.x + 2, q.y + 2},
@@ -341,19 +394,15 @@ TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversWholeSectionsOfTheMixPageAndIt
                 return true;
         return false;
     };
-    std::map<std::string, std::pair<int, int>> counts; // hidden, shown
-    for (const std::string& section : sections)
-        for (const InstalledGui::Element* control : Gui().Below(section))
-            if (control->tag == "softknob" || control->tag == "fader" || control->tag == "paramtext")
-                ++(hidden(control->rect) ? counts[section].first : counts[section].second);
     for (const std::string& section : sections)
     {
-        const auto [under, shown] = counts[section];
-        EXPECT_GT(under + shown, 0) << section;
-        EXPECT_TRUE(under == 0 || shown == 0) << section << ": " << under << " hidden, " << shown << " shown";
+        int under = 0, left = 0;
+        for (const InstalledGui::Element* control : Gui().Below(section))
+            if (control->tag == "softknob" || control->tag == "fader" || control->tag == "paramtext")
+                ++(hidden(control->rect) ? under : left);
+        EXPECT_GT(under, 0) << section;
+        EXPECT_EQ(left, 0) << section << ": " << under << " hidden, " << left << " shown";
     }
-    EXPECT_EQ(counts["Mix Synth 1 Section"].first, 0);
-    EXPECT_EQ(counts["Mix Master Section"].second, 0);
 
     // The second macro's first row: its range knobs show their whole ring, lit up to their
     // values, and each its value text; the first slot without destination only its number.
@@ -378,6 +427,39 @@ TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversWholeSectionsOfTheMixPageAndIt
     const Rect& empty = Gui().ByTitle("Macro Slot 4 Back Frame")->rect;
     EXPECT_TRUE(Near(open.At(empty.x + empty.w - 8, empty.CentreY()), kSlotCard, 4))
         << std::hex << open.At(empty.x + empty.w - 8, empty.CentreY());
+}
+
+TEST_F(OrvellaEditorMacroStrip, ThePanelsCloseButtonIsUnlitAtEveryOpeningAndClosesItEachTime)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* close = Gui().ByTitle("Macro Panel Close");
+    ASSERT_NE(close, nullptr);
+    const std::string run = "orvella-macro-panel-close";
+    constexpr int kOpenings = 4;
+    std::string options = " --wait 0.3";
+    for (int k = 1; k <= kOpenings; ++k)
+        options += ClickOn(Gui(), "Macro " + std::to_string(1 + k % 2) + " Name") + " --wait 0.7" +
+                   CaptureHere(run, "open-" + std::to_string(k)) + Click(close->rect) + " --wait 0.5" +
+                   CaptureHere(run, "closed-" + std::to_string(k));
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The button's ground beside its text: the unlit colour at each opening; the panel's
+    // ground between its two columns of slots while open, the page there once closed.
+    constexpr uint32_t kUnlit = 0x353B43u, kLit = 0x5C7FA3u;
+    const Rect& left = Gui().ByTitle("Macro Slot 8 Back Frame")->rect;
+    const int gapX = left.x + left.w + 4, gapY = left.CentreY();
+    for (int k = 1; k <= kOpenings; ++k)
+    {
+        SCOPED_TRACE("opening " + std::to_string(k));
+        const Png open = Captured(run, "open-" + std::to_string(k)),
+                  closed = Captured(run, "closed-" + std::to_string(k));
+        ASSERT_GT(open.width, 0);
+        const uint32_t ground = open.At(close->rect.x + 3, close->rect.y + 3);
+        EXPECT_TRUE(Near(ground, kUnlit, 6)) << std::hex << ground;
+        EXPECT_FALSE(Near(ground, kLit, 24)) << std::hex << ground;
+        EXPECT_TRUE(Near(open.At(gapX, gapY), kPanelDark, 6)) << std::hex << open.At(gapX, gapY);
+        EXPECT_FALSE(Near(closed.At(gapX, gapY), kPanelDark, 6)) << std::hex << closed.At(gapX, gapY);
+    }
 }
 
 TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEachAsOneUndoStep)

@@ -75,7 +75,10 @@ void MacroContentPanel::StopListening(const ui::SmartComponent* gone)
             row.mButton->RemoveListener(this);
     if (mAddDestination != nullptr && mAddDestination != gone)
         mAddDestination->RemoveListener(this);
+    if (mClose != nullptr && mClose != gone)
+        mClose->RemoveListener(this);
     mAddDestination = nullptr;
+    mClose = nullptr;
 }
 
 void MacroContentPanel::Forget()
@@ -130,6 +133,9 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
     if (mAddDestination == nullptr)
         throw CException("Error in MacroContentPanel mAddDestination", kPanelSource, __LINE__);
     mAddDestination->AddListener(this);
+    mClose = dynamic_cast<ButtonBase*>(FindChildQuietly("Macro Panel Close", true));
+    if (mClose != nullptr)
+        mClose->AddListener(this);
     UpdateMacroControls();
     mInitialised = true;
 }
@@ -247,6 +253,28 @@ void MacroContentPanel::QuitAssignMode()
     mMappings.PublishMappedDestination(-1, false);
 }
 
+void MacroContentPanel::OnAssignModeSwitched(bool on)
+{
+    if (!mInitialised)
+        return;
+    if (on && !mStandingAside && isShowing())
+    {
+        mStandingAside = true;
+        mCloseMacroPanel();
+    }
+    else if (!on && mStandingAside)
+    {
+        // Shown once the click that ended the assignment is handled, unless another
+        // assignment started meanwhile.
+        mStandingAside = false;
+        std::weak_ptr<bool> alive = mAlive;
+        juce::MessageManager::callAsync([this, alive] {
+            if (alive.lock() && !mMappings.IsAssignModeOn())
+                mOpenMacroPanel();
+        });
+    }
+}
+
 void MacroContentPanel::visibilityChanged()
 {
     SmartComponent::visibilityChanged();
@@ -254,7 +282,7 @@ void MacroContentPanel::visibilityChanged()
         return;
     if (isVisible())
         UpdateDestinationRows();
-    else
+    else if (!mStandingAside)
         QuitAssignMode();
 }
 
@@ -262,6 +290,11 @@ void MacroContentPanel::OnClick(ui::SmartComponent* component)
 {
     if (component == nullptr)
         return;
+    if (component == mClose)
+    {
+        EmitCloseMacroPanel();
+        return;
+    }
     if (component == mAddDestination)
     {
         // The button switches the assignment itself; the panel shows the edited part.

@@ -5,7 +5,10 @@
 // are selected by click, Shift-click (a range) and Command-click; Delete,
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
 // selects them all. The panel also keeps the header strip's macro knobs and
-// names bound to the part's macros.
+// names bound to the part's macros. Its close button ("Macro Panel Close", when
+// the GUI has one) closes it; while an assignment started from the open panel
+// runs, the panel steps aside so that the page's controls can be clicked, and
+// shows again once the assignment is over.
 //
 // The panel owns none of its widgets: they are built from the GUI XML and found
 // by name once the whole GUI exists. Message thread only.
@@ -72,9 +75,17 @@ public:
     void UpdateMacroControls();
     /** Leaves the assignment from the panel's side (the add button off). */
     void QuitAssignMode();
+    /** "MapAssignModeOn" switched: on while the panel shows, it stands aside (hidden, the
+        assignment kept); off, a panel that stood aside shows again. */
+    void OnAssignModeSwitched(bool on);
 
     void EmitOpenMacroPanel() { mOpenMacroPanel(); }
-    void EmitCloseMacroPanel() { mCloseMacroPanel(); }
+    /** Closes the panel for good: an assignment it stood aside for does not bring it back. */
+    void EmitCloseMacroPanel()
+    {
+        mStandingAside = false;
+        mCloseMacroPanel();
+    }
     void EmitOpenEditViewPanel(int slot) { mOpenEditViewPanel(slot); }
 
     bool IsInitialised() const { return mInitialised; }
@@ -109,7 +120,9 @@ private:
     ParamMappingMgr& mMappings;
     bool mInitialised = false;
     bool mDeleting = false;
+    bool mStandingAside = false;
     JuceQuilvaneLib::ButtonBase* mAddDestination = nullptr;
+    JuceQuilvaneLib::ButtonBase* mClose = nullptr;
     std::int32_t mSelectedRow = -1;
     juce::ModifierKeys mPressMods;
     std::vector<MacroDestinationRow> mRows;

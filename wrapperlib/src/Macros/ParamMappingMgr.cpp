@@ -891,6 +891,8 @@ void ParamMappingMgr::OnAssignModeSwitched(bool on)
         for (ParamSelector* selector : selectors)
             if (selector != nullptr)
                 selector->EmitSignal(ParamSelector::kSetParamDefined, on || selector->HasDestination() ? 1 : 0);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->OnAssignModeSwitched(on);
 }
 
 void ParamMappingMgr::OnMidiLearnSwitched(bool on)

@@ -237,7 +237,8 @@ public:
     /** "CurrentMapAssignTargetParamId": the destination the editor shows as the target. */
     void PublishAssignTarget(std::int32_t paramId);
     /** "MapAssignModeOn" switched: on, no destination is the target yet; the macros'
-        selectors show the mode while it is on, then whether they have a destination. */
+        selectors show the mode while it is on, then whether they have a destination; the
+        open panel stands aside while it is on. */
     void OnAssignModeSwitched(bool on);
     /** MIDI learn switched: learning leaves the assignment; the panel's macro controls follow. */
     void OnMidiLearnSwitched(bool on);
