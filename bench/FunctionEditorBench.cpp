@@ -2,7 +2,8 @@
 // (120 x 56 each, with the voice's marker), and of a function editor of 64
 // bent points (400 x 120, points of 40 pixels, with its playhead): a clean frame draws the
 // published curves, a dirty one first rebuilds and publishes them after a
-// change (message thread: a parameter, or a point moved), then draws. The time is measured up to
+// change (message thread: a parameter, or a point moved), then draws; the first frame, which makes
+// the editors' kept textures, is not timed. The time is measured up to
 // a glFinish (manual time) on Mesa's software GL; a counting allocator
 // reports the allocations of a clean frame ("allocations" per frame). Needs
 // an X display: run it under `xvfb-run -a`.
@@ -146,6 +147,13 @@ void RunFrames(benchmark::State& state, BenchWindow& window, Change change, Draw
     const bool dirty = state.range(0) != 0;
     long frames = 0;
     long allocations = 0;
+    // The first frame makes what the editors keep between frames (their
+    // curves' textures): no clean frame, and not timed.
+    if (window.Time(draw) < 0.0)
+    {
+        state.SkipWithError("no frame rendered");
+        return;
+    }
     for (auto _ : state)
     {
         double publish = 0.0;
