@@ -5,7 +5,7 @@
 // points back; a deleted point before the sustain also moves the sustain, a
 // host parameter, in one whole host edit, and one undo restores both.
 
-#include "ControllerModelSupport.h"
+#include "EditorOnTheModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -44,7 +44,7 @@ std::string EditorXml()
 
 using Points = std::vector<std::tuple<float, float>>;
 
-class FunctionEditorOnTheModel : public ::testing::Test
+class FunctionEditorOnTheModel : public controllertest::EditorOnTheModel
 {
 public:
     static void SetUpTestSuite()
@@ -58,40 +58,18 @@ public:
 protected:
     void SetUp() override
     {
-        mController = std::make_unique<controllertest::ModelController>("Function Host");
-        mController->Edit().setComponentHandler(&mHandler);
-        CallOnMessageThread([&] {
-            mBuilder = mController->CreateUIBuilder();
-            ASSERT_NE(mBuilder, nullptr);
-            mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(EditorXml(), false, "inline");
-            mEditor =
-                lib::ParamDataFunctionEditor::Create(mDocument->FirstNode(), "Model Function",
-                                                     mController->Face().GetPresetManager(), mBuilder->GetShared());
-            mEditor->setSize(220, 120);
-            mEditor->UpdateAfterChildrenLoading();
-        });
-        ASSERT_NE(mEditor, nullptr);
+        Open(
+            "Function Host", EditorXml(),
+            [this](const rapidxml::xml_node<>* node) {
+                return lib::ParamDataFunctionEditor::Create(
+                    node, "Model Function", mController->Face().GetPresetManager(), mBuilder->GetShared());
+            },
+            220, 120);
         Settle();
-    }
-    void TearDown() override
-    {
-        CallOnMessageThread([&] {
-            mEditor.reset();
-            mController->ReleaseUIBuilder();
-        });
-        mController->Edit().setComponentHandler(nullptr);
-        mController.reset();
     }
 
     lib::ParamDataFunctionEditor& Editor() { return dynamic_cast<lib::ParamDataFunctionEditor&>(*mEditor); }
     UndoSystem& Undo() { return *mController->Face().GetUndoSystem(); }
-    unsigned Id(const std::string& name)
-    {
-        bool found = false;
-        const unsigned id = mBuilder->GetParamIdFromName("test", name, found);
-        EXPECT_TRUE(found) << name;
-        return id;
-    }
     std::vector<std::uint8_t> Block() { return mBuilder->CreateParameterController(Id(kBlock), 0, nullptr)->GetData(); }
     float Sustain() { return static_cast<float>(mController->Edit().getParamNormalized(Id(kSustain))); }
     Points EditorPoints()
@@ -100,14 +78,6 @@ protected:
         for (int i = 0; i < Editor().GetPointCount(); ++i)
             points.emplace_back(Editor().GetPoint(i).mX, Editor().GetPoint(i).mY);
         return points;
-    }
-    std::set<Steinberg::Vst::ParamID> Performed() const
-    {
-        std::set<Steinberg::Vst::ParamID> ids;
-        for (const controllertest::RecordingHandler::Call& call : mHandler.mCalls)
-            if (call.mKind == 'p')
-                ids.insert(call.mId);
-        return ids;
     }
     /** The history's moves done, and longer than its grouping of nearby changes. */
     void Settle()
@@ -125,11 +95,6 @@ protected:
                                 juce::Time(mTime), down, juce::Time(mTime), 1, at != down);
     }
 
-    std::unique_ptr<controllertest::ModelController> mController;
-    controllertest::RecordingHandler mHandler;
-    DadarUIBuilder* mBuilder = nullptr;
-    std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
-    std::unique_ptr<ui::SmartComponent> mEditor;
     juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 } // namespace
