@@ -2,7 +2,8 @@
 // (120 x 56 each, with the voice's marker), and of a function editor of 64
 // bent points (400 x 120, points of 40 pixels, with its playhead): a clean frame draws the
 // published curves, a dirty one first rebuilds and publishes them after a
-// change (message thread: a parameter, or a point moved), then draws. The time is measured up to
+// change (message thread: a parameter, or a point moved), then draws; the first frame, which makes
+// the editors' kept textures, is not timed. The time is measured up to
 // a glFinish (manual time) on Mesa's software GL; a counting allocator
 // reports the allocations of a clean frame ("allocations" per frame). Needs
 // an X display: run it under `xvfb-run -a`.

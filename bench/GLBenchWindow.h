@@ -148,6 +148,13 @@ void RunFrames(benchmark::State& state, BenchWindow& window, const std::atomic<l
     const bool dirty = state.range(0) != 0;
     long frames = 0;
     long counted = 0;
+    // The first frame makes what the widgets keep between frames (their
+    // textures, their kept pictures): no clean frame, and not timed.
+    if (window.Time(draw) < 0.0)
+    {
+        state.SkipWithError("no frame rendered");
+        return;
+    }
     for (auto _ : state)
     {
         double publish = 0.0;

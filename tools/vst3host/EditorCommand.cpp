@@ -247,6 +247,8 @@ public:
     }
 
     long Blocks () const { return mBlocks.load (); }
+    // Whether a release was asked for already (the held notes end once).
+    bool ReleaseAsked () const { return mRelease.load (); }
 
 private:
     void Run ()
@@ -270,9 +272,11 @@ private:
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
             mInstance.processBlock (buffer, midi);
             Record (buffer);
+            // Counted before the release is told: once a caller sees the
+            // release, the count already holds its block.
+            const long block = mBlocks.fetch_add (1);
             if (releasing)
-                mReleasedAt.store (mBlocks.load ());
-            mBlocks.fetch_add (1);
+                mReleasedAt.store (block);
             next += period;
             std::this_thread::sleep_until (next);
         }
@@ -531,7 +535,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     std::printf ("automation\tparam=%s\tvalue=%s\n", Clean (options.sets[i].id).c_str (),
                                  Number (options.sets[i].value).c_str ());
                 }
-                if (options.releaseNote && player != nullptr && !options.heldNotes.empty ())
+                if (options.releaseNote && player != nullptr && !options.heldNotes.empty () && !player->ReleaseAsked ())
                 {
                     const long block = player->Release (60.0);
                     if (block < 0)

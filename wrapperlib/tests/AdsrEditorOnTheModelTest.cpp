@@ -4,7 +4,7 @@
 // edit, the whole drag one step of the history, and one undo brings both
 // values back (the editor follows them); a bend of the decay is one step too.
 
-#include "ControllerModelSupport.h"
+#include "EditorOnTheModelSupport.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -40,7 +40,7 @@ std::string ProductElement(const std::string& tag, const std::string& title)
     return gui.substr(begin, end + close.size() - begin);
 }
 
-class AdsrEditorOnTheModel : public ::testing::Test
+class AdsrEditorOnTheModel : public controllertest::EditorOnTheModel
 {
 public:
     static void SetUpTestSuite() { controllertest::InstallProductContents("adsr-editor-contents", ""); }
@@ -48,37 +48,16 @@ public:
 protected:
     void SetUp() override
     {
-        mController = std::make_unique<controllertest::ModelController>("ADSR Host");
-        mController->Edit().setComponentHandler(&mHandler);
-        CallOnMessageThread([&] {
-            mBuilder = mController->CreateUIBuilder();
-            ASSERT_NE(mBuilder, nullptr);
-            mDocument =
-                std::make_unique<Quilvane::ParsedXmlDocument>(ProductElement("adsrenvelope", kTitle), false, "inline");
-            mEditor = lib::ADSREnvelope::Create(mDocument->FirstNode(), kTitle, mController->Face().GetPresetManager(),
-                                                mBuilder->GetShared());
-            mEditor->setSize(200, 224);
-            mEditor->UpdateAfterChildrenLoading();
-        });
-    }
-    void TearDown() override
-    {
-        CallOnMessageThread([&] {
-            mEditor.reset();
-            mController->ReleaseUIBuilder();
-        });
-        mController->Edit().setComponentHandler(nullptr);
-        mController.reset();
+        Open(
+            "ADSR Host", ProductElement("adsrenvelope", kTitle),
+            [this](const rapidxml::xml_node<>* node) {
+                return lib::ADSREnvelope::Create(node, kTitle, mController->Face().GetPresetManager(),
+                                                 mBuilder->GetShared());
+            },
+            200, 224);
     }
 
     lib::ADSREnvelope& Editor() { return dynamic_cast<lib::ADSREnvelope&>(*mEditor); }
-    unsigned Id(const std::string& name)
-    {
-        bool found = false;
-        const unsigned id = mBuilder->GetParamIdFromName("test", name, found);
-        EXPECT_TRUE(found) << name;
-        return id;
-    }
     float Value(const std::string& name)
     {
         return static_cast<float>(mController->Edit().getParamNormalized(Id("Synth1_VCAEnv_" + name)));
@@ -102,25 +81,12 @@ protected:
         }
         handle.mouseUp(event(from + by));
     }
-    std::set<Steinberg::Vst::ParamID> Performed() const
-    {
-        std::set<Steinberg::Vst::ParamID> ids;
-        for (const controllertest::RecordingHandler::Call& call : mHandler.mCalls)
-            if (call.mKind == 'p')
-                ids.insert(call.mId);
-        return ids;
-    }
     void Settle(UndoSystem& undo)
     {
         EXPECT_TRUE(controllertest::WaitFor([&] { return !undo.IsBusy(); }));
         CallOnMessageThread([] {});
     }
 
-    std::unique_ptr<controllertest::ModelController> mController;
-    controllertest::RecordingHandler mHandler;
-    DadarUIBuilder* mBuilder = nullptr;
-    std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
-    std::unique_ptr<ui::SmartComponent> mEditor;
     juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 } // namespace

@@ -431,7 +431,8 @@ void SetCurrentUniformInt(const char* name, int value)
 }
 
 void DrawSegments(const Points& points, int count, int margin, const juce::Rectangle<float>& area,
-                  const std::function<void(juce::OpenGLShaderProgram*)>& setup, juce::OpenGLShaderProgram* program)
+                  const std::function<void(juce::OpenGLShaderProgram*)>& setup, juce::OpenGLShaderProgram* program,
+                  juce::Range<float> columns)
 {
     const std::size_t total = std::min(points.size(), static_cast<std::size_t>(std::max(count, 0)));
     if (total == 0)
@@ -462,24 +463,27 @@ void DrawSegments(const Points& points, int count, int margin, const juce::Recta
             right = points[cut].x;
         }
 
-        data.fill(0.0f);
-        for (std::size_t i = 0; i < n; ++i)
+        if (columns.isEmpty() || (left < columns.getEnd() && right > columns.getStart()))
         {
-            data[2 * i] = points[start + i].x;
-            data[2 * i + 1] = points[start + i].y;
+            data.fill(0.0f);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                data[2 * i] = points[start + i].x;
+                data[2 * i + 1] = points[start + i].y;
+            }
+            if (program != nullptr)
+            {
+                program->setUniform("segments", data.data(), static_cast<GLsizei>(data.size()));
+                program->setUniform("nb_segments", static_cast<GLint>(n));
+                program->setUniform("width", right - left);
+                program->setUniform("total_width", area.getWidth());
+                program->setUniform("offset_x", left);
+                program->setUniform("height", height);
+                program->setUniform("iter", static_cast<GLint>(batch));
+            }
+            setup(program);
+            TexturedQuad(left, 0.0f, right, height, 0.0f, 1.0f);
         }
-        if (program != nullptr)
-        {
-            program->setUniform("segments", data.data(), static_cast<GLsizei>(data.size()));
-            program->setUniform("nb_segments", static_cast<GLint>(n));
-            program->setUniform("width", right - left);
-            program->setUniform("total_width", area.getWidth());
-            program->setUniform("offset_x", left);
-            program->setUniform("height", height);
-            program->setUniform("iter", static_cast<GLint>(batch));
-        }
-        setup(program);
-        TexturedQuad(left, 0.0f, right, height, 0.0f, 1.0f);
         if (last)
             return;
 
@@ -564,6 +568,15 @@ void DrawTexture(unsigned int texture, juce::Point<int> size, bool flipped, bool
     const float a = flipped ? 1.0f : 0.0f;
     const float b = flipped ? 0.0f : 1.0f;
     TexturedQuad(0.0f, 0.0f, width, height, a, b);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void DrawTextureOver(unsigned int texture, const juce::Rectangle<float>& area)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    TexturedQuad(area.getX(), area.getY(), area.getRight(), area.getBottom(), 0.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -78,9 +78,11 @@ void SetCurrentUniform(const char* name, float value);
 void SetCurrentUniformInt(const char* name, int value);
 /** Draws points sorted by x in batches of at most 64, one quad per batch,
     with the uniforms "segments", "nb_segments", "width", "total_width",
-    "offset_x", "height" and "iter" set on the program. */
+    "offset_x", "height" and "iter" set on the program. With `columns`,
+    only the batches whose quads reach into those x columns are drawn. */
 void DrawSegments(const Points& points, int count, int margin, const juce::Rectangle<float>& area,
-                  const std::function<void(juce::OpenGLShaderProgram*)>& setup, juce::OpenGLShaderProgram* program);
+                  const std::function<void(juce::OpenGLShaderProgram*)>& setup, juce::OpenGLShaderProgram* program,
+                  juce::Range<float> columns = {});
 
 // ---------------------------------------------------------------- frame buffers and textures
 /** Renders `draw` into the frame buffer, cleared first with the colour. */
@@ -88,6 +90,8 @@ void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::functi
                          juce::Colour clearColour);
 /** The texture as one quad over (0, 0)-(size); flipped turns it by 180 degrees. */
 void DrawTexture(unsigned int texture, juce::Point<int> size, bool flipped, bool clearFirst);
+/** The texture as one quad over the area, in the current matrices. */
+void DrawTextureOver(unsigned int texture, const juce::Rectangle<float>& area);
 /** Draws the source texture into the target texture through the frame buffer object. */
 void CopyTexture(unsigned int source, unsigned int target, unsigned int frameBufferObject, juce::Point<int> size,
                  bool flipped, bool clearFirst);

@@ -222,20 +222,28 @@ TEST (Vst3HostEditor, AutomationBetweenTheInputsComesInTheirOrder)
 }
 
 // A release in order with the inputs: the held notes end in a block after
-// the inputs before it and before those after it.
+// the inputs before it and before those after it, and the input printed
+// right after it counts that block. A release at the end of the run as well
+// sends and reports nothing more: the notes ended once.
 TEST (Vst3HostEditor, AReleaseAmongTheInputsEndsTheHeldNotesThere)
 {
     SKIP_WITHOUT_X_SERVER ();
-    const auto [run, png] = RunEditorWithPng ("editor-release-now", "--wait 0.1 --play --hold-note 60 --drag 1,1,1,1 --release-now --drag 1,1,1,1");
-    ASSERT_TRUE (Succeeded (run));
-    const auto releases = HostRecords (run.result.out, "release");
-    ASSERT_EQ (releases.size (), 1u) << run.result.out;
-    EXPECT_EQ (releases[0].at ("after"), "1");
-    EXPECT_EQ (releases[0].at ("note"), "60");
-    const auto actions = HostRecords (run.result.out, "action");
-    ASSERT_EQ (actions.size (), 3u) << run.result.out;
-    EXPECT_LE (Num (actions[0], "block"), Num (releases[0], "block"));
-    EXPECT_GT (Num (actions[2], "block"), Num (releases[0], "block"));
+    for (const std::string end : {"", " --release-note"})
+    {
+        SCOPED_TRACE (end);
+        const auto [run, png] = RunEditorWithPng ("editor-release-now",
+                                                  "--wait 0.1 --play --hold-note 60 --drag 1,1,1,1 --release-now --drag 1,1,1,1" + end);
+        ASSERT_TRUE (Succeeded (run));
+        const auto releases = HostRecords (run.result.out, "release");
+        ASSERT_EQ (releases.size (), 1u) << run.result.out;
+        EXPECT_EQ (releases[0].at ("after"), "1");
+        EXPECT_EQ (releases[0].at ("note"), "60");
+        const auto actions = HostRecords (run.result.out, "action");
+        ASSERT_EQ (actions.size (), 3u) << run.result.out;
+        EXPECT_LE (Num (actions[0], "block"), Num (releases[0], "block"));
+        EXPECT_GT (Num (actions[1], "block"), Num (releases[0], "block"));
+        EXPECT_GT (Num (actions[2], "block"), Num (releases[0], "block"));
+    }
 }
 
 // The wait for a change ends once every awaited box shows other pixels than

@@ -1015,6 +1015,12 @@ void ADSREnvelope::PublishFrame()
     mCurveDirty = false;
 }
 
+void ADSREnvelope::OnOpenGLContextClosing()
+{
+    mTracerCache.Release();
+    SmartComponent::OnOpenGLContextClosing();
+}
+
 void ADSREnvelope::RenderOpenGLWithinParentContext()
 {
     using namespace juce::gl;
@@ -1054,6 +1060,6 @@ void ADSREnvelope::RenderOpenGLWithinParentContext()
     look.mFeedbackType = frame.mFeedbackType;
     look.mMarginBottom = 1.0f;
     DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
-                       static_cast<int>(std::ceil(std::max(frame.mThickness, frame.mGlow))), w, h, look);
+                       static_cast<int>(std::ceil(std::max(frame.mThickness, frame.mGlow))), w, h, look, &mTracerCache);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -15,6 +15,7 @@
 #include "widgets/curves/EditGesture.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
+#include "widgets/functions/FunctionTracer.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
 #include "widgets/pointers/IMouseBoundsScrollComp.h"
@@ -119,6 +120,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** Render thread, context current: the curve's texture goes. */
+    void OnOpenGLContextClosing() override;
     void LayoutChildren() override;
     /** A new size lays the children out again. */
     void resized() override;
@@ -251,6 +254,8 @@ private:
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */
     FrameClock mFeedbackClock;
+    /** The curve's picture between frames (render thread). */
+    FunctionTracerCache mTracerCache;
     EditGesture mGesture;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -943,6 +943,12 @@ void FunctionEditor::PublishFrame()
     mFrame.Publish();
 }
 
+void FunctionEditor::OnOpenGLContextClosing()
+{
+    mTracerCache.Release();
+    SmartComponent::OnOpenGLContextClosing();
+}
+
 void FunctionEditor::RenderOpenGLWithinParentContext()
 {
     using namespace juce::gl;
@@ -972,7 +978,7 @@ void FunctionEditor::RenderOpenGLWithinParentContext()
     look.mFeedbackType = frame.mFeedbackType;
     look.mMarginBottom = frame.mMarginBottom;
     DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
-                       static_cast<int>(std::ceil(look.mGlow)), w, h, look);
+                       static_cast<int>(std::ceil(look.mGlow)), w, h, look, &mTracerCache);
     const juce::Rectangle<int>& band = frame.mSelection;
     if (band.getWidth() > 0 && band.getHeight() > 0)
         FillPixelRect({static_cast<float>(band.getX()), h - static_cast<float>(band.getBottom()),

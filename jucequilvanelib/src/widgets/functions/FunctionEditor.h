@@ -20,6 +20,7 @@
 #include "widgets/envelopes/LooperPin.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
+#include "widgets/functions/FunctionTracer.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
 
@@ -244,6 +245,8 @@ public:
     void PaintBackground(juce::Graphics& g) override;
     void PaintHighlight(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** Render thread, context current: the curve's texture goes. */
+    void OnOpenGLContextClosing() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -388,6 +391,8 @@ private:
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(4096 + kVertexPadding / 2); }};
     /** The time the playhead's pulse follows (advanced on the render thread). */
     FrameClock mFeedbackClock;
+    /** The curve's picture between frames (render thread). */
+    FunctionTracerCache mTracerCache;
     int mGestureDepth = 0;
     bool mStorePending = false;
     EditGesture mGesture;

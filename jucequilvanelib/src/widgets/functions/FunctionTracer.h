@@ -7,6 +7,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,62 @@ struct FunctionTracerLook
 std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none, const char* widget = "FunctionEditor",
                             bool withPoint = true);
 
+/** The curve without its marker, kept in a texture between frames: a frame
+    whose curve and look are the last ones shows the texture and, in the
+    marker's columns only (its pulse moves with "time"), composes the marker
+    from a second texture of what it needs of each pixel.
+    Render thread. Its frame buffers live in their context: the owner calls
+    Release when the context closes; the destructor releases them only while a
+    context is current. */
+class FunctionTracerCache
+{
+public:
+    FunctionTracerCache() = default;
+    ~FunctionTracerCache();
+    FunctionTracerCache(const FunctionTracerCache&) = delete;
+    FunctionTracerCache& operator=(const FunctionTracerCache&) = delete;
+
+    /** Releases and deletes both frame buffers (needs their context current). */
+    void Release();
+    /** How many times the texture was drawn anew (a changed curve, look or size). */
+    long GetRedraws() const { return mRedraws; }
+
+private:
+    friend void DrawFunctionTracer(DeclarativeUI::QuilvaneContext*, const std::vector<juce::Point<float>>&, int, int,
+                                   float, float, const FunctionTracerLook&, FunctionTracerCache*);
+    /** Whether the texture shows this curve in this look at this size. */
+    bool Holds(const std::vector<juce::Point<float>>& vertices, int count, int margin, float width, float height,
+               const FunctionTracerLook& look, int pixelWidth, int pixelHeight) const;
+    void Keep(const std::vector<juce::Point<float>>& vertices, int count, int margin, float width, float height,
+              const FunctionTracerLook& look, int pixelWidth, int pixelHeight);
+
+    /** The curve without its marker (premultiplied colour). */
+    std::unique_ptr<juce::OpenGLFrameBuffer> mFrameBuffer;
+    /** What the marker needs of each pixel: the line's and the glow's
+        strengths, the depth under the curve, whether it is under it. */
+    std::unique_ptr<juce::OpenGLFrameBuffer> mFields;
+    std::vector<juce::Point<float>> mVertices;
+    int mCount = -1;
+    int mMargin = 0;
+    float mWidth = 0.0f;
+    float mHeight = 0.0f;
+    int mPixelWidth = 0;
+    int mPixelHeight = 0;
+    FunctionTracerLook mLook;
+    long mRedraws = 0;
+};
+
 /** Draws the curve through the shader of the context (nothing without one),
     with a margin of `margin` pixels between windows; "common/Default" is
-    current again afterwards. */
+    current again afterwards. With a cache, from its texture where it can. */
 void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vector<juce::Point<float>>& vertices,
-                        int count, int margin, float width, float height, const FunctionTracerLook& look);
+                        int count, int margin, float width, float height, const FunctionTracerLook& look,
+                        FunctionTracerCache* cache = nullptr);
+
+/** The columns, in the widget's pixels, where the look's marker changes the
+    curve's picture (the marker's trail or bar, both markers with a second
+    one); empty without a marker. */
+juce::Range<float> FeedbackColumns(const FunctionTracerLook& look);
 
 /** The rectangle in one colour, without a vertex list (a frame allocates nothing). */
 void FillPixelRect(const juce::Rectangle<float>& area, juce::Colour colour);

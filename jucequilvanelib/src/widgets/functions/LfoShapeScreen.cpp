@@ -430,6 +430,12 @@ void LfoShapeScreen::PublishFrame()
 
 // ------------------------------------------------------------- drawing
 
+void LfoShapeScreen::OnOpenGLContextClosing()
+{
+    mTracerCache.Release();
+    SmartComponent::OnOpenGLContextClosing();
+}
+
 void LfoShapeScreen::RenderOpenGLWithinParentContext()
 {
     using namespace juce::gl;
@@ -464,7 +470,7 @@ void LfoShapeScreen::RenderOpenGLWithinParentContext()
         look.mFeedbackType = point ? 0 : frame.mFeedbackType;
         look.mMarginBottom = (h - frame.mAmplitude) / 2.0f;
         DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
-                           static_cast<int>(std::ceil(std::max(3.0f * s, frame.mGlow))), w, h, look);
+                           static_cast<int>(std::ceil(std::max(3.0f * s, frame.mGlow))), w, h, look, &mTracerCache);
     }
     if (frame.mFeedbackPointY >= 0.0f)
         OpenGLGraphicalUtility::FillEllipse(frame.mLine, {frame.mFeedbackX, frame.mFeedbackPointY},

@@ -12,6 +12,7 @@
 #include "Utils/PublishedFrame.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
+#include "widgets/functions/FunctionTracer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -112,6 +113,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintBackground(juce::Graphics&) override {}
     void RenderOpenGLWithinParentContext() override;
+    /** Render thread, context current: the curve's texture goes. */
+    void OnOpenGLContextClosing() override;
     void LayoutChildren() override;
     /** A new size lays the children out again. */
     void resized() override;
@@ -172,5 +175,7 @@ private:
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */
     FrameClock mFeedbackClock;
+    /** The curve's picture between frames (render thread). */
+    FunctionTracerCache mTracerCache;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,6 +6,10 @@
 // "feedback_x1" with "stereo"): a scanner
 // whose trail of "feedback_width" pixels lights the curve and the fill
 // behind it (smooth or hard edged), or a vertical bar; "time" animates them.
+// "pass" 1 writes what the marker needs of each pixel (the line's and the
+// glow's strengths, the depth under the curve, whether it is under it) into
+// a texture, and "pass" 2 draws from that texture ("fields") with the marker
+// and without the curve's points: the picture of pass 0 in far less work.
 uniform float segments[128];
 uniform int nb_segments;
 uniform float width;
@@ -31,6 +35,8 @@ uniform vec4 feedback_color;
 uniform int feedback_type;
 uniform int stereo;
 uniform float margin_bottom;
+uniform int pass;
+uniform sampler2D fields;
 
 varying vec2 vPixel;
 
@@ -81,38 +87,75 @@ float feedbackAmount(float x, float x0)
 void main()
 {
     vec2 p = vPixel;
-    float dist = 1.0e6;
-    float curveY = -1.0;
-    int last = nb_segments - 1;
-    for (int i = 0; i < 63; ++i)
+    float halfLine = thickness * 0.5;
+    float line = 0.0;
+    float glow = 0.0;
+    float depth = 0.0;
+    bool under = false;
+    if (pass == 2)
     {
-        if (i >= last)
-            break;
-        vec2 a = vec2(segments[2 * i], segments[2 * i + 1]);
-        vec2 b = vec2(segments[2 * i + 2], segments[2 * i + 3]);
-        dist = min(dist, segmentDistance(p, a, b));
-        if (p.x >= a.x && p.x <= b.x)
+        vec4 f = texture2D(fields, p / vec2(total_width, height));
+        line = f.r;
+        glow = 0.3 * f.g;
+        depth = f.b;
+        under = f.a > 0.5;
+    }
+    else
+    {
+        float dist = 1.0e6;
+        float curveY = -1.0;
+        int last = nb_segments - 1;
+        // Only the segments within reach of the pixel's column count: beyond
+        // it the line is off and the glow under half a level (the points are
+        // sorted by x). The first of them is found by halving.
+        float reach = halfLine + 1.0 + 2.5 * glow_size;
+        int first = 0;
+        int end = last;
+        for (int k = 0; k < 6; ++k)
         {
-            float t = b.x > a.x ? (p.x - a.x) / (b.x - a.x) : 1.0;
-            curveY = max(curveY, mix(a.y, b.y, t));
+            int mid = (first + end) / 2;
+            if (first < end && segments[2 * mid + 2] < p.x - reach)
+                first = mid + 1;
+            else if (first < end)
+                end = mid;
+        }
+        for (int i = first; i < 63; ++i)
+        {
+            if (i >= last)
+                break;
+            vec2 a = vec2(segments[2 * i], segments[2 * i + 1]);
+            if (a.x > p.x + reach)
+                break;
+            vec2 b = vec2(segments[2 * i + 2], segments[2 * i + 3]);
+            dist = min(dist, segmentDistance(p, a, b));
+            if (p.x >= a.x && p.x <= b.x)
+            {
+                float t = b.x > a.x ? (p.x - a.x) / (b.x - a.x) : 1.0;
+                curveY = max(curveY, mix(a.y, b.y, t));
+            }
+        }
+        if (nb_segments == 1)
+            dist = length(p - vec2(segments[0], segments[1]));
+        line = 1.0 - smoothstep(halfLine - 0.5, halfLine + 0.5, dist);
+        if (glow_size > 0.0)
+            glow = 0.3 * exp(-(dist * dist) / (glow_size * glow_size));
+        under = fill_under_curve == 1 && curveY >= 0.0 && p.y <= curveY && p.y >= margin_bottom;
+        if (under)
+            depth = curveY > margin_bottom ? (p.y - margin_bottom) / (curveY - margin_bottom) : 1.0;
+        if (pass == 1)
+        {
+            gl_FragColor = vec4(line, glow / 0.3, depth, under ? 1.0 : 0.0);
+            return;
         }
     }
-    if (nb_segments == 1)
-        dist = length(p - vec2(segments[0], segments[1]));
 
     float lit = curve_feedback == 1 ? feedbackAmount(p.x, feedback_x0) : 0.0;
     if (curve_feedback == 1 && stereo == 1)
         lit = max(lit, feedbackAmount(p.x, feedback_x1));
-    float halfLine = thickness * 0.5;
-    float line = 1.0 - smoothstep(halfLine - 0.5, halfLine + 0.5, dist);
-    float glow = 0.0;
-    if (glow_size > 0.0)
-        glow = 0.3 * exp(-(dist * dist) / (glow_size * glow_size));
 
     vec4 result = vec4(0.0);
-    if (fill_under_curve == 1 && curveY >= 0.0 && p.y <= curveY && p.y >= margin_bottom)
+    if (under)
     {
-        float depth = curveY > margin_bottom ? (p.y - margin_bottom) / (curveY - margin_bottom) : 1.0;
         float fillAlpha = alpha_fill == 1 ? 0.05 + 0.2 * depth : 0.15;
         result = over(result, vec4(color.rgb, fillAlpha * color.a));
         if (fill_feedback == 1 && lit > 0.0)

@@ -1,0 +1,172 @@
+// The curve shader's kept picture: a frame drawn through the cache shows
+// what the shader draws directly (the curve from the texture, the marker's
+// columns through the shader with its pulse), inside the views' clip; the
+// texture is drawn anew only when the curve, its look or its size changed.
+
+#include "../GL/GLTestSupport.h"
+
+#include "widgets/functions/CurveFrame.h"
+#include "widgets/functions/FunctionTracer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tracertest
+{
+namespace lib = Quilvane::JuceQuilvaneLib;
+using gltest::Pixel;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 80;
+
+/** A wave of one vertex per pixel column, with the shader's padding. */
+std::vector<juce::Point<float>> Wave(float phase)
+{
+    std::vector<juce::Point<float>> vertices;
+    for (int x = 0; x <= kWidth; ++x)
+        vertices.emplace_back(static_cast<float>(x), 40.0f + 25.0f * std::sin(0.05f * static_cast<float>(x) + phase));
+    vertices.resize(vertices.size() + lib::CurveFrame::kVertexPadding / 2);
+    return vertices;
+}
+
+lib::FunctionTracerLook Look(std::int32_t type, float time)
+{
+    lib::FunctionTracerLook look;
+    look.mTime = time;
+    look.mThickness = 2.4f;
+    look.mGlow = 6.0f;
+    look.mColour = juce::Colour(0xFFFF4020u);
+    look.mFeedbackWidth = 30.0f;
+    // Off the pixels' centres: the hard scanner's edge falls between two columns.
+    look.mFeedbackX = 120.25f;
+    look.mFeedbackColour = juce::Colour(0xFF20FF60u);
+    look.mFeedbackType = type;
+    return look;
+}
+
+class FunctionTracerCacheTest : public ::testing::Test
+{
+protected:
+    FunctionTracerCacheTest() : mWindow(kWidth, kHeight) {}
+    void SetUp() override { gltest::UseBundleResources(); }
+    void TearDown() override
+    {
+        mWindow.Run([this] { mCache.Release(); });
+    }
+
+    /** Every pixel of one frame of the curve, through the cache or not,
+        within a clip box when one is given (window pixels). */
+    std::vector<Pixel> Draw(const std::vector<juce::Point<float>>& vertices, const lib::FunctionTracerLook& look,
+                            bool cached, juce::Rectangle<int> clip = {})
+    {
+        std::vector<Pixel> pixels;
+        EXPECT_TRUE(mWindow.Run([&] {
+            using namespace juce::gl;
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+            // Under the curve, as the editors draw their background.
+            lib::FillPixelRect({0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)},
+                               juce::Colour(0xFF101828u));
+            if (!clip.isEmpty())
+            {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight());
+            }
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0.0, kWidth, 0.0, kHeight, -10.0, 10.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            lib::DrawFunctionTracer(&mWindow.GetRecord(), vertices, kWidth + 1, 7, kWidth, kHeight, look,
+                                    cached ? &mCache : nullptr);
+            glDisable(GL_SCISSOR_TEST);
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            for (std::size_t i = 0; i < rgba.size(); i += 4)
+                pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        }));
+        return pixels;
+    }
+    /** The pixels whose colour differs by more than `tolerance` in a channel. */
+    static int Differing(const std::vector<Pixel>& a, const std::vector<Pixel>& b, int tolerance = 2)
+    {
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            differing += std::abs(a[i].r - b[i].r) > tolerance || std::abs(a[i].g - b[i].g) > tolerance ||
+                                 std::abs(a[i].b - b[i].b) > tolerance
+                             ? 1
+                             : 0;
+        return differing + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    }
+
+    gltest::GLWindow mWindow;
+    lib::FunctionTracerCache mCache;
+};
+
+TEST_F(FunctionTracerCacheTest, AKeptFrameShowsWhatTheShaderDrawsAndIsDrawnAnewOnlyOnAChange)
+{
+    const auto wave = Wave(0.0f);
+    const struct
+    {
+        std::int32_t type;
+        const char* name;
+    } markers[] = {{0, "smooth scanner"}, {1, "hard scanner"}, {2, "vertical bar"}};
+    long redraws = 0;
+    for (const auto& marker : markers)
+    {
+        SCOPED_TRACE(marker.name);
+        // Two frames of the pulse: only the marker's columns change between them.
+        for (float time : {0.25f, 0.75f})
+        {
+            const std::vector<Pixel> direct = Draw(wave, Look(marker.type, time), false);
+            const std::vector<Pixel> kept = Draw(wave, Look(marker.type, time), true);
+            ASSERT_EQ(kept.size(), direct.size());
+            EXPECT_EQ(Differing(kept, direct), 0) << time;
+        }
+        // The marker's look is not the curve's: the texture stays.
+        EXPECT_EQ(mCache.GetRedraws(), redraws + (redraws == 0 ? 1 : 0));
+        redraws = mCache.GetRedraws();
+    }
+    // The pulse really moves the marker's pixels, and only the texture's curve is kept.
+    EXPECT_GT(Differing(Draw(wave, Look(0, 0.25f), true), Draw(wave, Look(0, 0.75f), true)), 50);
+    EXPECT_EQ(mCache.GetRedraws(), redraws);
+
+    // Two markers (two channels), and none at all.
+    lib::FunctionTracerLook stereo = Look(0, 0.25f);
+    stereo.mStereo = true;
+    stereo.mFeedbackX1 = 40.25f;
+    EXPECT_EQ(Differing(Draw(wave, stereo, true), Draw(wave, stereo, false)), 0);
+    lib::FunctionTracerLook unlit = Look(0, 0.25f);
+    unlit.mFeedback = false;
+    EXPECT_EQ(Differing(Draw(wave, unlit, true), Draw(wave, unlit, false)), 0);
+    EXPECT_EQ(mCache.GetRedraws(), redraws);
+
+    // A moved curve and a new colour are drawn anew, once each.
+    const auto moved = Wave(1.0f);
+    EXPECT_EQ(Differing(Draw(moved, Look(0, 0.25f), true), Draw(moved, Look(0, 0.25f), false)), 0);
+    EXPECT_EQ(mCache.GetRedraws(), redraws + 1);
+    lib::FunctionTracerLook blue = Look(0, 0.25f);
+    blue.mColour = juce::Colour(0xFF3060FFu);
+    EXPECT_EQ(Differing(Draw(moved, blue, true), Draw(moved, blue, false)), 0);
+    Draw(moved, blue, true);
+    EXPECT_EQ(mCache.GetRedraws(), redraws + 2);
+}
+
+TEST_F(FunctionTracerCacheTest, AKeptFrameStaysInsideTheViewsClip)
+{
+    const auto wave = Wave(0.0f);
+    // The clip cuts through the marker's columns (90 to 122) and the curve.
+    const juce::Rectangle<int> clip(60, 10, 50, 60);
+    for (std::int32_t type : {0, 2})
+    {
+        SCOPED_TRACE(type);
+        const std::vector<Pixel> direct = Draw(wave, Look(type, 0.25f), false, clip);
+        const std::vector<Pixel> kept = Draw(wave, Look(type, 0.25f), true, clip);
+        EXPECT_EQ(Differing(kept, direct), 0);
+    }
+}
+} // namespace tracertest
