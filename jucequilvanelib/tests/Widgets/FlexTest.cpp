@@ -142,6 +142,33 @@ TEST_F(FlexTest, EveryLayoutReportsTheSizeOnceAskedFor)
     EXPECT_EQ(widths.back(), 41);
 }
 
+TEST_F(FlexTest, ChildrenChangedUnderAHoldAreLaidOutOnceWhenItGoes)
+{
+    ASSERT_TRUE(Build("flex.xml")) << mBuilder->GetBuildError();
+    auto& flex = BuiltAs<Flex>("Adapting");
+    std::vector<int> widths;
+    ui::SignalInfo info;
+    ASSERT_TRUE(flex.GetSignal("WidthChanged", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&widths](int w) { widths.push_back(w); });
+    {
+        Flex::LayoutHold hold(flex);
+        {
+            Flex::LayoutHold inner(flex);
+            Child("AdaptB").setVisible(false);
+            Child("AdaptA").setVisible(false);
+        }
+        Child("AdaptA").setVisible(true);
+        EXPECT_TRUE(widths.empty()) << "laid out while held";
+    }
+    EXPECT_EQ(widths, std::vector<int>{41});
+    // Nothing asked while held: nothing laid out when it goes.
+    widths.clear();
+    {
+        Flex::LayoutHold hold(flex);
+    }
+    EXPECT_TRUE(widths.empty());
+}
+
 TEST_F(FlexTest, AnUnknownWrapTextStopsTheBuild)
 {
     EXPECT_FALSE(Build("flex-bad-wrap.xml"));
