@@ -1,7 +1,8 @@
 // The modulation editors over a matrix of the product's size (30 sources by
 // 172 destinations, built from GUI XML as the product declares them): the
 // source editor opening over a destination that all 30 sources modulate (its
-// 30 knobs placed and coloured), a source panel rebuilding its 172 rows, and
+// 30 knobs placed and coloured), a source panel rebuilding its 172 rows (a
+// row template with the product's look: colours, borders, text), and
 // a modulation drag moving over the controls: the source's pointer moves,
 // the destination under it is asked whether it takes the drag and whether
 // the drag is over it. The counters give the allocations of each. Needs an X
@@ -140,11 +141,17 @@ std::string EditorsXml()
             Ids(kFirstAmount, "first-amount") + Ids(kFirstActivated, "first-activated") +
             Ids(kFirstCurve, "first-curve") + Ids(kDestNames, "dest-names") + Ids(kPresetLoading, "preset-loading") +
             R"(<smartcomponent title="Routes Dest Container" x="0" y="0" w="560" h="22">)"
-            R"(<ibutton title="Routes Dest OnOff" x="4" y="3" w="16" h="16"/>)"
-            R"(<smartcomponent title="Routes Dest Name" x="24" y="0" w="170" h="22"/>)"
-            R"(<softbar title="Routes Dest Amount" x="200" y="5" w="240" h="12" horizontal="1" bipolar="true"/>)"
-            R"(<curveslopeslider title="Routes Dest Curve" x="450" y="2" w="40" h="18" bipolar="true"/>)"
-            R"(<ibutton title="Routes Dest Clear" x="500" y="2" w="44" h="18" text="Clear"/>)"
+            R"(<ibutton title="Routes Dest OnOff" x="4" y="3" w="16" h="16" bg-color="ff353b43")"
+            R"( active-bg-color="ffe88723" border-color="ff9aa3ad" border-thickness="1")"
+            R"( active-border-color="ffe88723" active-border-thickness="1" tooltip="Route on or off"/>)"
+            R"(<smartcomponent title="Routes Dest Name" x="24" y="0" w="170" h="22" text-fontsize="10")"
+            R"( text-color="ffe4e7eb" text-justify="l"/>)"
+            R"(<softbar title="Routes Dest Amount" x="200" y="5" w="240" h="12" horizontal="1" bipolar="true")"
+            R"( bg-color="ff202428" fg-color="ffe88723" tooltip="Amount of this route"/>)"
+            R"(<curveslopeslider title="Routes Dest Curve" x="450" y="2" w="40" h="18" bipolar="true")"
+            R"( text-color="ffe88723" bg-color="ff202428" tooltip="Response curve"/>)"
+            R"(<ibutton title="Routes Dest Clear" x="500" y="2" w="44" h="18" text="Clear" text-fontsize="9")"
+            R"( text-color="ff9aa3ad" bg-color="ff353b43" rounded-corners-size="3" tooltip="Remove this route"/>)"
             R"(</smartcomponent></source-panel>)"
             R"(</draggable_modulation_container></components></rootnode>)";
     return text;

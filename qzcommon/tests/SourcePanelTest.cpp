@@ -16,6 +16,8 @@
 
 #include "CException.h"
 
+#include <boost/signals2.hpp>
+
 namespace collectiontest
 {
 namespace
@@ -228,6 +230,43 @@ TEST_F(SourcePanelTest, ASourceTheEditorLacksKeepsTheRegistration)
     // The rows still follow the source.
     mModel.Change("Amount_D2_S1", 0.6f);
     EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+}
+
+TEST_F(SourcePanelTest, ARebuildLaysItsRowsOutOnceAndShowsEachInThePanel)
+{
+    for (int d = 0; d < kDests; ++d)
+        mModel[Cell("Amount", 1, d)].mValue = 0.25f + 0.1f * static_cast<float>(d);
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    ShowInWindow();
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 1, 2}));
+    std::vector<int> heights;
+    ui::SignalInfo info;
+    ASSERT_TRUE(panel.GetSignal("HeightChanged", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&heights](int h) { heights.push_back(h); });
+    panel.RebuildRows();
+    // Rows going one by one each laid the others out again.
+    EXPECT_EQ(heights.size(), 1u);
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 1, 2}));
+    int top = -1;
+    for (const qz::SourcePanel::DestRow& row : panel.GetRows())
+    {
+        SCOPED_TRACE(row.destName);
+        EXPECT_EQ(row.container->getParentComponent(), &panel);
+        EXPECT_TRUE(row.container->isShowing());
+        EXPECT_GT(row.container->getY(), top) << "rows are stacked in destination order";
+        top = row.container->getY();
+        const auto& colour = row.nameLabel->GetAttributesMap().FindAttribute("text-color");
+        EXPECT_EQ(colour.mGetter(*row.nameLabel).ToColour(), 0xff123456u);
+    }
+    EXPECT_EQ(panel.GetChildEntries().size(), 4u) << "the template and three rows";
+    // The rows left after the editor closes are laid out once too.
+    heights.clear();
+    for (int d = 0; d < kDests; ++d)
+        mModel.Change(Cell("Amount", 1, d), 0.5f);
+    Built<lib::SourceEditorBase>("Routes").Hide();
+    EXPECT_TRUE(Listed(panel).empty());
+    EXPECT_EQ(heights.size(), 1u);
 }
 
 /** The journal of the transactions, with each change kept to replay it. */

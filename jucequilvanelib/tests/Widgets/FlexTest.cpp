@@ -23,6 +23,13 @@ class FlexTest : public WidgetFixture
 {
 protected:
     juce::Component& Child(const std::string& name) { return BuiltAs<ui::SmartComponent>(name); }
+    /** The widths the container reports after each of its layouts. */
+    static void RecordWidths(Flex& flex, std::vector<int>& widths)
+    {
+        ui::SignalInfo info;
+        ASSERT_TRUE(flex.GetSignal("WidthChanged", info));
+        boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&widths](int w) { widths.push_back(w); });
+    }
 };
 
 TEST_F(FlexTest, ThreeGrowingChildrenShareARowEqually)
@@ -134,12 +141,37 @@ TEST_F(FlexTest, EveryLayoutReportsTheSizeOnceAskedFor)
     ASSERT_TRUE(Build("flex.xml")) << mBuilder->GetBuildError();
     auto& flex = BuiltAs<Flex>("Adapting");
     std::vector<int> widths;
-    ui::SignalInfo info;
-    ASSERT_TRUE(flex.GetSignal("WidthChanged", info));
-    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&widths](int w) { widths.push_back(w); });
+    RecordWidths(flex, widths);
+    ASSERT_FALSE(HasFatalFailure());
     Child("AdaptB").setVisible(false);
     ASSERT_FALSE(widths.empty());
     EXPECT_EQ(widths.back(), 41);
+}
+
+TEST_F(FlexTest, ChildrenChangedUnderAHoldAreLaidOutOnceWhenItGoes)
+{
+    ASSERT_TRUE(Build("flex.xml")) << mBuilder->GetBuildError();
+    auto& flex = BuiltAs<Flex>("Adapting");
+    std::vector<int> widths;
+    RecordWidths(flex, widths);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        Flex::LayoutHold hold(flex);
+        {
+            Flex::LayoutHold inner(flex);
+            Child("AdaptB").setVisible(false);
+            Child("AdaptA").setVisible(false);
+        }
+        Child("AdaptA").setVisible(true);
+        EXPECT_TRUE(widths.empty()) << "laid out while held";
+    }
+    EXPECT_EQ(widths, std::vector<int>{41});
+    // Nothing asked while held: nothing laid out when it goes.
+    widths.clear();
+    {
+        Flex::LayoutHold hold(flex);
+    }
+    EXPECT_TRUE(widths.empty());
 }
 
 TEST_F(FlexTest, AnUnknownWrapTextStopsTheBuild)

@@ -281,6 +281,11 @@ int Flex::FixedLength(const ChildEntry& entry, const FlexChildValues& values, bo
 
 void Flex::PerformLayout()
 {
+    if (mLayoutHolds > 0)
+    {
+        mLayoutPutOff = true;
+        return;
+    }
     if (!mLayoutReady || mInLayout || (!isVisible() && !mIgnoreOwnVisibleState) || mAnimating)
         return;
     mInLayout = true;

@@ -63,6 +63,27 @@ public:
         hidden unless "ignore-own-visible-state", and while animating). */
     void PerformLayout();
 
+    /** Puts layouts off while it lives: many children added or removed in a
+        row are laid out once, when the last hold goes, if one was asked for. */
+    class LayoutHold
+    {
+    public:
+        explicit LayoutHold(Flex& flex) : mFlex(flex) { ++mFlex.mLayoutHolds; }
+        ~LayoutHold()
+        {
+            if (--mFlex.mLayoutHolds == 0 && mFlex.mLayoutPutOff)
+            {
+                mFlex.mLayoutPutOff = false;
+                mFlex.PerformLayout();
+            }
+        }
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        Flex& mFlex;
+    };
+
     void LoadChildLayoutAttributes(SmartComponent& child, const rapidxml::xml_node<>* element,
                                    const rapidxml::xml_node<>* style, SShared& shared) override;
     /** The flex values of a child (defaults for a child that has none). */
@@ -130,6 +151,8 @@ private:
     bool mFullWidthItems = false;
     bool mFullHeightItems = false;
     bool mInLayout = false;
+    int mLayoutHolds = 0;
+    bool mLayoutPutOff = false;
     bool mCanAnimate = false;
     SmartComponent* mRoot = nullptr;
 

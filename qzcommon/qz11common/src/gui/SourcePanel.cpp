@@ -315,7 +315,11 @@ void SourcePanel::DestroyRowWidgets(DestRow& row)
 {
     if (row.container == nullptr)
         return;
+    // Hidden first, the row leaves without asking the window system whether
+    // it showed; the rows left are laid out once.
+    LayoutHold hold(*this);
     ForgetChildEntry(row.container);
+    row.container->setVisible(false);
     removeChildComponent(row.container);
     const auto owned = std::find_if(mRowContainers.begin(), mRowContainers.end(),
                                     [&](const auto& container) { return container.get() == row.container; });
@@ -340,27 +344,38 @@ void SourcePanel::RebuildRows()
 {
     if (!isShowing())
         return;
+    // The rows are made and placed apart from the window and enter it once
+    // placed: a component moved or removed on screen asks the window system
+    // whether its window shows, once per component. The templates' looks are
+    // read once for all the rows.
+    struct Staging
+    {
+        explicit Staging(SourcePanel& panel) : mPanel(panel)
+        {
+            mPanel.mKeepLooks = true;
+            mPanel.mStaging = true;
+        }
+        ~Staging()
+        {
+            mPanel.mKeepLooks = false;
+            mPanel.mLooks.clear();
+            mPanel.mStaging = false;
+            for (DeclarativeUI::SmartComponent* row : mPanel.mStagedRows)
+                mPanel.addAndMakeVisible(row);
+            mPanel.mStagedRows.clear();
+        }
+        Staging(const Staging&) = delete;
+        Staging& operator=(const Staging&) = delete;
+        SourcePanel& mPanel;
+    } staging(*this);
+    // Rows going and coming are laid out once, after the last.
+    LayoutHold hold(*this);
     for (DestRow& row : mRows)
         DestroyRowWidgets(row);
     mRows.clear();
-    {
-        // The templates' looks are read once for all the rows.
-        struct KeptLooks
-        {
-            explicit KeptLooks(SourcePanel& panel) : mPanel(panel) { mPanel.mKeepLooks = true; }
-            ~KeptLooks()
-            {
-                mPanel.mKeepLooks = false;
-                mPanel.mLooks.clear();
-            }
-            KeptLooks(const KeptLooks&) = delete;
-            KeptLooks& operator=(const KeptLooks&) = delete;
-            SourcePanel& mPanel;
-        } kept(*this);
-        for (std::uint32_t d = 0; d < mDestNames.size() && d < GetNbDest(); ++d)
-            if (mAmountListener->ValueOf(d) != SourceEditorBase::kNoModulation)
-                AddDestRow(d, false);
-    }
+    for (std::uint32_t d = 0; d < mDestNames.size() && d < GetNbDest(); ++d)
+        if (mAmountListener->ValueOf(d) != SourceEditorBase::kNoModulation)
+            AddDestRow(d, false);
     PerformLayout();
 }
 
@@ -378,6 +393,8 @@ void SourcePanel::EditorClosed()
     for (const DestRow& row : mRows)
         if (mAmountListener->ValueOf(row.destIndex) == SourceEditorBase::kNoModulation)
             unused.push_back(row.destIndex);
+    // The rows left are laid out once, after the last removal.
+    LayoutHold hold(*this);
     for (std::uint32_t dest : unused)
         RemoveDestRow(dest);
 }
@@ -568,6 +585,7 @@ void SourcePanel::Settle(DeclarativeUI::SmartComponent& parent, std::unique_ptr<
         clone->setBounds(tmpl.getBounds());
     // The template's look, matched by attribute name; not its place or visibility.
     using DeclarativeUI::AttributesMap;
+    using DeclarativeUI::AttributeValue;
     static const std::set<std::string> kPlace = {"x", "y", "w", "h", "visible", "type"};
     const AttributesMap& into = clone->GetAttributesMap();
     const auto kept = mKeepLooks ? mLooks.find(&tmpl) : mLooks.end();
@@ -582,8 +600,14 @@ void SourcePanel::Settle(DeclarativeUI::SmartComponent& parent, std::unique_ptr<
             try
             {
                 const AttributesMap::Entry& target = into.FindAttribute(name);
-                if (target.mSetter)
-                    read.mValues.emplace_back(&target, entry.mGetter(tmpl));
+                if (!target.mSetter)
+                    return;
+                // A value a new clone already has is not given again: a look
+                // setter may parse, evaluate or load what it is given. The
+                // clones of one template are made alike, so the first tells.
+                AttributeValue value = entry.mGetter(tmpl);
+                if (!target.mGetter || target.mGetter(*clone) != value)
+                    read.mValues.emplace_back(&target, std::move(value));
             }
             catch (const std::out_of_range&)
             {
@@ -598,7 +622,10 @@ void SourcePanel::Settle(DeclarativeUI::SmartComponent& parent, std::unique_ptr<
         ComponentFXStack::CopyTo(*effects, *clone);
     clone->setVisible(true);
     DeclarativeUI::SmartComponent* raw = clone.get();
-    parent.addAndMakeVisible(raw);
+    if (&parent == this && mStaging)
+        mStagedRows.push_back(raw);
+    else
+        parent.addAndMakeVisible(raw);
     if (&parent == this)
         mRowContainers.push_back(std::move(clone));
     else

@@ -207,8 +207,9 @@ private:
     /** The rows' containers; a row's widgets go with its container. */
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mRowContainers;
     /** A template's look as its clones take it: the setters of the clones'
-        class (their attribute map, one per class) with the template's
-        values. Kept while a rebuild clones the same templates row after row. */
+        class (their attribute map, one per class) with the template's values
+        where a new clone's differ. Kept while a rebuild clones the same
+        templates row after row. */
     struct Look
     {
         const DeclarativeUI::AttributesMap* mInto = nullptr;
@@ -216,6 +217,10 @@ private:
     };
     std::map<const DeclarativeUI::SmartComponent*, Look> mLooks;
     bool mKeepLooks = false;
+    /** While a rebuild makes its rows: the rows made, placed before they
+        enter the panel's children. */
+    bool mStaging = false;
+    std::vector<DeclarativeUI::SmartComponent*> mStagedRows;
     std::vector<std::string> mDestNames;
     std::vector<std::uint8_t> mHiddenDests;
     std::unique_ptr<ShowingWatcher> mShowingWatcher;
