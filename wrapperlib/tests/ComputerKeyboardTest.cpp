@@ -3,7 +3,7 @@
 // bounds, auto-repeat, modifiers, plug-in hosts, key codes read from the X11
 // keycode or, without one, from the toolkit's letter, and the note sender.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "GUI/ComputerKeyboard.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -11,6 +11,8 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
 
 #include <gtest/gtest.h>
 
@@ -63,16 +65,16 @@ protected:
     /** A controller in a host of that name, a keyboard on it and a recorder of every note. */
     void Open(const char* hostName = "Standalone Quilvane")
     {
-        mController = controllertest::InitialisedInHost(hostName);
+        mController = std::make_unique<controllertest::ModelController>(hostName);
         const auto [index, found] =
-            InstrumentParamDescArray::GetInstance()->FindParamIdByName(BaseController::kProductIndex, "KeyboardNote1");
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(IControllerFace::kProductIndex, "KeyboardNote1");
         ASSERT_TRUE(found);
         mFirstNote = ParamIdInSlot(index, 0);
         mRecorder = std::make_unique<NoteRecorder>(mFirstNote);
         for (std::uint32_t note = 0; note < 128; ++note)
-            mController->HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mRecorder.get());
+            mController->Face().HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mRecorder.get());
         CallOnMessageThread([this] {
-            mKeyboard = std::make_unique<ComputerKeyboard>(*mController);
+            mKeyboard = std::make_unique<ComputerKeyboard>(mController->Face());
             mKeyboard->mIsKeyDown = [this](int keyCode) { return mKeysDown.count(keyCode) != 0; };
         });
     }
@@ -82,7 +84,8 @@ protected:
         CallOnMessageThread([this] { mKeyboard.reset(); });
         if (mController != nullptr)
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note, mRecorder.get());
+                mController->Face().HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note,
+                                                                                      mRecorder.get());
         mController.reset();
     }
 
@@ -108,12 +111,12 @@ protected:
 
     float Value(int note)
     {
-        return mController
-            ->GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note), mController->GetSlotContext(0))
+        return GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note),
+                                      mController->MidiHost().GetSlotContext(0))
             .value_or(-1.0f);
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     std::uint32_t mFirstNote = 0;
     std::unique_ptr<NoteRecorder> mRecorder;
     std::unique_ptr<ComputerKeyboard> mKeyboard;
@@ -245,12 +248,12 @@ TEST_F(ComputerKeyboardTest, WhileAModalComponentTakesTheKeysTheTimerReleasesThe
 TEST_F(ComputerKeyboardTest, ReleasingASilentNoteSendsNothingUnlessForced)
 {
     Open();
-    CallOnMessageThread([this] { SetNoteParameter(*mController, 60, false, false); });
+    CallOnMessageThread([this] { SetNoteParameter(mController->Face(), 60, false, false); });
     EXPECT_TRUE(mRecorder->mHeard.empty());
-    CallOnMessageThread([this] { SetNoteParameter(*mController, 60, false, true); });
+    CallOnMessageThread([this] { SetNoteParameter(mController->Face(), 60, false, true); });
     EXPECT_EQ(mRecorder->mHeard, (Notes{{60, 0.0f}}));
-    CallOnMessageThread([this] { SetNoteParameter(*mController, 60, true, false); });
-    CallOnMessageThread([this] { SetNoteParameter(*mController, 60, false, false); });
+    CallOnMessageThread([this] { SetNoteParameter(mController->Face(), 60, true, false); });
+    CallOnMessageThread([this] { SetNoteParameter(mController->Face(), 60, false, false); });
     EXPECT_EQ(mRecorder->mHeard, (Notes{{60, 0.0f}, {60, kVelocity100}, {60, 0.0f}}));
 }
 } // namespace

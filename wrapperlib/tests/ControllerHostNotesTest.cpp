@@ -6,13 +6,18 @@
 // controller renders the sine test processor, installed beside the bundle's
 // module as the real processor library is.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/IParamListener.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/NKSHostNotifier.h"
+#include "VST3/SlotData.h"
 
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "VST3/ControllerHostParams.h"
 
@@ -86,19 +91,19 @@ protected:
     {
         if (sLibrary.empty())
             GTEST_SKIP() << "the sine test processor library is not built";
-        mController.reset(new Quilvane::WrapperLib::BaseController());
-        ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
+        mController = std::make_unique<controllertest::ModelController>();
+        ASSERT_EQ(mController->Edit().initialize(&mHost), Steinberg::kResultOk);
         Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 256, 48000.0};
-        ASSERT_EQ(mController->setupProcessing(setup), Steinberg::kResultOk);
-        ASSERT_EQ(mController->setActive(true), Steinberg::kResultOk);
-        const std::optional<std::uint32_t> first = mController->GetGeneralParamId(0, 0);
+        ASSERT_EQ(mController->Processor().setupProcessing(setup), Steinberg::kResultOk);
+        ASSERT_EQ(mController->Component().setActive(true), Steinberg::kResultOk);
+        const std::optional<std::uint32_t> first = mController->Face().GetGeneralParamId(0, 0);
         ASSERT_TRUE(first.has_value());
         mFirstNote = *first;
         mHeard = std::make_unique<NoteValuesHeard>(mFirstNote);
         Quilvane::WrapperLib::CallOnMessageThread([this] {
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mHeard.get());
-            mController->GetNKSHostNotifier().mVst3HostLink = &mKeys;
+                mController->Face().HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mHeard.get());
+            mController->Face().GetNKSHostNotifier().mVst3HostLink = &mKeys;
         });
     }
 
@@ -107,12 +112,12 @@ protected:
         if (!mController)
             return;
         Quilvane::WrapperLib::CallOnMessageThread([this] {
-            mController->GetNKSHostNotifier().mVst3HostLink = nullptr;
+            mController->Face().GetNKSHostNotifier().mVst3HostLink = nullptr;
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note, mHeard.get());
+                mController->Face().HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note, mHeard.get());
         });
-        mController->setActive(false);
-        EXPECT_EQ(mController->terminate(), Steinberg::kResultOk);
+        mController->Component().setActive(false);
+        EXPECT_EQ(mController->Edit().terminate(), Steinberg::kResultOk);
         mController.reset();
     }
 
@@ -122,20 +127,20 @@ protected:
         HostNotesBlock block(256);
         if (fill)
             fill(block.mEvents);
-        EXPECT_EQ(mController->process(block.mData), Steinberg::kResultOk);
+        EXPECT_EQ(mController->Processor().process(block.mData), Steinberg::kResultOk);
         return block.mLeft;
     }
 
     /** The note parameter's value, or -1 without one. */
     float Value(int note) const
     {
-        return mController
-            ->GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note), mController->GetSlotContext(0))
+        return Quilvane::WrapperLib::GetParamFloatInContext(mFirstNote + static_cast<std::uint32_t>(note),
+                                                            mController->MidiHost().GetSlotContext(0))
             .value_or(-1.0f);
     }
     HeardValues Heard(int note) const { return mHeard->Of(note); }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     controllertest::FakeHost mHost{"Notes Host"};
     std::uint32_t mFirstNote = 0;
     std::unique_ptr<NoteValuesHeard> mHeard;
@@ -214,7 +219,7 @@ TEST_F(ControllerHostNotes, AKeyTheEditorPressesPlaysInTheEngineUntilItsRelease)
 {
     using controllertest::WaitFor;
     EXPECT_EQ(HostNotesPeak(Process()), 0.0f);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetNoteParameter(69, true, false); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->Face().SetNoteParameter(69, true, false); });
     // The key's note reaches the engine with the next block: A4 at the
     // on-screen keyboard's velocity (100) sounds in it.
     const std::vector<float> pressed = Process();
@@ -234,7 +239,7 @@ TEST_F(ControllerHostNotes, AKeyTheEditorPressesPlaysInTheEngineUntilItsRelease)
     ASSERT_TRUE(WaitFor([&] { return !Heard(69).empty() && Heard(69).back().first == kFromEngine; }));
     Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_GT(Value(69), 0.75f); });
 
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetNoteParameter(69, false, false); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->Face().SetNoteParameter(69, false, false); });
     // The output lags the engine by one slice (32 frames): the note stops
     // after the block's first slice, and the next block is silent.
     const std::vector<float> released = Process();

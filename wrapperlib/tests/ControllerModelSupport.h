@@ -1,21 +1,36 @@
 #pragma once
-// A whole controller as the tests of widgets on its parameter model see it:
-// the edit controller the host calls, the face the editor's parts call and the
-// UI builder of slot 0. Made in support/ControllerModelSupport.cpp, so these
-// tests do not include the controller's class.
+// A whole controller as the tests of its parts see it: the edit controller,
+// component and audio processor the host calls, the face the editor's parts
+// call, its MIDI, host-parameter, mapping and processing faces, the collaborators that own the MIDI
+// control and the saved state, and the UI builder of slot 0. Made in
+// support/ControllerModelSupport.cpp, so these tests do not include the
+// controller's class.
 
 #include "ControllerHostSupport.h"
 
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class ControllerMidiControl;
+class ControllerStateStore;
 class DadarUIBuilder;
+class IHostParamsHost;
+class IMappingParams;
+class IMidiControlHost;
+class IProcessDataController;
 } // namespace Quilvane::WrapperLib
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IMidiAssignmentManager;
+}
 
 namespace Steinberg::Vst
 {
+class IAudioProcessor;
+class IComponent;
 class IEditController;
-}
+} // namespace Steinberg::Vst
 
 namespace controllertest
 {
@@ -24,13 +39,26 @@ class ModelController
 public:
     /** A controller initialised in a host of that name (InitialisedInHost). */
     explicit ModelController(const char* hostName);
+    /** A controller not yet initialised: the test calls Edit().initialize itself. */
+    ModelController();
     /** Terminates and releases the controller. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
     ModelController& operator=(const ModelController&) = delete;
 
     Steinberg::Vst::IEditController& Edit() const;
+    Steinberg::Vst::IComponent& Component() const;
+    Steinberg::Vst::IAudioProcessor& Processor() const;
     Quilvane::WrapperLib::IControllerFace& Face() const;
+    Quilvane::WrapperLib::IMidiControlHost& MidiHost() const;
+    Quilvane::WrapperLib::IHostParamsHost& HostParamsHost() const;
+    /** The parameters as the macro mappings read and set them. */
+    Quilvane::WrapperLib::IMappingParams& MappingParams() const;
+    /** The controller as the processing side's data manager asks it. */
+    Quilvane::WrapperLib::IProcessDataController& ProcessData() const;
+    Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& MidiAssignments() const;
+    Quilvane::WrapperLib::ControllerMidiControl& MidiControl() const;
+    Quilvane::WrapperLib::ControllerStateStore& StateStore() const;
     /** Builds slot 0's UI builder as the editor does (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder* CreateUIBuilder();
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */

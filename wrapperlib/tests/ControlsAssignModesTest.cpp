@@ -4,13 +4,13 @@
 // (an automatable host parameter in map mode, a "param-transfer-target" one in
 // transfer mode) and holds their mouse edits; switching it off clears them.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/MidiAssignable.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
+#include "VST3/HardwareServices.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +46,15 @@ public:
 
     void SetUp() override
     {
-        mController.reset(new BaseController());
-        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
+        mController = std::make_unique<controllertest::ModelController>();
+        ASSERT_EQ(mController->Edit().initialize(nullptr), kResultOk);
         CallOnMessageThread([this] {
             for (const Vst::ParamID id : {kCutoff, kDrive})
             {
                 mOwners.push_back(std::make_unique<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent>("knob"));
-                mControllers.push_back(std::make_unique<DadarGuiParamController>(*mController, id));
+                mControllers.push_back(std::make_unique<DadarGuiParamController>(mController->Face(), id));
                 mRecords.push_back(std::make_unique<Quilvane::JuceQuilvaneLib::MidiAssignable>());
-                mRecords.back()->Init(mController.get(), mOwners.back().get(), mControllers.back().get());
+                mRecords.back()->Init(&mController->MidiAssignments(), mOwners.back().get(), mControllers.back().get());
             }
         });
     }
@@ -71,9 +71,9 @@ public:
     /** Switches a mode through a control bound to its general parameter. */
     void SetMode(std::int32_t index, float value)
     {
-        const std::optional<std::uint32_t> id = mController->GetGeneralParamId(index, 0);
+        const std::optional<std::uint32_t> id = mController->Face().GetGeneralParamId(index, 0);
         ASSERT_TRUE(id.has_value()) << index;
-        CallOnMessageThread([&] { DadarGuiParamController(*mController, *id).SetNormalizedValue(value); });
+        CallOnMessageThread([&] { DadarGuiParamController(mController->Face(), *id).SetNormalizedValue(value); });
     }
 
     juce::Colour Tint(std::size_t record)
@@ -83,7 +83,7 @@ public:
         return tint;
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     std::vector<std::unique_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent>> mOwners;
     std::vector<std::unique_ptr<DadarGuiParamController>> mControllers;
     std::vector<std::unique_ptr<Quilvane::JuceQuilvaneLib::MidiAssignable>> mRecords;
@@ -94,7 +94,7 @@ TEST_F(ControlsAssignModes, TheMapAndTransferModesTintTheControlsOfTheirParamete
 {
     const juce::Colour none(Quilvane::JuceQuilvaneLib::MidiAssignable::kNoTint);
     const juce::Colour violet(Quilvane::JuceQuilvaneLib::MidiAssignable::kUnassignedTint);
-    ASSERT_EQ(mController->GetLearnRecords().GetCount(), 2u);
+    ASSERT_EQ(mController->MidiAssignments().GetLearnRecords().GetCount(), 2u);
     EXPECT_TRUE(mControllers[0]->IsMappingDestination());
     EXPECT_FALSE(mControllers[0]->IsTransferAssignable());
     EXPECT_TRUE(mControllers[1]->IsTransferAssignable());

@@ -4,14 +4,14 @@
 // controller message assigned, which the current configuration then holds; a
 // popup-menu press removes the assignment again.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/MidiAssignable.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/HardwareServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ namespace
 {
 constexpr Vst::ParamID kLearnCutoff = 2;
 
-using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
 class ControlsMidiLearn : public ::testing::Test
@@ -43,13 +42,13 @@ public:
 
     void SetUp() override
     {
-        mController.reset(new BaseController());
-        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
+        mController = std::make_unique<controllertest::ModelController>();
+        ASSERT_EQ(mController->Edit().initialize(nullptr), kResultOk);
         CallOnMessageThread([this] {
             mOwner = std::make_unique<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent>("Cutoff knob");
-            mCutoff = std::make_unique<DadarGuiParamController>(*mController, kLearnCutoff);
+            mCutoff = std::make_unique<DadarGuiParamController>(mController->Face(), kLearnCutoff);
             mRecord = std::make_unique<Quilvane::JuceQuilvaneLib::MidiAssignable>();
-            mRecord->Init(mController.get(), mOwner.get(), mCutoff.get());
+            mRecord->Init(&mController->MidiAssignments(), mOwner.get(), mCutoff.get());
         });
     }
 
@@ -67,7 +66,7 @@ public:
     {
         const Vst::ParamID helper =
             mController->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + controller);
-        return mController->setParamNormalized(helper, value7 / 127.0);
+        return mController->Edit().setParamNormalized(helper, value7 / 127.0);
     }
 
     bool Press(bool popupMenuClick)
@@ -84,7 +83,7 @@ public:
         return shown;
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     std::unique_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent> mOwner;
     std::unique_ptr<DadarGuiParamController> mCutoff;
     std::unique_ptr<Quilvane::JuceQuilvaneLib::MidiAssignable> mRecord;
@@ -94,12 +93,12 @@ public:
 TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheControlsRecord)
 {
     EXPECT_TRUE(mCutoff->IsMidiAssignable());
-    EXPECT_EQ(mController->GetLearnRecords().GetCount(), 1u);
+    EXPECT_EQ(mController->MidiAssignments().GetLearnRecords().GetCount(), 1u);
     // Outside learn the press is the widget's.
     EXPECT_FALSE(Press(false));
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(mController->MidiControl().MIDICCAssignmentParamChanged(), -1);
 
-    mController->SetMidiLearn(true);
+    mController->MidiControl().SetMidiLearn(true);
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsMidiLearnModeOn() && mRecord->IsAssignModeActive(); }));
     EXPECT_TRUE(WaitFor([this] {
         return mRecord->GetLearnOverlayColour() ==
@@ -107,13 +106,13 @@ TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheContr
     }));
 
     EXPECT_TRUE(Press(false));
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kLearnCutoff));
+    EXPECT_EQ(mController->MidiControl().MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kLearnCutoff));
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsSelectedForMidiAssignment(); }));
 
     ASSERT_EQ(Send(2, 74, 1), kResultOk);
-    EXPECT_EQ(mController->GetConfig(0).PairsOf(kLearnCutoff),
+    EXPECT_EQ(mController->MidiAssignments().GetConfig(0).PairsOf(kLearnCutoff),
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{74, 2}}));
-    EXPECT_EQ(mController->GetAssignedParam(74, 2, 0), static_cast<std::int32_t>(kLearnCutoff));
+    EXPECT_EQ(mController->MidiControl().GetAssignedParam(74, 2, 0), static_cast<std::int32_t>(kLearnCutoff));
     EXPECT_TRUE(WaitFor([this] { return Shown() == std::make_pair(74, 2); })) << Shown().first;
     EXPECT_TRUE(WaitFor([this] {
         return mRecord->GetLearnOverlayColour() ==
@@ -125,26 +124,26 @@ TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheContr
 
     // A popup-menu press removes the parameter's assignment.
     EXPECT_TRUE(Press(true));
-    EXPECT_TRUE(mController->GetConfig(0).PairsOf(kLearnCutoff).empty());
+    EXPECT_TRUE(mController->MidiAssignments().GetConfig(0).PairsOf(kLearnCutoff).empty());
     EXPECT_TRUE(WaitFor([this] { return Shown() == std::make_pair(-1, -1); })) << Shown().first;
 
-    mController->SetMidiLearn(false);
+    mController->MidiControl().SetMidiLearn(false);
     EXPECT_TRUE(WaitFor([this] { return !mRecord->IsMidiLearnModeOn() && !mRecord->HasLearnState(); }));
     EXPECT_FALSE(Press(false));
 }
 
 TEST_F(ControlsMidiLearn, AControlThatSwitchesMidiAssignSwitchesLearnAndIsNotAssignableItself)
 {
-    const std::int32_t learnId = mController->GetMidiLearnParamId();
+    const std::int32_t learnId = mController->MidiControl().GetMidiLearnParamId();
     ASSERT_NE(learnId, -1);
     std::unique_ptr<DadarGuiParamController> learn;
-    CallOnMessageThread([&] { learn = std::make_unique<DadarGuiParamController>(*mController, learnId); });
+    CallOnMessageThread([&] { learn = std::make_unique<DadarGuiParamController>(mController->Face(), learnId); });
     EXPECT_FALSE(learn->IsMidiAssignable());
     CallOnMessageThread([&] { learn->SetNormalizedValue(1.0f); });
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsMidiLearnModeOn(); }));
-    EXPECT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_TRUE(mController->Face().IsMidiLearnOn());
     CallOnMessageThread([&] { learn->SetNormalizedValue(0.0f); });
     EXPECT_TRUE(WaitFor([this] { return !mRecord->IsMidiLearnModeOn(); }));
-    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_FALSE(mController->Face().IsMidiLearnOn());
     CallOnMessageThread([&] { learn.reset(); });
 }

@@ -16,7 +16,8 @@
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
+#include "Macros/IMappingParams.h"
 #include "Macros/ParamMappingMgr.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -26,11 +27,15 @@
 #include "Preset/SpellChecker.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
-#include "VST3/BaseController.h"
+#include "Processing/IProcessDataController.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/SlotData.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerStateStore.h"
 #include "sounddesign/SoundDesignerModeController.h"
 
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <boost/filesystem/path.hpp>
@@ -100,22 +105,22 @@ void Install(const std::string& name)
            "</macro></defaultmappingmacro></rootnode>\n";
 }
 
-std::string SaveState(BaseController& controller)
+std::string SaveState(const controllertest::ModelController& controller)
 {
     auto stream = owned(new MemoryStream());
-    EXPECT_EQ(controller.getState(stream), kResultOk);
+    EXPECT_EQ(controller.Component().getState(stream), kResultOk);
     return std::string(stream->getData(), static_cast<std::size_t>(stream->getSize()));
 }
 
-void Restore(BaseController& controller, const std::string& bytes)
+void Restore(const controllertest::ModelController& controller, const std::string& bytes)
 {
     auto stream = owned(new MemoryStream());
     int32 written = 0;
     stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    const std::int32_t loads = controller.GetPresetManager()->mLoadCount;
-    EXPECT_EQ(controller.setState(stream), kResultOk);
-    EXPECT_TRUE(controllertest::WaitFor([&] { return controller.GetPresetManager()->mLoadCount > loads; }));
+    const std::int32_t loads = controller.Face().GetPresetManager()->mLoadCount;
+    EXPECT_EQ(controller.Component().setState(stream), kResultOk);
+    EXPECT_TRUE(controllertest::WaitFor([&] { return controller.Face().GetPresetManager()->mLoadCount > loads; }));
 }
 
 class MacroMappingsController : public ::testing::Test
@@ -124,20 +129,20 @@ protected:
     void SetUp() override
     {
         Install("macro-mappings-controller");
-        mController = controllertest::InitialisedInHost("Macro Host");
+        mController = std::make_unique<controllertest::ModelController>("Macro Host");
     }
 
     std::uint32_t Id(const std::string& name) const
     {
         const auto found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController->GetSlotRecords()[0].mInstrumentIndex), name);
+            static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex), name);
         EXPECT_TRUE(found.second) << name;
         return found.first;
     }
 
-    ParamMappingMgr& Mappings() { return mController->GetParamMappingMgr(); }
+    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
 };
 } // namespace MacroMappingsControllerTest
 
@@ -151,18 +156,19 @@ TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesT
     EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
     EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[2]), -1);
-    const ParamDataView name = mController->GetParamData(macro.mNameId);
-    ASSERT_TRUE(name.mIsData);
-    EXPECT_STREQ(reinterpret_cast<const char*>(name.mBytes), "Brightness");
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(macro.mRows[1].mRangeStart), 0.5f);
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(macro.mRows[1].mRangeEnd), 0.75f);
+    const std::uint8_t* name = nullptr;
+    std::uint32_t nameSize = 0;
+    ASSERT_TRUE(mController->MappingParams().GetParamBytes(macro.mNameId, name, nameSize));
+    EXPECT_STREQ(reinterpret_cast<const char*>(name), "Brightness");
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(macro.mRows[1].mRangeStart), 0.5f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(macro.mRows[1].mRangeEnd), 0.75f);
 
     // The processing side: what the engine hears of a move.
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     const std::uint32_t source = Id("__Macro1");
-    EXPECT_TRUE(mController->AreMappingsActive());
-    mController->CollectMappedValues(0, source, 0.5f, pairs);
+    EXPECT_TRUE(mController->ProcessData().AreMappingsActive());
+    mController->ProcessData().CollectMappedValues(0, source, 0.5f, pairs);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].first, Id("Colour"));
     EXPECT_FLOAT_EQ(pairs[0].second, 0.5f);
@@ -170,16 +176,16 @@ TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesT
     EXPECT_FLOAT_EQ(pairs[1].second, 0.625f);
 
     // The message thread: the editor moves the macro, the destinations follow.
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetParamData(11, source, ParamValue(1.0f)); });
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Colour")), 1.0f);
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Cutoff")), 0.75f);
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Level")), 0.25f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->Face().SetParamData(11, source, ParamValue(1.0f)); });
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Level")), 0.25f);
     // The host's own move goes to the engine only: what the host set on a destination stays.
-    mController->setParamNormalized(Id("Colour"), 0.125);
-    mController->setParamNormalized(source, 0.5);
-    controllertest::WaitFor([&] { return mController->GetParamFloat(source) == 0.5f; });
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(source), 0.5f);
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Colour")), 0.125f);
+    mController->Edit().setParamNormalized(Id("Colour"), 0.125);
+    mController->Edit().setParamNormalized(source, 0.5);
+    controllertest::WaitFor([&] { return mController->Face().GetParamFloat(source) == 0.5f; });
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(source), 0.5f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 0.125f);
 }
 
 TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInstance)
@@ -189,16 +195,16 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
         [&] { Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2); });
     const std::string state = SaveState(*mController);
 
-    controllertest::ControllerPtr fresh = controllertest::InitialisedInHost("Macro Host");
-    Restore(*fresh, state);
-    ParamMappingMgr& restored = fresh->GetParamMappingMgr();
+    const controllertest::ModelController fresh("Macro Host");
+    Restore(fresh, state);
+    ParamMappingMgr& restored = fresh.Face().GetParamMappingMgr();
     ASSERT_EQ(restored.GetMacros().size(), 1u);
     EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
     // The default rows came with the state, not again from the description.
     EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[0]), std::int32_t(Id("Colour")));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    fresh->CollectMappedValues(0, source, 1.0f, pairs);
+    fresh.ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
@@ -214,15 +220,16 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
     std::thread audio([&] {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        allocations += allocationcounting::CountOnThisThread([&] {
-                           for (int i = 0; !done.load() || i < 1000; ++i)
-                           {
-                               pairs.clear();
-                               mController->TakeMappingResetFlag();
-                               mController->CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
-                               ++evaluations;
-                           }
-                       }).allocations;
+        allocations +=
+            allocationcounting::CountOnThisThread([&] {
+                for (int i = 0; !done.load() || i < 1000; ++i)
+                {
+                    pairs.clear();
+                    mController->ProcessData().TakeMappingResetFlag();
+                    mController->ProcessData().CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
+                    ++evaluations;
+                }
+            }).allocations;
     });
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         for (int i = 0; i < 1000; ++i)
@@ -238,28 +245,29 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
 {
     // A preset whose third row maps the macro to Level, saved by another instance.
     const std::uint32_t source = Id("__Macro1");
-    controllertest::ControllerPtr other = controllertest::InitialisedInHost("Macro Host");
+    const controllertest::ModelController other("Macro Host");
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        other->GetParamMappingMgr().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
+        other.Face().GetParamMappingMgr().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
     });
-    Quilvane::JuceQuilvaneLib::PresetData preset = other->StateStore().BuildPresetDataFromParameters();
+    Quilvane::JuceQuilvaneLib::PresetData preset = other.StateStore().BuildPresetDataFromParameters();
     preset.id.name = "Mapped";
     preset.id.packName = "User";
 
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 2u);
     const std::int32_t applied = Mappings().GetApplyCount();
     // The browser's loader applies a preset on a thread of its own.
     std::thread loader([&] {
-        EXPECT_TRUE(mController->GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+        EXPECT_TRUE(
+            mController->Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
     });
     loader.join();
     EXPECT_TRUE(controllertest::WaitFor([&] {
         Quilvane::WrapperLib::CallOnMessageThread([] {});
         pairs.clear();
-        mController->CollectMappedValues(0, source, 1.0f, pairs);
+        mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
         return pairs.size() == 3u;
     }));
     EXPECT_GT(Mappings().GetApplyCount(), applied);
@@ -276,7 +284,7 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
     const auto select = [&](std::uint32_t id) {
         Quilvane::WrapperLib::CallOnMessageThread(
-            [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false); });
+            [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false); });
     };
     const auto assignMode = [&](bool on) {
         Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(on); });
@@ -301,10 +309,10 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(row(2), level);
     EXPECT_FALSE(Mappings().IsAssignModeOn());
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(level));
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(level));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->CollectMappedValues(0, source, 1.0f, pairs);
+    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
@@ -340,7 +348,7 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     EXPECT_EQ(Mappings().GetMacroNumber(Id("__Macro1")), 1);
     EXPECT_EQ(Mappings().GetMacroNumber(Id("Level")), 0);
 
-    UndoSystem& undo = *mController->GetUndoSystem();
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
     const std::size_t steps = undo.GetTransactionCount();
     bool mapped = false;
     Quilvane::WrapperLib::CallOnMessageThread(
@@ -379,7 +387,7 @@ TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAs
     const auto bytes = [&] {
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        EXPECT_TRUE(mController->GetParamBytes(record, data, size));
+        EXPECT_TRUE(mController->MappingParams().GetParamBytes(record, data, size));
         return data != nullptr ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
     };
     const std::uint32_t level = Id("Level");
@@ -398,7 +406,7 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
     namespace sdm = Quilvane::JuceQuilvaneLib::SoundDesignManager;
     using Quilvane::JuceQuilvaneLib::PresetCheckResult;
     using Quilvane::JuceQuilvaneLib::PresetData;
-    PresetManager& manager = *mController->GetPresetManager();
+    PresetManager& manager = *mController->Face().GetPresetManager();
     const std::string unmapped("\xff\xff\xff\xff", 4);
     struct Case
     {
@@ -517,7 +525,7 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
 TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelectedParameterFills)
 {
     const auto id = [&](const char* name) { return static_cast<std::int32_t>(Id(name)); };
-    const auto published = [&] { return mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
+    const auto published = [&] { return mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
     const auto select = [&](std::int32_t target, bool publish) {
         std::int32_t chosen = -2;
         Quilvane::WrapperLib::CallOnMessageThread([&] { chosen = Mappings().SelectAssignTarget(target, publish); });
@@ -550,13 +558,14 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     // In assign mode the selected parameter fills the target's row, keeps its value and
     // the mode ends; the macro's rows stay as they were.
     const std::int32_t level = id("Level");
-    const float before = mController->GetParamFloat(Id("Level"));
+    const float before = mController->Face().GetParamFloat(Id("Level"));
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(true); });
-    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetLastSelectedParameterId(level, false, false); });
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mController->Face().SetLastSelectedParameterId(level, false, false); });
     EXPECT_EQ(Mappings().GetSourcesMappedTo(level), std::vector<std::uint32_t>{Id("__Slot1")});
     EXPECT_FALSE(Mappings().IsAssignModeOn());
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Level")), before);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Level")), before);
     const MacroMappings& macro = Mappings().GetMacros()[0];
     for (int k = 2; k < kRows; ++k)
         EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[std::size_t(k)]), -1) << k;
@@ -565,7 +574,7 @@ TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelected
     EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    mController->CollectMappedValues(0, Id("__Slot1"), 1.0f, pairs);
+    mController->ProcessData().CollectMappedValues(0, Id("__Slot1"), 1.0f, pairs);
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[0].second, 1.0f);
@@ -588,11 +597,11 @@ TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacro
     EXPECT_TRUE(Mappings().IsAssignModeOn());
     EXPECT_EQ(Mappings().GetAssignTarget(), source);
     EXPECT_EQ(shown, colour);
-    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(colour));
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(colour));
     // A cleared row in between stays free: the row after the last mapped one is filled.
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterModel(Id("__Macro1"), -1, 0); });
     Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Level")), false, false); });
+        [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Level")), false, false); });
     EXPECT_EQ(row(0), -1);
     EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
     EXPECT_EQ(row(2), std::int32_t(Id("Level")));
@@ -602,20 +611,20 @@ TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacro
     EXPECT_EQ(shown, -1);
     EXPECT_EQ(Mappings().GetAssignTarget(), -1);
     Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false, false); });
+        [&] { mController->Face().SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false, false); });
     EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
 }
 
 TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAndTheProgramsOwnChoiceKeepsIt)
 {
     const std::uint32_t edited = Id("Macro Edited");
-    const auto published = [&] { return mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
+    const auto published = [&] { return mController->Face().GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
     const float level = static_cast<float>(Id("Level"));
     for (const auto& [source, kept] : std::vector<std::pair<std::int32_t, bool>>{{2, true}, {8, true}, {11, false}})
     {
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             Mappings().PublishAssignTarget(static_cast<std::int32_t>(level));
-            mController->SetParamData(source, edited, ParamValue(0.0f));
+            mController->Face().SetParamData(source, edited, ParamValue(0.0f));
         });
         EXPECT_FLOAT_EQ(published(), kept ? level : -1.0f) << source;
     }
@@ -715,7 +724,7 @@ TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderT
     // Every parameter's name (saved in the state or not, MIDI relays among them), the mapping
     // pass's names and a name no parameter has.
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController->GetSlotRecords()[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex));
     ASSERT_NE(set, nullptr);
     std::vector<std::string> names = ParamMappingMgr::SlotReloadNames({0, 1, 2});
     for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)
@@ -730,12 +739,12 @@ TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderT
         {"a row mapped and the macro moved",
          [&] {
              Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
-             mController->SetParamData(11, source, ParamValue(0.75f));
+             mController->Face().SetParamData(11, source, ParamValue(0.75f));
          }},
         {"rows cleared and values set", [&] {
              Mappings().SetMappedParameterModel(source, -1, 0);
              Mappings().SetMappedParameterModel(source, -1, 1);
-             mController->SetParamData(11, Id("Cutoff"), ParamValue(0.125f));
+             mController->Face().SetParamData(11, Id("Cutoff"), ParamValue(0.125f));
              Mappings().SetMappedParameterModel(Id("__Knob1"), static_cast<std::int32_t>(Id("Drive")), 0);
          }}};
     for (const auto& [what, change] : states)
@@ -801,11 +810,11 @@ TEST_F(MacroMappingsController, ThePresetsIdentityChoosesTheSlotsReloadedAndTheS
         int loaded = 0;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             Quilvane::JuceQuilvaneLib::PresetData identity =
-                mController->GetPresetManager()->GetCurrentPresetIdentity();
+                mController->Face().GetPresetManager()->GetCurrentPresetIdentity();
             identity.id.instrumentIndex = c.instrument;
             identity.id.mode = c.mode;
             identity.parts = c.parts;
-            mController->GetPresetManager()->SetCurrentPresetData(identity);
+            mController->Face().GetPresetManager()->SetCurrentPresetData(identity);
             Mappings().ApplyPresetMappings(c.loadedPart, [&] { ++loaded; });
         });
         EXPECT_EQ(loaded, c.slotsLoaded) << c.what;
@@ -847,7 +856,8 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
         preset.textValues["Macro1_Mapped3"] = StoredRow(c.stored);
         ++loads;
         std::thread loader([&] {
-            EXPECT_TRUE(mController->GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+            EXPECT_TRUE(
+                mController->Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
         });
         loader.join();
         EXPECT_TRUE(controllertest::WaitFor([&] {

@@ -13,7 +13,6 @@
 #include "Preset/PresetTextArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/BaseController.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "CryptoHelpers.h"
@@ -25,6 +24,7 @@
 #include "../../basictools/tests/ThreadCounting.h"
 #include "stlutils.h"
 
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <boost/filesystem/path.hpp>
@@ -52,7 +52,6 @@ namespace
 constexpr Vst::ParamID kPresetCutoff = 2;
 constexpr Vst::ParamID kPresetLevel = 3;
 
-using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
 class PresetManagerCase : public presetmanagertest::ManagerOnAController
@@ -257,7 +256,7 @@ TEST_F(PresetManagerCase, TerminateDuringALoadReturns)
         EXPECT_FALSE(mManager->GetAsyncLoader().IsBusy());
         releaser.join();
     }
-    EXPECT_EQ(mController->terminate(), kResultOk);
+    EXPECT_EQ(mController->Edit().terminate(), kResultOk);
 }
 
 TEST_F(PresetManagerCase, FactorySignaturesAreCheckedAndAChangedByteIsFlagged)
@@ -313,8 +312,8 @@ TEST_F(PresetManagerCase, AConversionErrorEndsTheLoadWithStatusTwo)
 TEST_F(PresetManagerCase, TheWidgetsReachTheControllersEditHistory)
 {
     namespace jql = Quilvane::JuceQuilvaneLib;
-    ASSERT_NE(mController->GetUndoSystem(), nullptr);
-    EXPECT_EQ(mManager->GetUndoSystem(), static_cast<jql::IUndoSystem*>(mController->GetUndoSystem()));
+    ASSERT_NE(mController->Face().GetUndoSystem(), nullptr);
+    EXPECT_EQ(mManager->GetUndoSystem(), static_cast<jql::IUndoSystem*>(mController->Face().GetUndoSystem()));
     jql::IUndoSystemGetter* getter = mManager->GetUndoSystemGetter();
     ASSERT_NE(getter, nullptr);
     EXPECT_EQ(getter->GetUndoSystem(), mManager->GetUndoSystem());
@@ -400,8 +399,8 @@ private:
 /** The component handler set on the controller while it lives. */
 struct HandlerScope
 {
-    BaseController& mController;
-    HandlerScope(BaseController& controller, Vst::IComponentHandler& handler) : mController(controller)
+    Vst::IEditController& mController;
+    HandlerScope(Vst::IEditController& controller, Vst::IComponentHandler& handler) : mController(controller)
     {
         mController.setComponentHandler(&handler);
     }
@@ -412,7 +411,7 @@ struct HandlerScope
 TEST_F(PresetManagerCase, EachLoadTellsTheHostOnceOnTheMessageThread)
 {
     RestartRecorder host;
-    const HandlerScope scope(*mController, host);
+    const HandlerScope scope(mController->Edit(), host);
     std::thread::id messageThread;
     CallOnMessageThread([&] { messageThread = std::this_thread::get_id(); });
     const struct
@@ -444,8 +443,10 @@ TEST_F(PresetManagerCase, EachLoadTellsTheHostOnceOnTheMessageThread)
         preset.values["Level"] = 1.0f - cutoff;
         each.mLoad(preset);
         // The controller's values are the preset's...
-        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetCutoff)), cutoff) << each.mWhat;
-        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetLevel)), 1.0f - cutoff) << each.mWhat;
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->Edit().getParamNormalized(kPresetCutoff)), cutoff)
+            << each.mWhat;
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->Edit().getParamNormalized(kPresetLevel)), 1.0f - cutoff)
+            << each.mWhat;
         // ...and the host is asked once to read them, on the message thread.
         EXPECT_TRUE(WaitFor([&] { return host.Settled().size() > heard; })) << each.mWhat;
         const auto restarts = host.Settled();
@@ -459,18 +460,18 @@ TEST_F(PresetManagerCase, EachLoadTellsTheHostOnceOnTheMessageThread)
 
 TEST_F(PresetManagerCase, AHostStateIsAnnouncedOnceBySetState)
 {
-    ControllerPtr source(new BaseController());
-    ASSERT_EQ(source->initialize(nullptr), kResultOk);
-    source->setParamNormalized(kPresetCutoff, 0.875);
-    ASSERT_TRUE(WaitFor([&] { return source->getParamNormalized(kPresetCutoff) == 0.875; }));
+    controllertest::ModelController source;
+    ASSERT_EQ(source.Edit().initialize(nullptr), kResultOk);
+    source.Edit().setParamNormalized(kPresetCutoff, 0.875);
+    ASSERT_TRUE(WaitFor([&] { return source.Edit().getParamNormalized(kPresetCutoff) == 0.875; }));
     auto stream = owned(new MemoryStream());
-    ASSERT_EQ(source->getState(stream), kResultOk);
+    ASSERT_EQ(source.Component().getState(stream), kResultOk);
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
 
     RestartRecorder host;
-    const HandlerScope scope(*mController, host);
-    ASSERT_EQ(mController->setState(stream), kResultOk);
-    EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetCutoff)), 0.875f);
+    const HandlerScope scope(mController->Edit(), host);
+    ASSERT_EQ(mController->Component().setState(stream), kResultOk);
+    EXPECT_FLOAT_EQ(static_cast<float>(mController->Edit().getParamNormalized(kPresetCutoff)), 0.875f);
     const auto restarts = host.Settled();
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts.front().first, Vst::kParamValuesChanged);

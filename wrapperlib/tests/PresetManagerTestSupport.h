@@ -3,19 +3,21 @@
 // initialised with its preset manager and a scratch folder of the test's own,
 // and a browser controller whose database records the file of each preset name.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "../../basictools/tests/ScratchFolder.h"
-#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,9 @@ protected:
 
     void SetUp() override
     {
-        mController.reset(new Quilvane::WrapperLib::BaseController());
-        ASSERT_EQ(mController->initialize(nullptr), Steinberg::kResultOk);
-        mManager = mController->GetPresetManager();
+        mController = std::make_unique<controllertest::ModelController>();
+        ASSERT_EQ(mController->Edit().initialize(nullptr), Steinberg::kResultOk);
+        mManager = mController->Face().GetPresetManager();
         ASSERT_NE(mManager, nullptr);
         mFolder = testsupport::FreshScratchFolder(
             mFolderPrefix + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -60,10 +62,10 @@ protected:
 
     float Value(Steinberg::Vst::ParamID id) const
     {
-        return mController->HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        return mController->Face().HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     Quilvane::WrapperLib::PresetManager* mManager = nullptr;
     std::string mFolder;
 

@@ -13,7 +13,6 @@
 #include "PresetBrowser/gui/PresetMultiLoaderComponent.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/BaseController.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -100,7 +99,7 @@ protected:
         return loaded;
     }
 
-    UndoSystem& History() const { return *mController->GetUndoSystem(); }
+    UndoSystem& History() const { return *mController->Face().GetUndoSystem(); }
 
     void UndoOnMessageThread()
     {

@@ -11,7 +11,9 @@
 #include "Preset/SpellChecker.h"
 #include "Processing/MessageThreadCall.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "VST3/BaseController.h"
+#include "Macros/IMappingParams.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/SlotData.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Resources.h"
@@ -79,7 +81,7 @@ public:
     std::uint32_t Id(const std::string& name) const
     {
         const auto found = Quilvane::WrapperLib::InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController->GetSlotRecords()[0].mInstrumentIndex), name);
+            static_cast<std::uint32_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex), name);
         EXPECT_TRUE(found.second) << name;
         return found.first;
     }
@@ -87,17 +89,18 @@ public:
     /** The destination a live row drives. */
     std::int32_t LiveRow(std::size_t macro, std::size_t row)
     {
-        Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->GetParamMappingMgr();
+        Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
         return mappings.GetRowDestination(mappings.GetMacros().at(macro).mRows.at(row));
     }
 
     /** The text a live macro-name parameter holds. */
     std::string LiveName(std::size_t macro)
     {
-        const std::uint32_t id = mController->GetParamMappingMgr().GetMacros().at(macro).mNameId;
-        const Quilvane::WrapperLib::ParamDataView name = mController->GetParamData(id);
-        return name.mIsData && name.mBytes != nullptr ? std::string(reinterpret_cast<const char*>(name.mBytes))
-                                                      : std::string();
+        const std::uint32_t id = mController->Face().GetParamMappingMgr().GetMacros().at(macro).mNameId;
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        const bool isData = mController->MappingParams().GetParamBytes(id, bytes, size);
+        return isData && bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes)) : std::string();
     }
 
 protected:
@@ -251,14 +254,14 @@ TEST_F(MacroResetOnTheInstrument, APresetOfAnotherInstrumentIsNotApplied)
 }
 TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtHand)
 {
-    EXPECT_TRUE(mManager->LoadInstrumentParameters(mController->GetPresetInstrumentIndex()));
+    EXPECT_TRUE(mManager->LoadInstrumentParameters(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex));
     EXPECT_TRUE(mManager->LoadInstrumentParameters(jql::PresetBrowserController::kProductKey));
     for (const std::int32_t other : {0, -1, 25, 60})
         EXPECT_FALSE(mManager->LoadInstrumentParameters(other)) << other;
 }
 TEST_F(MacroResetOnTheInstrument, GeneratingMacrosNamesTheEmptyOnesAndRefusesOneBeyondTheMacros)
 {
-    Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->GetParamMappingMgr();
+    Quilvane::WrapperLib::ParamMappingMgr& mappings = mController->Face().GetParamMappingMgr();
     ASSERT_EQ(mappings.GetMacros().size(), 2u);
     bool generated = false;
     CallOnMessageThread([&] {

@@ -5,19 +5,32 @@
 #include "VST3/IParamAction.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
-}
+class ControllerLifecycle;
+class IControllerFace;
+class IHostParamsHost;
+} // namespace Quilvane::WrapperLib
 
 namespace Quilvane::Vornak
 {
 class NaturalReleaseLinkConverter : public WrapperLib::IParamAction
 {
 public:
+    /** What the action reads and writes of its controller: the parameters, the slots'
+        records and loading state, and whether it is still initialising. */
+    struct Controller
+    {
+        WrapperLib::IControllerFace& mFace;
+        WrapperLib::IHostParamsHost& mHost;
+        const WrapperLib::ControllerLifecycle& mLifecycle;
+    };
+
+    /** Without a controller the action only follows the switch and the mode. */
     NaturalReleaseLinkConverter(std::uint32_t uiLinkId, std::uint32_t audioLinkId, std::uint32_t modeId,
-                                std::uint32_t loadingId, WrapperLib::BaseController* controller);
+                                std::uint32_t loadingId, const std::optional<Controller>& controller);
 
     void ParamChanged(std::uint32_t id, const WrapperLib::ParamValue& value, std::int32_t changeSource) override;
 
@@ -31,7 +44,7 @@ private:
     std::uint32_t mAudioLinkId;
     std::uint32_t mModeId;
     std::uint32_t mLoadingId;
-    WrapperLib::BaseController* mController;
+    std::optional<Controller> mController;
     bool mUiLinkOn = false;
     bool mModeOn = false;
 };

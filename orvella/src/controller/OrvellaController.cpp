@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 namespace Quilvane::Vornak
@@ -101,7 +102,10 @@ std::unique_ptr<WrapperLib::IParamAction> OrvellaController::CreateProductAction
             throw std::bad_function_call();
         ids[i] = nameToId(substituted);
     }
-    auto converter = std::make_unique<NaturalReleaseLinkConverter>(ids[0], ids[1], ids[2], ids[3], controller);
+    std::optional<NaturalReleaseLinkConverter::Controller> parts;
+    if (controller != nullptr)
+        parts.emplace(NaturalReleaseLinkConverter::Controller{*controller, *controller, controller->Lifecycle()});
+    auto converter = std::make_unique<NaturalReleaseLinkConverter>(ids[0], ids[1], ids[2], ids[3], parts);
     if (controller != nullptr)
     {
         // The audio link is only written by the action, never listened to.

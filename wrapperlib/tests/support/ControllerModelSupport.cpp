@@ -9,6 +9,10 @@ ModelController::ModelController(const char* hostName) : mController(Initialised
 {
 }
 
+ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
+{
+}
+
 ModelController::~ModelController()
 {
     ControllerDeleter()(mController);
@@ -19,9 +23,54 @@ Steinberg::Vst::IEditController& ModelController::Edit() const
     return *mController;
 }
 
+Steinberg::Vst::IComponent& ModelController::Component() const
+{
+    return *mController;
+}
+
+Steinberg::Vst::IAudioProcessor& ModelController::Processor() const
+{
+    return *mController;
+}
+
 Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
 {
     return *mController;
+}
+
+Quilvane::WrapperLib::IMidiControlHost& ModelController::MidiHost() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::IHostParamsHost& ModelController::HostParamsHost() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::IMappingParams& ModelController::MappingParams() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::IProcessDataController& ModelController::ProcessData() const
+{
+    return *mController;
+}
+
+Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& ModelController::MidiAssignments() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::ControllerMidiControl& ModelController::MidiControl() const
+{
+    return mController->MidiControl();
+}
+
+Quilvane::WrapperLib::ControllerStateStore& ModelController::StateStore() const
+{
+    return mController->StateStore();
 }
 
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
