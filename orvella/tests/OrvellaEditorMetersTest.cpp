@@ -102,8 +102,7 @@ TEST_F(OrvellaEditorMeters, APlayingNoteShowsItsLevelOnBothMetersAndSilenceShows
 TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionAndTheReleaseBringsThemDown)
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-meters-chord-ids");
-    const testsupport::HostRun listed =
-        testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), folder);
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-meters-chord-params");
     ASSERT_TRUE(Succeeded(listed)) << listed.errors;
     std::map<std::string, std::string> ids;
     for (const HostFields& described : HostRecords(listed.result.out, "param"))

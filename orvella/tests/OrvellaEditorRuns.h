@@ -471,22 +471,38 @@ protected:
         return ReadPng(CapturesOf(run) + "/" + stem + ".png");
     }
 
-    /** A held note rendered from a state (one the host saved, or with `raw` one the editor's host
-        wrote) with the user data folder `data`, where the samples of the editor's run lie: the
-        plug-in loads samples from its user's folders only. The render is an export: its first block waits
-        for the instrument and samples the state names, which load in the background, so a loaded
-        machine does not render the note before its samples are there. */
-    static testsupport::HostWav RenderState(const std::string& name, const std::string& state, bool raw,
-                                            const std::string& data, int seconds = 1, const std::string& extra = "")
+    /** A state to render (RenderStates): its file, whether the editor's host wrote it (`raw`) or
+        the host saved it, and options added to its render. */
+    struct StateRender
     {
-        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
-        const std::string arguments =
-            "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle) +
-            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --offline --rate 48000 --seconds " +
-            std::to_string(seconds) + " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
+        std::string state;
+        bool raw = false;
+        std::string extra;
+    };
+
+    /** Renders of a held note, each from a state and of a fresh instance, made in one run of the
+        host with the user data folder `data`, where the samples of the editor's run lie: the
+        plug-in loads samples from its user's folders only. Each render is an export: its first block
+        waits for the instrument and samples the state names, which load in the background, so a
+        loaded machine does not render the note before its samples are there. */
+    static std::vector<testsupport::HostWav> RenderStates(const std::string& name,
+                                                          const std::vector<StateRender>& renders,
+                                                          const std::string& data, int seconds = 1)
+    {
+        const std::string folder = testsupport::FreshScratchFolder(name);
+        std::string arguments =
+            "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle);
+        for (std::size_t i = 0; i < renders.size(); ++i)
+            arguments += std::string(i == 0 ? "" : " --then") + (renders[i].raw ? " --state-in-raw " : " --state-in ") +
+                         ShellQuote(renders[i].state) + " --offline --rate 48000 --seconds " + std::to_string(seconds) +
+                         " --note 0:60:100:0.8" + renders[i].extra + " --out " +
+                         ShellQuote(folder + "/out" + std::to_string(i) + ".wav");
         const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;
-        return testsupport::ReadHostWav(wav);
+        std::vector<testsupport::HostWav> wavs;
+        for (std::size_t i = 0; i < renders.size(); ++i)
+            wavs.push_back(testsupport::ReadHostWav(folder + "/out" + std::to_string(i) + ".wav"));
+        return wavs;
     }
 
     /** The user data folder of a path below its samples folder. */

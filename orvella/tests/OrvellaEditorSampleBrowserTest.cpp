@@ -103,20 +103,26 @@ protected:
         return copy;
     }
 
-    /** A state of the plug-in's defaults with Synth 1 on its sample engine, saved as `file`. */
-    static bool SaveSampleEngineState(const std::string& file, const std::string& run)
+    /** A state of the plug-in's defaults with Synth 1 on its sample engine, saved once for the
+        program's tests (its file only read); empty when the host could not save it. */
+    static const std::string& SampleEngineState()
     {
-        const std::map<std::string, std::string> ids = HostIds();
-        EXPECT_EQ(ids.count("Synth 1 Engine Type"), 1u);
-        if (ids.count("Synth 1 Engine Type") != 1)
-            return false;
-        const testsupport::HostRun saved =
-            testsupport::RunHostInFreshHome(kVst3Host,
-                                            "state-save " + ShellQuote(kBundle) + " " + ShellQuote(file) + " --param " +
-                                                ids.at("Synth 1 Engine Type") + "=1",
-                                            run);
-        EXPECT_TRUE(Succeeded(saved)) << saved.errors;
-        return Succeeded(saved);
+        static const std::string file = [] {
+            const std::map<std::string, std::string> ids = HostIds();
+            EXPECT_EQ(ids.count("Synth 1 Engine Type"), 1u);
+            if (ids.count("Synth 1 Engine Type") != 1)
+                return std::string();
+            // The sample player (the type's last value) shows the slot strip.
+            const std::string path = testsupport::FreshScratchFolder("orvella-sample-engine-state") + "/simpler.state";
+            const testsupport::HostRun saved =
+                testsupport::RunHostInFreshHome(kVst3Host,
+                                                "state-save " + ShellQuote(kBundle) + " " + ShellQuote(path) +
+                                                    " --param " + ids.at("Synth 1 Engine Type") + "=1",
+                                                "orvella-sample-engine-state-home");
+            EXPECT_TRUE(Succeeded(saved)) << saved.errors;
+            return Succeeded(saved) ? path : std::string();
+        }();
+        return file;
     }
 
     /** The clicks that open Synth 1's sample overlay on slot 1 and choose a file through its
@@ -169,12 +175,10 @@ TEST_F(OrvellaEditorSampleBrowser, TheInstrumentChosenInSample1sChooserSoundsAnd
     const std::string path = TextOf(stateFile, "MultiSample1_Mic1_FilePath");
     EXPECT_NE(path.find("/Quilvane/Samples/Factory/Keys/Keys.sfz"), std::string::npos) << path;
 
-    const double silent =
-        testsupport::LevelDb(RenderState("orvella-sample-browser-silent", quiet, false, DataFolderOf(path)),
-                             kBrowserHeldFrom, kBrowserHeldTo);
-    const double chosen =
-        testsupport::LevelDb(RenderState("orvella-sample-browser-chosen", stateFile, true, DataFolderOf(path)),
-                             kBrowserHeldFrom, kBrowserHeldTo);
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-sample-browser-renders", {{quiet, false, ""}, {stateFile, true, ""}}, DataFolderOf(path));
+    const double silent = testsupport::LevelDb(renders[0], kBrowserHeldFrom, kBrowserHeldTo);
+    const double chosen = testsupport::LevelDb(renders[1], kBrowserHeldFrom, kBrowserHeldTo);
     EXPECT_LT(silent, -90.0);
     EXPECT_GT(chosen, -50.0);
 
@@ -189,15 +193,8 @@ TEST_F(OrvellaEditorSampleBrowser, TheInstrumentChosenInSample1sChooserSoundsAnd
 TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRenderAndIsRestored)
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-sample-browser-slot-states");
-    const std::map<std::string, std::string> ids = HostIds();
-    ASSERT_EQ(ids.count("Synth 1 Engine Type"), 1u);
-    // The sample player (the type's last value) shows the slot strip.
-    const std::string simpler = ids.at("Synth 1 Engine Type") + "=1";
-    const std::string typed = folder + "/simpler.state";
-    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
-        kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " + simpler,
-        "orvella-sample-browser-typed");
-    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    const std::string& typed = SampleEngineState();
+    ASSERT_FALSE(typed.empty());
 
     const std::string stateFile = folder + "/after.state";
     const std::string shown = " --state-in " + ShellQuote(typed) +
@@ -233,10 +230,10 @@ TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRen
     EXPECT_NE(path.find("/Quilvane/Samples/Factory/Drums/"), std::string::npos) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".wav") << path;
 
-    const testsupport::HostWav plain =
-        RenderState("orvella-sample-browser-slot-plain", typed, false, DataFolderOf(path));
-    const testsupport::HostWav chosen =
-        RenderState("orvella-sample-browser-slot-chosen", stateFile, true, DataFolderOf(path));
+    const std::vector<testsupport::HostWav> renders = RenderStates(
+        "orvella-sample-browser-slot-renders", {{typed, false, ""}, {stateFile, true, ""}}, DataFolderOf(path));
+    const testsupport::HostWav& plain = renders[0];
+    const testsupport::HostWav& chosen = renders[1];
     ASSERT_EQ(plain.left.size(), chosen.left.size());
     EXPECT_NE(plain.left, chosen.left) << "the chosen sample did not change the render";
 
@@ -294,10 +291,10 @@ TEST_F(OrvellaEditorSampleBrowser, AMissingInstrumentOpensThePopupAndLocateLoads
     const std::string bank = testsupport::ReadFileBytes(data + "/Quilvane/Samples/folder_explorer_path.xml");
     EXPECT_NE(bank.find("path=\"" + elsewhere + "\""), std::string::npos) << bank;
 
-    const double before = testsupport::LevelDb(RenderState("orvella-sample-locate-silent", missingState, true, data),
-                                               kBrowserHeldFrom, kBrowserHeldTo);
-    const double after = testsupport::LevelDb(RenderState("orvella-sample-locate-sounds", stateFile, true, data),
-                                              kBrowserHeldFrom, kBrowserHeldTo);
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-sample-locate-renders", {{missingState, true, ""}, {stateFile, true, ""}}, data);
+    const double before = testsupport::LevelDb(renders[0], kBrowserHeldFrom, kBrowserHeldTo);
+    const double after = testsupport::LevelDb(renders[1], kBrowserHeldFrom, kBrowserHeldTo);
     EXPECT_LT(before, -90.0);
     EXPECT_GT(after, -50.0);
 }
@@ -352,8 +349,8 @@ TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhere
     const std::string chosen = FirstDrumCopiedInto(elsewhere);
     ASSERT_FALSE(chosen.empty());
 
-    const std::string typed = folder + "/simpler.state";
-    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-sample-loader-typed"));
+    const std::string& typed = SampleEngineState();
+    ASSERT_FALSE(typed.empty());
     const std::string stateFile = folder + "/after.state";
     const std::string run = "orvella-sample-loader";
     const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
@@ -367,8 +364,10 @@ TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhere
     EXPECT_NE(bank.find("path=\"" + elsewhere + "\""), std::string::npos) << bank;
 
     // The restored state plays the file where it lies.
-    const testsupport::HostWav plain = RenderState("orvella-sample-loader-plain", typed, false, data);
-    const testsupport::HostWav played = RenderState("orvella-sample-loader-played", stateFile, true, data);
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-sample-loader-renders", {{typed, false, ""}, {stateFile, true, ""}}, data);
+    const testsupport::HostWav& plain = renders[0];
+    const testsupport::HostWav& played = renders[1];
     ASSERT_EQ(plain.left.size(), played.left.size());
     EXPECT_NE(plain.left, played.left) << "the chosen file did not change the render";
 }
@@ -382,8 +381,8 @@ TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUnd
     const std::string trimStart = ids.at("Synth 1 Sample Slot 1 Trim Start");
     const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-trim-drag-elsewhere"));
     ASSERT_FALSE(chosen.empty());
-    const std::string typed = folder + "/simpler.state";
-    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-trim-drag-typed"));
+    const std::string& typed = SampleEngineState();
+    ASSERT_FALSE(typed.empty());
 
     // The trim start's triangle hangs from the markers' top left corner (the slot's start); the
     // drag takes it a quarter of the way in.
@@ -432,9 +431,11 @@ TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUnd
     // The restored state plays the sample from the new start: the same state with the trim start
     // put back at the slot's start plays otherwise.
     const std::string data = testsupport::ScratchRoot() + "/" + run + "-home/home/data";
-    const testsupport::HostWav trimmed = RenderState("orvella-trim-drag-trimmed", stateFile, true, data);
-    const testsupport::HostWav whole =
-        RenderState("orvella-trim-drag-whole", stateFile, true, data, 1, " --param " + trimStart + "=0@0");
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-trim-drag-renders",
+                     {{stateFile, true, ""}, {stateFile, true, " --param " + trimStart + "=0@0"}}, data);
+    const testsupport::HostWav& trimmed = renders[0];
+    const testsupport::HostWav& whole = renders[1];
     ASSERT_EQ(trimmed.left.size(), whole.left.size());
     ASSERT_FALSE(trimmed.left.empty());
     // Both renders sound: equal silences would say nothing of the trim.
@@ -481,8 +482,10 @@ TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTake
 
     // The note (0.8 s) rings on through the response: the drum sound's third of a second
     // lengthens what is heard after it by a tenth of a second at least.
-    const testsupport::HostWav plain = RenderState("orvella-impulse-loader-plain", typed, false, data, 2);
-    const testsupport::HostWav played = RenderState("orvella-impulse-loader-played", stateFile, true, data, 2);
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-impulse-loader-renders", {{typed, false, ""}, {stateFile, true, ""}}, data, 2);
+    const testsupport::HostWav& plain = renders[0];
+    const testsupport::HostWav& played = renders[1];
     ASSERT_EQ(plain.left.size(), played.left.size());
     const double plainEnd = LastAudible(plain), playedEnd = LastAudible(played);
     EXPECT_GT(plainEnd, 0.8);

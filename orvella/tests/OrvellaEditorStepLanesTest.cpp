@@ -46,8 +46,7 @@ protected:
                     StepValue(lane, step);
         sState = testsupport::FreshScratchFolder("orvella-step-lanes-state") + "/lanes.state";
         testsupport::WriteFileBytes(sState, WrapperLib::StateStream::ToArchiveText(state));
-        const testsupport::HostRun listed =
-            testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), "orvella-step-lanes-params");
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-step-lanes-params");
         for (HostFields& fields : HostRecords(listed.result.out, "param"))
         {
             sIds[fields["name"]] = fields["id"];

@@ -8,6 +8,7 @@
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 #include "HostTools.h"
+#include "SharedRuns.h"
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
 
@@ -43,7 +44,7 @@ class OrvellaMacros : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle), "macros-home");
+        const ToolRun listed = sharedruns::SharedParameterListingRun("macros-params");
         ASSERT_EQ(listed.mStatus, 0) << listed.mOut.substr(0, 2000);
         for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
             sIds[fields["name"]] = fields["id"];

@@ -11,6 +11,7 @@
 #include "HeldNoteLevel.h"
 #include "HostTools.h"
 #include "RenderPitch.h"
+#include "SharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ class OrvellaPanic : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle), "panic-home");
+        const ToolRun listed = sharedruns::SharedParameterListingRun("panic-params");
         ASSERT_EQ(listed.mStatus, 0) << listed.mOut.substr(0, 2000);
         for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
             sIds[fields["name"]] = fields["id"];

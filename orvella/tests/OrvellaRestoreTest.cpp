@@ -9,6 +9,7 @@
 #include "../../tools/vst3host/tests/HostOutput.h"
 #include "HeldNoteLevel.h"
 #include "HostTools.h"
+#include "SharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST_F(OrvellaRestore, ANoteRightAfterAVst2ChunkRingsForItsWholeLength)
 
 TEST_F(OrvellaRestore, ValuesTheVoicesDriveAreNotAppliedFromAState)
 {
-    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun listed = sharedruns::SharedParameterListingRun("restore-vst3-params");
     ASSERT_EQ(listed.mStatus, 0);
     std::map<std::string, testsupport::HostFields> byName;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
@@ -251,7 +252,7 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
     const std::string plain = DefaultsSaved("raw");
     const std::string changed = mFolder + "/changed.chunk";
     ASSERT_FALSE(plain.empty());
-    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun listed = sharedruns::SharedParameterListingRun("restore-vst3-params");
     std::string changes;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
         if (fields["name"] == "Master Volume" || fields["name"] == "Layer A Filter Cutoff" ||
@@ -289,7 +290,7 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
 // sounds as in an instance that had the restored state from the start.
 TEST_F(OrvellaRestore, ANoteInTheFirstBlockAfterARestorePlaysWithTheRestoredValuesOnly)
 {
-    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun listed = sharedruns::SharedParameterListingRun("restore-vst3-params");
     ASSERT_EQ(listed.mStatus, 0);
     std::map<std::string, std::string> idOf;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
@@ -316,15 +317,6 @@ TEST_F(OrvellaRestore, ANoteInTheFirstBlockAfterARestorePlaysWithTheRestoredValu
                                      {"Master Delay Mix", 0.5}});
     const std::string b = save("b", {{"Synth 1 Amp Env Attack", 0.0}, {"Arp On", 0.0}, {"Master Delay Mix", 0.0}});
 
-    // The host restores B before its block at 0.992 s (frame 47616), where the note starts.
-    const auto render = [&](const std::string& name, const std::string& extra) {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run =
-            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --preroll 0 --seconds 2.2" +
-                                   extra + " --out " + ShellQuote(wav));
-        EXPECT_EQ(run.mStatus, 0) << run.mOut;
-        return testsupport::ReadHostWav(wav);
-    };
     const auto onsetLevels = [](const testsupport::HostWav& heard) {
         std::size_t onset = 47616;
         while (onset < heard.left.size() && std::fabs(heard.left[onset]) < 0.01f &&
@@ -338,17 +330,24 @@ TEST_F(OrvellaRestore, ANoteInTheFirstBlockAfterARestorePlaysWithTheRestoredValu
                                                   onset + static_cast<std::size_t>(to * 48000.0)));
         return levels;
     };
+    // The host restores B before its block at 0.992 s (frame 47616), where the note starts; a note
+    // under A goes into its delay. Each render of a fresh instance, in one run of the host.
     const std::string note = " --note 0.992:60:100:1";
-    const std::vector<double> reference = onsetLevels(render("b-only", " --state-in-raw " + ShellQuote(b) + note));
-    ASSERT_GT(reference.back(), -40.0) << "the note is not heard";
     const std::string restore = " --state-in-raw " + ShellQuote(a) + " --state-at-raw 0.99:" + ShellQuote(b);
-    const std::vector<double> restored = onsetLevels(render("a-then-b", restore + note));
+    const std::vector<std::string> wavs =
+        RenderAll(kVst3Host, "render " + ShellQuote(kBundle), " --rate 48000 --block 512 --preroll 0 --seconds 2.2",
+                  {{"b-only", " --state-in-raw " + ShellQuote(b) + note},
+                   {"a-then-b", restore + note},
+                   {"a-echoes", restore + " --note 0.2:48:100:0.1"}});
+    const std::vector<double> reference = onsetLevels(testsupport::ReadHostWav(wavs[0]));
+    ASSERT_GT(reference.back(), -40.0) << "the note is not heard";
+    const std::vector<double> restored = onsetLevels(testsupport::ReadHostWav(wavs[1]));
     ASSERT_EQ(restored.size(), reference.size());
     for (std::size_t w = 0; w < reference.size(); ++w)
         EXPECT_NEAR(restored[w], reference[w], 1.0) << "window " << w;
 
-    // A note under A goes into its delay; after the restore nothing of its echoes is heard.
-    const testsupport::HostWav echoes = render("a-echoes", restore + " --note 0.2:48:100:0.1");
+    // After the restore nothing of the echoes of the note under A is heard.
+    const testsupport::HostWav echoes = testsupport::ReadHostWav(wavs[2]);
     EXPECT_GT(testsupport::LevelDb(echoes, 43000, 47000), -60.0) << "no echo before the restore";
     EXPECT_LT(testsupport::LevelDb(echoes, 48640, 105600), -120.0);
 }
@@ -430,15 +429,19 @@ std::map<std::string, std::string> ValuesAfterChunk(const std::string& chunk)
 class OrvellaRestoreSound : public OrvellaRestore
 {
 protected:
-    /** Renders 5 s through the VST2 entry; the level of what is heard from 4.1 to 4.7 s. */
-    HeardLevels Heard(const std::string& name, const std::string& extra)
+    /** Renders of 5 s, each of a fresh instance, in one run of the host (through the VST2 entry,
+        or the VST3 host with `vst3`); the levels of what each makes heard from 4.1 to 4.7 s. */
+    std::vector<HeardLevels> Heard(const std::vector<Rendered>& renders, bool vst3 = false)
     {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run =
-            RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512 --seconds 5" + extra +
-                                   " --out " + ShellQuote(wav));
-        EXPECT_EQ(run.mStatus, 0) << run.mOut;
-        return LevelsBetween(wav, 4.1, 4.7);
+        const std::vector<std::string> wavs =
+            vst3 ? RenderAll(kVst3Host, "render " + ShellQuote(kBundle),
+                             " --rate 48000 --block 512 --preroll 0 --seconds 5", renders)
+                 : RenderAll(kVst2Host, "render " + ShellQuote(kModule), " --rate 48000 --block 512 --seconds 5",
+                             renders);
+        std::vector<HeardLevels> levels;
+        for (const std::string& wav : wavs)
+            levels.push_back(LevelsBetween(wav, 4.1, 4.7));
+        return levels;
     }
 };
 
@@ -447,7 +450,6 @@ TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPl
     const std::string plain = DefaultsSaved("vst2");
     ASSERT_FALSE(plain.empty());
     const std::string note = " --note 4:60:100:0.9";
-    const HeardLevels reference = Heard("fresh", note);
     const std::string restore = " --chunk-at 2.5:" + ShellQuote(plain);
     const struct
     {
@@ -459,25 +461,24 @@ TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPl
         {"a chord before", " --note 0:60:100:1 --note 0:64:100:1 --note 0:67:100:1"},
         {"a note held through the restore", " --note 0:48:100:2.6"},
     };
-    for (const auto& item : cases)
+    std::vector<Rendered> renders = {{"fresh", note}};
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        renders.push_back({"case-" + std::to_string(c), cases[c].mBefore + restore + note});
+    const std::vector<HeardLevels> heard = Heard(renders);
+    ASSERT_EQ(heard.size(), renders.size());
+    for (std::size_t c = 0; c < std::size(cases); ++c)
     {
-        SCOPED_TRACE(item.mName);
-        ExpectHeardAsTheReference(Heard(item.mName, item.mBefore + restore + note), reference);
+        SCOPED_TRACE(cases[c].mName);
+        ExpectHeardAsTheReference(heard[c + 1], heard[0]);
     }
     // Through the VST3 host, with its component state.
     const std::string raw = DefaultsSaved("raw");
     ASSERT_FALSE(raw.empty());
-    const auto vst3Heard = [&](const std::string& name, const std::string& extra) {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        EXPECT_EQ(RunTool(kVst3Host, "render " + ShellQuote(kBundle) +
-                                         " --rate 48000 --block 512 --preroll 0 --seconds 5" + extra + note +
-                                         " --out " + ShellQuote(wav))
-                      .mStatus,
-                  0);
-        return LevelsBetween(wav, 4.1, 4.7);
-    };
-    ExpectHeardAsTheReference(vst3Heard("vst3-restored", " --note 0:60:100:1 --state-at-raw 2.5:" + ShellQuote(raw)),
-                              vst3Heard("vst3-fresh", ""));
+    const std::vector<HeardLevels> vst3 = Heard(
+        {{"vst3-restored", " --note 0:60:100:1 --state-at-raw 2.5:" + ShellQuote(raw) + note}, {"vst3-fresh", note}},
+        true);
+    ASSERT_EQ(vst3.size(), 2u);
+    ExpectHeardAsTheReference(vst3[0], vst3[1]);
 }
 
 TEST_F(OrvellaRestoreSound, ARestoreAfterRandomAutomationBringsBackEveryStoredValue)

@@ -41,13 +41,6 @@ ToolRun Vst2(const std::string& arguments)
     return RunVst2Tool(kVst2Host, arguments);
 }
 
-/** The VST3 host's listing of the bundle's parameters, which the tree's tests share. */
-ToolRun Vst3Listing()
-{
-    const testsupport::HostRun run = sharedruns::SharedParameterListing("vst2-vst3-params");
-    return {run.result.status, run.result.out};
-}
-
 /** The VST2 host's listing of a fresh effect's parameters, made once for the program's tests. */
 const ToolRun& Vst2Listing()
 {
@@ -99,7 +92,7 @@ bool OfferedToVst2(testsupport::HostFields& fields)
 std::string Vst2IndexOf(const std::string& id)
 {
     static const std::vector<testsupport::HostFields> listed =
-        testsupport::HostRecords(Vst3Listing().mOut, "hostparam");
+        testsupport::HostRecords(sharedruns::SharedParameterListingRun("vst2-vst3-params").mOut, "hostparam");
     int index = 0;
     for (testsupport::HostFields fields : listed)
     {
@@ -187,7 +180,7 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
 
 TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
 {
-    const ToolRun vst3 = Vst3Listing();
+    const ToolRun vst3 = sharedruns::SharedParameterListingRun("vst2-vst3-params");
     const ToolRun& vst2 = Vst2Listing();
     ASSERT_EQ(vst3.mStatus, 0);
     ASSERT_EQ(vst2.mStatus, 0);

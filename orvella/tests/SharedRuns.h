@@ -270,6 +270,13 @@ inline testsupport::HostRun SharedParameterListing(const std::string& name)
     return SharedHostRun(name, "params " + testsupport::ShellQuote(orvellatests::kBundle));
 }
 
+/** The same as the status and output of a tool's run. */
+inline orvellatests::ToolRun SharedParameterListingRun(const std::string& name)
+{
+    const testsupport::HostRun run = SharedParameterListing(name);
+    return {run.result.status, run.result.out};
+}
+
 /** The files of renders by the host, made in one run of it (each of a fresh
     instance, "--then"): `head` starts the host's command ("render <bundle>"),
     each of `renders` is the options of one render and names its output
