@@ -296,14 +296,17 @@ TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineA
     EXPECT_GT(after, 2 * before) << before;
     // The engine plays it: a note on the chosen table's first frame sounds
     // unlike the default table's sine.
-    const double sine = ShareNearThePeak(RenderState("orvella-wavetable-plain", plain, true, DataFolderOf(path)));
-    const double first = ShareNearThePeak(RenderState("orvella-wavetable-played", stateOut, true, DataFolderOf(path)));
+    const std::vector<testsupport::HostWav> renders =
+        RenderStates("orvella-wavetable-renders", {{plain, true, ""}, {stateOut, true, ""}}, DataFolderOf(path));
+    const double sine = ShareNearThePeak(renders[0]);
+    const double first = ShareNearThePeak(renders[1]);
     EXPECT_GT(std::fabs(first - sine), 0.15) << sine << " " << first;
     // The engine holds the file's 64 frames: at the table position k / 63 it
     // plays the file's frame k, which sounds as that frame cut out by sox
     // into a table of its own does.
     const std::string data = DataFolderOf(path);
-    std::map<int, testsupport::HostWav> played, alone;
+    // Each frame played from the table and alone, all four renders in one run of the host.
+    std::vector<StateRender> frameStates;
     for (const int frame : {32, 63})
     {
         const std::string name = "orvella-wavetable-frame-" + std::to_string(frame);
@@ -312,16 +315,19 @@ TEST_F(OrvellaEditorSynthViews, AWavetableChosenInTheBrowserIsPlayedByTheEngineA
         testsupport::CommandOutput("sox " + ShellQuote(path) + " " + ShellQuote(cut) + " trim " +
                                    std::to_string(frame * 2048) + "s 2048s");
         ASSERT_EQ(std::strtol(testsupport::CommandOutput("soxi -s " + ShellQuote(cut)).c_str(), nullptr, 10), 2048L);
-        const auto render = [&](const std::string& suffix, const std::string& table, float position) {
-            const std::string state =
+        const auto state = [&](const std::string& suffix, const std::string& table, float position) {
+            return StateRender{
                 WriteState(folder + "/" + name + suffix + ".state",
                            {{"Synth1_Engine_ModuleType", 0.25f}, {"Synth1_Engine_WTOsc_FrameIndex", position}},
-                           {{"Synth1_Engine_WavetableFilePath", table}});
-            return RenderState(name + suffix, state, true, data);
+                           {{"Synth1_Engine_WavetableFilePath", table}}),
+                true, ""};
         };
-        played[frame] = render("", path, float(frame) / 63.0f);
-        alone[frame] = render("-alone", cut, 0.0f);
+        frameStates.push_back(state("", path, float(frame) / 63.0f));
+        frameStates.push_back(state("-alone", cut, 0.0f));
     }
+    const std::vector<testsupport::HostWav> frames = RenderStates("orvella-wavetable-frames", frameStates, data);
+    std::map<int, testsupport::HostWav> played{{32, frames[0]}, {63, frames[2]}};
+    std::map<int, testsupport::HostWav> alone{{32, frames[1]}, {63, frames[3]}};
     EXPECT_LT(Difference(played[32], alone[32]), 0.01);
     EXPECT_LT(Difference(played[63], alone[63]), 0.01);
     // Frames far apart in the table sound apart.
