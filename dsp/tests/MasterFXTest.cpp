@@ -5,6 +5,7 @@
 
 #include "master/MasterFXBus.h"
 
+#include "DenormalFlush.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,8 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
     std::vector<float> live(8, 0.0f);
     live[3] = dsp::kLiveMarker;
     live[4] = -0.25f;
+    live[5] = dsp::kLiveMarker;
+    live[6] = 0.2f;
     using Change = std::function<void(SilentLayersRig&)>;
     const std::vector<std::pair<const char*, Change>> cases = {
         {"nothing", [](SilentLayersRig&) {}},
@@ -357,6 +361,7 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
              rig.tempo = 87.0f;
          }},
         {"live output gain modulation", [&](SilentLayersRig& rig) { rig.inputs[4] = live.data() + 4; }},
+        {"live delay time modulation", [&](SilentLayersRig& rig) { rig.inputs[11] = live.data() + 6; }},
         {"reset", [](SilentLayersRig& rig) { rig.bus.Reset(false); }},
         // A resting plate repeats its silence too: what moves it runs it.
         {"plate decay",
@@ -375,16 +380,36 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
         {"plate bypass", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kReverbBypass, 1.0f); }},
         {"plate live low pass modulation", [&](SilentLayersRig& rig) { rig.inputs[36] = live.data() + 4; }},
     };
-    for (const bool plate : {false, true})
+    // The delay alone (the plate bypassed), the plate after it, and a plate
+    // short enough to come to rest before the change: the whole bus then
+    // repeats its rest, and every change must wake it.
+    enum Mode
+    {
+        kDelayAlone,
+        kWithPlate,
+        kWithRestingPlate
+    };
+    for (const Mode mode : {kDelayAlone, kWithPlate, kWithRestingPlate})
         for (const auto& [name, change] : cases)
         {
             // The plate follows the delay's silence whatever the delay's
             // settings: the routing and a reset are what reach it.
             const std::string label = name;
             const bool plateCase = label.rfind("plate ", 0) == 0;
-            if (plate ? !plateCase && label != "nothing" && label != "send routing" && label != "reset" : plateCase)
+            const bool plate = mode != kDelayAlone;
+            if (mode == kWithPlate ? !plateCase && label != "nothing" && label != "send routing" && label != "reset"
+                                   : mode == kDelayAlone && plateCase)
                 continue;
             TwoRigs rigs(plate, true);
+            // The plate's input filters reach exact rest as on the audio
+            // thread: their tails flushed once they turn denormal.
+            std::optional<ScopedDenormalFlush> flush;
+            if (mode == kWithRestingPlate)
+            {
+                flush.emplace();
+                for (SilentLayersRig* rig : {&rigs.told, &rigs.plain})
+                    rig->bus.SetParameterValue(kPlate + dsp::DattorroCore::kDecay, 0.05f);
+            }
             SilentLayersRig& told = rigs.told;
             SilentLayersRig& plain = rigs.plain;
             const std::vector<float>& a = rigs.toldOut;
@@ -394,6 +419,10 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             // the change, a second click, its echoes and the rest after them.
             run(2, true);
             run(1700, false);
+            if (mode == kWithRestingPlate)
+            {
+                EXPECT_GT(told.silentBlocks, 500u) << name << ": the bus came to rest";
+            }
             change(told);
             change(plain);
             run(60, false);
@@ -401,7 +430,10 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             run(1700, false);
             ASSERT_EQ(a.size(), b.size());
             EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)))
-                << name << (plate ? " (plate)" : "");
+                << name
+                << (mode == kWithPlate          ? " (plate)"
+                    : mode == kWithRestingPlate ? " (resting plate)"
+                                                : "");
             EXPECT_GT(harness::Peak(a), 0.01f) << name;
             dsp::Delay& toldDelay = told.bus.GetDelaySlot().GetVariant().Child<0>();
             dsp::Delay& plainDelay = plain.bus.GetDelaySlot().GetVariant().Child<0>();

@@ -53,6 +53,7 @@ void MasterFXBus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mDryRowsSilent = false;
     dsp::ResizeZeroed(mDelayOut, std::size_t(2) * mRowSize);
     dsp::ResizeZeroed(mEnableRamp, mRowSize);
+    mQuietFrames = 0;
     dsp::fx::SetUpSmoother(mEnableFade, 0.01, sampleRate);
     for (std::uint32_t c = 0; c < 2; ++c)
     {
@@ -64,9 +65,22 @@ void MasterFXBus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
 void MasterFXBus::ResetImpl(bool)
 {
+    mQuietFrames = 0;
     // Fade from the opposite of what "FX_Enable" asks for: in from the dry
     // sum when on, out of the processed signal when off.
     mEnableFade.Reset(GetOwnParam(0).GetValue() > 0.5f ? 0.0f : 1.0f);
+}
+
+bool MasterFXBus::SetParameter(std::uint32_t index, float position)
+{
+    mQuietFrames = 0;
+    return Container::SetParameter(index, position);
+}
+
+bool MasterFXBus::SetParameterValue(std::uint32_t index, float value)
+{
+    mQuietFrames = 0;
+    return Container::SetParameterValue(index, value);
 }
 
 bool MasterFXBus::ControlPass(const dsp::ProcessContext&)
@@ -112,6 +126,9 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
         }
         return true;
     }
+    if (mQuietFrames != 0 && TryRepeatQuietBlock(context, layersSilent))
+        return true;
+    mQuietFrames = 0;
     float* ramp = mEnableRamp.data();
     dsp::fx::FillSmoothed(mEnableFade, ramp, frames);
 
@@ -160,6 +177,13 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     if (reverbSilent)
     {
         mSilentOutput = true;
+        // The slots' flags are clear now and stay so until something is set
+        // or reset: a block alike repeats this one.
+        if (mEnableFade.mCurrent == mEnableFade.mTarget)
+        {
+            mQuietFrames = frames;
+            mQuietTempo = context.tempo;
+        }
         return true;
     }
 
@@ -168,6 +192,26 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
         outLeft[i] = dryLeft[i] + (outLeft[i] - dryLeft[i]) * ramp[i];
         outRight[i] = dryRight[i] + (outRight[i] - dryRight[i]) * ramp[i];
     }
+    return true;
+}
+
+bool MasterFXBus::TryRepeatQuietBlock(const dsp::ProcessContext& context, bool layersSilent)
+{
+    const std::uint32_t frames = context.frameCount;
+    if (!layersSilent || frames != mQuietFrames || !(context.tempo == mQuietTempo) || IsAnyOwnChanged() ||
+        mEnableFade.mCurrent != mEnableFade.mTarget)
+        return false;
+    // Inputs 4 on carry the slots' modulation: a live one would reach them.
+    for (std::uint32_t input = 4; input < context.inputCount; ++input)
+        if (context.IsInputLive(input))
+            return false;
+    // What both slots' TryRepeatRest would do: their flags, the slot wet
+    // and the delay's output rows already are as that leaves them. The fade
+    // is settled, so its ramp (read only when the slots sound) stays as is.
+    GetReverbSlot().GetVariant().RepeatRest(context);
+    std::fill(context.Output(0), context.Output(0) + frames, 0.0f);
+    std::fill(context.Output(1), context.Output(1) + frames, 0.0f);
+    mSilentOutput = true;
     return true;
 }
 

@@ -34,6 +34,10 @@ public:
     void ResetImpl(bool hard) override;
     bool ControlPass(const dsp::ProcessContext& context) override;
     bool AudioPass(const dsp::ProcessContext& context) override;
+    /** As the container's, and the next block runs in full. */
+    bool SetParameter(std::uint32_t index, float position) override;
+    /** As the container's, and the next block runs in full. */
+    bool SetParameterValue(std::uint32_t index, float value) override;
 
     /** The normalised position of the parameter behind master-delay
         modulation destination k (0 for k above 8). */
@@ -61,6 +65,12 @@ private:
     /** The slot's send level while it sends, else its variant's dry/wet. */
     template <class Slot>
     float MixPosition(Slot& slot);
+    /** For a block after one in which both slots repeated their rest: when
+        this one is alike (silent layers, the same frames and tempo, no
+        modulation live, the fade settled) and nothing reached the bus
+        since, does what the full pass would (the plate's modulation moves
+        on, both outputs +0) and answers true; else changes nothing. */
+    bool TryRepeatQuietBlock(const dsp::ProcessContext& context, bool layersSilent);
 
     std::uint32_t mRowSize = 0;
     dsp::AlignedFloatVector mDrySum;
@@ -74,6 +84,11 @@ private:
     /** The dry rows hold +0 in their first mDryRowsSilentFrames frames. */
     bool mDryRowsSilent = false;
     std::uint32_t mDryRowsSilentFrames = 0;
+    /** The frames of the last block when both slots repeated their rest in
+        it with the fade settled and nothing has been set, reset or prepared
+        since; else 0. */
+    std::uint32_t mQuietFrames = 0;
+    float mQuietTempo = 0.0f;
     std::array<float*, MasterDelaySlot::kInputCount> mDelayInputs{};
     std::array<float*, 2> mDelayOutputs{};
     std::array<float*, MasterReverbSlot::kInputCount> mReverbInputs{};
