@@ -121,6 +121,39 @@ TEST_F(EnvelopeEditorsTest, InsertionAndRemovalWriteTheCountAndShiftTheFollowing
     EXPECT_EQ(editor.mNumPoints, 2);
 }
 
+TEST_F(EnvelopeEditorsTest, APressOnADisabledEditorAddsAPointOnlyWhenItReactsWhileDisabled)
+{
+    const struct
+    {
+        const char* mFile;
+        bool mEditorDisabled, mParentDisabled;
+        int mExpectedPoints;
+    } cases[] = {
+        {"basic.xml", false, false, 3},
+        {"basic.xml", true, false, 2},
+        {"basic.xml", false, true, 2},
+        {"basic-react-disabled.xml", true, false, 3},
+        {"basic-react-disabled.xml", false, true, 3},
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load(c.mFile);
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        ASSERT_EQ(editor.mNumPoints, 2);
+        editor.setEnabled(!c.mEditorDisabled);
+        ASSERT_NE(editor.getParentComponent(), nullptr);
+        editor.getParentComponent()->setEnabled(!c.mParentDisabled);
+        const juce::Point<float> at(200.0f, static_cast<float>(YOf(0.5f)));
+        const auto left = juce::ModifierKeys::leftButtonModifier;
+        editor.mouseDown(Event(editor, at, left, at));
+        editor.mouseUp(Event(editor, at, {}, at));
+        EXPECT_EQ(editor.mNumPoints, c.mExpectedPoints)
+            << c.mFile << " editor disabled " << c.mEditorDisabled << " parent disabled " << c.mParentDisabled;
+        editor.getParentComponent()->setEnabled(true);
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, APaintAfterTheHostMovesAPointDrawsTheOutlineThroughItsNewPlace)
 {
     Load("basic.xml");

@@ -209,7 +209,7 @@ int IMultiPointEnvelopeEditor::InsertionIndex(int x) const
 
 bool IMultiPointEnvelopeEditor::IgnoresMouse() const
 {
-    return !isEnabled();
+    return !isEnabled() && !mReactWhenDisabled;
 }
 
 void IMultiPointEnvelopeEditor::mouseDown(const juce::MouseEvent& event)
@@ -919,6 +919,7 @@ void IMultiPointEnvelopeEditor::SetEditorAttributes(const rapidxml::xml_node<>* 
             mWidgetsScale = value;
     }
     mSetValueOnMouseUp = flag("set-value-on-mouse-up", false);
+    mReactWhenDisabled = flag("react-to-mouse-when-disabled", mReactWhenDisabled);
     mHasLevel = !flag("without-level", false);
     mUsingRates = flag("using-rates", mUsingRates);
     mInvertedRates = flag("inverted-rates", mInvertedRates);
