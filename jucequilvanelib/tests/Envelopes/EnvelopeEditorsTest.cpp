@@ -232,6 +232,41 @@ TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens
     EXPECT_FLOAT_EQ(LastWritten(8), 0.5f);
 }
 
+TEST_F(EnvelopeEditorsTest, ABendDragStepsTenTimesFinerWithControlAndLeavesTheCursorOnTheHandle)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    ShowInWindow();
+    IMultiPointEnvelopeEditor::BendableSegment& segment = *editor.mSegments[0];
+    const juce::Point<float> centre = segment.getLocalBounds().getCentre().toFloat();
+    const struct
+    {
+        juce::ModifierKeys mMods;
+        float mStep; // the step of 10 pixels up on the bend's log scale
+    } cases[] = {
+        {juce::ModifierKeys::leftButtonModifier, 0.2f},
+        {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier), 0.02f},
+    };
+    for (const auto& c : cases)
+    {
+        segment.mouseDoubleClick(Event(segment, centre, {}, centre, 2));
+        ASSERT_FLOAT_EQ(segment.mBend, 0.0f);
+        juce::Desktop::setMousePosition({3, 3});
+        segment.mouseDown(Event(segment, centre, c.mMods, centre));
+        segment.mouseDrag(Event(segment, centre.translated(0.0f, -10.0f), c.mMods, centre));
+        segment.mouseUp(Event(segment, centre.translated(0.0f, -10.0f), {}, centre));
+        // From straight, a segment rising to its end bends by expm1(-step).
+        EXPECT_NEAR(segment.mBend, std::expm1(-c.mStep), 1e-5f) << c.mStep;
+        EXPECT_NEAR(LastWritten(8), (10.0f + segment.mBend) / 20.0f, 1e-6f);
+        // The hidden cursor comes back on the centre of the handle that was bent.
+        const juce::Point<int> handle = segment.localPointToGlobal(segment.getLocalBounds().getCentre());
+        const juce::Point<int> mouse = juce::Desktop::getMousePosition();
+        EXPECT_LE(std::abs(mouse.x - handle.x), 1) << mouse.toString() << " vs " << handle.toString();
+        EXPECT_LE(std::abs(mouse.y - handle.y), 1) << mouse.toString() << " vs " << handle.toString();
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, ADragIsOneGesturePerValue)
 {
     Load("basic.xml");

@@ -76,7 +76,10 @@ void IMultiPointEnvelopeEditor::BendableSegment::mouseDrag(const juce::MouseEven
 void IMultiPointEnvelopeEditor::BendableSegment::mouseUp(const juce::MouseEvent& event)
 {
     SmartComponent::mouseUp(event);
-    event.source.enableUnboundedMouseMovement(false, true);
+    // The hidden cursor comes back on the handle it bent.
+    juce::MouseInputSource source = event.source;
+    source.enableUnboundedMouseMovement(false, false);
+    source.setScreenPosition(localPointToGlobal(getLocalBounds().getCentre()).toFloat());
     if (mOwner->mSetValueOnMouseUp)
         mOwner->WriteSegmentCurve(mIndex);
     mOwner->EndEditGesture();
