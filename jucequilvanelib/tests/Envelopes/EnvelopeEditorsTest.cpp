@@ -206,6 +206,43 @@ TEST_F(EnvelopeEditorsTest, DragsStopAtTheNeighboursAndTheEndsKeepTheirEdges)
     EXPECT_FLOAT_EQ(editor.mPointLevels[1], 1.0f);
 }
 
+TEST_F(EnvelopeEditorsTest, AShiftDragCarriesTheFollowingPointsUpToTheEnd)
+{
+    const struct
+    {
+        bool mShift;
+        float mPoint2Time, mPoint3Time;
+    } cases[] = {
+        {false, 0.5f, 1.0f},  // a plain drag leaves the following points where they were
+        {true, 0.625f, 1.0f}, // shift: each following point moves by the same time, held to 1
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load("basic.xml");
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        editor.mConstrainedLastPoint = false;
+        editor.InsertPoint(100, YOf(0.5f), false, 0.5f, 0.5f);
+        editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+        ASSERT_EQ(editor.mNumPoints, 4);
+        DraggablePoint& handle = *editor.mPoints[1];
+        editor.OnPointDragged(&handle, 1, {150, YOf(0.5f)},
+                              Event(handle, {16, 16},
+                                    c.mShift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                                  juce::ModifierKeys::shiftModifier)
+                                             : juce::ModifierKeys::leftButtonModifier,
+                                    {16, 16}));
+        EXPECT_FLOAT_EQ(editor.mPointTimes[1], 0.375f) << c.mShift;
+        EXPECT_FLOAT_EQ(editor.mPointTimes[2], c.mPoint2Time) << c.mShift;
+        EXPECT_FLOAT_EQ(editor.mPointTimes[3], c.mPoint3Time) << c.mShift;
+        // Only the shift-drag writes point 2's time.
+        if (c.mShift)
+            EXPECT_NEAR(LastWritten(4), c.mPoint2Time, 1e-6f);
+        else
+            EXPECT_TRUE(std::isnan(LastWritten(4)));
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens)
 {
     Load("basic.xml");
