@@ -243,6 +243,35 @@ TEST_F(EnvelopeEditorsTest, AShiftDragCarriesTheFollowingPointsUpToTheEnd)
     }
 }
 
+TEST_F(EnvelopeEditorsTest, ARightOrControlClickRemovesAPointOnReleaseButNeverTheEnds)
+{
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const struct
+    {
+        int mPoint;
+        juce::ModifierKeys mMods;
+        int mExpectedPoints;
+    } cases[] = {
+        {1, juce::ModifierKeys::rightButtonModifier, 2},
+        {1, juce::ModifierKeys(left | juce::ModifierKeys::ctrlModifier), 2},
+        {1, left, 3},                                    // a plain click keeps it
+        {0, juce::ModifierKeys::rightButtonModifier, 3}, // never point 0
+        {2, juce::ModifierKeys::rightButtonModifier, 3}, // nor the constrained last point
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load("basic.xml");
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+        DraggablePoint& handle = *editor.mPoints[static_cast<std::size_t>(c.mPoint)];
+        editor.OnPointPressed(&handle, c.mPoint, {}, Event(handle, {16, 16}, c.mMods, {16, 16}));
+        EXPECT_EQ(editor.mNumPoints, 3) << "nothing goes before the release";
+        editor.OnPointReleased(&handle, c.mPoint, {}, Event(handle, {16, 16}, {}, {16, 16}));
+        EXPECT_EQ(editor.mNumPoints, c.mExpectedPoints) << c.mPoint << " " << c.mMods.getRawFlags();
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens)
 {
     Load("basic.xml");
