@@ -121,6 +121,39 @@ TEST_F(EnvelopeEditorsTest, InsertionAndRemovalWriteTheCountAndShiftTheFollowing
     EXPECT_EQ(editor.mNumPoints, 2);
 }
 
+TEST_F(EnvelopeEditorsTest, APressOnADisabledEditorAddsAPointOnlyWhenItReactsWhileDisabled)
+{
+    const struct
+    {
+        const char* mFile;
+        bool mEditorDisabled, mParentDisabled;
+        int mExpectedPoints;
+    } cases[] = {
+        {"basic.xml", false, false, 3},
+        {"basic.xml", true, false, 2},
+        {"basic.xml", false, true, 2},
+        {"basic-react-disabled.xml", true, false, 3},
+        {"basic-react-disabled.xml", false, true, 3},
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load(c.mFile);
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        ASSERT_EQ(editor.mNumPoints, 2);
+        editor.setEnabled(!c.mEditorDisabled);
+        ASSERT_NE(editor.getParentComponent(), nullptr);
+        editor.getParentComponent()->setEnabled(!c.mParentDisabled);
+        const juce::Point<float> at(200.0f, static_cast<float>(YOf(0.5f)));
+        const auto left = juce::ModifierKeys::leftButtonModifier;
+        editor.mouseDown(Event(editor, at, left, at));
+        editor.mouseUp(Event(editor, at, {}, at));
+        EXPECT_EQ(editor.mNumPoints, c.mExpectedPoints)
+            << c.mFile << " editor disabled " << c.mEditorDisabled << " parent disabled " << c.mParentDisabled;
+        editor.getParentComponent()->setEnabled(true);
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, APaintAfterTheHostMovesAPointDrawsTheOutlineThroughItsNewPlace)
 {
     Load("basic.xml");
@@ -173,6 +206,72 @@ TEST_F(EnvelopeEditorsTest, DragsStopAtTheNeighboursAndTheEndsKeepTheirEdges)
     EXPECT_FLOAT_EQ(editor.mPointLevels[1], 1.0f);
 }
 
+TEST_F(EnvelopeEditorsTest, AShiftDragCarriesTheFollowingPointsUpToTheEnd)
+{
+    const struct
+    {
+        bool mShift;
+        float mPoint2Time, mPoint3Time;
+    } cases[] = {
+        {false, 0.5f, 1.0f},  // a plain drag leaves the following points where they were
+        {true, 0.625f, 1.0f}, // shift: each following point moves by the same time, held to 1
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load("basic.xml");
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        editor.mConstrainedLastPoint = false;
+        editor.InsertPoint(100, YOf(0.5f), false, 0.5f, 0.5f);
+        editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+        ASSERT_EQ(editor.mNumPoints, 4);
+        DraggablePoint& handle = *editor.mPoints[1];
+        editor.OnPointDragged(&handle, 1, {150, YOf(0.5f)},
+                              Event(handle, {16, 16},
+                                    c.mShift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                                  juce::ModifierKeys::shiftModifier)
+                                             : juce::ModifierKeys::leftButtonModifier,
+                                    {16, 16}));
+        EXPECT_FLOAT_EQ(editor.mPointTimes[1], 0.375f) << c.mShift;
+        EXPECT_FLOAT_EQ(editor.mPointTimes[2], c.mPoint2Time) << c.mShift;
+        EXPECT_FLOAT_EQ(editor.mPointTimes[3], c.mPoint3Time) << c.mShift;
+        // Only the shift-drag writes point 2's time.
+        if (c.mShift)
+            EXPECT_NEAR(LastWritten(4), c.mPoint2Time, 1e-6f);
+        else
+            EXPECT_TRUE(std::isnan(LastWritten(4)));
+    }
+}
+
+TEST_F(EnvelopeEditorsTest, ARightOrControlClickRemovesAPointOnReleaseButNeverTheEnds)
+{
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const struct
+    {
+        int mPoint;
+        juce::ModifierKeys mMods;
+        int mExpectedPoints;
+    } cases[] = {
+        {1, juce::ModifierKeys::rightButtonModifier, 2},
+        {1, juce::ModifierKeys(left | juce::ModifierKeys::ctrlModifier), 2},
+        {1, left, 3},                                    // a plain click keeps it
+        {0, juce::ModifierKeys::rightButtonModifier, 3}, // never point 0
+        {2, juce::ModifierKeys::rightButtonModifier, 3}, // nor the constrained last point
+    };
+    for (const auto& c : cases)
+    {
+        MakeBuilder();
+        Load("basic.xml");
+        auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+        editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+        DraggablePoint& handle = *editor.mPoints[static_cast<std::size_t>(c.mPoint)];
+        editor.OnPointPressed(&handle, c.mPoint, {}, Event(handle, {16, 16}, c.mMods, {16, 16}));
+        EXPECT_EQ(editor.mNumPoints, 3) << "nothing goes before the release";
+        editor.OnPointReleased(&handle, c.mPoint, {}, Event(handle, {16, 16}, {}, {16, 16}));
+        EXPECT_EQ(editor.mNumPoints, c.mExpectedPoints) << c.mPoint << " " << c.mMods.getRawFlags();
+    }
+}
+
 TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens)
 {
     Load("basic.xml");
@@ -197,6 +296,41 @@ TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens
     editor.mSegments[0]->mouseDoubleClick(Event(*editor.mSegments[0], {5, 5}, {}, {5, 5}, 2));
     EXPECT_FLOAT_EQ(editor.mSegments[0]->mBend, 0.0f);
     EXPECT_FLOAT_EQ(LastWritten(8), 0.5f);
+}
+
+TEST_F(EnvelopeEditorsTest, ABendDragStepsTenTimesFinerWithControlAndLeavesTheCursorOnTheHandle)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    ShowInWindow();
+    IMultiPointEnvelopeEditor::BendableSegment& segment = *editor.mSegments[0];
+    const juce::Point<float> centre = segment.getLocalBounds().getCentre().toFloat();
+    const struct
+    {
+        juce::ModifierKeys mMods;
+        float mStep; // the step of 10 pixels up on the bend's log scale
+    } cases[] = {
+        {juce::ModifierKeys::leftButtonModifier, 0.2f},
+        {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier), 0.02f},
+    };
+    for (const auto& c : cases)
+    {
+        segment.mouseDoubleClick(Event(segment, centre, {}, centre, 2));
+        ASSERT_FLOAT_EQ(segment.mBend, 0.0f);
+        juce::Desktop::setMousePosition({3, 3});
+        segment.mouseDown(Event(segment, centre, c.mMods, centre));
+        segment.mouseDrag(Event(segment, centre.translated(0.0f, -10.0f), c.mMods, centre));
+        segment.mouseUp(Event(segment, centre.translated(0.0f, -10.0f), {}, centre));
+        // From straight, a segment rising to its end bends by expm1(-step).
+        EXPECT_NEAR(segment.mBend, std::expm1(-c.mStep), 1e-5f) << c.mStep;
+        EXPECT_NEAR(LastWritten(8), (10.0f + segment.mBend) / 20.0f, 1e-6f);
+        // The hidden cursor comes back on the centre of the handle that was bent.
+        const juce::Point<int> handle = segment.localPointToGlobal(segment.getLocalBounds().getCentre());
+        const juce::Point<int> mouse = juce::Desktop::getMousePosition();
+        EXPECT_LE(std::abs(mouse.x - handle.x), 1) << mouse.toString() << " vs " << handle.toString();
+        EXPECT_LE(std::abs(mouse.y - handle.y), 1) << mouse.toString() << " vs " << handle.toString();
+    }
 }
 
 TEST_F(EnvelopeEditorsTest, ADragIsOneGesturePerValue)

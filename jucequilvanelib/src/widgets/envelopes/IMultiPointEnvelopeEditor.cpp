@@ -76,7 +76,10 @@ void IMultiPointEnvelopeEditor::BendableSegment::mouseDrag(const juce::MouseEven
 void IMultiPointEnvelopeEditor::BendableSegment::mouseUp(const juce::MouseEvent& event)
 {
     SmartComponent::mouseUp(event);
-    event.source.enableUnboundedMouseMovement(false, true);
+    // The hidden cursor comes back on the handle it bent.
+    juce::MouseInputSource source = event.source;
+    source.enableUnboundedMouseMovement(false, false);
+    source.setScreenPosition(localPointToGlobal(getLocalBounds().getCentre()).toFloat());
     if (mOwner->mSetValueOnMouseUp)
         mOwner->WriteSegmentCurve(mIndex);
     mOwner->EndEditGesture();
@@ -209,7 +212,7 @@ int IMultiPointEnvelopeEditor::InsertionIndex(int x) const
 
 bool IMultiPointEnvelopeEditor::IgnoresMouse() const
 {
-    return !isEnabled();
+    return !isEnabled() && !mReactWhenDisabled;
 }
 
 void IMultiPointEnvelopeEditor::mouseDown(const juce::MouseEvent& event)
@@ -919,6 +922,7 @@ void IMultiPointEnvelopeEditor::SetEditorAttributes(const rapidxml::xml_node<>* 
             mWidgetsScale = value;
     }
     mSetValueOnMouseUp = flag("set-value-on-mouse-up", false);
+    mReactWhenDisabled = flag("react-to-mouse-when-disabled", mReactWhenDisabled);
     mHasLevel = !flag("without-level", false);
     mUsingRates = flag("using-rates", mUsingRates);
     mInvertedRates = flag("inverted-rates", mInvertedRates);

@@ -192,6 +192,9 @@ public:
     bool mXRelative = false;
     bool mForceRelativeMove = false;
     bool mSetValueOnMouseUp = false;
+    /** Presses, drags and releases still edit while the editor or a parent
+        is disabled ("react-to-mouse-when-disabled"). */
+    bool mReactWhenDisabled = false;
     bool mHasCurveParameters = true;
     juce::Path mEnvelopePath;
     bool mHasLevel = true;
