@@ -7,6 +7,7 @@
 // the thread that runs it after the first frames. Needs an X display: run it
 // under `xvfb-run -a`.
 
+#include "GuiBenchMain.h"
 #include "qzcommon/src/gui/effects/BitCrusherScreen.h"
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
@@ -237,12 +238,5 @@ BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)->Iterations(300)->UseManua
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gFrameWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gFrameWindow.reset(); });
 }

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 
+#include "GuiBenchMain.h"
 #include "BareXServer.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/Signals.h"
@@ -421,12 +422,5 @@ BENCHMARK(BM_FilterScreenCleanFrame)->Iterations(300)->UseManualTime()->Unit(ben
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

@@ -8,6 +8,7 @@
 // reports the allocations of a clean frame ("allocations" per frame). Needs
 // an X display: run it under `xvfb-run -a`.
 
+#include "GuiBenchMain.h"
 #include "GLBenchWindow.h"
 
 #include "BenchParameter.h"
@@ -169,10 +170,5 @@ BENCHMARK(BM_FunctionEditorFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTi
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

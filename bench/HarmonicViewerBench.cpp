@@ -8,6 +8,7 @@
 // ("allocations") and of taking a spectrum ("spectrum_allocations"). Needs an
 // X display: run it under `xvfb-run -a`.
 
+#include "GuiBenchMain.h"
 #include "GLBenchWindow.h"
 
 #include "BenchParameter.h"
@@ -118,10 +119,5 @@ BENCHMARK(BM_HarmonicViewer512Partials)
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "GuiBenchMain.h"
 #include "GLBenchWindow.h"
 #include "DrawablePanel.h"
 #include "graphics/QuilvaneContext.h"
@@ -121,12 +122,5 @@ BENCHMARK(BM_GaussianBlur)->UseManualTime()->Unit(benchmark::kMillisecond);
 // objects: both live here rather than in function statics.
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

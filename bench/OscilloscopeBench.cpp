@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "GuiBenchMain.h"
 #include "BareXServer.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SampleFifo.h"
@@ -271,12 +272,5 @@ BENCHMARK(BM_ScopesAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit
 // objects: both live here rather than in function statics.
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

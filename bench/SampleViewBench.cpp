@@ -4,6 +4,7 @@
 // 1,000 columns after a change and its clean frame (nothing changed: no
 // reduction, no allocation). Run it in the Release tree.
 
+#include "GuiBenchMain.h"
 #include "DeclarativeUI/SampleMemory.h"
 #include "widgets/samples/SampleViewer.h"
 
@@ -124,9 +125,5 @@ BENCHMARK(BM_ViewerCleanFrame)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv);
 }

@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "GuiBenchMain.h"
 #include "BareXServer.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
@@ -298,12 +299,5 @@ BENCHMARK(BM_SpectraAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Uni
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindow.reset();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [] { gWindow.reset(); });
 }

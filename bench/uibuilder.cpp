@@ -1,6 +1,7 @@
 // Build time of a GUI XML document: 2,000 plain components in nested groups,
 // each placed after its previous sibling through the position constants.
 
+#include "GuiBenchMain.h"
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "Resources.h"
@@ -80,11 +81,5 @@ BENCHMARK(BM_BuildGeneratedGui)->Unit(benchmark::kMillisecond);
 // before the program's static objects go (its own shutdown list among them).
 int main(int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv);
 }
