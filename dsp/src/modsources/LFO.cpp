@@ -70,7 +70,12 @@ void LFO::SetSmoothingTime(float seconds)
 {
     // The coefficients follow the time, rate and step count alone, and the
     // other two only change together with an update: an unchanged time on a
-    // smoother updated before keeps them as they are.
+    // smoother updated before keeps them as they are. The same seconds as
+    // the last call's give both smoothers the time they hold (an update
+    // again would compute what it computed then).
+    if (seconds == mSmoothingSeconds)
+        return;
+    mSmoothingSeconds = seconds;
     const double time = std::max(seconds, 1e-12f);
     for (SmootherLPF& smoother : mSmoothers)
     {

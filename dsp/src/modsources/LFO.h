@@ -7,6 +7,7 @@
 #include "modsources/XorShift32.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Quilvane::dsp
@@ -92,6 +93,8 @@ private:
     float HeldValue(std::uint32_t channel, float phase, float cycleStart, float lag);
 
     SmootherLPF mSmoothers[2] = {SmootherLPF(1.0), SmootherLPF(1.0)};
+    /** What `SetSmoothingTime` was last given (none yet: NaN, equal to nothing). */
+    float mSmoothingSeconds = std::numeric_limits<float>::quiet_NaN();
     XorShift32 mRandom;
     float mLeftHeld = 0.0f;
     float mRightHeld = 0.0f;
