@@ -76,6 +76,10 @@ public:
     double GetSmoothingTime() const { return mSmoothers[0].mTime; }
 
 protected:
+    /** The waveform for the context's points, as `Generate` writes them,
+        through the form for any number of points. */
+    bool GeneratePoints(const ProcessContext& context);
+
     /** Without smoothing, fade or held random values a block's later
         points leave nothing behind. */
     bool CanSkipPoints() const override
@@ -89,6 +93,9 @@ private:
     void UpdatePointFactor();
     /** Gives both smoothers a time (at least 1e-12 s). */
     void SetSmoothingTime(float seconds);
+    /** `Generate`'s work; `kOnePoint` when the context holds one point. */
+    template <bool kOnePoint>
+    bool GenerateBlock(const ProcessContext& context);
     /** The sample-and-hold value of a channel at a point. */
     float HeldValue(std::uint32_t channel, float phase, float cycleStart, float lag);
 
