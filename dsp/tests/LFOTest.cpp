@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,5 +278,123 @@ TEST(LFO, RenderedStereoReadsBackWithSox)
     EXPECT_NEAR(field("Maximum amplitude"), 1.0, 1e-3);
     EXPECT_NEAR(field("Minimum amplitude"), -1.0, 1e-3);
     EXPECT_NEAR(field("Mean    amplitude"), 0.0, 1e-3);
+}
+
+/** An LFO that writes every block through the form for any number of points. */
+class AnyCountLFO : public LFO
+{
+public:
+    using LFO::LFO;
+    bool Generate(const Quilvane::dsp::ProcessContext& context) override { return GeneratePoints(context); }
+};
+
+std::vector<std::uint32_t> Bits(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+    return bits;
+}
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(LFO, OnePointBlocksMatchTheFormForAnyCountToTheBit)
+{
+    // Blocks of one point (control rate, or audio rate one frame at a time)
+    // take a form of their own. Beside an LFO that always takes the form for
+    // any number of points, it must write and publish the same values, bit
+    // for bit, through every waveform, stereo, both sample-and-hold stereo
+    // modes, unipolar output, live amplitude and phase inputs, smoothing in
+    // seconds and by the cycle, fades restarted by the gate and rate changes.
+    struct Change
+    {
+        int block;
+        std::uint32_t param;
+        float value;
+    };
+    const std::vector<Change> changes = {
+        {0, LFO::kWaveform, LFO::kSine},
+        {60, LFO::kStereo, 1.0f},
+        {60, LFO::kStereoSpread, 97.0f},
+        {100, LFO::kWaveform, LFO::kTriangle},
+        {150, LFO::kUnipolar, 1.0f},
+        {200, LFO::kWaveform, LFO::kFallingSaw},
+        {260, LFO::kSmooth, 0.013f},
+        {300, LFO::kWaveform, LFO::kRisingSaw},
+        {330, LFO::kSmoothRateLinked, 1.0f},
+        {330, LFO::kSmooth, 0.37f},
+        {400, LFO::kWaveform, LFO::kSquare},
+        {430, LFO::kRateUnSynced, 23.0f},
+        {460, LFO::kSmoothRateLinked, 0.0f},
+        {460, LFO::kSmooth, 0.0f},
+        {480, LFO::kFade, 0.21f},
+        {500, LFO::kWaveform, LFO::kSampleAndHold},
+        {520, LFO::kGateIn, 1.0f},
+        {521, LFO::kGateIn, 0.0f},
+        {600, LFO::kSnHStereoMode, 1.0f},
+        {650, LFO::kUnipolar, 0.0f},
+        {700, LFO::kSnHStereoMode, 0.0f},
+        {700, LFO::kStereoSpread, 250.0f},
+        {760, LFO::kRateUnSynced, 0.0f},
+        {800, LFO::kWaveform, LFO::kSine},
+        {800, LFO::kRateUnSynced, 3.1f},
+        {850, LFO::kStereo, 0.0f},
+        {850, LFO::kPhaseInit, 45.0f},
+        {900, LFO::kFade, 0.0f},
+        {900, LFO::kAmp, 0.6f},
+    };
+    struct Case
+    {
+        const char* name;
+        std::uint32_t block;
+        float controlRate;
+    };
+    for (const Case& c : {Case{"control rate", 64, 1.0f}, Case{"audio rate, one frame a block", 1, 0.0f}})
+    {
+        LFO onePoint("LFO", 7);
+        AnyCountLFO anyCount("LFO", 7);
+        generatortest::Driver onePointDriver(onePoint, c.block, 48000.0f);
+        generatortest::Driver anyCountDriver(anyCount, c.block, 48000.0f);
+        for (LFO* lfo : {static_cast<LFO*>(&onePoint), static_cast<LFO*>(&anyCount)})
+        {
+            lfo->SetParameterValue(LFO::kMode, 1.0f);
+            lfo->SetParameterValue(LFO::kRateUnSynced, 5.3f);
+            lfo->SetParameter(LFO::kControlRate, c.controlRate);
+        }
+        onePointDriver.Prepare();
+        anyCountDriver.Prepare();
+        std::vector<float> published[2];
+        for (int block = 0; block < 1000; ++block)
+        {
+            for (const Change& change : changes)
+                if (change.block == block)
+                    for (LFO* lfo : {static_cast<LFO*>(&onePoint), static_cast<LFO*>(&anyCount)})
+                        lfo->SetParameterValue(change.param, change.value);
+            // Live amplitude and start-phase inputs for a stretch.
+            for (auto* driver : {&onePointDriver, &anyCountDriver})
+            {
+                driver->SetInput(LFO::kAmpInput, -0.3f, block >= 350 && block < 560);
+                driver->SetInput(LFO::kPhaseInput, 0.2f + 0.001f * static_cast<float>(block % 7),
+                                 block >= 380 && block < 620);
+            }
+            onePointDriver.Run();
+            anyCountDriver.Run();
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto param = k == 0 ? LFO::kCurrentPhaseFeedback : LFO::kCurrentValueLFeedback;
+                ASSERT_EQ(Bits(onePoint.GetParameterValue(param)), Bits(anyCount.GetParameterValue(param)))
+                    << c.name << " block " << block;
+            }
+            ASSERT_EQ(Bits(onePoint.GetFadeGain()), Bits(anyCount.GetFadeGain())) << c.name << " block " << block;
+        }
+        EXPECT_GT(onePointDriver.trace.outputs[0].size(), 999u) << c.name;
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(Bits(onePointDriver.trace.outputs[channel]), Bits(anyCountDriver.trace.outputs[channel]))
+                << c.name << " channel " << channel;
+    }
 }
 } // namespace

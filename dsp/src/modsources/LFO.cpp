@@ -70,7 +70,12 @@ void LFO::SetSmoothingTime(float seconds)
 {
     // The coefficients follow the time, rate and step count alone, and the
     // other two only change together with an update: an unchanged time on a
-    // smoother updated before keeps them as they are.
+    // smoother updated before keeps them as they are. The same seconds as
+    // the last call's give both smoothers the time they hold (an update
+    // again would compute what it computed then).
+    if (seconds == mSmoothingSeconds)
+        return;
+    mSmoothingSeconds = seconds;
     const double time = std::max(seconds, 1e-12f);
     for (SmootherLPF& smoother : mSmoothers)
     {
@@ -188,7 +193,20 @@ float LFO::HeldValue(std::uint32_t channel, float phase, float cycleStart, float
 
 bool LFO::Generate(const ProcessContext& context)
 {
-    const std::uint32_t points = context.frameCount;
+    // A block at control rate, or one whose later points nobody reads, is
+    // one point: its own form has no loop to set up.
+    return context.frameCount == 1 ? GenerateBlock<true>(context) : GenerateBlock<false>(context);
+}
+
+bool LFO::GeneratePoints(const ProcessContext& context)
+{
+    return GenerateBlock<false>(context);
+}
+
+template <bool kOnePoint>
+inline bool LFO::GenerateBlock(const ProcessContext& context)
+{
+    const std::uint32_t points = kOnePoint ? 1u : context.frameCount;
     if (points == 0)
         return true;
     const float amp = params[kAmp].GetModulatedValue(context, kAmpInput);

@@ -7,6 +7,7 @@
 #include "modsources/XorShift32.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Quilvane::dsp
@@ -75,6 +76,10 @@ public:
     double GetSmoothingTime() const { return mSmoothers[0].mTime; }
 
 protected:
+    /** The waveform for the context's points, as `Generate` writes them,
+        through the form for any number of points. */
+    bool GeneratePoints(const ProcessContext& context);
+
     /** Without smoothing, fade or held random values a block's later
         points leave nothing behind. */
     bool CanSkipPoints() const override
@@ -88,10 +93,15 @@ private:
     void UpdatePointFactor();
     /** Gives both smoothers a time (at least 1e-12 s). */
     void SetSmoothingTime(float seconds);
+    /** `Generate`'s work; `kOnePoint` when the context holds one point. */
+    template <bool kOnePoint>
+    bool GenerateBlock(const ProcessContext& context);
     /** The sample-and-hold value of a channel at a point. */
     float HeldValue(std::uint32_t channel, float phase, float cycleStart, float lag);
 
     SmootherLPF mSmoothers[2] = {SmootherLPF(1.0), SmootherLPF(1.0)};
+    /** What `SetSmoothingTime` was last given (none yet: NaN, equal to nothing). */
+    float mSmoothingSeconds = std::numeric_limits<float>::quiet_NaN();
     XorShift32 mRandom;
     float mLeftHeld = 0.0f;
     float mRightHeld = 0.0f;
