@@ -96,7 +96,8 @@ protected:
         const bool built =
             Build(R"(<wavetablebrowser title="B" x="0" y="0" w="600" h="300" param="Path" default-bank="Basic")"
                   R"( default-wt="Basic Shapes.wav" default-user-bank="Mine" bank-subfolder="WT">)" +
-                  lists + R"(<button title="B_Close" x="500" y="0" w="50" h="20"/>)"
+                  lists +
+                  R"(<button title="B_Close" x="500" y="0" w="50" h="20"/>)"
                   R"(<button title="B_ImportFolder" x="500" y="20" w="50" h="20"/>)"
                   R"(<button title="B_ImportFile" x="500" y="40" w="50" h="20"/>)"
                   R"(</wavetablebrowser>)");
@@ -306,6 +307,25 @@ TEST_F(WavetableBrowserTest, ListsTakeTheirExtensionsAndOrderFromTheirAttributes
     EXPECT_EQ(list.GetExtensions(), (std::vector<std::string>{".wav", ".aif"}));
     EXPECT_EQ(Wavetables().GetDeleteConfirmation("A.wav"),
               "Are you sure you want to delete wavetable A.wav ? This will affect all presets using this wavetable.");
+}
+
+TEST_F(WavetableBrowserTest, AListTakenOutOfItsScrollBoxForgetsTheBox)
+{
+    auto box = std::make_unique<lib::ZoomableComponent>("Box", "L", false, false, false, false);
+    cs::WavetableList list("L");
+    box->addAndMakeVisible(list);
+    box->AddChildEntry(&list);
+    box->UpdateAfterChildrenLoading();
+    ASSERT_EQ(list.GetScrollContainer(), box.get());
+    juce::Component elsewhere;
+    elsewhere.addAndMakeVisible(list);
+    box.reset();
+    EXPECT_EQ(list.GetScrollContainer(), nullptr);
+    // Laid out again, the list keeps the size it is given.
+    list.setSize(100, 40);
+    list.LayoutChildren();
+    list.RevealItem(0);
+    EXPECT_EQ(list.getHeight(), 40);
 }
 
 /** The visible rows of a scrolled list: the first and the last row whose

@@ -1735,6 +1735,7 @@ public:
                 sample.left.push_back(value(f, i));
         TakeSample(slot, std::move(sample));
     }
+    void Clear(std::int64_t slot) { TakeSample(slot, SampleData{}); }
 };
 
 class FrameViewTest : public ScreenPixelsTest
@@ -1937,6 +1938,58 @@ TEST_F(FrameViewTest, TheAttributesSetTheFillAndABadFillModeIsRefused)
     // Without a "morph" parameter the attribute fixes the mode.
     qz::WTFrameVisualizer& fixed = View(100, 100, R"(morph="1")", Param("Pos", "wt-pos"));
     EXPECT_TRUE(fixed.GetState().mMorph);
+}
+
+TEST_F(FrameViewTest, TheThicknessAndTheFillsBaseSetThroughTheMapReshapeTheDrawnCurve)
+{
+    PutLevels(2);
+    qz::WTFrameVisualizer& view = View(103, 100);
+    mModel.Change("Pos", 1.0f);
+    const std::vector<float>& fill = view.GetFillVertices();
+    const auto lineWidth = [&view] {
+        // The curve's strip over a level frame: its height is the line's width.
+        const std::vector<float>& curve = view.GetCurveVertices();
+        float low = 1e9f, high = -1e9f;
+        for (std::size_t i = 1; i < curve.size(); i += 2)
+        {
+            low = std::min(low, curve[i]);
+            high = std::max(high, curve[i]);
+        }
+        return high - low;
+    };
+    Render(view);
+    ASSERT_EQ(fill.size(), 2u * 100u + 6u);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 5], 50.0f);
+    EXPECT_NEAR(lineWidth(), 3.0f, 0.01f);
+    // Unipolar: the fill closes on the bottom edge.
+    const ui::AttributesMap& map = view.GetAttributesMap();
+    map.FindAttribute("unipolar-fill").mSetter(view, ui::AttributeValue(true));
+    Render(view);
+    ASSERT_EQ(fill.size(), 2u * 100u + 6u);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 5], 0.0f);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 3], 0.0f);
+    // A line of 7 pixels: 96 points from 3.5, the level of (100 - 7) / 2 over the centre.
+    map.FindAttribute("curve-thickness").mSetter(view, ui::AttributeValue(7.0f));
+    EXPECT_EQ(view.GetState().mPointCount, 96u);
+    Render(view);
+    ASSERT_EQ(fill.size(), 2u * 96u + 6u);
+    EXPECT_FLOAT_EQ(fill[0], 3.5f);
+    EXPECT_FLOAT_EQ(fill[1], 0.125f * 46.5f + 50.0f);
+    EXPECT_NEAR(lineWidth(), 7.0f, 0.01f);
+}
+
+TEST_F(FrameViewTest, AnEmptiedSlotLeavesNoCurve)
+{
+    PutLevels(2);
+    qz::WTFrameVisualizer& view = View(103, 100);
+    Render(view);
+    EXPECT_FALSE(view.GetCurveVertices().empty());
+    mSecond.Clear(0);
+    EXPECT_EQ(view.GetState().mFrames, nullptr);
+    EXPECT_EQ(view.GetState().mFrameCount, 0u);
+    Render(view);
+    EXPECT_TRUE(view.GetCurveVertices().empty());
+    EXPECT_TRUE(view.GetFillVertices().empty());
 }
 
 TEST_F(FrameViewTest, A600PixelDragUpMovesThePositionsControlAcrossItsRange)

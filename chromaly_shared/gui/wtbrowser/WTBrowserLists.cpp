@@ -261,7 +261,9 @@ void WTBrowserList::parentHierarchyChanged()
     SmartComponent::parentHierarchyChanged();
     // The container shows the list once it has taken it into its viewport.
     auto* container = findParentComponentOfClass<ZoomableComponent>();
-    if (container != nullptr && container->GetAttachedComponent() == this)
+    if (container == nullptr)
+        mScrollContainer = nullptr;
+    else if (container->GetAttachedComponent() == this)
         mScrollContainer = container;
 }
 

@@ -118,7 +118,8 @@ public:
     void LayoutChildren() override;
     /** A new size lays the view out again. */
     void resized() override;
-    /** Takes the enclosing scroll container that shows this list. */
+    /** Takes the enclosing scroll container that shows this list; outside
+        any, the list has none. */
     void parentHierarchyChanged() override;
     /** The scroll container that shows this list; null when it has none. */
     ZoomableComponent* GetScrollContainer() const { return mScrollContainer; }

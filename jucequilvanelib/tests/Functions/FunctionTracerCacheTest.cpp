@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,5 +169,30 @@ TEST_F(FunctionTracerCacheTest, AKeptFrameStaysInsideTheViewsClip)
         const std::vector<Pixel> kept = Draw(wave, Look(type, 0.25f), true, clip);
         EXPECT_EQ(Differing(kept, direct), 0);
     }
+}
+
+TEST_F(FunctionTracerCacheTest, WithoutTheTexturesProgramFramesAreDrawnDirectly)
+{
+    // Resources whose shaders lack the texture's program.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "tracer_without_texture";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "shaders/common");
+    fs::create_directory_symlink(fs::path(ORVELLA_RESOURCES_DIR) / "shaders/common/FunctionTracer",
+                                 folder / "shaders/common/FunctionTracer");
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(folder.string() + "/");
+    const auto wave = Wave(0.0f);
+    const std::vector<Pixel> direct = Draw(wave, Look(0, 0.25f), false);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_EQ(Differing(Draw(wave, Look(0, 0.25f), true), direct), 0) << frame;
+        EXPECT_TRUE(mCache.DrawsDirectly()) << frame;
+    }
+    EXPECT_EQ(mCache.GetRedraws(), 0);
+    // Released with its context, the cache tries the texture again in the next one.
+    mWindow.Run([this] { mCache.Release(); });
+    EXPECT_FALSE(mCache.DrawsDirectly());
+    gltest::UseBundleResources();
+    fs::remove_all(folder);
 }
 } // namespace tracertest

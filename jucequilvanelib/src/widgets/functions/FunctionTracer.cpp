@@ -130,6 +130,8 @@ void FunctionTracerCache::Release()
         buffer->reset();
     }
     mCount = -1;
+    // A context made later may have what this one lacked.
+    mDirect = false;
 }
 
 bool FunctionTracerCache::Holds(const std::vector<juce::Point<float>>& vertices, int count, int margin, float width,
@@ -187,11 +189,15 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
         context->UseShaderProgram(kDefault);
         return;
     }
+    if (cache != nullptr && cache->mDirect)
+        cache = nullptr;
     if (cache != nullptr && context->GetShaderProgram(kTexture) == nullptr)
     {
-        // The texture's program is built when first made current.
+        // The texture's program is built when first made current; without
+        // it the curve is drawn directly from then on.
         context->UseShaderProgram(kTexture);
         context->UseShaderProgram(kTracer);
+        cache->mDirect = context->GetShaderProgram(kTexture) == nullptr;
     }
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -224,7 +230,9 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         if (!made)
         {
+            // Without its frame buffers the cache draws directly from then on.
             cache->Release();
+            cache->mDirect = true;
             functiontracer::Trace(picture, {});
             context->UseShaderProgram(kDefault);
             return;

@@ -60,8 +60,12 @@ public:
     FunctionTracerCache(const FunctionTracerCache&) = delete;
     FunctionTracerCache& operator=(const FunctionTracerCache&) = delete;
 
-    /** Releases and deletes both frame buffers (needs their context current). */
+    /** Releases and deletes both frame buffers (needs their context current);
+        the next frame tries the texture again. */
     void Release();
+    /** Whether frames are drawn directly: the texture's program or its frame
+        buffers could not be made in this context. */
+    bool DrawsDirectly() const { return mDirect; }
     /** How many times the texture was drawn anew (a changed curve, look or size). */
     long GetRedraws() const { return mRedraws; }
 
@@ -88,6 +92,7 @@ private:
     int mPixelHeight = 0;
     FunctionTracerLook mLook;
     long mRedraws = 0;
+    bool mDirect = false;
 };
 
 /** Draws the curve through the shader of the context (nothing without one),

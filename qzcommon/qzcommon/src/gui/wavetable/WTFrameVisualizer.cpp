@@ -250,7 +250,15 @@ void WTFrameVisualizer::ReloadFrames()
         return;
     const DeclarativeUI::MultiSampleMemory::SampleData* sample = mMemory->GetSample(mSlot);
     if (sample == nullptr || sample->channels == 0)
+    {
+        // An emptied slot shows no curve.
+        if (mState.mFrames == nullptr && mState.mFrameCount == 0)
+            return;
+        mState.mFrames = nullptr;
+        mState.mFrameCount = 0;
+        Publish(true);
         return;
+    }
     // The slot holds the table's frames one after the other.
     const std::size_t frameCount = sample->left.size() / kFrameSize;
     auto frames = std::make_shared<Frames>();
@@ -304,7 +312,8 @@ const DeclarativeUI::AttributesMap& WTFrameVisualizer::GetAttributesMap() const
                 if (v.mState.mThickness == value.ToFloat())
                     return;
                 v.mState.mThickness = value.ToFloat();
-                v.Publish(false);
+                // The line's width decides the points per frame.
+                v.LayoutChildren();
             });
         built.Define<WTFrameVisualizer>(
             "fill-mode", Kind::kText, Value(std::string(kFillModes[2])),
@@ -324,7 +333,7 @@ const DeclarativeUI::AttributesMap& WTFrameVisualizer::GetAttributesMap() const
                 if (v.mState.mUnipolar == value.ToBool())
                     return;
                 v.mState.mUnipolar = value.ToBool();
-                v.Publish(false);
+                v.Publish(true);
             });
         return built;
     }();

@@ -103,7 +103,7 @@ public:
     void UpdateViewFromModel(int index) override;
     void OnSampleChanged(std::int64_t slot) override;
     void OnMemoryDeleted() override {}
-    /** Resamples the slot's frames; an empty or missing slot keeps the frames there are. */
+    /** Resamples the slot's frames; an empty or missing slot leaves none. */
     void ReloadFrames();
     void LayoutChildren() override;
     void resized() override { LayoutChildren(); }
