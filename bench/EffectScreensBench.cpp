@@ -7,6 +7,7 @@
 // the thread that runs it after the first frames. Needs an X display: run it
 // under `xvfb-run -a`.
 
+#include "BenchParameter.h"
 #include "GuiBenchMain.h"
 #include "qzcommon/src/gui/effects/BitCrusherScreen.h"
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
@@ -51,33 +52,13 @@ namespace
 namespace qz = Quilvane::JuceQuilvaneLib::QzCommon;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
-/** Every role's parameter at the middle of its range. */
-class MidParameter : public ui::IParameterController
-{
-public:
-    explicit MidParameter(unsigned id) : mId(id) {}
-    unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return 0; }
-    float GetNormalizedValue() const override { return 0.5f; }
-    std::vector<std::string> GetValueNames() const override { return {}; }
-    std::string GetName() const override { return "p"; }
-    std::string GetValueText() const override { return {}; }
-    void SetNormalizedValue(float) override {}
-    void BeginEdit() override {}
-    void PerformEdit(float) override {}
-    void EndEdit() override {}
-    void SetChangeCallback(std::function<void()>) override {}
-
-private:
-    unsigned mId;
-};
-
 class MidGenerator : public ui::IParameterControllerGenerator
 {
 public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
     {
-        return std::make_unique<MidParameter>(paramId);
+        // Every role's parameter at the middle of its range.
+        return std::make_unique<benchparams::Parameter>(paramId, 0.5f, 0);
     }
     void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
 };
