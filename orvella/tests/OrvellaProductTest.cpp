@@ -17,6 +17,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../wrapperlib/tests/MessageThreadWait.h"
 
 #include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
@@ -205,25 +206,7 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<Vornak::OrvellaController, ControllerDeleter>;
 
-/** Waits until the condition holds (false after 5 s), checking it on the message
-    thread, which owns what it reads. */
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    const auto holds = [&condition] {
-        bool result = false;
-        CallOnMessageThread([&] { result = condition(); });
-        return result;
-    };
-    while (!holds())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using controllertest::WaitFor;
 
 /** Parses an XML text and hands its first element to the check. */
 template <class Check>

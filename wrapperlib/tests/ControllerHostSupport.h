@@ -6,6 +6,7 @@
 // those that see the controller's faces only, ControllerModelSupport.h.
 
 #include "HostFakes.h"
+#include "MessageThreadWait.h"
 #include "ParamTestSupport.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ThreadCounting.h"
@@ -204,26 +205,6 @@ private:
     std::promise<void> mRelease;
     bool mFreed = false;
 };
-
-/** Waits (the message thread runs on its own) until the condition holds; false after 5 s.
-    The condition is checked on the message thread, which owns what it reads. */
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    const auto holds = [&condition] {
-        bool result = false;
-        Quilvane::WrapperLib::CallOnMessageThread([&] { result = condition(); });
-        return result;
-    };
-    while (!holds())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 using threads::CountEntries;
 

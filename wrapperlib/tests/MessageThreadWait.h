@@ -1,0 +1,32 @@
+#pragma once
+// Waiting in a test for something the message thread brings about.
+
+#include "Processing/MessageThreadCall.h"
+
+#include <chrono>
+#include <thread>
+
+namespace controllertest
+{
+
+/** Waits (the message thread runs on its own) until the condition holds; false after 5 s.
+    The condition is checked on the message thread, which owns what it reads. */
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto holds = [&condition] {
+        bool result = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { result = condition(); });
+        return result;
+    };
+    while (!holds())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace controllertest
