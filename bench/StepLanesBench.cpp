@@ -3,13 +3,20 @@
 // position moves every 20 ms: a frame is each lane's play position changing
 // (the lit background moving on) and the six lanes painted into an image.
 // The counters give the frame's allocations, in the model update and in the
-// painting. Needs an X display (the toolkit's fonts): run it under `xvfb-run -a`.
+// painting, and beside them the toolkit's floor for such a frame
+// ("toolkit_floor": the same root over six plain components at the lanes'
+// places, each drawing one kept picture of its size, as a lane that paints
+// nothing anew does; JUCE's software renderer allocates for the context and
+// for every state it saves and clip it narrows around a child), so that
+// "lane_allocs_per_frame" is what the lanes themselves allocate. Needs an X
+// display (the toolkit's fonts): run it under `xvfb-run -a`.
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/SShared.h"
 #include "chromaly_shared/gui/ADNSequencer.h"
 
 #include "CountingAllocator.h"
+#include "ToolkitFloor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -99,6 +106,54 @@ public:
     std::map<unsigned, Param> mParams;
 };
 
+/** A component drawn as one kept picture of its size, through the
+    toolkit's hook for a component's own image, as a lane's is. */
+class KeptPicture : public juce::Component
+{
+public:
+    explicit KeptPicture(juce::Rectangle<int> bounds)
+    {
+        setBounds(bounds);
+        setCachedComponentImage(new Picture(bounds.getWidth(), bounds.getHeight()));
+    }
+
+private:
+    class Picture : public juce::CachedComponentImage
+    {
+    public:
+        Picture(int width, int height) : mPicture(juce::Image::ARGB, width, height, true) {}
+        void paint(juce::Graphics& g) override
+        {
+            g.setColour(juce::Colours::black);
+            g.drawImageTransformed(mPicture, juce::AffineTransform(), false);
+        }
+        bool invalidateAll() override { return true; }
+        bool invalidate(const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+
+    private:
+        juce::Image mPicture;
+    };
+};
+
+/** The allocations of a frame's paint of a root of the lanes' root's size
+    over kept pictures at the places of its children. */
+long KeptPicturesFloor(const juce::Component& lanesRoot, juce::Image& image)
+{
+    ui::SmartComponent root("floor");
+    root.setSize(lanesRoot.getWidth(), lanesRoot.getHeight());
+    std::vector<std::unique_ptr<KeptPicture>> pictures;
+    for (const juce::Component* lane : lanesRoot.getChildren())
+    {
+        pictures.push_back(std::make_unique<KeptPicture>(lane->getBounds()));
+        root.addAndMakeVisible(*pictures.back());
+    }
+    return toolkitfloor::SecondCallAllocations(gAllocations, [&] {
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, false);
+    });
+}
+
 std::string LanesXml()
 {
     std::string text = R"(<rootnode><components w="888" h="232">)";
@@ -143,10 +198,8 @@ void BM_StepLanesFrame(benchmark::State& state)
     int step = 0;
     long updateAllocations = 0;
     long paintAllocations = 0;
-    long frames = 0;
-    for (auto _ : state)
-    {
-        // One frame: the play position moves on (a 20 ms step), then the lanes paint.
+    // One frame: the play position moves on (a 20 ms step), then the lanes paint.
+    const auto frame = [&] {
         step = (step + 1) % kSteps;
         const long before = gAllocations.load();
         for (int k = 0; k < kLanes; ++k)
@@ -158,13 +211,27 @@ void BM_StepLanesFrame(benchmark::State& state)
         }
         paintAllocations += gAllocations.load() - updated;
         updateAllocations += updated - before;
+    };
+    // The first pass of the play position over the lanes paints each step's
+    // lit and unlit look once, as an editor does once in its life; the frames
+    // measured are those of a playing editor after it.
+    for (int i = 0; i < 2 * kSteps; ++i)
+        frame();
+    updateAllocations = paintAllocations = 0;
+    long frames = 0;
+    for (auto _ : state)
+    {
+        frame();
         ++frames;
         benchmark::DoNotOptimize(image.getPixelAt(10, 10));
     }
     state.counters["update_allocs_per_frame"] =
         static_cast<double>(updateAllocations) / static_cast<double>(frames > 0 ? frames : 1);
-    state.counters["paint_allocs_per_frame"] =
-        static_cast<double>(paintAllocations) / static_cast<double>(frames > 0 ? frames : 1);
+    const double paintPerFrame = static_cast<double>(paintAllocations) / static_cast<double>(frames > 0 ? frames : 1);
+    const auto floor = static_cast<double>(KeptPicturesFloor(*root, image));
+    state.counters["paint_allocs_per_frame"] = paintPerFrame;
+    state.counters["toolkit_floor"] = floor;
+    state.counters["lane_allocs_per_frame"] = paintPerFrame - floor;
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_StepLanesFrame)->Unit(benchmark::kMicrosecond);

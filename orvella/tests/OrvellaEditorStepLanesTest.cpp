@@ -155,10 +155,10 @@ TEST_F(OrvellaEditorStepLanes, ADragAcrossALaneSetsEachStepItPassesAndTheHostRea
 TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenPictures)
 {
     // In the arpeggiator mode the held notes take the pitch lane's place: the
-    // engine gives no pitch step, and that lane lights none. In the sequencer
-    // every lane plays its own steps. The host sets the mode after the state
-    // (a state's mode and its arpeggiator switch may reach the engine in
-    // either order).
+    // engine gives no pitch step, and that lane lights none; the other five
+    // play. In the sequencer every lane plays its own steps. The host sets
+    // the mode after the state (a state's mode and its arpeggiator switch may
+    // reach the engine in either order).
     struct Case
     {
         const char* name;
@@ -174,44 +174,55 @@ TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenPictures)
     {
         SCOPED_TRACE(c.name);
         const std::string name = std::string("orvella-step-lanes-") + c.name;
-        const std::string options = " --state-in-raw " + ShellQuote(sState) +
-                                    " --play --hold-note 60 --hold-note 64 --hold-note 67" + ArpPage() + c.setMode +
-                                    " --move 5,630,5,630,0.5" + CaptureHere(name, "first") +
-                                    " --move 5,630,5,630,0.25" + CaptureHere(name, "second") +
-                                    " --move 5,630,5,630,0.6" + CaptureHere(name, "third");
+        // After the pictures the host waits until every lane that plays shows
+        // other pixels than before the last move (its lit step moved on; its
+        // bars stand still), for at most 20 s: a check that holds however far
+        // apart a loaded machine takes the pictures, where two pictures may
+        // show one lit step by chance (the lane came round again).
+        std::string moving;
+        for (int lane = c.pitchLit ? 0 : 1; lane < 6; ++lane)
+        {
+            const Rect& first = Step(kLanes[lane], 0, true).rect;
+            const Rect& last = Step(kLanes[lane], 15, true).rect;
+            moving += " --wait-change " + std::to_string(first.x) + "," + std::to_string(first.y) + "," +
+                      std::to_string(last.x + last.w - first.x) + "," + std::to_string(first.h);
+        }
+        const std::string options =
+            " --state-in-raw " + ShellQuote(sState) + " --play --hold-note 60 --hold-note 64 --hold-note 67" +
+            ArpPage() + c.setMode + " --move 5,630,5,630,0.5" + CaptureHere(name, "first") +
+            " --move 5,630,5,630,0.25" + CaptureHere(name, "second") + " --move 5,630,5,630,0.6" +
+            CaptureHere(name, "third") + moving + " --change-within 20";
         const Run r = Editor(name, options);
         ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-        const Png pictures[] = {Captured(name, "first"), Captured(name, "second"), Captured(name, "third")};
+        // The page's own picture comes after the wait.
+        const Png pictures[] = {Captured(name, "first"), Captured(name, "second"), Captured(name, "third"), r.png};
         for (const Png& picture : pictures)
             ASSERT_EQ(picture.width, kEditorWidth);
         int moved = 0;
         for (int lane = 0; lane < 6; ++lane)
         {
             SCOPED_TRACE(kLanes[lane]);
-            const int before = LitStep(pictures[0], kLanes[lane]);
-            const int after = LitStep(pictures[1], kLanes[lane]);
-            const int last = LitStep(pictures[2], kLanes[lane]);
-            if (lane == 0 && !c.pitchLit)
+            const int first = LitStep(pictures[0], kLanes[lane]);
+            bool elsewhere = false;
+            for (const Png& picture : pictures)
             {
-                EXPECT_EQ(before, -1);
-                EXPECT_EQ(after, -1);
-                EXPECT_EQ(last, -1);
-                continue;
+                const int lit = LitStep(picture, kLanes[lane]);
+                // One step lit in each picture, none in the pitch lane that does not play.
+                if (lane == 0 && !c.pitchLit)
+                    EXPECT_EQ(lit, -1);
+                else
+                    EXPECT_GE(lit, 0);
+                elsewhere = elsewhere || lit != first;
             }
-            // One step lit in each picture.
-            EXPECT_GE(before, 0);
-            EXPECT_GE(after, 0);
-            EXPECT_GE(last, 0);
-            moved += before != after || before != last ? 1 : 0;
+            moved += elsewhere ? 1 : 0;
         }
-        // The steps' moving is read in the sequencer: in the arpeggiator mode
-        // the lanes were seen to stand still between the pictures on a loaded
-        // machine. A third picture later on keeps a late repaint on a loaded
-        // machine from reading as a lane standing still.
-        if (c.pitchLit)
-        {
-            EXPECT_GT(moved, 0) << "no lane's lit step moved in 0.85 s";
-        }
+        // Seconds apart on a loaded machine, two pictures show one lit step
+        // when the lane has come round again (one time in 16): of four, one
+        // shows it elsewhere.
+        EXPECT_GT(moved, 0) << "no lane's lit step moved over four pictures";
+        const auto change = HostRecords(r.run.result.out, "change");
+        ASSERT_EQ(change.size(), 1u) << r.run.result.out;
+        EXPECT_EQ(change[0].at("changed"), "1") << "a playing lane's lit step stood still for 20 s";
     }
 }
 

@@ -22,7 +22,7 @@ namespace Quilvane::JuceQuilvaneLib
 class GLAnimatedImage : public DeclarativeUI::SmartComponent
 {
 public:
-    /** "gl-animated-image": no attributes, no parameter. */
+    /** "glanimatedimage": no attributes, no parameter. */
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name);
 
     explicit GLAnimatedImage(const std::string& name);

@@ -23,6 +23,6 @@ void RegisterStepAndPatternWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("cursor", {WidgetRegistry::Adapt(&Cursor::Create)});
     // The rich text is the element's own reading, no child components.
     registry.Register("text-layout", {WidgetRegistry::Adapt(&TextLayout::Create), true});
-    registry.Register("gl-animated-image", {WidgetRegistry::Adapt(&GLAnimatedImage::Create)});
+    registry.Register("glanimatedimage", {WidgetRegistry::Adapt(&GLAnimatedImage::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
