@@ -211,14 +211,15 @@ TEST(ModuleContainer, ConnectionsForwardInOrderAndPlainValuesAsPositions)
 }
 
 /** A mapped own parameter (its positions round) that drives the leaf's a
-    and the own Follower, which drives b. */
-std::unique_ptr<Box<Recorder>> BuildTuningBox()
+    and the own Follower, which drives b; unchained, it drives a and b
+    itself. */
+std::unique_ptr<Box<Recorder>> BuildTuningBox(bool chained = true)
 {
     auto box = std::make_unique<Box<Recorder>>("Box", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
     box->AddOwnParameter(ModuleParam::InitMapped("Tuning", 1, false, -24.0f, 24.0f, 1.0f, 0.5f));
     box->AddOwnParameters({"Follower"});
     EXPECT_TRUE(box->AddConnection(0, 0));
-    EXPECT_TRUE(box->AddConnection(0, 3));
+    EXPECT_TRUE(box->AddConnection(0, chained ? 3 : 1));
     EXPECT_TRUE(box->AddConnection(1, 1));
     return box;
 }
@@ -270,14 +271,22 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
     // the steps the own record may be moved behind its back: a position set
     // from outside (then read as a value, so that the record is clean with a
     // value whose position rounds elsewhere), a plain value set, -0 for +0,
-    // NaN; each next resend must leave the records as a set does.
+    // NaN, a leaf set or re-formed, the own record re-formed, or every record
+    // only read; each next resend must leave the records as a set does. The
+    // steps run once with the own record driving another own one (which a
+    // resend always sets) and once driving the leaf's records only (steps
+    // from 100).
     enum Move
     {
         kNone,
         kLeafPosition,
         kOwnPositionRead,
         kOwnValue,
-        kFlagsKept, // the change flags are not cleared before the resend
+        kFlagsKept,  // the change flags are not cleared before the resend
+        kLeafValue,  // a leaf's plain value set through the box
+        kLeafReform, // a leaf re-formed as a mapped parameter
+        kOwnReform,  // the own parameter and its leaves re-formed as stepped ones
+        kRepeatRead, // nothing moved, but every record read in between
     };
     struct Step
     {
@@ -307,59 +316,79 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
                           {7.3f, kNone, 0, 0.0f},
                           {7.3f, kOwnPositionRead, 2, 0.3f},
                           {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kLeafValue, 0, 0.25f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kRepeatRead, 0, 0.0f},
+                          {7.3f, kLeafValue, 1, 7.3f},
+                          {7.3f, kLeafReform, 0, 0.0f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {7.3f, kOwnReform, 2, 0.0f},
+                          {7.3f, kNone, 0, 0.0f},
+                          {-3.0f, kRepeatRead, 0, 0.0f},
+                          {-3.0f, kNone, 0, 0.0f},
                           {nan, kNone, 0, 0.0f},
                           {nan, kNone, 0, 0.0f},
                           {-11.1f, kNone, 0, 0.0f},
                           {-11.1f, kNone, 0, 0.0f}};
-    auto set = BuildTuningBox();
-    auto resent = BuildTuningBox();
-    auto remembered = BuildTuningBox();
-    Quilvane::dsp::ResentValue last;
     const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    int n = 0;
-    for (const Step& step : steps)
+    for (const bool chained : {true, false})
     {
-        for (auto* box : {set.get(), resent.get(), remembered.get()})
+        auto set = BuildTuningBox(chained);
+        auto resent = BuildTuningBox(chained);
+        auto remembered = BuildTuningBox(chained);
+        Quilvane::dsp::ResentValue last;
+        int n = chained ? 0 : 100;
+        for (const Step& step : steps)
         {
-            if (step.move != kFlagsKept)
+            for (auto* box : {set.get(), resent.get(), remembered.get()})
             {
-                box->ClearChanged(false);
-                box->Child<0>().ClearChanged(false);
+                if (step.move != kFlagsKept)
+                {
+                    box->ClearChanged(false);
+                    box->Child<0>().ClearChanged(false);
+                }
+                if (step.move == kLeafPosition || step.move == kOwnPositionRead)
+                    box->SetParameter(step.index, step.moved);
+                if (step.move == kOwnPositionRead)
+                    box->GetOwnParam(0).GetValue();
+                if (step.move == kOwnValue || step.move == kLeafValue)
+                    box->SetParameterValue(step.index, step.moved);
+                if (step.move == kLeafReform)
+                    box->SetParamMapping(step.index, 1, false, -24.0f, 24.0f, 1.0f, 0.5f);
+                if (step.move == kOwnReform)
+                    box->SetParamStepped(step.index, 49, -24.0f, 1.0f);
+                if (step.move == kRepeatRead)
+                    for (std::uint32_t i = 0; i < 4; ++i)
+                        box->FindParam(i)->GetValue();
+                if (step.move != kNone && step.move != kFlagsKept)
+                    box->ClearChanged(false);
             }
-            if (step.move == kLeafPosition || step.move == kOwnPositionRead)
-                box->SetParameter(step.index, step.moved);
-            if (step.move == kOwnPositionRead)
-                box->GetOwnParam(0).GetValue();
-            if (step.move == kOwnValue)
-                box->SetParameterValue(step.index, step.moved);
-            if (step.move != kNone && step.move != kFlagsKept)
-                box->ClearChanged(false);
+            set->SetParameterValue(2, step.value);
+            resent->ResendParameterValue(2, step.value);
+            remembered->ResendParameterValue(2, step.value, last);
+            // The remembering resend leaves each record as the full one does, to
+            // the bit and state; both leave the values a set leaves.
+            for (std::uint32_t i = 0; i < 4; ++i)
+            {
+                const ModuleParam& full = *resent->FindParam(i);
+                const ModuleParam& kept = *remembered->FindParam(i);
+                EXPECT_EQ(kept.state, full.state) << "step " << n << " " << i;
+                EXPECT_TRUE(sameBits(kept.value, full.value)) << "step " << n << " " << i;
+                EXPECT_TRUE(sameBits(kept.position, full.position)) << "step " << n << " " << i;
+                EXPECT_TRUE(sameBits(kept.PeekValue(), set->FindParam(i)->PeekValue())) << "step " << n << " " << i;
+                EXPECT_TRUE(sameBits(resent->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
+                EXPECT_TRUE(sameBits(remembered->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
+            }
+            EXPECT_EQ(remembered->Child<0>().changed, resent->Child<0>().changed) << "step " << n;
+            EXPECT_EQ(remembered->Child<0>().changed, set->Child<0>().changed) << "step " << n;
+            for (std::uint32_t own = 0; own < 2; ++own)
+            {
+                EXPECT_EQ(remembered->IsOwnChanged(own), resent->IsOwnChanged(own)) << "step " << n;
+                EXPECT_EQ(remembered->IsOwnChanged(own), set->IsOwnChanged(own)) << "step " << n;
+            }
+            EXPECT_EQ(remembered->IsAnyOwnChanged(), resent->IsAnyOwnChanged()) << "step " << n;
+            ++n;
         }
-        set->SetParameterValue(2, step.value);
-        resent->ResendParameterValue(2, step.value);
-        remembered->ResendParameterValue(2, step.value, last);
-        // The remembering resend leaves each record as the full one does, to
-        // the bit and state; both leave the values a set leaves.
-        for (std::uint32_t i = 0; i < 4; ++i)
-        {
-            const ModuleParam& full = *resent->FindParam(i);
-            const ModuleParam& kept = *remembered->FindParam(i);
-            EXPECT_EQ(kept.state, full.state) << "step " << n << " " << i;
-            EXPECT_TRUE(sameBits(kept.value, full.value)) << "step " << n << " " << i;
-            EXPECT_TRUE(sameBits(kept.position, full.position)) << "step " << n << " " << i;
-            EXPECT_TRUE(sameBits(kept.PeekValue(), set->FindParam(i)->PeekValue())) << "step " << n << " " << i;
-            EXPECT_TRUE(sameBits(resent->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
-            EXPECT_TRUE(sameBits(remembered->GetParameter(i), set->GetParameter(i))) << "step " << n << " " << i;
-        }
-        EXPECT_EQ(remembered->Child<0>().changed, resent->Child<0>().changed) << "step " << n;
-        EXPECT_EQ(remembered->Child<0>().changed, set->Child<0>().changed) << "step " << n;
-        for (std::uint32_t own = 0; own < 2; ++own)
-        {
-            EXPECT_EQ(remembered->IsOwnChanged(own), resent->IsOwnChanged(own)) << "step " << n;
-            EXPECT_EQ(remembered->IsOwnChanged(own), set->IsOwnChanged(own)) << "step " << n;
-        }
-        EXPECT_EQ(remembered->IsAnyOwnChanged(), resent->IsAnyOwnChanged()) << "step " << n;
-        ++n;
     }
 }
 

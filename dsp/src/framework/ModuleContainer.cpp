@@ -42,6 +42,7 @@ void ModuleContainerBase::ClearChanged(bool fill)
 
 std::uint32_t ModuleContainerBase::AddOwnParameter(ModuleParam&& parameter)
 {
+    ++mWrites;
     mOwnParams.push_back(std::move(parameter));
     mConnections.emplace_back();
     mOwnChanged.push_back(0);
@@ -95,29 +96,34 @@ bool ModuleContainerBase::AddConnection(std::uint32_t own, std::uint32_t target)
                        " linked to ", target, " would forward in a circle; link ignored");
         return false;
     }
+    ++mWrites;
     mConnections[own].push_back(target);
     return true;
 }
 
 void ModuleContainerBase::MarkOwnChanged()
 {
+    ++mWrites;
     ClearChanged(true);
 }
 
 void ModuleContainerBase::MarkOwnChanged(std::uint32_t own)
 {
+    ++mWrites;
     mOwnChanged[own] = 1;
     mOwnAnyChanged = 1;
 }
 
 void ModuleContainerBase::StoreOwnPosition(std::uint32_t own, float position)
 {
+    ++mWrites;
     mOwnAnyChanged |=
         static_cast<std::uint8_t>(StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0);
 }
 
 void ModuleContainerBase::StoreOwnValue(std::uint32_t own, float value)
 {
+    ++mWrites;
     mOwnAnyChanged |= static_cast<std::uint8_t>(StoreValueTracked(mOwnParams[own], mOwnChanged[own], value) ? 1 : 0);
 }
 

@@ -104,6 +104,10 @@ protected:
     std::vector<ConnectionList> mConnections;
     std::vector<std::uint8_t> mOwnChanged;
     std::uint8_t mOwnAnyChanged = 0;
+    /** Moves on with every write that passes through the container: a set
+        or stored parameter (own or a child's), a re-forming, a prepare or
+        reset, a parameter or connection added. */
+    std::uint32_t mWrites = 0;
 
 private:
     /** True when own parameter `from` forwards, directly or through other own
@@ -112,12 +116,16 @@ private:
 };
 
 /** What a resend last left in an own parameter: the bits of the plain value
-    it stored and of the position that value gave. */
+    it stored and of the position that value gave, and the container's write
+    count once it had forwarded that position (where it forwards to no own
+    parameter, which a resend always sets). */
 struct ResentValue
 {
     std::uint32_t valueBits = 0;
     std::uint32_t positionBits = 0;
+    std::uint32_t writes = 0;
     bool held = false;
+    bool writesHeld = false;
 };
 
 /** A float's bits, which tell -0 from +0. */
@@ -222,6 +230,7 @@ public:
         ResetImpl; every own parameter marked changed. */
     void Prepare(std::uint32_t maxFrames, float sampleRate) override
     {
+        ++mWrites;
         // Children's parameter lists are complete when the container is
         // built; one that grew later is noticed here, off the audio thread.
         if (CountChildParameters())
@@ -245,6 +254,7 @@ public:
         own parameters changed. */
     void Reset(bool hard) override
     {
+        ++mWrites;
         ForEachChild([&](auto& child) { child.Reset(hard); });
         ResetImpl(hard);
         resetPending = true;
@@ -257,6 +267,7 @@ public:
         the own parameters do nothing. Always true. */
     bool SetParameter(std::uint32_t index, float position) override
     {
+        ++mWrites;
         if (VisitOwner(index, [&](auto& child, std::uint32_t local) { child.SetParameter(local, position); }))
             return true;
         std::uint32_t own = 0;
@@ -299,6 +310,7 @@ public:
         connections. Always true. */
     bool SetParameterValue(std::uint32_t index, float value) override
     {
+        ++mWrites;
         if (VisitOwner(index, [&](auto& child, std::uint32_t local) { child.SetParameterValue(local, value); }))
             return true;
         std::uint32_t own = 0;
@@ -325,42 +337,24 @@ public:
     /** ResendParameterValue that also skips storing the own value where
         `last` shows the record still as the last resend left it: clean, the
         same value's bits and the position that value gave (storing it again
-        would give those bits and no change flag). `last` is the caller's,
-        one per own parameter it resends. */
+        would give those bits and no change flag). Where nothing was written
+        through the container since that resend and the value's bits are the
+        same, no record is looked at: each still holds what the resend left.
+        (The connected records are written through the container: a write
+        made past it, on a child or a record directly, is not seen.) `last`
+        is the caller's, one per own parameter it resends. */
     bool ResendParameterValue(std::uint32_t index, float value, ResentValue& last)
     {
         std::uint32_t own = 0;
-        if (!FindOwn(index, own))
-            return SetParameterValue(index, value);
-        ModuleParam& param = mOwnParams[own];
-        const std::uint32_t valueBits = BitsOf(value);
-        // A NaN never equals itself, so it is always stored again. A change
-        // flag still up stays up, as a store would leave it.
-        const bool unchanged = last.held && param.state == ModuleParam::kClean && last.valueBits == valueBits &&
-                               param.value == value && BitsOf(param.value) == valueBits &&
-                               BitsOf(param.position) == last.positionBits;
-        if (!unchanged)
+        // A NaN is never held, as below.
+        if (last.writesHeld && last.writes == mWrites && last.valueBits == BitsOf(value) && value == value &&
+            FindOwn(index, own))
         {
-            StoreOwnValue(own, value);
-            last = {valueBits, BitsOf(param.GetNormalized()), true};
+            if (IsOwnChanged(own))
+                mOwnAnyChanged = 1;
+            return true;
         }
-        else if (IsOwnChanged(own))
-        {
-            mOwnAnyChanged = 1;
-        }
-        const float position = param.position;
-        for (const std::uint32_t target : mConnections[own])
-        {
-            // An own parameter forwards further: it is always set.
-            std::uint32_t chained = 0;
-            ModuleParam* held = FindOwn(target, chained) ? nullptr : FindParam(target);
-            const bool holds = held != nullptr && held->position == position &&
-                               (held->state == ModuleParam::kPositionNewer ||
-                                (held->state == ModuleParam::kClean && held->value == held->ValueOf(position)));
-            if (!holds)
-                ModuleContainer::SetParameter(target, position);
-        }
-        return true;
+        return ResendLooking(index, value, last);
     }
 
     /** Children's parameters plus own ones. */
@@ -417,6 +411,50 @@ protected:
     }
 
 private:
+    /** ResendParameterValue's pass over the records: the own value stored
+        unless `last` shows it held, then its position forwarded to each
+        connected record that does not hold it. */
+    bool ResendLooking(std::uint32_t index, float value, ResentValue& last)
+    {
+        std::uint32_t own = 0;
+        if (!FindOwn(index, own))
+            return SetParameterValue(index, value);
+        const std::uint32_t valueBits = BitsOf(value);
+        ModuleParam& param = mOwnParams[own];
+        // A NaN never equals itself, so it is always stored again. A change
+        // flag still up stays up, as a store would leave it.
+        const bool unchanged = last.held && param.state == ModuleParam::kClean && last.valueBits == valueBits &&
+                               param.value == value && BitsOf(param.value) == valueBits &&
+                               BitsOf(param.position) == last.positionBits;
+        if (!unchanged)
+        {
+            StoreOwnValue(own, value);
+            last = {valueBits, BitsOf(param.GetNormalized()), 0, true, false};
+        }
+        else if (IsOwnChanged(own))
+        {
+            mOwnAnyChanged = 1;
+        }
+        const float position = param.position;
+        bool chains = false;
+        for (const std::uint32_t target : mConnections[own])
+        {
+            // An own parameter forwards further: it is always set.
+            std::uint32_t chained = 0;
+            const bool ownTarget = FindOwn(target, chained);
+            chains = chains || ownTarget;
+            ModuleParam* held = ownTarget ? nullptr : FindParam(target);
+            const bool holds = held != nullptr && held->position == position &&
+                               (held->state == ModuleParam::kPositionNewer ||
+                                (held->state == ModuleParam::kClean && held->value == held->ValueOf(position)));
+            if (!holds)
+                ModuleContainer::SetParameter(target, position);
+        }
+        last.writes = mWrites;
+        last.writesHeld = !chains;
+        return true;
+    }
+
     /** Records where each child's indices end; answers whether that moved. */
     bool CountChildParameters()
     {
@@ -436,6 +474,7 @@ private:
     template <class ChildReform, class OwnReform>
     void ReformParameter(std::uint32_t index, const ChildReform& childReform, const OwnReform& ownReform)
     {
+        ++mWrites;
         if (VisitOwner(index, childReform))
             return;
         std::uint32_t own = 0;
