@@ -1,12 +1,15 @@
 #pragma once
 // A whole controller as the tests of its parts see it: the edit controller,
 // component and audio processor the host calls, the face the editor's parts
-// call, its MIDI, host-parameter, mapping and processing faces, the collaborators that own the MIDI
-// control and the saved state, and the UI builder of slot 0. Made in
+// call, its MIDI, host-parameter, mapping, processing and editor-view faces, the
+// collaborators that own the MIDI control and the saved state, and the UI builder of
+// slot 0. Made in
 // support/ControllerModelSupport.cpp, so these tests do not include the
 // controller's class.
 
 #include "ControllerHostSupport.h"
+
+#include <string>
 
 namespace Quilvane::WrapperLib
 {
@@ -14,6 +17,8 @@ class BaseController;
 class ControllerMidiControl;
 class ControllerStateStore;
 class DadarUIBuilder;
+class DadarViewComp;
+class IEditorViewHost;
 class IHostParamsHost;
 class IMappingParams;
 class IMidiControlHost;
@@ -59,6 +64,15 @@ public:
     Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& MidiAssignments() const;
     Quilvane::WrapperLib::ControllerMidiControl& MidiControl() const;
     Quilvane::WrapperLib::ControllerStateStore& StateStore() const;
+    /** The controller as the editor's host view it creates calls it. */
+    Quilvane::WrapperLib::IEditorViewHost& ViewHost() const;
+    /** The controller by pointer, for the parts built over it that name its class by a
+        forward declaration only (the text console). */
+    Quilvane::WrapperLib::BaseController* Owner() const;
+    /** The product's contents file the controller found when it was made. */
+    const std::string& ContentsFile() const;
+    /** The open editor's root view; null without an editor. */
+    Quilvane::WrapperLib::DadarViewComp* RootView() const;
     /** Builds slot 0's UI builder as the editor does (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder* CreateUIBuilder();
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */

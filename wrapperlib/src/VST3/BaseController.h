@@ -25,6 +25,7 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/IParamAction.h"
@@ -157,6 +158,7 @@ class BaseController : public BaseControllerInitFirst,
                        public ISlotEngineHooks,
                        public IMidiControlHost,
                        public IHostParamsHost,
+                       public IEditorViewHost,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -453,14 +455,14 @@ public:
     virtual DadarBaseView* createView();
     /** Builds slot 0's GUI from the product's description (and the light views of the
         parts); true when the main description was built. */
-    virtual bool LoadGUI(bool light);
+    bool LoadGUI(bool light) override;
     /** Rebuilds the open editor's GUI; false without an editor. */
     virtual bool ReloadGUI();
     /** Marks slot 0's GUI as being built and puts the macro mappings in display mode 1, unless
         a build is marked already (slot 0's or a part's); true when this call marked it. */
-    bool BeginGUIBuild();
+    bool BeginGUIBuild() override;
     /** Clears slot 0's mark and returns the macro mappings to display mode 0. */
-    void EndGUIBuild();
+    void EndGUIBuild() override;
     /** Whether a slot's GUI is being built. */
     bool IsGUIBusy(std::int32_t slot) const;
     /** Builds the light view of part 1 or 2; true when nothing had to be built or it was. */
@@ -474,7 +476,7 @@ public:
     virtual bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames);
     /** Gives back what a slot's view lent to the main editor and deletes its builder;
         the slot's previous GUI-visible flag. */
-    virtual bool UnloadSlotGUI(std::int32_t slot, bool notify);
+    bool UnloadSlotGUI(std::int32_t slot, bool notify) override;
     /** After a preset load: rebuilds a part's view when its instrument changed. */
     void RefreshPartGUI(std::int32_t part);
     /** Queues an operation until the next editor exists (createView runs the queue in order). */
@@ -632,7 +634,10 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
     /** Records whether the editor is on screen; after initialisation the reserved
         "GUI Visible" parameter follows it. */
-    void SetGUIVisible(bool visible);
+    void SetGUIVisible(bool visible) override;
+    /** The editor view's owner and the face its parts use. */
+    Steinberg::Vst::EditController* ViewOwner() override { return this; }
+    IControllerFace& ViewFace() override { return *this; }
     bool IsGUIVisible() const { return mSlotGuiVisible[0].load(); }
     bool IsSlotGUIVisible(std::int32_t slot) const
     {
@@ -836,7 +841,7 @@ public:
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
     ParameterDescriptors& GetProductParamDescriptors() const;
-    bool IsEffect() const;
+    bool IsEffect() const override;
     /** Option flag (the boolean option the parameter object was built with), value-name
         count and name of a parameter; false, with nothing written, for an unknown id. */
     bool GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name);
@@ -1082,7 +1087,7 @@ public:
     void SetSelectedMidiController(const std::string& name);
     /** The interface's reload: the current controller's screens are built again from their
         description and shown on the device (a failure is logged). */
-    void RebuildHardwareScreens();
+    void RebuildHardwareScreens() override;
     /** 0 or 1 free, 2 held: the browser shows it and "MIDI Controller Lock" follows (2 sets
         it to 1, 0 and 1 to 0, other states leave it). */
     void SetControllerLockState(std::int32_t state);

@@ -73,6 +73,26 @@ Quilvane::WrapperLib::ControllerStateStore& ModelController::StateStore() const
     return mController->StateStore();
 }
 
+Quilvane::WrapperLib::IEditorViewHost& ModelController::ViewHost() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::BaseController* ModelController::Owner() const
+{
+    return mController;
+}
+
+const std::string& ModelController::ContentsFile() const
+{
+    return mController->GetParamXML();
+}
+
+Quilvane::WrapperLib::DadarViewComp* ModelController::RootView() const
+{
+    return mController->GetRootView();
+}
+
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
 {
     mController->CreateUIBuilder(0, "", nullptr);
