@@ -27,6 +27,7 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
+#include "VST3/ILifecycleHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
@@ -159,6 +160,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IMidiControlHost,
                        public IHostParamsHost,
                        public IEditorViewHost,
+                       public ILifecycleHost,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -377,7 +379,7 @@ public:
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) override;
     /** Applies the slot's stored preference values to its parameters (source 4, touched), with
         the MPE settings and the MIDI input channel they carry. */
-    void ApplySlotPreferences(std::int32_t slot);
+    void ApplySlotPreferences(std::int32_t slot) override;
     /** The same for the record of a context. An alternate record (being loaded on the preset
         loader's thread) takes the values without notifying anyone and leaves the MPE settings
         and the MIDI input channel alone. */
@@ -400,7 +402,7 @@ public:
         each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
         part), with all-notes-off and the per-slot hook for each slot visited. False when a
         set-up failed (the others still run); true when nothing was set up. */
-    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
+    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) override;
     /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
     void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
     /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
@@ -501,17 +503,17 @@ public:
     std::string GetSlotGUIName(std::int32_t slot) const;
     /** Closes the editor: the view lets go of the GUI, the parts' views are unloaded and
         the builders and the root view are deleted (terminate). */
-    void CloseEditor();
+    void CloseEditor() override;
     /** Creation hook of the preset browser controller. */
-    virtual void CreatePresetBrowserController(const std::string& databasePath,
-                                               const std::vector<std::string>& instruments);
-    virtual void CreateOutputMidiManager();
+    void CreatePresetBrowserController(const std::string& databasePath,
+                                       const std::vector<std::string>& instruments) override;
+    void CreateOutputMidiManager() override;
     /** Replaces the output MIDI manager by one on these ports, with these services and the
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
-    virtual void CreateOutputHWManager();
-    virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                               const std::vector<std::string>& controllerNames);
+    void CreateOutputHWManager() override;
+    std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
+                                                       const std::vector<std::string>& controllerNames) override;
     /** The slot context of slot 0 to 2. */
     SlotData GetSlotContext(std::int32_t slot) override;
     /** The slot context of an id's slot (empty for -1). */
@@ -525,14 +527,14 @@ public:
                                                               const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
                                                               const ParamNameToId& nameToId);
     /** Starts processor hosting; false when processing cannot start. */
-    virtual bool InitProcessing();
+    bool InitProcessing() override;
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
-    void ReleaseProcessing();
+    void ReleaseProcessing() override;
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
-    void ReleaseHardwareManagers();
+    void ReleaseHardwareManagers() override;
     /** Adds the buses a processor brings (ProcessorBuses.h). */
     void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
     /** Binds the host parameter that carries the bypass flag (none when the
@@ -613,10 +615,10 @@ public:
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
-    ParamNameToId GetFunParamNameToId(std::int32_t slot);
+    ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
     void NotifySamplerateUnsupported();
-    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
+    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
 
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
@@ -663,7 +665,7 @@ public:
     /** Reads the default ("init") preset of a bank into the default-preset record: the
         user's default preset file, else the first featured preset of the bank, else the
         first file of the bank's factory folder. False (logged) when none can be read. */
-    virtual bool InitDefaultPreset(const std::string& bank);
+    bool InitDefaultPreset(const std::string& bank) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -682,11 +684,11 @@ public:
     void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
-    const std::string& GetParamXML() const { return mParamXML; }
+    const std::string& GetParamXML() const override { return mParamXML; }
     const std::string& GetParamActionsXML() const { return mParamActionsXML; }
-    const std::string& GetControllersXML() const { return mControllersXML; }
-    const std::string& GetGUIXML() const { return mGUIXML; }
-    const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
+    const std::string& GetControllersXML() const override { return mControllersXML; }
+    const std::string& GetGUIXML() const override { return mGUIXML; }
+    const std::string& GetAccessibilityStatePath() const override { return mAccessibilityStatePath; }
     const std::string& GetHostName() const override { return mLifecycle->Facts().mHostName; }
     std::int32_t GetHostKind() const { return mLifecycle->Facts().mHostKind; }
     std::int32_t GetHostCode() const override { return mLifecycle->Facts().mHostCode; }
@@ -726,7 +728,7 @@ public:
     bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                float& contributions) override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
-    OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
+    OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
     /** The engine cache's configured preset transition (absent when nothing configured one). */
     const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
@@ -916,7 +918,7 @@ public:
     void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
     std::string StateDumpFolder() const;
     /** Creates the parameter objects of a slot and fills its reserved tables. */
-    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
+    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
 
     /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
         reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
@@ -928,7 +930,7 @@ public:
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) override { return mReserved[alternate ? 1 : 0]; }
     /** Releases the host's parameters and buses and the edit controller, and leaves the
         process-wide list of live controllers (the last one shuts the GUI library down). */
-    void ReleaseHostParameters();
+    void ReleaseHostParameters() override;
     /** The host's edit gestures, for the host parameters (the edit controller's beginEdit,
         performEdit and endEdit). */
     std::int32_t BeginHostEdit(std::uint32_t id) override;
@@ -936,19 +938,19 @@ public:
     std::int32_t EndHostEdit(std::uint32_t id) override;
 
     /** Publishes the unit tree and program lists of slot 0. */
-    void PublishUnits();
+    void PublishUnits() override;
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
         for parts 1 and 2, after their old actions are destroyed, the instrument name
         followed by "_actions.xml" in the resource folders (none found: no actions). */
-    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName);
+    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) override;
     /** Creates the actions that the children of an actions file's root declare (its
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
-    bool WithSwapLock(const std::function<void()>& step);
-    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
+    bool WithSwapLock(const std::function<void()>& step) override;
+    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot) override;
@@ -965,12 +967,20 @@ public:
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
-    ControllerStateStore& StateStore() { return *mStateStore; }
+    ControllerStateStore& StateStore() override { return *mStateStore; }
     const ControllerStateStore& StateStore() const { return *mStateStore; }
 
     // ---- The records the collaborators are handed
     std::array<SlotRecord, kSlotCount>& GetSlotRecords() override { return mSlot; }
-    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() { return mAltSlot; }
+    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() override { return mAltSlot; }
+    // The component base's own calls and the controller by pointer, for the lifecycle
+    // (BaseControllerInit.cpp).
+    BaseController* LifecycleController() override;
+    std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
+    void TerminateComponentBase() override;
+    void RemoveAllBuses() override;
+    void HoldForTeardown() override;
+    void ReleaseAfterTeardown() override;
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
@@ -1212,7 +1222,7 @@ public:
         the one held before is destroyed (message thread). */
     void OpenRemoteConsole(const void* data);
     /** Stops and destroys the console, if any (message thread). */
-    void CloseRemoteConsole();
+    void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
 
 private:
