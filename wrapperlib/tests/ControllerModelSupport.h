@@ -1,19 +1,27 @@
 #pragma once
 // A whole controller as the tests of its parts see it: the edit controller,
 // component and audio processor the host calls, the face the editor's parts
-// call, its MIDI, host-parameter, mapping and processing faces, the collaborators that own the MIDI
-// control and the saved state, and the UI builder of slot 0. Made in
+// call, its MIDI, host-parameter, mapping, processing and editor-view faces, the
+// collaborators that own the MIDI control and the saved state, and the UI builder of
+// slot 0. Made in
 // support/ControllerModelSupport.cpp, so these tests do not include the
 // controller's class.
 
 #include "ControllerHostSupport.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerStateStore;
 class DadarUIBuilder;
+class DadarViewComp;
+class IEditorViewHost;
 class IHostParamsHost;
 class IMappingParams;
 class IMidiControlHost;
@@ -23,6 +31,11 @@ class IProcessDataController;
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMidiAssignmentManager;
+}
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SmartComponent;
 }
 
 namespace Steinberg::Vst
@@ -59,10 +72,28 @@ public:
     Quilvane::JuceQuilvaneLib::IMidiAssignmentManager& MidiAssignments() const;
     Quilvane::WrapperLib::ControllerMidiControl& MidiControl() const;
     Quilvane::WrapperLib::ControllerStateStore& StateStore() const;
+    /** The start-up and tear-down, with the host facts they keep (tests set them directly). */
+    Quilvane::WrapperLib::ControllerLifecycle& Lifecycle() const;
+    /** The controller as the editor's host view it creates calls it. */
+    Quilvane::WrapperLib::IEditorViewHost& ViewHost() const;
+    /** The controller by pointer, for the parts built over it that name its class by a
+        forward declaration only (the text console). */
+    Quilvane::WrapperLib::BaseController* Owner() const;
+    /** The product's contents file the controller found when it was made. */
+    const std::string& ContentsFile() const;
+    /** The open editor's root view; null without an editor. */
+    Quilvane::WrapperLib::DadarViewComp* RootView() const;
+    /** Sends every parameter value of a slot to the GUI handles in a refresh mode, as the
+        controller does after a state or a rebuilt editor (message thread). */
+    void NotifyAllParamValues(std::int32_t slot, std::int32_t mode) const;
     /** Builds slot 0's UI builder as the editor does (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder* CreateUIBuilder();
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */
     Quilvane::WrapperLib::DadarUIBuilder* UIBuilder() const;
+    /** A builder of slot 0 or a part on that root, handed to the caller instead of being
+        installed (message thread). */
+    std::unique_ptr<Quilvane::WrapperLib::DadarUIBuilder>
+    MakeUIBuilder(std::int32_t slot, Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const;
     /** Deletes slot 0's UI builder (message thread). */
     void ReleaseUIBuilder();
 

@@ -2,9 +2,12 @@
 // XML nests elements deeper than any reader accepts: the file is refused with
 // its name and line before it is parsed, and the controller goes on.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/SlotData.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
-using controllertest::ControllerPtr;
+using controllertest::ModelController;
 
 namespace
 {
@@ -48,8 +51,8 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
                                    "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
     // The logger is set up by the first controller and reset when the last one
     // goes: this one stays for the whole test, and the capture comes after it.
-    const ControllerPtr holder(new BaseController());
-    const std::string contents = holder->GetParamXML();
+    const ModelController holder;
+    const std::string contents = holder.ContentsFile();
     testsupport::LogLinesCapture capture({"description", "gui"});
     const std::string depthError = "with message: \"elements nested deeper than 256 levels\"";
 
@@ -57,8 +60,8 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     const std::string installed = testsupport::ReadFileBytes(contents);
     testsupport::WriteFileBytes(contents, Nested("vst"));
     {
-        ControllerPtr controller(new BaseController());
-        EXPECT_EQ(controller->initialize(nullptr), kResultFalse);
+        const ModelController controller;
+        EXPECT_EQ(controller.Edit().initialize(nullptr), kResultFalse);
     }
     if (capture.Active())
     {
@@ -72,20 +75,20 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     testsupport::WriteFileBytes(contents, installed);
     std::string preferences;
     {
-        ControllerPtr controller(new BaseController());
-        ASSERT_EQ(controller->initialize(nullptr), kResultOk);
-        preferences = controller->GetSlotRecord(0).mPreferences.GetFilePath();
+        const ModelController controller;
+        ASSERT_EQ(controller.Edit().initialize(nullptr), kResultOk);
+        preferences = controller.HostParamsHost().GetSlotRecords()[0].mPreferences.GetFilePath();
     }
 
     // The user's preferences: reported, left out, and initialisation completes.
     capture.Clear();
     std::filesystem::create_directories(std::filesystem::path(preferences).parent_path());
     testsupport::WriteFileBytes(preferences, Nested("param"));
-    ControllerPtr controller(new BaseController());
-    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
-    EXPECT_TRUE(controller->GetSlotRecord(0).mPreferences.GetParamValues().empty());
-    EXPECT_EQ(controller->setParamNormalized(kNestedCutoff, 0.25), kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(kNestedCutoff), 0.25);
+    const ModelController controller;
+    ASSERT_EQ(controller.Edit().initialize(nullptr), kResultOk);
+    EXPECT_TRUE(controller.HostParamsHost().GetSlotRecords()[0].mPreferences.GetParamValues().empty());
+    EXPECT_EQ(controller.Edit().setParamNormalized(kNestedCutoff, 0.25), kResultOk);
+    EXPECT_EQ(controller.Edit().getParamNormalized(kNestedCutoff), 0.25);
     if (capture.Active())
     {
         EXPECT_EQ(1u, LinesWithBoth(capture, "[XML] Error on parse preferences file " + preferences,

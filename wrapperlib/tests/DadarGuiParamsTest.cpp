@@ -4,18 +4,24 @@
 // threads), discrete parameters give their index and value names, and the
 // plug-in's builder resolves the GUI's parameter names.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamValue.h"
+#include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/DadarUIBuilder.h"
+#include "VST3/HardwareServices.h"
+#include "VST3/IControllerFace.h"
 #include "widgets/text/Combobox.h"
 #include "widgets/text/TextBoxControlled.h"
 
 #include "CException.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +34,6 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 using controllertest::RecordingHandler;
 using controllertest::WaitFor;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
@@ -74,17 +79,17 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Gui Params Host");
-        mController->setComponentHandler(&mHandler);
-        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
-        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        mController = std::make_unique<controllertest::ModelController>("Gui Params Host");
+        mController->Edit().setComponentHandler(&mHandler);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->CreateUIBuilder(); });
+        mBuilder = mController->UIBuilder();
         ASSERT_NE(mBuilder, nullptr);
     }
     void TearDown() override
     {
         // Controllers and builder go on the message thread, which owns what they touch.
-        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
-        mController->setComponentHandler(nullptr);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->ReleaseUIBuilder(); });
+        mController->Edit().setComponentHandler(nullptr);
         mController.reset();
     }
 
@@ -110,7 +115,7 @@ protected:
         CallOnMessageThread([&] { owned.reset(); });
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     RecordingHandler mHandler;
     DadarUIBuilder* mBuilder = nullptr;
 };
@@ -132,7 +137,7 @@ TEST_F(DadarGuiParams, WidgetEditReachesTheHostAsOneEdit)
     });
     using Call = RecordingHandler::Call;
     EXPECT_EQ(mHandler.mCalls, (std::vector<Call>{{'b', gain, 0.0}, {'p', gain, 0.75}, {'e', gain, 0.0}}));
-    EXPECT_EQ(mController->getParamNormalized(gain), 0.75);
+    EXPECT_EQ(mController->Edit().getParamNormalized(gain), 0.75);
     CallOnMessageThread([&] { EXPECT_EQ(widget->GetNormalizedValue(), 0.75f); });
     // The edit is not echoed to the widget that made it; another widget of the parameter hears it.
     EXPECT_EQ(ownCalls, 0);
@@ -150,7 +155,7 @@ TEST_F(DadarGuiParams, WidgetEditReachesTheHostAsOneEdit)
     });
     EXPECT_EQ(mHandler.mCalls,
               (std::vector<Call>{{'b', gain, 0.0}, {'p', gain, 0.5}, {'p', gain, 1.0}, {'e', gain, 0.0}}));
-    EXPECT_EQ(mController->getParamNormalized(gain), 1.0);
+    EXPECT_EQ(mController->Edit().getParamNormalized(gain), 1.0);
     Release(widget);
     Release(other);
 }
@@ -160,21 +165,21 @@ TEST_F(DadarGuiParams, AValueForTheEngineIsNoHostEditAndNoModelChange)
     const std::uint32_t gain = Id("Gain");
     std::unique_ptr<ui::IParameterController> widget = Make(gain);
     ASSERT_NE(widget, nullptr);
-    const double before = mController->getParamNormalized(gain);
+    const double before = mController->Edit().getParamNormalized(gain);
     CallOnMessageThread([&] {
         mHandler.mCalls.clear();
         widget->SendToEngine(2000005.0f);
         widget->SendToEngine(std::numeric_limits<float>::quiet_NaN());
     });
     EXPECT_TRUE(mHandler.mCalls.empty());
-    EXPECT_EQ(mController->getParamNormalized(gain), before);
+    EXPECT_EQ(mController->Edit().getParamNormalized(gain), before);
     Release(widget);
 }
 
 TEST_F(DadarGuiParams, GuiControllersDrawChangeSourcesAboveTheRoadsOwn)
 {
     // The road of a value gives the sources up to 12 roles (0 is host automation, 1 a silent set).
-    CallOnMessageThread([&] { EXPECT_GE(mController->RegisterController(kInvalidParamId, nullptr), 13); });
+    CallOnMessageThread([&] { EXPECT_GE(mController->Face().RegisterController(kInvalidParamId, nullptr), 13); });
 }
 
 TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)
@@ -188,7 +193,7 @@ TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)
     ASSERT_NE(view->GetParamController(1), nullptr);
 
     // From the host's own thread (this one): the change waits for the message thread.
-    EXPECT_EQ(mController->setParamNormalized(gain, 0.3), Steinberg::kResultOk);
+    EXPECT_EQ(mController->Edit().setParamNormalized(gain, 0.3), Steinberg::kResultOk);
     ASSERT_TRUE(WaitFor([&] { return view->mUpdates.load() >= 1; }));
     CallOnMessageThread([&] {
         EXPECT_EQ(view->mLastIndex, 1);
@@ -197,7 +202,7 @@ TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)
     // On the message thread the host's change reaches the binding at once.
     CallOnMessageThread([&] {
         const int before = view->mUpdates.load();
-        EXPECT_EQ(mController->setParamNormalized(mode, 0.9), Steinberg::kResultOk);
+        EXPECT_EQ(mController->Edit().setParamNormalized(mode, 0.9), Steinberg::kResultOk);
         EXPECT_EQ(view->mUpdates.load(), before + 1);
         EXPECT_EQ(view->mLastIndex, 0);
     });
@@ -215,11 +220,11 @@ TEST_F(DadarGuiParams, RestoresAndProcessorValuesReachTheBinding)
         [&] { view = std::make_unique<CountingView>(mBuilder, std::vector<unsigned>{gain}, nullptr, 0); });
     CallOnMessageThread([&] {
         const int before = view->mUpdates.load();
-        mController->NotifyAllParamValues(0, 4, {});
+        mController->NotifyAllParamValues(0, 4);
         EXPECT_GT(view->mUpdates.load(), before);
     });
     const int before = view->mUpdates.load();
-    std::thread processor([&] { mController->SetParamData(3, gain, ParamValue(0.4f)); });
+    std::thread processor([&] { mController->Face().SetParamData(3, gain, ParamValue(0.4f)); });
     processor.join();
     ASSERT_TRUE(WaitFor([&] { return view->mUpdates.load() > before; }));
     CallOnMessageThread([&] { EXPECT_EQ(view->GetParamController(0)->GetNormalizedValue(), 0.4f); });
@@ -292,8 +297,8 @@ TEST_F(DadarGuiParams, AutomationFromAnotherThreadWhileTheMessageThreadReads)
         std::mt19937 random(7);
         std::uniform_real_distribution<double> values(0.0, 0.99);
         for (int change = 0; change < 2000; ++change)
-            mController->setParamNormalized(gain, values(random));
-        mController->setParamNormalized(gain, 0.995);
+            mController->Edit().setParamNormalized(gain, values(random));
+        mController->Edit().setParamNormalized(gain, 0.995);
         done = true;
     });
     while (!done)
@@ -354,9 +359,9 @@ TEST_F(DadarGuiParams, RebindFollowsTheNewParameterOnly)
         widget->SetChangeCallback([&] { ++calls; });
         mBuilder->RebindParameterController(*widget, mode, 0, nullptr);
         EXPECT_EQ(widget->GetParamId(), mode);
-        mController->setParamNormalized(gain, 0.6);
+        mController->Edit().setParamNormalized(gain, 0.6);
         EXPECT_EQ(calls.load(), 0);
-        mController->setParamNormalized(mode, 0.6);
+        mController->Edit().setParamNormalized(mode, 0.6);
         EXPECT_EQ(calls.load(), 1);
     });
     Release(widget);
@@ -364,10 +369,10 @@ TEST_F(DadarGuiParams, RebindFollowsTheNewParameterOnly)
 
 TEST_F(DadarGuiParams, BuilderServicesOfTheController)
 {
-    EXPECT_TRUE(mController->CheckMidiAssignmentConfig(16, 130));
-    EXPECT_FALSE(mController->CheckMidiAssignmentConfig(16, 128));
-    EXPECT_FALSE(mController->CheckMidiAssignmentConfig(15, 130));
-    PresetManager& presets = *mController->GetPresetManager();
+    EXPECT_TRUE(mController->MidiAssignments().CheckMidiAssignmentConfig(16, 130));
+    EXPECT_FALSE(mController->MidiAssignments().CheckMidiAssignmentConfig(16, 128));
+    EXPECT_FALSE(mController->MidiAssignments().CheckMidiAssignmentConfig(15, 130));
+    PresetManager& presets = *mController->Face().GetPresetManager();
     std::string text;
     EXPECT_FALSE(presets.GetSlotPreference(0, "__SKIN__", text));
     presets.SetSlotPreference(0, "__SKIN__", "dark", true);
@@ -393,10 +398,10 @@ TEST_F(DadarGuiParams, AComboboxAndABoundTextBoxEditTheModel)
         mHandler.mCalls.clear();
         combo.ApplyMenuResult(3);
         EXPECT_EQ(mHandler.mCalls, (std::vector<Call>{{'b', mode, 0.0}, {'p', mode, 1.0}, {'e', mode, 0.0}}));
-        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        EXPECT_EQ(mController->Edit().getParamNormalized(mode), 1.0);
         EXPECT_EQ(combo.GetText(), "Noise");
         // A change from the host shows in the box.
-        mController->setParamNormalized(mode, 0.5);
+        mController->Edit().setParamNormalized(mode, 0.5);
         EXPECT_EQ(combo.GetText(), "Square");
 
         TextBox::STextBoxAttribute attributes;
@@ -411,10 +416,10 @@ TEST_F(DadarGuiParams, AComboboxAndABoundTextBoxEditTheModel)
         box.textEditorReturnKeyPressed(box.GetEditor());
         EXPECT_EQ(mHandler.mCalls,
                   (std::vector<Call>{{'b', mode, 0.0}, {'p', mode, 0.0}, {'p', mode, 1.0}, {'e', mode, 0.0}}));
-        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        EXPECT_EQ(mController->Edit().getParamNormalized(mode), 1.0);
         mHandler.mCalls.clear();
         box.SetTextBoxText("abc");
-        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        EXPECT_EQ(mController->Edit().getParamNormalized(mode), 1.0);
         EXPECT_EQ(box.GetText(), "2");
         box.textEditorReturnKeyPressed(box.GetEditor());
     });

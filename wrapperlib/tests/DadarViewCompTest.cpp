@@ -2,11 +2,12 @@
 // size check that offers and applies that height, and the signals it gives
 // the GUI (arrow keys, splash images).
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "GUI/DadarBaseView.h"
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,6 @@ protected:
     float GetGuiScale() const override { return 1.0f; }
 };
 
-class HostCodeController : public BaseController
-{
-public:
-    void SetHostCode(std::int32_t code) { Lifecycle().Facts().mHostCode = code; }
-};
-using HostCodeControllerPtr = std::unique_ptr<HostCodeController, controllertest::ControllerDeleter>;
-
 /** Connects a recorder to a named signal of the root. */
 template <class Signature, class Recorder>
 void Listen(ui::SmartComponent& component, const std::string& name, Recorder recorder)
@@ -63,11 +57,11 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost<HostCodeController>("View Host");
+        mController = std::make_unique<controllertest::ModelController>("View Host");
         CallOnMessageThread([&] {
             mRoot = std::make_unique<ViewCompOnDisplay>();
             mBuilder = mController->MakeUIBuilder(0, mRoot.get());
-            mView = new DadarBaseView(mController.get(), nullptr, mBuilder.get(), mRoot.get(), true);
+            mView = new DadarBaseView(&mController->ViewHost(), nullptr, mBuilder.get(), mRoot.get(), true);
             mRoot->SetBaseView(mView);
             // A user area from 0 to 900, the editor's top at 100, a GUI 1100 high.
             mRoot->mDisplay = DadarViewComp::DisplayArea{juce::Rectangle<int>(0, 0, 1600, 900), 1.0};
@@ -96,7 +90,7 @@ protected:
         CallOnMessageThread(std::forward<Action>(action));
     }
 
-    HostCodeControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     std::unique_ptr<ViewCompOnDisplay> mRoot;
     std::unique_ptr<DadarUIBuilder> mBuilder;
     DadarBaseView* mView = nullptr;
@@ -128,7 +122,7 @@ TEST_F(DadarViewCompTest, MaximumHeightCases)
     {
         int answer = 0;
         Run([&] {
-            mController->SetHostCode(c.mHostCode);
+            mController->Lifecycle().Facts().mHostCode = c.mHostCode;
             mBuilder->SetNksHost(c.mNks);
             if (!c.mWithDisplay)
                 mRoot->mDisplay.reset();

@@ -1,14 +1,16 @@
 // The console's GUI commands on the editor of a real controller, in a window
 // of a virtual display: mouse events and clicks on components found by name.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "GUI/DadarViewComp.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Processing/IProcessDataController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
 #include "VST3/DadarUIBuilder.h"
+#include "VST3/IControllerFace.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/PresetManager.h"
@@ -20,6 +22,8 @@
 #include "widgets/text/TextBox.h"
 
 #include "../../basictools/tests/ScratchFolder.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +60,9 @@ protected:
     {
         mRuntime = testsupport::ShortScratchFolder();
         ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
-        mController = controllertest::InitialisedInHost("Standalone Quilvane");
+        mController = std::make_unique<controllertest::ModelController>("Standalone Quilvane");
         CallOnMessageThread(
-            [this] { mConsole = std::make_unique<RemoteController>(mController.get(), "Editor.console"); });
+            [this] { mConsole = std::make_unique<RemoteController>(mController->Owner(), "Editor.console"); });
     }
     void TearDown() override
     {
@@ -66,7 +70,7 @@ protected:
         if (mView != nullptr)
         {
             mView->release();
-            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->GetPlugView() == nullptr; }));
+            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->Face().GetPlugView() == nullptr; }));
         }
         mController.reset();
         ::unsetenv("XDG_RUNTIME_DIR");
@@ -75,9 +79,9 @@ protected:
 
     void OpenEditor()
     {
-        mView = dynamic_cast<DadarBaseView*>(mController->createView("editor"));
+        mView = dynamic_cast<DadarBaseView*>(mController->Edit().createView("editor"));
         ASSERT_NE(mView, nullptr);
-        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        mBuilder = mController->UIBuilder();
         ASSERT_NE(mBuilder, nullptr);
     }
 
@@ -93,7 +97,7 @@ protected:
         const auto [index, found] =
             InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, "Gain");
         EXPECT_TRUE(found);
-        return mController->GetParamNormalized(ParamIdInSlot(index, 0));
+        return mController->ProcessData().GetParamNormalized(ParamIdInSlot(index, 0));
     }
 
     Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* Component(const std::string& name) const
@@ -104,7 +108,7 @@ protected:
     }
 
     std::string mRuntime;
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     std::unique_ptr<RemoteController> mConsole;
     DadarBaseView* mView = nullptr;
     DadarUIBuilder* mBuilder = nullptr;
@@ -190,7 +194,7 @@ TEST_F(RemoteConsoleEditor, SignalsRunANamedSlotOfAWidgetOncePerCommand)
 TEST_F(RemoteConsoleEditor, ShowsAndHidesTheRepaintZonesOfTheEditor)
 {
     OpenEditor();
-    DadarViewComp* root = mController->GetRootView();
+    DadarViewComp* root = mController->RootView();
     ASSERT_NE(root, nullptr);
     const std::pair<std::string, bool> cases[] = {
         {"debug_repaint 1", true}, {"debug_repaint true", false}, {"debug_repaint 1", true},
@@ -252,7 +256,7 @@ TEST_F(RemoteConsoleEditor, SelectsAPlaylistOfThePlaylistsMenuByItsPlace)
     auto* menu = dynamic_cast<Quilvane::JuceQuilvaneLib::PlaylistsMenu*>(Component("Playlist Titles"));
     ASSERT_NE(menu, nullptr);
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
-        mController->GetPresetManager()->GetBrowserController();
+        mController->Face().GetPresetManager()->GetBrowserController();
     ASSERT_NE(browser, nullptr);
     auto* playlists = dynamic_cast<Quilvane::JuceQuilvaneLib::PlaylistController*>(browser->GetPlaylistController());
     ASSERT_NE(playlists, nullptr);

@@ -5,7 +5,9 @@
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IEditorViewHost.h"
+#include "VST3/SlotData.h"
 
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -95,9 +97,10 @@ IControllerFace* DadarBaseView::GetController() const
     return mController;
 }
 
-DadarBaseView::DadarBaseView(BaseController* owner, ViewRect* initialRect, ui::UIBuilder* builder, ui::ViewComp* root,
+DadarBaseView::DadarBaseView(IEditorViewHost* owner, ViewRect* initialRect, ui::UIBuilder* builder, ui::ViewComp* root,
                              bool guiLoaded)
-    : EditorView(owner, initialRect), BaseView(builder, root, guiLoaded), mController(owner)
+    : EditorView(owner != nullptr ? owner->ViewOwner() : nullptr, initialRect), BaseView(builder, root, guiLoaded),
+      mHost(owner), mController(owner != nullptr ? &owner->ViewFace() : nullptr)
 {
     if (mController != nullptr)
     {
@@ -373,7 +376,7 @@ void DadarBaseView::timerCallback()
 {
     const bool visible = isShowing();
     if (mVisible.exchange(visible) != visible && mController != nullptr)
-        mController->SetGUIVisible(visible);
+        mHost->SetGUIVisible(visible);
 
     juce::ComponentPeer* peer = getPeer();
     const bool focused = hasKeyboardFocus(true) || (peer != nullptr && peer->isFocused());
@@ -412,15 +415,15 @@ int DadarBaseView::ReloadGUI()
     // (unless a build that is under way marked it already).
     struct BuildMark
     {
-        explicit BuildMark(BaseController& controller) : mController(controller), mMarked(controller.BeginGUIBuild()) {}
+        explicit BuildMark(IEditorViewHost& host) : mHost(host), mMarked(host.BeginGUIBuild()) {}
         ~BuildMark()
         {
             if (mMarked)
-                mController.EndGUIBuild();
+                mHost.EndGUIBuild();
         }
-        BaseController& mController;
+        IEditorViewHost& mHost;
         bool mMarked;
-    } mark(*mController);
+    } mark(*mHost);
     try
     {
         JuceQuilvaneLib::CoreOf(&JuceQuilvaneLib::RequireBrowserController(mController->GetPresetManager()))
@@ -433,11 +436,11 @@ int DadarBaseView::ReloadGUI()
     }
     ForgetContent();
     // The parts' views go before the GUI they are lent to.
-    for (std::int32_t part = 1; part < BaseController::kSlotCount; ++part)
-        if (mController->GetSlotRecord(part).mInstrumentUI != nullptr)
-            mController->UnloadSlotGUI(part, true);
-    const bool built = mController->LoadGUI(false);
-    auto* builder = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    for (std::int32_t part = 1; part < IControllerFace::kSlotCount; ++part)
+        if (mHost->GetSlotRecords()[static_cast<std::size_t>(part)].mInstrumentUI != nullptr)
+            mHost->UnloadSlotGUI(part, true);
+    const bool built = mHost->LoadGUI(false);
+    auto* builder = dynamic_cast<ui::UIBuilder*>(mHost->GetSlotRecords()[0].mInstrumentUI.get());
     auto* root = builder != nullptr ? dynamic_cast<ui::ViewComp*>(builder->GetRootComponent()) : nullptr;
     if (root != nullptr && GetRoot() != root)
     {
@@ -452,7 +455,7 @@ int DadarBaseView::ReloadGUI()
     if (DadarViewComp* dadarRoot = GetDadarRoot())
         dadarRoot->EmitSetAudioSettingsEnabled(mAudioSettingsEnabled ? 1 : 0);
     // The hardware controller's screens are read again from their description too.
-    mController->RebuildHardwareScreens();
+    mHost->RebuildHardwareScreens();
     return built ? 1 : 0;
 }
 
@@ -515,7 +518,7 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     const bool padDigit = code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9;
     if (((code >= '1' && code <= '9') || padDigit) && has(kAlt | kCtrl))
     {
-        if (mController == nullptr || !mController->IsEffect())
+        if (mController == nullptr || !mHost->IsEffect())
             browser()->SelectBrowserEntry(padDigit ? code - juce::KeyPress::numberPad1 : code - '1');
         return true;
     }
@@ -629,7 +632,7 @@ void DadarBaseView::ActivateSessionLogs()
     if (!std::filesystem::exists(configuration, error))
         configuration.clear();
     const std::string logFile =
-        JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(BaseController::kProductIndex, false) + "_Log.txt";
+        JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(IControllerFace::kProductIndex, false) + "_Log.txt";
     {
         CLog* log = CLog::GetInstance();
         std::lock_guard<std::mutex> lock(log->Mutex());

@@ -31,10 +31,10 @@ class IRunLoop;
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
 class ComputerKeyboard;
 class IControllerFace;
 class DadarViewComp;
+class IEditorViewHost;
 
 class DadarBaseView : public Steinberg::Vst::EditorView,
                       public JuceQuilvaneLib::DeclarativeUI::BaseView,
@@ -50,7 +50,7 @@ public:
         kAlt = 4
     };
 
-    DadarBaseView(BaseController* owner, Steinberg::ViewRect* initialRect,
+    DadarBaseView(IEditorViewHost* owner, Steinberg::ViewRect* initialRect,
                   JuceQuilvaneLib::DeclarativeUI::UIBuilder* builder, JuceQuilvaneLib::DeclarativeUI::ViewComp* root,
                   bool guiLoaded);
     ~DadarBaseView() override;
@@ -129,7 +129,8 @@ private:
     void ShowMessage(const std::string& text);
 
     Vst3Platform::RefCount mRefs;
-    BaseController* mController = nullptr;
+    IEditorViewHost* mHost = nullptr;
+    IControllerFace* mController = nullptr;
     /** The X11 window the view sits in. */
     unsigned long mParentWindow = 0;
     bool mContentResizing = false;

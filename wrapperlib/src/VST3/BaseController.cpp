@@ -64,7 +64,8 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
-          *this, ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
+          ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
+          ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
       mPerformanceManager(std::make_unique<ControllerPerformanceManager>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()),
       mMidiControl(std::make_unique<ControllerMidiControl>(

@@ -25,7 +25,9 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IEditorViewHost.h"
 #include "VST3/IHostParamsHost.h"
+#include "VST3/ILifecycleHost.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
@@ -157,6 +159,8 @@ class BaseController : public BaseControllerInitFirst,
                        public ISlotEngineHooks,
                        public IMidiControlHost,
                        public IHostParamsHost,
+                       public IEditorViewHost,
+                       public ILifecycleHost,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -375,7 +379,7 @@ public:
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) override;
     /** Applies the slot's stored preference values to its parameters (source 4, touched), with
         the MPE settings and the MIDI input channel they carry. */
-    void ApplySlotPreferences(std::int32_t slot);
+    void ApplySlotPreferences(std::int32_t slot) override;
     /** The same for the record of a context. An alternate record (being loaded on the preset
         loader's thread) takes the values without notifying anyone and leaves the MPE settings
         and the MIDI input channel alone. */
@@ -398,7 +402,7 @@ public:
         each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
         part), with all-notes-off and the per-slot hook for each slot visited. False when a
         set-up failed (the others still run); true when nothing was set up. */
-    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
+    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) override;
     /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
     void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
     /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
@@ -453,14 +457,14 @@ public:
     virtual DadarBaseView* createView();
     /** Builds slot 0's GUI from the product's description (and the light views of the
         parts); true when the main description was built. */
-    virtual bool LoadGUI(bool light);
+    bool LoadGUI(bool light) override;
     /** Rebuilds the open editor's GUI; false without an editor. */
     virtual bool ReloadGUI();
     /** Marks slot 0's GUI as being built and puts the macro mappings in display mode 1, unless
         a build is marked already (slot 0's or a part's); true when this call marked it. */
-    bool BeginGUIBuild();
+    bool BeginGUIBuild() override;
     /** Clears slot 0's mark and returns the macro mappings to display mode 0. */
-    void EndGUIBuild();
+    void EndGUIBuild() override;
     /** Whether a slot's GUI is being built. */
     bool IsGUIBusy(std::int32_t slot) const;
     /** Builds the light view of part 1 or 2; true when nothing had to be built or it was. */
@@ -474,7 +478,7 @@ public:
     virtual bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames);
     /** Gives back what a slot's view lent to the main editor and deletes its builder;
         the slot's previous GUI-visible flag. */
-    virtual bool UnloadSlotGUI(std::int32_t slot, bool notify);
+    bool UnloadSlotGUI(std::int32_t slot, bool notify) override;
     /** After a preset load: rebuilds a part's view when its instrument changed. */
     void RefreshPartGUI(std::int32_t part);
     /** Queues an operation until the next editor exists (createView runs the queue in order). */
@@ -499,17 +503,17 @@ public:
     std::string GetSlotGUIName(std::int32_t slot) const;
     /** Closes the editor: the view lets go of the GUI, the parts' views are unloaded and
         the builders and the root view are deleted (terminate). */
-    void CloseEditor();
+    void CloseEditor() override;
     /** Creation hook of the preset browser controller. */
-    virtual void CreatePresetBrowserController(const std::string& databasePath,
-                                               const std::vector<std::string>& instruments);
-    virtual void CreateOutputMidiManager();
+    void CreatePresetBrowserController(const std::string& databasePath,
+                                       const std::vector<std::string>& instruments) override;
+    void CreateOutputMidiManager() override;
     /** Replaces the output MIDI manager by one on these ports, with these services and the
         controller's own (the screen model of a newly selected controller, the thread check). */
     void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
-    virtual void CreateOutputHWManager();
-    virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
-                                                               const std::vector<std::string>& controllerNames);
+    void CreateOutputHWManager() override;
+    std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
+                                                       const std::vector<std::string>& controllerNames) override;
     /** The slot context of slot 0 to 2. */
     SlotData GetSlotContext(std::int32_t slot) override;
     /** The slot context of an id's slot (empty for -1). */
@@ -523,14 +527,14 @@ public:
                                                               const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
                                                               const ParamNameToId& nameToId);
     /** Starts processor hosting; false when processing cannot start. */
-    virtual bool InitProcessing();
+    bool InitProcessing() override;
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
-    void ReleaseProcessing();
+    void ReleaseProcessing() override;
     /** Takes the hardware side down: the hardware output manager (with its screens), then the
         output MIDI manager. Their timers run on the message thread, where this is called. */
-    void ReleaseHardwareManagers();
+    void ReleaseHardwareManagers() override;
     /** Adds the buses a processor brings (ProcessorBuses.h). */
     void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
     /** Binds the host parameter that carries the bypass flag (none when the
@@ -611,10 +615,10 @@ public:
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
-    ParamNameToId GetFunParamNameToId(std::int32_t slot);
+    ParamNameToId GetFunParamNameToId(std::int32_t slot) override;
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
     void NotifySamplerateUnsupported();
-    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
+    void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex) override;
 
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
@@ -632,7 +636,10 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
     /** Records whether the editor is on screen; after initialisation the reserved
         "GUI Visible" parameter follows it. */
-    void SetGUIVisible(bool visible);
+    void SetGUIVisible(bool visible) override;
+    /** The editor view's owner and the face its parts use. */
+    Steinberg::Vst::EditController* ViewOwner() override { return this; }
+    IControllerFace& ViewFace() override { return *this; }
     bool IsGUIVisible() const { return mSlotGuiVisible[0].load(); }
     bool IsSlotGUIVisible(std::int32_t slot) const
     {
@@ -658,7 +665,7 @@ public:
     /** Reads the default ("init") preset of a bank into the default-preset record: the
         user's default preset file, else the first featured preset of the bank, else the
         first file of the bank's factory folder. False (logged) when none can be read. */
-    virtual bool InitDefaultPreset(const std::string& bank);
+    bool InitDefaultPreset(const std::string& bank) override;
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -677,11 +684,11 @@ public:
     void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
-    const std::string& GetParamXML() const { return mParamXML; }
+    const std::string& GetParamXML() const override { return mParamXML; }
     const std::string& GetParamActionsXML() const { return mParamActionsXML; }
-    const std::string& GetControllersXML() const { return mControllersXML; }
-    const std::string& GetGUIXML() const { return mGUIXML; }
-    const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
+    const std::string& GetControllersXML() const override { return mControllersXML; }
+    const std::string& GetGUIXML() const override { return mGUIXML; }
+    const std::string& GetAccessibilityStatePath() const override { return mAccessibilityStatePath; }
     const std::string& GetHostName() const override { return mLifecycle->Facts().mHostName; }
     std::int32_t GetHostKind() const { return mLifecycle->Facts().mHostKind; }
     std::int32_t GetHostCode() const override { return mLifecycle->Facts().mHostCode; }
@@ -721,7 +728,7 @@ public:
     bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                float& contributions) override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }
-    OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
+    OutputMidiManager* GetOutputMidiManager() const override { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const override { return mPlugInsManager.get(); }
     /** The engine cache's configured preset transition (absent when nothing configured one). */
     const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
@@ -836,7 +843,7 @@ public:
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
     ParameterDescriptors& GetProductParamDescriptors() const;
-    bool IsEffect() const;
+    bool IsEffect() const override;
     /** Option flag (the boolean option the parameter object was built with), value-name
         count and name of a parameter; false, with nothing written, for an unknown id. */
     bool GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name);
@@ -911,7 +918,7 @@ public:
     void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
     std::string StateDumpFolder() const;
     /** Creates the parameter objects of a slot and fills its reserved tables. */
-    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
+    void CreateParameters(const SlotData& context, std::int32_t instrumentIndex) override;
 
     /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
         reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
@@ -923,7 +930,7 @@ public:
     ReservedParamTables& GetReservedTablesForUpdate(bool alternate) override { return mReserved[alternate ? 1 : 0]; }
     /** Releases the host's parameters and buses and the edit controller, and leaves the
         process-wide list of live controllers (the last one shuts the GUI library down). */
-    void ReleaseHostParameters();
+    void ReleaseHostParameters() override;
     /** The host's edit gestures, for the host parameters (the edit controller's beginEdit,
         performEdit and endEdit). */
     std::int32_t BeginHostEdit(std::uint32_t id) override;
@@ -931,19 +938,19 @@ public:
     std::int32_t EndHostEdit(std::uint32_t id) override;
 
     /** Publishes the unit tree and program lists of slot 0. */
-    void PublishUnits();
+    void PublishUnits() override;
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
         for parts 1 and 2, after their old actions are destroyed, the instrument name
         followed by "_actions.xml" in the resource folders (none found: no actions). */
-    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName);
+    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) override;
     /** Creates the actions that the children of an actions file's root declare (its
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
-    bool WithSwapLock(const std::function<void()>& step);
-    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
+    bool WithSwapLock(const std::function<void()>& step) override;
+    std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference) override;
     bool IsMessageThread() const override;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot) override;
@@ -960,12 +967,20 @@ public:
     const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
     ControllerSlotEngines& SlotEngines() { return *mSlotEngines; }
     const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
-    ControllerStateStore& StateStore() { return *mStateStore; }
+    ControllerStateStore& StateStore() override { return *mStateStore; }
     const ControllerStateStore& StateStore() const { return *mStateStore; }
 
     // ---- The records the collaborators are handed
     std::array<SlotRecord, kSlotCount>& GetSlotRecords() override { return mSlot; }
-    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() { return mAltSlot; }
+    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() override { return mAltSlot; }
+    // The component base's own calls and the controller by pointer, for the lifecycle
+    // (BaseControllerInit.cpp).
+    BaseController* LifecycleController() override;
+    std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
+    void TerminateComponentBase() override;
+    void RemoveAllBuses() override;
+    void HoldForTeardown() override;
+    void ReleaseAfterTeardown() override;
     InstrumentParamDescProxy& GetDescriptorProxy() override { return mDescriptorProxy; }
     const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
     /** The macro mapping manager; null before initialisation. */
@@ -1082,7 +1097,7 @@ public:
     void SetSelectedMidiController(const std::string& name);
     /** The interface's reload: the current controller's screens are built again from their
         description and shown on the device (a failure is logged). */
-    void RebuildHardwareScreens();
+    void RebuildHardwareScreens() override;
     /** 0 or 1 free, 2 held: the browser shows it and "MIDI Controller Lock" follows (2 sets
         it to 1, 0 and 1 to 0, other states leave it). */
     void SetControllerLockState(std::int32_t state);
@@ -1207,7 +1222,7 @@ public:
         the one held before is destroyed (message thread). */
     void OpenRemoteConsole(const void* data);
     /** Stops and destroys the console, if any (message thread). */
-    void CloseRemoteConsole();
+    void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
 
 private:

@@ -262,6 +262,46 @@ std::string BaseController::ChooseControllerName(const std::vector<std::string>&
 }
 
 // ---------------------------------------------------------------------------
-// Completion
+// Initialisation and termination (ControllerLifecycle.cpp runs their steps)
+
+tresult PLUGIN_API BaseController::initialize(FUnknown* context)
+{
+    return mLifecycle->Initialize(context);
+}
+
+tresult PLUGIN_API BaseController::terminate()
+{
+    return mLifecycle->Terminate();
+}
+
+BaseController* BaseController::LifecycleController()
+{
+    return this;
+}
+
+std::int32_t BaseController::InitializeComponentBase(FUnknown* context)
+{
+    return SingleComponentEffect::initialize(context);
+}
+
+void BaseController::TerminateComponentBase()
+{
+    SingleComponentEffect::terminate();
+}
+
+void BaseController::RemoveAllBuses()
+{
+    removeAllBusses();
+}
+
+void BaseController::HoldForTeardown()
+{
+    addRef();
+}
+
+void BaseController::ReleaseAfterTeardown()
+{
+    release();
+}
 
 } // namespace Quilvane::WrapperLib

@@ -6,7 +6,15 @@
 
 #include "VST3/ControllerLifecycle.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IParamAction.h"
+#include "VST3/NKSHostNotifier.h"
+#include "VST3/ReservedParameters.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Midi/OutputHWManager.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
 
 #include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
@@ -121,7 +129,7 @@ std::string ProductControllerFile()
     if (shared.empty())
         return {};
     return shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
-           Catalog::GetDisplayName(static_cast<std::uint32_t>(BaseController::kProductIndex), true) + ".xml";
+           Catalog::GetDisplayName(static_cast<std::uint32_t>(IControllerFace::kProductIndex), true) + ".xml";
 }
 } // namespace
 
@@ -156,8 +164,8 @@ void PostCall(std::function<void()> call)
 }
 } // namespace
 
-ControllerLifecycle::ControllerLifecycle(BaseController& controller, const Records& records)
-    : mController(controller), mRecords(records), mFlags(new Flags)
+ControllerLifecycle::ControllerLifecycle(const Faces& faces, const Records& records)
+    : mFaces(faces), mRecords(records), mFlags(new Flags)
 {
 }
 
@@ -255,7 +263,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         return kResultFalse;
     }
     // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
-    if (IsInitialized() && !IsMakersWrapper(mFacts.mHostName) && !mController.IsAAXHost())
+    if (IsInitialized() && !IsMakersWrapper(mFacts.mHostName) && !mFacts.IsAAXHost())
         return kResultOk;
     mFlags->mTerminating.store(false);
     // Until the work is handed over, what this sets up is posted to the message thread only
@@ -275,21 +283,21 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     }
     else
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
-    RunningControllers::Register(&mController);
+    RunningControllers::Register(mFaces.mHost.LifecycleController());
     // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
-    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(&mController);
+    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(mFaces.mHost.LifecycleController());
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
-    if (mController.GetParamLookup())
-        mController.GetParamLookup()->mFlags[1] = false;
+    if (mFaces.mParams.GetParamLookup())
+        mFaces.mParams.GetParamLookup()->mFlags[1] = false;
     // MIDI output.
-    mController.CreateOutputMidiManager();
+    mFaces.mHost.CreateOutputMidiManager();
     // The host context, as the component base prescribes.
-    if (mController.SingleComponentEffect::initialize(context) != kResultOk)
+    if (mFaces.mHost.InitializeComponentBase(context) != kResultOk)
         return kResultFalse;
     // The NKS host notifications, for hosts that are not the maker's wrappers.
-    if (!IsMakersWrapper(mFacts.mHostName) && !mController.IsAAXHost())
+    if (!IsMakersWrapper(mFacts.mHostName) && !mFacts.IsAAXHost())
     {
         FUnknown* nks = nullptr;
         if (context == nullptr ||
@@ -299,7 +307,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
             mFlags->mNKSHost->release();
         mFlags->mNKSHost = nks;
         // The pointer a query for the notification id gives is that interface's face.
-        mController.GetNKSHostNotifier().mVst3HostLink = static_cast<INKSHostNotification*>(nks);
+        mFaces.mFace.GetNKSHostNotifier().mVst3HostLink = static_cast<INKSHostNotification*>(nks);
     }
     // Preset services, hardware output and the contents loader.
     InitPresetServices();
@@ -340,7 +348,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
 void ControllerLifecycle::InitPresetServices()
 {
     // The temporary folder sits beside the preferences of slot 0, in the user's data.
-    mFacts.mTemporaryFolder = stlutils::GetParentPath(mController.GetSlotRecords()[0].mPreferences.GetFilePath());
+    mFacts.mTemporaryFolder = stlutils::GetParentPath(mFaces.mParams.GetSlotRecords()[0].mPreferences.GetFilePath());
     if (mFacts.mTemporaryFolder.empty())
         mFacts.mTemporaryFolder = Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
     std::error_code error;
@@ -350,11 +358,11 @@ void ControllerLifecycle::InitPresetServices()
     if (!fs::exists(status))
         fs::create_directories(mFacts.mTemporaryFolder);
 
-    mRecords.mPresetManager = std::make_unique<PresetManager>(&mController);
+    mRecords.mPresetManager = std::make_unique<PresetManager>(&mFaces.mPresetHost);
     // The manager's notices touch what the rest of initialize builds: until it completes,
     // they are heard here, on the initialising thread.
     mRecords.mPresetManager->SetNoticesPosted(false);
-    mRecords.mPresetManager->mListeners.insert(static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
+    mRecords.mPresetManager->mListeners.insert(&mFaces.mPresetListener);
     mRecords.mPresetManager->mPresetsFolder = GetPresetsFolder();
     // A first start places the factory bank the bundle carries, leaving a user's files alone.
     InstallFactoryBank(Resources::GetInstance()->GetResourcesFolder() + kFactoryBankResourceFolder,
@@ -362,9 +370,9 @@ void ControllerLifecycle::InitPresetServices()
     InstallFactorySamples(Resources::GetInstance()->GetResourcesFolder() + kFactorySamplesResourceFolder,
                           SamplesManager::UserSamplesFolder());
 
-    mController.GetSlotContext(0).mSlot->mPreferences.Load();
+    mFaces.mMidi.GetSlotContext(0).mSlot->mPreferences.Load();
 
-    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mController.GetGUIXML());
+    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mFaces.mHost.GetGUIXML());
     if (!config.mFound)
         return;
     const std::string databasePath = config.mNoDatabase ? std::string() : GetPresetsFolder() + "db.db3";
@@ -376,7 +384,7 @@ void ControllerLifecycle::InitPresetServices()
             throw fs::filesystem_error("preset database", databasePath, error);
         existed = fs::exists(databaseStatus);
     }
-    mController.CreatePresetBrowserController(databasePath, config.mInstruments);
+    mFaces.mHost.CreatePresetBrowserController(databasePath, config.mInstruments);
     JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mRecords.mPresetManager);
     // A first start counts every changed preset folder at once; later starts once after the fill.
     browser.NoteDatabaseExisted(existed);
@@ -388,7 +396,7 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
         [resolver](const std::string& name) { return static_cast<std::int32_t>(resolver(name)); },
         [this](std::uint32_t id) {
             ParamFacts facts;
-            if (const BaseParameter* parameter = WrapperLib::FindParamInterface(id, mController.GetSlotContext(0)))
+            if (const BaseParameter* parameter = WrapperLib::FindParamInterface(id, mFaces.mMidi.GetSlotContext(0)))
             {
                 facts.itemNameCount = static_cast<std::int32_t>(parameter->GetItems().size());
                 facts.discrete = facts.itemNameCount > 0;
@@ -397,13 +405,13 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
             return facts;
         });
     output.Services().addListener = [this](std::uint32_t id, IParamListener* listener) {
-        mController.HostParams().GetListenerRegistry().AddListener(id, listener);
+        mFaces.mFace.HostParams().GetListenerRegistry().AddListener(id, listener);
     };
     try
     {
-        output.LoadMIDIControllersFile(mController.GetControllersXML());
+        output.LoadMIDIControllersFile(mFaces.mHost.GetControllersXML());
         // The RPN and NRPN assignments of the controller's own configuration reach it as well.
-        JuceQuilvaneLib::MidiConfigManager& configs = mController;
+        JuceQuilvaneLib::MidiConfigManager& configs = mFaces.mConfigs;
         const MidiAssignments& fallback = configs.GetConfig(1);
         output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.RpnTable(false),
                                           fallback.RpnTable(true));
@@ -418,36 +426,36 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
 
 void ControllerLifecycle::InitHardwareAndContentLoader()
 {
-    mController.CreateOutputHWManager();
+    mFaces.mHost.CreateOutputHWManager();
     mFacts.mControllerNames.clear();
-    if (!mController.GetControllersXML().empty() && mController.GetOutputMidiManager() != nullptr)
+    if (!mFaces.mHost.GetControllersXML().empty() && mFaces.mHost.GetOutputMidiManager() != nullptr)
     {
         try
         {
-            ControllerDescriptions& descriptions = mController.GetOutputMidiManager()->GetDescriptions();
+            ControllerDescriptions& descriptions = mFaces.mHost.GetOutputMidiManager()->GetDescriptions();
             descriptions.SetProductFile(ProductControllerFile());
-            mFacts.mControllerNames = descriptions.ParseControllerNames(mController.GetControllersXML(), true);
+            mFacts.mControllerNames = descriptions.ParseControllerNames(mFaces.mHost.GetControllersXML(), true);
         }
         catch (const std::exception& error)
         {
             CLog::LogParts("midi", CLog::kError, "Error when parsing xml file: ", error.what());
         }
     }
-    if (mController.GetSlotRecords()[0].mInstrumentIndex == 0)
-        mController.GetSlotRecords()[0].mInstrumentIndex = BaseController::kProductIndex;
-    mController.GetAlternateSlotRecords()[0].mInstrumentIndex = mController.GetSlotRecords()[0].mInstrumentIndex;
-    mFlags->mContentLoader = mController.CreateContentLoader(
-        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), 1, mFacts.mControllerNames);
+    if (mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex == 0)
+        mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex = IControllerFace::kProductIndex;
+    mFaces.mHost.GetAlternateSlotRecords()[0].mInstrumentIndex = mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex;
+    mFlags->mContentLoader = mFaces.mHost.CreateContentLoader(
+        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), 1, mFacts.mControllerNames);
 }
 
 bool ControllerLifecycle::InitContentAndParameters()
 {
-    const std::uint32_t instrument = static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex);
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex);
     std::int32_t state = MultiThreadLoader::kFailed;
     {
-        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mController.GetParamXML()) + " ",
+        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mFaces.mHost.GetParamXML()) + " ",
                             CLog::kNotice);
-        state = mFlags->mContentLoader->Load(mController.GetParamXML(), mFacts.mHostName);
+        state = mFlags->mContentLoader->Load(mFaces.mHost.GetParamXML(), mFacts.mHostName);
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
         mFacts.mContentVersion.clear();
         mFacts.mResourcesVersion.clear();
@@ -462,44 +470,44 @@ bool ControllerLifecycle::InitContentAndParameters()
 
     const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
     // A default preset that cannot be read leaves nothing to apply.
-    if (!mController.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
-        mController.StateStore().ClearDefaultPresetData();
+    if (!mFaces.mHost.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
+        mFaces.mHost.StateStore().ClearDefaultPresetData();
 
-    const SlotData context = mController.GetSlotContext(0);
-    mController.CreateParameters(context, static_cast<std::int32_t>(instrument));
+    const SlotData context = mFaces.mMidi.GetSlotContext(0);
+    mFaces.mHost.CreateParameters(context, static_cast<std::int32_t>(instrument));
 
     if (mRecords.mPresetManager != nullptr)
     {
-        if (!mController.FindParamMappingMgr()->Init(mRecords.mPresetManager.get(),
-                                                     static_cast<std::int32_t>(instrument)))
+        if (!mFaces.mParams.FindParamMappingMgr()->Init(mRecords.mPresetManager.get(),
+                                                        static_cast<std::int32_t>(instrument)))
             return false;
-        mController.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
-        mController.FindParamMappingMgr()->SwapSlotMappings(0);
+        mFaces.mParams.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
+        mFaces.mParams.FindParamMappingMgr()->SwapSlotMappings(0);
     }
-    mController.CreateAndAddAllParamActions(context,
-                                            Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
+    mFaces.mHost.CreateAndAddAllParamActions(context,
+                                             Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
     return true;
 }
 
 bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 {
-    if (mController.GetPlugInsManager() == nullptr)
+    if (mFaces.mParams.GetPlugInsManager() == nullptr)
         return false;
     bool result = true;
     const std::uint32_t slots =
-        std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount);
+        std::min<std::uint32_t>(mFaces.mParams.GetPlugInsManager()->GetSlotCount(), IControllerFace::kSlotCount);
     for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
          ++slot)
     {
-        const std::int32_t instrument = mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        const std::int32_t instrument = mFaces.mParams.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
             continue;
-        SlotEntry& entry = mController.GetPlugInsManager()->GetMainSlots()[slot];
+        SlotEntry& entry = mFaces.mParams.GetPlugInsManager()->GetMainSlots()[slot];
         if (!entry.HasHandler())
         {
             const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
-            if (main.mIndex >= 0 && mController.GetPlugInsManager()->GetPlugInFactories().count(main.mIndex) != 0)
-                result = mController.GetPlugInsManager()->PutProcessorInstanceInSlot(
+            if (main.mIndex >= 0 && mFaces.mParams.GetPlugInsManager()->GetPlugInFactories().count(main.mIndex) != 0)
+                result = mFaces.mParams.GetPlugInsManager()->PutProcessorInstanceInSlot(
                              entry, main.mIndex, static_cast<std::uint32_t>(instrument)) &&
                          result;
         }
@@ -511,7 +519,7 @@ bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 
 void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
 {
-    SlotRecord& record = mController.SlotOf(slot);
+    SlotRecord& record = mFaces.mParams.SlotOf(slot);
     const std::uint32_t instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
     for (const auto& [name, value] : record.mInitialValues)
     {
@@ -525,7 +533,7 @@ void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
             CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
             continue;
         }
-        mController.HostParams().SetParamDataNow(kOrigin, id, ParamValue(value));
+        mFaces.mFace.HostParams().SetParamDataNow(kOrigin, id, ParamValue(value));
     }
     record.mInitialValues.clear();
 }
@@ -534,32 +542,32 @@ bool ControllerLifecycle::InitProcessingAndState()
 {
     // A processor that cannot be loaded is logged there; the controller still
     // initialises and renders silence while no processor is in a slot.
-    mController.InitProcessing();
+    mFaces.mHost.InitProcessing();
     // The slots' engines start as a start-up load, with the audio thread kept
     // away from slot 0. A failed set-up is logged by the plug-ins manager.
     const bool lock =
-        mController.GetPlugInsManager() != nullptr && mController.GetPlugInsManager()->GetSlotCount() != 0;
-    if (lock && !mController.GetPlugInsManager()->LockSlotProcessing(0))
+        mFaces.mParams.GetPlugInsManager() != nullptr && mFaces.mParams.GetPlugInsManager()->GetSlotCount() != 0;
+    if (lock && !mFaces.mParams.GetPlugInsManager()->LockSlotProcessing(0))
         return false;
     mFlags->mInitialising = true;
     try
     {
-        LoadSlotProcessors(mController.GetSlotContext(0));
-        mController.SetUpSlotEngines(mController.GetSlotContext(0), SlotSetUpOptions{});
+        LoadSlotProcessors(mFaces.mMidi.GetSlotContext(0));
+        mFaces.mHost.SetUpSlotEngines(mFaces.mMidi.GetSlotContext(0), SlotSetUpOptions{});
     }
     catch (...)
     {
         mFlags->mInitialising = false;
         if (lock)
-            mController.GetPlugInsManager()->UnlockSlotProcessing(0);
+            mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
         throw;
     }
     mFlags->mInitialising = false;
     if (lock)
-        mController.GetPlugInsManager()->UnlockSlotProcessing(0);
-    mController.ApplySlotPreferences(0);
-    mController.PublishUnits();
-    if (!mController.WithSwapLock([this] { ApplySlotInitialValues(0); }))
+        mFaces.mParams.GetPlugInsManager()->UnlockSlotProcessing(0);
+    mFaces.mHost.ApplySlotPreferences(0);
+    mFaces.mHost.PublishUnits();
+    if (!mFaces.mHost.WithSwapLock([this] { ApplySlotInitialValues(0); }))
         return false;
     ApplyDefaultPresetAtStartUp();
     return true;
@@ -567,46 +575,46 @@ bool ControllerLifecycle::InitProcessingAndState()
 
 void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 {
-    if (mController.StateStore().GetDefaultPresetData().id.packName.empty())
+    if (mFaces.mHost.StateStore().GetDefaultPresetData().id.packName.empty())
         return;
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mController.StateStore().SetInitialStateResult(mController.StateStore().ApplyDefaultPresetData(true) == 0);
+        mFaces.mHost.StateStore().SetInitialStateResult(mFaces.mHost.StateStore().ApplyDefaultPresetData(true) == 0);
     }
     catch (const std::exception& error)
     {
         CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
-        mController.StateStore().SetInitialStateResult(false);
+        mFaces.mHost.StateStore().SetInitialStateResult(false);
     }
 }
 
 void ControllerLifecycle::RegisterReservedListeners()
 {
-    const SlotData context = mController.GetSlotContext(0);
+    const SlotData context = mFaces.mMidi.GetSlotContext(0);
     const auto registerRun = [&](std::uint32_t first, std::int32_t count) {
         for (std::int32_t n = 0; n < count; ++n)
         {
             const std::uint32_t id = first + static_cast<std::uint32_t>(n);
-            if (mController.mRegistrations.count(id) != 0)
+            if (mFaces.mReservedListener.mRegistrations.count(id) != 0)
                 continue;
             if (WrapperLib::FindParamInterface(id, context) == nullptr)
                 continue;
-            mController.HostParams().GetListenerRegistry().AddListener(id, &mController);
+            mFaces.mFace.HostParams().GetListenerRegistry().AddListener(id, &mFaces.mReservedListener);
         }
     };
     std::uint32_t first = 0;
     for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
-        if (mController.GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mMidi.GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableA[kind].mCount);
     for (std::size_t kind = 0; kind < kReservedTableB.size(); ++kind)
-        if (mController.GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mMidi.GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableB[kind].mCount);
     for (std::size_t kind = 1; kind < kReservedTableC.size(); ++kind)
-        if (mController.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+        if (mFaces.mFace.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableC[kind].mCount);
     const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), "Panic");
+        static_cast<std::uint32_t>(mFaces.mParams.GetSlotRecords()[0].mInstrumentIndex), "Panic");
     if (panic.second)
         mFacts.mPanicParamId = panic.first;
 }
@@ -614,42 +622,42 @@ void ControllerLifecycle::RegisterReservedListeners()
 void ControllerLifecycle::InitMidiConfiguration()
 {
     // The factory configurations come with the installed resources, the user's beside the preferences.
-    mController.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
+    mFaces.mConfigs.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
     if (const std::string product = ProductControllerFile(); !product.empty())
-        mController.SetProductControllerFile(product);
-    mController.LoadAllMIDIConfigs(true);
-    mController.mCurrentConfigFirst = true;
-    mController.mLookupEnabled = true;
+        mFaces.mConfigs.SetProductControllerFile(product);
+    mFaces.mConfigs.LoadAllMIDIConfigs(true);
+    mFaces.mConfigs.mCurrentConfigFirst = true;
+    mFaces.mConfigs.mLookupEnabled = true;
     mFacts.mChosenControllerName.clear();
-    if (!mController.GetControllersXML().empty())
+    if (!mFaces.mHost.GetControllersXML().empty())
     {
-        const ParamNameToId toId = mController.GetFunParamNameToId(0);
+        const ParamNameToId toId = mFaces.mHost.GetFunParamNameToId(0);
         const MidiParamNameResolver resolver = [toId](const std::string& name) {
             const std::uint32_t id = toId ? toId(name) : 0xFFFFFFFFu;
             return static_cast<std::int32_t>(id);
         };
-        mController.LoadFallbackMIDIConfigs(mController.GetControllersXML(), resolver, false);
-        const std::string copy = mController.UserControllerConfigFilePath();
+        mFaces.mConfigs.LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
+        const std::string copy = mFaces.mConfigs.UserControllerConfigFilePath();
         std::error_code error;
         if (fs::exists(copy, error))
-            mController.LoadFallbackMIDIConfigs(copy, resolver, true);
+            mFaces.mConfigs.LoadFallbackMIDIConfigs(copy, resolver, true);
         std::vector<std::string> devices;
-        if (OutputMidiManager* output = mController.GetOutputMidiManager())
+        if (OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager())
         {
             LoadControllerDescriptions(*output, toId);
             output->GetConnectedControllers(devices);
         }
         std::uint32_t controllerParam = 0;
-        if (mController.GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerParam))
+        if (mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerParam))
         {
             std::string preference;
-            mController.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
-            const std::string name = mController.ChooseControllerName(
+            mFaces.mParams.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
+            const std::string name = mFaces.mHost.ChooseControllerName(
                 devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
-            mController.GetOutputHWManager()->BuildSysexBrowser(name, false);
-            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mController.GetSlotContext(0));
+            mFaces.mParams.GetOutputHWManager()->BuildSysexBrowser(name, false);
+            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mFaces.mMidi.GetSlotContext(0));
             if (parameter != nullptr)
             {
                 const std::vector<std::string>& names = parameter->GetItems();
@@ -659,18 +667,18 @@ void ControllerLifecycle::InitMidiConfiguration()
                     const std::size_t n = names.size();
                     const float value =
                         n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
-                    mController.HostParams().SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
-                    mController.SelectConfigForController(name);
+                    mFaces.mFace.HostParams().SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
+                    mFaces.mConfigs.SelectConfigForController(name);
                 }
             }
         }
-        mController.GetOutputHWManager()->RefreshDisplay(true);
+        mFaces.mParams.GetOutputHWManager()->RefreshDisplay(true);
     }
-    mController.GetOutputHWManager()->SendSoftConnect(true);
+    mFaces.mParams.GetOutputHWManager()->SendSoftConnect(true);
     if (mRecords.mPresetManager != nullptr)
     {
         mRecords.mPresetManager->ResetHardwareFilterDisplay(0.0f);
-        mController.SetReservedInternalFloat(BaseController::kTableCHardwareFilterDisplay, 0.0f);
+        mFaces.mFace.SetReservedInternalFloat(IControllerFace::kTableCHardwareFilterDisplay, 0.0f);
     }
 }
 
@@ -683,15 +691,15 @@ void ControllerLifecycle::CompleteInitialisation()
             listener->OnCurrentPresetChanged();
     mFlags->mMacroApplying = true;
     if (!mFlags->mMacroSkip)
-        mController.FindParamMappingMgr()->ApplyPresetMappings(0);
+        mFaces.mParams.FindParamMappingMgr()->ApplyPresetMappings(0);
     mFlags->mMacroApplying = false;
     if (mRecords.mPresetManager != nullptr)
-        for (std::int32_t n = 1; n <= BaseController::kSlotCount; ++n)
-            mController.SetSlotActive(n,
-                                      mController.GetSlotRecords()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+        for (std::int32_t n = 1; n <= IControllerFace::kSlotCount; ++n)
+            mFaces.mHost.SetSlotActive(
+                n, mFaces.mParams.GetSlotRecords()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
-    if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mController.GetProcessDataManager() != nullptr)
-        mController.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
+    if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
+        mFaces.mParams.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
     ReportInstallStatistics();
     PublishToMessageThread();
@@ -708,8 +716,8 @@ void ControllerLifecycle::PublishToMessageThread()
         if (JuceQuilvaneLib::PresetBrowserController* browser = mRecords.mPresetManager->GetBrowserController())
             browser->HoldTicks(false);
     }
-    if (mController.GetProcessDataManager() != nullptr)
-        mController.GetProcessDataManager()->HoldTicks(false);
+    if (mFaces.mParams.GetProcessDataManager() != nullptr)
+        mFaces.mParams.GetProcessDataManager()->HoldTicks(false);
     // Changes from now on take the message thread's road; what waited goes there, in order.
     std::vector<std::function<void()>> held;
     {
@@ -738,22 +746,22 @@ void ControllerLifecycle::WriteSessionData()
 void ControllerLifecycle::ApplyAccessibilityState()
 {
     std::uint32_t id = 0;
-    if (!mController.GetReservedInternalParamId(BaseController::kTableCEnableAccessibility, 0, id))
+    if (!mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCEnableAccessibility, 0, id))
         return;
-    std::ifstream in(mController.GetAccessibilityStatePath());
+    std::ifstream in(mFaces.mHost.GetAccessibilityStatePath());
     if (in.is_open())
     {
         std::string line;
         std::getline(in, line);
         const bool on = line == "1";
         WrapperLib::Accessibility::SetEnabled(on);
-        mController.HostParams().SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
+        mFaces.mFace.HostParams().SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
         return;
     }
-    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mController.GetSlotContext(0));
+    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mMidi.GetSlotContext(0));
     std::error_code error;
-    fs::create_directories(fs::path(mController.GetAccessibilityStatePath()).parent_path(), error);
-    std::ofstream out(mController.GetAccessibilityStatePath());
+    fs::create_directories(fs::path(mFaces.mHost.GetAccessibilityStatePath()).parent_path(), error);
+    std::ofstream out(mFaces.mHost.GetAccessibilityStatePath());
     out << (value.value_or(0.0f) > 0.5f ? "1" : "0");
 }
 
@@ -803,7 +811,7 @@ tresult ControllerLifecycle::Terminate()
         ~LateWorkHold() { Vst3Platform::EndLateWork(); }
     };
     auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
-    mController.addRef();
+    mFaces.mHost.HoldForTeardown();
     mFlags->mTeardownPending.store(true);
     const bool inTime = CallOnMessageThreadWithin(
         [this, outcome, hold = std::make_shared<LateWorkHold>()]() mutable {
@@ -814,7 +822,7 @@ tresult ControllerLifecycle::Terminate()
                 ~Release()
                 {
                     mLifecycle.mFlags->mTeardownPending.store(false);
-                    mLifecycle.mController.release();
+                    mLifecycle.mFaces.mHost.ReleaseAfterTeardown();
                     mHold.reset();
                 }
             } release{*this, hold};
@@ -835,13 +843,13 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     }
     catch (const std::exception& error)
     {
-        mController.ReleaseHostParameters();
+        mFaces.mHost.ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate with exception : ", error.what());
         return kResultFalse;
     }
     catch (...)
     {
-        mController.ReleaseHostParameters();
+        mFaces.mHost.ReleaseHostParameters();
         CLog::LogParts("internal", CLog::kError, "could not terminate");
         return kResultFalse;
     }
@@ -851,25 +859,25 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
         mFlags->mNKSHost->release();
         mFlags->mNKSHost = nullptr;
     }
-    mController.GetNKSHostNotifier().mVst3HostLink = nullptr;
-    mController.HostParams().GetHostParameters().removeAll();
-    mController.removeAllBusses();
+    mFaces.mFace.GetNKSHostNotifier().mVst3HostLink = nullptr;
+    mFaces.mFace.HostParams().GetHostParameters().removeAll();
+    mFaces.mHost.RemoveAllBuses();
     // Clears the host context, the units and the program lists.
-    mController.SingleComponentEffect::terminate();
-    mController.StateStore().ClearDefaultPresetData();
+    mFaces.mHost.TerminateComponentBase();
+    mFaces.mHost.StateStore().ClearDefaultPresetData();
     SetInitialized(false);
     mFlags->mCompanionFlag = false;
-    ReleaseGUIToolkit(&mController);
+    ReleaseGUIToolkit(mFaces.mHost.LifecycleController());
     return kResultOk;
 }
 
 void ControllerLifecycle::RunTerminationSteps()
 {
     // The console's commands drive the parts taken apart below.
-    mController.CloseRemoteConsole();
+    mFaces.mHost.CloseRemoteConsole();
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
-    if (mController.GetOutputHWManager() != nullptr)
-        mController.GetOutputHWManager()->SendDisplayQuit();
+    if (mFaces.mParams.GetOutputHWManager() != nullptr)
+        mFaces.mParams.GetOutputHWManager()->SendDisplayQuit();
     if (mRecords.mPresetManager != nullptr)
     {
         // No preset is written once the plug-in leaves: the loader's worker is joined here.
@@ -882,21 +890,21 @@ void ControllerLifecycle::RunTerminationSteps()
     // buffers still exist. The mixer renders through both managers: it goes first,
     // then the process-data manager, then the plug-ins manager (which unloads the
     // processor library).
-    mController.StateStore().UnbindAllSlotStreams();
-    mController.ReleaseProcessing();
+    mFaces.mHost.StateStore().UnbindAllSlotStreams();
+    mFaces.mHost.ReleaseProcessing();
     // The hardware managers' timers and screens run on this thread: they go here, not with
     // the controller, which the host may release on its own thread.
-    mController.ReleaseHardwareManagers();
+    mFaces.mHost.ReleaseHardwareManagers();
 
-    mController.HostParams().GetListenerRegistry().Clear();
+    mFaces.mFace.HostParams().GetListenerRegistry().Clear();
     // The editor view lets go of the GUI, the parts' views are unloaded, then the
     // builders and the root view go (the view itself lives until the host releases it).
-    mController.CloseEditor();
-    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
-        mController.SaveSlotPreferences(slot, std::nullopt);
+    mFaces.mHost.CloseEditor();
+    for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
+        mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
-    for (SlotRecord& record : mController.GetSlotRecords())
+    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
     {
         for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
             action.reset();
@@ -904,10 +912,10 @@ void ControllerLifecycle::RunTerminationSteps()
             DestroyLastFirst(actions);
     }
     // The mappings let go of the preset manager before it goes.
-    if (ParamMappingMgr* mappings = mController.FindParamMappingMgr())
+    if (ParamMappingMgr* mappings = mFaces.mParams.FindParamMappingMgr())
         mappings->Terminate();
     mRecords.mPresetManager.reset();
-    for (SlotRecord& record : mController.GetSlotRecords())
+    for (SlotRecord& record : mFaces.mParams.GetSlotRecords())
     {
         DestroyLastFirst(record.mParameters);
         DestroyLastFirst(record.mInternalParameters);
@@ -915,19 +923,6 @@ void ControllerLifecycle::RunTerminationSteps()
             record.mPolyLimiter->SetInstrument(0, 0);
         record.mInstrumentIndex = 0;
     }
-}
-
-// ---------------------------------------------------------------------------
-// BaseController's faces
-
-tresult PLUGIN_API BaseController::initialize(FUnknown* context)
-{
-    return mLifecycle->Initialize(context);
-}
-
-tresult PLUGIN_API BaseController::terminate()
-{
-    return mLifecycle->Terminate();
 }
 
 } // namespace Quilvane::WrapperLib

@@ -7,9 +7,13 @@
 // BaseController keeps `initialize` and `terminate` and forwards here; its
 // other callers ask this class for the flags and the host facts
 // (BaseController::Lifecycle()). It owns the contents loader; the controller
-// hands it the three records it builds and takes down for it (Records).
+// hands it the three records it builds and takes down for it (Records) and the
+// faces it works through (Faces): the steps themselves are the controller's
+// (ILifecycleHost).
 
 #include "VST3/ControllerHostFacts.h"
+#include "VST3/ILifecycleHost.h"
+#include "Preset/IPresetManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +26,20 @@ namespace Steinberg
 class FUnknown;
 }
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class MidiConfigManager;
+}
+
 namespace Quilvane::WrapperLib
 {
-class BaseController;
 class BaseControllerMessageListener;
+class IControllerFace;
+class IMidiControlHost;
 class IParamAction;
+class IParamListener;
+class IPresetManagerHost;
 class OutputMidiManager;
-/** A parameter name to its id in a slot (0xFFFFFFFF for an unknown name). */
-using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
 class PresetManager;
 struct SlotData;
 
@@ -44,7 +54,22 @@ public:
         std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
     };
 
-    ControllerLifecycle(BaseController& controller, const Records& records);
+    /** The controller as the steps reach it: its face, host parameters, MIDI control and
+        MIDI configurations, the listener of its reserved parameters and the preset manager's
+        host and listener. */
+    struct Faces
+    {
+        ILifecycleHost& mHost;
+        IControllerFace& mFace;
+        IHostParamsHost& mParams;
+        IMidiControlHost& mMidi;
+        JuceQuilvaneLib::MidiConfigManager& mConfigs;
+        IParamListener& mReservedListener;
+        IPresetManagerHost& mPresetHost;
+        JuceQuilvaneLib::IPresetManager::IListener& mPresetListener;
+    };
+
+    ControllerLifecycle(const Faces& faces, const Records& records);
     ~ControllerLifecycle();
     ControllerLifecycle(const ControllerLifecycle&) = delete;
     ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
@@ -107,7 +132,7 @@ private:
 
     struct Flags;
 
-    BaseController& mController;
+    Faces mFaces;
     Records mRecords;
     ControllerHostFacts mFacts;
     /** Owned. */

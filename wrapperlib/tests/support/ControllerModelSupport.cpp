@@ -73,6 +73,36 @@ Quilvane::WrapperLib::ControllerStateStore& ModelController::StateStore() const
     return mController->StateStore();
 }
 
+Quilvane::WrapperLib::ControllerLifecycle& ModelController::Lifecycle() const
+{
+    return mController->Lifecycle();
+}
+
+Quilvane::WrapperLib::IEditorViewHost& ModelController::ViewHost() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::BaseController* ModelController::Owner() const
+{
+    return mController;
+}
+
+const std::string& ModelController::ContentsFile() const
+{
+    return mController->GetParamXML();
+}
+
+Quilvane::WrapperLib::DadarViewComp* ModelController::RootView() const
+{
+    return mController->GetRootView();
+}
+
+void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode) const
+{
+    mController->NotifyAllParamValues(slot, mode, {});
+}
+
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
 {
     mController->CreateUIBuilder(0, "", nullptr);
@@ -82,6 +112,12 @@ Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
 {
     return dynamic_cast<Quilvane::WrapperLib::DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+}
+
+std::unique_ptr<Quilvane::WrapperLib::DadarUIBuilder>
+ModelController::MakeUIBuilder(std::int32_t slot, Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const
+{
+    return mController->MakeUIBuilder(slot, root);
 }
 
 void ModelController::ReleaseUIBuilder()
