@@ -69,19 +69,19 @@ protected:
         return editor;
     }
     std::string BlockOf(lib::CurveEditor& editor) { return editor.GetParamController(0)->GetDataAsString(); }
-    static juce::Image Snapshot(lib::CurveEditor& editor)
+    static juce::Image Snapshot(lib::CurveEditor& editor, float scale = 1.0f)
     {
-        return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
     }
     /** The pixels where the editor's next paint (the picture it kept over
         the paints before, drawn again where they changed it) differs from
-        the same drawing made whole. */
-    static int DifferingFromTheWhole(lib::CurveEditor& editor)
+        the same drawing made whole), painted at that pixel scale. */
+    static int DifferingFromTheWhole(lib::CurveEditor& editor, float scale = 1.0f)
     {
-        const juce::Image kept = Snapshot(editor);
+        const juce::Image kept = Snapshot(editor, scale);
         editor.LayoutChildren();
         EXPECT_EQ(editor.GetColumnsToRedraw(), juce::Range<int>(0, editor.getWidth()));
-        const juce::Image whole = Snapshot(editor);
+        const juce::Image whole = Snapshot(editor, scale);
         int differing = 0;
         for (int y = 0; y < whole.getHeight(); ++y)
             for (int x = 0; x < whole.getWidth(); ++x)
@@ -265,6 +265,16 @@ TEST_F(CurveEditorTest, APaintAfterEditsDrawsAgainOnlyTheColumnsTheyReachWithThe
     compare("a ramp at the left edge and its curvature");
     drag(lib::CurveEditor::kSine, {380.0f, 80.0f}, {{330.0f, 30.0f}, {300.0f, 50.0f}});
     compare("sine");
+    // At twice the pixels, as on a dense screen.
+    Snapshot(*editor, 2.0f);
+    editor->mTool = lib::CurveEditor::kPencil;
+    editor->mouseDown(Event(*editor, {150.0f, 40.0f}, {150.0f, 40.0f}));
+    editor->mouseDrag(Event(*editor, {157.0f, 120.0f}, {150.0f, 40.0f}));
+    EXPECT_LT(editor->GetColumnsToRedraw().getLength(), 80);
+    Snapshot(*editor, 2.0f);
+    editor->mouseDrag(Event(*editor, {163.0f, 60.0f}, {150.0f, 40.0f}));
+    editor->mouseUp(Event(*editor, {163.0f, 60.0f}, {150.0f, 40.0f}));
+    EXPECT_EQ(DifferingFromTheWhole(*editor, 2.0f), 0) << "twice the pixels";
     // Two changes far apart before one paint, and a change from the host.
     editor->mTool = lib::CurveEditor::kEraser;
     editor->mouseDown(Event(*editor, {60.0f, 50.0f}, {60.0f, 50.0f}));
