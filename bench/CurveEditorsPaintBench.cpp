@@ -6,7 +6,10 @@
 // floor for the same tree of components ("toolkit_floor") and for one kept
 // picture ("picture_floor", see ToolkitFloor.h). The editors keep the
 // picture of their curve, and each handle its own, between paints; the first
-// paint after an edit draws it again ("AfterEdit", the edit itself not timed).
+// paint after a change of eight points ("AfterEdit") draws again only the
+// columns the change reaches ("columns", of the last change), after a change of
+// every point ("AfterWholeChange") the whole picture (the change itself not
+// timed).
 
 #include "DeclarativeUI/IParameterController.h"
 #include "widgets/curves/BasicCurveEditor.h"
@@ -111,7 +114,11 @@ void BM_CurveEditor1024PointsPaint(benchmark::State& state)
     Paint(state, editor);
 }
 
-void BM_CurveEditor1024PointsPaintAfterEdit(benchmark::State& state)
+/** The first paint after each change of the curve's values: the next `span`
+    points along the curve raised by 0.2 or, where an earlier pass raised
+    them, put back (a pencil stroke drawn along the curve, one move a paint);
+    or, when `span` is 0, every point halved or restored. */
+void PaintAfterChanges(benchmark::State& state, int span)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     Model model(1024);
@@ -120,15 +127,51 @@ void BM_CurveEditor1024PointsPaintAfterEdit(benchmark::State& state)
     editor.setSize(kWidth, kHeight);
     editor.UpdateAfterChildrenLoading();
     juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(image);
+        editor.paintEntireComponent(g, false);
+    }
+    ui::IParameterController& curve = *editor.GetParamController(0);
+    const std::string sine = curve.GetDataAsString();
+    std::vector<float> original(1024);
+    std::memcpy(original.data(), sine.data(), original.size() * sizeof(float));
+    std::vector<float> values = original;
+    std::vector<bool> raised(values.size(), false);
+    int edit = 0;
+    int columns = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
+        if (span == 0)
+            for (std::size_t k = 0; k < values.size(); ++k)
+                values[k] = (edit & 1) != 0 ? original[k] : 0.5f * original[k];
+        else
+            for (int k = (edit * span) % 1024, end = k + span; k < end; ++k)
+            {
+                const auto at = static_cast<std::size_t>(k);
+                raised[at] = !raised[at];
+                values[at] = original[at] + (raised[at] ? 0.2f : 0.0f);
+            }
+        curve.SetData(std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float)), false);
         editor.UpdateViewFromModel(0);
+        columns = editor.GetColumnsToRedraw().getLength();
+        ++edit;
         state.ResumeTiming();
         juce::Graphics g(image);
         editor.paintEntireComponent(g, false);
         benchmark::ClobberMemory();
     }
+    state.counters["columns"] = static_cast<double>(columns);
+}
+
+void BM_CurveEditor1024PointsPaintAfterEdit(benchmark::State& state)
+{
+    PaintAfterChanges(state, 8);
+}
+
+void BM_CurveEditor1024PointsPaintAfterWholeChange(benchmark::State& state)
+{
+    PaintAfterChanges(state, 0);
 }
 
 void BM_CurveHandles64Paint(benchmark::State& state)
@@ -152,4 +195,5 @@ void BM_CurveHandles64Paint(benchmark::State& state)
 
 BENCHMARK(BM_CurveEditor1024PointsPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveEditor1024PointsPaintAfterEdit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveEditor1024PointsPaintAfterWholeChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveHandles64Paint)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,10 @@
 // line drag changes exactly the points after the press up to the release,
 // written once as a block of 128 little-endian floats in -1..1 (read back by
 // Python's struct), undo restores the block byte for byte and redo gives the
-// edit back, and the history keeps its last 100 states. The preview view
-// ignores play positions outside the curve.
+// edit back, and the history keeps its last 100 states. Over 1,024 points, a
+// paint after edits draws again only the columns they reach, with the pixels
+// of the whole drawing made anew. The preview view ignores play positions
+// outside the curve.
 
 #include "CurvesFixture.h"
 
@@ -53,19 +55,39 @@ std::vector<float> Sine()
 class CurveEditorTest : public curvestest::CurvesFixture
 {
 protected:
-    /** An editor of 256 x 100 on a block that already holds the values, with that glow size. */
-    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values, float glow = 0.0f)
+    /** An editor of that size (256 x 100) on a block that already holds the values, with that glow size. */
+    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values, float glow = 0.0f,
+                                             juce::Point<int> size = {256, 100})
     {
         mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
         mSeed->SetData(Block(values), false);
         auto editor = std::make_unique<lib::CurveEditor>(
             "Curve", std::vector<unsigned>{kCurve}, std::vector<std::string>{"Curve"},
             lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, glow, 1.0f}, mBuilder.get());
-        editor->setSize(256, 100);
+        editor->setSize(size.x, size.y);
         editor->UpdateAfterChildrenLoading();
         return editor;
     }
     std::string BlockOf(lib::CurveEditor& editor) { return editor.GetParamController(0)->GetDataAsString(); }
+    static juce::Image Snapshot(lib::CurveEditor& editor, float scale = 1.0f)
+    {
+        return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+    }
+    /** The pixels where the editor's next paint (the picture it kept over
+        the paints before, drawn again where they changed it) differs from
+        the same drawing made whole), painted at that pixel scale. */
+    static int DifferingFromTheWhole(lib::CurveEditor& editor, float scale = 1.0f)
+    {
+        const juce::Image kept = Snapshot(editor, scale);
+        editor.LayoutChildren();
+        EXPECT_EQ(editor.GetColumnsToRedraw(), juce::Range<int>(0, editor.getWidth()));
+        const juce::Image whole = Snapshot(editor, scale);
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += kept.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+        return differing;
+    }
     std::unique_ptr<ui::IParameterController> mSeed;
 };
 
@@ -180,6 +202,115 @@ TEST_F(CurveEditorTest, TheEditorDrawsTheCurveWhereItsValuesAre)
     EXPECT_GT(lit.getPixelAt(64, y - 4).getAlpha(), 0) << "glow";
     EXPECT_TRUE(ColoursNear(lit.getPixelAt(64, y), juce::Colour(0xFF40C0FFu), 40));
     Keep(*glowing, "curve-editor-glow");
+}
+
+TEST_F(CurveEditorTest, APaintAfterEditsDrawsAgainOnlyTheColumnsTheyReachWithTheWholeDrawingsPixels)
+{
+    // 1,024 points over 512 x 160 with the full glow (50 pixels wide).
+    std::vector<float> values(1024);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = 0.7f * std::sin(juce::MathConstants<float>::twoPi * 3.0f * static_cast<float>(k) / 1024.0f);
+    auto editor = Editor(values, 1.0f, {512, 160});
+    ASSERT_EQ(editor->GetPointCount(), 1024);
+    const auto paint = [&editor] { return Snapshot(*editor); };
+    paint();
+    EXPECT_TRUE(editor->GetColumnsToRedraw().isEmpty()) << "nothing changed";
+    // The picture kept over the paints since the last comparison, pixel for
+    // pixel against the same drawing made whole.
+    const auto compare = [&editor](const std::string& step) { EXPECT_EQ(DifferingFromTheWhole(*editor), 0) << step; };
+    // The next paint draws again the columns from..to of the change and those
+    // the glow's reach spreads them to, but not many more.
+    const auto drawnAgain = [&](const std::string& step, int from, int to) {
+        const juce::Range<int> columns = editor->GetColumnsToRedraw();
+        EXPECT_FALSE(columns.isEmpty()) << step;
+        EXPECT_LE(columns.getStart(), std::max(0, from - 20)) << step;
+        EXPECT_GE(columns.getEnd(), std::min(512, to + 20)) << step;
+        EXPECT_GE(columns.getStart(), from - 40) << step;
+        EXPECT_LE(columns.getEnd(), to + 40) << step;
+        paint();
+    };
+    const auto drag = [&](int tool, juce::Point<float> from, const std::vector<juce::Point<float>>& to) {
+        editor->mTool = tool;
+        editor->mouseDown(Event(*editor, from, from));
+        for (const juce::Point<float>& point : to)
+        {
+            editor->mouseDrag(Event(*editor, point, from));
+            paint();
+        }
+        editor->mouseUp(Event(*editor, to.back(), from));
+    };
+
+    // A pencil stroke, each of its moves drawn again where it wrote.
+    editor->mTool = lib::CurveEditor::kPencil;
+    editor->mouseDown(Event(*editor, {100.0f, 60.0f}, {100.0f, 60.0f}));
+    editor->mouseDrag(Event(*editor, {104.0f, 70.0f}, {100.0f, 60.0f}));
+    drawnAgain("a pencil move", 100, 105);
+    editor->mouseDrag(Event(*editor, {110.0f, 30.0f}, {100.0f, 60.0f}));
+    drawnAgain("the next move", 104, 111);
+    editor->mouseUp(Event(*editor, {110.0f, 30.0f}, {100.0f, 60.0f}));
+    compare("pencil");
+    // A line's preview growing, turning and shrinking, then committed.
+    drag(lib::CurveEditor::kLine, {200.0f, 80.0f}, {{230.0f, 40.0f}, {262.0f, 150.0f}, {240.0f, 10.0f}});
+    compare("line");
+    editor->Undo();
+    drawnAgain("undo", 200, 241);
+    compare("undo");
+    editor->Redo();
+    compare("redo");
+    // Shapes at either edge, one drawn from right to left, and a sine over the middle.
+    drag(lib::CurveEditor::kSquare, {490.0f, 80.0f}, {{505.0f, 60.0f}, {511.0f, 30.0f}});
+    compare("square at the right edge");
+    drag(lib::CurveEditor::kExponential, {30.0f, 80.0f}, {{10.0f, 100.0f}, {0.0f, 20.0f}});
+    drag(lib::CurveEditor::kCurvature, {20.0f, 80.0f}, {{20.0f, 40.0f}});
+    compare("a ramp at the left edge and its curvature");
+    drag(lib::CurveEditor::kSine, {380.0f, 80.0f}, {{330.0f, 30.0f}, {300.0f, 50.0f}});
+    compare("sine");
+    // At twice the pixels, as on a dense screen.
+    Snapshot(*editor, 2.0f);
+    editor->mTool = lib::CurveEditor::kPencil;
+    editor->mouseDown(Event(*editor, {150.0f, 40.0f}, {150.0f, 40.0f}));
+    editor->mouseDrag(Event(*editor, {157.0f, 120.0f}, {150.0f, 40.0f}));
+    EXPECT_LT(editor->GetColumnsToRedraw().getLength(), 80);
+    Snapshot(*editor, 2.0f);
+    editor->mouseDrag(Event(*editor, {163.0f, 60.0f}, {150.0f, 40.0f}));
+    editor->mouseUp(Event(*editor, {163.0f, 60.0f}, {150.0f, 40.0f}));
+    EXPECT_EQ(DifferingFromTheWhole(*editor, 2.0f), 0) << "twice the pixels";
+    // Two changes far apart before one paint, and a change from the host.
+    editor->mTool = lib::CurveEditor::kEraser;
+    editor->mouseDown(Event(*editor, {60.0f, 50.0f}, {60.0f, 50.0f}));
+    editor->mouseDrag(Event(*editor, {66.0f, 50.0f}, {60.0f, 50.0f}));
+    editor->mouseUp(Event(*editor, {66.0f, 50.0f}, {60.0f, 50.0f}));
+    std::vector<float> now = Floats(BlockOf(*editor));
+    for (std::size_t k = 900; k < 910; ++k)
+        now[k] = -0.95f;
+    editor->GetParamController(0)->SetData(Block(now), true);
+    drawnAgain("the eraser and the host", 60, 455);
+    compare("eraser and host");
+    Keep(*editor, "curve-editor-edited");
+
+    // With the engine's play positions: one at point 600 come from 560.
+    auto trails = mBuilder->CreateParameterController(kTrails, 0, nullptr);
+    std::vector<float> rows(64, 0.0f);
+    rows[0] = 600.0f;
+    rows[1] = 560.0f;
+    trails->SetData(Block(rows), false);
+    lib::CurveEditor played("Played", {kCurve, kTrails}, {"Curve", "Remanence"},
+                            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 1.0f, 1.0f}, mBuilder.get());
+    played.setSize(512, 160);
+    played.UpdateAfterChildrenLoading();
+    const auto samePixels = [&played](const std::string& step) { EXPECT_EQ(DifferingFromTheWhole(played), 0) << step; };
+    Snapshot(played);
+    // A stroke away from the trail: its columns alone; one under it, once the
+    // engine's next positions come: the whole, the trail following the curve.
+    played.mTool = lib::CurveEditor::kPencil;
+    Drag(played, {100.0f, 60.0f}, {{110.0f, 30.0f}});
+    EXPECT_LT(played.GetColumnsToRedraw().getLength(), 120);
+    samePixels("a stroke away from the trail");
+    Drag(played, {285.0f, 60.0f}, {{295.0f, 140.0f}});
+    played.UpdateViewFromModel(-1);
+    EXPECT_EQ(played.GetColumnsToRedraw(), juce::Range<int>(0, 512));
+    samePixels("a stroke under the trail");
+    Keep(played, "curve-editor-played");
 }
 
 TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCurve)

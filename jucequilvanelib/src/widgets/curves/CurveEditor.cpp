@@ -102,54 +102,155 @@ void CurveEditor::UpdateViewFromModel(int /*index*/)
     if (!mDrawing && !mGestureOpen)
         mValues = ReadCurve();
     BuildEditPaths();
-    UpdateRemanence();
+    RefreshRemanence();
     if (!mDrawing && !mSkipNextUndo)
         PushUndoState();
     mSkipNextUndo = false;
-    mPaintCache.Invalidate();
     repaint();
 }
 
 void CurveEditor::BuildEditPaths()
 {
-    mCurvePath.clear();
-    mFillPath.clear();
-    mPreviewPath.clear();
-    if (mPointCount <= 0 || static_cast<int>(mValues.size()) != mPointCount)
-        return;
     const int i1 = IndexOf(mX1);
     const int i2 = IndexOf(mX2);
-    mWorkingCurve.resize(static_cast<std::size_t>(mPointCount), 0.0f);
+    const bool valid = mPointCount > 0 && static_cast<int>(mValues.size()) == mPointCount;
+    const auto count = static_cast<std::size_t>(std::max(0, mPointCount));
+    const bool preview = valid && (mEditPending || mTool == kCurvature) && i1 < i2;
+    // The rows now shown against those the picture was drawn from.
+    const bool sameShape = valid && mShownRows.size() == count;
+    int first = mPointCount;
+    int last = -1;
+    if (valid)
+    {
+        mWorkingCurve.resize(count, 0.0f);
+        mShownRows.resize(count);
+        for (int k = 0; k < mPointCount; ++k)
+        {
+            const std::vector<float>& from = preview && k > i1 && k <= i2 ? mWorkingCurve : mValues;
+            const auto y = static_cast<float>(RowOf(from[static_cast<std::size_t>(Quantised(k))]));
+            if (sameShape && y != mShownRows[static_cast<std::size_t>(k)])
+            {
+                first = std::min(first, k);
+                last = k;
+            }
+            mShownRows[static_cast<std::size_t>(k)] = y;
+        }
+    }
+    else
+        mShownRows.clear();
+    // Where the line breaks and the preview starts and ends.
+    if (i1 != mShownFirst || i2 != mShownLast || preview != mShownPreview)
+        for (const int k : {i1, i2, mShownFirst, mShownLast})
+        {
+            first = std::min(first, k);
+            last = std::max(last, k);
+        }
+    // A press and a release apart with no preview leave the line a gap its
+    // fill spans: such a picture is drawn whole, as one of points closer
+    // than the stroke's shortest segment.
+    const bool gap = i1 < i2 && !preview;
+    const bool hadGap = mShownFirst < mShownLast && !mShownPreview;
+    const bool close = static_cast<float>(getWidth()) <= 0.02f * static_cast<float>(std::max(1, mPointCount));
+    if (!sameShape || gap || hadGap || close)
+        mPaintCache.Invalidate();
+    else if (first <= last)
+    {
+        const juce::Range<int> columns = ColumnsOf(first, last);
+        mPaintCache.InvalidateColumns(columns.getStart(), columns.getEnd());
+    }
+    mShownFirst = i1;
+    mShownLast = i2;
+    mShownPreview = preview;
+    TracePaths(0, mPointCount - 1, mCurvePath, mFillPath, mPreviewPath);
+}
+
+void CurveEditor::TracePaths(int first, int last, juce::Path& curve, juce::Path& fill, juce::Path& preview) const
+{
+    curve.clear();
+    fill.clear();
+    preview.clear();
+    if (mPointCount <= 0 || mShownRows.size() != static_cast<std::size_t>(mPointCount))
+        return;
     const float xStep = static_cast<float>(getWidth()) / static_cast<float>(mPointCount);
     const auto half = static_cast<float>(getHeight() / 2);
-    const auto row = [this](const std::vector<float>& v, int k) {
-        return static_cast<float>(RowOf(v[static_cast<std::size_t>(Quantised(k))]));
+    const auto x = [xStep](int k) { return static_cast<float>(k) * xStep; };
+    const auto y = [this](int k) { return mShownRows[static_cast<std::size_t>(k)]; };
+    const auto add = [](juce::Path& path, bool& open, float px, float py) {
+        if (open)
+            path.lineTo(px, py);
+        else
+            path.startNewSubPath(px, py);
+        open = true;
     };
-    float u = row(mValues, 0);
-    mCurvePath.startNewSubPath(0.0f, u);
-    mFillPath.startNewSubPath(0.0f, half);
-    for (int k = 0; k <= i1 && k < mPointCount; ++k)
+    const int from = std::max(0, first);
+    const int to = std::min(mPointCount - 1, last);
+    const int i1 = mShownFirst;
+    const int i2 = mShownLast;
+    // The line up to the press point (over the whole, from its first point twice).
+    bool open = from == 0;
+    if (open)
+        curve.startNewSubPath(0.0f, y(0));
+    fill.startNewSubPath(x(from), half);
+    for (int k = from; k <= std::min(i1, to); ++k)
     {
-        u = row(mValues, k);
-        mCurvePath.lineTo(static_cast<float>(k) * xStep, u);
-        mFillPath.lineTo(static_cast<float>(k) * xStep, u);
+        add(curve, open, x(k), y(k));
+        fill.lineTo(x(k), y(k));
     }
-    mPreviewPath.startNewSubPath(static_cast<float>(i1) * xStep, u);
-    if ((mEditPending || mTool == kCurvature) && i1 < i2)
-        for (int k = i1 + 1; k <= i2 && k < mPointCount; ++k)
+    // The preview from the press point.
+    bool previewOpen = false;
+    if (i1 >= from && i1 <= to)
+        add(preview, previewOpen, x(i1), y(i1));
+    if (mShownPreview)
+        for (int k = std::max(from, i1 + 1); k <= std::min(i2, to); ++k)
         {
-            u = row(mWorkingCurve, k);
-            mPreviewPath.lineTo(static_cast<float>(k) * xStep, u);
-            mFillPath.lineTo(static_cast<float>(k) * xStep, u);
+            add(preview, previewOpen, x(k), y(k));
+            fill.lineTo(x(k), y(k));
         }
-    mCurvePath.startNewSubPath(static_cast<float>(i2) * xStep, u);
-    for (int k = i2 + 1; k < mPointCount; ++k)
+    // The line on from the release point, at the height the preview or the line left off.
+    open = false;
+    if (i2 >= from && i2 <= to)
+        add(curve, open, x(i2), mShownPreview ? y(i2) : y(i1));
+    for (int k = std::max(from, i2 + 1); k <= to; ++k)
     {
-        const float y = row(mValues, k);
-        mCurvePath.lineTo(static_cast<float>(k) * xStep, y);
-        mFillPath.lineTo(static_cast<float>(k) * xStep, y);
+        add(curve, open, x(k), y(k));
+        fill.lineTo(x(k), y(k));
     }
-    mFillPath.lineTo(static_cast<float>(getWidth()), half);
+    fill.lineTo(to == mPointCount - 1 ? static_cast<float>(getWidth()) : x(to), half);
+}
+
+float CurveEditor::Reach() const
+{
+    const float scale =
+        mInitialHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight) : 1.0f;
+    // The glow's widest stroke is as wide as its thickness; a mitred corner
+    // of the line (6 wide when disabled) stays within 3.5 widths of its point;
+    // and a pixel more for the shading of the pixel an edge ends in.
+    const float glow = mGlowSize > 0.0f ? 0.5f * mGlowSize * 50.0f * scale : 0.0f;
+    return std::max(glow, 3.5f * 6.0f * scale) + 1.0f;
+}
+
+juce::Range<int> CurveEditor::ColumnsOf(int first, int last) const
+{
+    // A point's corner and the edges to its neighbours' corners: two points either side.
+    const float xStep = static_cast<float>(getWidth()) / static_cast<float>(std::max(1, mPointCount));
+    const float reach = Reach();
+    const int left = static_cast<int>(std::floor(static_cast<float>(first - 2) * xStep - reach));
+    const int right = static_cast<int>(std::ceil(static_cast<float>(last + 2) * xStep + reach)) + 1;
+    return {std::clamp(left, 0, getWidth()), std::clamp(right, 0, getWidth())};
+}
+
+void CurveEditor::RefreshRemanence()
+{
+    if (mRemanenceParamId < 0)
+    {
+        UpdateRemanence();
+        return;
+    }
+    const juce::Path dots = mDotsPath;
+    const std::vector<juce::Path> trails = mTrailPaths;
+    UpdateRemanence();
+    if (dots != mDotsPath || trails != mTrailPaths)
+        mPaintCache.Invalidate();
 }
 
 void CurveEditor::PushUndoState()
@@ -174,7 +275,6 @@ void CurveEditor::ApplyState(const std::vector<float>& state)
     // The update this write may cause finds the state already recorded.
     Commit(true, true);
     BuildEditPaths();
-    mPaintCache.Invalidate();
     repaint();
 }
 
@@ -330,8 +430,7 @@ void CurveEditor::mouseDrag(const juce::MouseEvent& event)
     mWorkingCurve.resize(static_cast<std::size_t>(mPointCount), 0.0f);
     ApplyShape(current, IndexOf(mX1), IndexOf(mX2));
     BuildEditPaths();
-    UpdateRemanence();
-    mPaintCache.Invalidate();
+    RefreshRemanence();
     repaint();
 }
 
@@ -361,7 +460,6 @@ void CurveEditor::mouseUp(const juce::MouseEvent& event)
         mDrawing = false;
         PushUndoState();
         BuildEditPaths();
-        mPaintCache.Invalidate();
         repaint();
     }
     mDrawing = false;
@@ -376,7 +474,18 @@ void CurveEditor::PaintBackground(juce::Graphics& g)
     // Nothing is drawn before the reference height is known.
     if (mInitialHeight <= 0)
         return;
-    mPaintCache.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawCurve(picture); });
+    mPaintCache.Paint(
+        g, getWidth(), getHeight(),
+        [this](juce::Graphics& picture) { DrawCurve(picture, mCurvePath, mFillPath, mPreviewPath); },
+        [this](juce::Graphics& picture, juce::Range<int> columns) {
+            // The points whose lines reach the columns, with the neighbours their corners are made from.
+            const float xStep = static_cast<float>(getWidth()) / static_cast<float>(mPointCount);
+            const float reach = Reach() + 2.0f * xStep;
+            TracePaths(static_cast<int>(std::floor((static_cast<float>(columns.getStart()) - reach) / xStep)),
+                       static_cast<int>(std::ceil((static_cast<float>(columns.getEnd()) + reach) / xStep)), mPartCurve,
+                       mPartFill, mPartPreview);
+            DrawCurve(picture, mPartCurve, mPartFill, mPartPreview);
+        });
 }
 
 void CurveEditor::enablementChanged()
@@ -385,7 +494,8 @@ void CurveEditor::enablementChanged()
     mPaintCache.Invalidate();
 }
 
-void CurveEditor::DrawCurve(juce::Graphics& g)
+void CurveEditor::DrawCurve(juce::Graphics& g, const juce::Path& curve, const juce::Path& fill,
+                            const juce::Path& preview)
 {
     const float scale = static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight);
     bool enabled = true;
@@ -395,9 +505,9 @@ void CurveEditor::DrawCurve(juce::Graphics& g)
     if (!enabled)
     {
         g.setColour(mColour.withAlpha(static_cast<juce::uint8>(0x0D)));
-        g.strokePath(mCurvePath,
+        g.strokePath(curve,
                      juce::PathStrokeType(6.0f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        g.fillPath(mFillPath);
+        g.fillPath(fill);
         return;
     }
     // The look-and-feel's glow of the glow size's width under the line itself.
@@ -407,12 +517,12 @@ void CurveEditor::DrawCurve(juce::Graphics& g)
         g.setColour(colour);
         g.strokePath(path, stroke);
     };
-    glow(mCurvePath, mColour);
+    glow(curve, mColour);
     const float alpha = 0.3f * mAlphaValue;
     g.setColour(mColour.withAlpha(static_cast<juce::uint8>(
         alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : static_cast<int>(std::nearbyint(mAlphaValue * 76.5f))))));
-    g.fillPath(mFillPath);
-    glow(mPreviewPath, mEditColour);
+    g.fillPath(fill);
+    glow(preview, mEditColour);
     g.setColour(mBrightColour);
     g.fillPath(mDotsPath);
     glow(mDotsPath, mBrightColour);

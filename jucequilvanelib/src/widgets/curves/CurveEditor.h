@@ -59,11 +59,15 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
+    /** Rebuilds the curve's paths and invalidates the columns of the picture
+        whose drawing they change. */
     void BuildEditPaths();
     /** Records the curve now in the parameter (nothing when it is the last state). */
     void PushUndoState();
     void Undo();
     void Redo();
+    /** The columns of the curve's picture the next paint draws again. */
+    juce::Range<int> GetColumnsToRedraw() const { return mPaintCache.GetColumnsToDraw(getWidth()); }
     std::size_t GetUndoCount() const { return mUndoStates.size(); }
     std::size_t GetRedoCount() const { return mRedoStates.size(); }
 
@@ -72,8 +76,18 @@ public:
     bool mDrawingEnabled = true;
 
 private:
-    /** The curve, its fill, the preview, the dots and the trails. */
-    void DrawCurve(juce::Graphics& g);
+    /** The curve, its fill and the preview in those paths, then the dots and the trails. */
+    void DrawCurve(juce::Graphics& g, const juce::Path& curve, const juce::Path& fill, const juce::Path& preview);
+    /** The curve, its fill and the preview over the points first..last into
+        the paths; over all of them they are the whole drawing. A part's paths
+        start and end on its first and last points. */
+    void TracePaths(int first, int last, juce::Path& curve, juce::Path& fill, juce::Path& preview) const;
+    /** The widest a line drawn from the paths reaches beside them, in pixels. */
+    float Reach() const;
+    /** The columns where the drawing of the points first..last can change. */
+    juce::Range<int> ColumnsOf(int first, int last) const;
+    /** Rebuilds the dots and trails; a change of them draws the picture again. */
+    void RefreshRemanence();
     PaintCache mPaintCache;
     juce::Point<float> Normalised(const juce::MouseEvent& event) const;
     /** The values shown and edited: the copy during a gesture, else the parameter's. */
@@ -91,6 +105,16 @@ private:
     std::vector<float> mWorkingCurve;
     juce::Path mPreviewPath;
     juce::Path mFillPath;
+    /** The row shown at each point, with the press and release points and
+        whether the preview is shown, as the paths were last built. */
+    std::vector<float> mShownRows;
+    int mShownFirst = 0;
+    int mShownLast = 0;
+    bool mShownPreview = false;
+    /** The paths of the columns drawn again. */
+    juce::Path mPartCurve;
+    juce::Path mPartFill;
+    juce::Path mPartPreview;
     juce::Point<float> mPressPoint;
     juce::Point<float> mPreviousPoint;
     juce::Point<float> mReleasePoint;
