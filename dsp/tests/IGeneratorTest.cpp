@@ -451,7 +451,8 @@ TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
     // a one-cycle clock through its cycle and the hold after it. A playing
     // transport also jumps back, stops, starts, jumps on and stops again, and the
     // clocks are then synced, so that the beats they kept are read (in the
-    // transport mode a stop goes on from the last beat played).
+    // transport mode a stop goes on from the last beat played). A restart
+    // asked for between blocks, with no parameter changed, takes the full pass.
     struct Case
     {
         const char* name;
@@ -504,6 +505,10 @@ TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
             if (block == 300 || block == 301)
                 for (SkippingProbe* probe : {&quiet, &full})
                     probe->SetParameter(IGenerator::kGateIn, block == 300 ? 1.0f : 0.0f);
+            // A restart asked for between blocks, with no parameter changed.
+            if (block == 350)
+                for (SkippingProbe* probe : {&quiet, &full})
+                    probe->Restart();
             if (c.playing)
                 for (auto* driver : {&quietDriver, &fullDriver})
                 {

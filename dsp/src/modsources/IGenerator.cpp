@@ -149,6 +149,7 @@ void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mCycleZeroTo = 0;
     mCycleIndex = base != nullptr ? base + 3 * quarter : nullptr;
     mRowsWritten = false;
+    mQuietState = false;
     mPrepared = true;
 }
 
@@ -168,6 +169,7 @@ void IGenerator::Restart()
         std::fill(mCycleIndex, mCycleIndex + mMaxFrames, 0.0f);
     }
     mRowsWritten = false;
+    mQuietState = false;
     mCycleCounter = -1.0f;
     mBeatClock = 0.0;
     mReferenceBeat = 0.0;
@@ -195,6 +197,7 @@ float IGenerator::SyncedDuration(float index) const
 
 void IGenerator::UpdateRate()
 {
+    mQuietState = false;
     mControlRateValue = mSynced ? SyncedDuration(params[kRateSynced].GetValue()) : params[kRateUnSynced].GetValue();
 }
 
@@ -207,6 +210,7 @@ bool IGenerator::ControlPass(const ProcessContext& context)
     }
     if (!anyChanged)
         return true;
+    mQuietState = false;
 
     if (changed[kMode])
     {
@@ -482,6 +486,15 @@ bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
     return true;
 }
 
+bool IGenerator::QuietStateHolds()
+{
+    if (mRate == nullptr || mResyncPending || mSynced || mSwingOn || params[kKbTracking].GetNormalized() > 0.5f)
+        return false;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &mControlRateValue, sizeof bits);
+    return mRateHeld == bits;
+}
+
 inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
@@ -490,9 +503,8 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     // full pass.
     const bool playing = context.playing != 0;
     const float position = context.songPosition;
-    if (resetPending || anyChanged || frames == 0 || mRate == nullptr || mResyncPending || mSynced || mSwingOn ||
-        playing != mLastPlaying || (playing ? !(position >= mLastSongPosition) : position != mLastSongPosition) ||
-        context.tempo != mTempo || params[kKbTracking].GetNormalized() > 0.5f)
+    if (!mQuietState || resetPending || anyChanged || frames == 0 || playing != mLastPlaying ||
+        (playing ? !(position >= mLastSongPosition) : position != mLastSongPosition) || context.tempo != mTempo)
         return false;
     const std::uint32_t points = mControlRate ? 1 : frames;
     if (mCycleZeroFrom > points || mCycleZeroTo < frames)
@@ -501,9 +513,7 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     if ((rateModulationMode == kPerBlock || rateModulationMode == kPerPoint) &&
         context.IsInputLive(rateModulationInput))
         return false;
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &mControlRateValue, sizeof bits);
-    if (mRateHeldCount < frames || mRateHeld != bits)
+    if (mRateHeldCount < frames)
         return false;
     const bool skip = mOutputsUnread && points > 1 && CanSkipPoints() && AdvancesByArithmetic(frames);
     if (points > 1 && !skip)
@@ -542,7 +552,10 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     {
         mBeatClock = beatNow;
     }
-    Generate(context.WithFrames(1));
+    // The one-point context, copied whole rather than field by field.
+    ProcessContext point = context;
+    point.frameCount = 1;
+    Generate(point);
     ++mQuietBlocks;
     return true;
 }
@@ -647,11 +660,13 @@ bool IGenerator::AudioPass(const ProcessContext& context)
             mCycleStart[0] = 1.0f;
         mBeatClock = beatNow + (points - 1) * mBeatsPerSample;
         Generate(context.WithFrames(1));
+        mQuietState = QuietStateHolds();
         return true;
     }
     mBeatClock = beat;
 
     Generate(context.WithFrames(points));
+    mQuietState = QuietStateHolds();
     return true;
 }
 } // namespace Quilvane::dsp

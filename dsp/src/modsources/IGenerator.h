@@ -195,6 +195,10 @@ private:
         block with the full pass's own arithmetic and answers true, or does
         nothing and answers false. */
     bool RunQuietBlock(const ProcessContext& context);
+    /** Whether the clock's own state lets a block take the quiet form: rows
+        prepared, no resynchronisation waiting, a free clock without keyboard
+        tracking or swing, whose rate rows hold the rate in use. */
+    bool QuietStateHolds();
 
     double mBeatClock = 0.0;
     double mSyncedPhase = 0.0;
@@ -247,6 +251,10 @@ private:
         they were last zeroed. */
     bool mRowsWritten = false;
     bool mOutputsUnread = false;
+    /** QuietStateHolds() as the last full pass left it; cleared by whatever
+        may change that state in between (a parameter pass with changes, a
+        restart, a prepare, a new rate). */
+    bool mQuietState = false;
     std::uint64_t mQuietBlocks = 0;
 };
 } // namespace Quilvane::dsp
