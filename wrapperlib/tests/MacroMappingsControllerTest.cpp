@@ -1,7 +1,8 @@
 // The macro mappings of a controller: the default rows a fresh instance gets
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
-// the processing side reading while the message thread re-maps, and a preset
+// the rows' curves on both sides and through the state, the processing side
+// reading while the message thread re-maps, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
 // selector's choice by name maps its row as one step of the edit history; the
@@ -265,6 +266,19 @@ TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndA
             [&] { mController->Face().SetParamData(11, source, ParamValue(c.macro)); });
         EXPECT_FLOAT_EQ(value(Id("Cutoff")), c.cutoff) << c.macro;
         EXPECT_FLOAT_EQ(value(Id("Switch")), c.sw) << c.macro;
+    }
+
+    // The host's state keeps the curves: a fresh instance gives the same values.
+    const controllertest::ModelController fresh("Macro Host");
+    Restore(fresh, SaveState(*mController));
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        fresh.ProcessData().CollectMappedValues(0, source, c.macro, pairs);
+        ASSERT_EQ(pairs.size(), 3u) << c.macro;
+        EXPECT_FLOAT_EQ(pairs[1].second, c.cutoff) << c.macro;
+        EXPECT_FLOAT_EQ(pairs[2].second, c.sw) << c.macro;
     }
 
     // Mapped afresh, the row's curve is straight again.
