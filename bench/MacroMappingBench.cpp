@@ -1,6 +1,7 @@
 // Cost of the processing side's evaluation of the macro mappings: four macros
 // of 32 rows each, every macro moved once per iteration, each move giving its
-// destinations' values (one destination in four shared by two macros).
+// destinations' values (one destination in four shared by two macros) through
+// each row's curve.
 
 #include "Macros/ParamMappingMgr.h"
 
@@ -25,7 +26,11 @@ void BM_FourMacrosOfThirtyTwoRows(benchmark::State& state)
         for (std::uint32_t r = 0; r < kRows; ++r)
         {
             const std::uint32_t destination = r % 4 == 0 ? 100 + r : 1000 + m * kRows + r;
-            rows.push_back({6538 + m, destination, 0.1f, 0.5f});
+            // Each row with a new row's curve: one segment from (0, 0) to (1, 1).
+            MappingCurve curve;
+            curve.mActive = 1;
+            curve.mX[1] = curve.mY[1] = 1.0f;
+            rows.push_back({6538 + m, destination, 0.1f, 0.5f, curve});
         }
     mappings.PublishRows(rows);
     std::vector<std::pair<std::uint32_t, float>> out;

@@ -397,6 +397,32 @@ def macro_internal_params():
                     ([("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1)] if shown else [])))
     return out
 
+# Each row's curve: what the macro's position becomes before the row's amount
+# scales it. A step count (its item is the number of active segments) and the
+# points' x and y, in that order; a new row's curve is the one segment from
+# (0, 0) to (1, 1). Listed after every other internal parameter, so that none
+# of those moves.
+MACRO_CURVE_POINTS = 8
+
+
+def macro_curve_params():
+    out = []
+    for n in range(1, MACRO_COUNT + 1):
+        macro = "__Macro%d" % n
+        for k in range(1, MACRO_ROWS + 1):
+            row = "Macro%d_Mapped%d_Curve" % (n, k)
+            common = [("transmittedtoprocessor", 0), ("is_mapping_amount_env_param", 1), ("mappable_param", macro),
+                      ("mapping_index", k - 1)]
+            out.append('    <param%s>' % attributes([("name", row + "Steps"), ("default_item", 1)] + common))
+            out += ['      <item text="%d"/>' % i for i in range(MACRO_CURVE_POINTS)]
+            out.append("    </param>")
+            for axis in ("X", "Y"):
+                out += ['    <param%s/>' % attributes([("name", "%s%s%d" % (row, axis, i + 1)),
+                                                       ("defaultvalnorm", 0 if i == 0 else 1)] + common)
+                        for i in range(MACRO_CURVE_POINTS)]
+    return out
+
+
 # The macro assignment the editor drives: the mode (the add-destination button
 # on, the next control clicked becomes a destination), the macro it fills and the
 # destination shown as its target (a parameter id, -1 for none). The editor's
@@ -1557,6 +1583,7 @@ def generate(parameters, positions):
             [("default_item", 0)])]
         out += ['      <item text="%s"/>' % text for text in ("Off", "On")]
         out += ["    </param>"]
+    out += macro_curve_params()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

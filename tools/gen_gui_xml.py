@@ -2581,14 +2581,19 @@ def read_display_name(name):
     return unescape(match.group(1))
 
 
+def read_items(name):
+    """The step texts the contents give a parameter of any list."""
+    text = open(CONTENTS, encoding="utf-8").read()
+    match = re.search(r'<param name="%s"[^>]*>(.*?)</param>' % re.escape(name), text, re.S)
+    if not match:
+        raise SystemExit("the contents have no " + name)
+    return [unescape(t) for t in re.findall(r'<item text="([^"]*)"', match.group(1))]
+
+
 def read_size_param():
     """The contents' editor-size parameter, whose steps must be the
     resolutions' names in their order."""
-    text = open(CONTENTS, encoding="utf-8").read()
-    match = re.search(r'<param name="%s"[^>]*>(.*?)</param>' % re.escape(SIZE_PARAM), text, re.S)
-    if not match:
-        raise SystemExit("the contents have no " + SIZE_PARAM)
-    steps = [unescape(t) for t in re.findall(r'<item text="([^"]*)"', match.group(1))]
+    steps = read_items(SIZE_PARAM)
     if steps != [name for name, _, _, _ in RESOLUTIONS]:
         raise SystemExit("%s steps %s are not the resolutions" % (SIZE_PARAM, steps))
     return SIZE_PARAM
@@ -3013,9 +3018,11 @@ def envelope_params(module, points, loop):
 
 
 def envelope_editor(w, depth, tag, title, x, y, width, height, pairs, extra):
-    """The editor element; every parameter it binds counts as controlled."""
+    """The editor element; every parameter it binds counts as controlled. An
+    attribute of `extra` replaces the look's own."""
+    look = [(key, value) for key, value in ENVELOPE_LOOK if key not in dict(extra)]
     w.add(depth, "<%s%s>" % (tag, attrs([("title", w.unique(title)), ("x", x), ("y", y), ("w", width),
-                                          ("h", height)] + ENVELOPE_LOOK + extra)))
+                                          ("h", height)] + look + extra)))
     for name, text in pairs:
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", name), ("title", text)]))
         w.bound.add(name)
@@ -3470,6 +3477,10 @@ MACRO_PANEL_NAME_W = 300
 MACRO_PANEL_VALUE_W = 30
 # Between the range-start knob's value text and the range-end knob.
 MACRO_PANEL_RANGE_GAP = 10
+MACRO_PANEL_CURVE_MIN_W = 80
+# The curve's points at this scale are 9 pixels wide, which leaves most of the
+# slot's height to the curve.
+MACRO_PANEL_CURVE_SCALE = 0.15
 
 
 # Beside each row's name its destination chooser ("Pick"): a popup of the
@@ -3518,9 +3529,9 @@ def destination_pages(w, depth, macros, rows_per_column):
 
 
 def macro_panel_row(w, depth, macros, n, column_w):
-    """Row n's group in its slot: the destination's name, and per end of the
-    range its knob and its value text (hidden until the row has a
-    destination)."""
+    """Row n's group in its slot: the destination's name, per end of the range
+    its knob and its value text, and the row's curve (hidden until the row has
+    a destination)."""
     row = "Macro Row %d" % n
     w.names.add(row)
     w.add(depth, "<smartcomponent%s>" % attrs([("title", row), ("x", 0), ("y", 0), ("w", column_w),
@@ -3556,6 +3567,23 @@ def macro_panel_row(w, depth, macros, n, column_w):
             ("w", MACRO_PANEL_VALUE_W), ("h", VALUE_H), ("param", param), ("unit", "true"), ("text-font", FONT),
             ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"]), ("visible", "false")]))
         w.bound.add(param)
+    # The curve after the knobs, to the slot's right edge: its points' x and y in
+    # pairs, then its step count (the number of segments in use).
+    curve = "%s_Mapped%d_Curve" % (macros[0]["name"].lstrip("_"), n)
+    points = len(read_items(curve + "Steps"))
+    cx = left + 2 * step - MACRO_PANEL_RANGE_GAP + GRID
+    if column_w - 4 - cx < MACRO_PANEL_CURVE_MIN_W:
+        raise SystemExit("the macro panel's row has no room for its curve")
+    pairs = []
+    for k in range(1, points + 1):
+        pairs += [("%sX%d" % (curve, k), None), ("%sY%d" % (curve, k), None)]
+    pairs.append((curve + "Steps", "EnvelopLastActivePointIndex"))
+    envelope_editor(w, d, "multisegment", "Macro Envelope %d Editor" % n, cx, 2, column_w - 4 - cx,
+                    MACRO_PANEL_CARD_H - 4, pairs,
+                    [("max-points", points), ("has-tension", "false"), ("widgets-scale", MACRO_PANEL_CURVE_SCALE),
+                     ("visible", "false"),
+                     ("tooltip", "The row's curve: what the macro's position becomes")])
+    w.names.add("Macro Envelope %d Editor" % n)
     w.add(depth, "</smartcomponent>")
 
 

@@ -15,6 +15,7 @@
 
 #include "OrvellaEditorRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,46 @@ std::vector<std::int32_t> RowDestinations(const std::string& stateFile, int macr
         rows.push_back(destination);
     }
     return rows;
+}
+
+/** The editor of a row's curve keeps half a point's side free above and below it. */
+constexpr int kCurveHalfPoint = 4;
+constexpr int kCurvePointSide = 9;
+
+/** The level (0 at the bottom, 1 at the top) at which the curve drawn in an editor's box
+    shows at tenths 2 to 8 of its width, -1 where that column shows no curve colour. */
+std::vector<double> CurveLevels(const Png& png, const Rect& box)
+{
+    std::vector<double> levels;
+    for (int k = 2; k <= 8; ++k)
+    {
+        const int x = box.x + box.w * k / 10;
+        double sum = 0.0;
+        int count = 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+        {
+            const uint32_t p = png.At(x, y);
+            if (((p >> 16) & 0xFF) > 0x60 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) > 0xB0)
+                sum += y, ++count;
+        }
+        levels.push_back(count == 0 ? -1.0 : 1.0 - (sum / count - box.y - kCurveHalfPoint) / (box.h - kCurvePointSide));
+    }
+    return levels;
+}
+
+/** The curve an editor of that title shows runs straight from level `from` (left) to `to`
+    (right); -1 for both: it shows none. */
+void ExpectCurveLevels(const Png& png, const std::string& editor, double from, double to)
+{
+    SCOPED_TRACE(editor);
+    const InstalledGui::Element* box = Gui().ByTitle(editor);
+    ASSERT_NE(box, nullptr);
+    const std::vector<double> levels = CurveLevels(png, box->rect);
+    for (int k = 2; k <= 8; ++k)
+    {
+        const double expected = from < 0.0 ? -1.0 : from + (to - from) * k / 10.0;
+        EXPECT_NEAR(levels[std::size_t(k - 2)], expected, 0.12) << "at tenth " << k;
+    }
 }
 
 /** The option that clicks the element of that title. */
@@ -427,6 +468,33 @@ TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversThePageAreaOfEveryPageWholeAnd
     const Rect& empty = Gui().ByTitle("Macro Slot 4 Back Frame")->rect;
     EXPECT_TRUE(Near(open.At(empty.x + empty.w - 8, empty.CentreY()), kSlotCard, 4))
         << std::hex << open.At(empty.x + empty.w - 8, empty.CentreY());
+
+    // The first row's curve, a default row's straight one, rises from the editor's lower
+    // left to its upper right; the empty slot shows no curve.
+    ExpectCurveLevels(open, "Macro Envelope 1 Editor", 0.0, 1.0);
+    ExpectCurveLevels(open, "Macro Envelope 4 Editor", -1.0, -1.0);
+}
+
+TEST_F(OrvellaEditorMacroStrip, ARowsCurveDrawnInThePanelIsItsMacrosOwnAndShowsAgainWithIt)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // The second macro's first row: its curve's end point dragged to the bottom.
+    const Rect& curve = Gui().ByTitle("Macro Envelope 1 Editor")->rect;
+    const int endX = curve.x + curve.w - 2;
+    const std::string run = "orvella-macro-panel-curve";
+    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1 --drag " +
+                                std::to_string(endX) + "," + std::to_string(curve.y + kCurveHalfPoint) + "," +
+                                std::to_string(endX) + "," + std::to_string(curve.y + curve.h + 20) + " --wait 0.5" +
+                                CaptureHere(run, "bent") + ClickOn(Gui(), "Macro 1 Name") + " --wait 1" +
+                                CaptureHere(run, "first") + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" +
+                                CaptureHere(run, "again");
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // Bent, the curve lies flat along the bottom, from (0, 0) to (1, 0); the first macro's
+    // row keeps its own straight curve; the second macro's shows bent again.
+    ExpectCurveLevels(Captured(run, "bent"), "Macro Envelope 1 Editor", 0.0, 0.0);
+    ExpectCurveLevels(Captured(run, "first"), "Macro Envelope 1 Editor", 0.0, 1.0);
+    ExpectCurveLevels(Captured(run, "again"), "Macro Envelope 1 Editor", 0.0, 0.0);
 }
 
 TEST_F(OrvellaEditorMacroStrip, ThePanelsCloseButtonIsUnlitAtEveryOpeningAndClosesItEachTime)

@@ -341,7 +341,7 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
 }
 
 /** The parameters of a source's rows: per row its selector and its five settings. */
-inline std::string MappingRows(const std::string& source, const std::string& family, int count)
+inline std::string MappingRows(const std::string& source, const std::string& family, int count, int curvePoints = 0)
 {
     const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
                               {"Base", "is_mapping_basevalue_param"},
@@ -357,6 +357,19 @@ inline std::string MappingRows(const std::string& source, const std::string& fam
         for (const auto& role : roles)
             rows += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
                     "=\"1\" mappable_param=\"" + source + "\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
+        // The row's curve: its step count (one item per point), then the points' x and y.
+        if (curvePoints < 2)
+            continue;
+        const std::string curve = " transmittedtoprocessor=\"0\" is_mapping_amount_env_param=\"1\" mappable_param=\"" +
+                                  source + "\" mapping_index=\"" + std::to_string(k - 1) + "\"";
+        rows += "<param name=\"" + row + "_CurveSteps\" default_item=\"1\"" + curve + ">";
+        for (int i = 0; i < curvePoints; ++i)
+            rows += "<item text=\"" + std::to_string(i) + "\"/>";
+        rows += "</param>\n";
+        for (const char* axis : {"X", "Y"})
+            for (int i = 1; i <= curvePoints; ++i)
+                rows += "<param name=\"" + row + "_Curve" + axis + std::to_string(i) + "\" defaultvalnorm=\"" +
+                        (i == 1 ? "0" : "1") + "\"" + curve + "/>\n";
     }
     return rows;
 }

@@ -1,7 +1,8 @@
 // The macro mappings of a controller: the default rows a fresh instance gets
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
-// the processing side reading while the message thread re-maps, and a preset
+// the rows' curves on both sides and through the state, the processing side
+// reading while the message thread re-maps, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
 // selector's choice by name maps its row as one step of the edit history; the
@@ -59,6 +60,7 @@ using namespace Steinberg;
 namespace MacroMappingsControllerTest
 {
 constexpr int kRows = 4;
+constexpr int kCurvePoints = 4;
 
 std::string MacroContents()
 {
@@ -72,7 +74,7 @@ std::string MacroContents()
                            "transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n";
-    return internal + controllertest::MappingRows("__Macro1", "Macro1_Mapped", kRows) +
+    return internal + controllertest::MappingRows("__Macro1", "Macro1_Mapped", kRows, kCurvePoints) +
            controllertest::MappingRows("__Knob1", "Knob1_Mapped", 1) +
            controllertest::MappingRows("__Slot1", "Slot1_Mapped", 1) +
            controllertest::MappingRows("__Slot2", "Slot2_Mapped", 1);
@@ -85,7 +87,8 @@ void Install(const std::string& name)
         "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
         "<param name=\"Colour\" defaultvalnorm=\"0\"/>\n<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
         "<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n<param name=\"Drive\" defaultvalnorm=\"0\"/>\n"
-        "<param name=\"Width\" defaultvalnorm=\"0\"/>\n",
+        "<param name=\"Width\" defaultvalnorm=\"0\"/>\n"
+        "<param name=\"Switch\" default_item=\"0\"><item text=\"Off\"/><item text=\"On\"/></param>\n",
         MacroContents(), "", "",
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
         "mapping_param=\"Macro1_Mapped\"/>\n"
@@ -208,6 +211,88 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
+}
+
+TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndARowMappedAfreshIsStraight)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MappingRow& cutoff = macro.mRows[1];
+    ASSERT_EQ(cutoff.mCurveX.size(), std::size_t(kCurvePoints));
+    ASSERT_EQ(cutoff.mCurveY.size(), std::size_t(kCurvePoints));
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    // A default row's curve is the one segment from (0, 0) to (1, 1).
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveSteps), 1.0f / kCurvePoints);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveX[0]), 0.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[0]), 0.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveX[1]), 1.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[1]), 1.0f);
+
+    // The editor draws two segments on the cutoff's row, (0, 0) to (0.5, 1) to (1, 1), and
+    // maps a two-state switch on row 3 with the same curve.
+    const auto drawCurve = [&](const MappingRow& row) {
+        const float points[][2] = {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}};
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            mController->Face().SetParamData(11, row.mCurveX[k], ParamValue(points[k][0]));
+            mController->Face().SetParamData(11, row.mCurveY[k], ParamValue(points[k][1]));
+        }
+        mController->Face().SetParamData(11, row.mCurveSteps, ParamValue(2.0f / kCurvePoints));
+    };
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Switch")), 2);
+        drawCurve(cutoff);
+        drawCurve(macro.mRows[2]);
+    });
+    // The cutoff's row spans 0.5 to 0.75; the switch's 0 to 1. The switch holds each
+    // segment's left value.
+    const struct
+    {
+        float macro, cutoff, sw;
+    } cases[] = {
+        {0.0f, 0.5f, 0.0f}, {0.25f, 0.625f, 0.0f}, {0.5f, 0.75f, 1.0f}, {0.75f, 0.75f, 1.0f}, {1.0f, 0.75f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mController->ProcessData().CollectMappedValues(0, source, c.macro, pairs);
+        ASSERT_EQ(pairs.size(), 3u) << c.macro;
+        EXPECT_EQ(pairs[1].first, Id("Cutoff"));
+        EXPECT_FLOAT_EQ(pairs[1].second, c.cutoff) << c.macro;
+        EXPECT_EQ(pairs[2].first, Id("Switch"));
+        EXPECT_FLOAT_EQ(pairs[2].second, c.sw) << c.macro;
+        // The message thread's move gives the destinations the same values.
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->Face().SetParamData(11, source, ParamValue(c.macro)); });
+        EXPECT_FLOAT_EQ(value(Id("Cutoff")), c.cutoff) << c.macro;
+        EXPECT_FLOAT_EQ(value(Id("Switch")), c.sw) << c.macro;
+    }
+
+    // The host's state keeps the curves: a fresh instance gives the same values.
+    const controllertest::ModelController fresh("Macro Host");
+    Restore(fresh, SaveState(*mController));
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        fresh.ProcessData().CollectMappedValues(0, source, c.macro, pairs);
+        ASSERT_EQ(pairs.size(), 3u) << c.macro;
+        EXPECT_FLOAT_EQ(pairs[1].second, c.cutoff) << c.macro;
+        EXPECT_FLOAT_EQ(pairs[2].second, c.sw) << c.macro;
+    }
+
+    // Mapped afresh, the row's curve is straight again.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 1); });
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveSteps), 1.0f / kCurvePoints);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveX[1]), 1.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[1]), 1.0f);
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->ProcessData().CollectMappedValues(0, source, 0.25f, pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[1].first, Id("Level"));
+    EXPECT_FLOAT_EQ(pairs[1].second, 0.25f + 0.75f * 0.25f);
 }
 
 TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheMessageThreadRemaps)

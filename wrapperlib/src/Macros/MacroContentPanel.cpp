@@ -9,6 +9,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "Utils/SShared.h"
 #include "widgets/buttons/common/ButtonBase.h"
+#include "widgets/envelopes/BasicMultiPointEnvelopEditor.h"
 #include "widgets/sliders/common/ISlider.h"
 #include "widgets/text/TextBoxControlled.h"
 
@@ -40,6 +41,31 @@ void BindRowKnob(ui::IViewControlled* knob, std::uint32_t paramId)
 {
     if (knob != nullptr && paramId != MappingRow::kNoParam && knob->GetParamIdFromIdx(0) != paramId)
         knob->SetParamId(0, paramId, true);
+}
+/** Binds a row's curve editor to the row's points (x and y in pairs) and step count, then
+    shows them; an editor with fewer entries takes the points it has room for. */
+void BindRowCurve(JuceQuilvaneLib::BasicMultiPointEnvelopEditor* editor, const MappingRow& row)
+{
+    if (editor == nullptr || row.mCurveSteps == MappingRow::kNoParam)
+        return;
+    const std::size_t entries = editor->GetParamCount();
+    if (entries == 0)
+        return;
+    const std::size_t points = std::min({row.mCurveX.size(), row.mCurveY.size(), (entries - 1) / 2});
+    bool changed = editor->GetParamIdFromIdx(2 * points) != row.mCurveSteps;
+    for (std::size_t i = 0; i < points; ++i)
+        changed = changed || editor->GetParamIdFromIdx(2 * i) != row.mCurveX[i] ||
+                  editor->GetParamIdFromIdx(2 * i + 1) != row.mCurveY[i];
+    if (!changed)
+        return;
+    editor->SetParamId(2 * points, row.mCurveSteps, false);
+    for (std::size_t i = 0; i < points; ++i)
+    {
+        editor->SetParamId(2 * i, row.mCurveX[i], false);
+        editor->SetParamId(2 * i + 1, row.mCurveY[i], false);
+    }
+    editor->RebuildFromModel(false);
+    editor->repaint();
 }
 } // namespace macrocontentpanel
 using namespace macrocontentpanel;
@@ -112,6 +138,8 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
         mRows.back().mMinText = text("Macro Min " + n + " Knob Value");
         mRows.back().mMaxText = text("Macro Max " + n + " Knob Value");
         mRows.back().mFrame = FindChildQuietly("Macro Row " + n, true);
+        mRows.back().mCurve = dynamic_cast<JuceQuilvaneLib::BasicMultiPointEnvelopEditor*>(
+            FindChildQuietly("Macro Envelope " + n + " Editor", true));
     }
     const auto strip = shared.mComponents.find("macroPanel");
     if (strip == shared.mComponents.end() || strip->second == nullptr)
@@ -182,6 +210,7 @@ void MacroContentPanel::UpdateDestinationRows()
         BindRowKnob(row.mMaxSlider, mapping.mRangeEnd);
         BindRowKnob(row.mMinText, mapping.mRangeStart);
         BindRowKnob(row.mMaxText, mapping.mRangeEnd);
+        BindRowCurve(row.mCurve, mapping);
         const std::int32_t destination = mMappings.GetRowDestination(mapping);
         const std::string name = mMappings.GetParamDisplayName(destination);
         row.mButton->SetText(name);
@@ -191,6 +220,8 @@ void MacroContentPanel::UpdateDestinationRows()
         row.mButton->setVisible(shown);
         row.mMinSlider->setVisible(shown);
         row.mMaxSlider->setVisible(shown);
+        if (row.mCurve != nullptr)
+            row.mCurve->setVisible(shown);
         for (ui::IViewControlled* text : {row.mMinText, row.mMaxText})
             if (auto* component = dynamic_cast<juce::Component*>(text))
                 component->setVisible(shown);

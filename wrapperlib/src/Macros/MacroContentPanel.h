@@ -1,7 +1,8 @@
 #pragma once
 // The macro panel ("macro-content-panel"): the destinations of the edited macro
 // ("Macro Edited"), one row each with its button (the destination's name; its
-// toggle marks the row selected) and its range-start and range-end knobs. Rows
+// toggle marks the row selected), its range-start and range-end knobs and its
+// curve (what the macro's position becomes before the row's amount). Rows
 // are selected by click, Shift-click (a range) and Command-click; Delete,
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
 // selects them all. The panel also keeps the header strip's macro knobs and
@@ -25,6 +26,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class BasicMultiPointEnvelopEditor;
 class ButtonBase;
 class ISlider;
 class TextBoxControlled;
@@ -52,6 +54,9 @@ public:
         JuceQuilvaneLib::DeclarativeUI::IViewControlled* mMinText = nullptr;
         JuceQuilvaneLib::DeclarativeUI::IViewControlled* mMaxText = nullptr;
         juce::Component* mFrame = nullptr;
+        /** The row's curve ("Macro Envelope n Editor", when the GUI has one): its entries
+            are the points' x and y in pairs, then the step count. */
+        JuceQuilvaneLib::BasicMultiPointEnvelopEditor* mCurve = nullptr;
     };
     struct MacroControlSet
     {

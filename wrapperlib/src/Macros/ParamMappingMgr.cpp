@@ -45,6 +45,34 @@ constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
 constexpr const char* kMidiSelected = "CurrentParamIdSelectedForMidiCCAssignment";
 } // namespace parammappingmgr
 
+namespace
+{
+std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
+{
+    return set != nullptr && id != MappingRow::kNoParam ? set->GetDescriptor(SlotFreeParamId(id)).GetItemCount() : 0;
+}
+} // namespace
+
+float EvaluateMappingCurve(const MappingCurve& curve, float x)
+{
+    float c = x;
+    const std::uint32_t active = std::min<std::uint32_t>(curve.mActive, MappingCurve::kMaxPoints - 1);
+    // A later segment that holds x overrides an earlier one; x = 1 takes the end of a
+    // segment that ends there.
+    for (std::uint32_t k = 0; k < active; ++k)
+    {
+        const float x0 = curve.mX[k], x1 = curve.mX[k + 1];
+        const float y0 = curve.mY[k], y1 = curve.mY[k + 1];
+        if (x1 == x0)
+            continue;
+        if (x0 <= x && x < x1)
+            c = curve.mTwoState ? y0 : y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+        else if (x == 1.0f && x1 == 1.0f)
+            c = y1;
+    }
+    return c;
+}
+
 std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
 {
     auto snapshot = std::make_unique<MappingSnapshot>();
@@ -80,7 +108,7 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
             snapshot->mDestinations.back().mId = entry.mDestination;
         }
         MappingSnapshot::Destination& to = snapshot->mDestinations[found->second];
-        to.mRows[to.mRowCount++] = {source, entry.mFactor};
+        to.mRows[to.mRowCount++] = {source, entry.mFactor, entry.mCurve};
         from.mLinks[from.mLinkCount++] = {found->second, entry.mStart};
     }
     return snapshot;
@@ -272,6 +300,19 @@ void ParamMappingMgr::CollectMacroParameters()
                     std::size_t(d.mMappingIndex) >= macro.mRows.size())
                     continue;
                 MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
+                if ((d.mMappingFlags & ParameterDescriptor::kIsMappingAmountEnvParam) != 0)
+                {
+                    // The curve's parameters come in order: its step count, whose items
+                    // give the number of points, then the points' x, then their y.
+                    if (row.mCurveSteps == MappingRow::kNoParam)
+                        row.mCurveSteps = id;
+                    else if (row.mCurveX.size() <
+                             std::min(set->GetDescriptor(row.mCurveSteps).GetItemCount(), MappingCurve::kMaxPoints))
+                        row.mCurveX.push_back(id);
+                    else if (row.mCurveY.size() < row.mCurveX.size())
+                        row.mCurveY.push_back(id);
+                    continue;
+                }
                 const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
                     {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
                     {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
@@ -331,6 +372,26 @@ void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
         WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
         WriteFloat(row.mBase, start);
         WriteFloat(row.mCurrent, current);
+        // The row's curve: from (0, env_ymin) to (1, env_ymax), or through the steps'
+        // values at even spacing, the last value held to the end.
+        std::vector<std::pair<float, float>> points;
+        if (!range.mEnvSteps.empty() && range.mEnvYMid.empty())
+        {
+            std::vector<std::string> texts = range.mEnvSteps;
+            texts.push_back(texts.back());
+            const float n = static_cast<float>(texts.size() - 1);
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                points.emplace_back(static_cast<float>(k) / n, EvaluateMappingFormula(texts[k], current, 0.0f));
+        }
+        else
+        {
+            points = {{0.0f, EvaluateMappingFormula(range.mEnvYMin, current, 0.0f)},
+                      {1.0f, EvaluateMappingFormula(range.mEnvYMax, current, 1.0f)}};
+            if (!range.mEnvYMid.empty())
+                points.insert(points.begin() + 1, {EvaluateMappingFormula(range.mEnvXMid, current, 0.5f),
+                                                   EvaluateMappingFormula(range.mEnvYMid, current, 0.5f)});
+        }
+        WriteRowCurve(row, points);
     }
 }
 
@@ -605,6 +666,8 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
             WriteFloat(target.mBase, current);
             WriteFloat(target.mCurrent, current);
         }
+        // A row mapped afresh or emptied starts from the straight curve.
+        WriteRowCurve(target, {{0.0f, 0.0f}, {1.0f, 1.0f}});
         RebuildSnapshot();
         return;
     }
@@ -614,6 +677,14 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
 {
     for (const MacroMappings* macro : SourcesInOrder())
         for (const MappingRow& row : macro->mRows)
+        {
+            if (row.mCurveSteps == paramId ||
+                std::find(row.mCurveX.begin(), row.mCurveX.end(), paramId) != row.mCurveX.end() ||
+                std::find(row.mCurveY.begin(), row.mCurveY.end(), paramId) != row.mCurveY.end())
+            {
+                RebuildSnapshot();
+                return;
+            }
             if (row.mRangeStart == paramId || row.mRangeEnd == paramId)
             {
                 const float start = ReadFloat(row.mRangeStart);
@@ -622,6 +693,7 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
                 RebuildSnapshot();
                 return;
             }
+        }
 }
 
 namespace
@@ -690,9 +762,45 @@ void ParamMappingMgr::RebuildSnapshot()
             if (destination < 0 || row.mAmount == MappingRow::kNoParam)
                 continue;
             entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart),
-                               2.0f * ReadFloat(row.mAmount) - 1.0f});
+                               2.0f * ReadFloat(row.mAmount) - 1.0f, ReadRowCurve(row, destination)});
         }
     PublishRows(entries);
+}
+
+MappingCurve ParamMappingMgr::ReadRowCurve(const MappingRow& row, std::int32_t destination) const
+{
+    MappingCurve curve;
+    const std::size_t n = std::min({row.mCurveX.size(), row.mCurveY.size(), MappingCurve::kMaxPoints});
+    if (n < 2 || row.mCurveSteps == MappingRow::kNoParam)
+        return curve;
+    const float steps = ReadFloat(row.mCurveSteps);
+    // A count k is written as k / n: the rounding error of that division must not cost a segment.
+    const float scaled = std::isfinite(steps) ? steps * static_cast<float>(n) + 1e-4f : 0.0f;
+    curve.mActive = static_cast<std::uint32_t>(std::clamp(scaled, 0.0f, static_cast<float>(n - 1)));
+    for (std::size_t k = 0; k <= curve.mActive; ++k)
+    {
+        curve.mX[k] = ReadFloat(row.mCurveX[k]);
+        curve.mY[k] = ReadFloat(row.mCurveY[k]);
+    }
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    curve.mTwoState = destination >= 0 && StepCount(set, static_cast<std::uint32_t>(destination)) == 2;
+    return curve;
+}
+
+void ParamMappingMgr::WriteRowCurve(const MappingRow& row, const std::vector<std::pair<float, float>>& points)
+{
+    const std::size_t n = std::min(row.mCurveX.size(), row.mCurveY.size());
+    if (n < 2 || points.size() < 2)
+        return;
+    const std::size_t count = std::min(points.size(), n);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        WriteFloat(row.mCurveX[k], std::clamp(points[k].first, 0.0f, 1.0f));
+        WriteFloat(row.mCurveY[k], std::clamp(points[k].second, 0.0f, 1.0f));
+    }
+    WriteFloat(row.mCurveSteps, static_cast<float>(count - 1) / static_cast<float>(n));
 }
 
 void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
@@ -756,7 +864,8 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
         const MappingSnapshot::Destination& to = snapshot.mDestinations[from.mLinks[l].mDestination];
         float contributions[MappingSnapshot::kMaxRowsPerDestination];
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
-            contributions[r] = to.mRows[r].mFactor * mSourceValues[to.mRows[r].mSource].load();
+            contributions[r] = to.mRows[r].mFactor *
+                               EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
         out.emplace_back(to.mId, MappedValue(from.mLinks[l].mStart, contributions, to.mRowCount));
     }
 }
@@ -924,14 +1033,6 @@ std::int32_t ParamMappingMgr::GetPublishedAssignTarget() const
     const float value = ReadFloat(id);
     return value == -1.0f ? -1 : static_cast<std::int32_t>(value);
 }
-
-namespace
-{
-std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
-{
-    return set != nullptr && id != MappingRow::kNoParam ? set->GetDescriptor(SlotFreeParamId(id)).GetItemCount() : 0;
-}
-} // namespace
 
 void ParamMappingMgr::SelectMacro(std::int32_t macroIndex)
 {

@@ -57,7 +57,25 @@ struct MappingRow
     std::uint32_t mCurrent = kNoParam;
     std::uint32_t mRangeStart = kNoParam;
     std::uint32_t mRangeEnd = kNoParam;
+    /** The curve: its step count (the number of active segments) and its points' x and y. */
+    std::uint32_t mCurveSteps = kNoParam;
+    std::vector<std::uint32_t> mCurveX;
+    std::vector<std::uint32_t> mCurveY;
 };
+
+/** A row's curve as the processing side evaluates it: `mActive` segments over the
+    first points. A curve with no segment passes the source's value unchanged. */
+struct MappingCurve
+{
+    static constexpr std::size_t kMaxPoints = 32;
+    std::uint32_t mActive = 0;
+    bool mTwoState = false; // a two-state destination: each segment holds its left value
+    std::array<float, kMaxPoints> mX{};
+    std::array<float, kMaxPoints> mY{};
+};
+
+/** The curve's value at `x` (0..1). */
+float EvaluateMappingCurve(const MappingCurve& curve, float x);
 
 /** A macro of a slot: its parameter, its name parameter and its rows. */
 struct MacroMappings
@@ -89,6 +107,7 @@ struct MappingSnapshot
     {
         std::uint32_t mSource = 0; // index into mSources
         float mFactor = 0.0f;      // 2 x amount - 1
+        MappingCurve mCurve{};
     };
     struct Destination
     {
@@ -108,6 +127,7 @@ struct MappingEntry
     std::uint32_t mDestination = 0;
     float mStart = 0.0f;
     float mFactor = 0.0f;
+    MappingCurve mCurve{};
 };
 
 /** Builds a snapshot from rows in order; rows beyond the capacities are left out,
@@ -185,8 +205,11 @@ public:
     /** A macro moved on the message thread: its destinations follow (not sent to the
         engine, which the processing side feeds). */
     void SetMacroValue(std::uint32_t source, float value);
-    /** A row's range start or end changed: its amount follows, and the layout. */
+    /** A row's range start or end changed: its amount follows, and the layout; a point
+        or the step count of a row's curve changed: the layout follows. */
     void ApplyRowRangeEdit(std::uint32_t paramId);
+    /** The curve a row's parameters hold now (no segment when the row has no curve). */
+    MappingCurve ReadRowCurve(const MappingRow& row, std::int32_t destination) const;
     /** Rows of slot 0 whose range start or end lies outside 0 to 1 get the range 0 to 1. A
         macro whose mapped rows were all repaired and whose destinations hold one value takes
         that value, so that its destinations stay where they are; any other macro keeps its
@@ -405,6 +428,9 @@ private:
     /** The panel and the selectors show a row change. */
     void ShowRowChange(std::uint32_t source);
     void WriteFloat(std::uint32_t id, float value);
+    /** Writes a row's curve: the points given (the later ones left as they are), their
+        segments active. */
+    void WriteRowCurve(const MappingRow& row, const std::vector<std::pair<float, float>>& points);
     void WriteSelector(std::uint32_t id, std::int32_t destination);
     float ReadFloat(std::uint32_t id) const;
 
