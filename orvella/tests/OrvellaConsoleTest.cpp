@@ -32,6 +32,7 @@
 #include "stlutils.h"
 
 #include "../../wrapperlib/tests/HostFakes.h"
+#include "../../wrapperlib/tests/MessageThreadWait.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -214,17 +215,7 @@ protected:
     template <class Condition>
     bool WaitFor(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (true)
-        {
-            bool holds = false;
-            CallOnMessageThread([&] { holds = condition(); });
-            if (holds)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return controllertest::WaitFor(condition, std::chrono::minutes(1));
     }
 
     /** One line's reply, run on the message thread as the console runs it. */

@@ -9,12 +9,13 @@
 namespace controllertest
 {
 
-/** Waits (the message thread runs on its own) until the condition holds; false after 5 s.
-    The condition is checked on the message thread, which owns what it reads. */
+/** Waits (the message thread runs on its own) until the condition holds; false after the
+    given time (5 s unless told). The condition is checked on the message thread, which owns
+    what it reads. */
 template <class Condition>
-bool WaitFor(Condition condition)
+bool WaitFor(Condition condition, std::chrono::steady_clock::duration within = std::chrono::seconds(5))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + within;
     const auto holds = [&condition] {
         bool result = false;
         Quilvane::WrapperLib::CallOnMessageThread([&] { result = condition(); });

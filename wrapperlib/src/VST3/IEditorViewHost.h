@@ -41,7 +41,7 @@ public:
     virtual std::array<SlotRecord, IHostParamsHost::kSlots>& GetSlotRecords() = 0;
     /** Builds the hardware controller's screens again from their description. */
     virtual void RebuildHardwareScreens() = 0;
-    /** Whether the product is an effect (its editor shows the audio settings). */
+    /** Whether the product is an effect (its editor's Alt+Ctrl+digit then selects no browser entry). */
     virtual bool IsEffect() const = 0;
     /** Records whether the editor is on screen. */
     virtual void SetGUIVisible(bool visible) = 0;
