@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -25,6 +27,7 @@ using Quilvane::JuceQuilvaneLib::BasicMultiPointEnvelopEditor;
 using Quilvane::JuceQuilvaneLib::DraggablePoint;
 using Quilvane::JuceQuilvaneLib::IMultiPointEnvelopeEditor;
 using Quilvane::JuceQuilvaneLib::LoopableMultipointEnvelopEditor;
+using Quilvane::JuceQuilvaneLib::LooperPin;
 using Quilvane::JuceQuilvaneLib::MsegRegenDrawingFeature;
 using DrawingEditor = MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>;
 
@@ -73,6 +76,10 @@ protected:
                                 0.0f, &component, &component, now, down, now, clicks, at != down);
     }
 
+    /** The loopable fixture (six points at most, 400 px wide) with points
+        added at `xs` and its loop shown from `start` to `end`. */
+    LoopableMultipointEnvelopEditor& LoadLoop(std::initializer_list<int> xs, int start, int end);
+
     static int CentreX(IMultiPointEnvelopeEditor& editor, int i)
     {
         return IMultiPointEnvelopeEditor::CentreOf(*editor.mPoints[static_cast<std::size_t>(i)]).x;
@@ -84,6 +91,18 @@ protected:
 int YOf(float level, int height = 200)
 {
     return static_cast<int>(16.0f + static_cast<float>(height - 32) * (1.0f - level));
+}
+
+LoopableMultipointEnvelopEditor& EnvelopeEditorsTest::LoadLoop(std::initializer_list<int> xs, int start, int end)
+{
+    EXPECT_TRUE(Build("loop.xml")) << mBuilder->GetBuildError();
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    for (int x : xs)
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    Host(43, 1.0f);
+    Host(42, static_cast<float>(end) / 5.0f);
+    Host(41, static_cast<float>(start) / 5.0f);
+    return editor;
 }
 
 TEST_F(EnvelopeEditorsTest, InsertionAndRemovalWriteTheCountAndShiftTheFollowingValues)
@@ -177,6 +196,68 @@ TEST_F(EnvelopeEditorsTest, APaintAfterTheHostMovesAPointDrawsTheOutlineThroughI
     EXPECT_LT(after, before - 20) << before;
     Host(3, 0.5f);
     EXPECT_EQ(outlineTop(), before);
+}
+
+TEST_F(EnvelopeEditorsTest, AnEditDrawsAgainOnlyWhatItChangesAndLeavesThePictureAFullDrawWouldGive)
+{
+    Load("loop.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    ASSERT_TRUE(editor.mDrawGlow);
+    // Six points 80 px apart, the segments bent both ways but for one
+    // straight from 160 to 240 (its outline has no vertex in between).
+    for (int x : {80, 160, 240, 320})
+        editor.InsertPoint(x, YOf(0.3f + 0.1f * static_cast<float>(x / 80)), true, 0.5f, 0.5f);
+    Host(33, 0.9f);
+    Host(34, 0.5f);
+    Host(35, 0.2f);
+    const auto picture = [&editor] { return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f); };
+    const auto fullDraw = [&] {
+        // A change of the look draws the whole picture again; so does its return.
+        editor.mSegmentThickness += 1.0f;
+        picture();
+        editor.mSegmentThickness -= 1.0f;
+        return picture();
+    };
+    // Pixels with a premultiplied channel more than `tolerance` apart (the
+    // outline's copy cut at the columns drawn again may round an edge
+    // differently).
+    const auto differences = [](const juce::Image& a, const juce::Image& b, int tolerance = 0) {
+        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const juce::uint8* p = da.getPixelPointer(x, y);
+                const juce::uint8* q = db.getPixelPointer(x, y);
+                int apart = 0;
+                for (int k = 0; k < 4; ++k)
+                    apart = std::max(apart, std::abs(static_cast<int>(p[k]) - static_cast<int>(q[k])));
+                count += apart > tolerance ? 1 : 0;
+            }
+        return count;
+    };
+    const struct
+    {
+        const char* mEdit;
+        std::function<void()> mApply;
+    } cases[] = {
+        {"a level", [&] { Host(25, 0.9f); }},
+        {"the level at the straight segment's end", [&] { Host(27, 0.1f); }},
+        {"a bend", [&] { Host(35, 0.8f); }},
+        {"a removal", [&] { editor.RemovePoint(4, true); }},
+        {"an insertion", [&] { editor.InsertPoint(290, YOf(0.95f), true, 0.5f, 0.5f); }},
+        {"the first level", [&] { Host(21, 0.05f); }},
+    };
+    juce::Image before = fullDraw();
+    for (const auto& c : cases)
+    {
+        c.mApply();
+        const juce::Image edited = picture();
+        EXPECT_GT(differences(before, edited), 0) << c.mEdit;
+        EXPECT_EQ(differences(edited, fullDraw(), 2), 0) << c.mEdit;
+        before = picture();
+    }
 }
 
 TEST_F(EnvelopeEditorsTest, DragsStopAtTheNeighboursAndTheEndsKeepTheirEdges)
@@ -452,6 +533,45 @@ TEST_F(EnvelopeEditorsTest, SnappingToAGridOf32WithMagnetism)
     EXPECT_NEAR(editor.mPointTimes[1], 101.0f / 320.0f, 1e-4f);
 }
 
+TEST_F(EnvelopeEditorsTest, GridLinesAreOnePixelColumnsEveryFourthBrighterAndSnappingBrightensThemAll)
+{
+    Load("grid.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Grid");
+    editor.GetBorder().SetColour(juce::Colour(0xFFFFFFFFu));
+    const auto paint = [&editor] {
+        juce::Image image(juce::Image::ARGB, 320, 200, true);
+        juce::Graphics g(image);
+        editor.PaintBackground(g);
+        return image;
+    };
+    // 32 columns of 10 px; alpha 0.08 of the colour's (20), every fourth
+    // line 2.8 times that (56); with snapping on all 2.5 times brighter
+    // (51 and 143). A row clear of the outline.
+    const struct
+    {
+        bool mSnap;
+        int mPlain, mQuarter;
+    } cases[] = {{false, 20, 56}, {true, 51, 143}};
+    for (const auto& c : cases)
+    {
+        Host(15, c.mSnap ? 1.0f : 0.0f);
+        ASSERT_EQ(editor.mSnapToGrid, c.mSnap);
+        const juce::Image image = paint();
+        for (int i = 1; i < 32; ++i)
+        {
+            EXPECT_EQ(image.getPixelAt(10 * i, 100).getAlpha(), i % 4 == 0 ? c.mQuarter : c.mPlain)
+                << "line " << i << " snap " << c.mSnap;
+            EXPECT_EQ(image.getPixelAt(10 * i + 1, 100).getAlpha(), 0) << "beside line " << i;
+            EXPECT_EQ(image.getPixelAt(10 * i - 1, 100).getAlpha(), 0) << "beside line " << i;
+        }
+        // Full height, top to bottom row.
+        EXPECT_EQ(image.getPixelAt(40, 0).getAlpha(), c.mQuarter);
+        EXPECT_EQ(image.getPixelAt(30, 0).getAlpha(), c.mPlain);
+    }
+    // No horizontal rows without "grid-size-y".
+    EXPECT_EQ(paint().getPixelAt(15, 100).getAlpha(), 0);
+}
+
 TEST_F(EnvelopeEditorsTest, TheLoopStaysOnItsPointsThroughInsertionsAndRemovals)
 {
     Load("loop.xml");
@@ -493,13 +613,7 @@ TEST_F(EnvelopeEditorsTest, TheLoopStaysOnItsPointsThroughInsertionsAndRemovals)
 
 TEST_F(EnvelopeEditorsTest, ARemovalThatWouldCloseTheLoopAtTheEndReopensIt)
 {
-    Load("loop.xml");
-    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
-    for (int x : {100, 200, 300})
-        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
-    Host(43, 1.0f);
-    Host(42, 3.0f / 5.0f);
-    Host(41, 2.0f / 5.0f);
+    auto& editor = LoadLoop({100, 200, 300}, 2, 3);
     ASSERT_EQ(editor.mLoopStart, 2);
     ASSERT_EQ(editor.mLoopEnd, 3);
     // Five points, loop (2, 3); removing point 3 leaves four whose last but one is the end.
@@ -537,6 +651,95 @@ TEST_F(EnvelopeEditorsTest, PinsSnapToTheNearestPointWithinTheLoopRules)
         EXPECT_EQ(editor.mLoopStart, c.mStart) << c.mKind << " at " << c.mX;
         EXPECT_EQ(editor.mLoopEnd, c.mEnd) << c.mKind << " at " << c.mX;
     }
+}
+
+TEST_F(EnvelopeEditorsTest, TheLoopIsDrawnFromTheStartPinsLeftEdgeToTheEndPinsRightEdge)
+{
+    auto& editor = LoadLoop({100, 200, 300}, 1, 3);
+    // Pins of 14 px: the region from x = 100 to 300, from y = 7 down; lines
+    // 1.77 px wide centred on 100 and 300; the flags pointing inwards.
+    juce::Image image(juce::Image::ARGB, 400, 200, true);
+    {
+        juce::Graphics g(image);
+        editor.PaintHighlight(g);
+    }
+    const struct
+    {
+        int mX, mY;
+        juce::uint32 mColour;
+        int mTolerance;
+    } cases[] = {
+        {150, 100, 0x4000FF00u, 1}, // the region in the loop colour
+        {150, 7, 0x4000FF00u, 1},   // from half a pin below the top
+        {150, 6, 0x00000000u, 0},   // not above
+        {297, 199, 0x4000FF00u, 1}, // to the bottom, up to the end line
+        {101, 100, 0x4000FF00u, 1}, // right of the start line
+        {298, 100, 0x4000FF00u, 1}, // left of the end line
+        {98, 100, 0x00000000u, 0},  // clear of the start line
+        {301, 100, 0x00000000u, 0}, // clear of the end line
+        {102, 7, 0xFFFFFFFFu, 1},   // inside the start flag
+        {112, 2, 0x00000000u, 0},   // beside its slope
+        {298, 7, 0xFFFFFFFFu, 1},   // inside the end flag
+        {288, 2, 0x00000000u, 0},   // beside its slope
+    };
+    for (const auto& c : cases)
+    {
+        const juce::Colour pixel = image.getPixelAt(c.mX, c.mY);
+        const juce::Colour expected(c.mColour);
+        EXPECT_NEAR(pixel.getAlpha(), expected.getAlpha(), c.mTolerance) << c.mX << ", " << c.mY;
+        if (expected.getAlpha() != 0)
+        {
+            EXPECT_NEAR(pixel.getRed(), expected.getRed(), 2) << c.mX << ", " << c.mY;
+            EXPECT_NEAR(pixel.getGreen(), expected.getGreen(), 2) << c.mX << ", " << c.mY;
+        }
+    }
+    // The lines: 0.885 of the pixel each side of the line's centre, white.
+    for (int x : {99, 300})
+    {
+        const juce::Colour line = image.getPixelAt(x, 100);
+        EXPECT_NEAR(line.getAlpha(), 226, 2) << x;
+        EXPECT_EQ(line.getRed(), 0xFF) << x;
+    }
+}
+
+TEST_F(EnvelopeEditorsTest, APinDraggedByTheMouseSnapsByTheEdgeThatSitsOnItsPoint)
+{
+    // Points closer together than a pin is wide (14 px): 0, 190, 200, 210, 400.
+    auto& editor = LoadLoop({190, 200, 210}, 1, 3);
+    ASSERT_EQ(editor.mLoopStart, 1);
+    ASSERT_EQ(editor.mLoopEnd, 3);
+    ASSERT_EQ(editor.mEndPin->getWidth(), 14);
+    const struct
+    {
+        int mKind;
+        float mOffset;
+        int mStart, mEnd;
+    } cases[] = {
+        {1, 1.0f, 1, 3},   // a press and a nudge leave the end on point 3
+        {1, 4.6f, 1, 3},   // the right edge at 215 (rounded offset 5): still point 3
+        {1, -6.0f, 1, 2},  // the right edge at 204: point 2
+        {0, 1.0f, 1, 3},   // the start's left edge at 191: point 1
+        {0, 6.0f, 2, 3},   // at 196: point 2, the last one before the end
+        {1, 200.0f, 1, 3}, // the end never onto the last point
+    };
+    for (const auto& c : cases)
+    {
+        Host(42, 3.0f / 5.0f);
+        Host(41, 1.0f / 5.0f);
+        ASSERT_EQ(editor.mLoopEnd, 3);
+        LooperPin& pin = c.mKind == 1 ? *editor.mEndPin : *editor.mStartPin;
+        const juce::Point<float> down(7.0f, 7.0f);
+        const juce::Point<float> at = down + juce::Point<float>(c.mOffset, 0.0f);
+        pin.mouseDown(Event(pin, down, {}, down));
+        pin.mouseDrag(Event(pin, at, juce::ModifierKeys::leftButtonModifier, down));
+        pin.mouseUp(Event(pin, at, {}, down));
+        EXPECT_EQ(editor.mLoopStart, c.mStart) << c.mKind << " by " << c.mOffset;
+        EXPECT_EQ(editor.mLoopEnd, c.mEnd) << c.mKind << " by " << c.mOffset;
+        EXPECT_EQ(editor.mDraggedPin, -1) << "released";
+    }
+    // The end pin's right edge and the start pin's left edge sit on their points.
+    EXPECT_EQ(editor.mEndPin->getRight(), CentreX(editor, editor.mLoopEnd));
+    EXPECT_EQ(editor.mStartPin->getX(), CentreX(editor, editor.mLoopStart));
 }
 
 TEST_F(EnvelopeEditorsTest, ADoubleClickMakesThePointTheSustainPointWhileTheLoopIsHidden)

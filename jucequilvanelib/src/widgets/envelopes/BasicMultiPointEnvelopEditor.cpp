@@ -951,7 +951,11 @@ void BasicMultiPointEnvelopEditor::PaintBackground(juce::Graphics& g)
         if (mDisplayFeedbackLine)
             g.fillRect(marker);
         else
-            g.fillEllipse(marker);
+        {
+            mMarkerPath.clear();
+            mMarkerPath.addEllipse(marker);
+            g.fillPath(mMarkerPath);
+        }
     }
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -164,5 +164,7 @@ protected:
 private:
     bool mGestureOpen = false;
     std::set<int> mGestureEntries;
+    /** The playhead's dot (storage kept between paints). */
+    juce::Path mMarkerPath;
 };
 } // namespace Quilvane::JuceQuilvaneLib

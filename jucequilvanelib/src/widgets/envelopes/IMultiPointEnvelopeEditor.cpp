@@ -104,13 +104,18 @@ void IMultiPointEnvelopeEditor::BendableSegment::PaintBackground(juce::Graphics&
         return static_cast<juce::uint8>(static_cast<int>(255.0f - (255.0f - static_cast<float>(c)) * 0.71428573f));
     };
     const juce::Colour colour(lighten(base.getRed()), lighten(base.getGreen()), lighten(base.getBlue()), alpha);
-    const float gap = 0.30769232f * w;
-    const float mid = (h - gap) / 2.0f;
-    juce::Path arrows;
-    arrows.addTriangle(0.5f * w, 0.0f, 0.8f * w, mid, 0.2f * w, mid);
-    arrows.addTriangle(0.2f * w, mid + gap, 0.8f * w, mid + gap, 0.5f * w, h);
+    if (mArrowsSize != getLocalBounds().getBottomRight())
+    {
+        // The two arrows of this size, kept until the handle is resized.
+        const float gap = 0.30769232f * w;
+        const float mid = (h - gap) / 2.0f;
+        mArrows.clear();
+        mArrows.addTriangle(0.5f * w, 0.0f, 0.8f * w, mid, 0.2f * w, mid);
+        mArrows.addTriangle(0.2f * w, mid + gap, 0.8f * w, mid + gap, 0.5f * w, h);
+        mArrowsSize = getLocalBounds().getBottomRight();
+    }
     g.setColour(colour);
-    g.fillPath(arrows);
+    g.fillPath(mArrows);
 }
 
 // -------------------------------------------------------------------- editor
@@ -1033,13 +1038,83 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
     // A paint without edits (the playhead moving, a handle hovered) draws
     // the kept picture: the glow's wide strokes are drawn once per change.
     const EnvelopeLook look = CurrentLook();
-    if (!(look == mPaintedLook) || mEnvelopePath != mPaintedPath)
+    if (!(look == mPaintedLook))
     {
         mEnvelopePicture.Invalidate();
         mPaintedLook = look;
         mPaintedPath = mEnvelopePath;
     }
+    else if (mEnvelopePath != mPaintedPath)
+    {
+        // An edit of the outline draws again only the columns it reaches
+        // (with the glow's margin, wide enough for the copy limited to them).
+        if (mDrawGlow)
+        {
+            const juce::Rectangle<int> changed = ChangedColumns();
+            mEnvelopePicture.InvalidateColumns(changed.getX(), changed.getRight());
+        }
+        else
+            mEnvelopePicture.Invalidate();
+        mPaintedPath = mEnvelopePath;
+    }
     mEnvelopePicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawEnvelope(picture); });
+}
+
+float IMultiPointEnvelopeEditor::OutlineThickness() const
+{
+    const float scale = mDesignHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mDesignHeight) : 1.0f;
+    return mSegmentThickness * scale;
+}
+
+float IMultiPointEnvelopeEditor::OutlineMargin() const
+{
+    const float thickness = OutlineThickness();
+    return std::ceil(mDrawGlow ? 8.0f * thickness : thickness);
+}
+
+juce::Rectangle<int> IMultiPointEnvelopeEditor::ChangedColumns()
+{
+    const auto vertices = [](const juce::Path& path, std::vector<juce::Point<float>>& into) {
+        into.clear();
+        juce::Path::Iterator it(path);
+        while (it.next())
+            if (it.elementType == juce::Path::Iterator::startNewSubPath ||
+                it.elementType == juce::Path::Iterator::lineTo)
+                into.emplace_back(it.x1, it.y1);
+    };
+    vertices(mPaintedPath, mPaintedVertices);
+    vertices(mEnvelopePath, mEnvelopeVertices);
+    const std::size_t before = mPaintedVertices.size();
+    const std::size_t after = mEnvelopeVertices.size();
+    // The vertices both outlines share at their start and at their end.
+    std::size_t head = 0;
+    while (head < before && head < after && mPaintedVertices[head] == mEnvelopeVertices[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < before - head && tail < after - head &&
+           mPaintedVertices[before - 1 - tail] == mEnvelopeVertices[after - 1 - tail])
+        ++tail;
+    // The vertices between, with the shared one on each side: the segments
+    // that join them changed too.
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    const auto take = [&](const std::vector<juce::Point<float>>& points, std::size_t count) {
+        const std::size_t from = head > 0 ? head - 1 : 0;
+        const std::size_t to = std::min(count, count - tail + 1);
+        for (std::size_t k = from; k < to; ++k)
+        {
+            low = std::min(low, points[k].x);
+            high = std::max(high, points[k].x);
+        }
+    };
+    take(mPaintedVertices, before);
+    take(mEnvelopeVertices, after);
+    if (low > high)
+        return {};
+    const float margin = OutlineMargin() + 1.0f;
+    return juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::floor(low - margin)), 0,
+                                                    static_cast<int>(std::ceil(high + margin)), getHeight())
+        .getIntersection(getLocalBounds());
 }
 
 void IMultiPointEnvelopeEditor::DrawEnvelope(juce::Graphics& g)
@@ -1053,9 +1128,8 @@ void IMultiPointEnvelopeEditor::DrawEnvelope(juce::Graphics& g)
         g.setColour(line);
         g.fillRect(0.0f, h / 2.0f, w, 1.0f);
     }
-    const float scale = mDesignHeight > 0 ? h / static_cast<float>(mDesignHeight) : 1.0f;
-    const float thickness = mSegmentThickness * scale;
-    const float margin = std::ceil(mDrawGlow ? 8.0f * thickness : thickness);
+    const float thickness = OutlineThickness();
+    const float margin = OutlineMargin();
     const juce::Rectangle<int> clip = g.getClipBounds();
     const juce::Path* path = &mEnvelopePath;
     if (!clip.expanded(static_cast<int>(margin)).contains(mEnvelopePath.getBounds().getSmallestIntegerContainer()))
@@ -1077,6 +1151,13 @@ void IMultiPointEnvelopeEditor::DrawEnvelope(juce::Graphics& g)
                 it.elementType != juce::Path::Iterator::startNewSubPath)
                 continue;
             const juce::Point<float> p(it.x1, it.y1);
+            if (!havePrevious && p.x >= left && p.x <= right)
+            {
+                // The outline's own start is kept when it is visible.
+                mClippedPath.lineTo(p);
+                lastKept = p.y;
+                started = true;
+            }
             if (havePrevious && it.elementType == juce::Path::Iterator::lineTo)
             {
                 const auto cut = [&](float at) {

@@ -48,6 +48,10 @@ public:
         /** -max tension .. +max tension; 0 is straight. */
         float mBend = 0.0f;
         float mLastDragY = 0.0f;
+
+    private:
+        juce::Path mArrows;
+        juce::Point<int> mArrowsSize{-1, -1};
     };
 
     /** Told of the editor's insertions, removals and placements. */
@@ -230,6 +234,13 @@ private:
     EnvelopeLook CurrentLook();
     /** Draws the outline with a reusable copy limited to the clip. */
     void DrawEnvelope(juce::Graphics& g);
+    /** The outline's stroke width at the editor's height. */
+    float OutlineThickness() const;
+    /** How far the outline's stroke and glow reach beside it. */
+    float OutlineMargin() const;
+    /** The columns (full height) where the outline differs from the one last
+        painted, grown by what its stroke and glow reach; empty when equal. */
+    juce::Rectangle<int> ChangedColumns();
     float Baseline() const;
     bool IgnoresMouse() const;
 
@@ -237,5 +248,7 @@ private:
     PaintCache mEnvelopePicture;
     EnvelopeLook mPaintedLook;
     juce::Path mPaintedPath;
+    std::vector<juce::Point<float>> mPaintedVertices;
+    std::vector<juce::Point<float>> mEnvelopeVertices;
 };
 } // namespace Quilvane::JuceQuilvaneLib

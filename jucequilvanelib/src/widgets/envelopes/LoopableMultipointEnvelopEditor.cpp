@@ -472,6 +472,9 @@ void LoopableMultipointEnvelopEditor::PinDragged(int pinKind, int x, int)
 {
     if (pinKind != mDraggedPin)
         return;
+    // Each pin is dragged by the edge that sits on its point: the start pin's
+    // left edge, the end pin's right edge.
+    const int at = pinKind == 1 ? x + mEndPin->getWidth() : x;
     int nearest = 0;
     const auto count = static_cast<int>(mPoints.size());
     if (count >= 2)
@@ -479,7 +482,7 @@ void LoopableMultipointEnvelopEditor::PinDragged(int pinKind, int x, int)
         int best = std::numeric_limits<int>::max();
         for (int i = 0; i < count; ++i)
         {
-            const int distance = std::abs(CentreOf(*mPoints[static_cast<std::size_t>(i)]).x - x);
+            const int distance = std::abs(CentreOf(*mPoints[static_cast<std::size_t>(i)]).x - at);
             if (distance < best)
             {
                 best = distance;

@@ -68,11 +68,14 @@ void LooperPinAttributes::DrawLoop(const juce::Component& start, const juce::Com
     g.setColour(mLoopColour);
     g.fillRect(sx, y0 + hs, right - sx, h);
     g.setColour(mPinColour);
-    g.drawLine(sx, y0, sx, 2.0f * y0 + h, mPinLineSize);
-    g.drawLine(right, y0, right, 2.0f * y0 + h, mPinLineSize);
-    juce::Path flags;
-    flags.addTriangle(sx, y0, sx + sw, y0 + hs, sx, y0 + sh);
-    flags.addTriangle(right, y0, right, y0 + sh, right - sw, y0 + hs);
-    g.fillPath(flags);
+    // Each pin line is the rectangle a stroke of its thickness covers.
+    const float half = 0.5f * mPinLineSize;
+    g.fillRect(juce::Rectangle<float>(sx - half, y0, mPinLineSize, y0 + h));
+    g.fillRect(juce::Rectangle<float>(right - half, y0, mPinLineSize, y0 + h));
+    // The flags' outline is kept and refilled, not built again each paint.
+    mFlags.clear();
+    mFlags.addTriangle(sx, y0, sx + sw, y0 + hs, sx, y0 + sh);
+    mFlags.addTriangle(right, y0, right, y0 + sh, right - sw, y0 + hs);
+    g.fillPath(mFlags);
 }
 } // namespace Quilvane::JuceQuilvaneLib

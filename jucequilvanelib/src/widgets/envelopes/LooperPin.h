@@ -56,5 +56,9 @@ struct LooperPinAttributes
         edge, the two pin lines and their flags. */
     void DrawLoop(const juce::Component& start, const juce::Component& end, juce::Graphics& g, int height,
                   int yOffset) const;
+
+private:
+    /** The flags' triangles of the last loop drawn (storage kept between paints). */
+    mutable juce::Path mFlags;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -206,42 +206,31 @@ void NoteCurveEditor::WritePointsFrom(int)
         curve->SetData(std::string(reinterpret_cast<const char*>(&data), sizeof data), false);
     if (!mSendToProcessor || mPoints.size() < 2)
         return;
-    // The curve sampled at each note's column, from the handles' positions.
+    // The curve as drawn, sampled at each note's column between the handles'
+    // centres; a note left of the first point or at and after the last takes
+    // that point's value. Values span the handles' usable height, as the
+    // points' levels do: 1 at the top, 0 at the bottom.
     mNoteTable.fill(0.0f);
     const int w = getWidth();
-    const auto h = static_cast<float>(getHeight());
-    const int half = PointSide() / 2;
+    const int side = PointSide();
+    const auto half = static_cast<float>(side / 2);
+    const auto span = static_cast<float>(getHeight() - side);
     const auto count = static_cast<int>(mPoints.size());
+    int left = 0;
     for (int note = 0; note < kNotes; ++note)
     {
         const auto x = static_cast<float>(note * w / (kNotes - 1));
-        int left = -1;
-        while (left + 1 < count && static_cast<float>(mPoints[static_cast<std::size_t>(left + 1)]->getX() + half) <= x)
+        while (left + 1 < count && static_cast<float>(CentreOf(*mPoints[static_cast<std::size_t>(left + 1)]).x) <= x)
             ++left;
-        float y = 0.0f;
-        if (left >= 0 && left + 1 < count)
+        const juce::Point<float> a = CentreOf(*mPoints[static_cast<std::size_t>(left)]).toFloat();
+        float y = a.y;
+        if (x > a.x && left + 1 < count)
         {
-            const DraggablePoint& a = *mPoints[static_cast<std::size_t>(left)];
-            const DraggablePoint& b = *mPoints[static_cast<std::size_t>(left + 1)];
-            const auto x0 = static_cast<float>(a.getX() + half);
-            const auto y0 = static_cast<float>(a.getY() + half);
-            const auto dx = static_cast<float>(b.getX() - a.getX());
-            const auto dy = static_cast<float>(b.getY() - a.getY());
-            const float c =
-                left < static_cast<int>(mSegments.size()) ? mSegments[static_cast<std::size_t>(left)]->mBend : 0.0f;
-            if (dx == 0.0f)
-                y = y0;
-            else if (c == 0.0f)
-                y = dy * (x - x0) / dx + y0;
-            else
-                y = std::expm1((x - x0) * c / dx) * dy / std::expm1(c) + y0;
+            const juce::Point<float> b = CentreOf(*mPoints[static_cast<std::size_t>(left + 1)]).toFloat();
+            y = CurveValue(x, a.x, a.y, b.x, b.y, SegmentBend(left));
         }
-        else if (left + 1 >= count)
-        {
-            mNoteTable[static_cast<std::size_t>(note)] = 1.0f; // past the last point: the table stops here
-            break;
-        }
-        mNoteTable[static_cast<std::size_t>(note)] = h > 0.0f ? std::clamp(1.0f - y / h, 0.0f, 1.0f) : 0.0f;
+        const float value = span > 0.0f ? 1.0f - (y - half) / span : 0.0f;
+        mNoteTable[static_cast<std::size_t>(note)] = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     }
     if (auto* table = GetParamController(kTableEntry))
         table->SetData(std::string(reinterpret_cast<const char*>(mNoteTable.data()), sizeof(float) * kNotes), false);
@@ -291,21 +280,33 @@ void NoteCurveEditor::PaintBackground(juce::Graphics& g)
     const int h = getHeight();
     const juce::Colour grid = mSegmentColour.withAlpha(
         static_cast<juce::uint8>(std::min(255, juce::roundToInt(mSegmentColour.getAlpha() / 2.0f))));
-    g.setFont(static_cast<float>(h) * 0.05f);
+    const juce::Colour text = GetTextPart().GetColour();
+    g.setFont(GetTextPart().GetFont().withHeight(static_cast<float>(h) * 0.05f));
     const int box = static_cast<int>(0.083f * static_cast<float>(h));
     const int labelY = static_cast<int>(0.87f * static_cast<float>(h));
+    // The octaves' labels, "C-2" to "C8", made once.
+    static const std::array<juce::String, 11> kLabels = [] {
+        std::array<juce::String, 11> labels;
+        for (int octave = -2; octave <= 8; ++octave)
+            labels[static_cast<std::size_t>(octave + 2)] = "C" + juce::String(octave);
+        return labels;
+    }();
     const auto label = [&](int x, int octave) {
-        g.setColour(GetTextPart().GetColour());
-        g.drawText("C" + juce::String(octave), x, labelY, box, box, juce::Justification::bottomLeft, false);
+        g.setColour(text);
+        g.drawText(kLabels[static_cast<std::size_t>(octave + 2)], x, labelY, box, box, juce::Justification::bottomLeft,
+                   false);
     };
     label(static_cast<int>(0.01f * static_cast<float>(w)), -2);
-    static constexpr float kDashes[] = {2.0f, 2.0f};
     for (int octave = -1; octave <= 8; ++octave)
     {
         const int note = 12 * (octave + 2);
         const auto x = static_cast<float>(std::floor(static_cast<float>(w) * static_cast<float>(note) / 127.0f));
+        // A vertical line one pixel wide centred on x, dashed 2 on and 2 off,
+        // drawn as its dashes' rectangles.
         g.setColour(grid);
-        g.drawDashedLine(juce::Line<float>(x, 0.0f, x, static_cast<float>(h)), kDashes, 2, 1.0f);
+        for (int y = 0; y < h; y += 4)
+            g.fillRect(
+                juce::Rectangle<float>(x - 0.5f, static_cast<float>(y), 1.0f, static_cast<float>(std::min(2, h - y))));
         label(static_cast<int>(0.01f * static_cast<float>(w) + x), octave);
     }
     for (int note = 0; note < kNotes; ++note)
