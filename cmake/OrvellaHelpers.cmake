@@ -193,6 +193,25 @@ function(orvella_unity_check)
     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_unity_test.py)
 endfunction()
 
+# orvella_test_costs(PREFIX stem:seconds...)
+# CTest starts the costliest tests first when it knows their cost, and a fresh
+# tree has no record of it: it would start them in the order of their names,
+# and one long test started last keeps a core busy long after the others ran
+# out of work. The tests PREFIX_<stem> get the cost given (seconds of wall
+# time measured in the sanitizer tree on two cores), which CTest uses until
+# the tree has times of its own.
+function(orvella_test_costs prefix)
+  if(NOT ORVELLA_BUILD_TESTS)
+    return()
+  endif()
+  foreach(_costly IN LISTS ARGN)
+    string(REPLACE ":" ";" _costly "${_costly}")
+    list(GET _costly 0 _stem)
+    list(GET _costly 1 _cost)
+    set_tests_properties(${prefix}_${_stem} PROPERTIES COST ${_cost})
+  endforeach()
+endfunction()
+
 # orvella_add_tests(PREFIX DIR dir LIBS libs...)
 # The GoogleTest programs of the tests in DIR: one program, PREFIX_tests, of
 # every .cpp in DIR, except the files that replace the allocation functions or

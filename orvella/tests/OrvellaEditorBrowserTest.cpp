@@ -61,6 +61,18 @@ protected:
                testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
     }
     static bool ShowsBrowser(const Run& run) { return BrowserShown(run.png); }
+    /** The run of the browser's tab, its picture "bank" taken then, followed by a click on
+        the red tag's row (taken when the picture shows the browser and the tag is current). */
+    static constexpr const char* kTagRun = "orvella-editor-browser-tag";
+    static Run TagClicked();
+    /** The browser as the editor opens it: the tag run's picture "bank", taken before its
+        click (the run's output is the tag run's). */
+    static Run BankShown()
+    {
+        Run bank = TagClicked();
+        bank.png = Captured(kTagRun, "bank");
+        return bank;
+    }
     /** The browser's tab, then the bass presets' second row, and the wait (up to a
         minute) until the information panel's and the toolbar's boxes show that preset:
         its load on the loader's thread has ended. */
@@ -144,7 +156,7 @@ TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
 TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
 {
     SKIP_WITHOUT_X_SERVER();
-    const Run r = EditorTaking("orvella-editor-browser-bank", BrowserTab(), ShowsBrowser);
+    const Run r = BankShown();
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(r.png.width, kEditorWidth);
     // The bank holds more presets than the list shows: every visible row has
@@ -193,6 +205,21 @@ uint32_t DotMiddle(const Png& png, int row)
     return png.At(list.x + kTagDotX + kTagRowH / 6, list.y + row * kTagRowStep + kTagRowH / 3 + kTagRowH / 6);
 }
 
+/** Whether the red tag is the current one: its dot filled. */
+bool ChoseTheRedTag(const Png& png)
+{
+    return Near(DotMiddle(png, 0), kTags[0].mColour, 40);
+}
+
+OrvellaEditorPages::Run OrvellaEditorBrowser::TagClicked()
+{
+    const Rect list = Gui().ByTitle("Tags List")->rect;
+    const Rect red = {list.x, list.y, list.w, kTagRowH};
+    return EditorTaking(
+        kTagRun, BrowserTab() + CaptureHere(kTagRun, "bank") + " --drag 5,630,5,630" + Click(red),
+        [](const Run& run) { return BrowserShown(Captured(kTagRun, "bank")) && ChoseTheRedTag(run.png); });
+}
+
 // The colour tags in the filters column: a row with its coloured ring and its
 // name for each tag shown, none for the hidden ones; a click on a tag makes it current (its
 // dot filled) and lists its presets, which the factory bank has none of.
@@ -204,7 +231,7 @@ TEST_F(OrvellaEditorBrowser, TheTagListShowsTheColourTagsAndAClickListsATagsPres
     EXPECT_EQ(tags->tag, "tagslistcomponent");
     EXPECT_EQ(tags->parent, Gui().ByTitle("Browser")) << "the browser panel hands the list its liked button";
 
-    const Run shown = EditorTaking("orvella-editor-browser-bank", BrowserTab(), ShowsBrowser);
+    const Run shown = BankShown();
     ASSERT_TRUE(Succeeded(shown.run)) << shown.run.errors;
     ASSERT_TRUE(ShowsBrowser(shown));
     for (int row = 0; row < kShownTags; ++row)
@@ -218,12 +245,9 @@ TEST_F(OrvellaEditorBrowser, TheTagListShowsTheColourTagsAndAClickListsATagsPres
     }
     EXPECT_EQ(DotPixels(shown.png, kShownTags, kTags[kShownTags].mColour), 0) << "a hidden tag has no row";
 
-    const Rect red = {tags->rect.x, tags->rect.y, tags->rect.w, kTagRowH};
-    const auto chose = [](const Run& run) { return Near(DotMiddle(run.png, 0), kTags[0].mColour, 40); };
-    const Run clicked =
-        EditorTaking("orvella-editor-browser-tag", BrowserTab() + " --drag 5,630,5,630" + Click(red), chose);
+    const Run clicked = TagClicked();
     ASSERT_TRUE(Succeeded(clicked.run)) << clicked.run.errors;
-    ASSERT_TRUE(chose(clicked)) << "the red tag's dot is filled";
+    ASSERT_TRUE(ChoseTheRedTag(clicked.png)) << "the red tag's dot is filled";
     EXPECT_FALSE(Near(DotMiddle(clicked.png, 1), kTags[1].mColour, 40));
     EXPECT_EQ(RowsWithText(clicked.png), 0) << "no factory preset carries a tag";
 
@@ -336,7 +360,7 @@ TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPres
 {
     SKIP_WITHOUT_X_SERVER();
     SKIP_WITHOUT_TOOL("sqlite3");
-    const Run before = EditorTaking("orvella-editor-browser-info-before", BrowserTab(), ShowsBrowser);
+    const Run before = BankShown();
     ASSERT_TRUE(Succeeded(before.run)) << before.run.errors;
     ASSERT_TRUE(ShowsBrowser(before));
     // The chosen row's preset loads on the loader's thread: the picture is
@@ -457,7 +481,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
     const Rect count = Gui().ByTitle("Browser Count")->rect;
     const Rect strip = Gui().ByTitle("Active Filters")->rect;
     const Rect subtypes = FirstTypeSubtypes();
-    const Run bank = EditorTaking("orvella-editor-types-bank", BrowserTab(), ShowsBrowser);
+    const Run bank = BankShown();
     ASSERT_TRUE(Succeeded(bank.run)) << bank.run.errors;
     ASSERT_TRUE(ShowsBrowser(bank));
     ASSERT_GT(TextPixels(bank.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
@@ -533,7 +557,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
 TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiControllersRow)
 {
     SKIP_WITHOUT_X_SERVER();
-    const Run r = EditorTaking("orvella-editor-browser-column", BrowserTab(), ShowsBrowser);
+    const Run r = BankShown();
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_TRUE(ShowsBrowser(r));
     const Png picture = ReadPng(kProductPicture);

@@ -137,6 +137,20 @@ protected:
         }();
         return shown;
     }
+
+    /** The run of the MIDI page's edit, in a data folder whose user configuration assigns
+        CC 74 to Layer A's first part's pan: Layer A's page, its picture "plain" taken there
+        before the header's Learn is pressed, then a control learned and a controller typed on
+        the MIDI page, and the host's state saved (one run, shared by the tests of this
+        program; `assigned` is -1 when the bundle has no such parameter). */
+    static constexpr const char* kTypedRun = "orvella-editor-use-typed";
+    struct TypedRun
+    {
+        Run run;
+        std::string stateFile;
+        int assigned = -1;
+    };
+    static const TypedRun& Typed();
 };
 
 // The settings menu, opened by its "..." button: entries of the editor's text
@@ -869,14 +883,19 @@ TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViole
         return b > g + 0x30 && r > g + 0x10;
     };
     const std::string environment = "XDG_DATA_HOME=" + ShellQuote(data);
-    const Run plain = Editor("orvella-editor-use-learn-off", Click(layerA) + " --drag 5,630,5,630", environment);
+    // Without learn: Layer A's page as the MIDI page's edit first shows it, over the same
+    // configuration.
+    const TypedRun& typed = Typed();
+    ASSERT_EQ(typed.assigned, id);
+    ASSERT_TRUE(Succeeded(typed.run.run)) << typed.run.run.errors;
+    const Png plain = Captured(kTypedRun, "plain");
     const Run on =
         Editor("orvella-editor-use-learn-on", Click(learn) + Click(layerA) + " --drag 5,630,5,630", environment);
-    ASSERT_TRUE(Succeeded(plain.run)) << plain.run.errors;
     ASSERT_TRUE(Succeeded(on.run)) << on.run.errors;
+    ASSERT_EQ(plain.width, kWidth);
     ASSERT_EQ(on.png.width, kWidth);
-    const std::uint32_t plainAssigned = plain.png.At(assigned.CentreX(), assigned.CentreY());
-    const std::uint32_t plainFree = plain.png.At(free.CentreX(), free.CentreY());
+    const std::uint32_t plainAssigned = plain.At(assigned.CentreX(), assigned.CentreY());
+    const std::uint32_t plainFree = plain.At(free.CentreX(), free.CentreY());
     EXPECT_FALSE(red(plainAssigned) || violet(plainAssigned)) << testsupport::Hex(plainAssigned);
     EXPECT_FALSE(red(plainFree) || violet(plainFree)) << testsupport::Hex(plainFree);
     const std::uint32_t onAssigned = on.png.At(assigned.CentreX(), assigned.CentreY());
@@ -893,32 +912,47 @@ TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViole
 TEST_F(OrvellaEditorUse, TheMidiPageShowsTheLearnedParameterAndMovesATypedController)
 {
     SKIP_WITHOUT_X_SERVER();
-    const int assigned = BundleParamId("LayerA_Filter_Part1Pan");
+    const TypedRun& typed = Typed();
+    const int assigned = typed.assigned;
     ASSERT_NE(assigned, -1);
-    const std::string data =
-        DataWithUserConfig("orvella-editor-use-typed-data", "<assignment controller=\"74\" paramid=\"" +
-                                                                std::to_string(assigned) + "\" channel=\"0\"/>\n");
-    const Rect learn = Gui().ByTitle("Header MIDI Learn")->rect;
-    const Rect control = Gui().ByTitle("Layer A Part 2 Pan")->rect;
-    const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
-    // The assigned row is the list's first, the learn row the next; the controller field
-    // is the second column, a tenth of the width past the rows' padding (2 %), 15
-    // hundredths wide. The number typed after the field was emptied replaces the old one.
-    const int pad = list.w * 2 / 100, inner = list.w - 2 * pad;
-    const Rect field{list.x + pad + inner / 10, list.y, inner * 15 / 100, 20};
-    const std::string stateFile = testsupport::FreshScratchFolder("orvella-editor-use-typed-state") + "/after.state";
-    const Run r =
-        Editor("orvella-editor-use-typed",
-               Click(Gui().ByTitle("Main Tab 3")->rect) + Click(learn) + Click(control) +
-                   Click(Gui().ByTitle("Main Tab 11")->rect) + " --drag 5,630,5,630" + Click(field) +
-                   " --key End --key BackSpace --key BackSpace --key 2 --key 0 --key Return --state-out-raw " +
-                   ShellQuote(stateFile),
-               "XDG_DATA_HOME=" + ShellQuote(data));
+    const Run& r = typed.run;
+    const std::string& stateFile = typed.stateFile;
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string text = orvellatests::MidiConfigOfState(testsupport::ReadFileBytes(stateFile));
     EXPECT_NE(text.find("<midiconfig name=\"Mine\" factory=\"0\">"), std::string::npos) << text;
     EXPECT_NE(text.find("controller=\"20\" paramid=\"" + std::to_string(assigned) + "\""), std::string::npos) << text;
     EXPECT_EQ(text.find("controller=\"74\""), std::string::npos) << text;
+}
+
+const OrvellaEditorUse::TypedRun& OrvellaEditorUse::Typed()
+{
+    static const TypedRun typed = [] {
+        TypedRun t;
+        t.assigned = BundleParamId("LayerA_Filter_Part1Pan");
+        if (t.assigned == -1)
+            return t;
+        const std::string data = DataWithUserConfig("orvella-editor-use-typed-data",
+                                                    "<assignment controller=\"74\" paramid=\"" +
+                                                        std::to_string(t.assigned) + "\" channel=\"0\"/>\n");
+        const Rect learn = Gui().ByTitle("Header MIDI Learn")->rect;
+        const Rect control = Gui().ByTitle("Layer A Part 2 Pan")->rect;
+        const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
+        // The assigned row is the list's first, the learn row the next; the controller field
+        // is the second column, a tenth of the width past the rows' padding (2 %), 15
+        // hundredths wide. The number typed after the field was emptied replaces the old one.
+        const int pad = list.w * 2 / 100, inner = list.w - 2 * pad;
+        const Rect field{list.x + pad + inner / 10, list.y, inner * 15 / 100, 20};
+        t.stateFile = testsupport::FreshScratchFolder("orvella-editor-use-typed-state") + "/after.state";
+        t.run = Editor(kTypedRun,
+                       Click(Gui().ByTitle("Main Tab 3")->rect) + " --drag 5,630,5,630" +
+                           CaptureHere(kTypedRun, "plain") + Click(learn) + Click(control) +
+                           Click(Gui().ByTitle("Main Tab 11")->rect) + " --drag 5,630,5,630" + Click(field) +
+                           " --key End --key BackSpace --key BackSpace --key 2 --key 0 --key Return --state-out-raw " +
+                           ShellQuote(t.stateFile),
+                       "XDG_DATA_HOME=" + ShellQuote(data));
+        return t;
+    }();
+    return typed;
 }
 
 /** The host parameter id of a name, as recorded (hosts keep automation by id); -1 when none. */
