@@ -272,7 +272,9 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
     // from outside (then read as a value, so that the record is clean with a
     // value whose position rounds elsewhere), a plain value set, -0 for +0,
     // NaN, a leaf set or re-formed, the own record re-formed, or every record
-    // only read; each next resend must leave the records as a set does. The
+    // only read, or the own record given a further connection (to the own
+    // one, which the unchained run has not driven yet); each next resend
+    // must leave the records as a set does. The
     // steps run once with the own record driving another own one (which a
     // resend always sets) and once driving the leaf's records only (steps
     // from 100).
@@ -287,6 +289,7 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
         kLeafReform, // a leaf re-formed as a mapped parameter
         kOwnReform,  // the own parameter and its leaves re-formed as stepped ones
         kRepeatRead, // nothing moved, but every record read in between
+        kConnect,    // the own parameter given a further connection
     };
     struct Step
     {
@@ -326,6 +329,8 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
                           {7.3f, kNone, 0, 0.0f},
                           {-3.0f, kRepeatRead, 0, 0.0f},
                           {-3.0f, kNone, 0, 0.0f},
+                          {-3.0f, kConnect, 3, 0.0f},
+                          {-3.0f, kNone, 0, 0.0f},
                           {nan, kNone, 0, 0.0f},
                           {nan, kNone, 0, 0.0f},
                           {-11.1f, kNone, 0, 0.0f},
@@ -357,6 +362,10 @@ TEST(ModuleContainer, AValueResentWithItsLastStoreLeavesEveryRecordAsASetValueWo
                     box->SetParamMapping(step.index, 1, false, -24.0f, 24.0f, 1.0f, 0.5f);
                 if (step.move == kOwnReform)
                     box->SetParamStepped(step.index, 49, -24.0f, 1.0f);
+                if (step.move == kConnect)
+                {
+                    EXPECT_TRUE(box->AddConnection(0, step.index));
+                }
                 if (step.move == kRepeatRead)
                     for (std::uint32_t i = 0; i < 4; ++i)
                         box->FindParam(i)->GetValue();

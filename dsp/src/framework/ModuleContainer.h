@@ -117,8 +117,9 @@ private:
 
 /** What a resend last left in an own parameter: the bits of the plain value
     it stored and of the position that value gave, and the container's write
-    count once it had forwarded that position (where it forwards to no own
-    parameter, which a resend always sets). */
+    count once it had forwarded that position (where every connected record
+    held that position after the pass: no own parameter, which a resend
+    always sets, no target without a record and no NaN). */
 struct ResentValue
 {
     std::uint32_t valueBits = 0;
@@ -436,22 +437,30 @@ private:
             mOwnAnyChanged = 1;
         }
         const float position = param.position;
-        bool chains = false;
+        // A NaN position is held by no record, so every resend sets it again.
+        const auto holds = [position](const ModuleParam* held) {
+            return held != nullptr && held->position == position &&
+                   (held->state == ModuleParam::kPositionNewer ||
+                    (held->state == ModuleParam::kClean && held->value == held->ValueOf(position)));
+        };
+        // The next resend may skip this pass only where each connected record
+        // holds the position once it is set: an own parameter forwards
+        // further and a target without a record is set every time.
+        bool allHeld = true;
         for (const std::uint32_t target : mConnections[own])
         {
             // An own parameter forwards further: it is always set.
             std::uint32_t chained = 0;
             const bool ownTarget = FindOwn(target, chained);
-            chains = chains || ownTarget;
             ModuleParam* held = ownTarget ? nullptr : FindParam(target);
-            const bool holds = held != nullptr && held->position == position &&
-                               (held->state == ModuleParam::kPositionNewer ||
-                                (held->state == ModuleParam::kClean && held->value == held->ValueOf(position)));
-            if (!holds)
+            if (!holds(held))
+            {
                 ModuleContainer::SetParameter(target, position);
+                allHeld = allHeld && holds(held);
+            }
         }
         last.writes = mWrites;
-        last.writesHeld = !chains;
+        last.writesHeld = allHeld;
         return true;
     }
 
