@@ -1,7 +1,8 @@
 // The effect screens at 400 x 200 pixels with mid-range values: the geometry
 // rebuild, as the render thread runs it after a value or size change, and a
-// clean frame (the stored geometry drawn in a window's OpenGL pass, with a
-// glFinish), and the same frame of the wavetable frame view over a table of
+// clean frame (as the views' pass draws it in a window: the screen's opaque
+// background filled, unless the screen fills it itself, then the screen,
+// with a glFinish; directly, and from the kept picture), and the same frame of the wavetable frame view over a table of
 // 64 frames. The counters give the rebuild's allocations (the vectors keep
 // their room from one rebuild to the next) and a clean frame's, counted on
 // the thread that runs it after the first frames. Needs an X display: run it
@@ -31,13 +32,16 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <functional>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -76,6 +80,14 @@ std::unique_ptr<Screen> MidScreen(MidGenerator& generator)
     auto screen = std::make_unique<Screen>("Bench", &generator, declared);
     screen->UpdateAfterChildrenLoading();
     return screen;
+}
+
+/** The calling thread's processor time in seconds. */
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 /** The window of the clean frames, 400 x 200, made on first use (the toolkit lives in main). */
@@ -124,6 +136,58 @@ std::unique_ptr<qz::WTFrameVisualizer> MidScreen<qz::WTFrameVisualizer>(MidGener
     return view;
 }
 
+/** The viewport filled with the colour as the views' pass fills a component's
+    background before the component draws. */
+void FillBackground(juce::Colour background)
+{
+    namespace gl = juce::gl;
+    gl::glEnable(gl::GL_BLEND);
+    gl::glBlendFuncSeparate(gl::GL_SRC_ALPHA, gl::GL_ONE_MINUS_SRC_ALPHA, gl::GL_ONE_MINUS_DST_ALPHA, gl::GL_ONE);
+    qz::IFXScreen::FillViewport(background);
+}
+
+/** Times frames of `draw` after `untimed` first ones, with the render
+    thread's own processor time per timed frame (Mesa rasterises on it; less
+    swayed by the machine's load than the wall time). */
+void TimeFrames(benchmark::State& state, glbench::BenchWindow& window, int untimed, const std::function<void()>& draw)
+{
+    double cpu = 0.0;
+    const auto frame = [&cpu, &draw] {
+        const double before = ThreadSeconds();
+        draw();
+        juce::gl::glFinish();
+        cpu += ThreadSeconds() - before;
+    };
+    for (int first = 0; first < untimed; ++first)
+        if (window.Time(frame) < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+    cpu = 0.0;
+    long frames = 0;
+    for (auto _ : state)
+    {
+        const double seconds = window.Time(frame);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            break;
+        }
+        ++frames;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["render_thread_cpu_us"] = 1e6 * cpu / static_cast<double>(std::max(frames, 1L));
+}
+
+/** The floor under every screen's frame: the window's clear and the
+    background fill alone, with the glFinish. */
+void BackgroundFillOnly(benchmark::State& state)
+{
+    if (glbench::BenchWindow* window = FrameWindow(state))
+        TimeFrames(state, *window, 1, [] { FillBackground(juce::Colour(0xFF202428u)); });
+}
+
 template <class Screen>
 void CleanFrame(benchmark::State& state)
 {
@@ -132,29 +196,30 @@ void CleanFrame(benchmark::State& state)
         return;
     MidGenerator generator;
     std::unique_ptr<Screen> screen = MidScreen<Screen>(generator);
+    // The product's screens have an opaque background.
+    const juce::Colour background(0xFF202428u);
+    screen->GetDrawable().SetBackgroundColour(background);
     screen->setSize(400, 200);
     screen->LayoutChildren();
+    // Argument 0: every frame drawn directly (as before the screens kept
+    // their picture); 1: the kept picture copied.
+    if constexpr (std::is_base_of_v<qz::IFXScreen, Screen>)
+        screen->SetKeepsPicture(state.range(0) != 0);
     screen->SetRenderingContext(&window->Record());
-    const auto frame = [&screen] {
+    long start = 0;
+    // The first frames build the geometry (and the kept picture, and Mesa's
+    // code for what they draw), untimed; the timed ones are clean frames.
+    int untimed = 4;
+    TimeFrames(state, *window, untimed, [&] {
+        if (untimed-- == 0)
+            start = gAllocations.load();
         tCountedThread = true;
+        // As the views' pass: no fill under a screen that fills its own.
+        if (!screen->DrawsWithBackgroundColour())
+            FillBackground(background);
         screen->RenderOpenGLWithinParentContext();
         tCountedThread = false;
-    };
-    long frames = 0;
-    long start = 0;
-    for (auto _ : state)
-    {
-        const double seconds = window->Time(frame);
-        if (seconds < 0.0)
-        {
-            state.SkipWithError("no frame rendered");
-            break;
-        }
-        // The first frames build the geometry; the later ones only draw it.
-        if (++frames == 5)
-            start = gAllocations.load();
-        state.SetIterationTime(seconds);
-    }
+    });
     screen->SetRenderingContext(nullptr);
     state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load() - start);
 }
@@ -199,21 +264,79 @@ BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond)
 BENCHMARK_TEMPLATE(Rebuild, qz::StereoPanScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::UnisonScreen)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_TEMPLATE(CleanFrame, qz::CompressorScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::DelayScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::PitchShiftDelayScreen)
+BENCHMARK(BackgroundFillOnly)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::CompressorScreen)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::DriveScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::BitCrusherScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::MultiDistScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::WaveFolderScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::ReverbScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::FlangerScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::Jun6ChorusScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::StereoPanScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::UnisonScreen)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::DelayScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::PitchShiftDelayScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::DriveScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::BitCrusherScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::MultiDistScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::WaveFolderScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::ReverbScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::FlangerScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::Jun6ChorusScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::StereoPanScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::UnisonScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 

@@ -1420,6 +1420,136 @@ TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundI
     }
 }
 
+/** The window's pixels after a frame as the views' pass draws it: the screen's
+    opaque background filled over its viewport (unless the screen fills it),
+    then the screen, inside a scissor box narrower than the viewport, over a
+    window of another colour. */
+std::vector<unsigned char> FrameOver(gltest::GLWindow& window, qz::IFXScreen& screen, juce::Rectangle<int> viewport,
+                                     juce::Colour background, bool keep)
+{
+    namespace gl = juce::gl;
+    screen.SetKeepsPicture(keep);
+    screen.SetRenderingContext(&window.GetRecord());
+    std::vector<unsigned char> rgba(400 * 200 * 4);
+    EXPECT_TRUE(window.Run([&] {
+        gl::glClearColor(0.1f, 0.5f, 0.9f, 1.0f);
+        gl::glClear(gl::GL_COLOR_BUFFER_BIT | gl::GL_STENCIL_BUFFER_BIT);
+        gl::glViewport(viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
+        gl::glEnable(gl::GL_SCISSOR_TEST);
+        gl::glScissor(viewport.getX() + 5, viewport.getY() + 3, viewport.getWidth() - 10, viewport.getHeight() - 6);
+        gl::glEnable(gl::GL_BLEND);
+        gl::glBlendFuncSeparate(gl::GL_SRC_ALPHA, gl::GL_ONE_MINUS_SRC_ALPHA, gl::GL_ONE_MINUS_DST_ALPHA, gl::GL_ONE);
+        // No fill under a screen that fills its own background.
+        if (!screen.DrawsWithBackgroundColour())
+            qz::IFXScreen::FillViewport(background);
+        screen.RenderOpenGLWithinParentContext();
+        gl::glDisable(gl::GL_SCISSOR_TEST);
+        gl::glViewport(0, 0, 400, 200);
+        gl::glReadPixels(0, 0, 400, 200, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, rgba.data());
+    }));
+    screen.SetRenderingContext(nullptr);
+    return rgba;
+}
+
+/** The bytes in which two pictures of 400 x 200 differ by more than the
+    tolerance, with the first few (x, y from the bottom, channel, the two
+    values); and, in `differing`, how many differ at all. */
+std::string Differences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance,
+                        std::size_t& differing)
+{
+    differing = 0;
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::size_t count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        differing += a[i] != b[i] ? 1u : 0u;
+        if (std::abs(a[i] - b[i]) > tolerance && ++count <= 6)
+            first += " (" + std::to_string(i / 4 % 400) + ", " + std::to_string(i / 4 / 400) + ") " + "rgba"[i % 4] +
+                     " " + std::to_string(a[i]) + "/" + std::to_string(b[i]);
+    }
+    return count == 0 ? "" : std::to_string(count) + " bytes:" + first;
+}
+
+TEST_F(ScreenPixelsTest, AKeptPictureShowsEveryScreensPixelsAsDrawingItDirectly)
+{
+    const struct
+    {
+        const std::string& tag;
+        const std::vector<std::string>& roles;
+    } screens[] = {
+        {qz::CompressorScreen::kTag, qz::CompressorScreen::Roles()},
+        {qz::DelayScreen::kTag, qz::DelayScreen::Roles()},
+        {qz::PitchShiftDelayScreen::kTag, qz::PitchShiftDelayScreen::Roles()},
+        {qz::DriveScreen::kTag, qz::DriveScreen::Roles()},
+        {qz::BitCrusherScreen::kTag, qz::BitCrusherScreen::Roles()},
+        {qz::MultiDistScreen::kTag, qz::MultiDistScreen::Roles()},
+        {qz::WaveFolderScreen::kTag, qz::WaveFolderScreen::Roles()},
+        {qz::ReverbScreen::kTag, qz::ReverbScreen::Roles()},
+        {qz::FlangerScreen::kTag, qz::FlangerScreen::Roles()},
+        {qz::Jun6ChorusScreen::kTag, qz::Jun6ChorusScreen::Roles()},
+        {qz::StereoPanScreen::kTag, qz::StereoPanScreen::Roles()},
+        {qz::UnisonScreen::kTag, qz::UnisonScreen::Roles()},
+    };
+    const juce::Colour background(0xFF202428u);
+    const juce::Rectangle<int> whole(0, 0, 400, 200), inset(30, 20, 320, 150);
+    for (const auto& entry : screens)
+    {
+        SCOPED_TRACE(entry.tag);
+        std::vector<std::string> names;
+        std::string params;
+        for (const std::string& role : entry.roles)
+        {
+            names.push_back(entry.tag + " " + role);
+            mModel.Add(names.back(), 0, 0.5f);
+            params += Param(names.back(), role);
+        }
+        auto& screen = BuildScreen<qz::IFXScreen>(
+            entry.tag, params, 400, 200, "fg-color=\"FFE0A030\" bg-color=\"FF202428\" pretty-alpha-amount=\"0.6\"");
+        unsigned pictures = screen.GetPictureCount();
+        // Each step changes every value (or, in step 3, only the alpha colour,
+        // and in step 4 the viewport); each picture is drawn directly, then
+        // kept and copied, then copied once more in a clean frame.
+        for (int step = 0; step < 6; ++step)
+        {
+            SCOPED_TRACE(step);
+            if (step == 3)
+                screen.SetAlphaColour("A04080FF");
+            else if (step != 4)
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    mModel.Change(
+                        names[i],
+                        std::fmod(0.37f * static_cast<float>(step) + 0.23f * static_cast<float>(i) + 0.11f, 1.0f));
+            const juce::Rectangle<int> viewport = step >= 4 ? inset : whole;
+            const std::vector<unsigned char> direct = FrameOver(mWindow, screen, viewport, background, false);
+            const std::vector<unsigned char> kept = FrameOver(mWindow, screen, viewport, background, true);
+            EXPECT_EQ(screen.GetPictureCount(), pictures + 1) << "the picture was not drawn again";
+            pictures = screen.GetPictureCount();
+            const std::vector<unsigned char> clean = FrameOver(mWindow, screen, viewport, background, true);
+            EXPECT_EQ(screen.GetPictureCount(), pictures) << "a clean frame drew the picture again";
+            // At the window's origin the copy has every pixel of the direct
+            // drawing; away from it Mesa's interpolation may round a shade
+            // one step apart on a few pixels.
+            const int tolerance = viewport == whole ? 0 : 1;
+            std::size_t differing = 0;
+            EXPECT_EQ(Differences(direct, kept, tolerance, differing), "");
+            EXPECT_LE(differing, direct.size() / 1000);
+            EXPECT_EQ(Differences(direct, clean, tolerance, differing), "");
+            EXPECT_LE(differing, direct.size() / 1000);
+            // The screen drew something of its own over the background.
+            std::size_t foreground = 0;
+            for (std::size_t i = 0; i + 3 < direct.size(); i += 4)
+                foreground += direct[i] > 0x60 && direct[i + 2] < 0x60 ? 1u : 0u;
+            EXPECT_GT(foreground, 20u);
+        }
+        // Without an opaque background nothing is kept.
+        screen.GetDrawable().SetBackgroundColour(juce::Colour(0x80202428u));
+        FrameOver(mWindow, screen, whole, background, true);
+        EXPECT_EQ(screen.GetPictureCount(), pictures);
+    }
+}
+
 // ---------------------------------------------------------------- multiband compressor
 
 /** The three-band compressor's fifteen values: thresholds over -60..0 dB

@@ -9,6 +9,14 @@
 // area, and runs the render pass: the stencil-filled area, then the outline
 // strip. Geometry is in component pixels, y up from the bottom edge.
 //
+// Over an opaque background the screen's pixels depend on nothing but its
+// state and its viewport's size: the render thread keeps the last picture,
+// background included, in a frame buffer, drawn again only when one of those
+// changed, and a clean frame copies it to the viewport (the views' pass then
+// fills no background under the screen). Without an opaque background, in a
+// multisampled target or when the frame buffer cannot be made, every frame
+// draws directly.
+//
 // Threads: the message thread stores the screen's values, sizes and colours
 // and publishes a copy of them (ScreenState) after each change; the render
 // thread takes the latest copy and rebuilds the geometry only when the copy's
@@ -47,6 +55,8 @@ struct ScreenState
     std::uint32_t mAlphaColour = 0x00FFFFFFu;
     /** Moves with every change that needs the geometry rebuilt. */
     std::uint32_t mGeometrySerial = 0;
+    /** Moves with every change at all (what the kept picture was drawn from). */
+    std::uint32_t mPictureSerial = 0;
 
     float Value(std::size_t slot) const { return mValues[slot]; }
     bool Flag(std::size_t slot) const { return mValues[slot] > 0.5f; }
@@ -104,6 +114,11 @@ public:
 
     // ---------------------------------------------------------------- drawing (render thread)
     void PaintBackground(juce::Graphics&) override {}
+    /** True while the screen keeps its picture over an opaque background: it
+        fills that background itself. */
+    bool DrawsWithBackgroundColour() const override;
+    /** The viewport filled with the colour, as the views' pass fills a background. */
+    static void FillViewport(juce::Colour colour);
     void RenderOpenGLWithinParentContext() override;
     /** Recomputes the geometry from the state. Pure: tests call it directly. */
     virtual void RebuildGeometry(const ScreenState& state) = 0;
@@ -124,6 +139,13 @@ public:
     void SetAlphaColour(const std::string& text);
     /** How many geometry rebuilds the render thread has run. */
     unsigned GetRebuildCount() const { return mRebuilds.load(); }
+    /** Whether clean frames copy the kept picture (the default) or every
+        frame draws the screen directly. */
+    void SetKeepsPicture(bool keeps) { mKeepsPicture = keeps; }
+    /** How many times the render thread has drawn the kept picture. */
+    unsigned GetPictureCount() const { return mPictures.load(); }
+    /** Releases the kept picture's frame buffer (its context is current). */
+    void OnOpenGLContextClosing() override;
 
     // ---------------------------------------------------------------- mouse
     void mouseDown(const juce::MouseEvent& event) override;
@@ -215,7 +237,31 @@ private:
     bool RegisterSlotImpl(const std::string& name) override;
     void EditRole(int role, float step);
     void DrawFrame(const ScreenState& state);
+    /** The screen's own drawing in the current target and viewport. */
+    void DrawPicture(const ScreenState& state);
+    /** The kept picture copied to the viewport, drawn again first when the
+        state, the viewport's size or the background changed; false when
+        it cannot be kept (the frame is then drawn directly). */
+    bool DrawKeptPicture(const ScreenState& state, juce::Colour background);
     void UpdateLayout();
+
+    /** The frame buffer of the kept picture: colour texture, stencil, and
+        what the picture was drawn from. Render thread only. */
+    struct KeptPicture
+    {
+        unsigned mFrameBuffer = 0, mTexture = 0, mStencil = 0;
+        int mWidth = 0, mHeight = 0;
+        std::uint32_t mSerial = 0;
+        std::uint32_t mBackground = 0;
+        bool mValid = false;
+        /** Drawn upside down (its first row the picture's top), as the window's buffer is. */
+        bool mTurned = false;
+        /** Set once the frame buffer could not be made: direct drawing from then on. */
+        bool mFailed = false;
+        /** A frame buffer of that size (remade when the size differs); false when it cannot be made. */
+        bool Make(int width, int height);
+        void Release();
+    };
 
     ScreenState mState;
     PublishedFrame<ScreenState> mPublished{[](ScreenState&) {}};
@@ -228,5 +274,8 @@ private:
     // Render thread only.
     std::uint32_t mBuiltSerial = ~0u;
     std::atomic<unsigned> mRebuilds{0};
+    KeptPicture mPicture;
+    std::atomic<unsigned> mPictures{0};
+    std::atomic<bool> mKeepsPicture{true};
 };
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon
