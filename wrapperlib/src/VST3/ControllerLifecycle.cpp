@@ -470,6 +470,8 @@ bool ControllerLifecycle::InitContentAndParameters()
 
     if (mRecords.mPresetManager != nullptr)
     {
+        // The description's hardware layouts may name only the controllers described.
+        mController.FindParamMappingMgr()->SetControllerNames(mFacts.mControllerNames);
         if (!mController.FindParamMappingMgr()->Init(mRecords.mPresetManager.get(),
                                                      static_cast<std::int32_t>(instrument)))
             return false;
