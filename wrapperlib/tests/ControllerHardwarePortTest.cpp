@@ -17,6 +17,7 @@
 #include "Params/Preferences.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
+#include "Processing/ProcessDataManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
@@ -611,6 +612,30 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
             EXPECT_NEAR(value(control.c_str()), expected, 1e-4f);
         }
     }
+    // The processing side: a control's value goes on to the destination its row drives.
+    ProcessDataManager& processing = *controller->GetProcessDataManager();
+    const std::uint32_t cutoffId = mapper.FindParamId("LayerA_Filter_Cutoff");
+    processing.UpdateSlotValues(cutoffId, 0.875f);
+    ASSERT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.875f);
+    processing.UpdateSlotValues(mapper.FindParamId("HW Control 5"), 0.3125f);
+    EXPECT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.3125f);
+    std::uint32_t destination = 0;
+    float contributions = -1.0f;
+    EXPECT_TRUE(
+        controller->GetMappingDestination(mapper.FindParamId("HW Control 5"), 0.3125f, destination, contributions));
+    EXPECT_EQ(destination, cutoffId);
+    EXPECT_FLOAT_EQ(contributions, 0.0f);
+    // The second knob lies on the first macro's first destination: the macro's row adds to it.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    controller->CollectMappedValues(0, mapper.FindParamId("__Macro1"), 0.25f, pairs);
+    EXPECT_TRUE(
+        controller->GetMappingDestination(mapper.FindParamId("HW Control 2"), 0.5f, destination, contributions));
+    EXPECT_EQ(destination, mapper.FindParamId("Colour"));
+    EXPECT_FLOAT_EQ(contributions, 0.25f);
+    // A macro is no single link.
+    EXPECT_FALSE(controller->GetMappingDestination(mapper.FindParamId("__Macro1"), 0.5f, destination, contributions));
+
     // The generic controller lays out nothing: each row takes its own destination, and its
     // control the value that destination holds.
     const std::uint32_t fxa = mapper.FindParamId("FXA");

@@ -792,6 +792,33 @@ void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t para
     ReleaseSnapshot();
 }
 
+bool ParamMappingMgr::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                                            float& contributions)
+{
+    (void)value;
+    bool found = false;
+    if (const MappingSnapshot* snapshot = AcquireSnapshot())
+    {
+        std::uint32_t source = 0;
+        while (source < snapshot->mSourceCount && snapshot->mSources[source].mId != paramId)
+            ++source;
+        if (source < snapshot->mSourceCount && snapshot->mSources[source].mLinkCount == 1 &&
+            snapshot->mSources[source].mLinks[0].mDirect)
+        {
+            const MappingSnapshot::Destination& to =
+                snapshot->mDestinations[snapshot->mSources[source].mLinks[0].mDestination];
+            float sum = 0.0f;
+            for (std::uint32_t r = 0; r < to.mRowCount; ++r)
+                sum += to.mRows[r].mFactor * mSourceValues[to.mRows[r].mSource].load();
+            destination = to.mId;
+            contributions = sum;
+            found = true;
+        }
+    }
+    ReleaseSnapshot();
+    return found;
+}
+
 void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
 {
     // The message thread publishes and frees the snapshots: the live one stays while it runs.

@@ -224,14 +224,10 @@ public:
         beyond its capacity. */
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& out);
-    /** A hardware control's destination on the processing side: none, the hardware controls
-        are parameters of the controller's own, whose destinations it writes itself. */
-    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
-                               float& contributions) const
-    {
-        (void)paramId, (void)value, (void)destination, (void)contributions;
-        return false;
-    }
+    /** The destination a source of one row without an amount (a hardware control) drives,
+        and the sum of the contributions of the other rows on that destination; false for any
+        other parameter. `value` is the source's new value, which contributes nothing itself. */
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination, float& contributions);
 
     /** The two destination queries of the macro assignment. */
     bool HasDestinationValue() const { return mHasDestinationValue; }
