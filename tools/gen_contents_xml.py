@@ -423,6 +423,34 @@ def macro_curve_params():
     return out
 
 
+# The hardware controls: the knobs of the maker's controllers. Control k drives
+# the destination of row k - 1 of the hardware family ("__HW_Mapped__" + row, a
+# selector the contents reader adds) with its own value, which the macros' rows
+# on that destination add to; a preset keeps the row's destination and range.
+# The row's current value shows what the destination reached.
+HW_CONTROL_COUNT = 9
+HW_CONTROL = "HW Control %d"
+HW_ROW_ROLES = (("Current", "is_mapping_totalvalue_param", 0), ("RangeStart", "is_mapping_minvalue_param", 0),
+                ("RangeEnd", "is_mapping_maxvalue_param", 1))
+
+
+def hardware_control_params():
+    out = []
+    for k in range(1, HW_CONTROL_COUNT + 1):
+        control = HW_CONTROL % k
+        out.append('    <param%s/>' % attributes([
+            ("name", control), ("display_name", "Hardware Control %d" % k), ("defaultvalnorm", 0),
+            ("transmittedtoprocessor", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("mappable", 1),
+            ("nb_mapping", 1), ("mapping_param", "__HW_Mapped__%d" % (k - 1))]))
+        for suffix, role, default in HW_ROW_ROLES:
+            shown = suffix == "Current"
+            out.append('    <param%s/>' % attributes([
+                ("name", "%s_%s" % (control, suffix)), ("defaultvalnorm", default), ("transmittedtoprocessor", 0),
+                (role, 1), ("mappable_param", control), ("mapping_index", 0)] +
+                ([("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1)] if shown else [])))
+    return out
+
+
 # The macro assignment the editor drives: the mode (the add-destination button
 # on, the next control clicked becomes a destination), the macro it fills and the
 # destination shown as its target (a parameter id, -1 for none). The editor's
@@ -1584,6 +1612,8 @@ def generate(parameters, positions):
         out += ['      <item text="%s"/>' % text for text in ("Off", "On")]
         out += ["    </param>"]
     out += macro_curve_params()
+    # The hardware controls and their rows, after every other parameter, which keeps its id.
+    out += hardware_control_params()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -5,6 +5,7 @@
 
 #include "HostTools.h"
 #include "Macros/MappingDescription.h"
+#include "Midi/ControllerDescriptions.h"
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
 #include "../../basictools/tests/ExternalTool.h"
@@ -123,9 +124,24 @@ TEST(OrvellaBundle, TheInstalledMappingDescriptionIsWellFormedAndLoadsWithoutAnE
         EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(installed)), 0);
     }
     testsupport::LogLinesCapture log({"parameters"});
+    // Its hardware layouts name controllers of the installed controller descriptions.
+    const Quilvane::WrapperLib::ControllerDescriptions controllers(
+        [](const std::string&) { return -1; }, [](std::uint32_t) { return Quilvane::WrapperLib::ParamFacts(); });
+    const std::vector<std::string> names =
+        controllers.ParseControllerNames(kBundle + "/Contents/Resources/controllers/controllers.prefmidi.xml", true);
+    ASSERT_FALSE(names.empty());
     Quilvane::WrapperLib::MappingDescription description;
-    EXPECT_TRUE(Quilvane::WrapperLib::LoadMappingDescription(installed, {}, description));
+    EXPECT_TRUE(Quilvane::WrapperLib::LoadMappingDescription(installed, names, description));
     EXPECT_EQ(description.mDefaultMacros.size(), 4u);
+    const auto hardware = std::find_if(description.mFamilies.begin(), description.mFamilies.end(),
+                                       [](const auto& family) { return family.mName == "__HW_Mapped__"; });
+    ASSERT_NE(hardware, description.mFamilies.end());
+    ASSERT_EQ(hardware->mPages.size(), 1u);
+    std::size_t layouts = 0;
+    for (const auto& destination : hardware->mPages[0])
+        layouts += destination.mLayouts.size();
+    EXPECT_GT(layouts, 0u);
+    EXPECT_THROW(Quilvane::WrapperLib::LoadMappingDescription(installed, {}, description), std::exception);
     if (log.Active())
     {
         EXPECT_TRUE(log.LinesWith("rror").empty());

@@ -202,13 +202,16 @@ std::vector<std::vector<float>> RenderHeldChords(const std::vector<HeldChord>& c
     return monos;
 }
 
-/** A macro's row ("Macro<d>_Mapped<digits>...") or its name ("__Macro<d>_Name"), told
-    apart by hand: a regular expression costs seconds over the bank's names in a
-    test build without optimisation. */
-bool IsMacroRowName(const std::string& name)
+/** A macro's row ("Macro<d>_Mapped<digits>..."), its name ("__Macro<d>_Name") or a hardware
+    knob's row ("__HW_Mapped__<digits>"), told apart by hand: a regular expression costs seconds over the bank's names
+   in a test build without optimisation. */
+bool IsDescribedRowName(const std::string& name)
 {
     const auto digitAt = [&name](std::size_t at) { return at < name.size() && name[at] >= '0' && name[at] <= '9'; };
     if (name.compare(0, 5, "Macro") == 0 && digitAt(5) && name.compare(6, 7, "_Mapped") == 0 && digitAt(13))
+        return true;
+    // The hardware knobs' rows, which every load lays out for the chosen controller.
+    if (name.compare(0, 13, "__HW_Mapped__") == 0 && digitAt(13))
         return true;
     return name.size() == 13 && name.compare(0, 7, "__Macro") == 0 && digitAt(7) && name.compare(8, 5, "_Name") == 0;
 }
@@ -317,10 +320,16 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
         std::size_t differing = 0;
         // A preset that gives its macros no rows gets the installed default rows, the
         // same whichever preset came before: they are checked apart.
-        const auto defaultRow = IsMacroRowName;
+        const auto defaultRow = IsDescribedRowName;
         const auto timeRow = reached.textValues.find("Macro3_Mapped1");
         ASSERT_NE(timeRow, reached.textValues.end());
         EXPECT_NE(timeRow->second, std::string("\xff\xff\xff\xff", 4)) << "the macro \"Time\" drives nothing";
+        for (int knob = 0; knob < 9; ++knob)
+        {
+            const auto knobRow = reached.textValues.find("__HW_Mapped__" + std::to_string(knob));
+            ASSERT_NE(knobRow, reached.textValues.end()) << knob;
+            EXPECT_NE(knobRow->second, std::string("\xff\xff\xff\xff", 4)) << "hardware knob " << knob + 1;
+        }
         for (const auto& [name, value] : expected.values)
         {
             if (defaultRow(name))

@@ -2,19 +2,22 @@
 // its MIDI outputs replaced by a loopback factory that reports scripted device
 // names: choosing a controller opens its port and sends its init and close
 // messages, a port that fails waits for the editor with its notice, the lock
-// follows the port, and the standalone host hears the ports in order and
-// chooses a controller by its input port.
+// follows the port, the standalone host hears the ports in order and
+// chooses a controller by its input port, and the chosen model's knobs drive
+// the destinations the mapping description lays out for it.
 
 #include "ControllerTestSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
 
+#include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
 #include "Params/Preferences.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
+#include "Processing/ProcessDataManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -553,5 +557,98 @@ TEST_F(ControllerHardwarePort, TheNoticeOfAPortThatFailedShowsWithTheEditorAndRe
 
     view->release();
     EXPECT_TRUE(WaitFor([&] { return controller->GetPlugView() == nullptr; }));
+}
+// The knobs of the chosen model (CC 41 on, channel 1) move the hardware controls, whose
+// rows drive what the installed mapping description lays out for that model; another
+// model rebuilds the rows, and each control starts where its new destination is.
+TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwareLayoutGives)
+{
+    Install();
+    std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml",
+                               Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    const auto rowDestination = [&](std::size_t row) {
+        std::int32_t destination = -2;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (const MacroMappings* control : mapper.GetHardwareControls())
+                if (control->mHardwareRow == static_cast<std::int32_t>(row))
+                    destination = mapper.GetRowDestination(control->mRows[0]);
+        });
+        return destination;
+    };
+    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.FindParamId(name)); };
+    ASSERT_EQ(mapper.GetHardwareControls().size(), 9u);
+    const auto knob = [&](std::int32_t cc, std::int32_t value7) {
+        const Steinberg::Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + cc;
+        EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
+    };
+    const auto value = [&](const char* name) { return controller->GetParamFloat(mapper.FindParamId(name)); };
+
+    struct Knob
+    {
+        std::size_t mRow;
+        const char* mTalvex;
+        const char* mGeneric;
+    };
+    // The second knob drives row 1 (not row 11); the fifth lies on the filter on this model.
+    const Knob knobs[] = {{0, "Morph", "Morph"},
+                          {1, "Colour", "Colour"},
+                          {4, "LayerA_Filter_Cutoff", "FXA"},
+                          {7, "LayerB_Filter_Resonance", "Reverb"},
+                          {8, "MasterFX_Reverb_Wet", "MasterFX_Reverb_Wet"}};
+    for (const Knob& k : knobs)
+    {
+        SCOPED_TRACE(k.mTalvex);
+        ASSERT_TRUE(WaitFor([&] { return rowDestination(k.mRow) == id(k.mTalvex); })) << rowDestination(k.mRow);
+        const std::string control = "HW Control " + std::to_string(k.mRow + 1);
+        for (const std::int32_t value7 : {100, 27})
+        {
+            knob(41 + static_cast<std::int32_t>(k.mRow), value7);
+            const float expected = static_cast<float>(value7) / 127.0f;
+            EXPECT_TRUE(WaitFor([&] { return std::fabs(value(k.mTalvex) - expected) < 1e-4f; })) << value(k.mTalvex);
+            EXPECT_NEAR(value(control.c_str()), expected, 1e-4f);
+        }
+    }
+    // The processing side: a control's value goes on to the destination its row drives.
+    ProcessDataManager& processing = *controller->GetProcessDataManager();
+    const std::uint32_t cutoffId = mapper.FindParamId("LayerA_Filter_Cutoff");
+    processing.UpdateSlotValues(cutoffId, 0.875f);
+    ASSERT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.875f);
+    processing.UpdateSlotValues(mapper.FindParamId("HW Control 5"), 0.3125f);
+    EXPECT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.3125f);
+    std::uint32_t destination = 0;
+    float contributions = -1.0f;
+    EXPECT_TRUE(
+        controller->GetMappingDestination(mapper.FindParamId("HW Control 5"), 0.3125f, destination, contributions));
+    EXPECT_EQ(destination, cutoffId);
+    EXPECT_FLOAT_EQ(contributions, 0.0f);
+    // The second knob lies on the first macro's first destination: the macro's row adds to it.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    controller->CollectMappedValues(0, mapper.FindParamId("__Macro1"), 0.25f, pairs);
+    EXPECT_TRUE(
+        controller->GetMappingDestination(mapper.FindParamId("HW Control 2"), 0.5f, destination, contributions));
+    EXPECT_EQ(destination, mapper.FindParamId("Colour"));
+    EXPECT_FLOAT_EQ(contributions, 0.25f);
+    // A macro is no single link.
+    EXPECT_FALSE(controller->GetMappingDestination(mapper.FindParamId("__Macro1"), 0.5f, destination, contributions));
+
+    // The generic controller lays out nothing: each row takes its own destination, and its
+    // control the value that destination holds.
+    const std::uint32_t fxa = mapper.FindParamId("FXA");
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(0, fxa, ParamValue(0.375f)); });
+    const float cutoff = value("LayerA_Filter_Cutoff");
+    Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, "Generic MIDI Controller"));
+    for (const Knob& k : knobs)
+        EXPECT_TRUE(WaitFor([&] { return rowDestination(k.mRow) == id(k.mGeneric); })) << k.mGeneric;
+    EXPECT_NEAR(value("HW Control 5"), 0.375f, 1e-6f);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(5, mapper.FindParamId("HW Control 5"), ParamValue(0.75f)); });
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(value("FXA") - 0.75f) < 1e-6f; })) << value("FXA");
+    EXPECT_EQ(value("LayerA_Filter_Cutoff"), cutoff);
 }
 } // namespace hardwareporttest

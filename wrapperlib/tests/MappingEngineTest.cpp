@@ -6,6 +6,7 @@
 #include "../../basictools/tests/ValueTextCases.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/ControllerDescriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -161,9 +162,14 @@ TEST(MappingDescriptionFile, NoFileIsOneInfoLineAndSuccess)
 TEST(MappingDescriptionFile, TheInstalledDescriptionGivesTheFourDefaultMacros)
 {
     testsupport::LogLinesCapture log({"parameters"});
+    // Its hardware layouts name the controllers the installed descriptions know.
+    const ControllerDescriptions controllers([](const std::string&) { return -1; },
+                                             [](std::uint32_t) { return ParamFacts(); });
+    const std::vector<std::string> controllerNames = controllers.ParseControllerNames(
+        std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers/controllers.prefmidi.xml", true);
     MappingDescription description;
-    ASSERT_TRUE(LoadMappingDescription(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml", {},
-                                       description));
+    ASSERT_TRUE(LoadMappingDescription(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml",
+                                       controllerNames, description));
     ASSERT_EQ(description.mDefaultMacros.size(), 4u);
     const char* names[] = {"Brightness", "Timbre", "Time", "Movement"};
     const char* engineMacros[] = {"Colour", "Morph", "Time", "Movement"};
@@ -177,7 +183,9 @@ TEST(MappingDescriptionFile, TheInstalledDescriptionGivesTheFourDefaultMacros)
         EXPECT_EQ(macro.mDestinations[0].mRange.mMin, "0");
         EXPECT_EQ(macro.mDestinations[0].mRange.mMax, "1");
     }
-    EXPECT_EQ(description.mFamilies.size(), 4u);
+    // The four macros' families and the hardware controls' one.
+    EXPECT_EQ(description.mFamilies.size(), 5u);
+    EXPECT_EQ(description.mFamilies.back().mName, "__HW_Mapped__");
     if (log.Active())
     {
         EXPECT_TRUE(log.LinesWith("rror").empty());

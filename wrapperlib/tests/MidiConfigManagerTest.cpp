@@ -475,6 +475,8 @@ TEST(MidiConfigManager, TheDescribedControllersBringTheirOwnConfigurations)
                                          "HardwareBackControl"};
     for (int button = 1; button <= 8; ++button)
         hardware.push_back("HardwareDisplayControl" + std::to_string(button));
+    for (int knob = 1; knob <= 9; ++knob)
+        hardware.push_back("HW Control " + std::to_string(knob));
     const auto idOf = [&hardware](const std::string& name) {
         const auto found = std::find(hardware.begin(), hardware.end(), name);
         return found == hardware.end() ? -1 : static_cast<std::int32_t>(1000 + (found - hardware.begin()));
@@ -510,13 +512,16 @@ TEST(MidiConfigManager, TheDescribedControllersBringTheirOwnConfigurations)
             for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
                 if (const MidiAssignmentCell* cell = manager.GetConfig(1).Find(controller, channel))
                 {
-                    // The buttons send on channel 16; the faders, on channel 1, are the musician's.
+                    // The buttons send on channel 16; the knobs, on channel 1, drive the hardware
+                    // controls in their order until the musician gives them parameters of their own.
                     EXPECT_TRUE(controller != 0 && controller != 32 && controller < 120) << controller;
                     if (cell->mEditable)
                     {
                         ++editable;
                         EXPECT_EQ(channel, 0) << controller;
-                        EXPECT_EQ(cell->mParamId, 0xFFFFFFFFu) << controller;
+                        EXPECT_EQ(cell->mParamId,
+                                  static_cast<std::uint32_t>(idOf("HW Control " + std::to_string(controller - 40))))
+                            << controller;
                     }
                     else
                     {

@@ -35,6 +35,8 @@ namespace parammappingmgr
 constexpr std::int32_t kSourceMappingUpdate = 8;
 constexpr std::int32_t kSourceHost = 0;
 constexpr std::int32_t kSourceProgram = 2;
+// A destination a hardware control drives: the host and the engine receive it.
+constexpr std::int32_t kSourceMacroDriven = 9;
 // An edit of the musician's in the editor: it reaches the engine.
 constexpr std::int32_t kSourceEditor = 11;
 constexpr const char* kDescriptionFile = "/mapping.pref.xml";
@@ -43,6 +45,8 @@ constexpr const char* kAssignTarget = "CurrentMapAssignTargetParamId";
 constexpr const char* kMacroEdited = "Macro Edited";
 constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
 constexpr const char* kMidiSelected = "CurrentParamIdSelectedForMidiCCAssignment";
+constexpr const char* kHardwareFamily = "__HW_Mapped__";
+constexpr const char* kMidiController = "MIDI Controller";
 } // namespace parammappingmgr
 
 namespace
@@ -109,7 +113,7 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
         }
         MappingSnapshot::Destination& to = snapshot->mDestinations[found->second];
         to.mRows[to.mRowCount++] = {source, entry.mFactor, entry.mCurve};
-        from.mLinks[from.mLinkCount++] = {found->second, entry.mStart};
+        from.mLinks[from.mLinkCount++] = {found->second, entry.mStart, entry.mDirect};
     }
     return snapshot;
 }
@@ -128,8 +132,7 @@ bool ParamMappingMgr::LoadDescription(const std::string& path)
 {
     try
     {
-        // Hardware controllers' layouts come with the hardware descriptions.
-        return LoadMappingDescription(path, {}, mDescription);
+        return LoadMappingDescription(path, mControllerNames, mDescription);
     }
     catch (const std::exception& error)
     {
@@ -255,7 +258,13 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
             InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, name);
         return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
     };
+    // The host parameters, then the internal ones (the hardware controls).
+    std::vector<std::uint32_t> ids;
     for (std::uint32_t index = 0; index < set.GetVstParamCount(); ++index)
+        ids.push_back(index);
+    for (std::uint32_t index = 0; index < set.GetInternalParamCount(); ++index)
+        ids.push_back(index | kInternalParamFlag);
+    for (const std::uint32_t index : ids)
     {
         const ParameterDescriptor& d = set.GetDescriptor(index);
         if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 1 ||
@@ -266,11 +275,19 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
         macro.mFamily = d.mMappingParam.str();
         macro.mNameId = find(d.mName.str() + "_Name");
         macro.mRows.resize(static_cast<std::size_t>(d.mMappingCount));
-        for (std::size_t k = 0; k < macro.mRows.size(); ++k)
-            macro.mRows[k].mSelector = find(macro.mFamily + std::to_string(k + 1));
-        // A single row may be named by its family alone.
-        if (macro.mRows.size() == 1 && macro.mRows[0].mSelector == MappingRow::kNoParam)
+        // A single row is named by its family itself when the instrument has that selector
+        // (a hardware control's "__HW_Mapped__" + k, whose numbering runs across the family:
+        // control 1 must not take row 11), else as the first row of its family.
+        if (macro.mRows.size() == 1)
             macro.mRows[0].mSelector = find(macro.mFamily);
+        for (std::size_t k = 0; k < macro.mRows.size(); ++k)
+            if (macro.mRows[k].mSelector == MappingRow::kNoParam)
+                macro.mRows[k].mSelector = find(macro.mFamily + std::to_string(k + 1));
+        const std::string hardware = parammappingmgr::kHardwareFamily;
+        if (macro.mRows.size() == 1 && macro.mFamily.size() > hardware.size() &&
+            macro.mFamily.compare(0, hardware.size(), hardware) == 0 &&
+            macro.mFamily.find_first_not_of("0123456789", hardware.size()) == std::string::npos)
+            macro.mHardwareRow = std::stoi(macro.mFamily.substr(hardware.size()));
         (d.mMappingCount > 1 ? macros : singleRowSources).push_back(std::move(macro));
     }
 }
@@ -759,10 +776,14 @@ void ParamMappingMgr::RebuildSnapshot()
         for (const MappingRow& row : macro->mRows)
         {
             const std::int32_t destination = GetRowDestination(row);
-            if (destination < 0 || row.mAmount == MappingRow::kNoParam)
+            if (destination < 0 || (row.mAmount == MappingRow::kNoParam && !macro->IsDirectLink()))
                 continue;
-            entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart),
-                               2.0f * ReadFloat(row.mAmount) - 1.0f, ReadRowCurve(row, destination)});
+            if (macro->IsDirectLink())
+                entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination), 0.0f, 0.0f, {}, true});
+            else
+                entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination),
+                                   ReadFloat(row.mRangeStart), 2.0f * ReadFloat(row.mAmount) - 1.0f,
+                                   ReadRowCurve(row, destination)});
         }
     PublishRows(entries);
 }
@@ -866,7 +887,8 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
             contributions[r] = to.mRows[r].mFactor *
                                EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
-        out.emplace_back(to.mId, MappedValue(from.mLinks[l].mStart, contributions, to.mRowCount));
+        const float base = from.mLinks[l].mDirect ? value : from.mLinks[l].mStart;
+        out.emplace_back(to.mId, MappedValue(base, contributions, to.mRowCount));
     }
 }
 
@@ -878,6 +900,34 @@ void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t para
     if (const MappingSnapshot* snapshot = AcquireSnapshot())
         Evaluate(*snapshot, paramId, value, out);
     ReleaseSnapshot();
+}
+
+bool ParamMappingMgr::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                                            float& contributions)
+{
+    (void)value;
+    bool found = false;
+    if (const MappingSnapshot* snapshot = AcquireSnapshot())
+    {
+        std::uint32_t source = 0;
+        while (source < snapshot->mSourceCount && snapshot->mSources[source].mId != paramId)
+            ++source;
+        if (source < snapshot->mSourceCount && snapshot->mSources[source].mLinkCount == 1 &&
+            snapshot->mSources[source].mLinks[0].mDirect)
+        {
+            const MappingSnapshot::Destination& to =
+                snapshot->mDestinations[snapshot->mSources[source].mLinks[0].mDestination];
+            float sum = 0.0f;
+            for (std::uint32_t r = 0; r < to.mRowCount; ++r)
+                sum += to.mRows[r].mFactor *
+                       EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
+            destination = to.mId;
+            contributions = sum;
+            found = true;
+        }
+    }
+    ReleaseSnapshot();
+    return found;
 }
 
 void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
@@ -893,6 +943,32 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
         WriteFloat(destination, result);
 }
 
+void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
+{
+    const MacroMappings* control = FindSource(source);
+    const MappingSnapshot* snapshot = mLive.load();
+    if (control == nullptr || !control->IsDirectLink() || snapshot == nullptr)
+        return;
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    Evaluate(*snapshot, source, value, pairs);
+    for (const auto& [destination, result] : pairs)
+    {
+        if (mController != nullptr)
+            mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
+        WriteFloat(control->mRows[0].mCurrent, result);
+    }
+}
+
+void ParamMappingMgr::OnHardwareControllerChanged(std::int32_t changeSource)
+{
+    // A name a state or a preset restores (sources 1, 4, 8): its load applies the mappings.
+    if (changeSource == 1 || changeSource == 4 || changeSource == parammappingmgr::kSourceMappingUpdate ||
+        mDisplayMode != 0)
+        return;
+    ApplyPresetMappings(0);
+}
+
 void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source)
 {
     // A session's every move would pile up here: only the last one is kept.
@@ -903,6 +979,8 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
     // MIDI controllers' moves show on the destinations.
     if (role == ChangeRole::kMacroTarget && source != parammappingmgr::kSourceHost)
         SetMacroValue(id, value);
+    else if (role == ChangeRole::kMacro && source != parammappingmgr::kSourceHost)
+        SetHardwareControlValue(id, value);
     else if (role == ChangeRole::kMacroLink)
         ApplyRowRangeEdit(id);
 }
@@ -962,13 +1040,85 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                     WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
             }
         }
+        // The hardware rows: a row the load rebuilds takes its described destination, any
+        // other keeps the one the preset stored.
+        for (const MacroMappings* control : GetHardwareControls())
+        {
+            ConvertStoredRow(parammappingmgr::kHardwareFamily, std::size_t(control->mHardwareRow), control->mRows[0],
+                             conversions);
+            const bool odd = control->mHardwareRow < 8 && control->mHardwareRow % 2 == 1;
+            if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
+                RebuildHardwareRow(*control);
+        }
         RebuildSnapshot();
+        // A hardware control starts where its destination is.
+        for (const MacroMappings* control : GetHardwareControls())
+            if (const std::int32_t destination = GetRowDestination(control->mRows[0]); destination != -1)
+                WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
         for (const MacroMappings* source : SourcesInOrder())
             RefreshMappingDisplay(source->mSourceId);
         if (mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
+}
+
+std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls() const
+{
+    std::vector<const MacroMappings*> controls;
+    for (const MacroMappings& source : mSingleRowSources)
+        if (source.mHardwareRow >= 0 && source.IsDirectLink())
+            controls.push_back(&source);
+    return controls;
+}
+
+std::string ParamMappingMgr::CurrentControllerName() const
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kMidiController);
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    if (set == nullptr || id == MappingRow::kNoParam)
+        return {};
+    const ParameterDescriptor& d = set->GetDescriptor(SlotFreeParamId(id));
+    if (d.mItemList == nullptr || d.mItemList->mTexts.empty())
+        return {};
+    // The name of step min(max(int(value x names), 0), names - 1).
+    const std::size_t count = d.mItemList->mTexts.size();
+    const float scaled = std::trunc(ReadFloat(id) * static_cast<float>(count));
+    return d.mItemList->mTexts[scaled <= 0.0f ? 0 : std::min(count - 1, static_cast<std::size_t>(scaled))];
+}
+
+void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
+{
+    const auto family =
+        std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
+                     [](const MappingFamilyDescriptor& f) { return f.mName == parammappingmgr::kHardwareFamily; });
+    if (family == mDescription.mFamilies.end() || family->mPages.empty())
+    {
+        CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ",
+                       parammappingmgr::kHardwareFamily);
+        return;
+    }
+    const std::vector<DestinationDescription>& page = family->mPages[0];
+    if (std::size_t(control.mHardwareRow) >= page.size())
+        return;
+    const DestinationDescription& described = page[std::size_t(control.mHardwareRow)];
+    // The last layout for the current controller names the destination on it.
+    std::string name = described.mName;
+    const std::string controller = CurrentControllerName();
+    for (const ControllerLayoutEntry& layout : described.mLayouts)
+        if (layout.mControllerName == controller)
+            name = layout.mControl;
+    const std::uint32_t destination = FindParam(name);
+    if (destination == MappingRow::kNoParam)
+    {
+        if (!name.empty())
+            CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", name, "' in slot 0");
+        return;
+    }
+    WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination));
+    mMappingLayoutChanged.store(true);
 }
 
 void ParamMappingMgr::SetMappingFlagParam(bool on)

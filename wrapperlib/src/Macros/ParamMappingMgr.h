@@ -84,18 +84,24 @@ struct MacroMappings
     std::uint32_t mNameId = MappingRow::kNoParam;
     std::string mFamily;
     std::vector<MappingRow> mRows;
+    /** For a hardware control, the row of the hardware family it drives; -1 otherwise. */
+    std::int32_t mHardwareRow = -1;
+    /** A source of one row without an amount: its destination takes the source's value. */
+    bool IsDirectLink() const { return mRows.size() == 1 && mRows[0].mAmount == MappingRow::kNoParam; }
 };
 
 /** What the processing thread evaluates; never changed once published. */
 struct MappingSnapshot
 {
-    static constexpr std::size_t kMaxSources = 8;
+    /** The four macros and the twenty rows of the hardware controls. */
+    static constexpr std::size_t kMaxSources = 24;
     static constexpr std::size_t kMaxDestinationsPerSource = 108;
     static constexpr std::size_t kMaxRowsPerDestination = 36;
     struct Link
     {
         std::uint32_t mDestination = 0; // index into mDestinations
         float mStart = 0.0f;            // the row's range start: the destination's base
+        bool mDirect = false;           // the source's value is the destination's base
     };
     struct Source
     {
@@ -128,6 +134,7 @@ struct MappingEntry
     float mStart = 0.0f;
     float mFactor = 0.0f;
     MappingCurve mCurve{};
+    bool mDirect = false;
 };
 
 /** Builds a snapshot from rows in order; rows beyond the capacities are left out,
@@ -161,6 +168,9 @@ public:
     /** The controller terminates: the slots' mappings go and the preset manager is let go
         of (a rebuild still queued for the message thread then does nothing). */
     void Terminate();
+    /** The hardware controllers the descriptions know, which the description's layouts may
+        name; set before Init. */
+    void SetControllerNames(std::vector<std::string> names) { mControllerNames = std::move(names); }
     /** Reads a description file (for Init and the tests); false, logged, when it is broken. */
     bool LoadDescription(const std::string& path);
     const MappingDescription& GetDescription() const { return mDescription; }
@@ -205,6 +215,16 @@ public:
     /** A macro moved on the message thread: its destinations follow (not sent to the
         engine, which the processing side feeds). */
     void SetMacroValue(std::uint32_t source, float value);
+    /** A hardware control moved: its destination takes its value, with the contributions of
+        the macros' rows on it, as a change the host and the engine receive. */
+    void SetHardwareControlValue(std::uint32_t source, float value);
+    /** Another hardware controller was chosen ("MidiControllerName", written with
+        `changeSource`): the mappings are applied again, so that the hardware rows follow its
+        layout. Not for a name a state or a preset restores, nor while the editor's view is
+        rebuilt. */
+    void OnHardwareControllerChanged(std::int32_t changeSource);
+    /** The hardware controls of slot 0, in the order of the parameters. */
+    std::vector<const MacroMappings*> GetHardwareControls() const;
     /** A row's range start or end changed: its amount follows, and the layout; a point
         or the step count of a row's curve changed: the layout follows. */
     void ApplyRowRangeEdit(std::uint32_t paramId);
@@ -227,13 +247,10 @@ public:
         beyond its capacity. */
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& out);
-    /** A hardware control's destination (none described yet). */
-    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
-                               float& contributions) const
-    {
-        (void)paramId, (void)value, (void)destination, (void)contributions;
-        return false;
-    }
+    /** The destination a source of one row without an amount (a hardware control) drives,
+        and the sum of the contributions of the other rows on that destination; false for any
+        other parameter. `value` is the source's new value, which contributes nothing itself. */
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination, float& contributions);
 
     /** The two destination queries of the macro assignment. */
     bool HasDestinationValue() const { return mHasDestinationValue; }
@@ -403,6 +420,11 @@ private:
     std::vector<const MacroMappings*> SourcesInOrder() const;
     /** The destination of a source's row; -1 for none or a row it lacks. */
     std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
+    /** The name the "MIDI Controller" list shows for its value; empty without names. */
+    std::string CurrentControllerName() const;
+    /** Gives a hardware control's row the destination the description names for its row,
+        laid out for the current hardware controller. */
+    void RebuildHardwareRow(const MacroMappings& control);
     /** Writes the description's default rows and name into macro `x`; a macro the
         description gives nothing drives nothing and is at 0. */
     void WriteDefaultMacro(std::size_t x);
@@ -449,6 +471,7 @@ private:
     bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
+    std::vector<std::string> mControllerNames;
     std::vector<MacroMappings> mMacros;
     /** Sources of a single row (hardware controls and the slots they map to). */
     std::vector<MacroMappings> mSingleRowSources;

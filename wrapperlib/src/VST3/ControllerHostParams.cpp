@@ -99,6 +99,7 @@ constexpr std::uint64_t kMacroNameRole = 0x200;
 
 // Reserved ids the road reads.
 constexpr std::int32_t kInternalMidiChannel = 5;
+constexpr std::int32_t kInternalMidiControllerName = 8;
 constexpr std::size_t kHelperPitchBend = 0;
 constexpr std::size_t kHelperModWheel = 6;
 constexpr std::int32_t kMidiHelperControllers = 130;
@@ -434,6 +435,12 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             if (mapper->mMacroContentPanel != nullptr)
                 mapper->mMacroContentPanel->UpdateDestinationRows();
         }
+
+    // Another hardware controller: the hardware rows follow its layout.
+    if (std::uint32_t controllerName = 0;
+        mFace.GetReservedInternalParamId(kInternalMidiControllerName, 0, controllerName) && id == controllerName)
+        if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
+            mapper->OnHardwareControllerChanged(source);
 
     // Macro roles.
     const std::uint64_t roles = descriptor.mMappingFlags;

@@ -478,6 +478,8 @@ bool ControllerLifecycle::InitContentAndParameters()
 
     if (mRecords.mPresetManager != nullptr)
     {
+        // The description's hardware layouts may name only the controllers described.
+        mFaces.mParams.FindParamMappingMgr()->SetControllerNames(mFacts.mControllerNames);
         if (!mFaces.mParams.FindParamMappingMgr()->Init(mRecords.mPresetManager.get(),
                                                         static_cast<std::int32_t>(instrument)))
             return false;
