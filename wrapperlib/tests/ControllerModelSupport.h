@@ -2,14 +2,15 @@
 // A whole controller as the tests of its parts see it: the edit controller,
 // component and audio processor the host calls, the face the editor's parts
 // call, its MIDI, host-parameter, mapping, processing and editor-view faces, the
-// collaborators that own the MIDI control and the saved state, and the UI builder of
-// slot 0. Made in
+// collaborators that own the MIDI control and the saved state, the UI builder of
+// slot 0 and the slots' alternate records (their reload and swap). Made in
 // support/ControllerModelSupport.cpp, so these tests do not include the
 // controller's class.
 
 #include "ControllerHostSupport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,12 @@ class DadarUIBuilder;
 class DadarViewComp;
 class IEditorViewHost;
 class IHostParamsHost;
+class ILifecycleHost;
 class IMappingParams;
 class IMidiControlHost;
+class IMidiOutputPortFactory;
 class IProcessDataController;
+struct SlotRecord;
 } // namespace Quilvane::WrapperLib
 
 namespace Quilvane::JuceQuilvaneLib
@@ -36,7 +40,8 @@ class IMidiAssignmentManager;
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SmartComponent;
-}
+class UIBuilder;
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 
 namespace Steinberg::Vst
 {
@@ -47,6 +52,17 @@ class IEditController;
 
 namespace controllertest
 {
+class ModelController;
+
+/** What a test runs inside the controller's own steps (an empty one runs nothing). */
+struct ControllerHooks
+{
+    /** At the start of each GUI build, before the controller builds it (message thread). */
+    std::function<void(ModelController&)> mBeforeLoadGUI;
+    /** Makes the factory of the hardware controllers' output ports in place of the system's. */
+    std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>()> mMidiOutputPortFactory;
+};
+
 class ModelController
 {
 public:
@@ -54,6 +70,8 @@ public:
     explicit ModelController(const char* hostName);
     /** A controller not yet initialised: the test calls Edit().initialize itself. */
     ModelController();
+    /** A controller initialised in a host of that name, running the test's hooks. */
+    ModelController(const char* hostName, ControllerHooks hooks);
     /** Terminates and releases the controller. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
@@ -74,6 +92,8 @@ public:
     Quilvane::WrapperLib::ControllerStateStore& StateStore() const;
     /** The start-up and tear-down, with the host facts they keep (tests set them directly). */
     Quilvane::WrapperLib::ControllerLifecycle& Lifecycle() const;
+    /** The controller as its start-up and tear-down call it (the managers it made among them). */
+    Quilvane::WrapperLib::ILifecycleHost& LifecycleHost() const;
     /** The controller as the editor's host view it creates calls it. */
     Quilvane::WrapperLib::IEditorViewHost& ViewHost() const;
     /** The controller by pointer, for the parts built over it that name its class by a
@@ -88,16 +108,34 @@ public:
     void NotifyAllParamValues(std::int32_t slot, std::int32_t mode) const;
     /** Builds slot 0's UI builder as the editor does (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder* CreateUIBuilder();
+    /** The same over a root component of the caller's (message thread); the builder. */
+    Quilvane::WrapperLib::DadarUIBuilder*
+    CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */
     Quilvane::WrapperLib::DadarUIBuilder* UIBuilder() const;
     /** A builder of slot 0 or a part on that root, handed to the caller instead of being
         installed (message thread). */
     std::unique_ptr<Quilvane::WrapperLib::DadarUIBuilder>
     MakeUIBuilder(std::int32_t slot, Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const;
+    /** Whether a slot's GUI is marked as being built (message thread). */
+    bool IsGUIBusy(std::int32_t slot) const;
     /** Deletes slot 0's UI builder (message thread). */
     void ReleaseUIBuilder();
+    /** Attaches slot 0's samples manager to the missing-sample popup a builder built. */
+    void AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder) const;
+    /** The record a slot's next preset is loaded into while the slot plays on. */
+    Quilvane::WrapperLib::SlotRecord& AlternateSlotRecord(std::int32_t slot) const;
+    /** Replaces what depends on a slot's instrument, as the preset loader does. */
+    void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const;
+    /** Makes a slot's alternate record its playing one (message thread). */
+    void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;
 };
+
+/** The reserved parameter `name` of the first slot (0, and a failure, when none). */
+std::uint32_t ReservedId(const ModelController& model, const char* name);
+/** The "MIDI Controller" value that chooses the controller of this name. */
+float MidiControllerChoice(const ModelController& model, const std::string& name);
 } // namespace controllertest

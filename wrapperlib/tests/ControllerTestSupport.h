@@ -44,14 +44,20 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<Quilvane::WrapperLib::BaseController, ControllerDeleter>;
 
-/** A controller of type T initialised in a host of that name (hosts live as long as the process). */
-template <class T = Quilvane::WrapperLib::BaseController>
-std::unique_ptr<T, ControllerDeleter> InitialisedInHost(const char* hostName)
+/** Initialises a controller in a host of that name (hosts live as long as the process). */
+inline void InitialiseInHost(Quilvane::WrapperLib::BaseController& controller, const char* hostName)
 {
     static std::vector<std::unique_ptr<FakeHost>> hosts;
     hosts.push_back(std::make_unique<FakeHost>(hostName));
+    EXPECT_EQ(controller.initialize(hosts.back().get()), Steinberg::kResultOk);
+}
+
+/** A controller of type T initialised in a host of that name. */
+template <class T = Quilvane::WrapperLib::BaseController>
+std::unique_ptr<T, ControllerDeleter> InitialisedInHost(const char* hostName)
+{
     std::unique_ptr<T, ControllerDeleter> controller(new T());
-    EXPECT_EQ(controller->initialize(hosts.back().get()), Steinberg::kResultOk);
+    InitialiseInHost(*controller, hostName);
     return controller;
 }
 } // namespace controllertest

@@ -10,10 +10,11 @@
 // the cutoff knob, whose repaint zones come and go and whose "Rebuild" rebuilds
 // the GUI and reopens the window.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "GUI/DadarBaseView.h"
 #include "GUI/DadarViewComp.h"
+#include "Macros/ParamMappingMgr.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,22 +59,6 @@ namespace jql = Quilvane::JuceQuilvaneLib;
 
 namespace
 {
-/** The controller in the maker's standalone host (where undo and redo have their keys),
-    recording what a GUI build finds of its own mark and of the mappings' display mode. */
-class ShortcutsController : public BaseController
-{
-public:
-    bool LoadGUI(bool light) override
-    {
-        mBuildMarks.push_back(IsGUIBusy(0));
-        mDisplayModes.push_back(GetParamMappingMgr().GetDisplayMode());
-        return BaseController::LoadGUI(light);
-    }
-    std::vector<bool> mBuildMarks;
-    std::vector<std::int32_t> mDisplayModes;
-};
-using ShortcutsControllerPtr = std::unique_ptr<ShortcutsController, controllertest::ControllerDeleter>;
-
 /** The presets of the bank, in the list's order; the second one liked. */
 const std::vector<std::string> kPresets = {"Amber Lead", "Cold Bass", "Dawn Pad", "Night Pad"};
 
@@ -110,8 +96,15 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost<ShortcutsController>("Standalone Quilvane");
-        mView = dynamic_cast<DadarBaseView*>(mController->createView("editor"));
+        // In the maker's standalone host (where undo and redo have their keys), recording what
+        // a GUI build finds of its own mark and of the mappings' display mode.
+        controllertest::ControllerHooks hooks;
+        hooks.mBeforeLoadGUI = [this](controllertest::ModelController& model) {
+            mBuildMarks.push_back(model.IsGUIBusy(0));
+            mDisplayModes.push_back(model.Face().GetParamMappingMgr().GetDisplayMode());
+        };
+        mController = std::make_unique<controllertest::ModelController>("Standalone Quilvane", std::move(hooks));
+        mView = dynamic_cast<DadarBaseView*>(mController->Edit().createView("editor"));
         ASSERT_NE(mView, nullptr);
         ASSERT_NE(mView->GetBuilder(), nullptr);
         ASSERT_EQ(mView->GetBuilder()->GetBuildError(), "");
@@ -131,7 +124,7 @@ protected:
         {
             CallOnMessageThread([this] { mView->removeFromDesktop(); });
             mView->release();
-            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->GetPlugView() == nullptr; }));
+            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->Face().GetPlugView() == nullptr; }));
         }
         mController.reset();
     }
@@ -148,7 +141,10 @@ protected:
     {
         return dynamic_cast<T*>(mView->GetBuilder()->FindComponent(name));
     }
-    jql::PresetBrowserController& Browser() { return mController->GetPresetManager()->RequireBrowserController(); }
+    jql::PresetBrowserController& Browser()
+    {
+        return mController->Face().GetPresetManager()->RequireBrowserController();
+    }
     std::vector<std::string> Rows()
     {
         std::vector<std::string> names;
@@ -162,7 +158,7 @@ protected:
         is over). */
     std::string LoadedPreset(const std::string& expected)
     {
-        PresetManager& manager = *mController->GetPresetManager();
+        PresetManager& manager = *mController->Face().GetPresetManager();
         std::string name;
         controllertest::WaitFor([&] {
             name = manager.GetCurrentPresetData().id.name;
@@ -197,7 +193,9 @@ protected:
         return InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name).first;
     }
 
-    ShortcutsControllerPtr mController;
+    std::vector<bool> mBuildMarks;
+    std::vector<std::int32_t> mDisplayModes;
+    std::unique_ptr<controllertest::ModelController> mController;
     DadarBaseView* mView = nullptr;
 };
 
@@ -275,7 +273,7 @@ TEST_F(EditorShortcuts, BrowseStepsLoadTheNextPresetAndShiftTheOneBefore)
 
 TEST_F(EditorShortcuts, UndoRedoAndTheSessionLogsShowTheirMessagesForTwoSeconds)
 {
-    UndoSystem& history = *mController->GetUndoSystem();
+    UndoSystem& history = *mController->Face().GetUndoSystem();
     CallOnMessageThread([&] {
         history.BeginTransaction("Cutoff", false);
         history.AddChange([] { return true; }, [] { return true; }, "Cutoff");
@@ -320,15 +318,15 @@ TEST_F(EditorShortcuts, ARebuildMarksTheBuildAndReadsTheTagsAgain)
         return found;
     };
     ASSERT_FALSE(listed());
-    mController->mBuildMarks.clear();
-    mController->mDisplayModes.clear();
+    mBuildMarks.clear();
+    mDisplayModes.clear();
     int built = 0;
     CallOnMessageThread([&] { built = mView->ReloadGUI(); });
     EXPECT_EQ(built, 1);
-    EXPECT_EQ(mController->mBuildMarks, std::vector<bool>{true});
-    EXPECT_EQ(mController->mDisplayModes, std::vector<std::int32_t>{1});
+    EXPECT_EQ(mBuildMarks, std::vector<bool>{true});
+    EXPECT_EQ(mDisplayModes, std::vector<std::int32_t>{1});
     EXPECT_FALSE(mController->IsGUIBusy(0));
-    EXPECT_EQ(mController->GetParamMappingMgr().GetDisplayMode(), 0);
+    EXPECT_EQ(mController->Face().GetParamMappingMgr().GetDisplayMode(), 0);
     EXPECT_TRUE(listed());
     // The rebuilt GUI is the view's, its shortcuts at work.
     EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
@@ -341,12 +339,12 @@ TEST_F(EditorShortcuts, TheNKS2ViewerWritesTheControllersLayoutOnTheDesktop)
     MidiConfigEntry pocora;
     pocora.mName = "Pocora 3";
     pocora.mAssignments.Assign(Index("Cutoff"), 74, 0);
-    mController->mConfigList.push_back(pocora);
+    mController->MidiAssignments().mConfigList.push_back(pocora);
     const std::string file =
         jql::InstrumentCatalog::GetDisplayName(jql::InstrumentCatalog::kProductIndex, true) + "_NKS2.txt";
     std::filesystem::remove(std::string(std::getenv("HOME")) + "/Desktop/" + file);
     CallOnMessageThread([&] {
-        mController->GetPresetManager()->ShowNKS2Viewer();
+        mController->Face().GetPresetManager()->ShowNKS2Viewer();
         juce::PopupMenu::dismissAllActiveMenus();
     });
     const std::vector<std::string> lines = DesktopFile(file);
@@ -545,11 +543,11 @@ TEST_F(EditorShortcuts, TheWidgetEditorPreviewsAListThroughTheProductsBuilderAnd
     const auto values = [this] {
         std::vector<double> all;
         CallOnMessageThread([&] {
-            for (int32 i = 0; i < mController->getParameterCount(); ++i)
+            for (int32 i = 0; i < mController->Edit().getParameterCount(); ++i)
             {
                 Vst::ParameterInfo info{};
-                mController->getParameterInfo(i, info);
-                all.push_back(mController->getParamNormalized(info.id));
+                mController->Edit().getParameterInfo(i, info);
+                all.push_back(mController->Edit().getParamNormalized(info.id));
             }
         });
         return all;

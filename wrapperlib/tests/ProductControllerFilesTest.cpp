@@ -3,7 +3,7 @@
 // parameter descriptions of a process are read once, so these tests have a process of their
 // own with the product's file in place from the start.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "Midi/RecordingPort.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -15,6 +15,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ILifecycleHost.h"
 #include "Resources.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,22 +32,6 @@ namespace productcontrollerfilestest
 {
 using namespace Quilvane::WrapperLib;
 using controllertest::WaitFor;
-
-/** The product's controller on a loopback factory that shows the product file's device. */
-class ProductController : public BaseController
-{
-public:
-    LoopbackPortFactory* mFactory = nullptr;
-
-protected:
-    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
-    {
-        auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Product Pad MIDI"});
-        mFactory = factory.get();
-        return factory;
-    }
-};
-using ProductPtr = std::unique_ptr<ProductController, controllertest::ControllerDeleter>;
 
 /** The product's own controller file in the shared folder's "controllers", named after the
     product, describing "Product Pad" (port "Product Pad MIDI") with `flags`; removed with
@@ -102,25 +89,37 @@ protected:
             folder + "/controllers.prefmidi.xml", std::filesystem::copy_options::overwrite_existing);
     }
 
-    static ProductPtr Initialised() { return controllertest::InitialisedInHost<ProductController>("Product Host"); }
-    static void Set(BaseController& controller, std::int32_t source, const char* name, float value)
+    /** The product's controller on a loopback factory that shows the product file's device. */
+    std::unique_ptr<controllertest::ModelController> Initialised()
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mMidiOutputPortFactory = [this] {
+            auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Product Pad MIDI"});
+            mFactory = factory.get();
+            return std::unique_ptr<IMidiOutputPortFactory>(std::move(factory));
+        };
+        return std::make_unique<controllertest::ModelController>("Product Host", std::move(hooks));
+    }
+    static void Set(controllertest::ModelController& controller, std::int32_t source, const char* name, float value)
     {
         const std::uint32_t id = controllertest::ReservedId(controller, name);
-        CallOnMessageThread([&] { controller.HostParams().SetParamDataNow(source, id, ParamValue(value)); });
+        CallOnMessageThread([&] { controller.Face().HostParams().SetParamDataNow(source, id, ParamValue(value)); });
     }
-    static Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser(BaseController& controller)
+    static Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser(controllertest::ModelController& controller)
     {
-        return controller.GetPresetManager()->RequireBrowserController();
+        return controller.Face().GetPresetManager()->RequireBrowserController();
     }
+
+    LoopbackPortFactory* mFactory = nullptr;
 };
 
 TEST_F(ProductControllerFiles, TheProductsOwnControllerFileInTheSharedFolderAddsItsControllers)
 {
     const ProductControllerFile product("display_values=\"1\"");
-    ProductPtr controller = Initialised();
-    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    std::unique_ptr<controllertest::ModelController> controller = Initialised();
+    OutputMidiManager& output = *controller->LifecycleHost().GetOutputMidiManager();
     // Listed among the choices after the installed ones, described, found and chosen.
-    const std::vector<std::string>& names = controller->GetControllerNames();
+    const std::vector<std::string>& names = controller->Lifecycle().Facts().mControllerNames;
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "Product Pad");
     EXPECT_EQ(std::count(names.begin(), names.end(), "Talvex mk3"), 1);
@@ -129,7 +128,7 @@ TEST_F(ProductControllerFiles, TheProductsOwnControllerFileInTheSharedFolderAdds
         << output.GetCurrentController();
     // Its init action went out on its port.
     bool sent = false;
-    CallOnMessageThread([&] { sent = !controller->mFactory->mSent.empty(); });
+    CallOnMessageThread([&] { sent = !mFactory->mSent.empty(); });
     EXPECT_TRUE(sent);
 }
 
@@ -137,11 +136,11 @@ TEST_F(ProductControllerFiles, ChoosingAControllerGivesTheBrowserItsCapabilities
 {
     const ProductControllerFile product("can_select_filtering_mode=\"1\" lock_in_category=\"1\" "
                                         "include_all_type_subtype=\"1\" singleinstance_link=\"1\"");
-    ProductPtr controller = Initialised();
-    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    std::unique_ptr<controllertest::ModelController> controller = Initialised();
+    OutputMidiManager& output = *controller->LifecycleHost().GetOutputMidiManager();
     ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Product Pad" && output.HasPort(); }));
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser(*controller);
-    Quilvane::JuceQuilvaneLib::IPresetManager& presets = *controller->GetPresetManager();
+    Quilvane::JuceQuilvaneLib::IPresetManager& presets = *controller->Face().GetPresetManager();
     struct Case
     {
         const char* mController;

@@ -4,7 +4,7 @@
 // that arrive with a state are checked where the engine looks and reported to
 // the listeners, and the editor's missing-sample popup is attached to it.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -15,6 +15,8 @@
 #include "Resources.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/DadarUIBuilder.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/SlotData.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
@@ -22,6 +24,7 @@
 
 #include "sfzplayer/SampleFolders.h"
 
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +39,7 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
+using controllertest::ModelController;
 using Quilvane::JuceQuilvaneLib::ISamplesManager;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 namespace fs = std::filesystem;
@@ -79,8 +82,8 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Samples Manager Host");
-        mManager = mController->GetSamplesManager(0);
+        mController = std::make_unique<ModelController>("Samples Manager Host");
+        mManager = mController->Face().GetSamplesManager(0);
         ASSERT_NE(mManager, nullptr);
         mSamples = SamplesManager::UserSamplesFolder();
         fs::create_directories(mSamples + "Factory/Keys");
@@ -98,7 +101,7 @@ protected:
     static std::int32_t Id(const char* name)
     {
         const auto [index, found] =
-            InstrumentParamDescArray::GetInstance()->FindParamIdByName(BaseController::kProductIndex, name);
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(IControllerFace::kProductIndex, name);
         EXPECT_TRUE(found) << name;
         return static_cast<std::int32_t>(ParamIdInSlot(index, 0));
     }
@@ -125,7 +128,7 @@ protected:
         return reports;
     }
 
-    ControllerPtr mController;
+    std::unique_ptr<ModelController> mController;
     SamplesManager* mManager = nullptr;
     std::string mSamples;
     Reports mReports;
@@ -156,16 +159,16 @@ TEST(SamplesManagerTexts, EveryStatusHasItsTextAndOtherNumbersNone)
 TEST_F(SamplesManagerCase, ItsIdsAreTheMarkedParametersAndItIsThePresetManagersAndTheEditorsManager)
 {
     EXPECT_EQ(mManager->GetSampleIds(), (std::vector<std::int32_t>{Id("Instrument"), Id("Impulse")}));
-    EXPECT_EQ(mController->GetPresetManager()->mSamplesManager, mManager);
+    EXPECT_EQ(mController->Face().GetPresetManager()->mSamplesManager, mManager);
     EXPECT_EQ(mManager->GetSamplesFolder(), mSamples);
     const std::vector<std::string> extensions = mManager->GetFileExtensions();
     EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".sfz"), extensions.end());
     EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".wav"), extensions.end());
-    CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
-    auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    CallOnMessageThread([&] { mController->CreateUIBuilder(); });
+    auto* builder = mController->UIBuilder();
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetShared().mSamplesManager, static_cast<ISamplesManager*>(mManager));
-    CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+    CallOnMessageThread([&] { mController->ReleaseUIBuilder(); });
 }
 
 TEST_F(SamplesManagerCase, ThePackValidationChecksAPresetsSamplesWhereTheEngineReadsThem)
@@ -179,10 +182,10 @@ TEST_F(SamplesManagerCase, ThePackValidationChecksAPresetsSamplesWhereTheEngineR
     preset.textValues["Instrument"] = "Factory/Keys/Piano.sfz" + std::string(234, '\0');
     preset.textValues["Impulse"] = std::string(256, '\0');
     Quilvane::JuceQuilvaneLib::PresetCheckResultContainer errors;
-    CallOnMessageThread([&] { mController->GetPresetManager()->ValidatePresetSamples(errors, preset); });
+    CallOnMessageThread([&] { mController->Face().GetPresetManager()->ValidatePresetSamples(errors, preset); });
     EXPECT_TRUE(errors.IsEmpty());
     preset.textValues["Impulse"] = "Rooms/Gone Hall.wav" + std::string(237, '\0');
-    CallOnMessageThread([&] { mController->GetPresetManager()->ValidatePresetSamples(errors, preset); });
+    CallOnMessageThread([&] { mController->Face().GetPresetManager()->ValidatePresetSamples(errors, preset); });
     ASSERT_EQ(errors.Count(28), 1u);
     EXPECT_EQ(errors.GetResults().size(), 1u);
     EXPECT_NE(errors.GetResults().at(28).front().message.find(mSamples + "Rooms/Gone Hall.wav"), std::string::npos)
@@ -282,7 +285,7 @@ TEST_F(SamplesManagerCase, PathsArrivingAnyWayAreCheckedAndReportedAndTheReplayT
 
     // From the host's side of the model (the editor's write, a preset's value).
     CallOnMessageThread([&] {
-        mController->SetParamData(2, static_cast<std::uint32_t>(impulse), ParamValue(gone.data(), gone.size()));
+        mController->Face().SetParamData(2, static_cast<std::uint32_t>(impulse), ParamValue(gone.data(), gone.size()));
     });
     EXPECT_EQ(TakeReports(), (std::vector<Reports::Report>{{impulse, ISamplesManager::kFileNotFound, gone}}));
     EXPECT_EQ(mManager->GetSampleStatus(impulse), ISamplesManager::kFileNotFound);
@@ -295,7 +298,7 @@ TEST_F(SamplesManagerCase, PathsArrivingAnyWayAreCheckedAndReportedAndTheReplayT
 TEST_F(SamplesManagerCase, SettingAPathIsOneStepOfTheHistory)
 {
     const std::int32_t instrument = Id("Instrument");
-    UndoSystem* undo = mController->GetUndoSystem();
+    UndoSystem* undo = mController->Face().GetUndoSystem();
     ASSERT_NE(undo, nullptr);
     const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
     std::size_t before = 0;
@@ -319,15 +322,15 @@ TEST_F(SamplesManagerCase, AStateNamingAMissingInstrumentIsReportedWhenRestored)
     const std::string gone = mSamples + "User/Gone/Strings.sfz";
     ASSERT_EQ(Set(gone, instrument), ISamplesManager::kAccepted);
     auto saved = Steinberg::owned(new Steinberg::MemoryStream());
-    ASSERT_EQ(mController->getState(saved), Steinberg::kResultOk);
+    ASSERT_EQ(mController->Component().getState(saved), Steinberg::kResultOk);
 
-    ControllerPtr other = controllertest::InitialisedInHost("Samples Manager Host");
-    SamplesManager* manager = other->GetSamplesManager(0);
+    auto other = std::make_unique<ModelController>("Samples Manager Host");
+    SamplesManager* manager = other->Face().GetSamplesManager(0);
     ASSERT_NE(manager, nullptr);
     Reports reports;
     CallOnMessageThread([&] { manager->GetListeners().insert(&reports); });
     saved->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-    ASSERT_EQ(other->setState(saved), Steinberg::kResultOk);
+    ASSERT_EQ(other->Component().setState(saved), Steinberg::kResultOk);
     const auto told = [&] {
         bool found = false;
         CallOnMessageThread([&] {
@@ -360,15 +363,15 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
                 fs::remove(mFile);
         }
     } remove{hadFile ? std::string() : parameterFile};
-    PresetManager& presets = *mController->GetPresetManager();
+    PresetManager& presets = *mController->Face().GetPresetManager();
     const auto loadAndSwap = [&] {
         SamplesManager* prepared = nullptr;
         CallOnMessageThread([&] {
             presets.mLoadMode = 1;
-            mController->ReloadSlotParameters(1, BaseController::kProductIndex);
+            mController->ReloadSlotParameters(1, IControllerFace::kProductIndex);
             presets.mLoadMode = 0;
-            prepared = dynamic_cast<SamplesManager*>(mController->GetAlternateSlotRecord(1).mOwnedActions[0].get());
-            EXPECT_TRUE(prepared == nullptr || mController->GetSamplesManager(1) != prepared)
+            prepared = dynamic_cast<SamplesManager*>(mController->AlternateSlotRecord(1).mOwnedActions[0].get());
+            EXPECT_TRUE(prepared == nullptr || mController->Face().GetSamplesManager(1) != prepared)
                 << "not the part's before the swap";
             mController->SwapAlternateSlot(1, true);
         });
@@ -376,7 +379,7 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
     };
     SamplesManager* first = loadAndSwap();
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(mController->GetSamplesManager(1), first);
+    ASSERT_EQ(mController->Face().GetSamplesManager(1), first);
     const std::vector<std::int32_t> ids = first->GetSampleIds();
     ASSERT_EQ(ids.size(), 2u);
     for (const std::int32_t id : ids)
@@ -400,7 +403,7 @@ TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerT
     SamplesManager* second = loadAndSwap();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_EQ(mController->GetSamplesManager(1), second);
+    EXPECT_EQ(mController->Face().GetSamplesManager(1), second);
     CallOnMessageThread([&] {
         EXPECT_EQ(mReports.mReplaced, (std::vector<std::pair<ISamplesManager*, ISamplesManager*>>{{first, second}}));
         EXPECT_TRUE(first->GetSampleIds().empty()) << "the outgoing manager hears nothing more";
@@ -464,8 +467,8 @@ TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhe
     CallOnMessageThread([&] {
         root = std::make_unique<ui::SmartComponent>("root");
         root->setSize(800, 600);
-        mController->CreateUIBuilder(0, "", root.get());
-        auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        mController->CreateUIBuilder(root.get());
+        auto* builder = mController->UIBuilder();
         ASSERT_NE(builder, nullptr);
         ASSERT_TRUE(builder->BuildUI(xml, "", "", true, nullptr)) << builder->GetBuildError();
         mController->AttachSampleMissingPopup(*builder);
@@ -515,7 +518,7 @@ TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhe
         << written.str();
     EXPECT_EQ(mManager->GetSampleStatus(instrument), ISamplesManager::kAccepted);
     CallOnMessageThread([&] {
-        mController->GetSlotRecord(0).mInstrumentUI.reset();
+        mController->ReleaseUIBuilder();
         root.reset();
     });
 }

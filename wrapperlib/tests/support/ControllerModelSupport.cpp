@@ -3,10 +3,46 @@
 
 #include "VST3/DadarUIBuilder.h"
 
+#include <utility>
+
 namespace controllertest
 {
+namespace
+{
+/** The controller with the test's hooks run inside its own steps. */
+class HookedController final : public Quilvane::WrapperLib::BaseController
+{
+public:
+    HookedController(ControllerHooks hooks, ModelController& model) : mHooks(std::move(hooks)), mModel(model) {}
+
+    bool LoadGUI(bool light) override
+    {
+        if (mHooks.mBeforeLoadGUI)
+            mHooks.mBeforeLoadGUI(mModel);
+        return BaseController::LoadGUI(light);
+    }
+
+protected:
+    std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        return mHooks.mMidiOutputPortFactory ? mHooks.mMidiOutputPortFactory()
+                                             : BaseController::CreateMidiOutputPortFactory();
+    }
+
+private:
+    ControllerHooks mHooks;
+    ModelController& mModel;
+};
+} // namespace
+
 ModelController::ModelController(const char* hostName) : mController(InitialisedInHost(hostName).release())
 {
+}
+
+ModelController::ModelController(const char* hostName, ControllerHooks hooks)
+    : mController(new HookedController(std::move(hooks), *this))
+{
+    InitialiseInHost(*mController, hostName);
 }
 
 ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
@@ -78,6 +114,11 @@ Quilvane::WrapperLib::ControllerLifecycle& ModelController::Lifecycle() const
     return mController->Lifecycle();
 }
 
+Quilvane::WrapperLib::ILifecycleHost& ModelController::LifecycleHost() const
+{
+    return *mController;
+}
+
 Quilvane::WrapperLib::IEditorViewHost& ModelController::ViewHost() const
 {
     return *mController;
@@ -109,6 +150,13 @@ Quilvane::WrapperLib::DadarUIBuilder* ModelController::CreateUIBuilder()
     return UIBuilder();
 }
 
+Quilvane::WrapperLib::DadarUIBuilder*
+ModelController::CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    mController->CreateUIBuilder(0, "", root);
+    return UIBuilder();
+}
+
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
 {
     return dynamic_cast<Quilvane::WrapperLib::DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
@@ -120,8 +168,42 @@ ModelController::MakeUIBuilder(std::int32_t slot, Quilvane::JuceQuilvaneLib::Dec
     return mController->MakeUIBuilder(slot, root);
 }
 
+bool ModelController::IsGUIBusy(std::int32_t slot) const
+{
+    return mController->IsGUIBusy(slot);
+}
+
 void ModelController::ReleaseUIBuilder()
 {
     mController->GetSlotRecord(0).mInstrumentUI.reset();
+}
+
+void ModelController::AttachSampleMissingPopup(Quilvane::JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder) const
+{
+    mController->AttachSampleMissingPopup(builder);
+}
+
+Quilvane::WrapperLib::SlotRecord& ModelController::AlternateSlotRecord(std::int32_t slot) const
+{
+    return mController->GetAlternateSlotRecord(slot);
+}
+
+void ModelController::ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
+{
+    mController->ReloadSlotParameters(slot, instrumentIndex);
+}
+
+void ModelController::SwapAlternateSlot(std::int32_t slot, bool swapRecords) const
+{
+    mController->SwapAlternateSlot(slot, swapRecords);
+}
+std::uint32_t ReservedId(const ModelController& model, const char* name)
+{
+    return ReservedId(*model.Owner(), name);
+}
+
+float MidiControllerChoice(const ModelController& model, const std::string& name)
+{
+    return MidiControllerChoice(*model.Owner(), name);
 }
 } // namespace controllertest
