@@ -11,7 +11,9 @@
 
 #include "../../tools/vst3host/tests/HostOutput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace editorpages;
 using namespace Quilvane;
@@ -172,6 +174,49 @@ TEST_F(OrvellaEditorFunctions, WithANoteHeldFunction1sPlayheadMovesAlongItsCurve
     ASSERT_GE(before, 0.0) << "no playhead seen in the first picture";
     ASSERT_GE(after, 0.0) << "no playhead seen in the second picture";
     EXPECT_GT(std::abs(after - before), 4.0) << before << " then " << after;
+}
+
+TEST_F(OrvellaEditorFunctions, BothFunctionEditorsDrawTheirOutlineAlongTheFloorAndThroughAPressedPoint)
+{
+    // The installed functions lie flat on the floor: the outline runs along
+    // the bottom between the end handles. A point pressed high into
+    // Function 1 lifts its outline there.
+    const std::string name = "orvella-functions-outline";
+    const InstalledGui::Element& first = Element(kFunctionEditor);
+    const InstalledGui::Element& second = Element("Function 2 Editor");
+    const Run r =
+        Editor(name, Reach(first, kFunctionsPageIndex) + " --move 5,630,5,630,0.3" + CaptureHere(name, "flat") +
+                         ClickAt(first.rect, 0.5f, 0.15f) + " --move 5,630,5,630,0.3" + CaptureHere(name, "pressed"));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The rows of a column whose pixel is the outline's colour (7FB6D9, within a few steps).
+    const auto outlineRows = [](const Png& png, const Rect& rect, float fx) {
+        const int x = rect.x + static_cast<int>(fx * static_cast<float>(rect.w));
+        std::vector<int> rows;
+        for (int y = rect.y; y < rect.y + rect.h; ++y)
+        {
+            const uint32_t rgb = png.At(x, y);
+            const int d = std::max({std::abs(static_cast<int>((rgb >> 16) & 0xFF) - 0x7F),
+                                    std::abs(static_cast<int>((rgb >> 8) & 0xFF) - 0xB6),
+                                    std::abs(static_cast<int>(rgb & 0xFF) - 0xD9)});
+            if (d <= 12)
+                rows.push_back(y - rect.y);
+        }
+        return rows;
+    };
+    const Png flat = Captured(name, "flat");
+    const Png pressed = Captured(name, "pressed");
+    ASSERT_EQ(flat.width, kEditorWidth);
+    ASSERT_EQ(pressed.width, kEditorWidth);
+    for (const InstalledGui::Element* editor : {&first, &second})
+    {
+        const std::vector<int> rows = outlineRows(flat, editor->rect, 0.25f);
+        ASSERT_FALSE(rows.empty()) << editor->rect.w << " x " << editor->rect.h << ": no outline";
+        EXPECT_GT(rows.front(), editor->rect.h * 3 / 4) << "the flat outline lies near the bottom";
+    }
+    // Halfway between the first point and the pressed one the outline has risen.
+    const std::vector<int> lifted = outlineRows(pressed, first.rect, 0.25f);
+    ASSERT_FALSE(lifted.empty()) << "no outline after the press";
+    EXPECT_LT(lifted.front(), first.rect.h * 3 / 4);
 }
 
 TEST_F(OrvellaEditorFunctions, APointPressedIntoFunction1ChangesTheLayerItModulates)

@@ -198,6 +198,31 @@ TEST_F(EnvelopeEditorsTest, APaintAfterTheHostMovesAPointDrawsTheOutlineThroughI
     EXPECT_EQ(outlineTop(), before);
 }
 
+TEST_F(EnvelopeEditorsTest, TheOutlineShowsInAContextWhoseLastColourIsTransparent)
+{
+    // A parent's drawing may leave the context's colour transparent (the
+    // product's page does); the kept picture of the outline is drawn opaque
+    // all the same.
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    ASSERT_EQ(editor.InsertPoint(200, YOf(0.5f), true, 0.5f, 0.5f), 1);
+    const auto outlinePixels = [&editor](juce::Colour last) {
+        juce::Image picture(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        {
+            juce::Graphics g(picture);
+            g.setColour(last);
+            editor.paintEntireComponent(g, false);
+        }
+        int count = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            count += picture.getPixelAt(240, y).getAlpha() > 200 ? 1 : 0;
+        return count;
+    };
+    const int opaque = outlinePixels(juce::Colours::black);
+    ASSERT_GT(opaque, 0);
+    EXPECT_EQ(outlinePixels(juce::Colours::transparentBlack), opaque);
+}
+
 TEST_F(EnvelopeEditorsTest, AnEditDrawsAgainOnlyWhatItChangesAndLeavesThePictureAFullDrawWouldGive)
 {
     Load("loop.xml");

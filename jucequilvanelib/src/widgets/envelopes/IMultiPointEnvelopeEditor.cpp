@@ -1057,6 +1057,9 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
             mEnvelopePicture.Invalidate();
         mPaintedPath = mEnvelopePath;
     }
+    // The picture is drawn with the opacity of the context's colour, which
+    // the grid or the parent's drawing may have left transparent.
+    g.setOpacity(1.0f);
     mEnvelopePicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawEnvelope(picture); });
 }
 
