@@ -13,6 +13,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace nks
+{
+class INKSMetadataPlugin;
+namespace metadata
+{
+inline namespace v1
+{
+struct Parameter;
+}
+} // namespace metadata
+} // namespace nks
 
 namespace Quilvane::WrapperLib
 {
@@ -129,6 +142,17 @@ public:
     void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const;
     /** Makes a slot's alternate record its playing one (message thread). */
     void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const;
+    /** The controller as an NKS host asks it for the parameter metadata document. */
+    nks::INKSMetadataPlugin& NKSMetadata() const;
+    /** The performance page: the knobs of the current MIDI configuration's parameters. */
+    std::vector<nks::metadata::Parameter> NKSPerformanceParameters() const;
+    /** Sends an NKS host the key colours that follow from a change of that parameter (-1:
+        all of them; message thread). */
+    void UpdateKeyColours(std::int32_t id) const;
+    /** Sets the mono reserved parameters ("Mono" when both); false when none exists. */
+    bool SetMonoInOut(bool monoInput, bool monoOutput) const;
+    /** The preset manager's yes/no query whether to skip the characteristic sets (0: no). */
+    int SkipPresetCharacteristicSets() const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

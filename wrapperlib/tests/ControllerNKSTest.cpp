@@ -2,10 +2,12 @@
 // configuration's knobs, attributes from the parameter descriptions, and a
 // failed request (no knob assigned) answered without throwing.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Midi/MidiConfigXml.h"
 #include "NKS/NKSMetadata.h"
+#include "VST3/HardwareServices.h"
+#include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSLayout.h"
 #include "VST3/ParameterGroups.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -18,6 +20,7 @@
 #include <msgpack.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +57,10 @@ protected:
     }
 
     /** The controller's document, decoded; a nil object when the request failed. */
-    static msgpack::object_handle Metadata(BaseController& controller, tresult& result)
+    static msgpack::object_handle Metadata(const controllertest::ModelController& controller, tresult& result)
     {
         IPtr<MemoryStream> stream = owned(new MemoryStream());
-        result = controller.getNKSMetadata(stream);
+        result = controller.NKSMetadata().getNKSMetadata(stream);
         return msgpack::unpack(stream->getData(), static_cast<std::size_t>(stream->getSize()));
     }
 
@@ -74,20 +77,20 @@ protected:
 
 TEST_F(ControllerNKS, MetadataHoldsThePerformanceKnobsAndTheDescribedParameters)
 {
-    controllertest::ControllerPtr controller = controllertest::InitialisedInHost("NKS Host");
+    const controllertest::ModelController controller("NKS Host");
     MidiConfigEntry pocora;
     pocora.mName = "Pocora 3";
     pocora.mAssignments.Assign(Index("Cutoff"), 74, 0);
     pocora.mAssignments.Assign(Index("Delay On/Off"), 71, 0);
-    controller->mConfigList.push_back(pocora);
+    controller.MidiAssignments().mConfigList.push_back(pocora);
 
-    const std::vector<nks::metadata::Parameter> page = controller->GetNKSPerformanceParameters();
+    const std::vector<nks::metadata::Parameter> page = controller.NKSPerformanceParameters();
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, Index("Cutoff"));
     EXPECT_EQ(page[1].id, Index("Delay On/Off"));
 
     tresult result = kResultFalse;
-    const msgpack::object_handle handle = Metadata(*controller, result);
+    const msgpack::object_handle handle = Metadata(controller, result);
     ASSERT_EQ(result, kResultOk);
     const msgpack::object& document = handle.get();
     EXPECT_EQ(At(document, "version").as<unsigned>(), 1u);
@@ -108,14 +111,14 @@ TEST_F(ControllerNKS, MetadataHoldsThePerformanceKnobsAndTheDescribedParameters)
 
 TEST_F(ControllerNKS, WithoutAssignedKnobsTheRequestFailsQuietly)
 {
-    controllertest::ControllerPtr controller = controllertest::InitialisedInHost("NKS Host");
-    controller->mConfigList.clear();
-    controller->GetConfig(0) = MidiAssignments();
+    const controllertest::ModelController controller("NKS Host");
+    controller.MidiAssignments().mConfigList.clear();
+    controller.MidiAssignments().GetConfig(0) = MidiAssignments();
     IPtr<MemoryStream> stream = owned(new MemoryStream());
     // The page "Main" has no parameter: the document is not valid and nothing is written.
-    EXPECT_EQ(controller->getNKSMetadata(stream), kResultFalse);
+    EXPECT_EQ(controller.NKSMetadata().getNKSMetadata(stream), kResultFalse);
     EXPECT_EQ(stream->getSize(), 0);
-    EXPECT_EQ(controller->getNKSMetadata(nullptr), kResultFalse);
+    EXPECT_EQ(controller.NKSMetadata().getNKSMetadata(nullptr), kResultFalse);
 }
 
 // ---------------------------------------------------------------------------
@@ -129,10 +132,10 @@ class ControllerKeyColours : public ControllerNKS
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("NKS Host");
-        mController->GetNKSHostNotifier().mVst3HostLink = &mHost;
+        mController = std::make_unique<controllertest::ModelController>("NKS Host");
+        mController->Face().GetNKSHostNotifier().mVst3HostLink = &mHost;
     }
-    void TearDown() override { mController->GetNKSHostNotifier().mVst3HostLink = nullptr; }
+    void TearDown() override { mController->Face().GetNKSHostNotifier().mVst3HostLink = nullptr; }
 
     std::uint32_t Id(const char* name)
     {
@@ -145,7 +148,7 @@ protected:
     void Set(const char* name, float value)
     {
         const std::uint32_t id = Id(name);
-        CallOnMessageThread([&] { mController->SetParamData(0, id, ParamValue(value)); });
+        CallOnMessageThread([&] { mController->Face().SetParamData(0, id, ParamValue(value)); });
         mHost.mSent.clear();
         mHost.mLast.clear();
     }
@@ -172,7 +175,7 @@ protected:
         return keys;
     }
 
-    controllertest::ControllerPtr mController;
+    std::unique_ptr<controllertest::ModelController> mController;
     controllertest::NKSKeysHeard mHost{20};
 };
 } // namespace
@@ -212,7 +215,7 @@ TEST_F(ControllerKeyColours, MidiModesColourTheirZones)
 
 TEST_F(ControllerKeyColours, NothingIsComputedForAHostThatIsNoNksHost)
 {
-    mController->GetNKSHostNotifier().mVst3HostLink = nullptr;
+    mController->Face().GetNKSHostNotifier().mVst3HostLink = nullptr;
     Update(nullptr);
     EXPECT_TRUE(mHost.mSent.empty());
 }
@@ -261,10 +264,10 @@ TEST(NKSLayout, WithoutPerformanceKnobsTheGroupsFollowAtOnce)
 TEST_F(ControllerKeyColours, MonoSettingsSetTheirReservedParameters)
 {
     CallOnMessageThread([&] { EXPECT_TRUE(mController->SetMonoInOut(true, false)); });
-    EXPECT_EQ(mController->GetParamFloat(Id("Mono")), 0.0f);
-    EXPECT_EQ(mController->GetParamFloat(Id("MonoInput")), 1.0f);
-    EXPECT_EQ(mController->GetParamFloat(Id("MonoOutput")), 0.0f);
+    EXPECT_EQ(mController->Face().GetParamFloat(Id("Mono")), 0.0f);
+    EXPECT_EQ(mController->Face().GetParamFloat(Id("MonoInput")), 1.0f);
+    EXPECT_EQ(mController->Face().GetParamFloat(Id("MonoOutput")), 0.0f);
     CallOnMessageThread([&] { EXPECT_TRUE(mController->SetMonoInOut(true, true)); });
-    EXPECT_EQ(mController->GetParamFloat(Id("Mono")), 1.0f);
+    EXPECT_EQ(mController->Face().GetParamFloat(Id("Mono")), 1.0f);
     EXPECT_EQ(mController->SkipPresetCharacteristicSets(), 0);
 }

@@ -1,6 +1,7 @@
 #include "../ControllerModelSupport.h"
 #include "../ControllerTestSupport.h"
 
+#include "NKS/NKSMetadata.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include <utility>
@@ -197,6 +198,32 @@ void ModelController::SwapAlternateSlot(std::int32_t slot, bool swapRecords) con
 {
     mController->SwapAlternateSlot(slot, swapRecords);
 }
+
+nks::INKSMetadataPlugin& ModelController::NKSMetadata() const
+{
+    return *mController;
+}
+
+std::vector<nks::metadata::Parameter> ModelController::NKSPerformanceParameters() const
+{
+    return mController->GetNKSPerformanceParameters();
+}
+
+void ModelController::UpdateKeyColours(std::int32_t id) const
+{
+    mController->UpdateKeyColours(id);
+}
+
+bool ModelController::SetMonoInOut(bool monoInput, bool monoOutput) const
+{
+    return mController->SetMonoInOut(monoInput, monoOutput);
+}
+
+int ModelController::SkipPresetCharacteristicSets() const
+{
+    return mController->SkipPresetCharacteristicSets();
+}
+
 std::uint32_t ReservedId(const ModelController& model, const char* name)
 {
     return ReservedId(*model.Owner(), name);
