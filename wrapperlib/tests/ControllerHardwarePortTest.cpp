@@ -636,6 +636,36 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     // A macro is no single link.
     EXPECT_FALSE(controller->GetMappingDestination(mapper.FindParamId("__Macro1"), 0.5f, destination, contributions));
 
+    // The host or the editor moves a knob's destination: the knob's control follows, to the
+    // value less the macro's part on it (held at 0), and the destination keeps what was set.
+    struct Move
+    {
+        std::int32_t mSource;
+        const char* mDestination;
+        const char* mControl;
+        float mValue;
+        float mExpected;
+    };
+    const Move moves[] = {{0, "Colour", "HW Control 2", 0.75f, 0.5f},
+                          {11, "Colour", "HW Control 2", 0.125f, 0.0f},
+                          {0, "LayerA_Filter_Cutoff", "HW Control 5", 0.625f, 0.625f},
+                          {11, "LayerB_Filter_Resonance", "HW Control 8", 0.25f, 0.25f}};
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(move.mDestination);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            controller->HostParams().SetParamDataNow(move.mSource, mapper.FindParamId(move.mDestination),
+                                                     ParamValue(move.mValue));
+        });
+        EXPECT_FLOAT_EQ(value(move.mControl), move.mExpected);
+        EXPECT_FLOAT_EQ(value(move.mDestination), move.mValue);
+    }
+    // The program's own write of a destination leaves the control where it is.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->HostParams().SetParamDataNow(2, mapper.FindParamId("LayerA_Filter_Cutoff"), ParamValue(0.5f));
+    });
+    EXPECT_FLOAT_EQ(value("HW Control 5"), 0.625f);
+
     // The generic controller lays out nothing: each row takes its own destination, and its
     // control the value that destination holds.
     const std::uint32_t fxa = mapper.FindParamId("FXA");

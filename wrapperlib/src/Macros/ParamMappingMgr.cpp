@@ -917,12 +917,8 @@ bool ParamMappingMgr::GetMappingDestination(std::uint32_t paramId, float value, 
         {
             const MappingSnapshot::Destination& to =
                 snapshot->mDestinations[snapshot->mSources[source].mLinks[0].mDestination];
-            float sum = 0.0f;
-            for (std::uint32_t r = 0; r < to.mRowCount; ++r)
-                sum += to.mRows[r].mFactor *
-                       EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
             destination = to.mId;
-            contributions = sum;
+            contributions = RowContributions(to);
             found = true;
         }
     }
@@ -957,6 +953,35 @@ void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
         if (mController != nullptr)
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
         WriteFloat(control->mRows[0].mCurrent, result);
+    }
+}
+
+float ParamMappingMgr::RowContributions(const MappingSnapshot::Destination& to) const
+{
+    float sum = 0.0f;
+    for (std::uint32_t r = 0; r < to.mRowCount; ++r)
+        sum +=
+            to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
+    return sum;
+}
+
+void ParamMappingMgr::FollowDestination(std::uint32_t destination, float value, std::int32_t changeSource)
+{
+    // The program's own writes (2), a knob's own drive of its destination (9) and the quiet
+    // ones are not followed.
+    if (changeSource > 0 && changeSource < 10 && changeSource != 3 && changeSource != 5)
+        return;
+    const MappingSnapshot* snapshot = mLive.load();
+    if (snapshot == nullptr)
+        return;
+    for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
+    {
+        const MappingSnapshot::Source& from = snapshot->mSources[s];
+        if (from.mLinkCount != 1 || !from.mLinks[0].mDirect)
+            continue;
+        const MappingSnapshot::Destination& to = snapshot->mDestinations[from.mLinks[0].mDestination];
+        if (to.mId == destination)
+            WriteFloat(from.mId, std::clamp(value - RowContributions(to), 0.0f, 1.0f));
     }
 }
 

@@ -218,6 +218,12 @@ public:
     /** A hardware control moved: its destination takes its value, with the contributions of
         the macros' rows on it, as a change the host and the engine receive. */
     void SetHardwareControlValue(std::uint32_t source, float value);
+    /** A parameter of slot 0 took `value`, written with `changeSource`: each hardware control
+        that drives it follows, to the value less the other rows' contributions (held in 0 to
+        1), so that the knob takes over and shows from there. Only the host's, the engine's,
+        the MIDI's and the editor's writes (0, 3, 5, 10 and above) are followed; the control is
+        written as a mapping update, which drives nothing back. */
+    void FollowDestination(std::uint32_t destination, float value, std::int32_t changeSource);
     /** Another hardware controller was chosen ("MidiControllerName", written with
         `changeSource`): the mappings are applied again, so that the hardware rows follow its
         layout. Not for a name a state or a preset restores, nor while the editor's view is
@@ -463,6 +469,8 @@ private:
     /** The pairs a snapshot gives for a move of `paramId` (either thread). */
     void Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
                   std::vector<std::pair<std::uint32_t, float>>& out);
+    /** The sum of the contributions of a destination's rows at their sources' last values. */
+    float RowContributions(const MappingSnapshot::Destination& to) const;
 
     IMappingParams* mController;
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;

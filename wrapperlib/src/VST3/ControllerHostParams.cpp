@@ -465,6 +465,11 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             mapper.OnParamChange(Role::kMacroName, id, number, source);
     }
 
+    // A destination moved by another hand: the hardware controls that drive it follow.
+    if (slot == 0 && applied.IsFloat())
+        if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
+            mapper->FollowDestination(id, number, source);
+
     // Sending: to the host for slot 0, straight to the engine otherwise.
     bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;
     if (mLifecycle.Facts().mHostKind == HostDetection::kKindFruityLoops)
