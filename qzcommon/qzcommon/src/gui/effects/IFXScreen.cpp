@@ -305,11 +305,7 @@ void IFXScreen::FillViewport(juce::Colour colour)
 
 void IFXScreen::DrawPicture(const ScreenState& state)
 {
-    gl::glMatrixMode(gl::GL_PROJECTION);
-    gl::glLoadIdentity();
-    gl::glOrtho(0, state.mWidth, 0, state.mHeight, -1, 1);
-    gl::glMatrixMode(gl::GL_MODELVIEW);
-    gl::glLoadIdentity();
+    OpenGLGraphicalUtility::SetPixelProjection(state.mWidth, state.mHeight);
     gl::glEnable(gl::GL_BLEND);
     gl::glBlendFunc(gl::GL_SRC_ALPHA, gl::GL_ONE_MINUS_SRC_ALPHA);
     OpenGLGraphicalUtility::SetColour(juce::Colour(state.mBackground));

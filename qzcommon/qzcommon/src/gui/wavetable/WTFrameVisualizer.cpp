@@ -376,11 +376,7 @@ void WTFrameVisualizer::RenderOpenGLWithinParentContext()
     }
     if (mCurveVertices.empty())
         return;
-    gl::glMatrixMode(gl::GL_PROJECTION);
-    gl::glLoadIdentity();
-    gl::glOrtho(0, state.mWidth, 0, state.mHeight, -1, 1);
-    gl::glMatrixMode(gl::GL_MODELVIEW);
-    gl::glLoadIdentity();
+    OpenGLGraphicalUtility::SetPixelProjection(state.mWidth, state.mHeight);
     gl::glEnable(gl::GL_BLEND);
     gl::glBlendFunc(gl::GL_SRC_ALPHA, gl::GL_ONE_MINUS_SRC_ALPHA);
     if (state.mFillMode != FillMode::kNone && juce::Colour(state.mFillColour).getAlpha() >= 1 && !mFillVertices.empty())
