@@ -762,6 +762,12 @@ def build_overrides():
             put("%s_Curve_%s" % (curve, name), None, position=position)
         for segment in ("1", "2", "3"):
             put("%s_Curve_Tension%s" % (curve, segment), None, **linear(-1000, 1000, 0))
+    # The functions' segments start straight too (tension 0): at the
+    # engine's -1000 every segment jumps to its end, so a point added into a
+    # segment left the part before it a step, drawn and played.
+    for function in ("Function1", "Function2"):
+        for segment in range(1, 64):
+            put("%s_MultiPointEnvelope_Tension%d" % (function, segment), None, **linear(-1000, 1000, 0))
     return o
 
 

@@ -119,6 +119,24 @@ protected:
         return levels;
     }
 
+    /** The rows (from the top of `r`) of the column at `fx` of the width of `r` whose
+        pixel is the outline's colour (7FB6D9, within a few steps). */
+    static std::vector<int> OutlineRows(const Png& png, const Rect& r, float fx)
+    {
+        const int x = r.x + static_cast<int>(fx * static_cast<float>(r.w));
+        std::vector<int> rows;
+        for (int y = r.y; y < r.y + r.h; ++y)
+        {
+            const uint32_t rgb = png.At(x, y);
+            const int d = std::max({std::abs(static_cast<int>((rgb >> 16) & 0xFF) - 0x7F),
+                                    std::abs(static_cast<int>((rgb >> 8) & 0xFF) - 0xB6),
+                                    std::abs(static_cast<int>(rgb & 0xFF) - 0xD9)});
+            if (d <= 12)
+                rows.push_back(y - r.y);
+        }
+        return rows;
+    }
+
     /** Where the playhead dot of the editor at `r` is in picture `a`, compared with picture `b`:
         the mean x of the columns whose pixels are brighter in `a` than in `b`
         (the dot lights the dark background); -1 when none is. */
@@ -188,35 +206,55 @@ TEST_F(OrvellaEditorFunctions, BothFunctionEditorsDrawTheirOutlineAlongTheFloorA
         Editor(name, Reach(first, kFunctionsPageIndex) + " --move 5,630,5,630,0.3" + CaptureHere(name, "flat") +
                          ClickAt(first.rect, 0.5f, 0.15f) + " --move 5,630,5,630,0.3" + CaptureHere(name, "pressed"));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    // The rows of a column whose pixel is the outline's colour (7FB6D9, within a few steps).
-    const auto outlineRows = [](const Png& png, const Rect& rect, float fx) {
-        const int x = rect.x + static_cast<int>(fx * static_cast<float>(rect.w));
-        std::vector<int> rows;
-        for (int y = rect.y; y < rect.y + rect.h; ++y)
-        {
-            const uint32_t rgb = png.At(x, y);
-            const int d = std::max({std::abs(static_cast<int>((rgb >> 16) & 0xFF) - 0x7F),
-                                    std::abs(static_cast<int>((rgb >> 8) & 0xFF) - 0xB6),
-                                    std::abs(static_cast<int>(rgb & 0xFF) - 0xD9)});
-            if (d <= 12)
-                rows.push_back(y - rect.y);
-        }
-        return rows;
-    };
     const Png flat = Captured(name, "flat");
     const Png pressed = Captured(name, "pressed");
     ASSERT_EQ(flat.width, kEditorWidth);
     ASSERT_EQ(pressed.width, kEditorWidth);
     for (const InstalledGui::Element* editor : {&first, &second})
     {
-        const std::vector<int> rows = outlineRows(flat, editor->rect, 0.25f);
+        const std::vector<int> rows = OutlineRows(flat, editor->rect, 0.25f);
         ASSERT_FALSE(rows.empty()) << editor->rect.w << " x " << editor->rect.h << ": no outline";
         EXPECT_GT(rows.front(), editor->rect.h * 3 / 4) << "the flat outline lies near the bottom";
     }
     // Halfway between the first point and the pressed one the outline has risen.
-    const std::vector<int> lifted = outlineRows(pressed, first.rect, 0.25f);
+    const std::vector<int> lifted = OutlineRows(pressed, first.rect, 0.25f);
     ASSERT_FALSE(lifted.empty()) << "no outline after the press";
     EXPECT_LT(lifted.front(), first.rect.h * 3 / 4);
+}
+
+TEST_F(OrvellaEditorFunctions, APointPressedIntoAFreshFunctionLeavesTheSegmentsEitherSideStraight)
+{
+    // The installed function's segments are straight: a point pressed high
+    // at the middle of Function 1 splits one of them into two straight
+    // segments, stored with the tension of a straight line (0 of -1000..1000,
+    // normalised 0.5) and drawn as a line: a quarter of the way along, the
+    // outline lies about halfway between the floor and the pressed point, not
+    // at the pressed height as a segment jumping to its end would put it.
+    const std::string name = "orvella-functions-straight";
+    const InstalledGui::Element& editor = Element(kFunctionEditor);
+    const std::string after = testsupport::FreshScratchFolder(name + "-state") + "/after.state";
+    const Run r = Editor(name, Reach(editor, kFunctionsPageIndex) + ClickAt(editor.rect, 0.5f, 0.15f) +
+                                   " --move 5,630,5,630,0.3" + CaptureHere(name, "pressed") + " --state-out-raw " +
+                                   ShellQuote(after));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    JuceQuilvaneLib::PresetData state;
+    WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(after));
+    const auto value = [&state](const std::string& param) {
+        const auto found = state.values.find(param);
+        return found == state.values.end() ? -1.0f : found->second;
+    };
+    // Four points now: the press is the third, between the two the function had at its end.
+    EXPECT_NEAR(value("Function1_MultiPointEnvelope_LastActivePointIndex"), 3.0f / 63.0f, 1e-4f);
+    EXPECT_GT(value("Function1_MultiPointEnvelope_PointY3"), 0.7f) << "the pressed point lies high";
+    for (const char* segment : {"Tension2", "Tension3"})
+        EXPECT_NEAR(value(std::string("Function1_MultiPointEnvelope_") + segment), 0.5f, 1e-4f) << segment;
+    const Png pressed = Captured(name, "pressed");
+    ASSERT_EQ(pressed.width, kEditorWidth);
+    const std::vector<int> rows = OutlineRows(pressed, editor.rect, 0.25f);
+    ASSERT_FALSE(rows.empty()) << "no outline a quarter of the way along";
+    const int h = editor.rect.h;
+    EXPECT_GT(rows.front(), h * 35 / 100) << "the outline is not at the pressed height";
+    EXPECT_LT(rows.front(), h * 3 / 4) << "the outline has risen";
 }
 
 TEST_F(OrvellaEditorFunctions, APointPressedIntoFunction1ChangesTheLayerItModulates)
