@@ -954,7 +954,7 @@ void BasicMultiPointEnvelopEditor::PaintBackground(juce::Graphics& g)
         {
             mMarkerPath.clear();
             mMarkerPath.addEllipse(marker);
-            g.fillPath(mMarkerPath);
+            mMarkerFill.Fill(g, mMarkerPath);
         }
     }
 }

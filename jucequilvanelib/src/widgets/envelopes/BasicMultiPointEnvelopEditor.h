@@ -11,6 +11,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/envelopes/IMultiPointEnvelopeEditor.h"
+#include "widgets/painting/KeptShape.h"
 
 #include <cstdint>
 #include <memory>
@@ -164,7 +165,9 @@ protected:
 private:
     bool mGestureOpen = false;
     std::set<int> mGestureEntries;
-    /** The playhead's dot (storage kept between paints). */
+    /** The playhead's dot (storage kept between paints) and its fill, taken
+        again only when the dot moves. */
     juce::Path mMarkerPath;
+    KeptShape mMarkerFill;
 };
 } // namespace Quilvane::JuceQuilvaneLib

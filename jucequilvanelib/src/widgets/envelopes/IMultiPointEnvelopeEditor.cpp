@@ -115,7 +115,7 @@ void IMultiPointEnvelopeEditor::BendableSegment::PaintBackground(juce::Graphics&
         mArrowsSize = getLocalBounds().getBottomRight();
     }
     g.setColour(colour);
-    g.fillPath(mArrows);
+    mArrowsFill.Fill(g, mArrows);
 }
 
 // -------------------------------------------------------------------- editor

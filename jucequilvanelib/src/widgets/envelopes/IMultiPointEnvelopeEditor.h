@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/painting/KeptShape.h"
 #include "widgets/painting/PaintCache.h"
 #include "widgets/pointers/DraggablePoint.h"
 #include "widgets/pointers/IMouseBoundsScrollComp.h"
@@ -52,6 +53,7 @@ public:
     private:
         juce::Path mArrows;
         juce::Point<int> mArrowsSize{-1, -1};
+        KeptShape mArrowsFill;
     };
 
     /** Told of the editor's insertions, removals and placements. */

@@ -76,6 +76,6 @@ void LooperPinAttributes::DrawLoop(const juce::Component& start, const juce::Com
     mFlags.clear();
     mFlags.addTriangle(sx, y0, sx + sw, y0 + hs, sx, y0 + sh);
     mFlags.addTriangle(right, y0, right, y0 + sh, right - sw, y0 + hs);
-    g.fillPath(mFlags);
+    mFlagsFill.Fill(g, mFlags);
 }
 } // namespace Quilvane::JuceQuilvaneLib

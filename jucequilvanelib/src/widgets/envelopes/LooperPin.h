@@ -6,6 +6,7 @@
 // the editors that have pins.
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/painting/KeptShape.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -58,7 +59,9 @@ struct LooperPinAttributes
                   int yOffset) const;
 
 private:
-    /** The flags' triangles of the last loop drawn (storage kept between paints). */
+    /** The flags' triangles of the last loop drawn (storage kept between paints)
+        and their fill, taken again only when they move. */
     mutable juce::Path mFlags;
+    mutable KeptShape mFlagsFill;
 };
 } // namespace Quilvane::JuceQuilvaneLib
