@@ -6,6 +6,7 @@
 // chooses a controller by its input port, and the chosen model's knobs drive
 // the destinations the mapping description lays out for it.
 
+#include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +45,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,16 @@ protected:
             mDelayed.emplace_back(milliseconds, std::move(call));
         });
         return controller;
+    }
+
+    /** The product with its installed mapping description, a Talvex mk3 connected. */
+    PortPtr InitialisedWithTheMappingDescription()
+    {
+        Install();
+        std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml",
+                                   Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return Initialised({"Talvex mk3 MIDI"});
     }
 
     static std::uint32_t Id(const char* name, BaseController& controller)
@@ -560,14 +573,11 @@ TEST_F(ControllerHardwarePort, TheNoticeOfAPortThatFailedShowsWithTheEditorAndRe
 }
 // The knobs of the chosen model (CC 41 on, channel 1) move the hardware controls, whose
 // rows drive what the installed mapping description lays out for that model; another
-// model rebuilds the rows, and each control starts where its new destination is.
+// model rebuilds the rows, and each control starts where its new destination is. The
+// processing side's copy of each control follows every one of these moves.
 TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwareLayoutGives)
 {
-    Install();
-    std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml",
-                               Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml",
-                               std::filesystem::copy_options::overwrite_existing);
-    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    PortPtr controller = InitialisedWithTheMappingDescription();
     ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
     const auto rowDestination = [&](std::size_t row) {
@@ -586,6 +596,9 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
         EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
     };
     const auto value = [&](const char* name) { return controller->GetParamFloat(mapper.FindParamId(name)); };
+    // What the processing side holds of a control, which its takeover compares a knob's value with.
+    ProcessDataManager& processing = *controller->GetProcessDataManager();
+    const auto copy = [&](const char* name) { return processing.GetSlotValue(mapper.FindParamId(name)); };
 
     struct Knob
     {
@@ -610,10 +623,10 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
             const float expected = static_cast<float>(value7) / 127.0f;
             EXPECT_TRUE(WaitFor([&] { return std::fabs(value(k.mTalvex) - expected) < 1e-4f; })) << value(k.mTalvex);
             EXPECT_NEAR(value(control.c_str()), expected, 1e-4f);
+            EXPECT_NEAR(copy(control.c_str()), expected, 1e-4f);
         }
     }
     // The processing side: a control's value goes on to the destination its row drives.
-    ProcessDataManager& processing = *controller->GetProcessDataManager();
     const std::uint32_t cutoffId = mapper.FindParamId("LayerA_Filter_Cutoff");
     processing.UpdateSlotValues(cutoffId, 0.875f);
     ASSERT_FLOAT_EQ(processing.GetSlotValue(cutoffId), 0.875f);
@@ -658,6 +671,7 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
                                                      ParamValue(move.mValue));
         });
         EXPECT_FLOAT_EQ(value(move.mControl), move.mExpected);
+        EXPECT_FLOAT_EQ(copy(move.mControl), move.mExpected);
         EXPECT_FLOAT_EQ(value(move.mDestination), move.mValue);
     }
     // The program's own write of a destination leaves the control where it is.
@@ -665,6 +679,7 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
         controller->HostParams().SetParamDataNow(2, mapper.FindParamId("LayerA_Filter_Cutoff"), ParamValue(0.5f));
     });
     EXPECT_FLOAT_EQ(value("HW Control 5"), 0.625f);
+    EXPECT_FLOAT_EQ(copy("HW Control 5"), 0.625f);
 
     // The generic controller lays out nothing: each row takes its own destination, and its
     // control the value that destination holds.
@@ -676,9 +691,89 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     for (const Knob& k : knobs)
         EXPECT_TRUE(WaitFor([&] { return rowDestination(k.mRow) == id(k.mGeneric); })) << k.mGeneric;
     EXPECT_NEAR(value("HW Control 5"), 0.375f, 1e-6f);
+    EXPECT_NEAR(copy("HW Control 5"), 0.375f, 1e-6f);
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { controller->HostParams().SetParamDataNow(5, mapper.FindParamId("HW Control 5"), ParamValue(0.75f)); });
     EXPECT_TRUE(WaitFor([&] { return std::fabs(value("FXA") - 0.75f) < 1e-6f; })) << value("FXA");
+    EXPECT_FLOAT_EQ(copy("HW Control 5"), 0.75f);
     EXPECT_EQ(value("LayerA_Filter_Cutoff"), cutoff);
+}
+
+// The processing side reads its copy of the hardware controls, as its takeover does, while the
+// message thread moves them: a knob, a destination another hand moves (the control follows)
+// and loads (each control starts where its destination is). Every value read is one the
+// message thread wrote, the last moves arrive, and the reads allocate nothing.
+TEST_F(ControllerHardwarePort, TheProcessingSideReadsTheControlsWhileTheMessageThreadMovesThem)
+{
+    PortPtr controller = InitialisedWithTheMappingDescription();
+    ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    const std::uint32_t cutoff = mapper.FindParamId("LayerA_Filter_Cutoff");
+    const std::uint32_t resonance = mapper.FindParamId("LayerB_Filter_Resonance");
+    // The fifth control follows the cutoff, the eighth is the knob on the resonance.
+    const std::uint32_t controls[] = {mapper.FindParamId("HW Control 5"), mapper.FindParamId("HW Control 8")};
+    ASSERT_TRUE(WaitFor([&] {
+        std::uint32_t destination = 0;
+        float contributions = 0.0f;
+        return controller->GetMappingDestination(controls[0], 0.0f, destination, contributions) &&
+               destination == cutoff;
+    }));
+    const auto set = [&](std::int32_t source, std::uint32_t id, float value) {
+        controller->HostParams().SetParamDataNow(source, id, ParamValue(value));
+    };
+    // Every value written is a step of 1/8, the destinations' too, so each load's too.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        set(0, cutoff, 0.5f);
+        set(5, controls[1], 0.5f);
+    });
+    ProcessDataManager& processing = *controller->GetProcessDataManager();
+    const auto written = [](float value) {
+        const float steps = value * 8.0f;
+        return steps >= 0.0f && steps <= 8.0f && steps == std::floor(steps);
+    };
+
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::atomic<long> reads{0};
+    std::atomic<long> strays{0};
+    float last[2] = {-1.0f, -1.0f};
+    // The processing side: what its takeover reads of each control, and the row it drives.
+    const auto read = [&] {
+        for (bool finished = false; !finished; ++reads)
+        {
+            finished = done.load();
+            for (std::size_t k = 0; k < 2; ++k)
+            {
+                const float current = processing.GetSlotValue(controls[k]);
+                std::uint32_t destination = 0;
+                float contributions = 0.0f;
+                controller->GetMappingDestination(controls[k], current, destination, contributions);
+                strays += written(current) ? 0 : 1;
+                last[k] = current;
+            }
+        }
+    };
+    std::thread audio([&] { allocations = allocationcounting::CountOnThisThread(read).allocations; });
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        for (int i = 0; i < 400; ++i)
+        {
+            set(5, controls[1], static_cast<float>(i % 9) / 8.0f);
+            set(i % 2 == 0 ? 0 : 11, cutoff, static_cast<float>((i + 3) % 9) / 8.0f);
+            if (i % 40 == 0)
+                mapper.ApplyPresetMappings(0);
+        }
+        set(5, controls[1], 0.375f);
+        set(0, cutoff, 0.625f);
+    });
+    done = true;
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(strays.load(), 0);
+    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(last[0], 0.625f);
+    EXPECT_EQ(last[1], 0.375f);
+    EXPECT_EQ(controller->GetParamFloat(resonance), 0.375f);
 }
 } // namespace hardwareporttest

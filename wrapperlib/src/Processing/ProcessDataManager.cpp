@@ -189,13 +189,20 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
     {
         const std::size_t hostCount = mDescriptors->GetVstParamCount(instrument);
         const std::size_t internalCount = mDescriptors->GetInternalParamCount(instrument);
-        mHostValues[slot].assign(hostCount, 0.0f);
-        mInternalValues[slot].assign(internalCount, 0.0f);
+        // A table keeps its entries while the instrument keeps its parameter counts.
+        const auto fit = [](SlotValueTable& table, std::size_t count) {
+            if (table.size() != count)
+                SlotValueTable(count).swap(table);
+        };
+        fit(mHostValues[slot], hostCount);
+        fit(mInternalValues[slot], internalCount);
         for (std::uint32_t index = 0; index < hostCount; ++index)
-            mHostValues[slot][index] = mController->GetParamNormalized(MakeVstParamId(slot, index));
+            mHostValues[slot][index].store(mController->GetParamNormalized(MakeVstParamId(slot, index)),
+                                           std::memory_order_relaxed);
         for (std::uint32_t index = 0; index < internalCount; ++index)
-            mInternalValues[slot][index] =
-                mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f);
+            mInternalValues[slot][index].store(
+                mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f),
+                std::memory_order_relaxed);
     }
     const auto soundsOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllSoundsOff");
     mAllSoundsOffId = soundsOff.first;

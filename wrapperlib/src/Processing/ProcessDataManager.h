@@ -136,8 +136,13 @@ public:
                                          float value);
     /** Stores a value in the slot value table and follows its macro mappings. */
     void UpdateSlotValues(std::uint32_t paramId, float value);
-    /** The value table's entry of a parameter; 0 when it has none. */
+    /** The value table's entry of a parameter; 0 when it has none. Either thread. */
     float GetSlotValue(std::uint32_t paramId) const;
+    /** Stores a value in the slot value table alone (nothing follows); nothing for a parameter
+        without an entry. Either thread: the message thread hands the processing side the moves
+        it makes of a parameter the processor never receives (a hardware control), which the
+        takeover of the processing side reads. */
+    void StoreSlotValue(std::uint32_t paramId, float value);
 
     // ---- Per block, on the thread that processes the slot
     /** Resets the record's lists and fills its audio (and parameters). */
@@ -207,7 +212,7 @@ private:
                       std::int32_t currentInstrument);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
-    float* SlotValueEntry(std::uint32_t paramId);
+    std::atomic<float>* SlotValueEntry(std::uint32_t paramId);
     /** True for slot 0's "VST3_CtrlAllNotesOff" and "VST3_CtrlAllSoundsOff", which the
         engine receives as a pulse (1 then 0). */
     bool IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const;
@@ -278,9 +283,12 @@ private:
     InstrumentParamDescArray* mDescriptors = nullptr;
 
     std::unique_ptr<DrainTimer> mTimer;
-    /** Per slot 0 to 2: current values of the host-visible and internal parameters. */
-    std::array<std::vector<float>, 3> mHostValues;
-    std::array<std::vector<float>, 3> mInternalValues;
+    /** Per slot 0 to 2: current values of the host-visible and internal parameters. Each entry
+        is read and written by the processing threads and the message thread alike (relaxed: an
+        entry is one value, ordered with nothing else). */
+    using SlotValueTable = std::vector<std::atomic<float>>;
+    std::array<SlotValueTable, 3> mHostValues;
+    std::array<SlotValueTable, 3> mInternalValues;
     std::uint32_t mAllSoundsOffId = 0;
     bool mAllSoundsOffFound = false;
     std::uint32_t mAllNotesOffId = 0;

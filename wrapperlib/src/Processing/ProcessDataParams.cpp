@@ -49,21 +49,26 @@ bool CanMakePacket(PlugInHandler& handler, const ParameterDescriptor& descriptor
 }
 } // namespace
 
-float* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
+std::atomic<float>* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
 {
     const std::uint32_t slot = SlotOfParamId(paramId);
     if (slot >= mHostValues.size())
         return nullptr;
-    std::vector<float>& table = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    SlotValueTable& table = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
     const std::uint32_t index = IndexOfParamId(paramId);
     return index < table.size() ? &table[index] : nullptr;
 }
 
 float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
 {
-    return const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId) != nullptr
-               ? *const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId)
-               : 0.0f;
+    const std::atomic<float>* entry = const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId);
+    return entry != nullptr ? entry->load(std::memory_order_relaxed) : 0.0f;
+}
+
+void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
+{
+    if (std::atomic<float>* entry = SlotValueEntry(paramId))
+        entry->store(value, std::memory_order_relaxed);
 }
 
 bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset,
@@ -413,13 +418,11 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             {
                 if (pairDescriptor->mSingleId < 0)
                     continue;
-                if (float* linked =
-                        SlotValueEntry(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId), pairSlot)))
-                    *linked = 1.0f - pairValue;
+                StoreSlotValue(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId), pairSlot),
+                               1.0f - pairValue);
                 continue;
             }
-            if (float* entry = SlotValueEntry(pairId))
-                *entry = pairValue;
+            StoreSlotValue(pairId, pairValue);
             if (pairSlot == slot && CanMakePacket(handler, *pairDescriptor))
             {
                 ParameterChange packet{};
@@ -539,8 +542,7 @@ void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
     // Follows single mappings iteratively; a chain longer than the bound is a loop.
     for (int depth = 0; depth < kMaxMappingDepth; ++depth)
     {
-        if (float* entry = SlotValueEntry(paramId))
-            *entry = value;
+        StoreSlotValue(paramId, value);
         if (mController == nullptr)
             return;
         const std::uint32_t slot = SlotOfParamId(paramId);
@@ -562,8 +564,7 @@ void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
                 continue;
             }
             if (SlotOfParamId(destination) < 3)
-                if (float* entry = SlotValueEntry(destination))
-                    *entry = std::clamp(contributions + value, 0.0f, 1.0f);
+                StoreSlotValue(destination, std::clamp(contributions + value, 0.0f, 1.0f));
             return;
         }
         if (slot == 0 && descriptor->mMappingCount > 4 && mController->GetSlotInstrumentId(0) == 60)
@@ -579,8 +580,7 @@ void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
                     DescriptorOf(static_cast<std::uint32_t>(mController->GetSlotInstrumentId(pairSlot)), pairId);
                 if (pair != nullptr && (pair->mMappingFlags & ParameterDescriptor::kMappable) != 0 &&
                     pair->mMappingCount > 1)
-                    if (float* entry = SlotValueEntry(pairId))
-                        *entry = pairValue;
+                    StoreSlotValue(pairId, pairValue);
             }
         }
         return;

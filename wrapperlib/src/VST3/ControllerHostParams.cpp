@@ -465,6 +465,13 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             mapper.OnParamChange(Role::kMacroName, id, number, source);
     }
 
+    // A hardware control (a source of one row), moved here by whatever hand: the processing
+    // side's copy, which its takeover reads, takes the value too. The processor never
+    // receives the control, so nothing else would tell it.
+    if (applied.IsFloat() && (roles & ParameterDescriptor::kMappable) != 0 && descriptor.mMappingCount == 1)
+        if (ProcessDataManager* processing = mHost.GetProcessDataManager())
+            processing->StoreSlotValue(id, number);
+
     // A destination moved by another hand: the hardware controls that drive it follow.
     if (slot == 0 && applied.IsFloat())
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
