@@ -4,9 +4,17 @@
 // ring, both widgets' pulls on the message thread (each transform of a full
 // window, the levels, the equaliser's response after its gain moved), then
 // both OpenGL passes on a window's render thread with a glFinish. The time of
-// a frame is that work (manual time). A counting allocator counts every
-// allocation the widgets make after the first frames. Needs an X display: run it under
-// `xvfb-run -a`.
+// a frame is that work (manual time); the window's clear before the passes is
+// finished first (Mesa would run it at the passes' glFinish), and
+// `gl_with_window_clear_ms` adds it back. Argument 0: both widgets drawn
+// directly every frame, over no background; 1: each over an opaque
+// background, keeping its picture between the frames that change it, the
+// equaliser's gain moving every frame; 2: the same with the equaliser still
+// (as between the musician's edits). `drawing_frames` counts the frames in
+// which a widget drew its picture again (every frame with argument 0), `drawing_frame_gl_ms` and
+// `clean_frame_gl_ms` give the GL time of those and of the others. A
+// counting allocator counts every allocation the widgets make after the
+// first frames. Needs an X display: run it under `xvfb-run -a`.
 
 #include <initializer_list>
 
@@ -172,7 +180,24 @@ public:
     {
         double mPulls = 0.0;
         double mRender = 0.0;
+        double mDrawingRender = 0.0;
+        long mDrawingFrames = 0;
+        double mRenderWithClear = 0.0;
     };
+
+    /** The benchmark's argument: 0 direct, 1 kept with the equaliser moving, 2 kept with it still. */
+    void SetMode(int mode)
+    {
+        mMovesEq = mode != 2;
+        mKeeps = mode != 0;
+        // The pass fills an opaque background under a widget that does not fill its own.
+        mBackground = mode == 0 ? juce::Colour(0x00000000u) : juce::Colour(0xFF202428u);
+        for (ql::Spectrum* widget : {mSpectrum.get(), static_cast<ql::Spectrum*>(mEq.get())})
+        {
+            widget->GetDrawable().SetBackgroundColour(mBackground);
+            widget->SetKeepsPicture(mode != 0);
+        }
+    }
 
     double Frame(FrameTimes& times)
     {
@@ -185,14 +210,19 @@ public:
         }
         mWritten += mBlock.size();
         // The bell's gain moves: the response is rebuilt every frame.
-        for (Parameter* parameter : mController.mMade)
-            if (parameter->mId == kFirstEq + 4)
-                parameter->mValue = 0.5f + 0.4f * std::sin(static_cast<float>(mWritten) * 1e-4f);
+        if (mMovesEq)
+            for (Parameter* parameter : mController.mMade)
+                if (parameter->mId == kFirstEq + 4)
+                    parameter->mValue = 0.5f + 0.4f * std::sin(static_cast<float>(mWritten) * 1e-4f);
+        const unsigned pictures = mSpectrum->GetPictureCount() + mEq->GetPictureCount();
         const auto start = std::chrono::steady_clock::now();
         tCountedThread = true;
         mSpectrum->PullStreams();
         mEq->PullStreams();
-        mEq->RefreshResponse();
+        // As the widget's timer: the response is rebuilt when a value moved.
+        if (mMovesEq || !mEqBuilt)
+            mEq->RefreshResponse();
+        mEqBuilt = true;
         tCountedThread = false;
         const double message = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         times.mPulls += message;
@@ -210,6 +240,12 @@ public:
             if (mRenderSeconds >= 0.0)
             {
                 times.mRender += mRenderSeconds;
+                times.mRenderWithClear += mRenderSeconds + mClearSeconds;
+                if (!mKeeps || mSpectrum->GetPictureCount() + mEq->GetPictureCount() != pictures)
+                {
+                    times.mDrawingRender += mRenderSeconds;
+                    ++times.mDrawingFrames;
+                }
                 return message + mRenderSeconds;
             }
             if (std::chrono::steady_clock::now() > end)
@@ -228,19 +264,26 @@ private:
             mPending = false;
         }
         glViewport(0, 0, kWidth, kHeight);
+        const auto cleared = std::chrono::steady_clock::now();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glFinish();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         const auto start = std::chrono::steady_clock::now();
         tCountedThread = true;
-        mSpectrum->RenderOpenGLWithinParentContext();
-        mEq->RenderOpenGLWithinParentContext();
+        for (ql::Spectrum* widget : {mSpectrum.get(), static_cast<ql::Spectrum*>(mEq.get())})
+        {
+            if (mBackground.isOpaque() && !widget->DrawsWithBackgroundColour())
+                ql::KeptPicture::FillViewport(mBackground);
+            widget->RenderOpenGLWithinParentContext();
+        }
         tCountedThread = false;
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard<std::mutex> lock(mMutex);
         mRenderSeconds = seconds;
+        mClearSeconds = std::chrono::duration<double>(start - cleared).count();
     }
     void openGLContextClosing() override {}
 
@@ -255,6 +298,11 @@ private:
     std::mutex mMutex;
     bool mPending = false;
     double mRenderSeconds = -1.0;
+    double mClearSeconds = 0.0;
+    bool mMovesEq = true;
+    bool mKeeps = false;
+    bool mEqBuilt = false;
+    juce::Colour mBackground{0x00000000u};
 };
 
 std::unique_ptr<SpectrumWindow> gWindow;
@@ -268,6 +316,8 @@ void BM_SpectraAtSixtyFramesASecond(benchmark::State& state)
     }
     if (gWindow == nullptr)
         gWindow = std::make_unique<SpectrumWindow>();
+    gWindow->SetMode(static_cast<int>(state.range(0)));
+    gAllocations = 0;
     auto next = std::chrono::steady_clock::now();
     SpectrumWindow::FrameTimes times;
     long frames = 0;
@@ -292,9 +342,22 @@ void BM_SpectraAtSixtyFramesASecond(benchmark::State& state)
     const auto perFrame = [&](double total) { return total * 1e3 / static_cast<double>(state.iterations()); };
     state.counters["pulls_ms"] = perFrame(times.mPulls);
     state.counters["gl_ms"] = perFrame(times.mRender);
+    state.counters["gl_with_window_clear_ms"] = perFrame(times.mRenderWithClear);
+    const long clean = static_cast<long>(state.iterations()) - times.mDrawingFrames;
+    state.counters["drawing_frames"] = static_cast<double>(times.mDrawingFrames);
+    state.counters["drawing_frame_gl_ms"] =
+        times.mDrawingFrames > 0 ? times.mDrawingRender * 1e3 / static_cast<double>(times.mDrawingFrames) : 0.0;
+    state.counters["clean_frame_gl_ms"] =
+        clean > 0 ? (times.mRender - times.mDrawingRender) * 1e3 / static_cast<double>(clean) : 0.0;
     state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load());
 }
-BENCHMARK(BM_SpectraAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectraAtSixtyFramesASecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -2,11 +2,16 @@
 // rebuild, as the render thread runs it after a value or size change, and a
 // clean frame (as the views' pass draws it in a window: the screen's opaque
 // background filled, unless the screen fills it itself, then the screen,
-// with a glFinish; directly, and from the kept picture), and the same frame of the wavetable frame view over a table of
-// 64 frames. The counters give the rebuild's allocations (the vectors keep
-// their room from one rebuild to the next) and a clean frame's, counted on
-// the thread that runs it after the first frames. Needs an X display: run it
-// under `xvfb-run -a`.
+// with a glFinish; directly, and from the kept picture), and the same frames
+// of the wavetable frame view over a table of 64 frames. A frame's time is
+// the screen's own work: the window's clear before it is finished first
+// (Mesa would run it at the frame's glFinish); `with_window_clear_us` adds
+// that clear back. The floors beside them: an empty frame, a clear of the
+// window, the background fill, the copy of a kept 400 x 200 picture. The
+// counters give the rebuild's allocations (the vectors keep their room from
+// one rebuild to the next) and a clean frame's, counted on the thread that
+// runs it after the first frames. Needs an X display: run it under
+// `xvfb-run -a`.
 
 #include "BenchParameter.h"
 #include "GuiBenchMain.h"
@@ -41,7 +46,6 @@
 #include <functional>
 #include <new>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -102,7 +106,10 @@ glbench::BenchWindow* FrameWindow(benchmark::State& state)
         return nullptr;
     }
     if (window == nullptr)
+    {
         window = std::make_unique<glbench::BenchWindow>(400, 200);
+        window->SetSettlesBeforeTiming(true);
+    }
     return window.get();
 }
 
@@ -152,6 +159,7 @@ void FillBackground(juce::Colour background)
 void TimeFrames(benchmark::State& state, glbench::BenchWindow& window, int untimed, const std::function<void()>& draw)
 {
     double cpu = 0.0;
+    double withClear = 0.0;
     const auto frame = [&cpu, &draw] {
         const double before = ThreadSeconds();
         draw();
@@ -165,6 +173,7 @@ void TimeFrames(benchmark::State& state, glbench::BenchWindow& window, int untim
             return;
         }
     cpu = 0.0;
+    withClear = 0.0;
     long frames = 0;
     for (auto _ : state)
     {
@@ -175,17 +184,80 @@ void TimeFrames(benchmark::State& state, glbench::BenchWindow& window, int untim
             break;
         }
         ++frames;
+        withClear += seconds + window.LastClearSeconds();
         state.SetIterationTime(seconds);
     }
     state.counters["render_thread_cpu_us"] = 1e6 * cpu / static_cast<double>(std::max(frames, 1L));
+    state.counters["with_window_clear_us"] = 1e6 * withClear / static_cast<double>(std::max(frames, 1L));
 }
 
-/** The floor under every screen's frame: the window's clear and the
-    background fill alone, with the glFinish. */
+/** The floors under every screen's frame: nothing drawn (the glFinish
+    alone), a clear of the whole window, the background fill. */
+void EmptyFrame(benchmark::State& state)
+{
+    if (glbench::BenchWindow* window = FrameWindow(state))
+        TimeFrames(state, *window, 1, [] {});
+}
+
+void WindowClearOnly(benchmark::State& state)
+{
+    if (glbench::BenchWindow* window = FrameWindow(state))
+        TimeFrames(state, *window, 1, [] {
+            juce::gl::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+            juce::gl::glClear(juce::gl::GL_COLOR_BUFFER_BIT | juce::gl::GL_STENCIL_BUFFER_BIT);
+        });
+}
+
 void BackgroundFillOnly(benchmark::State& state)
 {
     if (glbench::BenchWindow* window = FrameWindow(state))
         TimeFrames(state, *window, 1, [] { FillBackground(juce::Colour(0xFF202428u)); });
+}
+
+/** The copy of a kept picture alone: a 400 x 200 frame buffer drawn once,
+    then copied to the window each frame, turned over as a picture kept for
+    the window is. Argument 0: its texture's bytes in the window's order
+    (blue, green, red, alpha), as the kept pictures hold them, so that the
+    copy is one of rows of memory; 1: in red, green, blue, alpha order, which
+    Mesa copies by drawing a textured quad. */
+void PictureCopyOnly(benchmark::State& state)
+{
+    namespace gl = juce::gl;
+    glbench::BenchWindow* window = FrameWindow(state);
+    if (window == nullptr)
+        return;
+    GLuint frameBuffer = 0, texture = 0;
+    const bool windowOrder = state.range(0) == 0;
+    bool made = false;
+    TimeFrames(state, *window, 1, [&] {
+        if (!made)
+        {
+            made = true;
+            gl::glGenTextures(1, &texture);
+            gl::glBindTexture(gl::GL_TEXTURE_2D, texture);
+            if (windowOrder)
+                gl::glTexImage2D(gl::GL_TEXTURE_2D, 0, gl::GL_RGBA, 400, 200, 0, gl::GL_BGRA, gl::GL_UNSIGNED_BYTE,
+                                 nullptr);
+            else
+                gl::glTexImage2D(gl::GL_TEXTURE_2D, 0, gl::GL_RGBA8, 400, 200, 0, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE,
+                                 nullptr);
+            gl::glBindTexture(gl::GL_TEXTURE_2D, 0);
+            gl::glGenFramebuffers(1, &frameBuffer);
+            gl::glBindFramebuffer(gl::GL_FRAMEBUFFER, frameBuffer);
+            gl::glFramebufferTexture2D(gl::GL_FRAMEBUFFER, gl::GL_COLOR_ATTACHMENT0, gl::GL_TEXTURE_2D, texture, 0);
+            gl::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+            gl::glClear(gl::GL_COLOR_BUFFER_BIT);
+            gl::glBindFramebuffer(gl::GL_FRAMEBUFFER, 0);
+            return;
+        }
+        gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, frameBuffer);
+        gl::glBlitFramebuffer(0, 200, 400, 0, 0, 0, 400, 200, gl::GL_COLOR_BUFFER_BIT, gl::GL_NEAREST);
+        gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, 0);
+    });
+    window->Time([&] {
+        gl::glDeleteFramebuffers(1, &frameBuffer);
+        gl::glDeleteTextures(1, &texture);
+    });
 }
 
 template <class Screen>
@@ -203,8 +275,7 @@ void CleanFrame(benchmark::State& state)
     screen->LayoutChildren();
     // Argument 0: every frame drawn directly (as before the screens kept
     // their picture); 1: the kept picture copied.
-    if constexpr (std::is_base_of_v<qz::IFXScreen, Screen>)
-        screen->SetKeepsPicture(state.range(0) != 0);
+    screen->SetKeepsPicture(state.range(0) != 0);
     screen->SetRenderingContext(&window->Record());
     long start = 0;
     // The first frames build the geometry (and the kept picture, and Mesa's
@@ -264,7 +335,10 @@ BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond)
 BENCHMARK_TEMPLATE(Rebuild, qz::StereoPanScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::UnisonScreen)->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(EmptyFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowClearOnly)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BackgroundFillOnly)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureCopyOnly)->Arg(0)->Arg(1)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(CleanFrame, qz::CompressorScreen)
     ->Arg(0)
     ->Arg(1)
@@ -337,7 +411,12 @@ BENCHMARK_TEMPLATE(CleanFrame, qz::UnisonScreen)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(CleanFrame, qz::WTFrameVisualizer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -67,6 +67,17 @@ public:
     Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext& Record() { return mRecord; }
     static constexpr int kSize = 256;
 
+    /** With `settles`, the window's own clear before each job is finished
+        before the job's clock starts (Mesa runs a frame's commands at the
+        job's glFinish, so otherwise the clear counts in the job's time). */
+    void SetSettlesBeforeTiming(bool settles) { mSettles.store(settles); }
+    /** The last frame's time from the window's clear to the job's start. */
+    double LastClearSeconds()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mClearSeconds;
+    }
+
 private:
     void newOpenGLContextCreated() override {}
     void renderOpenGL() override
@@ -83,14 +94,18 @@ private:
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, mWidth, 0, mHeight, -1, 1);
+        const auto cleared = std::chrono::steady_clock::now();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (mSettles.load())
+            glFinish();
         const auto start = std::chrono::steady_clock::now();
         job();
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard<std::mutex> lock(mMutex);
         mSeconds = seconds;
+        mClearSeconds = std::chrono::duration<double>(start - cleared).count();
     }
     void openGLContextClosing() override { mRecord.ReleaseShaderCache(); }
 
@@ -100,6 +115,8 @@ private:
     std::mutex mMutex;
     std::function<void()> mJob;
     double mSeconds = -1.0;
+    double mClearSeconds = 0.0;
+    std::atomic<bool> mSettles{false};
 };
 
 inline std::unique_ptr<BenchWindow> gWindow;

@@ -1424,7 +1424,8 @@ TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundI
     opaque background filled over its viewport (unless the screen fills it),
     then the screen, inside a scissor box narrower than the viewport, over a
     window of another colour. */
-std::vector<unsigned char> FrameOver(gltest::GLWindow& window, qz::IFXScreen& screen, juce::Rectangle<int> viewport,
+template <class Screen>
+std::vector<unsigned char> FrameOver(gltest::GLWindow& window, Screen& screen, juce::Rectangle<int> viewport,
                                      juce::Colour background, bool keep)
 {
     namespace gl = juce::gl;
@@ -2158,6 +2159,51 @@ TEST_F(FrameViewTest, TheCurveIsDrawnAtTheFramesLevelAndFilledToTheCentreLine)
     const std::vector<gltest::Pixel> low = Render(view);
     EXPECT_GT(Count(low, {20, 49, 360, 5}, 255, 0, 0), 300);
     EXPECT_GT(Count(low, {20, 60, 360, 30}, 0, 0, 255), 5000);
+}
+
+TEST_F(FrameViewTest, AKeptPictureShowsTheViewsPixelsAsDrawingItDirectly)
+{
+    PutLevels(8);
+    const juce::Colour background(0xFF202428u);
+    qz::WTFrameVisualizer& view =
+        View(400, 200, R"(curve-color="FFE0A030" fill-color="C04080FF" bg-color="FF202428" curve-thickness="4")");
+    const juce::Rectangle<int> whole(0, 0, 400, 200), inset(30, 20, 320, 150);
+    unsigned pictures = view.GetPictureCount();
+    // Each step moves the position or the morph (or, in step 3, only the
+    // viewport); each picture is drawn directly, then kept and copied, then
+    // copied once more in a clean frame.
+    const struct
+    {
+        float position, morph;
+    } steps[] = {{0.3f, 0.0f}, {0.8f, 0.0f}, {0.8f, 1.0f}, {0.8f, 1.0f}, {0.45f, 1.0f}};
+    for (std::size_t step = 0; step < std::size(steps); ++step)
+    {
+        SCOPED_TRACE(step);
+        mModel.Change("Pos", steps[step].position);
+        mModel.Change("Morph", steps[step].morph);
+        const juce::Rectangle<int> viewport = step >= 3 ? inset : whole;
+        const std::vector<unsigned char> direct = FrameOver(mWindow, view, viewport, background, false);
+        const std::vector<unsigned char> kept = FrameOver(mWindow, view, viewport, background, true);
+        EXPECT_EQ(view.GetPictureCount(), pictures + 1) << "the picture was not drawn again";
+        pictures = view.GetPictureCount();
+        const std::vector<unsigned char> clean = FrameOver(mWindow, view, viewport, background, true);
+        EXPECT_EQ(view.GetPictureCount(), pictures) << "a clean frame drew the picture again";
+        const int tolerance = viewport == whole ? 0 : 1;
+        std::size_t differing = 0;
+        EXPECT_EQ(Differences(direct, kept, tolerance, differing), "");
+        EXPECT_LE(differing, direct.size() / 1000);
+        EXPECT_EQ(Differences(direct, clean, tolerance, differing), "");
+        EXPECT_LE(differing, direct.size() / 1000);
+        // The curve's colour shows over the background.
+        std::size_t curve = 0;
+        for (std::size_t i = 0; i + 3 < direct.size(); i += 4)
+            curve += direct[i] > 0xC0 && direct[i + 1] > 0x80 && direct[i + 2] < 0x60 ? 1u : 0u;
+        EXPECT_GT(curve, 300u);
+    }
+    // Without an opaque background nothing is kept.
+    view.GetDrawable().SetBackgroundColour(juce::Colour(0x80202428u));
+    FrameOver(mWindow, view, whole, background, true);
+    EXPECT_EQ(view.GetPictureCount(), pictures);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The spectrum and the cut-off outline built from GUI XML over a fake
 // stream, drawn with Mesa's software GL on a virtual X server: the filled
 // spectrum's highest column stands at the display point of the sine's
-// frequency, and the outline's points and slopes stand where the two
-// cut-off frequencies put them.
+// frequency, the outline's points and slopes stand where the two cut-off
+// frequencies put them, and a kept picture has the pixels of the direct
+// drawing.
 
 #include "GLTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace glspectrumtest
 {
@@ -138,5 +140,117 @@ TEST_F(OpenGLSpectrumTest, TheOutlinePointsStandAtTheCutOffs)
     // Under the outline, nothing.
     const Pixel under = at((high.x + low.x) / 2.0f, high.y / 2.0f);
     EXPECT_EQ(under.r + under.g + under.b, 0);
+}
+
+/** The window's bytes after a frame as the views' pass draws the widget: its
+    background filled over the viewport (unless the widget fills it), then
+    the widget, inside a scissor box narrower than the viewport, over a
+    window of another colour. */
+std::vector<unsigned char> FrameOver(GLWindow& window, Spectrum& widget, bool keep)
+{
+    widget.SetKeepsPicture(keep);
+    widget.SetRenderingContext(&window.GetRecord());
+    std::vector<unsigned char> rgba(200 * 100 * 4);
+    EXPECT_TRUE(window.Run([&] {
+        glClearColor(0.1f, 0.5f, 0.9f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glViewport(0, 0, 200, 100);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(4, 3, 190, 94);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+        const juce::Colour background = widget.GetDrawable().GetBackground().GetColour();
+        if (!widget.DrawsWithBackgroundColour())
+            Quilvane::JuceQuilvaneLib::KeptPicture::FillViewport(background);
+        widget.RenderOpenGLWithinParentContext();
+        glDisable(GL_SCISSOR_TEST);
+        glReadPixels(0, 0, 200, 100, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }));
+    widget.SetRenderingContext(nullptr);
+    return rgba;
+}
+
+/** How many bytes differ, with the first few (x, y from the bottom, channel, the two values). */
+std::string Differences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::size_t count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && ++count <= 6)
+            first += " (" + std::to_string(i / 4 % 200) + ", " + std::to_string(i / 4 / 200) + ") " + "rgba"[i % 4] +
+                     " " + std::to_string(a[i]) + "/" + std::to_string(b[i]);
+    return count == 0 ? "" : std::to_string(count) + " bytes:" + first;
+}
+
+TEST_F(OpenGLSpectrumTest, AKeptPictureShowsEachSpectrumsPixelsAsDrawingItDirectly)
+{
+    EQSpectrum& cuts = BuiltAs<EQSpectrum>("Cuts");
+    for (const unsigned id : {kHighPass, kLowPass})
+        mBuilder->Controller(id)->mMapping.SetRange(20.0f, 20000.0f);
+    mBuilder->Controller(kHighPass)->Change(0.01f);
+    Spectrum* const widgets[] = {&BuiltAs<Spectrum>("Filled"), &BuiltAs<Spectrum>("Lines"), &cuts};
+    for (Spectrum* widget : widgets)
+        widget->GetDrawable().SetBackgroundColour(juce::Colour(0xFF202428u));
+    std::vector<unsigned char> last[3];
+    unsigned pictures[3] = {};
+    // Each step changes what the widgets draw from (a new spectrum, or the
+    // low pass) or nothing (too few samples for a new frame); each picture is
+    // drawn directly, then kept and copied, then copied once more in a clean
+    // frame.
+    const struct
+    {
+        float frequency, seconds, lowPass;
+        bool newSpectrum;
+    } steps[] = {{1000.0f, 0.09f, 0.2f, true},
+                 {1000.0f, 0.01f, 0.2f, false},
+                 {3000.0f, 0.09f, 0.2f, true},
+                 {3000.0f, 0.0f, 0.6f, false}};
+    for (std::size_t s = 0; s < std::size(steps); ++s)
+    {
+        SCOPED_TRACE(s);
+        if (steps[s].seconds > 0.0f)
+        {
+            ASSERT_TRUE(mStream.Play(steps[s].frequency, 0.5f, steps[s].seconds));
+        }
+        bool ran = false;
+        for (Spectrum* widget : widgets)
+            ran = widget->PullStreams() || ran;
+        EXPECT_EQ(ran, steps[s].newSpectrum);
+        const bool lowPassMoves = mBuilder->Controller(kLowPass)->mValue != steps[s].lowPass;
+        if (lowPassMoves || s == 0)
+            mBuilder->Controller(kLowPass)->Change(steps[s].lowPass);
+        for (std::size_t w = 0; w < std::size(widgets); ++w)
+        {
+            SCOPED_TRACE(widgets[w]->GetName());
+            Spectrum& widget = *widgets[w];
+            const std::vector<unsigned char> direct = FrameOver(mWindow, widget, false);
+            const std::vector<unsigned char> kept = FrameOver(mWindow, widget, true);
+            const bool changed = s == 0 || steps[s].newSpectrum || (&widget == &cuts && lowPassMoves);
+            EXPECT_EQ(widget.GetPictureCount(), pictures[w] + (changed ? 1u : 0u)) << "drawn again on a change only";
+            pictures[w] = widget.GetPictureCount();
+            const std::vector<unsigned char> clean = FrameOver(mWindow, widget, true);
+            EXPECT_EQ(widget.GetPictureCount(), pictures[w]) << "a clean frame drew the picture again";
+            EXPECT_EQ(Differences(direct, kept), "");
+            EXPECT_EQ(Differences(direct, clean), "");
+            // A change that shows (the outline's widget draws no spectrum of
+            // its own) makes the picture differ from the last step's.
+            const bool shows = &widget == &cuts ? lowPassMoves : steps[s].newSpectrum;
+            if (s > 0)
+            {
+                EXPECT_EQ(Differences(last[w], direct).empty(), !shows);
+            }
+            last[w] = direct;
+        }
+    }
+    // Without an opaque background nothing is kept.
+    for (std::size_t w = 0; w < std::size(widgets); ++w)
+    {
+        widgets[w]->GetDrawable().SetBackgroundColour(juce::Colour(0x80202428u));
+        EXPECT_FALSE(widgets[w]->DrawsWithBackgroundColour());
+        FrameOver(mWindow, *widgets[w], true);
+        EXPECT_EQ(widgets[w]->GetPictureCount(), pictures[w]);
+    }
 }
 } // namespace glspectrumtest

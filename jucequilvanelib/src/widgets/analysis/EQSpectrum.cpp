@@ -587,6 +587,7 @@ void EQSpectrum::PublishLayers()
     }
     layers.mWidth = getWidth();
     layers.mHeight = getHeight();
+    layers.mSerial = ++mLayersPublished;
     mLayers.Publish();
 }
 
@@ -613,12 +614,30 @@ void EQSpectrum::PaintBackground(juce::Graphics& g)
     }
 }
 
-void EQSpectrum::RenderOpenGLWithinParentContext()
+void EQSpectrum::CollectPictureState(std::vector<std::uint32_t>& state)
+{
+    Spectrum::CollectPictureState(state);
+    state.push_back(mLayers.Latest().mSerial);
+    state.push_back(Bits(mFilterMinDb));
+    state.push_back(Bits(mFilterMaxDb));
+    for (const juce::Colour colour : mFilterColours)
+        state.push_back(colour.getARGB());
+    for (const float thickness : mFilterThickness)
+        state.push_back(Bits(thickness));
+    for (const auto& [a, b] : mFillPairs)
+    {
+        state.push_back(static_cast<std::uint32_t>(a));
+        state.push_back(static_cast<std::uint32_t>(b));
+    }
+    for (const juce::Colour colour :
+         {mFillColour, mControlPointsColour, mSelectedPointFillColour, mSelectedPointBorderColour})
+        state.push_back(colour.getARGB());
+}
+
+void EQSpectrum::DrawPicture()
 {
     using namespace juce::gl;
-    Spectrum::RenderOpenGLWithinParentContext();
-    if (GetRenderingContext() == nullptr)
-        return;
+    Spectrum::DrawPicture();
     const Layers& layers = mLayers.Latest();
     const auto width = static_cast<float>(layers.mWidth);
     const auto height = static_cast<float>(layers.mHeight);

@@ -58,7 +58,6 @@ public:
                                DeclarativeUI::SShared& shared, std::size_t streamCount) override;
     void UpdateViewFromModel(int index) override;
     void PaintBackground(juce::Graphics& g) override;
-    void RenderOpenGLWithinParentContext() override;
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
@@ -78,6 +77,9 @@ public:
 protected:
     void timerCallback() override;
     void ApplyWidth() override;
+    /** The spectrum, then the curves, fills, outline and points over it. */
+    void DrawPicture() override;
+    void CollectPictureState(std::vector<std::uint32_t>& state) override;
 
 private:
     struct Layers
@@ -89,6 +91,8 @@ private:
         int mSelected = -1;
         float mHighPass = 0.0f, mLowPass = 0.0f;
         int mWidth = 0, mHeight = 0;
+        /** Moves with every publication. */
+        std::uint32_t mSerial = 0;
     };
 
     /** The entry of band b's frequency parameter, and of its gain/resonance (or -1). */
@@ -132,6 +136,7 @@ private:
     std::vector<int> mGesture;
 
     PublishedFrame<Layers> mLayers{[](Layers&) {}};
+    std::uint32_t mLayersPublished = 0;
     /** Render thread only. */
     std::vector<juce::Point<float>> mCurvePoints;
     std::vector<float> mStrip;

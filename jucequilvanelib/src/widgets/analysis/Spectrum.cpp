@@ -7,6 +7,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
+#include "graphics/QuilvaneContext.h"
 
 #include "CException.h"
 
@@ -634,6 +635,7 @@ void Spectrum::PublishFrame()
     frame.mLabelHeight = LabelHeight();
     frame.mWidth = getWidth();
     frame.mHeight = getHeight();
+    frame.mSerial = ++mPublished;
     mFrame.Publish();
 }
 
@@ -731,11 +733,93 @@ void Spectrum::BuildCurveGeometry(std::size_t k, const Frame& frame, float botto
     }
 }
 
+bool Spectrum::DrawsWithBackgroundColour() const
+{
+    return mKeepsPicture.load() && !mPicture.HasFailed() && GetCurrentDrawable().GetBackground().GetColour().isOpaque();
+}
+
+void Spectrum::OnOpenGLContextClosing()
+{
+    mPicture.Release();
+    SmartComponent::OnOpenGLContextClosing();
+}
+
+std::uint32_t Spectrum::Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void Spectrum::CollectPictureState(std::vector<std::uint32_t>& state)
+{
+    state.push_back(mFrame.Latest().mSerial);
+    state.push_back(Bits(GetRenderScale()));
+    for (const juce::Colour colour : {mGridColour, mBoldLinesColour})
+        state.push_back(colour.getARGB());
+    for (const auto& stream : mStreams)
+    {
+        state.push_back(stream->mCurveColour.getARGB());
+        state.push_back(stream->mOutlineColour.getARGB());
+    }
+}
+
 void Spectrum::RenderOpenGLWithinParentContext()
 {
-    using namespace juce::gl;
     if (GetRenderingContext() == nullptr)
         return;
+    // While the picture is kept the widget fills its own background (the
+    // views' pass then does not): the copy covers the whole viewport.
+    if (DrawsWithBackgroundColour())
+    {
+        static const std::string kDefault = "common/Default";
+        GetRenderingContext()->UseShaderProgram(kDefault);
+        const juce::Colour background = GetCurrentDrawable().GetBackground().GetColour();
+        mPictureState.clear();
+        CollectPictureState(mPictureState);
+        if (mPictureState != mDrawnState)
+        {
+            mDrawnState = mPictureState;
+            ++mPictureSource;
+        }
+        switch (mPicture.Begin(mPictureSource, background))
+        {
+        case KeptPicture::Step::Copied:
+            LeaveCurveProjection();
+            return;
+        case KeptPicture::Step::Draw:
+            DrawPicture();
+            mPicture.Finish();
+            return;
+        case KeptPicture::Step::Direct:
+            KeptPicture::FillViewport(background);
+            break;
+        }
+    }
+    DrawPicture();
+}
+
+void Spectrum::LeaveCurveProjection()
+{
+    using namespace juce::gl;
+    const Frame& frame = mFrame.Latest();
+    const auto width = static_cast<float>(frame.mWidth);
+    const auto height = static_cast<float>(frame.mHeight);
+    if (frame.mWidth <= 0 || frame.mHeight <= 0)
+        return;
+    OpenGLGraphicalUtility::SetPixelProjection(width, height);
+    if (mFlipCurve)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, height, 0, -1, 1);
+    }
+    glMatrixMode(GL_PROJECTION);
+}
+
+void Spectrum::DrawPicture()
+{
+    using namespace juce::gl;
     const Frame& frame = mFrame.Latest();
     const auto width = static_cast<float>(frame.mWidth);
     const auto height = static_cast<float>(frame.mHeight);

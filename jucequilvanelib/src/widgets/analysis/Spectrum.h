@@ -7,16 +7,20 @@
 // smoothed over time and turned into decibels. The levels, the grid and the
 // display range reach the render thread as one published frame; the OpenGL
 // pass draws the grid and the curves in one of five modes, the 2D paint the
-// labels.
+// labels. Over an opaque background the widget keeps its last picture and
+// copies it while nothing it is drawn from has changed (between two new
+// spectra, several frames of the editor's).
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
 #include "Utils/StreamReader.h"
+#include "graphics/KeptPicture.h"
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +88,16 @@ public:
     void paint(juce::Graphics& g) override { PaintBackground(g); }
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
+    /** True while the widget keeps its picture over an opaque background: it
+        fills that background itself. */
+    bool DrawsWithBackgroundColour() const override;
+    /** Releases the kept picture's frame buffer (its context is current). */
+    void OnOpenGLContextClosing() override;
+    /** Whether clean frames copy the kept picture (the default) or every
+        frame draws the widget directly. */
+    void SetKeepsPicture(bool keeps) { mKeepsPicture = keeps; }
+    /** How many times the render thread has drawn the kept picture. */
+    unsigned GetPictureCount() const { return mPicture.GetDrawCount(); }
 
     /** Rebuilds what depends on the rate, the window and the display points. */
     void PrepareAnalysis(float sampleRate);
@@ -128,6 +142,16 @@ protected:
     int DbLinesInterval() const { return mDbLinesInterval; }
     /** Publishes the levels, the grid and the range for the render thread. */
     void PublishFrame();
+    /** The widget's drawing in the current target and viewport (render thread). */
+    virtual void DrawPicture();
+    /** Appends the values the picture is drawn from (render thread): a
+        change of any of them draws the kept picture again. */
+    virtual void CollectPictureState(std::vector<std::uint32_t>& state);
+    /** The projection a drawing of the picture leaves for what a subclass
+        draws after it: the curves' (mirrored with "flip-curve"). */
+    void LeaveCurveProjection();
+    /** The bits of a float, for CollectPictureState. */
+    static std::uint32_t Bits(float value);
 
     /** What the render thread draws. */
     struct Frame
@@ -139,6 +163,8 @@ protected:
         std::size_t mNbPoints = 0;
         float mLabelHeight = 14.0f;
         int mWidth = 0, mHeight = 0;
+        /** Moves with every frame published. */
+        std::uint32_t mSerial = 0;
     };
 
     std::size_t mNbPoints = 0;
@@ -220,6 +246,12 @@ private:
     std::vector<std::string> mLabelTexts;
 
     PublishedFrame<Frame> mFrame{[](Frame&) {}};
+    std::uint32_t mPublished = 0;
+    KeptPicture mPicture;
+    std::atomic<bool> mKeepsPicture{true};
+    /** Render thread only: what the kept picture was drawn from, and its number. */
+    std::vector<std::uint32_t> mPictureState, mDrawnState;
+    std::uint64_t mPictureSource = 0;
     /** Render thread only: the geometry rebuilt each OpenGL frame. */
     std::vector<juce::Point<float>> mCurvePoints;
     std::vector<float> mCurveStrip, mFillPolygon, mAlphaLevels;

@@ -289,18 +289,12 @@ void IFXScreen::DrawFrame(const ScreenState& state)
 
 bool IFXScreen::DrawsWithBackgroundColour() const
 {
-    return mKeepsPicture.load() && !mPicture.mFailed && GetCurrentDrawable().GetBackground().GetColour().isOpaque();
+    return mKeepsPicture.load() && !mPicture.HasFailed() && GetCurrentDrawable().GetBackground().GetColour().isOpaque();
 }
 
 void IFXScreen::FillViewport(juce::Colour colour)
 {
-    gl::glMatrixMode(gl::GL_PROJECTION);
-    gl::glLoadIdentity();
-    gl::glOrtho(0, 1, 0, 1, -1, 1);
-    gl::glMatrixMode(gl::GL_MODELVIEW);
-    gl::glLoadIdentity();
-    gl::glColor4f(colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
-    gl::glRectf(0.0f, 0.0f, 1.0f, 1.0f);
+    KeptPicture::FillViewport(colour);
 }
 
 void IFXScreen::DrawPicture(const ScreenState& state)
@@ -320,141 +314,18 @@ void IFXScreen::DrawPicture(const ScreenState& state)
 
 bool IFXScreen::DrawKeptPicture(const ScreenState& state, juce::Colour background)
 {
-    GLint viewport[4] = {0, 0, 0, 0};
-    gl::glGetIntegerv(gl::GL_VIEWPORT, viewport);
-    GLint samples = 0;
-    gl::glGetIntegerv(gl::GL_SAMPLE_BUFFERS, &samples);
-    // A multisampled target smooths the direct drawing, which a copy would not.
-    if (viewport[2] <= 0 || viewport[3] <= 0 || samples > 0)
-        return false;
-    GLint drawTarget = 0, readTarget = 0;
-    gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &drawTarget);
-    gl::glGetIntegerv(gl::GL_READ_FRAMEBUFFER_BINDING, &readTarget);
-    const bool kept = mPicture.mValid && mPicture.mSerial == state.mPictureSerial && mPicture.mWidth == viewport[2] &&
-                      mPicture.mHeight == viewport[3] && mPicture.mBackground == background.getARGB() &&
-                      mPicture.mTurned == (drawTarget == 0);
-    if (!kept)
+    switch (mPicture.Begin(state.mPictureSerial, background))
     {
-        mPicture.mValid = false;
-        const bool made = mPicture.Make(viewport[2], viewport[3]);
-        if (!made)
-        {
-            mPicture.Release();
-            mPicture.mFailed = true;
-            gl::glBindFramebuffer(gl::GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
-            gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
-            return false;
-        }
-        // The picture as a direct frame draws it: the background filled as
-        // the views' pass fills it, in the same blending, then the screen.
-        gl::glBindFramebuffer(gl::GL_FRAMEBUFFER, mPicture.mFrameBuffer);
-        const bool scissor = gl::glIsEnabled(gl::GL_SCISSOR_TEST) == gl::GL_TRUE;
-        gl::glDisable(gl::GL_SCISSOR_TEST);
-        gl::glViewport(0, 0, viewport[2], viewport[3]);
-        gl::glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl::glClearStencil(0);
-        gl::glClear(gl::GL_COLOR_BUFFER_BIT | gl::GL_STENCIL_BUFFER_BIT);
-        // The window's buffer is stored top row first and Mesa rasterises it
-        // turned over, which decides the pixels on the edges of shapes: the
-        // picture is drawn in that orientation too (and turned back in the
-        // copy), so that it has the same pixels.
-        mPicture.mTurned = drawTarget == 0;
-        GLint origin = gl::GL_LOWER_LEFT, depthMode = gl::GL_NEGATIVE_ONE_TO_ONE;
-        if (mPicture.mTurned)
-        {
-            gl::glGetIntegerv(gl::GL_CLIP_ORIGIN, &origin);
-            gl::glGetIntegerv(gl::GL_CLIP_DEPTH_MODE, &depthMode);
-            gl::glClipControl(gl::GL_UPPER_LEFT, static_cast<GLenum>(depthMode));
-        }
-        FillViewport(background);
-        DrawPicture(state);
-        if (mPicture.mTurned)
-            gl::glClipControl(static_cast<GLenum>(origin), static_cast<GLenum>(depthMode));
-        gl::glBindFramebuffer(gl::GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
-        gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
-        gl::glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        if (scissor)
-            gl::glEnable(gl::GL_SCISSOR_TEST);
-        mPicture.mSerial = state.mPictureSerial;
-        mPicture.mBackground = background.getARGB();
-        mPicture.mValid = true;
-        ++mPictures;
-    }
-    // The copy, kept to the scissor box as the direct drawing is: the part of
-    // the viewport inside the box, copied with the scissor test off (which
-    // lets the driver copy rows of memory).
-    int x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
-    const bool scissor = gl::glIsEnabled(gl::GL_SCISSOR_TEST) == gl::GL_TRUE;
-    if (scissor)
-    {
-        GLint box[4] = {0, 0, 0, 0};
-        gl::glGetIntegerv(gl::GL_SCISSOR_BOX, box);
-        x0 = std::max(x0, box[0]);
-        y0 = std::max(y0, box[1]);
-        x1 = std::min(x1, box[0] + box[2]);
-        y1 = std::min(y1, box[1] + box[3]);
-        gl::glDisable(gl::GL_SCISSOR_TEST);
-    }
-    if (x1 > x0 && y1 > y0)
-    {
-        gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, mPicture.mFrameBuffer);
-        // Rows of the picture from the viewport's foot, or from its top when turned.
-        const int from = y0 - viewport[1], to = y1 - viewport[1];
-        const int srcY0 = mPicture.mTurned ? viewport[3] - from : from;
-        const int srcY1 = mPicture.mTurned ? viewport[3] - to : to;
-        gl::glBlitFramebuffer(x0 - viewport[0], srcY0, x1 - viewport[0], srcY1, x0, y0, x1, y1, gl::GL_COLOR_BUFFER_BIT,
-                              gl::GL_NEAREST);
-        gl::glBindFramebuffer(gl::GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
-    }
-    if (scissor)
-        gl::glEnable(gl::GL_SCISSOR_TEST);
-    OpenGLGraphicalUtility::CheckGLError("qzcommon/qzcommon/src/gui/effects/IFXScreen", __LINE__);
-    return true;
-}
-
-bool IFXScreen::KeptPicture::Make(int width, int height)
-{
-    if (mFrameBuffer != 0 && mWidth == width && mHeight == height)
+    case KeptPicture::Step::Copied:
         return true;
-    Release();
-    gl::glGenFramebuffers(1, &mFrameBuffer);
-    gl::glGenTextures(1, &mTexture);
-    gl::glGenRenderbuffers(1, &mStencil);
-    if (mFrameBuffer == 0 || mTexture == 0 || mStencil == 0)
-        return false;
-    GLint texture = 0, renderbuffer = 0;
-    gl::glGetIntegerv(gl::GL_TEXTURE_BINDING_2D, &texture);
-    gl::glGetIntegerv(gl::GL_RENDERBUFFER_BINDING, &renderbuffer);
-    gl::glBindTexture(gl::GL_TEXTURE_2D, mTexture);
-    gl::glTexParameteri(gl::GL_TEXTURE_2D, gl::GL_TEXTURE_MIN_FILTER, gl::GL_NEAREST);
-    gl::glTexParameteri(gl::GL_TEXTURE_2D, gl::GL_TEXTURE_MAG_FILTER, gl::GL_NEAREST);
-    gl::glTexImage2D(gl::GL_TEXTURE_2D, 0, gl::GL_RGBA8, width, height, 0, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, nullptr);
-    gl::glBindRenderbuffer(gl::GL_RENDERBUFFER, mStencil);
-    gl::glRenderbufferStorage(gl::GL_RENDERBUFFER, gl::GL_DEPTH24_STENCIL8, width, height);
-    gl::glBindTexture(gl::GL_TEXTURE_2D, static_cast<GLuint>(texture));
-    gl::glBindRenderbuffer(gl::GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
-    gl::glBindFramebuffer(gl::GL_FRAMEBUFFER, mFrameBuffer);
-    gl::glFramebufferTexture2D(gl::GL_FRAMEBUFFER, gl::GL_COLOR_ATTACHMENT0, gl::GL_TEXTURE_2D, mTexture, 0);
-    gl::glFramebufferRenderbuffer(gl::GL_FRAMEBUFFER, gl::GL_DEPTH_STENCIL_ATTACHMENT, gl::GL_RENDERBUFFER, mStencil);
-    const bool complete = gl::glCheckFramebufferStatus(gl::GL_FRAMEBUFFER) == gl::GL_FRAMEBUFFER_COMPLETE;
-    mWidth = width;
-    mHeight = height;
-    return complete;
-}
-
-void IFXScreen::KeptPicture::Release()
-{
-    if (mFrameBuffer != 0)
-        gl::glDeleteFramebuffers(1, &mFrameBuffer);
-    if (mTexture != 0)
-        gl::glDeleteTextures(1, &mTexture);
-    if (mStencil != 0)
-        gl::glDeleteRenderbuffers(1, &mStencil);
-    mFrameBuffer = mTexture = mStencil = 0;
-    mWidth = mHeight = 0;
-    mValid = false;
-    // A context made later may have what this one lacked.
-    mFailed = false;
+    case KeptPicture::Step::Draw:
+        DrawPicture(state);
+        mPicture.Finish();
+        return true;
+    case KeptPicture::Step::Direct:
+        break;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- mouse

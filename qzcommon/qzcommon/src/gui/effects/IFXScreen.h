@@ -27,6 +27,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
 #include "Utils/SShared.h"
+#include "graphics/KeptPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -143,7 +144,7 @@ public:
         frame draws the screen directly. */
     void SetKeepsPicture(bool keeps) { mKeepsPicture = keeps; }
     /** How many times the render thread has drawn the kept picture. */
-    unsigned GetPictureCount() const { return mPictures.load(); }
+    unsigned GetPictureCount() const { return mPicture.GetDrawCount(); }
     /** Releases the kept picture's frame buffer (its context is current). */
     void OnOpenGLContextClosing() override;
 
@@ -245,24 +246,6 @@ private:
     bool DrawKeptPicture(const ScreenState& state, juce::Colour background);
     void UpdateLayout();
 
-    /** The frame buffer of the kept picture: colour texture, stencil, and
-        what the picture was drawn from. Render thread only. */
-    struct KeptPicture
-    {
-        unsigned mFrameBuffer = 0, mTexture = 0, mStencil = 0;
-        int mWidth = 0, mHeight = 0;
-        std::uint32_t mSerial = 0;
-        std::uint32_t mBackground = 0;
-        bool mValid = false;
-        /** Drawn upside down (its first row the picture's top), as the window's buffer is. */
-        bool mTurned = false;
-        /** Set once the frame buffer could not be made: direct drawing from then on. */
-        bool mFailed = false;
-        /** A frame buffer of that size (remade when the size differs); false when it cannot be made. */
-        bool Make(int width, int height);
-        void Release();
-    };
-
     ScreenState mState;
     PublishedFrame<ScreenState> mPublished{[](ScreenState&) {}};
     juce::Point<float> mPaddingRatio{0.0f, 0.0f};
@@ -275,7 +258,6 @@ private:
     std::uint32_t mBuiltSerial = ~0u;
     std::atomic<unsigned> mRebuilds{0};
     KeptPicture mPicture;
-    std::atomic<unsigned> mPictures{0};
     std::atomic<bool> mKeepsPicture{true};
 };
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon

@@ -5,6 +5,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
+#include "graphics/QuilvaneContext.h"
 
 #include "CException.h"
 
@@ -50,7 +51,17 @@ WTFrameVisualizer::WTFrameVisualizer(const std::string& name, DeclarativeUI::IPa
     mFillColour.mNormal = juce::Colour(0xFFFFFFFFu);
 }
 
-WTFrameVisualizer::~WTFrameVisualizer() = default;
+WTFrameVisualizer::~WTFrameVisualizer()
+{
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+        mPicture.Release();
+}
+
+void WTFrameVisualizer::OnOpenGLContextClosing()
+{
+    mPicture.Release();
+    SmartComponent::OnOpenGLContextClosing();
+}
 
 // ---------------------------------------------------------------- pure functions
 
@@ -353,6 +364,7 @@ void WTFrameVisualizer::Publish(bool geometry)
 {
     if (geometry)
         ++mState.mSerial;
+    ++mState.mPictureSerial;
     mState.mCurveColour = Resolve(mCurveColour).getARGB();
     mState.mFillColour = Resolve(mFillColour).getARGB();
     mPublished.Back() = mState;
@@ -374,6 +386,36 @@ void WTFrameVisualizer::RenderOpenGLWithinParentContext()
         BuildVertices(state, mXPositions, mValues, mCurveVertices, mFillVertices);
         mBuiltSerial = state.mSerial;
     }
+    // While the picture is kept the view fills its own background (the
+    // views' pass then does not): the copy covers the whole viewport.
+    if (DrawsWithBackgroundColour())
+    {
+        static const std::string kDefault = "common/Default";
+        GetRenderingContext()->UseShaderProgram(kDefault);
+        const juce::Colour background = GetCurrentDrawable().GetBackground().GetColour();
+        switch (mPicture.Begin(state.mPictureSerial, background))
+        {
+        case KeptPicture::Step::Copied:
+            return;
+        case KeptPicture::Step::Draw:
+            DrawPicture(state);
+            mPicture.Finish();
+            return;
+        case KeptPicture::Step::Direct:
+            KeptPicture::FillViewport(background);
+            break;
+        }
+    }
+    DrawPicture(state);
+}
+
+bool WTFrameVisualizer::DrawsWithBackgroundColour() const
+{
+    return mKeepsPicture.load() && !mPicture.HasFailed() && GetCurrentDrawable().GetBackground().GetColour().isOpaque();
+}
+
+void WTFrameVisualizer::DrawPicture(const State& state)
+{
     if (mCurveVertices.empty())
         return;
     OpenGLGraphicalUtility::SetPixelProjection(state.mWidth, state.mHeight);

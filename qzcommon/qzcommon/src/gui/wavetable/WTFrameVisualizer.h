@@ -17,10 +17,12 @@
 #include "DeclarativeUI/SampleMemory.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
+#include "graphics/KeptPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,8 @@ public:
         std::uint32_t mCurveColour = 0xFFFFFFFFu, mFillColour = 0xFFFFFFFFu;
         /** Moves with every change that needs the vertices rebuilt. */
         std::uint32_t mSerial = 0;
+        /** Moves with every publication (what a kept picture was drawn from). */
+        std::uint32_t mPictureSerial = 0;
     };
 
     static const std::vector<std::string>& Roles();
@@ -114,7 +118,18 @@ public:
 
     // ---------------------------------------------------------------- drawing (render thread)
     void PaintBackground(juce::Graphics&) override {}
+    /** Over an opaque background the view keeps its last picture and copies
+        it while the published state is unchanged; it then fills that
+        background itself. */
+    bool DrawsWithBackgroundColour() const override;
     void RenderOpenGLWithinParentContext() override;
+    /** Releases the kept picture's frame buffer (its context is current). */
+    void OnOpenGLContextClosing() override;
+    /** Whether clean frames copy the kept picture (the default) or every
+        frame draws the view directly. */
+    void SetKeepsPicture(bool keeps) { mKeepsPicture = keeps; }
+    /** How many times the render thread has drawn the kept picture. */
+    unsigned GetPictureCount() const { return mPicture.GetDrawCount(); }
     const std::vector<float>& GetCurveVertices() const { return mCurveVertices; }
     const std::vector<float>& GetFillVertices() const { return mFillVertices; }
 
@@ -135,6 +150,8 @@ private:
     /** Publishes the state, with a vertex rebuild when `geometry`, and asks for a frame. */
     void Publish(bool geometry);
     void DrawFill(const State& state);
+    /** The curve and its fill in the current target and viewport. */
+    void DrawPicture(const State& state);
 
     State mState;
     PublishedFrame<State> mPublished{[](State&) {}};
@@ -144,5 +161,7 @@ private:
     // The render thread's.
     std::uint32_t mBuiltSerial = ~0u;
     std::vector<float> mXPositions, mValues, mCurveVertices, mFillVertices;
+    KeptPicture mPicture;
+    std::atomic<bool> mKeepsPicture{true};
 };
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon
