@@ -3481,6 +3481,9 @@ MACRO_PANEL_CURVE_MIN_W = 80
 # The curve's points at this scale are 9 pixels wide, which leaves most of the
 # slot's height to the curve.
 MACRO_PANEL_CURVE_SCALE = 0.15
+# The shade of the macro's place under a row's curve: the lit tab colour, faint
+# enough that the curve over it stays the brightest thing in the slot.
+MACRO_PANEL_VIEW_COLOUR = "505C7FA3"
 
 
 # Beside each row's name its destination chooser ("Pick"): a popup of the
@@ -3578,6 +3581,14 @@ def macro_panel_row(w, depth, macros, n, column_w):
     for k in range(1, points + 1):
         pairs += [("%sX%d" % (curve, k), None), ("%sY%d" % (curve, k), None)]
     pairs.append((curve + "Steps", "EnvelopLastActivePointIndex"))
+    # Under the curve, the macro's place on it: shaded from the left edge to the
+    # macro's position (a view only: the curve above takes the mouse).
+    view = "Macro Envelope %d Macro View" % n
+    w.names.add(view)
+    w.add(d, "<softbar%s/>" % attrs([
+        ("title", view), ("x", cx), ("y", 2), ("w", column_w - 4 - cx), ("h", MACRO_PANEL_CARD_H - 4),
+        ("param", macros[0]["name"]), ("horizontal", 1), ("bg-color", "00000000"),
+        ("fg-color", MACRO_PANEL_VIEW_COLOUR), ("visible", "false")]))
     envelope_editor(w, d, "multisegment", "Macro Envelope %d Editor" % n, cx, 2, column_w - 4 - cx,
                     MACRO_PANEL_CARD_H - 4, pairs,
                     [("max-points", points), ("has-tension", "false"), ("widgets-scale", MACRO_PANEL_CURVE_SCALE),

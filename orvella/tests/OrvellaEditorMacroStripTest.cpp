@@ -497,6 +497,111 @@ TEST_F(OrvellaEditorMacroStrip, ARowsCurveDrawnInThePanelIsItsMacrosOwnAndShowsA
     ExpectCurveLevels(Captured(run, "again"), "Macro Envelope 1 Editor", 0.0, 0.0);
 }
 
+TEST_F(OrvellaEditorMacroStrip, ARowsCurveBentInOneUndoStepMovesItsDestinationAtOnceAndShowsWhereTheMacroSits)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* knob = Gui().ByTitle("Macro 1 Knob");
+    const InstalledGui::Element* close = Gui().ByTitle("Macro Panel Close");
+    const InstalledGui::Element* colourKnob = Gui().ByParamUnder("Colour", "Global Page");
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(colourKnob, nullptr);
+    const InstalledGui::Element* colourValue = Gui().ByTitle(colourKnob->title + " Value");
+    ASSERT_NE(colourValue, nullptr);
+    const Rect& curve = Gui().ByTitle("Macro Envelope 1 Editor")->rect;
+    const InstalledGui::Element* view = Gui().ByTitle("Macro Envelope 1 Macro View");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tag, "softbar");
+    const int endX = curve.x + curve.w - 2;
+    const Rect& k = knob->rect;
+    const std::string row = ProbeAt(Gui().ByTitle("Macro Container 1")->rect);
+    const std::string global =
+        Click(Gui().ByTitle("Main Tab " + std::to_string(kGlobalPage + 1))->rect) + " --drag 5,630,5,630 --wait 0.3";
+    const std::string run = "orvella-macro-panel-bend";
+    // "Brightness" up, its panel opened, its first row's curve end dragged to the bottom (the
+    // row drives "Colour" from 0 to 1), the destination read on the Global page, the drag
+    // undone, the destination read again and the panel opened again; then "Timbre"'s rows.
+    const std::string options =
+        " --wait 0.3 --drag " + std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
+        std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) + " --wait 0.3" + global +
+        ProbeAt(colourValue->rect) + ClickOn(Gui(), "Macro 1 Name") + " --wait 1" + CaptureHere(run, "straight") + row +
+        " --drag " + std::to_string(endX) + "," + std::to_string(curve.y + kCurveHalfPoint) + "," +
+        std::to_string(endX) + "," + std::to_string(curve.y + curve.h + 20) + " --wait 0.5" + row +
+        CaptureHere(run, "bent") + Click(close->rect) + " --wait 0.5" + ProbeAt(colourValue->rect) +
+        " --undo --wait 0.5" + ProbeAt(colourValue->rect) + ClickOn(Gui(), "Macro 1 Name") + " --wait 1" +
+        CaptureHere(run, "undone") + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + CaptureHere(run, "timbre");
+    std::map<std::string, std::string> ids;
+    const Run r = EditorTaking(run, options, [&](const Run& taken) {
+        for (HostFields& fields : HostRecords(taken.run.result.out, "param"))
+            ids[fields["name"]] = fields["id"];
+        return Edited(taken.run.result.out).count(ids["Macro 1"]) == 1 &&
+               HostRecords(taken.run.result.out, "probe").size() == 5;
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    std::map<std::string, HostFields> params;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        params[fields["name"]] = fields;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 5u) << r.run.result.out;
+    for (const HostFields& read : probes)
+        ASSERT_EQ(read.at("found"), "1") << r.run.result.out;
+    const double macro = std::stod(params["Macro 1"].at("value"));
+    ASSERT_GT(macro, 0.2) << r.run.result.out;
+    ASSERT_LT(macro, 0.4) << r.run.result.out;
+
+    // Over the straight curve "Colour" shows the macro's value; the bent curve (flat at 0)
+    // takes it to its bottom at once, with no move of the macro; the undo brings it back.
+    const std::string moved = probes[0].at("text");
+    EXPECT_EQ(moved, params["Macro 1"].at("text"));
+    EXPECT_NE(probes[3].at("text"), moved);
+    EXPECT_EQ(probes[4].at("text"), moved);
+    // The drag is one step of the history, the undo takes it back.
+    EXPECT_EQ(std::stoi(probes[2].at("undo")), std::stoi(probes[1].at("undo")) + 1) << r.run.result.out;
+    EXPECT_EQ(std::stoi(probes[4].at("applied")), std::stoi(probes[3].at("applied")) - 1) << r.run.result.out;
+    // The host heard one gesture, the macro's knob: the curve's drag adds none of its own to
+    // another parameter (the curve's are the plug-in's own, not the host's).
+    int begins = 0, ends = 0;
+    for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))
+    {
+        begins += gesture.at("kind") == "begin";
+        ends += gesture.at("kind") == "end";
+        if (gesture.at("kind") != "perform")
+        {
+            EXPECT_EQ(gesture.at("param"), ids["Macro 1"]) << r.run.result.out;
+        }
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+
+    ExpectCurveLevels(Captured(run, "straight"), "Macro Envelope 1 Editor", 0.0, 1.0);
+    ExpectCurveLevels(Captured(run, "bent"), "Macro Envelope 1 Editor", 0.0, 0.0);
+    ExpectCurveLevels(Captured(run, "undone"), "Macro Envelope 1 Editor", 0.0, 1.0);
+    // Under the curve, near its top in its left half (which the curve reaches only at its right
+    // end), the macro's place: the shade from the left edge to the macro's position, the card's
+    // plain colour after it; "Timbre" stands at 0 and shows none.
+    const int y = curve.y + kCurveHalfPoint + 2;
+    for (const char* stem : {"straight", "bent", "undone", "timbre"})
+    {
+        SCOPED_TRACE(stem);
+        const Png png = Captured(run, stem);
+        ASSERT_GT(png.width, 0);
+        const bool timbre = std::string(stem) == "timbre";
+        for (int twentieth = 1; twentieth <= 9; ++twentieth)
+        {
+            const double at = twentieth / 20.0;
+            if (std::fabs(at - macro) < 0.05)
+                continue;
+            const uint32_t p = png.At(curve.x + static_cast<int>(curve.w * at), y);
+            const bool shaded = !timbre && at < macro;
+            EXPECT_EQ(Near(p, kSlotCard, 4), !shaded) << "at " << at << " " << std::hex << p;
+            if (shaded)
+            {
+                EXPECT_TRUE(Near(p, 0x3A4858u, 8)) << "at " << at << " " << std::hex << p;
+            }
+        }
+    }
+}
+
 TEST_F(OrvellaEditorMacroStrip, ThePanelsCloseButtonIsUnlitAtEveryOpeningAndClosesItEachTime)
 {
     SKIP_WITHOUT_X_SERVER();

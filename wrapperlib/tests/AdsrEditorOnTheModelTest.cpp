@@ -27,19 +27,6 @@ namespace
 {
 const std::string kTitle = "Parts Synth 1 Engine Page Envelope Editor";
 
-/** The product GUI's element with that title, as its file holds it. */
-std::string ProductElement(const std::string& tag, const std::string& title)
-{
-    const std::string gui =
-        testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/gui_xml/Orvella_main.xml");
-    const std::size_t begin = gui.find("<" + tag + " title=\"" + title + "\"");
-    EXPECT_NE(begin, std::string::npos) << title;
-    const std::string close = "</" + tag + ">";
-    const std::size_t end = gui.find(close, begin);
-    EXPECT_NE(end, std::string::npos) << title;
-    return gui.substr(begin, end + close.size() - begin);
-}
-
 class AdsrEditorOnTheModel : public controllertest::EditorOnTheModel
 {
 public:
@@ -49,7 +36,7 @@ protected:
     void SetUp() override
     {
         Open(
-            "ADSR Host", ProductElement("adsrenvelope", kTitle),
+            "ADSR Host", controllertest::ProductElement("adsrenvelope", kTitle),
             [this](const rapidxml::xml_node<>* node) {
                 return lib::ADSREnvelope::Create(node, kTitle, mController->Face().GetPresetManager(),
                                                  mBuilder->GetShared());
@@ -62,32 +49,6 @@ protected:
     {
         return static_cast<float>(mController->Edit().getParamNormalized(Id("Synth1_VCAEnv_" + name)));
     }
-    /** A press on the handle's centre, a drag by `by` in a few steps, a release. */
-    void Drag(juce::Component& handle, juce::Point<float> by)
-    {
-        const juce::Point<float> from = handle.getLocalBounds().getCentre().toFloat();
-        const auto event = [&](juce::Point<float> at) {
-            mTime += 20;
-            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                    juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &handle,
-                                    &handle, juce::Time(mTime), from, juce::Time(mTime), 1, at != from);
-        };
-        handle.mouseDown(event(from));
-        for (int step = 1; step <= 4; ++step)
-        {
-            handle.mouseDrag(event(from + by * (static_cast<float>(step) / 4.0f)));
-            // Longer than the history's grouping of nearby changes.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
-        }
-        handle.mouseUp(event(from + by));
-    }
-    void Settle(UndoSystem& undo)
-    {
-        EXPECT_TRUE(controllertest::WaitFor([&] { return !undo.IsBusy(); }));
-        CallOnMessageThread([] {});
-    }
-
-    juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 } // namespace
 

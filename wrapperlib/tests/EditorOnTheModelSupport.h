@@ -7,6 +7,7 @@
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Processing/MessageThreadCall.h"
+#include "Undo/UndoSystem.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include "ParsedXmlDocument.h"
@@ -21,6 +22,21 @@
 
 namespace controllertest
 {
+#ifdef ORVELLA_SOURCE_DIR
+/** The product GUI's element with that tag and title, as its file holds it. */
+inline std::string ProductElement(const std::string& tag, const std::string& title)
+{
+    const std::string gui =
+        testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/gui_xml/Orvella_main.xml");
+    const std::size_t begin = gui.find("<" + tag + " title=\"" + title + "\"");
+    EXPECT_NE(begin, std::string::npos) << title;
+    const std::string close = "</" + tag + ">";
+    const std::size_t end = gui.find(close, begin);
+    EXPECT_NE(end, std::string::npos) << title;
+    return gui.substr(begin, end + close.size() - begin);
+}
+#endif
+
 class EditorOnTheModel : public ::testing::Test
 {
 protected:
@@ -63,6 +79,32 @@ protected:
         EXPECT_TRUE(found) << name;
         return id;
     }
+    /** A press on the component's centre, a drag by `by` in four steps `pauseMs` apart, a
+        release (message thread). */
+    void Drag(juce::Component& handle, juce::Point<float> by, int pauseMs = 60)
+    {
+        const juce::Point<float> from = handle.getLocalBounds().getCentre().toFloat();
+        const auto event = [&](juce::Point<float> at) {
+            mTime += 20;
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                    juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &handle,
+                                    &handle, juce::Time(mTime), from, juce::Time(mTime), 1, at != from);
+        };
+        handle.mouseDown(event(from));
+        for (int step = 1; step <= 4; ++step)
+        {
+            handle.mouseDrag(event(from + by * (static_cast<float>(step) / 4.0f)));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(pauseMs);
+        }
+        handle.mouseUp(event(from + by));
+    }
+    /** Waits for the edit history to finish replaying, then for the message thread. */
+    static void Settle(Quilvane::WrapperLib::UndoSystem& undo)
+    {
+        EXPECT_TRUE(WaitFor([&] { return !undo.IsBusy(); }));
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+    }
+
     /** The parameters the host was told of a change of. */
     std::set<Steinberg::Vst::ParamID> Performed() const
     {
@@ -78,5 +120,6 @@ protected:
     Quilvane::WrapperLib::DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
     std::unique_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent> mEditor;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 } // namespace controllertest

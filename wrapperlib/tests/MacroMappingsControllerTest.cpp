@@ -2,7 +2,8 @@
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
 // the rows' curves on both sides and through the state, the processing side
-// reading while the message thread re-maps, and a preset
+// reading (a move, and a bent curve applied again) while the message thread
+// re-maps and bends, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
 // selector's choice by name maps its row as one step of the edit history; the
@@ -302,6 +303,7 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
     std::atomic<bool> done{false};
     std::atomic<long> allocations{0};
     std::atomic<long> evaluations{0};
+    std::atomic<long> reapplied{0};
     std::thread audio([&] {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
@@ -312,18 +314,27 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
                     pairs.clear();
                     mController->ProcessData().TakeMappingResetFlag();
                     mController->ProcessData().CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
+                    pairs.clear();
+                    mController->ProcessData().CollectReappliedMappedValues(pairs);
+                    reapplied += pairs.empty() ? 0 : 1;
                     ++evaluations;
                 }
             }).allocations;
     });
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         for (int i = 0; i < 1000; ++i)
+        {
             Mappings().SetMappedParameterModel(source, i % 2 == 0 ? level : -1, 3);
+            // The musician bends the first row's curve: the processing side applies it again.
+            mController->Face().SetParamData(11, Mappings().GetMacros()[0].mRows[0].mCurveY[1],
+                                             ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
+        }
     });
     done = true;
     audio.join();
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GE(evaluations.load(), 1000);
+    EXPECT_GT(reapplied.load(), 0);
 }
 
 TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsItDrivesItsRowsDestinations)

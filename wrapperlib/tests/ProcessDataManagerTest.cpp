@@ -108,7 +108,17 @@ public:
         return true;
     }
 
+    /** The mappings' values to apply again, handed over once (as the mapping manager does). */
+    void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out) override
+    {
+        for (const auto& pair : mReapplied)
+            if (out.size() < out.capacity())
+                out.push_back(pair);
+        mReapplied.clear();
+    }
+
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
+    std::vector<std::pair<std::uint32_t, float>> mReapplied;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
@@ -707,6 +717,25 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
     mManager.timerCallback();
     EXPECT_TRUE(queues.mPlayedSnapshots.IsEmpty());
     EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
+}
+
+TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)
+{
+    // The parameter input of one block without host changes, as (engine id, value).
+    const auto block = [&] {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        std::vector<std::pair<std::int32_t, float>> entries;
+        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+            entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
+        return entries;
+    };
+    using Entries = std::vector<std::pair<std::int32_t, float>>;
+    EXPECT_TRUE(block().empty());
+    // A macro's row bent: its destinations' new values, once.
+    mController.mReapplied = {{2, 0.25f}, {5, 0.75f}};
+    EXPECT_EQ(block(), (Entries{{2, 0.25f}, {5, 0.75f}}));
+    EXPECT_TRUE(block().empty());
 }
 
 TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheController)

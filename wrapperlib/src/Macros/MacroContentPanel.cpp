@@ -140,6 +140,9 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
         mRows.back().mFrame = FindChildQuietly("Macro Row " + n, true);
         mRows.back().mCurve = dynamic_cast<JuceQuilvaneLib::BasicMultiPointEnvelopEditor*>(
             FindChildQuietly("Macro Envelope " + n + " Editor", true));
+        mRows.back().mMacroView = dynamic_cast<ISlider*>(FindChildQuietly("Macro Envelope " + n + " Macro View", true));
+        if (mRows.back().mMacroView != nullptr)
+            mRows.back().mMacroView->setInterceptsMouseClicks(false, false);
     }
     const auto strip = shared.mComponents.find("macroPanel");
     if (strip == shared.mComponents.end() || strip->second == nullptr)
@@ -211,6 +214,7 @@ void MacroContentPanel::UpdateDestinationRows()
         BindRowKnob(row.mMinText, mapping.mRangeStart);
         BindRowKnob(row.mMaxText, mapping.mRangeEnd);
         BindRowCurve(row.mCurve, mapping);
+        BindRowKnob(row.mMacroView, macro->mSourceId);
         const std::int32_t destination = mMappings.GetRowDestination(mapping);
         const std::string name = mMappings.GetParamDisplayName(destination);
         row.mButton->SetText(name);
@@ -220,8 +224,10 @@ void MacroContentPanel::UpdateDestinationRows()
         row.mButton->setVisible(shown);
         row.mMinSlider->setVisible(shown);
         row.mMaxSlider->setVisible(shown);
-        if (row.mCurve != nullptr)
-            row.mCurve->setVisible(shown);
+        for (juce::Component* curve :
+             {static_cast<juce::Component*>(row.mCurve), static_cast<juce::Component*>(row.mMacroView)})
+            if (curve != nullptr)
+                curve->setVisible(shown);
         for (ui::IViewControlled* text : {row.mMinText, row.mMaxText})
             if (auto* component = dynamic_cast<juce::Component*>(text))
                 component->setVisible(shown);

@@ -1,8 +1,9 @@
 #pragma once
 // The macro panel ("macro-content-panel"): the destinations of the edited macro
 // ("Macro Edited"), one row each with its button (the destination's name; its
-// toggle marks the row selected), its range-start and range-end knobs and its
-// curve (what the macro's position becomes before the row's amount). Rows
+// toggle marks the row selected), its range-start and range-end knobs, its
+// curve (what the macro's position becomes before the row's amount) and, under
+// the curve, a view of where the macro stands on it. Rows
 // are selected by click, Shift-click (a range) and Command-click; Delete,
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
 // selects them all. The panel also keeps the header strip's macro knobs and
@@ -57,6 +58,9 @@ public:
         /** The row's curve ("Macro Envelope n Editor", when the GUI has one): its entries
             are the points' x and y in pairs, then the step count. */
         JuceQuilvaneLib::BasicMultiPointEnvelopEditor* mCurve = nullptr;
+        /** The macro's place on the curve ("Macro Envelope n Macro View", when the GUI has
+            one): a view of the edited macro, which takes no mouse. */
+        JuceQuilvaneLib::ISlider* mMacroView = nullptr;
     };
     struct MacroControlSet
     {

@@ -690,18 +690,52 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
     }
 }
 
-void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
+const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) const
 {
     for (const MacroMappings* macro : SourcesInOrder())
         for (const MappingRow& row : macro->mRows)
-        {
             if (row.mCurveSteps == paramId ||
                 std::find(row.mCurveX.begin(), row.mCurveX.end(), paramId) != row.mCurveX.end() ||
                 std::find(row.mCurveY.begin(), row.mCurveY.end(), paramId) != row.mCurveY.end())
-            {
-                RebuildSnapshot();
-                return;
-            }
+                return macro;
+    return nullptr;
+}
+
+static_assert(MappingSnapshot::kMaxSources <= 32, "a bit of the re-applied sources per source");
+
+void ParamMappingMgr::ReapplySource(std::uint32_t source)
+{
+    SetMacroValue(source, ReadFloat(source));
+    const MappingSnapshot* snapshot = mLive.load();
+    if (snapshot == nullptr)
+        return;
+    for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
+        if (snapshot->mSources[s].mId == source)
+            mReappliedSources.fetch_or(1u << s);
+}
+
+void ParamMappingMgr::CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    if (mReappliedSources.load() == 0)
+        return;
+    const std::uint32_t sources = mReappliedSources.exchange(0);
+    if (const MappingSnapshot* snapshot = AcquireSnapshot())
+        for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
+            if ((sources & (1u << s)) != 0)
+                Evaluate(*snapshot, snapshot->mSources[s].mId, mSourceValues[s].load(), out);
+    ReleaseSnapshot();
+}
+
+void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
+{
+    if (FindCurveSource(paramId) != nullptr)
+    {
+        RebuildSnapshot();
+        return;
+    }
+    for (const MacroMappings* macro : SourcesInOrder())
+        for (const MappingRow& row : macro->mRows)
+        {
             if (row.mRangeStart == paramId || row.mRangeEnd == paramId)
             {
                 const float start = ReadFloat(row.mRangeStart);
@@ -1007,7 +1041,14 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
     else if (role == ChangeRole::kMacro && source != parammappingmgr::kSourceHost)
         SetHardwareControlValue(id, value);
     else if (role == ChangeRole::kMacroLink)
+    {
         ApplyRowRangeEdit(id);
+        // A curve bent in the editor, or by the edit history, applies at once; the manager's
+        // own writes of a curve (a row mapped afresh, a preset's rows) leave the destinations be.
+        if (source != parammappingmgr::kSourceMappingUpdate)
+            if (const MacroMappings* macro = FindCurveSource(id))
+                ReapplySource(macro->mSourceId);
+    }
 }
 
 bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)

@@ -253,6 +253,9 @@ public:
         beyond its capacity. */
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& out);
+    /** Appends the pairs of the macros whose rows' curves were bent since the last call, each
+        macro at its last value; never grows `out` beyond its capacity. */
+    void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out);
     /** The destination a source of one row without an amount (a hardware control) drives,
         and the sum of the contributions of the other rows on that destination; false for any
         other parameter. `value` is the source's new value, which contributes nothing itself. */
@@ -471,6 +474,11 @@ private:
                   std::vector<std::pair<std::uint32_t, float>>& out);
     /** The sum of the contributions of a destination's rows at their sources' last values. */
     float RowContributions(const MappingSnapshot::Destination& to) const;
+    /** The source whose row's curve (step count or a point) the parameter is; null for none. */
+    const MacroMappings* FindCurveSource(std::uint32_t paramId) const;
+    /** A row's curve was bent: the source's destinations take what it gives now, here and, at the
+        next block, on the processing side. */
+    void ReapplySource(std::uint32_t source);
 
     IMappingParams* mController;
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
@@ -497,6 +505,8 @@ private:
     /** The macros' last values, written by either thread. */
     std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
     std::atomic<bool> mMappingLayoutChanged{false};
+    /** The live snapshot's sources (bit per index) the processing side applies again. */
+    std::atomic<std::uint32_t> mReappliedSources{0};
     bool mCapNoticeLogged = false;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };

@@ -123,6 +123,9 @@ public:
     {
         (void)slot, (void)paramId, (void)value, (void)out;
     }
+    /** Appends the (id, value) pairs of the macros whose rows' curves were bent since the last
+        call, each macro at its last value; never grows `out` beyond its capacity. */
+    virtual void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out) { (void)out; }
     /** The destination of a single mapping, and the sum of its contributions. */
     virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                        float& contributions)

@@ -212,6 +212,10 @@ private:
                       std::int32_t currentInstrument);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
+    /** Processing: the (destination, value) pairs of mMappedPairs reach the slot values, and the
+        engine those of `slot`. */
+    void SendMappedPairs(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                         std::int32_t offset);
     std::atomic<float>* SlotValueEntry(std::uint32_t paramId);
     /** True for slot 0's "VST3_CtrlAllNotesOff" and "VST3_CtrlAllSoundsOff", which the
         engine receives as a pulse (1 then 0). */

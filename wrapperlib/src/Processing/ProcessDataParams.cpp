@@ -224,6 +224,17 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         AppendQueuedValue(record, slot, handler, paramId, forwarded.mValue, forwarded.mSampleOffset);
     }
 
+    // A row's curve bent: its macro's destinations take what the macro gives now.
+    if (mController != nullptr && slot == 0)
+    {
+        mMappedPairs.clear();
+        mController->CollectReappliedMappedValues(mMappedPairs);
+        if (mMappedPairs.size() > Capacity::kParameterInput - record.parametersIn.count)
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, 0);
+        else if (!mMappedPairs.empty())
+            SendMappedPairs(record, slot, handler, 0);
+    }
+
     // The host's automation.
     bool result = true;
     if (changes == nullptr)
@@ -406,29 +417,36 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             mappingRoom = false;
             continue;
         }
-        for (const auto& [pairId, pairValue] : mMappedPairs)
+        SendMappedPairs(record, slot, handler, offset);
+    }
+}
+
+void ProcessDataManager::SendMappedPairs(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                                         std::int32_t offset)
+{
+    const std::uint32_t slotCount = mController->GetSlotCount();
+    for (const auto& [pairId, pairValue] : mMappedPairs)
+    {
+        const std::uint32_t pairSlot = SlotOfParamId(pairId);
+        const std::uint32_t pairInstrument =
+            pairSlot < slotCount ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(pairSlot)) : 0;
+        const ParameterDescriptor* pairDescriptor = DescriptorOf(pairInstrument, pairId);
+        if (pairDescriptor == nullptr)
+            continue;
+        if (!pairDescriptor->IsTransmitted())
         {
-            const std::uint32_t pairSlot = SlotOfParamId(pairId);
-            const std::uint32_t pairInstrument =
-                pairSlot < slotCount ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(pairSlot)) : 0;
-            const ParameterDescriptor* pairDescriptor = DescriptorOf(pairInstrument, pairId);
-            if (pairDescriptor == nullptr)
+            if (pairDescriptor->mSingleId < 0)
                 continue;
-            if (!pairDescriptor->IsTransmitted())
-            {
-                if (pairDescriptor->mSingleId < 0)
-                    continue;
-                StoreSlotValue(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId), pairSlot),
-                               1.0f - pairValue);
-                continue;
-            }
-            StoreSlotValue(pairId, pairValue);
-            if (pairSlot == slot && CanMakePacket(handler, *pairDescriptor))
-            {
-                ParameterChange packet{};
-                CreateParameterPacket(handler, *pairDescriptor, &packet, pairValue);
-                AppendEngineEntry(record, packet.id, offset, packet.value);
-            }
+            StoreSlotValue(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId), pairSlot),
+                           1.0f - pairValue);
+            continue;
+        }
+        StoreSlotValue(pairId, pairValue);
+        if (pairSlot == slot && CanMakePacket(handler, *pairDescriptor))
+        {
+            ParameterChange packet{};
+            CreateParameterPacket(handler, *pairDescriptor, &packet, pairValue);
+            AppendEngineEntry(record, packet.id, offset, packet.value);
         }
     }
 }

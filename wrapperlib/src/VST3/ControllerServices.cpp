@@ -135,6 +135,12 @@ void BaseController::CollectMappedValues(std::uint32_t slot, std::uint32_t param
         mParamMappingMgr->CollectMappedValues(slot, paramId, value, out);
 }
 
+void BaseController::CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    if (mParamMappingMgr != nullptr)
+        mParamMappingMgr->CollectReappliedMappedValues(out);
+}
+
 bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                            float& contributions)
 {
