@@ -9,11 +9,19 @@
 
 #include "ControllerHostSupport.h"
 
+#include "VST3/ILifecycleHost.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace rapidxml
+{
+template <class Ch>
+class xml_node;
+}
 
 namespace nks
 {
@@ -41,7 +49,13 @@ class ILifecycleHost;
 class IMappingParams;
 class IMidiControlHost;
 class IMidiOutputPortFactory;
+class IParamAction;
 class IProcessDataController;
+class ParameterDescriptors;
+class PolyLimiter;
+struct ReservedParamTables;
+struct SlotData;
+struct OutputMidiServices;
 struct SlotRecord;
 } // namespace Quilvane::WrapperLib
 
@@ -74,6 +88,17 @@ struct ControllerHooks
     std::function<void(ModelController&)> mBeforeLoadGUI;
     /** Makes the factory of the hardware controllers' output ports in place of the system's. */
     std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>()> mMidiOutputPortFactory;
+    /** Makes the output MIDI manager's ports and fills its services in place of the
+        controller's own choice of both (start-up). */
+    std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>(
+        Quilvane::WrapperLib::OutputMidiServices&)>
+        mOutputMidiManager;
+    /** After a slot's engine was set up (each slot the start-up visits). */
+    std::function<void(std::int32_t slot)> mOnSlotEngineSetUp;
+    /** Makes an action the actions builder does not know; null for unknown names. */
+    std::function<std::unique_ptr<Quilvane::WrapperLib::IParamAction>(
+        const rapidxml::xml_node<char>& node, const Quilvane::WrapperLib::ParamNameToId& nameToId)>
+        mCreateProductAction;
 };
 
 class ModelController
@@ -85,7 +110,7 @@ public:
     ModelController();
     /** A controller initialised in a host of that name, running the test's hooks. */
     ModelController(const char* hostName, ControllerHooks hooks);
-    /** Terminates and releases the controller. */
+    /** Terminates the controller unless the test did, and releases it. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
     ModelController& operator=(const ModelController&) = delete;
@@ -153,6 +178,39 @@ public:
     bool SetMonoInOut(bool monoInput, bool monoOutput) const;
     /** The preset manager's yes/no query whether to skip the characteristic sets (0: no). */
     int SkipPresetCharacteristicSets() const;
+    /** Applies a preset's data as the preset loader does; the host's result code. */
+    std::int32_t SetStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data, bool restoreModified) const;
+    /** The polyphony limiter of a slot; null for a slot that has none. */
+    Quilvane::WrapperLib::PolyLimiter* SlotPolyLimiter(std::int32_t slot) const;
+    /** The actions of the slots, in the order they were made. */
+    const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& SlotActions() const;
+    /** Builds a slot's parameters from an instrument's descriptors into these reserved
+        tables, as a preset load does; true (an unknown instrument throws). */
+    bool CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
+                              Quilvane::WrapperLib::ReservedParamTables& reserved, std::uint32_t instrumentId) const;
+    /** The product's parameter descriptors (an unknown product throws). */
+    Quilvane::WrapperLib::ParameterDescriptors& ProductParamDescriptors() const;
+    /** The context of a slot's main or alternate record, whatever the parameter-set
+        selector says. */
+    Quilvane::WrapperLib::SlotData RecordContext(std::int32_t slot, bool alternate) const;
+    /** An internal parameter's data as the editor reads it, leaving its changed mark alone. */
+    void InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const;
+    /** The lowest sample rate the stream buffers are sized for. */
+    float MinSampleRate() const;
+
+private:
+    Quilvane::WrapperLib::BaseController* mController;
+};
+
+/** A controller made and released, never initialised: it keeps what the first live
+    controller sets up (the logger) while the test's controllers come and go. */
+class ControllerKeeper
+{
+public:
+    ControllerKeeper();
+    ~ControllerKeeper();
+    ControllerKeeper(const ControllerKeeper&) = delete;
+    ControllerKeeper& operator=(const ControllerKeeper&) = delete;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -1,7 +1,9 @@
 #include "../ControllerModelSupport.h"
 #include "../ControllerTestSupport.h"
 
+#include "Midi/OutputMidiManager.h"
 #include "NKS/NKSMetadata.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include <utility>
@@ -21,6 +23,33 @@ public:
         if (mHooks.mBeforeLoadGUI)
             mHooks.mBeforeLoadGUI(mModel);
         return BaseController::LoadGUI(light);
+    }
+
+    void CreateOutputMidiManager() override
+    {
+        if (!mHooks.mOutputMidiManager)
+            return BaseController::CreateOutputMidiManager();
+        Quilvane::WrapperLib::OutputMidiServices services;
+        std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> factory = mHooks.mOutputMidiManager(services);
+        InstallOutputMidiManager(std::move(factory), std::move(services));
+    }
+
+    void OnSlotEngineSetUp(std::int32_t slot) override
+    {
+        if (mHooks.mOnSlotEngineSetUp)
+            mHooks.mOnSlotEngineSetUp(slot);
+        BaseController::OnSlotEngineSetUp(slot);
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
+    CreateProductAction(BaseController* controller, const Quilvane::WrapperLib::SlotData& slotData,
+                        const rapidxml::xml_node<char>& node,
+                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
+    {
+        return mHooks.mCreateProductAction
+                   ? mHooks.mCreateProductAction(node, nameToId)
+                   : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
     }
 
 protected:
@@ -52,7 +81,11 @@ ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseC
 
 ModelController::~ModelController()
 {
-    ControllerDeleter()(mController);
+    // A controller the test terminated (or never initialised) is only released: a second
+    // teardown would save its preferences again.
+    if (mController->Lifecycle().IsInitialized())
+        mController->terminate();
+    mController->release();
 }
 
 Steinberg::Vst::IEditController& ModelController::Edit() const
@@ -222,6 +255,58 @@ bool ModelController::SetMonoInOut(bool monoInput, bool monoOutput) const
 int ModelController::SkipPresetCharacteristicSets() const
 {
     return mController->SkipPresetCharacteristicSets();
+}
+
+std::int32_t ModelController::SetStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data,
+                                                     bool restoreModified) const
+{
+    return mController->setStateFromPresetData(data, restoreModified);
+}
+
+Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t slot) const
+{
+    return mController->GetPolyLimiter(slot);
+}
+
+const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& ModelController::SlotActions() const
+{
+    return mController->GetSlotActions();
+}
+
+bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
+                                           Quilvane::WrapperLib::ReservedParamTables& reserved,
+                                           std::uint32_t instrumentId) const
+{
+    return mController->CreateParameters(context, reserved, instrumentId);
+}
+
+Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescriptors() const
+{
+    return mController->GetProductParamDescriptors();
+}
+
+Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot, bool alternate) const
+{
+    return mController->GetRecordContext(slot, alternate);
+}
+
+void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
+{
+    mController->GetInternalParamDataNoFlag(id, size, data);
+}
+
+float ModelController::MinSampleRate() const
+{
+    return mController->GetMinSampleRate();
+}
+
+ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
+{
+}
+
+ControllerKeeper::~ControllerKeeper()
+{
+    mController->release();
 }
 
 std::uint32_t ReservedId(const ModelController& model, const char* name)
