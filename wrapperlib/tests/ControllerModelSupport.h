@@ -197,6 +197,10 @@ public:
     void InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const;
     /** The lowest sample rate the stream buffers are sized for. */
     float MinSampleRate() const;
+    /** The preset record of the current values, as a saved state holds them. */
+    Quilvane::JuceQuilvaneLib::PresetData CurrentPresetData() const;
+    /** Hands a hardware controller's name to the preset browser, as a chosen device does. */
+    void ForwardBrowserText(const std::string& text) const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -300,6 +300,16 @@ float ModelController::MinSampleRate() const
     return mController->GetMinSampleRate();
 }
 
+Quilvane::JuceQuilvaneLib::PresetData ModelController::CurrentPresetData() const
+{
+    return mController->GetCurrentPresetData();
+}
+
+void ModelController::ForwardBrowserText(const std::string& text) const
+{
+    mController->ForwardBrowserText(text);
+}
+
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
 {
 }
