@@ -75,6 +75,7 @@ namespace Steinberg::Vst
 class IAudioProcessor;
 class IComponent;
 class IEditController;
+class IMidiMapping;
 } // namespace Steinberg::Vst
 
 namespace controllertest
@@ -118,6 +119,8 @@ public:
     Steinberg::Vst::IEditController& Edit() const;
     Steinberg::Vst::IComponent& Component() const;
     Steinberg::Vst::IAudioProcessor& Processor() const;
+    /** The controller as the host asks it which parameter a MIDI controller moves. */
+    Steinberg::Vst::IMidiMapping& MidiMapping() const;
     Quilvane::WrapperLib::IControllerFace& Face() const;
     Quilvane::WrapperLib::IMidiControlHost& MidiHost() const;
     Quilvane::WrapperLib::IHostParamsHost& HostParamsHost() const;
@@ -201,6 +204,13 @@ public:
     Quilvane::JuceQuilvaneLib::PresetData CurrentPresetData() const;
     /** Hands a hardware controller's name to the preset browser, as a chosen device does. */
     void ForwardBrowserText(const std::string& text) const;
+    /** A parameter's name as the learn messages show it. */
+    std::string ParamName(std::int32_t paramId) const;
+    /** Whether a MIDI controller number stands for channel aftertouch, pitch bend, or a
+        program change heard on every channel, as the controller reads them. */
+    static bool IsAftertouchController(std::int32_t controller);
+    static bool IsPitchBendController(std::int32_t controller);
+    static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second);
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

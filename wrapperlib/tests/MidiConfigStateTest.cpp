@@ -244,21 +244,6 @@ public:
     OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
     Quilvane::JuceQuilvaneLib::PresetData GetCurrentPresetData() const { return mModel.CurrentPresetData(); }
     void ForwardBrowserText(const std::string& text) const { mModel.ForwardBrowserText(text); }
-    bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                           std::int32_t configuration, bool notifyHost) const
-    {
-        return MidiControl().SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
-    }
-    void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                           std::int32_t configuration) const
-    {
-        MidiControl().SetAssignmentMode(mode, controller, channel, configuration);
-    }
-    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration, float minimum,
-                            float maximum) const
-    {
-        MidiControl().SetAssignmentRange(controller, channel, configuration, minimum, maximum);
-    }
     MidiAssignments& GetConfig(std::int32_t index) const { return Configs().GetConfig(index); }
     bool LoadMIDIConfigs(const std::string& path, bool isFactory) const
     {
@@ -342,14 +327,14 @@ public:
 TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
 {
     ControllerPtr source = Initialised();
-    ASSERT_TRUE(source->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
-    source->SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
-    ASSERT_TRUE(source->SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
+    ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
+    source->MidiControl().SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
+    ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
     source->GetConfig(0).Update(22, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
+    ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
     Restore(*target, chunk);
     ASSERT_TRUE(WaitFor([&] { return target->GetConfig(0).Find(21, 3) != nullptr; }));
     const MidiAssignments& restored = target->GetConfig(0);
@@ -440,7 +425,7 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     state.textValues["__STATE__RESERVED__MIDICONFIG"] = deep;
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
+    ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
     EXPECT_FALSE(target->SetCurrentConfigFromXml(deep));
@@ -548,7 +533,7 @@ TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
     ControllerPtr controller = Initialised("Standalone Quilvane");
     EXPECT_EQ(SaveState(*controller).find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     // Learning changes the configuration: from then on the state carries it.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
     const std::string chunk = SaveState(*controller);
     EXPECT_NE(chunk.find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     EXPECT_NE(chunk.find("controller=\"21\" paramid=\"2\" channel=\"3\""), std::string::npos);
@@ -652,8 +637,8 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
         std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the change reaches the message thread
     };
     // Hook: positions on one side of the value leave it; passing it hands the parameter over.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 7, 0, 0, false));
-    controller->SetAssignmentMode(1, 7, 0, 0);
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigCutoff, 7, 0, 0, false));
+    controller->MidiControl().SetAssignmentMode(1, 7, 0, 0);
     const float start = Value(*controller, kConfigCutoff);
     ASSERT_EQ(start, 0.5f);
     sendAndSettle(7, 20);
@@ -667,8 +652,8 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
         << Value(*controller, kConfigCutoff);
 
     // Scale: the parameter moves with the controller, in proportion to what each has left, instead of jumping.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
-    controller->SetAssignmentMode(2, 8, 0, 0);
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
+    controller->MidiControl().SetAssignmentMode(2, 8, 0, 0);
     const float level = Value(*controller, kConfigLevel); // 0.25
     sendAndSettle(8, 100);                                // no earlier position: the direction is unknown
     EXPECT_EQ(Value(*controller, kConfigLevel), level);

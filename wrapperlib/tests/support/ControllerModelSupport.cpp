@@ -103,6 +103,11 @@ Steinberg::Vst::IAudioProcessor& ModelController::Processor() const
     return *mController;
 }
 
+Steinberg::Vst::IMidiMapping& ModelController::MidiMapping() const
+{
+    return *mController;
+}
+
 Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
 {
     return *mController;
@@ -308,6 +313,26 @@ Quilvane::JuceQuilvaneLib::PresetData ModelController::CurrentPresetData() const
 void ModelController::ForwardBrowserText(const std::string& text) const
 {
     mController->ForwardBrowserText(text);
+}
+
+std::string ModelController::ParamName(std::int32_t paramId) const
+{
+    return mController->GetParamName(paramId);
+}
+
+bool ModelController::IsAftertouchController(std::int32_t controller)
+{
+    return Quilvane::WrapperLib::BaseController::IsAftertouchController(controller);
+}
+
+bool ModelController::IsPitchBendController(std::int32_t controller)
+{
+    return Quilvane::WrapperLib::BaseController::IsPitchBendController(controller);
+}
+
+bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
+{
+    return Quilvane::WrapperLib::BaseController::IsAllChannelsProgramChange(first, second);
 }
 
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
