@@ -40,6 +40,7 @@ namespace Quilvane::WrapperLib
 class BaseController;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerPerformanceManager;
 class ControllerStateStore;
 class DadarUIBuilder;
 class DadarViewComp;
@@ -57,6 +58,7 @@ struct ReservedParamTables;
 struct SlotData;
 struct OutputMidiServices;
 struct SlotRecord;
+struct UnsupportedRateNotice;
 } // namespace Quilvane::WrapperLib
 
 namespace Quilvane::JuceQuilvaneLib
@@ -211,6 +213,28 @@ public:
     static bool IsAftertouchController(std::int32_t controller);
     static bool IsPitchBendController(std::int32_t controller);
     static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second);
+    /** Loads a part's GUI from an instrument's description (message thread); false when
+        the part's view could not be built. */
+    bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames) const;
+    /** Builds a part's view again where it is shown (message thread). */
+    void RefreshPartGUI(std::int32_t part) const;
+    /** Whether a slot's view is shown; false for a slot out of range. */
+    bool SlotGUIVisible(std::int32_t slot) const;
+    /** The text the editor shows when a slot's GUI could not be built (message thread). */
+    std::string GUIErrorText(std::int32_t slot) const;
+    /** Where the next GUI build reads the main GUI description. */
+    void SetGUIDescriptionPath(const std::string& path) const;
+    /** Queues work that waits for an editor; it runs when the next editor opens. */
+    void AddEditorOperation(std::function<void()> operation) const;
+    std::size_t PendingEditorOperationCount() const;
+    /** The open editor's root component; null without an editor. */
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* RootViewComponent() const;
+    /** Whether the host's sample rate is one the instrument plays at, and the notice the
+        editor shows when it is not. */
+    bool IsSampleRateSupported() const;
+    const Quilvane::WrapperLib::UnsupportedRateNotice& UnsupportedRateNotice() const;
+    /** The timings of the controller's own steps (the GUI build among them). */
+    Quilvane::WrapperLib::ControllerPerformanceManager& PerformanceManager() const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

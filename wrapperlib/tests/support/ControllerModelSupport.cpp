@@ -335,6 +335,63 @@ bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_
     return Quilvane::WrapperLib::BaseController::IsAllChannelsProgramChange(first, second);
 }
 
+bool ModelController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light,
+                                  bool keepCheckedNames) const
+{
+    return mController->LoadSlotGUI(slot, instrumentText, light, keepCheckedNames);
+}
+
+void ModelController::RefreshPartGUI(std::int32_t part) const
+{
+    mController->RefreshPartGUI(part);
+}
+
+bool ModelController::SlotGUIVisible(std::int32_t slot) const
+{
+    return mController->IsSlotGUIVisible(slot);
+}
+
+std::string ModelController::GUIErrorText(std::int32_t slot) const
+{
+    return mController->GetGUIErrorText(slot);
+}
+
+void ModelController::SetGUIDescriptionPath(const std::string& path) const
+{
+    mController->SetGUIDescriptionPath(path);
+}
+
+void ModelController::AddEditorOperation(std::function<void()> operation) const
+{
+    mController->AddEditorOperation(
+        [operation = std::move(operation)](Quilvane::WrapperLib::BaseController&) { operation(); });
+}
+
+std::size_t ModelController::PendingEditorOperationCount() const
+{
+    return mController->GetPendingEditorOperationCount();
+}
+
+Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* ModelController::RootViewComponent() const
+{
+    return mController->GetRootViewComponent();
+}
+
+bool ModelController::IsSampleRateSupported() const
+{
+    return mController->IsSampleRateSupported();
+}
+
+const Quilvane::WrapperLib::UnsupportedRateNotice& ModelController::UnsupportedRateNotice() const
+{
+    return mController->GetUnsupportedRateNotice();
+}
+
+Quilvane::WrapperLib::ControllerPerformanceManager& ModelController::PerformanceManager() const
+{
+    return mController->GetPerformanceManager();
+}
+
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
 {
 }
