@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class IMidiOutputPortFactory;
 class IParamAction;
 class IProcessDataController;
 class ParameterDescriptors;
+class SampleExportHelper;
 class PolyLimiter;
 struct ReservedParamTables;
 struct SlotData;
@@ -68,6 +70,7 @@ class IMidiAssignmentManager;
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
+class SShared;
 class SmartComponent;
 class UIBuilder;
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -100,7 +103,8 @@ struct ControllerHooks
     std::function<void(std::int32_t slot)> mOnSlotEngineSetUp;
     /** Makes an action the actions builder does not know; null for unknown names. */
     std::function<std::unique_ptr<Quilvane::WrapperLib::IParamAction>(
-        const rapidxml::xml_node<char>& node, const Quilvane::WrapperLib::ParamNameToId& nameToId)>
+        const rapidxml::xml_node<char>& node, const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+        const Quilvane::WrapperLib::ParamNameToId& nameToId)>
         mCreateProductAction;
 };
 
@@ -111,6 +115,8 @@ public:
     explicit ModelController(const char* hostName);
     /** A controller not yet initialised: the test calls Edit().initialize itself. */
     ModelController();
+    /** A controller not yet initialised, running the test's hooks. */
+    explicit ModelController(ControllerHooks hooks);
     /** A controller initialised in a host of that name, running the test's hooks. */
     ModelController(const char* hostName, ControllerHooks hooks);
     /** Terminates the controller unless the test did, and releases it. */
@@ -235,6 +241,26 @@ public:
     const Quilvane::WrapperLib::UnsupportedRateNotice& UnsupportedRateNotice() const;
     /** The timings of the controller's own steps (the GUI build among them). */
     Quilvane::WrapperLib::ControllerPerformanceManager& PerformanceManager() const;
+    /** Finds the product's description files by module name. */
+    void SetResourceFiles(const std::string& moduleName) const;
+    /** The actions file of the product it found. */
+    const std::string& ParamActionsXML() const;
+    /** The sample-export description of an instrument a slot holds; false when none. */
+    bool FindSampleExportHelper(std::int32_t catalogIndex, Quilvane::WrapperLib::SampleExportHelper& out) const;
+    /** Records the description a slot's actions declared for its instrument (none: nullopt). */
+    void SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                   std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const;
+    /** The description a slot keeps; null when none. */
+    Quilvane::WrapperLib::SampleExportHelper* SlotSampleExportHelper(std::int32_t slot) const;
+    /** A preset's samples exported, imported or sent to a hardware device as its
+        instrument's description says. */
+    void ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag) const;
+    void ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag) const;
+    void PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                 bool needsConversion) const;
+    /** The description in an actions file's "rootnode"; false when the file has none. */
+    static bool ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
+                                           Quilvane::WrapperLib::SampleExportHelper& out);
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -133,6 +133,7 @@ private:
         controllertest::ControllerHooks hooks;
         hooks.mOnSlotEngineSetUp = [this](std::int32_t slot) { mVisited.push_back(slot); };
         hooks.mCreateProductAction = [this](const rapidxml::xml_node<char>& node,
+                                            const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared&,
                                             const ParamNameToId& nameToId) -> std::unique_ptr<IParamAction> {
             mResolved.push_back({nameToId("Gain"), nameToId("Nothing")});
             return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<StartUpNoAction>()

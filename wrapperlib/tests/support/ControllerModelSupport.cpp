@@ -48,7 +48,7 @@ public:
                         const Quilvane::WrapperLib::ParamNameToId& nameToId) override
     {
         return mHooks.mCreateProductAction
-                   ? mHooks.mCreateProductAction(node, nameToId)
+                   ? mHooks.mCreateProductAction(node, shared, nameToId)
                    : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
     }
 
@@ -73,6 +73,10 @@ ModelController::ModelController(const char* hostName, ControllerHooks hooks)
     : mController(new HookedController(std::move(hooks), *this))
 {
     InitialiseInHost(*mController, hostName);
+}
+
+ModelController::ModelController(ControllerHooks hooks) : mController(new HookedController(std::move(hooks), *this))
+{
 }
 
 ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
@@ -390,6 +394,57 @@ const Quilvane::WrapperLib::UnsupportedRateNotice& ModelController::UnsupportedR
 Quilvane::WrapperLib::ControllerPerformanceManager& ModelController::PerformanceManager() const
 {
     return mController->GetPerformanceManager();
+}
+
+void ModelController::SetResourceFiles(const std::string& moduleName) const
+{
+    mController->SetResourceFiles(moduleName);
+}
+
+const std::string& ModelController::ParamActionsXML() const
+{
+    return mController->GetParamActionsXML();
+}
+
+bool ModelController::FindSampleExportHelper(std::int32_t catalogIndex,
+                                             Quilvane::WrapperLib::SampleExportHelper& out) const
+{
+    return mController->GetSampleExportHelper(catalogIndex, out);
+}
+
+void ModelController::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                                std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const
+{
+    mController->SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+}
+
+Quilvane::WrapperLib::SampleExportHelper* ModelController::SlotSampleExportHelper(std::int32_t slot) const
+{
+    return mController->GetSlotSampleExportHelper(slot);
+}
+
+void ModelController::ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                          bool flag) const
+{
+    mController->ExportPresetSamples(preset, target, flag);
+}
+
+void ModelController::ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                          bool flag) const
+{
+    mController->ImportPresetSamples(preset, target, flag);
+}
+
+void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                              bool needsConversion) const
+{
+    mController->PrepareToSendToHardware(preset, target, needsConversion);
+}
+
+bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
+                                                 Quilvane::WrapperLib::SampleExportHelper& out)
+{
+    return Quilvane::WrapperLib::BaseController::ReadSampleExportHelperFile(path, catalogIndex, out);
 }
 
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
