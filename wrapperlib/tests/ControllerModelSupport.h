@@ -42,6 +42,9 @@ class BaseController;
 class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerPerformanceManager;
+class ControllerSlotEngines;
+class EngineCacheSettings;
+class RemoteController;
 class ControllerStateStore;
 class DadarUIBuilder;
 class DadarViewComp;
@@ -66,7 +69,9 @@ struct UnsupportedRateNotice;
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMidiAssignmentManager;
-}
+class IStandaloneHostListener;
+class StandaloneHostNotifier;
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -129,6 +134,9 @@ public:
     Steinberg::Vst::IAudioProcessor& Processor() const;
     /** The controller as the host asks it which parameter a MIDI controller moves. */
     Steinberg::Vst::IMidiMapping& MidiMapping() const;
+    /** The controller as the standalone host links to it and sends it messages. */
+    Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& StandaloneNotifier() const;
+    Quilvane::JuceQuilvaneLib::IStandaloneHostListener& StandaloneListener() const;
     Quilvane::WrapperLib::IControllerFace& Face() const;
     Quilvane::WrapperLib::IMidiControlHost& MidiHost() const;
     Quilvane::WrapperLib::IHostParamsHost& HostParamsHost() const;
@@ -261,6 +269,14 @@ public:
     /** The description in an actions file's "rootnode"; false when the file has none. */
     static bool ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
                                            Quilvane::WrapperLib::SampleExportHelper& out);
+    /** Opens the text console as the standalone host's message does (message thread). */
+    void OpenRemoteConsole(const void* data) const;
+    /** The open text console; null while none is open. */
+    Quilvane::WrapperLib::RemoteController* RemoteConsole() const;
+    /** The engine-cache settings the console reports and changes (none: the defaults). */
+    void SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const;
+    /** The collaborator that owns the slots' engines. */
+    Quilvane::WrapperLib::ControllerSlotEngines& SlotEngines() const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -112,6 +112,16 @@ Steinberg::Vst::IMidiMapping& ModelController::MidiMapping() const
     return *mController;
 }
 
+Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& ModelController::StandaloneNotifier() const
+{
+    return *mController;
+}
+
+Quilvane::JuceQuilvaneLib::IStandaloneHostListener& ModelController::StandaloneListener() const
+{
+    return *mController;
+}
+
 Quilvane::WrapperLib::IControllerFace& ModelController::Face() const
 {
     return *mController;
@@ -445,6 +455,26 @@ bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::i
                                                  Quilvane::WrapperLib::SampleExportHelper& out)
 {
     return Quilvane::WrapperLib::BaseController::ReadSampleExportHelperFile(path, catalogIndex, out);
+}
+
+void ModelController::OpenRemoteConsole(const void* data) const
+{
+    mController->OpenRemoteConsole(data);
+}
+
+Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
+{
+    return mController->GetRemoteController();
+}
+
+void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
+{
+    mController->SetEngineCacheSettings(std::move(settings));
+}
+
+Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
+{
+    return mController->SlotEngines();
 }
 
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
