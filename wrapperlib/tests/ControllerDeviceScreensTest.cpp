@@ -8,7 +8,7 @@
 // fill still running, and a preset file saved with an extension is shown
 // under its own name.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "Midi/RecordingPort.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
@@ -23,6 +23,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/IEditorViewHost.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +40,42 @@ using controllertest::WaitFor;
 namespace
 {
 /** A controller whose MIDI output reaches a recording port of the "Talvex mk3 MIDI 1" device. */
-class DeviceController : public BaseController
+class DeviceController
 {
 public:
-    void CreateOutputMidiManager() override
+    DeviceController() : mModel("Device Host", Hooks(mLoopback)) {}
+
+    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    std::int32_t setStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data, bool restoreModified) const
     {
-        auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI 1"});
-        mLoopback = factory.get();
-        OutputMidiServices services;
-        services.listOutputDevices = [devices = factory->mDevices] { return devices; };
-        // The controller the user chose on the Global page.
-        services.preferredController = [] { return std::string("Talvex mk3"); };
-        InstallOutputMidiManager(std::move(factory), std::move(services));
+        return mModel.SetStateFromPresetData(data, restoreModified);
     }
+    void RebuildHardwareScreens() const { mModel.ViewHost().RebuildHardwareScreens(); }
+
     LoopbackPortFactory* mLoopback = nullptr;
+
+private:
+    static controllertest::ControllerHooks Hooks(LoopbackPortFactory*& loopback)
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mOutputMidiManager = [&loopback](OutputMidiServices& services) {
+            auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI 1"});
+            loopback = factory.get();
+            services.listOutputDevices = [devices = factory->mDevices] { return devices; };
+            // The controller the user chose on the Global page.
+            services.preferredController = [] { return std::string("Talvex mk3"); };
+            return std::unique_ptr<IMidiOutputPortFactory>(std::move(factory));
+        };
+        return hooks;
+    }
+
+    controllertest::ModelController mModel;
 };
-using DevicePtr = std::unique_ptr<DeviceController, controllertest::ControllerDeleter>;
+using DevicePtr = std::unique_ptr<DeviceController>;
 
 /** The browse screen of a preset of the product (type "Keys") as the device receives it through
     the "lcd" action of its protocol 3: the payload alone between the action's bytes. */
@@ -122,7 +143,7 @@ protected:
     static DevicePtr Initialised()
     {
         DevicePtr controller;
-        CallOnMessageThread([&] { controller = controllertest::InitialisedInHost<DeviceController>("Device Host"); });
+        CallOnMessageThread([&] { controller = std::make_unique<DeviceController>(); });
         return controller;
     }
     /** A change as the device makes it (source 5), on the message thread; the call's answer. */

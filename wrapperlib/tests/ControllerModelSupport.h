@@ -9,11 +9,20 @@
 
 #include "ControllerHostSupport.h"
 
+#include "VST3/ILifecycleHost.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace rapidxml
+{
+template <class Ch>
+class xml_node;
+}
 
 namespace nks
 {
@@ -32,6 +41,10 @@ namespace Quilvane::WrapperLib
 class BaseController;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerPerformanceManager;
+class ControllerSlotEngines;
+class EngineCacheSettings;
+class RemoteController;
 class ControllerStateStore;
 class DadarUIBuilder;
 class DadarViewComp;
@@ -41,17 +54,28 @@ class ILifecycleHost;
 class IMappingParams;
 class IMidiControlHost;
 class IMidiOutputPortFactory;
+class IParamAction;
 class IProcessDataController;
+class ParameterDescriptors;
+class SampleExportHelper;
+class PolyLimiter;
+struct ReservedParamTables;
+struct SlotData;
+struct OutputMidiServices;
 struct SlotRecord;
+struct UnsupportedRateNotice;
 } // namespace Quilvane::WrapperLib
 
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMidiAssignmentManager;
-}
+class IStandaloneHostListener;
+class StandaloneHostNotifier;
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
+class SShared;
 class SmartComponent;
 class UIBuilder;
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -61,6 +85,7 @@ namespace Steinberg::Vst
 class IAudioProcessor;
 class IComponent;
 class IEditController;
+class IMidiMapping;
 } // namespace Steinberg::Vst
 
 namespace controllertest
@@ -74,6 +99,18 @@ struct ControllerHooks
     std::function<void(ModelController&)> mBeforeLoadGUI;
     /** Makes the factory of the hardware controllers' output ports in place of the system's. */
     std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>()> mMidiOutputPortFactory;
+    /** Makes the output MIDI manager's ports and fills its services in place of the
+        controller's own choice of both (start-up). */
+    std::function<std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory>(
+        Quilvane::WrapperLib::OutputMidiServices&)>
+        mOutputMidiManager;
+    /** After a slot's engine was set up (each slot the start-up visits). */
+    std::function<void(std::int32_t slot)> mOnSlotEngineSetUp;
+    /** Makes an action the actions builder does not know; null for unknown names. */
+    std::function<std::unique_ptr<Quilvane::WrapperLib::IParamAction>(
+        const rapidxml::xml_node<char>& node, const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+        const Quilvane::WrapperLib::ParamNameToId& nameToId)>
+        mCreateProductAction;
 };
 
 class ModelController
@@ -83,9 +120,11 @@ public:
     explicit ModelController(const char* hostName);
     /** A controller not yet initialised: the test calls Edit().initialize itself. */
     ModelController();
+    /** A controller not yet initialised, running the test's hooks. */
+    explicit ModelController(ControllerHooks hooks);
     /** A controller initialised in a host of that name, running the test's hooks. */
     ModelController(const char* hostName, ControllerHooks hooks);
-    /** Terminates and releases the controller. */
+    /** Terminates the controller unless the test did, and releases it. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
     ModelController& operator=(const ModelController&) = delete;
@@ -93,6 +132,11 @@ public:
     Steinberg::Vst::IEditController& Edit() const;
     Steinberg::Vst::IComponent& Component() const;
     Steinberg::Vst::IAudioProcessor& Processor() const;
+    /** The controller as the host asks it which parameter a MIDI controller moves. */
+    Steinberg::Vst::IMidiMapping& MidiMapping() const;
+    /** The controller as the standalone host links to it and sends it messages. */
+    Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& StandaloneNotifier() const;
+    Quilvane::JuceQuilvaneLib::IStandaloneHostListener& StandaloneListener() const;
     Quilvane::WrapperLib::IControllerFace& Face() const;
     Quilvane::WrapperLib::IMidiControlHost& MidiHost() const;
     Quilvane::WrapperLib::IHostParamsHost& HostParamsHost() const;
@@ -153,6 +197,100 @@ public:
     bool SetMonoInOut(bool monoInput, bool monoOutput) const;
     /** The preset manager's yes/no query whether to skip the characteristic sets (0: no). */
     int SkipPresetCharacteristicSets() const;
+    /** Applies a preset's data as the preset loader does; the host's result code. */
+    std::int32_t SetStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data, bool restoreModified) const;
+    /** The polyphony limiter of a slot; null for a slot that has none. */
+    Quilvane::WrapperLib::PolyLimiter* SlotPolyLimiter(std::int32_t slot) const;
+    /** The actions of the slots, in the order they were made. */
+    const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& SlotActions() const;
+    /** Builds a slot's parameters from an instrument's descriptors into these reserved
+        tables, as a preset load does; true (an unknown instrument throws). */
+    bool CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
+                              Quilvane::WrapperLib::ReservedParamTables& reserved, std::uint32_t instrumentId) const;
+    /** The product's parameter descriptors (an unknown product throws). */
+    Quilvane::WrapperLib::ParameterDescriptors& ProductParamDescriptors() const;
+    /** The context of a slot's main or alternate record, whatever the parameter-set
+        selector says. */
+    Quilvane::WrapperLib::SlotData RecordContext(std::int32_t slot, bool alternate) const;
+    /** An internal parameter's data as the editor reads it, leaving its changed mark alone. */
+    void InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const;
+    /** The lowest sample rate the stream buffers are sized for. */
+    float MinSampleRate() const;
+    /** The preset record of the current values, as a saved state holds them. */
+    Quilvane::JuceQuilvaneLib::PresetData CurrentPresetData() const;
+    /** Hands a hardware controller's name to the preset browser, as a chosen device does. */
+    void ForwardBrowserText(const std::string& text) const;
+    /** A parameter's name as the learn messages show it. */
+    std::string ParamName(std::int32_t paramId) const;
+    /** Whether a MIDI controller number stands for channel aftertouch, pitch bend, or a
+        program change heard on every channel, as the controller reads them. */
+    static bool IsAftertouchController(std::int32_t controller);
+    static bool IsPitchBendController(std::int32_t controller);
+    static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second);
+    /** Loads a part's GUI from an instrument's description (message thread); false when
+        the part's view could not be built. */
+    bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames) const;
+    /** Builds a part's view again where it is shown (message thread). */
+    void RefreshPartGUI(std::int32_t part) const;
+    /** Whether a slot's view is shown; false for a slot out of range. */
+    bool SlotGUIVisible(std::int32_t slot) const;
+    /** The text the editor shows when a slot's GUI could not be built (message thread). */
+    std::string GUIErrorText(std::int32_t slot) const;
+    /** Where the next GUI build reads the main GUI description. */
+    void SetGUIDescriptionPath(const std::string& path) const;
+    /** Queues work that waits for an editor; it runs when the next editor opens. */
+    void AddEditorOperation(std::function<void()> operation) const;
+    std::size_t PendingEditorOperationCount() const;
+    /** The open editor's root component; null without an editor. */
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* RootViewComponent() const;
+    /** Whether the host's sample rate is one the instrument plays at, and the notice the
+        editor shows when it is not. */
+    bool IsSampleRateSupported() const;
+    const Quilvane::WrapperLib::UnsupportedRateNotice& UnsupportedRateNotice() const;
+    /** The timings of the controller's own steps (the GUI build among them). */
+    Quilvane::WrapperLib::ControllerPerformanceManager& PerformanceManager() const;
+    /** Finds the product's description files by module name. */
+    void SetResourceFiles(const std::string& moduleName) const;
+    /** The actions file of the product it found. */
+    const std::string& ParamActionsXML() const;
+    /** The sample-export description of an instrument a slot holds; false when none. */
+    bool FindSampleExportHelper(std::int32_t catalogIndex, Quilvane::WrapperLib::SampleExportHelper& out) const;
+    /** Records the description a slot's actions declared for its instrument (none: nullopt). */
+    void SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                   std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const;
+    /** The description a slot keeps; null when none. */
+    Quilvane::WrapperLib::SampleExportHelper* SlotSampleExportHelper(std::int32_t slot) const;
+    /** A preset's samples exported, imported or sent to a hardware device as its
+        instrument's description says. */
+    void ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag) const;
+    void ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag) const;
+    void PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                 bool needsConversion) const;
+    /** The description in an actions file's "rootnode"; false when the file has none. */
+    static bool ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
+                                           Quilvane::WrapperLib::SampleExportHelper& out);
+    /** Opens the text console as the standalone host's message does (message thread). */
+    void OpenRemoteConsole(const void* data) const;
+    /** The open text console; null while none is open. */
+    Quilvane::WrapperLib::RemoteController* RemoteConsole() const;
+    /** The engine-cache settings the console reports and changes (none: the defaults). */
+    void SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const;
+    /** The collaborator that owns the slots' engines. */
+    Quilvane::WrapperLib::ControllerSlotEngines& SlotEngines() const;
+
+private:
+    Quilvane::WrapperLib::BaseController* mController;
+};
+
+/** A controller made and released, never initialised: it keeps what the first live
+    controller sets up (the logger) while the test's controllers come and go. */
+class ControllerKeeper
+{
+public:
+    ControllerKeeper();
+    ~ControllerKeeper();
+    ControllerKeeper(const ControllerKeeper&) = delete;
+    ControllerKeeper& operator=(const ControllerKeeper&) = delete;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -8,7 +8,11 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "VST3/StateStream.h"
-#include "VST3/BaseController.h"
+#include "ControllerModelSupport.h"
+#include "Utils/SShared.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/IParamAction.h"
+#include "VST3/standins/SampleExportHelper.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PluginCompatibility.h"
@@ -456,11 +460,9 @@ public:
 };
 
 /** Records what each action node receives; "known" nodes become actions. */
-class ActionsController : public BaseController
+class ActionsController
 {
 public:
-    using BaseController::CreateAndAddAllParamActions;
-
     struct Seen
     {
         std::string mNode;
@@ -469,23 +471,39 @@ public:
     };
     std::vector<Seen> mSeen;
 
-    std::unique_ptr<IParamAction> CreateProductAction(BaseController*, const SlotData&,
-                                                      const rapidxml::xml_node<char>& node,
-                                                      const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-                                                      const ParamNameToId&) override
+    ActionsController() : mModel(Hooks()) {}
+
+    void SetResourceFiles(const std::string& moduleName) const { mModel.SetResourceFiles(moduleName); }
+    const std::string& GetParamActionsXML() const { return mModel.ParamActionsXML(); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
     {
-        const std::string name(node.name(), node.name_size());
-        mSeen.push_back({name, shared.mSyntaxVersion, shared.mStringConstants});
-        return name == "known" ? std::make_unique<NoAction>() : nullptr;
+        mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
     }
+    const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
+
+private:
+    controllertest::ControllerHooks Hooks()
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mCreateProductAction = [this](const rapidxml::xml_node<char>& node,
+                                            const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                                            const ParamNameToId&) -> std::unique_ptr<IParamAction> {
+            const std::string name(node.name(), node.name_size());
+            mSeen.push_back({name, shared.mSyntaxVersion, shared.mStringConstants});
+            return name == "known" ? std::make_unique<NoAction>() : nullptr;
+        };
+        return hooks;
+    }
+
+    controllertest::ModelController mModel;
 };
 } // namespace
 
 TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
 {
-    const auto release = [](BaseController* controller) { controller->release(); };
     // Keeps the logger in use while the controllers of the cases come and go.
-    std::unique_ptr<BaseController, decltype(release)> keeper(new BaseController(), release);
+    controllertest::ControllerKeeper keeper;
     testsupport::LogLinesCapture capture({"description"});
     // A folder name that needs quoting in the error line.
     const std::string folder = testsupport::FreshScratchFolder("actions") + "/a&b\"c";
@@ -542,7 +560,7 @@ TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
         else
             WriteFile(path, "<rootnode/>"); // found at start-up, removed before the read
         Quilvane::Resources::GetInstance()->SetResourcesFolder(folder);
-        std::unique_ptr<ActionsController, decltype(release)> controller(new ActionsController(), release);
+        auto controller = std::make_unique<ActionsController>();
         controller->SetResourceFiles("Act");
         ASSERT_EQ(controller->GetParamActionsXML(), path);
         if (c.mText == nullptr)
@@ -597,13 +615,13 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
         record.values["Gain"] = 0.25f;
         WriteFile(path, StateStream::ToArchiveText(record));
     };
-    const auto release = [](BaseController* c) { c->release(); };
-    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+    auto controller = std::make_unique<controllertest::ModelController>();
     const auto loads = [&](const std::string& bank) -> std::string {
         controller->StateStore().EditDefaultPresetData() = PresetData();
         controller->StateStore().EditDefaultPresetData().id.name = "<untouched>";
-        return controller->InitDefaultPreset(bank) ? controller->StateStore().GetDefaultPresetData().id.name
-                                                   : std::string("<false>");
+        return controller->LifecycleHost().InitDefaultPreset(bank)
+                   ? controller->StateStore().GetDefaultPresetData().id.name
+                   : std::string("<false>");
     };
 
     // Nothing installed.
@@ -696,8 +714,7 @@ TEST(DefaultPreset, AMalformedFeaturedListIsLoggedWithItsLineAndTheFactoryFolder
     PresetData record;
     record.id.name = "Factory Init";
     WriteFile(presets + "Orvella/Factory/Factory/Init", StateStream::ToArchiveText(record));
-    const auto release = [](BaseController* c) { c->release(); };
-    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+    auto controller = std::make_unique<controllertest::ModelController>();
 
     std::string valid = "<rootnode>\n";
     for (int i = 0; i < 12; ++i)
@@ -726,7 +743,7 @@ TEST(DefaultPreset, AMalformedFeaturedListIsLoggedWithItsLineAndTheFactoryFolder
         WriteFile(featured, c.text);
         capture.Clear();
         bool loaded = false;
-        EXPECT_NO_THROW(loaded = controller->InitDefaultPreset(""));
+        EXPECT_NO_THROW(loaded = controller->LifecycleHost().InitDefaultPreset(""));
         EXPECT_TRUE(loaded);
         EXPECT_EQ(controller->StateStore().GetDefaultPresetData().id.name, "Factory Init");
         if (!capture.Active())
@@ -936,7 +953,8 @@ TEST(SampleExport, ActionFilesDeclareADescriptionInTheirRootnode)
             WriteFile(path, entry.mText);
         log.Clear();
         SampleExportHelper helper;
-        EXPECT_EQ(BaseController::ReadSampleExportHelperFile(path, 42, helper), entry.mFound) << entry.mFile;
+        EXPECT_EQ(controllertest::ModelController::ReadSampleExportHelperFile(path, 42, helper), entry.mFound)
+            << entry.mFile;
         EXPECT_EQ(helper.IsValid(), entry.mFound) << entry.mFile;
         if (log.Active())
         {
@@ -945,7 +963,7 @@ TEST(SampleExport, ActionFilesDeclareADescriptionInTheirRootnode)
         }
     }
     SampleExportHelper good;
-    ASSERT_TRUE(BaseController::ReadSampleExportHelperFile(folder + "/good_actions.xml", 42, good));
+    ASSERT_TRUE(controllertest::ModelController::ReadSampleExportHelperFile(folder + "/good_actions.xml", 42, good));
     EXPECT_EQ(good.mName, "Pads");
     EXPECT_EQ(good.mLists[0], std::vector<std::string>{"Factory/Pads"});
     EXPECT_EQ(good.mLists[1], std::vector<std::string>{"User"});
@@ -962,8 +980,7 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
     const std::string previousFolder = resources.GetResourcesFolder();
     resources.SetResourcesFolder(folder);
 
-    const auto release = [](BaseController* c) { c->release(); };
-    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+    auto controller = std::make_unique<controllertest::ModelController>();
     const auto named = [](const char* name) {
         SampleExportHelper helper;
         helper.mName = name;
@@ -971,7 +988,7 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
         return helper;
     };
     SampleExportHelper out;
-    EXPECT_FALSE(controller->GetSampleExportHelper(101, out)); // the product declared none: no file is read
+    EXPECT_FALSE(controller->FindSampleExportHelper(101, out)); // the product declared none: no file is read
     controller->SetSlotSampleExportHelper(0, 101, named("Own"));
     controller->SetSlotSampleExportHelper(1, 60, std::nullopt);
     controller->SetSlotSampleExportHelper(2, 58, named("Keys"));
@@ -983,7 +1000,7 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
     for (const auto& entry : lookups)
     {
         SampleExportHelper found;
-        EXPECT_EQ(controller->GetSampleExportHelper(entry.mIndex, found), entry.mName != nullptr) << entry.mIndex;
+        EXPECT_EQ(controller->FindSampleExportHelper(entry.mIndex, found), entry.mName != nullptr) << entry.mIndex;
         if (entry.mName != nullptr)
         {
             EXPECT_EQ(found.mName, entry.mName);
@@ -1000,7 +1017,7 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
     part.id.instrumentIndex = 60; // a slot's instrument without a description: nothing happens
     controller->ExportPresetSamples(part, "/export/part", true);
     controller->PrepareToSendToHardware(part, "device", false);
-    EXPECT_EQ(controller->GetSlotSampleExportHelper(0)->mWork,
+    EXPECT_EQ(controller->SlotSampleExportHelper(0)->mWork,
               (std::vector<std::string>{"export /export/here", "import /import/here", "hardware device"}));
     if (log.Active())
     {

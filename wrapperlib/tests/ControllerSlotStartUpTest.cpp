@@ -6,7 +6,7 @@
 // product runs the sine test processor through two processor descriptors, so
 // that the processors offer three slots.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "ParamTestSupport.h"
 
 #include "VST3/StateStream.h"
@@ -14,12 +14,21 @@
 #include "Processing/MessageThreadCall.h"
 #include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
-#include "VST3/BaseController.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/Preferences.h"
+#include "Processing/PolyLimiter.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerSlotEngines.h"
+#include "VST3/IParamAction.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
 #include "VST3/ResourceFiles.h"
 
 #include "Resources.h"
 #include "stlutils.h"
 #include "VST3/ControllerLifecycle.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <gtest/gtest.h>
 
@@ -76,36 +85,66 @@ private:
 };
 
 /** Records the slots the start-up visits and the names its actions resolve. */
-class StartUpController : public BaseController
+class StartUpController
 {
 public:
-    using BaseController::CreateAndAddAllParamActions;
+    explicit StartUpController(const char* hostName) : mModel(hostName, Hooks()) {}
 
-    void OnSlotEngineSetUp(std::int32_t slot) override { mVisited.push_back(slot); }
-
-    std::unique_ptr<IParamAction> CreateProductAction(BaseController*, const SlotData&,
-                                                      const rapidxml::xml_node<char>& node,
-                                                      const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared&,
-                                                      const ParamNameToId& nameToId) override
+    ControllerLifecycle& Lifecycle() const { return mModel.Lifecycle(); }
+    tresult terminate() const { return mModel.Edit().terminate(); }
+    tresult setupProcessing(Vst::ProcessSetup& setup) const { return mModel.Processor().setupProcessing(setup); }
+    tresult setActive(bool state) const { return mModel.Component().setActive(state); }
+    tresult process(Vst::ProcessData& data) const { return mModel.Processor().process(data); }
+    Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel.Edit().getParamNormalized(id); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
     {
-        mResolved.push_back({nameToId("Gain"), nameToId("Nothing")});
-        return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<StartUpNoAction>() : nullptr;
+        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
     }
+    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId) const
+    {
+        return mModel.CreateSlotParameters(context, reserved, instrumentId);
+    }
+    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options) const
+    {
+        return mModel.LifecycleHost().SetUpSlotEngines(context, options);
+    }
+    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName) const
+    {
+        mModel.LifecycleHost().CreateAndAddAllParamActions(context, instrumentName);
+    }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    PolyLimiter* GetPolyLimiter(std::int32_t slot) const { return mModel.SlotPolyLimiter(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mModel.SlotActions(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
 
     std::vector<std::int32_t> mVisited;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mResolved;
-};
 
-struct Terminating
-{
-    void operator()(StartUpController* controller) const
+private:
+    controllertest::ControllerHooks Hooks()
     {
-        if (controller->Lifecycle().IsInitialized())
-            controller->terminate();
-        controller->release();
+        controllertest::ControllerHooks hooks;
+        hooks.mOnSlotEngineSetUp = [this](std::int32_t slot) { mVisited.push_back(slot); };
+        hooks.mCreateProductAction = [this](const rapidxml::xml_node<char>& node,
+                                            const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared&,
+                                            const ParamNameToId& nameToId) -> std::unique_ptr<IParamAction> {
+            mResolved.push_back({nameToId("Gain"), nameToId("Nothing")});
+            return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<StartUpNoAction>()
+                                                                         : nullptr;
+        };
+        return hooks;
     }
+
+    controllertest::ModelController mModel;
 };
-using StartUpControllerPtr = std::unique_ptr<StartUpController, Terminating>;
+using StartUpControllerPtr = std::unique_ptr<StartUpController>;
 
 class SlotStartUp : public ::testing::Test
 {
@@ -144,15 +183,10 @@ protected:
         if (sLibrary.empty())
             GTEST_SKIP() << "the sine test processor library is not built";
         // Keeps the logger configured while the controllers of a test come and go.
-        mKeeper.reset(new StartUpController());
+        mKeeper = std::make_unique<controllertest::ControllerKeeper>();
     }
 
-    StartUpControllerPtr Initialised()
-    {
-        StartUpControllerPtr controller(new StartUpController());
-        EXPECT_EQ(controller->initialize(&mHost), kResultOk);
-        return controller;
-    }
+    static StartUpControllerPtr Initialised() { return std::make_unique<StartUpController>("Start-up Host"); }
 
     /** Gives a part the product's parameters and, when asked, an engine of the main processor. */
     static void OccupyPart(StartUpController& controller, std::int32_t slot, bool withEngine)
@@ -168,7 +202,7 @@ protected:
     }
 
     /** Empties the MIDI output's note queue; the number of words it held. */
-    static std::size_t DrainNoteQueue(BaseController& controller)
+    static std::size_t DrainNoteQueue(StartUpController& controller)
     {
         OutputMidiManager::NoteWord word{};
         std::size_t count = 0;
@@ -181,8 +215,7 @@ protected:
         return count;
     }
 
-    controllertest::FakeHost mHost{"Start-up Host"};
-    StartUpControllerPtr mKeeper;
+    std::unique_ptr<controllertest::ControllerKeeper> mKeeper;
     static std::string sLibrary;
     static std::string sResources;
 };
@@ -190,7 +223,7 @@ std::string SlotStartUp::sLibrary;
 std::string SlotStartUp::sResources;
 
 /** Peak of the sine's left channel over the second half of `blocks` blocks, a note playing. */
-float RenderedPeak(BaseController& controller, int blocks)
+float RenderedPeak(StartUpController& controller, int blocks)
 {
     constexpr int32 kFrames = 512;
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kFrames, 48000.0};

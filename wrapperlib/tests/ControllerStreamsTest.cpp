@@ -8,7 +8,7 @@
 // goes to the engine is read from the slot's input queue.
 
 #include "../../basictools/tests/LogLinesCapture.h"
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -24,6 +24,8 @@
 
 #include "CException.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerStateStore.h"
+#include "VST3/SlotData.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,58 @@ public:
     std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> mHeard;
 };
 
+/** The controller with the calls these tests make, through its faces and its state store. */
+class StreamsController
+{
+public:
+    StreamsController() : mModel("Streams Host") {}
+
+    tresult terminate() const { return mModel.Edit().terminate(); }
+    tresult setupProcessing(Vst::ProcessSetup& setup) const { return mModel.Processor().setupProcessing(setup); }
+    IProcessDataController& ProcessData() const { return mModel.ProcessData(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
+    {
+        return mModel.Face().SetParamData(changeKind, id, std::move(value));
+    }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
+    {
+        mModel.InternalParamData(id, size, data);
+    }
+    float GetMinSampleRate() const { return mModel.MinSampleRate(); }
+    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    SlotData GetRecordContext(std::int32_t slot, bool alternate) const { return mModel.RecordContext(slot, alternate); }
+    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
+    {
+        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
+    }
+    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId) const
+    {
+        return mModel.CreateSlotParameters(context, reserved, instrumentId);
+    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
+    void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const { mModel.SwapAlternateSlot(slot, swapRecords); }
+    void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot) const
+    {
+        mModel.StateStore().BindSlotStreams(instrumentId, slot);
+    }
+    void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot) const
+    {
+        mModel.StateStore().UnbindSlotStreams(instrumentId, slot);
+    }
+    /** Builds slot 0's UI builder as the editor does (message thread). */
+    void CreateUIBuilder() { mModel.CreateUIBuilder(); }
+
+private:
+    controllertest::ModelController mModel;
+};
+
 class ControllerStreams : public ::testing::Test
 {
 public:
@@ -93,9 +147,9 @@ public:
     }
 
 protected:
-    using ControllerPtr = std::unique_ptr<BaseController, controllertest::ControllerDeleter>;
+    using ControllerPtr = std::unique_ptr<StreamsController>;
 
-    static ControllerPtr Initialised() { return controllertest::InitialisedInHost<BaseController>("Streams Host"); }
+    static ControllerPtr Initialised() { return std::make_unique<StreamsController>(); }
 
     static std::uint32_t Id(const char* name)
     {
@@ -105,7 +159,7 @@ protected:
     }
 
     /** The parameter's data bytes (read on the message thread). */
-    static std::vector<std::uint8_t> Data(BaseController& controller, std::uint32_t id)
+    static std::vector<std::uint8_t> Data(StreamsController& controller, std::uint32_t id)
     {
         std::vector<std::uint8_t> bytes;
         CallOnMessageThread([&] {
@@ -126,7 +180,7 @@ protected:
     }
 
     /** Gives a stream list of the process-data manager `count` buffers. */
-    static std::vector<FeedbackQueueEntry>& MakeStreams(BaseController& controller, std::uint32_t list,
+    static std::vector<FeedbackQueueEntry>& MakeStreams(StreamsController& controller, std::uint32_t list,
                                                         std::size_t count)
     {
         std::vector<FeedbackQueueEntry>& streams =
@@ -135,7 +189,7 @@ protected:
         return streams;
     }
 
-    static tresult SetUpAt(BaseController& controller, double rate)
+    static tresult SetUpAt(StreamsController& controller, double rate)
     {
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
         return controller.setupProcessing(setup);
@@ -252,9 +306,8 @@ TEST_F(ControllerStreams, UnbindingEmptiesTheBindingsAndTerminateDoesIt)
     DataRecorder recorder;
     const std::uint32_t scopeA = Id("ScopeA");
     CallOnMessageThread([&] { controller->HostParams().GetListenerRegistry().AddListener(scopeA, &recorder); });
-    BaseController* raw = controller.release();
-    EXPECT_EQ(kResultOk, raw->terminate());
-    raw->release();
+    EXPECT_EQ(kResultOk, controller->terminate());
+    controller.reset();
     ASSERT_FALSE(recorder.mHeard.empty());
     EXPECT_EQ(kSourceEngine, recorder.mHeard.back().first);
     EXPECT_EQ(zeros, recorder.mHeard.back().second);
@@ -296,8 +349,8 @@ TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
     DadarUIBuilder* builder = nullptr;
     DadarUIBuilder* otherBuilder = nullptr;
     CallOnMessageThread([&] {
-        controller->CreateUIBuilder(0, "", nullptr);
-        other->CreateUIBuilder(0, "", nullptr);
+        controller->CreateUIBuilder();
+        other->CreateUIBuilder();
         builder = dynamic_cast<DadarUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
         otherBuilder = dynamic_cast<DadarUIBuilder*>(other->GetSlotRecord(0).mInstrumentUI.get());
     });
@@ -389,7 +442,7 @@ TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOut
     ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
     DadarUIBuilder* builder = nullptr;
     CallOnMessageThread([&] {
-        controller->CreateUIBuilder(0, "", nullptr);
+        controller->CreateUIBuilder();
         builder = dynamic_cast<DadarUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     });
     ASSERT_NE(builder, nullptr);
@@ -442,8 +495,9 @@ TEST_F(ControllerStreams, EachSynthPartsHarmonicFeedbackSetsItsEntryOfTheScopesL
     ControllerPtr controller = Initialised();
     ScopeFrequencies frequencies;
     const auto take = [&](const char* name, std::vector<float> spectrum) {
-        CallOnMessageThread(
-            [&] { frequencies.Take(*controller, Id(name), spectrum.data(), spectrum.size() * sizeof(float)); });
+        CallOnMessageThread([&] {
+            frequencies.Take(controller->ProcessData(), Id(name), spectrum.data(), spectrum.size() * sizeof(float));
+        });
     };
     const auto list = [&] {
         std::vector<float> values(ScopeFrequencies::kSynthParts);

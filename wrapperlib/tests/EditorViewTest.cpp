@@ -3,7 +3,7 @@
 // controller builds for it, the operations waiting for an editor, and the
 // keyboard shortcuts.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "VST3/ControllerHostParams.h"
 #include "../../basictools/tests/BareXServer.h"
 
@@ -12,6 +12,10 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/ControllerPerformanceManager.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/IEditorViewHost.h"
+#include "VST3/SlotData.h"
+#include "VST3/UnsupportedRateNotice.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -20,6 +24,7 @@
 #include "vst3platform/MessageLoop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 #include <X11/Xlib.h>
 // Xlib's event names are macros; the toolkit's key class has one of the names.
@@ -59,14 +64,63 @@ namespace
 constexpr std::int32_t kSourceHost = 0;
 constexpr std::int32_t kSourceController = 2;
 constexpr std::int32_t kSourceHardware = 5;
-/** The controller with the few fields these tests set as a host or an installation would. */
-class EditorController : public BaseController
+/** The controller with the few fields these tests set as a host or an installation would,
+    and the calls they make through its faces. */
+class EditorController
 {
 public:
-    void SetResourcesVersion(const std::string& version) { Lifecycle().Facts().mResourcesVersion = version; }
-    void SetHostName(const std::string& name) { Lifecycle().Facts().mHostName = name; }
+    EditorController() : mModel("Editor Host") {}
+
+    void SetResourcesVersion(const std::string& version) const
+    {
+        mModel.Lifecycle().Facts().mResourcesVersion = version;
+    }
+    void SetHostName(const std::string& name) const { mModel.Lifecycle().Facts().mHostName = name; }
+    const std::string& GetResourcesVersion() const { return mModel.Lifecycle().Facts().mResourcesVersion; }
+    IPlugView* createView(FIDString name) const { return mModel.Edit().createView(name); }
+    tresult terminate() const { return mModel.Edit().terminate(); }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    tresult setupProcessing(Vst::ProcessSetup& setup) const { return mModel.Processor().setupProcessing(setup); }
+    Vst::EditorView* GetPlugView() const { return mModel.Face().GetPlugView(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const
+    {
+        return mModel.Face().GetGeneralParamId(index, slot);
+    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    bool LoadGUI(bool light) const { return mModel.ViewHost().LoadGUI(light); }
+    bool UnloadSlotGUI(std::int32_t slot, bool notify) const { return mModel.ViewHost().UnloadSlotGUI(slot, notify); }
+    bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames) const
+    {
+        return mModel.LoadSlotGUI(slot, instrumentText, light, keepCheckedNames);
+    }
+    void RefreshPartGUI(std::int32_t part) const { mModel.RefreshPartGUI(part); }
+    bool IsGUIVisible() const { return mModel.SlotGUIVisible(0); }
+    bool IsSlotGUIVisible(std::int32_t slot) const { return mModel.SlotGUIVisible(slot); }
+    std::string GetGUIErrorText(std::int32_t slot) const { return mModel.GUIErrorText(slot); }
+    void SetGUIDescriptionPath(const std::string& path) const { mModel.SetGUIDescriptionPath(path); }
+    void AddEditorOperation(std::function<void()> operation) const { mModel.AddEditorOperation(std::move(operation)); }
+    std::size_t GetPendingEditorOperationCount() const { return mModel.PendingEditorOperationCount(); }
+    DadarViewComp* GetRootView() const { return mModel.RootView(); }
+    ui::SmartComponent* GetRootViewComponent() const { return mModel.RootViewComponent(); }
+    bool IsSampleRateSupported() const { return mModel.IsSampleRateSupported(); }
+    const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mModel.UnsupportedRateNotice(); }
+    ControllerPerformanceManager& GetPerformanceManager() const { return mModel.PerformanceManager(); }
+    /** The controller as the editor's view calls it. */
+    IEditorViewHost& ViewHost() const { return mModel.ViewHost(); }
+
+private:
+    controllertest::ModelController mModel;
 };
-using EditorControllerPtr = std::unique_ptr<EditorController, controllertest::ControllerDeleter>;
+using EditorControllerPtr = std::unique_ptr<EditorController>;
 
 const std::string kEditorGui = std::string(ORVELLA_TEST_DATA_DIR) + "/editor/editor_gui.xml";
 
@@ -224,7 +278,7 @@ public:
     }
 
 protected:
-    void SetUp() override { mController = controllertest::InitialisedInHost<EditorController>("Editor Host"); }
+    void SetUp() override { mController = std::make_unique<EditorController>(); }
     void TearDown() override { mController.reset(); }
 
     /** createView as the host calls it (from the test's thread). */
@@ -312,7 +366,7 @@ TEST_F(EditorView, SizeQueriesWithoutContent)
 {
     // A view made before any GUI: nothing to measure.
     IPlugView* bare = nullptr;
-    OnMessageThread([&] { bare = new DadarBaseView(mController.get(), nullptr, nullptr, nullptr, false); });
+    OnMessageThread([&] { bare = new DadarBaseView(&mController->ViewHost(), nullptr, nullptr, nullptr, false); });
     ViewRect size;
     EXPECT_EQ(bare->getSize(&size), kResultFalse);
     EXPECT_EQ(bare->checkSizeConstraint(&size), kResultFalse);
@@ -329,7 +383,7 @@ TEST_F(EditorView, DestroyedWithoutRemovedLeaksNothing)
     ASSERT_TRUE(window.IsOpen()) << "no X display";
     FakeFrame frame;
     IPlugView* view = nullptr;
-    OnMessageThread([&] { view = new DadarBaseView(mController.get(), nullptr, nullptr, nullptr, false); });
+    OnMessageThread([&] { view = new DadarBaseView(&mController->ViewHost(), nullptr, nullptr, nullptr, false); });
     view->setFrame(&frame);
     ASSERT_EQ(view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.mLoop.Pump();
@@ -464,7 +518,7 @@ TEST_F(EditorView, QueuedOperationsRunOnceInOrder)
     std::vector<int> order;
     CallOnMessageThread([&] {
         for (int i = 1; i <= 3; ++i)
-            mController->AddEditorOperation([&order, i](BaseController&) { order.push_back(i); });
+            mController->AddEditorOperation([&order, i]() { order.push_back(i); });
     });
     DadarBaseView* view = Create();
     ASSERT_NE(view, nullptr);
@@ -480,9 +534,9 @@ TEST_F(EditorView, FailingOperationStaysQueuedAndTheViewIsReturned)
 {
     std::vector<int> order;
     CallOnMessageThread([&] {
-        mController->AddEditorOperation([&order](BaseController&) { order.push_back(1); });
-        mController->AddEditorOperation([](BaseController&) { throw std::runtime_error("not now"); });
-        mController->AddEditorOperation([&order](BaseController&) { order.push_back(3); });
+        mController->AddEditorOperation([&order]() { order.push_back(1); });
+        mController->AddEditorOperation([]() { throw std::runtime_error("not now"); });
+        mController->AddEditorOperation([&order]() { order.push_back(3); });
     });
     testsupport::LogLinesCapture capture({"internal"});
     DadarBaseView* view = Create();

@@ -4,14 +4,19 @@
 // the MIDI helper tables of a part, built from the part's own helpers or from
 // its MIDI configuration file.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/StateStream.h"
-#include "VST3/BaseController.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/HardwareServices.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/ReservedParameters.h"
+#include "VST3/SlotData.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include "Resources.h"
 #include "VST3/HostParameterContainer.h"
@@ -33,7 +38,6 @@
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
-using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
 namespace
@@ -182,12 +186,81 @@ namespace
 constexpr Vst::ParamID kConfigCutoff = 2;
 constexpr Vst::ParamID kConfigLevel = 3;
 
-/** A controller whose host name a test chooses. */
-class NamedHostController : public BaseController
+/** A parameter's data bytes; not data when the parameter holds none. */
+struct ConfigParamData
+{
+    const std::uint8_t* mBytes = nullptr;
+    std::uint32_t mSize = 0;
+    bool mIsData = false;
+};
+
+/** A controller whose host name a test chooses, with the calls these tests make through
+    its faces, its MIDI control and its MIDI configurations. */
+class NamedHostController
 {
 public:
-    void SetHostName(const std::string& name) { Lifecycle().Facts().mHostName = name; }
+    tresult initialize(FUnknown* context) const { return mModel.Edit().initialize(context); }
+    void SetHostName(const std::string& name) const { mModel.Lifecycle().Facts().mHostName = name; }
+    tresult getState(IBStream* state) const { return mModel.Component().getState(state); }
+    tresult setState(IBStream* state) const { return mModel.Component().setState(state); }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
+    bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
+    {
+        return mModel.Face().SetParamData(changeKind, id, std::move(value));
+    }
+    ConfigParamData GetParamData(std::uint32_t id) const
+    {
+        ConfigParamData data;
+        data.mIsData = mModel.MappingParams().GetParamBytes(id, data.mBytes, data.mSize);
+        return data;
+    }
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+    }
+    bool IsMidiHelperParam(std::uint32_t id) const { return HostParams().IsMidiHelperParam(id); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    SlotRecord& GetAlternateSlotRecord(std::int32_t slot) const { return mModel.AlternateSlotRecord(slot); }
+    const ReservedParamTables& GetReservedTables(bool alternate) const
+    {
+        return mModel.HostParamsHost().GetReservedTablesForUpdate(alternate);
+    }
+    void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
+    {
+        mModel.ReloadSlotParameters(slot, instrumentIndex);
+    }
+    void SwapAlternateSlot(std::int32_t slot, bool swapRecords) const { mModel.SwapAlternateSlot(slot, swapRecords); }
+    ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
+    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    Quilvane::JuceQuilvaneLib::PresetData GetCurrentPresetData() const { return mModel.CurrentPresetData(); }
+    void ForwardBrowserText(const std::string& text) const { mModel.ForwardBrowserText(text); }
+    MidiAssignments& GetConfig(std::int32_t index) const { return Configs().GetConfig(index); }
+    bool LoadMIDIConfigs(const std::string& path, bool isFactory) const
+    {
+        return Configs().LoadMIDIConfigs(path, isFactory);
+    }
+    std::string GetCurrentConfigAsXml() const { return Configs().GetCurrentConfigAsXml(); }
+    bool SetCurrentConfigFromXml(const std::string& text) const { return Configs().SetCurrentConfigFromXml(text); }
+    const std::string& GetCurrentMidiConfigName() const { return Configs().GetCurrentMidiConfigName(); }
+    bool IsCurrentConfigModified() const { return Configs().IsCurrentConfigModified(); }
+
+private:
+    /** The MIDI configurations the controller keeps. */
+    Quilvane::JuceQuilvaneLib::MidiConfigManager& Configs() const { return mModel.MidiAssignments(); }
+
+    controllertest::ModelController mModel;
 };
+using ControllerPtr = std::unique_ptr<NamedHostController>;
 
 class MidiConfigState : public ::testing::Test
 {
@@ -218,14 +291,14 @@ public:
         return owned;
     }
 
-    static std::string SaveState(BaseController& controller)
+    static std::string SaveState(NamedHostController& controller)
     {
         auto stream = owned(new MemoryStream());
         EXPECT_EQ(controller.getState(stream), kResultOk);
         return std::string(stream->getData(), static_cast<std::size_t>(stream->getSize()));
     }
 
-    static void Restore(BaseController& controller, const std::string& bytes)
+    static void Restore(NamedHostController& controller, const std::string& bytes)
     {
         auto stream = owned(new MemoryStream());
         int32 written = 0;
@@ -236,13 +309,13 @@ public:
         EXPECT_TRUE(WaitFor([&] { return controller.GetPresetManager()->mLoadCount > loads; }));
     }
 
-    static float Value(BaseController& controller, Vst::ParamID id)
+    static float Value(NamedHostController& controller, Vst::ParamID id)
     {
         return controller.HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
     }
 
     /** A controller message as the host delivers it: the helper parameter's new value. */
-    static void Send(BaseController& controller, std::int32_t channel, std::int32_t number, std::int32_t value7)
+    static void Send(NamedHostController& controller, std::int32_t channel, std::int32_t number, std::int32_t value7)
     {
         const Vst::ParamID helper =
             controller.MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
@@ -254,14 +327,14 @@ public:
 TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
 {
     ControllerPtr source = Initialised();
-    ASSERT_TRUE(source->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
-    source->SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
-    ASSERT_TRUE(source->SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
+    ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
+    source->MidiControl().SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
+    ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
     source->GetConfig(0).Update(22, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
+    ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
     Restore(*target, chunk);
     ASSERT_TRUE(WaitFor([&] { return target->GetConfig(0).Find(21, 3) != nullptr; }));
     const MidiAssignments& restored = target->GetConfig(0);
@@ -352,7 +425,7 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     state.textValues["__STATE__RESERVED__MIDICONFIG"] = deep;
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
+    ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
     EXPECT_FALSE(target->SetCurrentConfigFromXml(deep));
@@ -383,7 +456,7 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
         name.replace(0, saved.size(), saved);
         source->SetParamData(2, nameId, ParamValue(name.data(), name.size()));
         ASSERT_TRUE(WaitFor([&] {
-            const ParamDataView data = source->GetParamData(nameId);
+            const ConfigParamData data = source->GetParamData(nameId);
             return data.mIsData && std::string(reinterpret_cast<const char*>(data.mBytes), data.mSize) == name;
         }));
         const std::string chunk = SaveState(*source);
@@ -404,7 +477,7 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
 {
     ControllerPtr controller = Initialised();
     std::uint32_t id = 0;
-    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCMidiController, 0, id));
+    ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, id));
     BaseParameter* parameter = Quilvane::WrapperLib::FindParamInterface(id, controller->GetSlotContext(0));
     ASSERT_NE(parameter, nullptr);
     ASSERT_EQ(parameter->GetItems(), (std::vector<std::string>{"Keys A", "Keyboard Mk2", "Pad Mk1", "Keys Z"}));
@@ -439,8 +512,8 @@ TEST_F(MidiConfigState, TheBrowsersChoicesReachTheReservedParametersThroughThePr
     ControllerPtr controller = Initialised();
     std::uint32_t controllerId = 0;
     std::uint32_t filterModeId = 0;
-    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerId));
-    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCHardwareFilterMode, 0, filterModeId));
+    ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerId));
+    ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCHardwareFilterMode, 0, filterModeId));
     BaseParameter* chosen = Quilvane::WrapperLib::FindParamInterface(controllerId, controller->GetSlotContext(0));
     BaseParameter* filterMode = Quilvane::WrapperLib::FindParamInterface(filterModeId, controller->GetSlotContext(0));
     ASSERT_NE(chosen, nullptr);
@@ -460,7 +533,7 @@ TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
     ControllerPtr controller = Initialised("Standalone Quilvane");
     EXPECT_EQ(SaveState(*controller).find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     // Learning changes the configuration: from then on the state carries it.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
     const std::string chunk = SaveState(*controller);
     EXPECT_NE(chunk.find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     EXPECT_NE(chunk.find("controller=\"21\" paramid=\"2\" channel=\"3\""), std::string::npos);
@@ -564,8 +637,8 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
         std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the change reaches the message thread
     };
     // Hook: positions on one side of the value leave it; passing it hands the parameter over.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 7, 0, 0, false));
-    controller->SetAssignmentMode(1, 7, 0, 0);
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigCutoff, 7, 0, 0, false));
+    controller->MidiControl().SetAssignmentMode(1, 7, 0, 0);
     const float start = Value(*controller, kConfigCutoff);
     ASSERT_EQ(start, 0.5f);
     sendAndSettle(7, 20);
@@ -579,8 +652,8 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
         << Value(*controller, kConfigCutoff);
 
     // Scale: the parameter moves with the controller, in proportion to what each has left, instead of jumping.
-    ASSERT_TRUE(controller->SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
-    controller->SetAssignmentMode(2, 8, 0, 0);
+    ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
+    controller->MidiControl().SetAssignmentMode(2, 8, 0, 0);
     const float level = Value(*controller, kConfigLevel); // 0.25
     sendAndSettle(8, 100);                                // no earlier position: the direction is unknown
     EXPECT_EQ(Value(*controller, kConfigLevel), level);

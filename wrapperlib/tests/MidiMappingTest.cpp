@@ -5,14 +5,18 @@
 // relative, RPN/NRPN), and MIDI learn moves an assignment.
 
 #include "../../basictools/tests/AllocationCounting.h"
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiRPN.h"
 #include "Midi/MidiTakeover.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
-#include "VST3/BaseController.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/HardwareServices.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "Midi/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
 #include "Params/HostDetection.h"
@@ -104,7 +108,120 @@ constexpr Vst::ParamID kWave = 6;      // four named steps over 0 to 3, RPN scal
 constexpr Vst::ParamID kFrequency = 7; // Exp(6) over 20 to 20000, RPN scale 1/20000
 constexpr Vst::ParamID kPan = 8;       // linear over -1 to 1, flipped
 
-using controllertest::ControllerPtr;
+/** The controller with the calls these tests make through its faces, its MIDI control and
+    its MIDI configurations; its host a test chooses. */
+class MidiController
+{
+public:
+    tresult initialize(FUnknown* context) const { return mModel.Edit().initialize(context); }
+    void SetHost(const std::string& name, std::int32_t kind) const
+    {
+        mModel.Lifecycle().Facts().mHostName = name;
+        mModel.Lifecycle().Facts().mHostKind = kind;
+    }
+    tresult setComponentHandler(Vst::IComponentHandler* handler) const
+    {
+        return mModel.Edit().setComponentHandler(handler);
+    }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    tresult getMidiControllerAssignment(int32 busIndex, int16 channel, Vst::CtrlNumber number, Vst::ParamID& id) const
+    {
+        return mModel.MidiMapping().getMidiControllerAssignment(busIndex, channel, number, id);
+    }
+    ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ParameterDescriptors& GetProductParamDescriptors() const { return mModel.ProductParamDescriptors(); }
+    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    OutputMidiManager* GetOutputMidiManager() const { return mModel.LifecycleHost().GetOutputMidiManager(); }
+    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
+    std::string GetParamName(std::int32_t paramId) const { return mModel.ParamName(paramId); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+    }
+    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.MidiHost().GetReservedVstParamId(kind, slot, id);
+    }
+    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.MidiHost().GetInternalParamId(kind, slot, id);
+    }
+    bool IsMidiLearnOn() const { return mModel.Face().IsMidiLearnOn(); }
+    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) const
+    {
+        mModel.Face().SetLastSelectedParameterId(paramId, remove, toggleLearn);
+    }
+    void SetMidiLearn(bool on) const { MidiControl().SetMidiLearn(on); }
+    std::int32_t MIDICCAssignmentParamChanged() const { return MidiControl().MIDICCAssignmentParamChanged(); }
+    void SelectParamForLearn(std::int32_t paramId, bool flag) const
+    {
+        MidiControl().SelectParamForLearn(paramId, flag);
+    }
+    std::int32_t GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration) const
+    {
+        return MidiControl().GetAssignedParam(controller, channel, configuration);
+    }
+    bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration, bool notifyHost) const
+    {
+        return MidiControl().SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
+    }
+    void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration) const
+    {
+        MidiControl().RemoveConfigEntry(controller, channel, configuration);
+    }
+    void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration) const
+    {
+        MidiControl().SetAssignmentMode(mode, controller, channel, configuration);
+    }
+    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration, float minimum,
+                            float maximum) const
+    {
+        MidiControl().SetAssignmentRange(controller, channel, configuration, minimum, maximum);
+    }
+    bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration) const
+    {
+        return MidiControl().SetAssignmentFlag(flag, controller, channel, configuration);
+    }
+    void NotifyAssignmentsReset() const { MidiControl().NotifyAssignmentsReset(); }
+    void NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                 std::int32_t configuration, float minimum, float maximum) const
+    {
+        MidiControl().NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+    }
+    bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message) const
+    {
+        return MidiControl().HandleRpnNrpn(id, value, message);
+    }
+    std::int32_t GetMidiLearnParamId() const { return MidiControl().GetMidiLearnParamId(); }
+    std::int32_t GetAssignmentRecordParamId() const { return MidiControl().GetAssignmentRecordParamId(); }
+    MidiAssignments& GetConfig(std::int32_t index) const { return Configs().GetConfig(index); }
+    std::string GetCurrentConfigAsXml() const { return Configs().GetCurrentConfigAsXml(); }
+    bool SetCurrentConfigFromXml(const std::string& text) const { return Configs().SetCurrentConfigFromXml(text); }
+    void SetCurrentMidiConfigName(const Quilvane::JuceQuilvaneLib::MidiConfigId& id) const
+    {
+        Configs().SetCurrentMidiConfigName(id);
+    }
+
+private:
+    /** The MIDI configurations the controller keeps. */
+    Quilvane::JuceQuilvaneLib::MidiConfigManager& Configs() const { return mModel.MidiAssignments(); }
+
+    controllertest::ModelController mModel;
+};
+using ControllerPtr = std::unique_ptr<MidiController>;
 using controllertest::WaitFor;
 
 class MidiMapping : public ::testing::Test
@@ -128,7 +245,7 @@ public:
 
     void SetUp() override
     {
-        mController.reset(new BaseController());
+        mController.reset(new MidiController());
         ASSERT_EQ(mController->initialize(nullptr), kResultOk);
         mBase = mController->MidiControl().GetFirstMidiHelperId();
     }
@@ -468,16 +585,6 @@ TEST_F(MidiMapping, RangeFlagAndModeSettingsShapeTheAssignedController)
 
 namespace
 {
-/** A controller whose host a test chooses. */
-class ChosenHostController : public BaseController
-{
-public:
-    void SetHost(const std::string& name, std::int32_t kind)
-    {
-        Lifecycle().Facts().mHostName = name;
-        Lifecycle().Facts().mHostKind = kind;
-    }
-};
 } // namespace
 
 TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHostsToRestart)
@@ -498,7 +605,7 @@ TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHosts
     {
         controllertest::RecordingHandler handler;
         LearnListener listener;
-        auto* raw = new ChosenHostController();
+        auto* raw = new MidiController();
         ControllerPtr controller(raw);
         ASSERT_EQ(controller->initialize(nullptr), kResultOk);
         controller->setComponentHandler(&handler);
@@ -602,9 +709,12 @@ TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
                    {0, 0, false, false, false}};
     for (const auto& entry : queries)
     {
-        EXPECT_EQ(BaseController::IsAftertouchController(entry.mFirst), entry.mAftertouch) << entry.mFirst;
-        EXPECT_EQ(BaseController::IsPitchBendController(entry.mFirst), entry.mPitchBend) << entry.mFirst;
-        EXPECT_EQ(BaseController::IsAllChannelsProgramChange(entry.mFirst, entry.mSecond), entry.mAllChannels);
+        EXPECT_EQ(controllertest::ModelController::IsAftertouchController(entry.mFirst), entry.mAftertouch)
+            << entry.mFirst;
+        EXPECT_EQ(controllertest::ModelController::IsPitchBendController(entry.mFirst), entry.mPitchBend)
+            << entry.mFirst;
+        EXPECT_EQ(controllertest::ModelController::IsAllChannelsProgramChange(entry.mFirst, entry.mSecond),
+                  entry.mAllChannels);
     }
 }
 
@@ -859,7 +969,7 @@ void ExpectPublishedMatchesCells(const MidiAssignments& config, const std::strin
 }
 
 /** Whether the controller's processing-thread lookup answers the parameter (-1: no assignment). */
-std::int32_t LookedUp(const BaseController& controller, std::int32_t cc, std::int32_t channel)
+std::int32_t LookedUp(const MidiController& controller, std::int32_t cc, std::int32_t channel)
 {
     MidiAssignment found;
     return controller.MidiControl().LookupMidiAssignment(cc, channel, found) ? found.mParamId : -1;

@@ -2,7 +2,7 @@
 // registry and help, the line tokenizer, dispatch and completion, and the
 // parameter commands, in-process and through the socket with a small client.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Macros/ParamMappingMgr.h"
@@ -15,6 +15,7 @@
 #include "Processing/EngineCacheSettings.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/IProcessDataController.h"
 #include "Remote/RemoteController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerPerformanceManager.h"
@@ -45,10 +46,54 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
-using controllertest::ControllerPtr;
 
 namespace
 {
+/** The controller with the calls these tests make through its faces and the tests' model
+    controller. */
+class ConsoleController
+{
+public:
+    explicit ConsoleController(const char* hostName) : mModel(hostName) {}
+
+    void OpenRemoteConsole(const void* data) const { mModel.OpenRemoteConsole(data); }
+    RemoteController* GetRemoteController() const { return mModel.RemoteConsole(); }
+    void OnStandaloneHostMessage(std::int32_t type, const void* data) const
+    {
+        mModel.StandaloneListener().OnStandaloneHostMessage(type, data);
+    }
+    Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& StandaloneNotifier() const
+    {
+        return mModel.StandaloneNotifier();
+    }
+    ControllerPerformanceManager& GetPerformanceManager() const { return mModel.PerformanceManager(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    ControllerSlotEngines& SlotEngines() const { return mModel.SlotEngines(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) const
+    {
+        mModel.SetEngineCacheSettings(std::move(settings));
+    }
+    std::optional<std::uint32_t> GetCommonNoteParamBase() const
+    {
+        return mModel.ProcessData().GetCommonNoteParamBase();
+    }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
+    void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex) const
+    {
+        mModel.ReloadSlotParameters(slot, instrumentIndex);
+    }
+    bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
+    {
+        return mModel.Face().SetParamData(changeKind, id, std::move(value));
+    }
+
+private:
+    controllertest::ModelController mModel;
+};
+using ControllerPtr = std::unique_ptr<ConsoleController>;
+
 const std::vector<std::string> kCommandOrder = {"cc",
                                                 "click",
                                                 "debug_repaint",
@@ -162,7 +207,7 @@ protected:
     {
         mRuntime = testsupport::ShortScratchFolder();
         ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
-        mController = controllertest::InitialisedInHost("Standalone Quilvane");
+        mController = std::make_unique<ConsoleController>("Standalone Quilvane");
         CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
         ASSERT_NE(mController->GetRemoteController(), nullptr);
     }
@@ -366,7 +411,7 @@ TEST_F(RemoteConsole, PlaysMidiThroughTheStandaloneHostOnly)
 {
     EXPECT_EQ(Run("cc 0 64 127"), "Error: midi commands only available in standalone.");
     MidiRecorder host;
-    auto& link = static_cast<Quilvane::JuceQuilvaneLib::StandaloneHostNotifier&>(*mController);
+    auto& link = mController->StandaloneNotifier();
     CallOnMessageThread([&] { link.Attach(&host); });
     using Bytes = std::vector<std::uint8_t>;
     const struct
@@ -472,7 +517,7 @@ TEST_F(RemoteConsole, InstallerMarkersBecomeOneEventEachAndAreRemovedAtStartUp)
     // A marker that cannot be removed (a folder that is not empty): logged, and start-up goes on.
     std::filesystem::create_directories(install + "/postdbc_ko.info/kept");
     testsupport::LogLinesCapture capture({"internal"});
-    ControllerPtr controller = controllertest::InitialisedInHost("Statistic Host");
+    ControllerPtr controller = std::make_unique<ConsoleController>("Statistic Host");
     ASSERT_NE(controller->GetPresetManager(), nullptr);
     using Event = std::tuple<std::string, std::string, std::int32_t>;
     EXPECT_EQ(controller->GetPresetManager()->mStatisticEvents,

@@ -1,7 +1,9 @@
 #include "../ControllerModelSupport.h"
 #include "../ControllerTestSupport.h"
 
+#include "Midi/OutputMidiManager.h"
 #include "NKS/NKSMetadata.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
 
 #include <utility>
@@ -21,6 +23,33 @@ public:
         if (mHooks.mBeforeLoadGUI)
             mHooks.mBeforeLoadGUI(mModel);
         return BaseController::LoadGUI(light);
+    }
+
+    void CreateOutputMidiManager() override
+    {
+        if (!mHooks.mOutputMidiManager)
+            return BaseController::CreateOutputMidiManager();
+        Quilvane::WrapperLib::OutputMidiServices services;
+        std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> factory = mHooks.mOutputMidiManager(services);
+        InstallOutputMidiManager(std::move(factory), std::move(services));
+    }
+
+    void OnSlotEngineSetUp(std::int32_t slot) override
+    {
+        if (mHooks.mOnSlotEngineSetUp)
+            mHooks.mOnSlotEngineSetUp(slot);
+        BaseController::OnSlotEngineSetUp(slot);
+    }
+
+    std::unique_ptr<Quilvane::WrapperLib::IParamAction>
+    CreateProductAction(BaseController* controller, const Quilvane::WrapperLib::SlotData& slotData,
+                        const rapidxml::xml_node<char>& node,
+                        const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                        const Quilvane::WrapperLib::ParamNameToId& nameToId) override
+    {
+        return mHooks.mCreateProductAction
+                   ? mHooks.mCreateProductAction(node, shared, nameToId)
+                   : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
     }
 
 protected:
@@ -46,13 +75,21 @@ ModelController::ModelController(const char* hostName, ControllerHooks hooks)
     InitialiseInHost(*mController, hostName);
 }
 
+ModelController::ModelController(ControllerHooks hooks) : mController(new HookedController(std::move(hooks), *this))
+{
+}
+
 ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
 {
 }
 
 ModelController::~ModelController()
 {
-    ControllerDeleter()(mController);
+    // A controller the test terminated (or never initialised) is only released: a second
+    // teardown would save its preferences again.
+    if (mController->Lifecycle().IsInitialized())
+        mController->terminate();
+    mController->release();
 }
 
 Steinberg::Vst::IEditController& ModelController::Edit() const
@@ -66,6 +103,21 @@ Steinberg::Vst::IComponent& ModelController::Component() const
 }
 
 Steinberg::Vst::IAudioProcessor& ModelController::Processor() const
+{
+    return *mController;
+}
+
+Steinberg::Vst::IMidiMapping& ModelController::MidiMapping() const
+{
+    return *mController;
+}
+
+Quilvane::JuceQuilvaneLib::StandaloneHostNotifier& ModelController::StandaloneNotifier() const
+{
+    return *mController;
+}
+
+Quilvane::JuceQuilvaneLib::IStandaloneHostListener& ModelController::StandaloneListener() const
 {
     return *mController;
 }
@@ -222,6 +274,216 @@ bool ModelController::SetMonoInOut(bool monoInput, bool monoOutput) const
 int ModelController::SkipPresetCharacteristicSets() const
 {
     return mController->SkipPresetCharacteristicSets();
+}
+
+std::int32_t ModelController::SetStateFromPresetData(Quilvane::JuceQuilvaneLib::PresetData& data,
+                                                     bool restoreModified) const
+{
+    return mController->setStateFromPresetData(data, restoreModified);
+}
+
+Quilvane::WrapperLib::PolyLimiter* ModelController::SlotPolyLimiter(std::int32_t slot) const
+{
+    return mController->GetPolyLimiter(slot);
+}
+
+const std::vector<std::unique_ptr<Quilvane::WrapperLib::IParamAction>>& ModelController::SlotActions() const
+{
+    return mController->GetSlotActions();
+}
+
+bool ModelController::CreateSlotParameters(const Quilvane::WrapperLib::SlotData& context,
+                                           Quilvane::WrapperLib::ReservedParamTables& reserved,
+                                           std::uint32_t instrumentId) const
+{
+    return mController->CreateParameters(context, reserved, instrumentId);
+}
+
+Quilvane::WrapperLib::ParameterDescriptors& ModelController::ProductParamDescriptors() const
+{
+    return mController->GetProductParamDescriptors();
+}
+
+Quilvane::WrapperLib::SlotData ModelController::RecordContext(std::int32_t slot, bool alternate) const
+{
+    return mController->GetRecordContext(slot, alternate);
+}
+
+void ModelController::InternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data) const
+{
+    mController->GetInternalParamDataNoFlag(id, size, data);
+}
+
+float ModelController::MinSampleRate() const
+{
+    return mController->GetMinSampleRate();
+}
+
+Quilvane::JuceQuilvaneLib::PresetData ModelController::CurrentPresetData() const
+{
+    return mController->GetCurrentPresetData();
+}
+
+void ModelController::ForwardBrowserText(const std::string& text) const
+{
+    mController->ForwardBrowserText(text);
+}
+
+std::string ModelController::ParamName(std::int32_t paramId) const
+{
+    return mController->GetParamName(paramId);
+}
+
+bool ModelController::IsAftertouchController(std::int32_t controller)
+{
+    return Quilvane::WrapperLib::BaseController::IsAftertouchController(controller);
+}
+
+bool ModelController::IsPitchBendController(std::int32_t controller)
+{
+    return Quilvane::WrapperLib::BaseController::IsPitchBendController(controller);
+}
+
+bool ModelController::IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
+{
+    return Quilvane::WrapperLib::BaseController::IsAllChannelsProgramChange(first, second);
+}
+
+bool ModelController::LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light,
+                                  bool keepCheckedNames) const
+{
+    return mController->LoadSlotGUI(slot, instrumentText, light, keepCheckedNames);
+}
+
+void ModelController::RefreshPartGUI(std::int32_t part) const
+{
+    mController->RefreshPartGUI(part);
+}
+
+bool ModelController::SlotGUIVisible(std::int32_t slot) const
+{
+    return mController->IsSlotGUIVisible(slot);
+}
+
+std::string ModelController::GUIErrorText(std::int32_t slot) const
+{
+    return mController->GetGUIErrorText(slot);
+}
+
+void ModelController::SetGUIDescriptionPath(const std::string& path) const
+{
+    mController->SetGUIDescriptionPath(path);
+}
+
+void ModelController::AddEditorOperation(std::function<void()> operation) const
+{
+    mController->AddEditorOperation(
+        [operation = std::move(operation)](Quilvane::WrapperLib::BaseController&) { operation(); });
+}
+
+std::size_t ModelController::PendingEditorOperationCount() const
+{
+    return mController->GetPendingEditorOperationCount();
+}
+
+Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* ModelController::RootViewComponent() const
+{
+    return mController->GetRootViewComponent();
+}
+
+bool ModelController::IsSampleRateSupported() const
+{
+    return mController->IsSampleRateSupported();
+}
+
+const Quilvane::WrapperLib::UnsupportedRateNotice& ModelController::UnsupportedRateNotice() const
+{
+    return mController->GetUnsupportedRateNotice();
+}
+
+Quilvane::WrapperLib::ControllerPerformanceManager& ModelController::PerformanceManager() const
+{
+    return mController->GetPerformanceManager();
+}
+
+void ModelController::SetResourceFiles(const std::string& moduleName) const
+{
+    mController->SetResourceFiles(moduleName);
+}
+
+const std::string& ModelController::ParamActionsXML() const
+{
+    return mController->GetParamActionsXML();
+}
+
+bool ModelController::FindSampleExportHelper(std::int32_t catalogIndex,
+                                             Quilvane::WrapperLib::SampleExportHelper& out) const
+{
+    return mController->GetSampleExportHelper(catalogIndex, out);
+}
+
+void ModelController::SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                                std::optional<Quilvane::WrapperLib::SampleExportHelper> helper) const
+{
+    mController->SetSlotSampleExportHelper(slot, instrumentIndex, std::move(helper));
+}
+
+Quilvane::WrapperLib::SampleExportHelper* ModelController::SlotSampleExportHelper(std::int32_t slot) const
+{
+    return mController->GetSlotSampleExportHelper(slot);
+}
+
+void ModelController::ExportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                          bool flag) const
+{
+    mController->ExportPresetSamples(preset, target, flag);
+}
+
+void ModelController::ImportPresetSamples(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                          bool flag) const
+{
+    mController->ImportPresetSamples(preset, target, flag);
+}
+
+void ModelController::PrepareToSendToHardware(Quilvane::JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                              bool needsConversion) const
+{
+    mController->PrepareToSendToHardware(preset, target, needsConversion);
+}
+
+bool ModelController::ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex,
+                                                 Quilvane::WrapperLib::SampleExportHelper& out)
+{
+    return Quilvane::WrapperLib::BaseController::ReadSampleExportHelperFile(path, catalogIndex, out);
+}
+
+void ModelController::OpenRemoteConsole(const void* data) const
+{
+    mController->OpenRemoteConsole(data);
+}
+
+Quilvane::WrapperLib::RemoteController* ModelController::RemoteConsole() const
+{
+    return mController->GetRemoteController();
+}
+
+void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const
+{
+    mController->SetEngineCacheSettings(std::move(settings));
+}
+
+Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
+{
+    return mController->SlotEngines();
+}
+
+ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
+{
+}
+
+ControllerKeeper::~ControllerKeeper()
+{
+    mController->release();
 }
 
 std::uint32_t ReservedId(const ModelController& model, const char* name)
