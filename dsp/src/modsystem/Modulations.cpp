@@ -218,6 +218,7 @@ Modulations::Modulations()
     BuildOwnParameters();
     mHeldVoices.reserve(kVoices);
     ConfigureChildren();
+    BuildWalk();
     // The scheduler follows every route between the source modules.
     matrix.AddListener(&GetScheduler());
 
@@ -1079,7 +1080,8 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     }
 }
 
-bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
+dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
+                                              std::uint32_t voiceCount)
 {
     const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
     dsp::RunModule(*this, block);
@@ -1093,6 +1095,7 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     mResting = count == 0;
     if (count == 0)
         mRunVoices[count++] = mNewestVoice;
+    mRunCount = count;
 
     // The performance sources the processor wrote since the last block.
     const std::uint64_t performance = matrix.GetChangedSources() & kPerformanceSourceBits;
@@ -1102,34 +1105,61 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     // A newly published order is taken over before the sources run.
     SchedulerSlot& scheduler = GetScheduler();
     dsp::RunModule(scheduler, block);
-    scheduler.TakeResult();
+    if (scheduler.TakeResult())
+        BuildWalk();
+    return block;
+}
 
-    const std::uint32_t frames = block.frameCount;
-    for (const std::uint32_t node : scheduler.GetOrder())
+void Modulations::BuildWalk()
+{
+    mWalkLength = 0;
+    for (const std::uint32_t node : GetScheduler().GetOrder())
+        if (node >= 5 && node <= 24 && mWalkLength < mWalk.size())
+            mWalk[mWalkLength++] = static_cast<std::uint8_t>(node);
+}
+
+inline void Modulations::RunScheduledNode(std::uint32_t node, const dsp::ProcessContext& block)
+{
+    if (node >= 17)
+        RunMacro(node);
+    else
+        RunNode(node, block, mRunVoices.data(), mRunCount);
+    // Right after a source ran, the destinations it drives follow, so a
+    // later source reads parameters this one already modulated. (The
+    // matrix's pass of this block took the block's frame count: a count
+    // change has already recomputed every destination.)
+    dsp::PolyModulations& matrix = GetMatrix();
+    const std::uint64_t bit = std::uint64_t(1) << node;
+    if ((matrix.GetChangedSources() & bit) != 0)
     {
-        if (node < 5 || node > 24)
-            continue;
-        if (node >= 17)
-            RunMacro(node);
-        else
-            RunNode(node, block, mRunVoices.data(), count);
-        // Right after a source ran, the destinations it drives follow, so a
-        // later source reads parameters this one already modulated.
-        const std::uint64_t bit = std::uint64_t(1) << node;
-        if ((matrix.GetChangedSources() & bit) != 0 || frames != matrix.GetLastFrameCount())
-        {
-            matrix.ClearChangedSources(bit);
-            ComputeSourceDestinations(bit);
-        }
+        matrix.ClearChangedSources(bit);
+        ComputeSourceDestinations(bit);
     }
+}
 
-    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), count);
-    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), count);
+void Modulations::FinishSources(const dsp::ProcessContext& block)
+{
+    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), mRunCount);
+    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), mRunCount);
     mResting = false;
 
+    dsp::PolyModulations& matrix = GetMatrix();
     const std::uint64_t late = matrix.GetChangedSources() & kLateSourceBits;
     matrix.ClearChangedSources(kBitsFrom25);
     ComputeSourceDestinations(late);
+}
+
+void Modulations::RunModuleNodes(const std::uint8_t* nodes, std::uint32_t count, const dsp::ProcessContext& block)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        RunScheduledNode(nodes[i], block);
+}
+
+bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
+{
+    const dsp::ProcessContext block = StartSources(context, voices, voiceCount);
+    RunModuleNodes(mWalk.data(), mWalkLength, block);
+    FinishSources(block);
     return true;
 }
 
