@@ -119,6 +119,41 @@ TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
     ASSERT_TRUE(RunUntilOrder([](const Order& seen) { return IndexOf(seen, 17) < IndexOf(seen, 18); }));
 }
 
+TEST_F(BlockRun, AfterABlockEachDestinationHoldsTheValuesItsSourcesTookInIt)
+{
+    // The LFOs change every block; the destinations they drive, in each of
+    // the three words of a destination set, follow within the same block,
+    // shared and per voice, at rest and with a voice sounding.
+    struct Route
+    {
+        std::uint32_t source;
+        std::uint32_t destination;
+        float amount;
+        bool shared;
+    } routes[] = {{5, 2, 0.5f, true}, {6, 87, 0.25f, false}, {5, 140, -0.5f, true}, {6, 171, 0.75f, true}};
+    for (const Route& route : routes)
+        m->SetParameterValue(AmountId(route.source, route.destination), route.amount);
+    float first[2] = {};
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 30)
+            m->NoteOn(0, 1, false);
+        Run(block < 30 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{0});
+        for (const Route& route : routes)
+        {
+            const float source = *Matrix().GetSourceBuffer(route.source);
+            const float seen = route.shared ? *Matrix().GetDestinationBuffer(route.destination)
+                                            : *Matrix().GetVoiceDestinationBuffer(0, route.destination);
+            ASSERT_EQ(seen, route.amount * source) << "block " << block << ", destination " << route.destination;
+        }
+        for (std::uint32_t k = 0; k < 2; ++k)
+            if (block == 0)
+                first[k] = *Matrix().GetSourceBuffer(5 + k);
+    }
+    for (std::uint32_t k = 0; k < 2; ++k)
+        EXPECT_NE(*Matrix().GetSourceBuffer(5 + k), first[k]) << "LFO" << k + 1 << " moved";
+}
+
 TEST_F(BlockRun, MacrosTakeTheirParameterPlusTheirModulation)
 {
     // No route into destination 2: "Morph" is its plain value.

@@ -1130,11 +1130,13 @@ inline void Modulations::RunScheduledNode(std::uint32_t node, const dsp::Process
     // change has already recomputed every destination.)
     dsp::PolyModulations& matrix = GetMatrix();
     const std::uint64_t bit = std::uint64_t(1) << node;
-    if ((matrix.GetChangedSources() & bit) != 0)
-    {
-        matrix.ClearChangedSources(bit);
-        ComputeSourceDestinations(bit);
-    }
+    if ((matrix.GetChangedSources() & bit) == 0)
+        return;
+    matrix.ClearChangedSources(bit);
+    // One source: its own destination words, without the loop over a mask.
+    const dsp::ModDestinationSet destinations = matrix.LiveDestinationsOf(node);
+    if (destinations.Any())
+        matrix.ComputeDestinations(destinations);
 }
 
 void Modulations::FinishSources(const dsp::ProcessContext& block)
