@@ -920,7 +920,7 @@ struct RunCloneBlock
 };
 } // namespace
 
-dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
+inline dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
 {
     Binding& binding = mBindings[row];
     return block.WithChannels(binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
