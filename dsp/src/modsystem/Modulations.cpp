@@ -994,15 +994,23 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
 }
 
+template <class Cloner, class Run>
+inline bool Modulations::RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
+                                          std::uint32_t voice, Run&& run)
+{
+    Binding& binding = mBindings[row];
+    return cloner.RunCloneAlone(block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
+                                binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voice, run);
+}
+
 template <class Cloner>
 void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
                             const std::uint32_t* voices, std::uint32_t voiceCount)
 {
-    const dsp::ProcessContext context = RowContext(block, row);
     // At rest one clone runs: alone when its cloner has nothing pending.
-    if (mResting && voiceCount == 1 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+    if (mResting && voiceCount == 1 && RunRowCloneAlone(cloner, row, block, voices[0], RunCloneBlock()))
         return;
-    cloner.ProcessVoices(context, voiceCount, voices);
+    cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
 }
 
 template <class Cloner>
@@ -1021,7 +1029,7 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
         return clone.RepeatSkippedBlock(group);
     };
-    if (quiet && mResting && voiceCount == 1 && cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
+    if (quiet && mResting && voiceCount == 1 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
         return;
     if (quiet)
     {

@@ -278,6 +278,10 @@ private:
     /** Runs the module of one scheduled source node (5-16) for the voices. */
     void RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
                  std::uint32_t voiceCount);
+    /** The cloner's RunCloneAlone on binding row `row` of the block. */
+    template <class Cloner, class Run>
+    bool RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, std::uint32_t voice,
+                          Run&& run);
     /** Runs a cloner's block on binding row `row` for the voices (at rest
         its one clone alone when the cloner has nothing pending). */
     template <class Cloner>
