@@ -940,7 +940,7 @@ inline void Modulations::ComputeSourceDestinations(std::uint64_t mask)
         matrix.ComputeDestinations(destinations);
 }
 
-void Modulations::RunMacro(std::uint32_t source)
+inline void Modulations::RunMacro(std::uint32_t source)
 {
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::ModuleParam& macro = GetOwnParam(source - 16);
