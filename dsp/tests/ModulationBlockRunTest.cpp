@@ -4,7 +4,8 @@
 // macros, the voice list, the random slot's module type, the humanise
 // routes, the exponential rate mapping, the buffer hand-out, the positions
 // behind the module destinations, and the processor's voice events and
-// performance sources.
+// performance sources; the walk of the module nodes against a scan of the
+// order each block.
 
 #include "VornakHost.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -115,6 +117,41 @@ TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
     // The route removed: the dependency goes and the order follows.
     m->SetParameterValue(AmountId(18, 2), 0.0f);
     ASSERT_TRUE(RunUntilOrder([](const Order& seen) { return IndexOf(seen, 17) < IndexOf(seen, 18); }));
+}
+
+TEST_F(BlockRun, AfterABlockEachDestinationHoldsTheValuesItsSourcesTookInIt)
+{
+    // The LFOs change every block; the destinations they drive, in each of
+    // the three words of a destination set, follow within the same block,
+    // shared and per voice, at rest and with a voice sounding.
+    struct Route
+    {
+        std::uint32_t source;
+        std::uint32_t destination;
+        float amount;
+        bool shared;
+    } routes[] = {{5, 2, 0.5f, true}, {6, 87, 0.25f, false}, {5, 140, -0.5f, true}, {6, 171, 0.75f, true}};
+    for (const Route& route : routes)
+        m->SetParameterValue(AmountId(route.source, route.destination), route.amount);
+    float first[2] = {};
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 30)
+            m->NoteOn(0, 1, false);
+        Run(block < 30 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{0});
+        for (const Route& route : routes)
+        {
+            const float source = *Matrix().GetSourceBuffer(route.source);
+            const float seen = route.shared ? *Matrix().GetDestinationBuffer(route.destination)
+                                            : *Matrix().GetVoiceDestinationBuffer(0, route.destination);
+            ASSERT_EQ(seen, route.amount * source) << "block " << block << ", destination " << route.destination;
+        }
+        for (std::uint32_t k = 0; k < 2; ++k)
+            if (block == 0)
+                first[k] = *Matrix().GetSourceBuffer(5 + k);
+    }
+    for (std::uint32_t k = 0; k < 2; ++k)
+        EXPECT_NE(*Matrix().GetSourceBuffer(5 + k), first[k]) << "LFO" << k + 1 << " moved";
 }
 
 TEST_F(BlockRun, MacrosTakeTheirParameterPlusTheirModulation)
@@ -280,6 +317,182 @@ TEST_F(BlockRun, SourcesWithControlRateOffWriteWithinTheirBuffers)
             m->Terminate();
         }
     }
+}
+
+/** The block run as it was before the walk: the scheduler's active order
+    scanned every block for its module nodes. */
+class OrderScanningModulations : public Modulations
+{
+public:
+    void RunScanningTheOrder(const dsp::ProcessContext& context, const std::vector<std::uint8_t>& voices)
+    {
+        const dsp::ProcessContext block =
+            StartSources(context, voices.data(), static_cast<std::uint32_t>(voices.size()));
+        for (const std::uint32_t node : GetScheduler().GetOrder())
+        {
+            if (node < 5 || node > 24)
+                continue;
+            const auto one = static_cast<std::uint8_t>(node);
+            RunModuleNodes(&one, 1, block);
+        }
+        FinishSources(block);
+    }
+};
+
+/** Every value a block leaves for the layers and the display: the source
+    blocks (shared and per voice), the destinations with their markers
+    (shared and per voice), the display values and the envelope blocks. */
+std::vector<std::uint32_t> BlockBits(Modulations& m, std::uint32_t frames)
+{
+    dsp::PolyModulations& matrix = m.GetMatrix();
+    std::vector<float> values;
+    const auto add = [&](const float* data, std::uint32_t count) { values.insert(values.end(), data, data + count); };
+    for (std::uint32_t s = 0; s < kSources; ++s)
+    {
+        add(matrix.GetSourceBuffer(s), frames);
+        for (std::uint32_t v = 0; v < Modulations::kVoices; ++v)
+            add(matrix.GetVoiceSourceBuffer(v, s), frames);
+    }
+    for (std::uint32_t d = 0; d < dsp::PolyModulations::kDestinations; ++d)
+    {
+        add(matrix.GetDestinationBuffer(d) - 1, 2);
+        for (std::uint32_t v = 0; v < Modulations::kVoices; ++v)
+            add(matrix.GetVoiceDestinationBuffer(v, d) - 1, 2);
+        values.push_back(matrix.GetDisplayValue(d));
+    }
+    for (std::uint32_t set = 0; set < 6; ++set)
+        for (std::uint32_t v = 0; v < Modulations::kVoices; ++v)
+            add(m.GetEnvelopeOutput(set, v), frames);
+    std::vector<std::uint32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+    return bits;
+}
+
+TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
+{
+    // Two systems side by side: one runs its walk, the other scans the
+    // scheduler's order for module nodes each block. Both take every new
+    // order in the same block: before each block a graph edit is published
+    // and its order waited for, as the worker would have computed it.
+    Modulations walking;
+    OrderScanningModulations scanning;
+    Modulations* const systems[2] = {&walking, &scanning};
+    dsp::ProcessContext context;
+    context.frameCount = 64;
+    for (Modulations* m : systems)
+        m->Prepare(64, 48000.0f);
+
+    struct Route
+    {
+        std::uint32_t source;
+        std::uint32_t destination;
+        float amount;
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<Route> routes;
+        std::vector<std::pair<std::uint32_t, float>> own;
+        int noteOn;  // a voice started, or -1
+        int noteOff; // a voice released and ended, or -1
+        std::vector<std::uint8_t> voices;
+        // Node pairs (first, then) the order must hold by the step's end.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ordered;
+    };
+    const Step steps[] = {
+        {"at rest, the macros set", {}, {{Modulations::kReverb, 0.7f}, {Modulations::kFxB, 0.3f}}, -1, -1, {}, {}},
+        {"Colour onto Morph", {{18, 2, 0.5f}}, {}, -1, -1, {}, {{18, 17}}},
+        {"Time onto Colour: a chain", {{19, 0, -0.4f}}, {}, -1, -1, {}, {{19, 18}, {18, 17}}},
+        {"LFO1 onto Time, fast", {{5, 1, 0.8f}}, {{Modulations::kMovement, 0.2f}}, -1, -1, {}, {{5, 19}}},
+        {"a note; Synth1's envelope and LFO2 in a loop",
+         {{11, 72, 0.6f}, {6, 87, 0.5f}, {6, 88, 0.3f}},
+         {},
+         0,
+         -1,
+         {0},
+         {}},
+        {"Function1 and Random1 in a loop; LFO1 per voice",
+         {{9, 75, 0.4f}, {7, 83, 0.7f}},
+         {{Modulations::kLfo1Poly, 1.0f}, {Modulations::kRandom1Poly, 1.0f}},
+         3,
+         -1,
+         {0, 3},
+         {}},
+        {"Movement onto layer B's filter envelope, which feeds Reverb",
+         {{20, 117, 0.5f}, {16, 7, 0.9f}},
+         {},
+         -1,
+         -1,
+         {0, 3},
+         {{20, 16}, {16, 24}}},
+        {"Colour's route gone, the notes released", {{18, 2, 0.0f}}, {}, -1, 0, {3}, {}},
+        {"at rest again; LFO2 onto Morph", {{6, 2, 1.0f}}, {{Modulations::kLfo1Poly, 0.0f}}, -1, 3, {}, {{6, 17}}},
+    };
+
+    const auto settle = [&] {
+        for (Modulations* m : systems)
+        {
+            Processor::SchedulerSlot& scheduler = m->GetScheduler();
+            if (scheduler.IsDirty())
+                scheduler.AudioPass(context);
+            ASSERT_TRUE(WaitFor([&] { return scheduler.GetState() != dsp::Scheduler::kRequested; }));
+        }
+    };
+    std::uint32_t held = 0;
+    int block = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        for (Modulations* m : systems)
+        {
+            for (const Route& route : step.routes)
+                m->SetParameterValue(AmountId(route.source, route.destination), route.amount);
+            for (const auto& [own, value] : step.own)
+                m->SetParameterValue(Modulations::kFirstOwnPosition + own, value);
+        }
+        if (step.noteOn >= 0)
+        {
+            ++held;
+            for (Modulations* m : systems)
+                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
+        }
+        if (step.noteOff >= 0)
+        {
+            --held;
+            for (Modulations* m : systems)
+            {
+                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
+                m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
+            }
+        }
+        for (int i = 0; i < 40; ++i, ++block)
+        {
+            // Colour and Time move every block: a macro run before the one
+            // that modulates it reads the last block's value.
+            for (Modulations* m : systems)
+            {
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kColour,
+                                     0.5f + 0.4f * std::sin(0.3f * static_cast<float>(block)));
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kTime,
+                                     0.5f + 0.3f * std::cos(0.7f * static_cast<float>(block)));
+            }
+            settle();
+            walking.RunSources(context, step.voices.data(), static_cast<std::uint32_t>(step.voices.size()));
+            scanning.RunScanningTheOrder(context, step.voices);
+            ASSERT_EQ(walking.GetScheduler().GetOrder(), scanning.GetScheduler().GetOrder()) << "block " << block;
+            const std::vector<std::uint32_t> expected = BlockBits(scanning, context.frameCount);
+            const std::vector<std::uint32_t> seen = BlockBits(walking, context.frameCount);
+            ASSERT_EQ(seen.size(), expected.size());
+            const auto differs = std::mismatch(seen.begin(), seen.end(), expected.begin());
+            ASSERT_TRUE(differs.first == seen.end())
+                << "block " << block << ", value " << (differs.first - seen.begin());
+        }
+        const Order& order = walking.GetScheduler().GetOrder();
+        for (const auto& [first, then] : step.ordered)
+            EXPECT_LT(IndexOf(order, first), IndexOf(order, then)) << first << " before " << then;
+    }
+    for (Modulations* m : systems)
+        m->Terminate();
 }
 
 TEST(ModulationsScheduler, RouteEditsMadeWhileAnOrderIsComputedAreNotLost)

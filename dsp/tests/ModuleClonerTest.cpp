@@ -403,6 +403,17 @@ TEST_F(SharedFixture, OneCloneRunsAloneOnlyWhenTheClonerHasNothingPending)
     EXPECT_TRUE(cloner.RunCloneAlone(context, 3, run));
     EXPECT_EQ(handedClone, &cloner.Clone(0));
     EXPECT_EQ(handedGroup.outputs[0], (*outputs)[16]);
+    // The channel lists given apart from a block that carries none: the
+    // same clone and group, the block's other fields.
+    ProcessContext bare = context.WithChannels(nullptr, 0, nullptr, 0);
+    bare.tempo = 90.0f;
+    handedClone = nullptr;
+    EXPECT_TRUE(
+        cloner.RunCloneAlone(bare, context.inputs, context.inputCount, context.outputs, context.outputCount, 3, run));
+    EXPECT_EQ(handedClone, &cloner.Clone(0));
+    EXPECT_EQ(handedGroup.outputs[0], (*outputs)[16]);
+    EXPECT_EQ(handedGroup.inputCount, 2u);
+    EXPECT_EQ(handedGroup.tempo, 90.0f);
 
     handedClone = nullptr;
     cloner.polyphonic = 1;

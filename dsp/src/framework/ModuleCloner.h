@@ -244,16 +244,26 @@ public:
     template <class Run>
     bool RunCloneAlone(const dsp::ProcessContext& context, std::uint32_t voice, Run&& run)
     {
-        if (resetPending || mAnyChanged != 0 || context.inputCount != numInputs || context.outputCount != numOutputs)
+        return RunCloneAlone(context, context.inputs, context.inputCount, context.outputs, context.outputCount, voice,
+                             run);
+    }
+
+    /** The same for the context `block.WithChannels(inputs, inputCount,
+        outputs, outputCount)`, without building it: the clone's group is
+        taken from the lists given. */
+    template <class Run>
+    bool RunCloneAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
+                       std::uint32_t outputCount, std::uint32_t voice, Run&& run)
+    {
+        if (resetPending || mAnyChanged != 0 || inputCount != numInputs || outputCount != numOutputs)
             return false;
         const bool shared = RunsShared();
         const std::uint32_t clone = shared ? 0 : voice;
         if (clone >= N)
             return false;
         const std::uint32_t group = shared ? N : voice;
-        return run(clones[clone],
-                   context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
-                                        GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs));
+        return run(clones[clone], block.WithChannels(GroupStart(inputs, mCloneInputs, group), mCloneInputs,
+                                                     GroupStart(outputs, mCloneOutputs, group), mCloneOutputs));
     }
 
     /** Clone v serves voice v. */

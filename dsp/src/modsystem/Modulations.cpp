@@ -218,6 +218,7 @@ Modulations::Modulations()
     BuildOwnParameters();
     mHeldVoices.reserve(kVoices);
     ConfigureChildren();
+    BuildWalk();
     // The scheduler follows every route between the source modules.
     matrix.AddListener(&GetScheduler());
 
@@ -919,7 +920,7 @@ struct RunCloneBlock
 };
 } // namespace
 
-dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
+inline dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
 {
     Binding& binding = mBindings[row];
     return block.WithChannels(binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
@@ -939,7 +940,7 @@ inline void Modulations::ComputeSourceDestinations(std::uint64_t mask)
         matrix.ComputeDestinations(destinations);
 }
 
-void Modulations::RunMacro(std::uint32_t source)
+inline void Modulations::RunMacro(std::uint32_t source)
 {
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::ModuleParam& macro = GetOwnParam(source - 16);
@@ -993,15 +994,23 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
 }
 
+template <class Cloner, class Run>
+inline bool Modulations::RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
+                                          std::uint32_t voice, Run&& run)
+{
+    Binding& binding = mBindings[row];
+    return cloner.RunCloneAlone(block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
+                                binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voice, run);
+}
+
 template <class Cloner>
 void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
                             const std::uint32_t* voices, std::uint32_t voiceCount)
 {
-    const dsp::ProcessContext context = RowContext(block, row);
     // At rest one clone runs: alone when its cloner has nothing pending.
-    if (mResting && voiceCount == 1 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+    if (mResting && voiceCount == 1 && RunRowCloneAlone(cloner, row, block, voices[0], RunCloneBlock()))
         return;
-    cloner.ProcessVoices(context, voiceCount, voices);
+    cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
 }
 
 template <class Cloner>
@@ -1020,7 +1029,7 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
         return clone.RepeatSkippedBlock(group);
     };
-    if (quiet && mResting && voiceCount == 1 && cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
+    if (quiet && mResting && voiceCount == 1 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
         return;
     if (quiet)
     {
@@ -1079,7 +1088,8 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     }
 }
 
-bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
+dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
+                                              std::uint32_t voiceCount)
 {
     const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
     dsp::RunModule(*this, block);
@@ -1093,6 +1103,7 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     mResting = count == 0;
     if (count == 0)
         mRunVoices[count++] = mNewestVoice;
+    mRunCount = count;
 
     // The performance sources the processor wrote since the last block.
     const std::uint64_t performance = matrix.GetChangedSources() & kPerformanceSourceBits;
@@ -1102,34 +1113,63 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     // A newly published order is taken over before the sources run.
     SchedulerSlot& scheduler = GetScheduler();
     dsp::RunModule(scheduler, block);
-    scheduler.TakeResult();
+    if (scheduler.TakeResult())
+        BuildWalk();
+    return block;
+}
 
-    const std::uint32_t frames = block.frameCount;
-    for (const std::uint32_t node : scheduler.GetOrder())
-    {
-        if (node < 5 || node > 24)
-            continue;
-        if (node >= 17)
-            RunMacro(node);
-        else
-            RunNode(node, block, mRunVoices.data(), count);
-        // Right after a source ran, the destinations it drives follow, so a
-        // later source reads parameters this one already modulated.
-        const std::uint64_t bit = std::uint64_t(1) << node;
-        if ((matrix.GetChangedSources() & bit) != 0 || frames != matrix.GetLastFrameCount())
-        {
-            matrix.ClearChangedSources(bit);
-            ComputeSourceDestinations(bit);
-        }
-    }
+void Modulations::BuildWalk()
+{
+    mWalkLength = 0;
+    for (const std::uint32_t node : GetScheduler().GetOrder())
+        if (node >= 5 && node <= 24 && mWalkLength < mWalk.size())
+            mWalk[mWalkLength++] = static_cast<std::uint8_t>(node);
+}
 
-    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), count);
-    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), count);
+inline void Modulations::RunScheduledNode(std::uint32_t node, const dsp::ProcessContext& block)
+{
+    if (node >= 17)
+        RunMacro(node);
+    else
+        RunNode(node, block, mRunVoices.data(), mRunCount);
+    // Right after a source ran, the destinations it drives follow, so a
+    // later source reads parameters this one already modulated. (The
+    // matrix's pass of this block took the block's frame count: a count
+    // change has already recomputed every destination.)
+    dsp::PolyModulations& matrix = GetMatrix();
+    const std::uint64_t bit = std::uint64_t(1) << node;
+    if ((matrix.GetChangedSources() & bit) == 0)
+        return;
+    matrix.ClearChangedSources(bit);
+    // One source: its own destination words, without the loop over a mask.
+    const dsp::ModDestinationSet destinations = matrix.LiveDestinationsOf(node);
+    if (destinations.Any())
+        matrix.ComputeDestinations(destinations);
+}
+
+void Modulations::FinishSources(const dsp::ProcessContext& block)
+{
+    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), mRunCount);
+    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), mRunCount);
     mResting = false;
 
+    dsp::PolyModulations& matrix = GetMatrix();
     const std::uint64_t late = matrix.GetChangedSources() & kLateSourceBits;
     matrix.ClearChangedSources(kBitsFrom25);
     ComputeSourceDestinations(late);
+}
+
+void Modulations::RunModuleNodes(const std::uint8_t* nodes, std::uint32_t count, const dsp::ProcessContext& block)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        RunScheduledNode(nodes[i], block);
+}
+
+bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
+{
+    const dsp::ProcessContext block = StartSources(context, voices, voiceCount);
+    RunModuleNodes(mWalk.data(), mWalkLength, block);
+    FinishSources(block);
     return true;
 }
 

@@ -237,6 +237,20 @@ public:
     const std::vector<std::uint32_t>& GetHeldVoices() const { return mHeldVoices; }
     float OwnValue(std::uint32_t own) { return GetOwnParam(own).GetValue(); }
 
+protected:
+    /** The part of a block before the source modules run: the container's,
+        the matrix's and the scheduler's passes, the voices to run, the
+        performance sources' destinations, and an order handed over (the
+        walk then rebuilt). Answers the block's context without channels. */
+    dsp::ProcessContext StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
+                                     std::uint32_t voiceCount);
+    /** Runs the source modules of the listed nodes (5-24), in list order,
+        each followed by the destinations it drives. */
+    void RunModuleNodes(const std::uint8_t* nodes, std::uint32_t count, const dsp::ProcessContext& block);
+    /** The part of a block after the source modules: vibrato and tremolo,
+        then the destinations of the late sources. */
+    void FinishSources(const dsp::ProcessContext& block);
+
 private:
     static constexpr std::uint32_t Pos(std::uint32_t own) { return kFirstOwnPosition + own; }
     bool OwnChanged(std::uint32_t own) const { return IsOwnChanged(own); }
@@ -255,9 +269,19 @@ private:
     void BuildBindings(std::uint32_t blockFrames);
     /** Module k's block context: the block's with binding row k. */
     dsp::ProcessContext RowContext(const dsp::ProcessContext& block, std::uint32_t row);
+    /** Takes the module nodes (5-24) of the scheduler's active order into
+        the walk, in that order. */
+    void BuildWalk();
+    /** Runs one module node (5-24) for the block's voices, then the
+        destinations it drives when its source changed. */
+    void RunScheduledNode(std::uint32_t node, const dsp::ProcessContext& block);
     /** Runs the module of one scheduled source node (5-16) for the voices. */
     void RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
                  std::uint32_t voiceCount);
+    /** The cloner's RunCloneAlone on binding row `row` of the block. */
+    template <class Cloner, class Run>
+    bool RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, std::uint32_t voice,
+                          Run&& run);
     /** Runs a cloner's block on binding row `row` for the voices (at rest
         its one clone alone when the cloner has nothing pending). */
     template <class Cloner>
@@ -293,7 +317,12 @@ private:
     std::array<std::array<float*, kVoices>, 6> mEnvelopeOutputs{};
     /** The voices of the block being run. */
     std::array<std::uint32_t, kVoices> mRunVoices{};
+    std::uint32_t mRunCount = 0;
     /** No voice sounds in the block being run. */
     bool mResting = false;
+    /** The module nodes of the scheduler's active order, in order (an
+        order holds each node once). */
+    std::array<std::uint8_t, SchedulerSlot::kNodeCount> mWalk{};
+    std::uint32_t mWalkLength = 0;
 };
 } // namespace Quilvane::Processor

@@ -212,12 +212,7 @@ bool PolyModulations::AudioPass(const ProcessContext& context)
 
 ModDestinationSet PolyModulations::GetLiveDestinations(std::uint32_t source) const
 {
-    ModDestinationSet set;
-    if (source >= kSources)
-        return set;
-    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
-        set.words[w] = mLiveNonZero[source][w].load(std::memory_order_relaxed);
-    return set;
+    return source < kSources ? LiveDestinationsOf(source) : ModDestinationSet();
 }
 
 bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const

@@ -180,6 +180,17 @@ public:
         set.words[1] = w1;
         set.words[2] = w2;
     }
+    /** The destinations source `source` (below kSources) drives, as
+        AddLiveDestinations gives them for its bit alone. */
+    ModDestinationSet LiveDestinationsOf(std::uint32_t source) const
+    {
+        const auto& live = mLiveNonZero[source];
+        ModDestinationSet set;
+        set.words[0] = live[0].load(std::memory_order_relaxed);
+        set.words[1] = live[1].load(std::memory_order_relaxed);
+        set.words[2] = live[2].load(std::memory_order_relaxed);
+        return set;
+    }
     /** The frame count of the last audio pass. */
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }
