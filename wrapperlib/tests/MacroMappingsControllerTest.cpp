@@ -1026,6 +1026,11 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
         preset.values[prefix + "_Amount"] = (row.end - row.start) * 0.5f + 0.5f;
         preset.values[prefix + "_Base"] = row.start;
     }
+    // Part 2's knob, a source of one row, drives its Drive over the whole range.
+    preset.textValues["_Slot2_Knob1_Mapped1"] = StoredRow(static_cast<std::int32_t>(Id("Drive")));
+    preset.values["_Slot2_Knob1_Mapped1_RangeStart"] = 0.0f;
+    preset.values["_Slot2_Knob1_Mapped1_RangeEnd"] = 1.0f;
+    preset.values["_Slot2_Knob1_Mapped1_Amount"] = 1.0f;
     std::thread loader([&] {
         EXPECT_TRUE(fresh.Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
     });
@@ -1040,16 +1045,19 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     Quilvane::WrapperLib::CallOnMessageThread([] {});
 
     // What the engine hears of a move of each part's macro: its own part's destination only.
-    const auto moved = [&](std::uint32_t slot, float value) {
+    const auto moved = [&](std::uint32_t slot, float value, const char* source = "__Macro1") {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        fresh.ProcessData().CollectMappedValues(slot, inSlot("__Macro1", slot), value, pairs);
+        fresh.ProcessData().CollectMappedValues(slot, inSlot(source, slot), value, pairs);
         return pairs;
     };
     using Pairs = std::vector<std::pair<std::uint32_t, float>>;
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
     EXPECT_EQ(moved(2, 0.5f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
     EXPECT_EQ(moved(1, 1.0f), (Pairs{{inSlot("Level", 1), 1.0f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    EXPECT_TRUE(moved(1, 0.5f, "__Knob1").empty());
+    EXPECT_TRUE(moved(0, 0.5f, "__Knob1").empty());
     // The main part keeps its own rows, on its own parameters.
     const Pairs main = moved(0, 1.0f);
     ASSERT_FALSE(main.empty());
@@ -1093,6 +1101,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.ReloadSlotParameters(1, 0); });
     EXPECT_TRUE(moved(1, 1.0f).empty());
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
     // Part 1 takes the instrument again through the alternates (its rows as fresh as its
     // parameters) and the records swap: part 2's rows stay.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
