@@ -188,7 +188,7 @@ public:
     /** Builds the spare record of a part slot (1 or 2) from the instrument it takes: its
         macros and sources of one row with their rows, ids in the slot. Slot 0's sources are
         the ones Init found; for it only the instrument is recorded. A record that cannot
-        be built is left empty and the live one stays. */
+        be built is logged and left empty, never half built. */
     void InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context);
     /** Makes a slot's spare mappings the live ones (the old live ones become the spare) and
         publishes the rows. */
