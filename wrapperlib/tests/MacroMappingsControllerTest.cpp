@@ -14,7 +14,9 @@
 // content makes each slot's load rebuild (read from the slot's named values
 // as from the whole record), the named values the store reads, which slots a
 // preset's identity reloads and shows, the slot ids of older multi presets
-// converted on load, and a slot's load limited to one macro.
+// converted on load, a slot's load limited to one macro, and a multi
+// preset's parts, whose rows drive their own part's parameters and stay when
+// the other part is emptied or swapped.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -991,4 +993,137 @@ TEST_F(MacroMappingsController, AMacroIndexBeyondTheMacrosLoadsNothingAndTheMacr
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, true); });
     EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
     EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+}
+
+TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartClearedOrSwappedLeavesTheOthersRows)
+{
+    // Both parts hold the instrument, as a multi preset's load puts it there. (A part reads the
+    // instrument's file by its name; its descriptors are those read at start-up.)
+    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    ASSERT_FALSE(std::filesystem::exists(parameterFile));
+    std::ofstream(parameterFile) << "<rootnode/>\n";
+    const controllertest::ModelController fresh("Macro Host");
+    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        fresh.ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+        fresh.ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+    });
+    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
+
+    // The multi: part 1's first macro drives its Level over the whole range, part 2's its
+    // Cutoff over 0.25 to 0.75; a part's selectors hold ids within the part.
+    Quilvane::JuceQuilvaneLib::PresetData preset = fresh.StateStore().BuildPresetDataFromParameters();
+    preset.id.name = "Two Parts";
+    preset.id.packName = "User";
+    preset.id.instrumentIndex = 60;
+    preset.id.mode = 1;
+    preset.id.instrumentPart1 = controllertest::kProduct;
+    preset.id.instrumentPart2 = controllertest::kProduct;
+    preset.parts.resize(2);
+    for (Quilvane::JuceQuilvaneLib::PresetDataId& part : preset.parts)
+        part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+    const struct
+    {
+        std::uint32_t slot;
+        const char* destination;
+        float start, end;
+    } rows[] = {{1, "Level", 0.0f, 1.0f}, {2, "Cutoff", 0.25f, 0.75f}};
+    for (const auto& row : rows)
+    {
+        const std::string prefix = "_Slot" + std::to_string(row.slot) + "_Macro1_Mapped1";
+        preset.textValues[prefix] = StoredRow(static_cast<std::int32_t>(Id(row.destination)));
+        preset.values[prefix + "_RangeStart"] = row.start;
+        preset.values[prefix + "_RangeEnd"] = row.end;
+        preset.values[prefix + "_Amount"] = (row.end - row.start) * 0.5f + 0.5f;
+        preset.values[prefix + "_Base"] = row.start;
+    }
+    // Part 2's knob, a source of one row, drives its Drive over the whole range.
+    preset.textValues["_Slot2_Knob1_Mapped1"] = StoredRow(static_cast<std::int32_t>(Id("Drive")));
+    preset.values["_Slot2_Knob1_Mapped1_RangeStart"] = 0.0f;
+    preset.values["_Slot2_Knob1_Mapped1_RangeEnd"] = 1.0f;
+    preset.values["_Slot2_Knob1_Mapped1_Amount"] = 1.0f;
+    std::thread loader([&] {
+        EXPECT_TRUE(fresh.Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+    });
+    loader.join();
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        return mappings.GetApplyCount() >= 1 && mappings.GetSlotSources(2)->mMacros.size() == 1 &&
+               mappings.GetSourceRowDestination(mappings.GetSlotSources(2)->mMacros[0],
+                                                mappings.GetSlotSources(2)->mMacros[0].mRows[0]) ==
+                   std::int32_t(inSlot("Cutoff", 2));
+    }));
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+
+    // What the engine hears of a move of each part's macro: its own part's destination only.
+    const auto moved = [&](std::uint32_t slot, float value, const char* source = "__Macro1") {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        fresh.ProcessData().CollectMappedValues(slot, inSlot(source, slot), value, pairs);
+        return pairs;
+    };
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 0.5f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
+    EXPECT_EQ(moved(1, 1.0f), (Pairs{{inSlot("Level", 1), 1.0f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    EXPECT_TRUE(moved(1, 0.5f, "__Knob1").empty());
+    EXPECT_TRUE(moved(0, 0.5f, "__Knob1").empty());
+    // The main part keeps its own rows, on its own parameters.
+    const Pairs main = moved(0, 1.0f);
+    ASSERT_FALSE(main.empty());
+    for (const auto& [destination, value] : main)
+        EXPECT_EQ(SlotOfParamId(destination), 0u) << destination;
+
+    // The processing side reads part 2's rows without allocating while the message thread
+    // re-maps them (a second row on and off), and a part's row refuses another part's parameter.
+    {
+        std::atomic<bool> done{false};
+        std::atomic<long> allocations{0};
+        std::atomic<long> evaluations{0};
+        std::thread audio([&] {
+            std::vector<std::pair<std::uint32_t, float>> pairs;
+            pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+            allocations += allocationcounting::CountOnThisThread([&] {
+                               for (int i = 0; !done.load() || i < 1000; ++i)
+                               {
+                                   pairs.clear();
+                                   fresh.ProcessData().TakeMappingResetFlag();
+                                   fresh.ProcessData().CollectMappedValues(2, inSlot("__Macro1", 2),
+                                                                           float(i % 100) / 100.0f, pairs);
+                                   ++evaluations;
+                               }
+                           }).allocations;
+        });
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (int i = 0; i < 1000; ++i)
+                mappings.SetMappedParameterModel(inSlot("__Macro1", 2),
+                                                 i % 2 == 0 ? std::int32_t(inSlot("Width", 2)) : -1, 1);
+            mappings.SetMappedParameterModel(inSlot("__Macro1", 2), std::int32_t(inSlot("Width", 1)), 1);
+        });
+        done = true;
+        audio.join();
+        EXPECT_EQ(allocations.load(), 0);
+        EXPECT_GE(evaluations.load(), 1000);
+    }
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+
+    // Part 1 emptied: its macro drives nothing, part 2's rows stay.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.ReloadSlotParameters(1, 0); });
+    EXPECT_TRUE(moved(1, 1.0f).empty());
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    // Part 1 takes the instrument again through the alternates (its rows as fresh as its
+    // parameters) and the records swap: part 2's rows stay.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        fresh.Face().GetPresetManager()->mLoadMode = 1;
+        fresh.ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+        fresh.Face().GetPresetManager()->mLoadMode = 0;
+        fresh.SwapAlternateSlot(1, true);
+    });
+    EXPECT_EQ(mappings.GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
+    EXPECT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
+    EXPECT_TRUE(moved(1, 1.0f).empty());
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    std::filesystem::remove(parameterFile);
 }

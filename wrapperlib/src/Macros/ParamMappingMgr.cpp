@@ -51,6 +51,20 @@ constexpr const char* kMidiController = "MIDI Controller";
 
 namespace
 {
+/** The destination a selector's stored id names for a source of `slot`: a part's
+    selectors hold ids within the part (or the part's own ids); kNoParam for an id of
+    another part. Slot 0's ids are kept as they are. */
+std::uint32_t StoredIdInSlot(std::uint32_t stored, std::uint32_t slot)
+{
+    const std::uint32_t own = SlotOfParamId(stored);
+    if (slot == 0 || own == slot)
+        return stored;
+    return own == 0 ? stored + slot * kSlotIdStride : MappingRow::kNoParam;
+}
+
+/** The sources of an instrument in `slot` with their rows' parameters, ids in the slot. */
+SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot);
+
 std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
 {
     return set != nullptr && id != MappingRow::kNoParam ? set->GetDescriptor(SlotFreeParamId(id)).GetItemCount() : 0;
@@ -193,20 +207,99 @@ void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32
 void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)
 {
     (void)context;
-    if (slot < 3)
-        mTables[0][slot] = instrumentIndex;
+    if (slot >= 3)
+        return;
+    if (slot == 0)
+    {
+        mSpareSlots[0].mInstrument = instrumentIndex;
+        return;
+    }
+    // Built aside: a record that fails part-way leaves the live one as it is.
+    try
+    {
+        mSpareSlots[slot] = CollectSlotSources(instrumentIndex, slot);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("parameters", CLog::kError, "InitializeSlot ", slot, ": ", error.what());
+        mSpareSlots[slot] = SlotSources();
+    }
 }
 
 void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
 {
-    if (slot < 3)
-        std::swap(mTables[0][slot], mTables[1][slot]);
+    if (slot >= 3)
+        return;
+    if (slot == 0)
+    {
+        std::swap(mSlots[0].mInstrument, mSpareSlots[0].mInstrument);
+        return;
+    }
+    std::swap(mSlots[slot], mSpareSlots[slot]);
+    RebuildSnapshot();
 }
 
 void ParamMappingMgr::ClearSlot(std::uint32_t slot)
 {
-    if (slot < 3)
-        mTables[0][slot] = -1;
+    if (slot >= 3)
+        return;
+    mSlots[slot].mInstrument = -1;
+    // The main part's rows stay with its parameters, which its next instrument replaces.
+    if (slot == 0)
+        return;
+    bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
+    mSlots[slot].mMacros.clear();
+    mSlots[slot].mSingleRowSources.clear();
+    // The rows of the other slots that drive a parameter of this one go empty.
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+        {
+            const std::int32_t destination = GetSourceRowDestination(*source, row);
+            if (destination < 0 || SlotOfParamId(std::uint32_t(destination)) != slot)
+                continue;
+            WriteSelector(row.mSelector, -1);
+            changed = true;
+        }
+    if (changed)
+        RebuildSnapshot();
+}
+
+std::int32_t ParamMappingMgr::GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const
+{
+    const std::int32_t stored = GetRowDestination(row);
+    const std::uint32_t slot = SlotOfParamId(source.mSourceId);
+    if (stored < 0 || slot == 0)
+        return stored;
+    const std::uint32_t full = StoredIdInSlot(std::uint32_t(stored), slot);
+    return full != MappingRow::kNoParam && SlotOfParamId(full) < 3 ? static_cast<std::int32_t>(full) : -1;
+}
+
+const MacroMappings* ParamMappingMgr::FindPartSource(std::uint32_t sourceId) const
+{
+    const std::uint32_t slot = SlotOfParamId(sourceId);
+    if (slot == 0 || slot >= 3)
+        return nullptr;
+    for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
+        for (const MacroMappings& source : *list)
+            if (source.mSourceId == sourceId)
+                return &source;
+    return nullptr;
+}
+
+std::vector<const MacroMappings*> ParamMappingMgr::SourcesOfAllSlots() const
+{
+    std::vector<const MacroMappings*> sources = SourcesInOrder();
+    for (std::uint32_t slot = 1; slot < 3; ++slot)
+    {
+        std::vector<const MacroMappings*> part;
+        for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
+            for (const MacroMappings& source : *list)
+                part.push_back(&source);
+        std::sort(part.begin(), part.end(),
+                  [](const MacroMappings* a, const MacroMappings* b) { return a->mSourceId < b->mSourceId; });
+        sources.insert(sources.end(), part.begin(), part.end());
+    }
+    return sources;
 }
 
 std::uint32_t ParamMappingMgr::FindParam(const std::string& name) const
@@ -268,7 +361,7 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
     {
         const ParameterDescriptor& d = set.GetDescriptor(index);
         if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 1 ||
-            macros.size() + singleRowSources.size() == MappingSnapshot::kMaxSources)
+            macros.size() + singleRowSources.size() == MappingSnapshot::kSourcesPerSlot)
             continue;
         MacroMappings macro;
         macro.mSourceId = ParamIdInSlot(index, slot);
@@ -291,29 +384,30 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
         (d.mMappingCount > 1 ? macros : singleRowSources).push_back(std::move(macro));
     }
 }
-} // namespace
-
-void ParamMappingMgr::CollectMacroParameters()
+/** The sources of an instrument in `slot` with their rows' parameters, ids in the slot;
+    empty for an instrument without parameters. */
+SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
 {
-    mMacros.clear();
-    mSingleRowSources.clear();
+    SlotSources collected;
+    collected.mInstrument = instrument;
     const ParameterDescriptors* set =
-        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
-                        : nullptr;
+        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
+                       : nullptr;
     if (set == nullptr)
-        return;
-    CollectSourcesOf(*set, std::uint32_t(mInstrument), 0, mMacros, mSingleRowSources);
+        return collected;
+    CollectSourcesOf(*set, std::uint32_t(instrument), slot, collected.mMacros, collected.mSingleRowSources);
     // The rows' settings name their macro and row.
     for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
     {
-        const std::uint32_t id = index | kInternalParamFlag;
-        const ParameterDescriptor& d = set->GetDescriptor(id);
+        const std::uint32_t slotFree = index | kInternalParamFlag;
+        const std::uint32_t id = ParamIdInSlot(slotFree, slot);
+        const ParameterDescriptor& d = set->GetDescriptor(slotFree);
         if (d.mMappableParam.empty() || d.mMappingIndex < 0)
             continue;
-        for (std::vector<MacroMappings>* sources : {&mMacros, &mSingleRowSources})
+        for (std::vector<MacroMappings>* sources : {&collected.mMacros, &collected.mSingleRowSources})
             for (MacroMappings& macro : *sources)
             {
-                if (set->GetDescriptor(macro.mSourceId).mName.str() != d.mMappableParam.str() ||
+                if (set->GetDescriptor(SlotFreeParamId(macro.mSourceId)).mName.str() != d.mMappableParam.str() ||
                     std::size_t(d.mMappingIndex) >= macro.mRows.size())
                     continue;
                 MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
@@ -324,7 +418,8 @@ void ParamMappingMgr::CollectMacroParameters()
                     if (row.mCurveSteps == MappingRow::kNoParam)
                         row.mCurveSteps = id;
                     else if (row.mCurveX.size() <
-                             std::min(set->GetDescriptor(row.mCurveSteps).GetItemCount(), MappingCurve::kMaxPoints))
+                             std::min(set->GetDescriptor(SlotFreeParamId(row.mCurveSteps)).GetItemCount(),
+                                      MappingCurve::kMaxPoints))
                         row.mCurveX.push_back(id);
                     else if (row.mCurveY.size() < row.mCurveX.size())
                         row.mCurveY.push_back(id);
@@ -341,13 +436,30 @@ void ParamMappingMgr::CollectMacroParameters()
                         row.*member = id;
             }
     }
+    return collected;
+}
+} // namespace
+
+void ParamMappingMgr::CollectMacroParameters()
+{
+    const std::int32_t instrument = mSlots[0].mInstrument;
+    mSlots[0] = CollectSlotSources(mInstrument, 0);
+    mSlots[0].mInstrument = instrument;
 }
 
-void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
+void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
 {
-    if (x >= mMacros.size())
+    if (slot >= 3 || x >= mSlots[slot].mMacros.size())
         return;
-    MacroMappings& macro = mMacros[x];
+    const MacroMappings& macro = mSlots[slot].mMacros[x];
+    // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
+    const auto findInSlot = [&](const std::string& name) {
+        if (slot == 0)
+            return FindParam(name);
+        const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+            static_cast<std::uint32_t>(mSlots[slot].mInstrument), name);
+        return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
+    };
     static const DefaultMacro kNoDefaults;
     const bool described = x < mDescription.mDefaultMacros.size();
     const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
@@ -362,10 +474,10 @@ void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
         std::uint32_t destination = MappingRow::kNoParam;
         if (i < defaults.mDestinations.size())
         {
-            destination = FindParam(defaults.mDestinations[i].mName);
+            destination = findInSlot(defaults.mDestinations[i].mName);
             if (destination == MappingRow::kNoParam)
                 CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
-                               defaults.mDestinations[i].mName, "' in slot 0");
+                               defaults.mDestinations[i].mName, "' in slot ", slot);
         }
         if (destination == MappingRow::kNoParam)
         {
@@ -383,7 +495,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
             start = std::max(start, current), end = std::min(end, current);
         start = std::clamp(start, 0.0f, 1.0f);
         end = std::clamp(end, 0.0f, 1.0f);
-        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
+        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         WriteFloat(row.mRangeStart, start);
         WriteFloat(row.mRangeEnd, end);
         WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
@@ -628,10 +740,11 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
     if (stored == -1)
         return;
     auto destination = static_cast<std::uint32_t>(stored);
-    if (SlotOfParamId(destination) >= 3)
+    const std::uint32_t full = StoredIdInSlot(destination, mActiveSlot);
+    if (full == MappingRow::kNoParam || SlotOfParamId(full) >= 3)
     {
-        CLog::LogParts("common", CLog::kError, "Incorrect mapped id ", destination, " on slot ", mActiveSlot,
-                       " mapping_family ", family, " idx ", index);
+        CLog::LogParts("common", CLog::kError, "Incorrect mapped id ", destination + mActiveSlot * kSlotIdStride,
+                       " on slot ", mActiveSlot, " mapping_family ", family, " idx ", index);
         WriteSelector(row.mSelector, -1);
         mMappingLayoutChanged.store(true);
         return;
@@ -665,15 +778,25 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
 
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
-    if (const MacroMappings* macro = FindSource(source))
+    const std::uint32_t slot = SlotOfParamId(source);
+    const MacroMappings* macro = slot == 0 ? FindSource(source) : FindPartSource(source);
+    if (macro != nullptr)
     {
         // -1 stands for the only row of a single-row source.
         if (row == -1 && macro->mRows.size() == 1)
             row = 0;
         if (row < 0 || std::size_t(row) >= macro->mRows.size())
             return;
+        // A part's rows drive the part's own parameters, stored within its slot.
+        if (slot != 0 && destination >= 0 && SlotOfParamId(std::uint32_t(destination)) != slot)
+        {
+            CLog::LogParts("parameters", CLog::kError, "Can't set mapping: paramid ", destination,
+                           " doesn't belong to slot ", slot);
+            return;
+        }
         const MappingRow& target = macro->mRows[std::size_t(row)];
-        WriteSelector(target.mSelector, destination);
+        WriteSelector(target.mSelector,
+                      destination >= 0 ? destination - static_cast<std::int32_t>(slot * kSlotIdStride) : destination);
         if (destination >= 0)
         {
             const float current = ReadFloat(static_cast<std::uint32_t>(destination));
@@ -806,10 +929,10 @@ bool ParamMappingMgr::RepairRowRanges()
 void ParamMappingMgr::RebuildSnapshot()
 {
     std::vector<MappingEntry> entries;
-    for (const MacroMappings* macro : SourcesInOrder())
+    for (const MacroMappings* macro : SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
-            const std::int32_t destination = GetRowDestination(row);
+            const std::int32_t destination = GetSourceRowDestination(*macro, row);
             if (destination < 0 || (row.mAmount == MappingRow::kNoParam && !macro->IsDirectLink()))
                 continue;
             if (macro->IsDirectLink())
@@ -837,9 +960,12 @@ MappingCurve ParamMappingMgr::ReadRowCurve(const MappingRow& row, std::int32_t d
         curve.mX[k] = ReadFloat(row.mCurveX[k]);
         curve.mY[k] = ReadFloat(row.mCurveY[k]);
     }
+    // The destination's own instrument tells its steps (a part's parameter is the part's).
+    const std::uint32_t slot = destination >= 0 ? SlotOfParamId(static_cast<std::uint32_t>(destination)) : 0;
+    const std::int32_t instrument = slot == 0 ? mInstrument : GetSlotInstrument(slot);
     const ParameterDescriptors* set =
-        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
-                        : nullptr;
+        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
+                       : nullptr;
     curve.mTwoState = destination >= 0 && StepCount(set, static_cast<std::uint32_t>(destination)) == 2;
     return curve;
 }
@@ -929,8 +1055,8 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
 void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                                           std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    if (slot != 0)
-        return;
+    // The ids carry their slot: every slot's sources are in the one snapshot.
+    (void)slot;
     if (const MappingSnapshot* snapshot = AcquireSnapshot())
         Evaluate(*snapshot, paramId, value, out);
     ReleaseSnapshot();
@@ -1081,20 +1207,21 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
     const std::uint32_t active = mActiveSlot;
     if (hasFilter)
         mActiveSlot = slot;
-    // This manager keeps the rows of the main part's macros; the parts have none of their own.
-    if (mActiveSlot == 0)
+    if (mActiveSlot < 3)
     {
-        const StoredRowConversions conversions = ConversionsOfCurrentPreset(slot);
-        if (hasFilter && macroFilter >= mMacros.size())
+        const std::uint32_t loaded = mActiveSlot;
+        const std::vector<MacroMappings>& macros = mSlots[loaded].mMacros;
+        const StoredRowConversions conversions = ConversionsOfCurrentPreset(loaded == 0 ? slot : loaded);
+        if (hasFilter && macroFilter >= macros.size())
             CLog::LogParts("parameters", CLog::kError, "LoadCurrentSlot: macro index ", macroFilter, " out of range (",
-                           mMacros.size(), " macros), no row loaded for it");
-        for (std::size_t k = 0; k < mMacros.size(); ++k)
+                           macros.size(), " macros), no row loaded for it");
+        for (std::size_t k = 0; k < macros.size(); ++k)
         {
-            const MacroMappings& macro = mMacros[k];
+            const MacroMappings& macro = macros[k];
             for (std::size_t i = 0; i < macro.mRows.size(); ++i)
                 ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
             if (loadMacros || (hasFilter && macroFilter == k))
-                WriteDefaultMacro(k);
+                WriteDefaultMacro(loaded, k);
             if (changeSource != 4)
                 continue;
             // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
@@ -1105,6 +1232,13 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                     (amount == 0.5f || amount == 1.0f))
                     WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
             }
+        }
+        if (loaded != 0)
+        {
+            // A part's hardware rows keep the destinations its preset stored.
+            RebuildSnapshot();
+            mActiveSlot = hasFilter ? active : mActiveSlot;
+            return;
         }
         // The hardware rows: a row the load rebuilds takes its described destination, any
         // other keeps the one the preset stored.
@@ -1503,25 +1637,11 @@ const MacroMappings* ParamMappingMgr::FindMacro(std::uint32_t sourceId) const
     return number > 0 ? &mMacros[std::size_t(number - 1)] : nullptr;
 }
 
-std::vector<MacroMappings> ParamMappingMgr::PartMacros(std::uint32_t slot) const
-{
-    std::vector<MacroMappings> macros;
-    std::vector<MacroMappings> singleRowSources;
-    const std::int32_t instrument = GetSlotInstrument(slot);
-    const ParameterDescriptors* set =
-        slot > 0 && instrument > 0
-            ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
-            : nullptr;
-    if (set != nullptr)
-        CollectSourcesOf(*set, std::uint32_t(instrument), slot, macros, singleRowSources);
-    return macros;
-}
-
 std::int32_t ParamMappingMgr::MappedRowDestination(const MacroMappings& macro, std::size_t position) const
 {
     for (const MappingRow& row : macro.mRows)
     {
-        const std::int32_t mapped = GetRowDestination(row);
+        const std::int32_t mapped = GetSourceRowDestination(macro, row);
         if (mapped < 0)
             continue;
         if (position == 0)
@@ -1538,7 +1658,7 @@ void ParamMappingMgr::CollectSourceParamIds(std::unordered_set<std::uint32_t>& i
         if (MappedRowDestination(macro, 0) >= 0)
             ids.insert(macro.mSourceId);
     for (std::uint32_t slot = 1; slot < 3; ++slot)
-        for (const MacroMappings& macro : PartMacros(slot))
+        for (const MacroMappings& macro : mSlots[slot].mMacros)
             if (MappedRowDestination(macro, 0) >= 0)
                 ids.insert(macro.mSourceId);
 }
@@ -1557,7 +1677,7 @@ bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t&
     }
     else if (slot < 3)
     {
-        const std::vector<MacroMappings> macros = PartMacros(slot);
+        const std::vector<MacroMappings>& macros = mSlots[slot].mMacros;
         const auto found = std::find_if(macros.begin(), macros.end(),
                                         [&](const MacroMappings& macro) { return macro.mSourceId == source; });
         if (found != macros.end())

@@ -93,8 +93,10 @@ struct MacroMappings
 /** What the processing thread evaluates; never changed once published. */
 struct MappingSnapshot
 {
-    /** The four macros and the twenty rows of the hardware controls. */
-    static constexpr std::size_t kMaxSources = 24;
+    /** The sources of the three part slots: each slot's four macros and the twenty
+        rows of its hardware controls. */
+    static constexpr std::size_t kSourcesPerSlot = 24;
+    static constexpr std::size_t kMaxSources = 3 * kSourcesPerSlot;
     static constexpr std::size_t kMaxDestinationsPerSource = 108;
     static constexpr std::size_t kMaxRowsPerDestination = 36;
     struct Link
@@ -151,6 +153,15 @@ inline float MappedValue(float base, const float* contributions, std::size_t cou
     return std::clamp(sum, 0.0f, 1.0f);
 }
 
+/** The sources of one part slot: its instrument, its macros and its sources of one row,
+    their ids in the slot. */
+struct SlotSources
+{
+    std::int32_t mInstrument = -1;
+    std::vector<MacroMappings> mMacros;
+    std::vector<MacroMappings> mSingleRowSources;
+};
+
 /** The macro and hardware parameter mappings of a controller. */
 class ParamMappingMgr
 {
@@ -174,8 +185,13 @@ public:
     /** Reads a description file (for Init and the tests); false, logged, when it is broken. */
     bool LoadDescription(const std::string& path);
     const MappingDescription& GetDescription() const { return mDescription; }
+    /** Builds the spare record of a part slot (1 or 2) from the instrument it takes: its
+        macros and sources of one row with their rows, ids in the slot. Slot 0's sources are
+        the ones Init found; for it only the instrument is recorded. A record that cannot
+        be built is logged and left empty, never half built. */
     void InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context);
-    /** Makes a slot's spare mappings the live ones (the old live ones become the spare). */
+    /** Makes a slot's spare mappings the live ones (the old live ones become the spare) and
+        publishes the rows. */
     void SwapSlotMappings(std::uint32_t slot);
     /** Rebuilds the mappings after a preset was loaded: `part` 0 for a whole preset, 1 or 2
         for one part of a multi preset. The slots the preset's identity asks for are loaded
@@ -202,13 +218,22 @@ public:
     std::uint32_t GetCurrentSlot() const { return mCurrentSlot; }
     /** Whether a mapping or a mapped value changed since the preset was loaded. */
     bool IsMappingModified() const { return mMappingModified; }
-    /** Forgets a slot's mappings (its instrument leaves). */
+    /** Forgets a slot's mappings (its instrument leaves): a part's sources go, and every
+        row of any slot whose destination lies in the slot is emptied; the other slots keep
+        their rows. */
     void ClearSlot(std::uint32_t slot);
+    /** The sources of a slot's live record (slot 0's are GetMacros and the hardware
+        controls); null beyond the slots. */
+    const SlotSources* GetSlotSources(std::uint32_t slot) const { return slot < 3 ? &mSlots[slot] : nullptr; }
+    /** The destination a row of `source` drives: a part's selectors hold ids within the
+        part's slot. -1 for none. */
+    std::int32_t GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const;
 
     /** The macros of slot 0, in macro order. */
     const std::vector<MacroMappings>& GetMacros() const { return mMacros; }
     /** Row `row` of macro `source` drives `destination` (-1: nothing). Its range starts
-        at the destination's current value and spans to the top. */
+        at the destination's current value and spans to the top. A part's source drives
+        only its own part's parameters (another is refused, logged). */
     void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row);
     /** The destination a row's selector holds; -1 for none. */
     std::int32_t GetRowDestination(const MappingRow& row) const;
@@ -265,7 +290,8 @@ public:
     bool HasDestinationValue() const { return mHasDestinationValue; }
     bool HasDestinationBelow() const { return mHasDestinationBelow; }
     /** Turns the stored selectors of the active slot (of `slot` while a macro filter is
-        given) back into its live rows: stored ids out of range are emptied (logged), the
+        given; a part's selectors hold ids within its slot) back into its live rows: stored
+        ids out of range are emptied (logged), the
         selectors of multi presets of releases before 5.2.0 (and the macro rows of older
         parts) are converted to today's ids, and the macros `loadMacros` names (or the one
         `macroFilter` names when `hasFilter`) get the description's default rows and name. A filter
@@ -366,7 +392,7 @@ public:
     bool GetMappedDestinations(std::uint32_t source, std::uint32_t& destination, std::size_t position) const;
 
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
-    std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }
+    std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mSlots[slot].mInstrument : -1; }
 
     bool mHasDestinationValue = false;
     bool mHasDestinationBelow = false;
@@ -418,9 +444,10 @@ private:
     /** Finds the macros of slot 0, the sources with one row, and their rows in the
         instrument's parameters. */
     void CollectMacroParameters();
-    /** The macros of the instrument a part slot (1 or 2) holds, their ids in the slot;
-        empty for an empty part. */
-    std::vector<MacroMappings> PartMacros(std::uint32_t slot) const;
+    /** A source of part slot 1 or 2; null for any other parameter. */
+    const MacroMappings* FindPartSource(std::uint32_t sourceId) const;
+    /** Every source of every slot, slot by slot in the order of the parameters. */
+    std::vector<const MacroMappings*> SourcesOfAllSlots() const;
     /** The destination of a macro's `position`-th mapped row; -1 without one. */
     std::int32_t MappedRowDestination(const MacroMappings& macro, std::size_t position) const;
     /** A macro or a single-row source of slot 0; null for any other parameter. */
@@ -434,9 +461,9 @@ private:
     /** Gives a hardware control's row the destination the description names for its row,
         laid out for the current hardware controller. */
     void RebuildHardwareRow(const MacroMappings& control);
-    /** Writes the description's default rows and name into macro `x`; a macro the
-        description gives nothing drives nothing and is at 0. */
-    void WriteDefaultMacro(std::size_t x);
+    /** Writes the description's default rows and name into macro `x` of `slot`, on the
+        slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
+    void WriteDefaultMacro(std::uint32_t slot, std::size_t x);
     /** The conversions a load applies to the stored selectors of an older multi preset. */
     struct StoredRowConversions
     {
@@ -488,11 +515,14 @@ private:
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
     std::vector<std::string> mControllerNames;
-    std::vector<MacroMappings> mMacros;
-    /** Sources of a single row (hardware controls and the slots they map to). */
-    std::vector<MacroMappings> mSingleRowSources;
+    /** The live and the spare records of the three slots. Slot 0's sources are the main
+        part's macros and its sources of a single row (hardware controls and the slots they
+        map to); the processing side evaluates the rows of all three. */
+    std::array<SlotSources, 3> mSlots;
+    std::array<SlotSources, 3> mSpareSlots;
+    std::vector<MacroMappings>& mMacros = mSlots[0].mMacros;
+    std::vector<MacroMappings>& mSingleRowSources = mSlots[0].mSingleRowSources;
     std::int32_t mAssignTarget = -1;
-    std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
     std::int32_t mApplyCount = 0;
     std::int32_t mDisplayMode = 0;
     std::uint32_t mCurrentSlot = 0;

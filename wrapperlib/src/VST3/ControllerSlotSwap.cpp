@@ -176,7 +176,8 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 
     if (swapRecords)
     {
-        if (main.mInstrumentIndex == alternate.mInstrumentIndex)
+        const bool instrumentChanges = main.mInstrumentIndex != alternate.mInstrumentIndex;
+        if (!instrumentChanges)
         {
             if (slot != 0)
                 RunPendingSampleJobs(main);
@@ -209,6 +210,9 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
         if (slot == 0)
             std::swap(HostParams().GetHostParameters(), HostParams().GetAlternateHostParameters());
+        // The mappings built for the incoming instrument go live with its parameters.
+        if (instrumentChanges && mParamMappingMgr != nullptr)
+            mParamMappingMgr->SwapSlotMappings(static_cast<std::uint32_t>(slot));
         HandOverSamplesManager(slot);
     }
 
@@ -492,7 +496,12 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         }
     }
     if (instrumentIndex != mainOld && mParamMappingMgr != nullptr)
+    {
+        // Built aside; loaded into the alternates, the mappings go live at the records' swap.
         mParamMappingMgr->InitializeSlot(static_cast<std::uint32_t>(slot), record.mInstrumentIndex, context);
+        if (!alternateMode)
+            mParamMappingMgr->SwapSlotMappings(static_cast<std::uint32_t>(slot));
+    }
     if (rebuildActions)
     {
         // A broken actions file is logged where it is read; the part loads without

@@ -915,6 +915,34 @@ const ParameterDescriptors* SlotZeroDescriptors(BaseController& controller)
     return InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
         static_cast<std::uint32_t>(controller.SlotOf(0).mInstrumentIndex));
 }
+
+/** A parameter of a part (slot 1 or 2) named with the part's prefix ("_Slot1_" ...). */
+struct PartParam
+{
+    const ParameterDescriptor* mDescriptor = nullptr;
+    std::uint32_t mId = 0; // the id in the part's slot
+    std::uint32_t mSlot = 0;
+};
+
+/** The part parameter a prefixed name stands for; none for another name, or for a part
+    without an instrument or without that parameter. */
+std::optional<PartParam> FindPartParam(BaseController& controller, const std::string& name)
+{
+    for (std::uint32_t slot = 1; slot < 3; ++slot)
+    {
+        const std::string prefix = "_Slot" + std::to_string(slot) + "_";
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+            static_cast<std::uint32_t>(controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+        const std::optional<std::uint32_t> found =
+            set != nullptr ? set->FindParamId(std::string_view(name).substr(prefix.size())) : std::nullopt;
+        if (!found)
+            return std::nullopt;
+        return PartParam{&set->GetDescriptor(*found), ParamIdInSlot(*found, slot), slot};
+    }
+    return std::nullopt;
+}
 } // namespace
 
 JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters()
@@ -934,10 +962,14 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
     for (const std::string& name : names)
     {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
-        if (!found)
+        // A part's values, under the part's prefix, are read from the part.
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mController, name);
+        if (!found && !part)
             continue;
         const ParamValue* value =
-            SavedStateValue(mController, set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
+            part ? SavedStateValue(mController, *part->mDescriptor, part->mId,
+                                   mController.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
+                 : SavedStateValue(mController, set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
         if (value == nullptr)
             continue;
         if (value->IsFloat())
@@ -1022,9 +1054,12 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         engineValues.reserve(names != nullptr ? names->size() : record.values.size());
     const auto apply = [&](const std::string& name, std::optional<ParamValue> stored) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
-        if (!found)
+        // A multi preset's part values, under the part's prefix, go to the part that holds an
+        // instrument: its macro rows among them.
+        const std::optional<PartParam> part = found ? std::nullopt : FindPartParam(mController, name);
+        if (!found && !part)
             return;
-        const ParameterDescriptor& descriptor = set->GetDescriptor(*found);
+        const ParameterDescriptor& descriptor = part ? *part->mDescriptor : set->GetDescriptor(*found);
         if (descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || descriptor.mIsMidiCCHelper)
             return;
         // A named parameter the record lacks goes back to its default.
@@ -1037,12 +1072,13 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
             return;
         // A loaded value is no edit (no undo step, no modified mark, no host automation):
         // the listeners hear it as part of the load, and the engine takes it directly.
-        const std::uint32_t id = ParamIdInSlot(*found, 0);
+        const std::uint32_t id = part ? part->mId : ParamIdInSlot(*found, 0);
         const ParamValue forEngine = value;
         if (!mController.HostParams().SetParamDataNow(kSourcePresetLoad, id, std::move(value)) ||
             !descriptor.IsTransmitted() || !toEngine)
             return;
-        if (forEngine.IsFloat())
+        // The snapshot is the main part's; a part's values go on their own.
+        if (forEngine.IsFloat() && !part)
             engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
                                                        static_cast<std::int32_t>(id), forEngine.GetFloat()});
         else
