@@ -3,6 +3,7 @@
 #include "EditorSession.h"
 #include "Fields.h"
 #include "HostedPlugin.h"
+#include "Patience.h"
 #include "ProcessCounts.h"
 #include "X11Desktop.h"
 
@@ -285,12 +286,12 @@ private:
 public:
     // Releases the held notes in the next block and waits (running the
     // message loop) until that block has been processed; the block's number,
-    // or -1 when no block took the release within `seconds`.
+    // or -1 when no block took the release within `seconds` (Patience).
     long Release (double seconds)
     {
         mRelease.store (true);
-        const auto deadline = std::chrono::steady_clock::now () + std::chrono::duration<double> (seconds);
-        while (mReleasedAt.load () < 0 && std::chrono::steady_clock::now () < deadline)
+        Patience waited;
+        while (mReleasedAt.load () < 0 && !waited.Passed (seconds))
             RunMessageLoop (0.01);
         return mReleasedAt.load ();
     }
@@ -354,12 +355,13 @@ bool BoxChanged (const Pixels& before, const Pixels& now, const BoxSpec& box)
 }
 
 // Runs the message loop until every box shows other pixels than in
-// `before`, for at most `seconds`; prints a "change" line.
+// `before`, for at most `seconds` (Patience); prints a "change" line (its
+// time the wall time).
 void WaitForChange (const EditorSession& session, const Pixels& before, const std::vector<BoxSpec>& boxes,
                     double seconds)
 {
     const auto start = std::chrono::steady_clock::now ();
-    const auto deadline = start + std::chrono::duration<double> (seconds);
+    Patience waited;
     std::vector<bool> changed (boxes.size (), false);
     bool all = false;
     for (;;)
@@ -371,7 +373,7 @@ void WaitForChange (const EditorSession& session, const Pixels& before, const st
             changed[i] = changed[i] || BoxChanged (before, now, boxes[i]);
             all = all && changed[i];
         }
-        if (all || std::chrono::steady_clock::now () >= deadline)
+        if (all || waited.Passed (seconds))
             break;
         RunMessageLoop (0.05);
     }

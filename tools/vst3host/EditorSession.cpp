@@ -147,18 +147,19 @@ bool EditorSession::Open (double timeoutSeconds)
     mWindow->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     mWindow->setVisible (true);
 
-    const double end = Now () + timeoutSeconds * 1000.0;
+    Patience waited;
     for (;;)
     {
         RunMessageLoop (0.005);
         const Pixels shown = mDesktop.Capture (WindowId (), 0, 0, mWindow->getWidth (), mWindow->getHeight ());
         if (!shown.Empty () && std::all_of (shown.rgb.begin (), shown.rgb.end (), [] (uint32_t rgb) { return rgb == kSentinelColour; }))
             break;
-        if (Now () > end)
+        if (waited.Passed (timeoutSeconds))
             throw std::runtime_error ("the host's window did not show on the screen");
     }
 
     mCreatedAt = Now ();
+    mSinceCreated = std::make_unique<Patience> ();
     mEditor.reset (mPlugin.createEditorIfNeeded ());
     if (mEditor == nullptr)
         return false;
@@ -194,16 +195,15 @@ Pixels EditorSession::CaptureScreen (int& editorX, int& editorY) const
 
 double EditorSession::WaitForFirstFrame (double timeoutSeconds)
 {
-    if (mEditor == nullptr)
+    if (mEditor == nullptr || mSinceCreated == nullptr)
         return -1.0;
-    const double end = mCreatedAt + timeoutSeconds * 1000.0;
     for (;;)
     {
         const Pixels shown = Capture ();
         const double at = Now ();
         if (std::any_of (shown.rgb.begin (), shown.rgb.end (), IsPluginPixel))
             return at - mCreatedAt;
-        if (at > end)
+        if (mSinceCreated->Passed (timeoutSeconds))
             return -1.0;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
     }
@@ -218,12 +218,12 @@ void EditorSession::WaitForButton (bool down)
 {
     if (!mButtonReader)
         return;
-    const double end = Now () + 5000.0;
+    Patience waited;
     int seen = mButtonReader ();
     if (seen < 0)
         return;
     ++mButtonsTold;
-    for (; seen >= 0 && (seen == 1) != down && Now () < end; seen = mButtonReader ())
+    for (; seen >= 0 && (seen == 1) != down && !waited.Passed (5.0); seen = mButtonReader ())
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     mButtonsTaken += (seen == 1) == down ? 1 : 0;
 }

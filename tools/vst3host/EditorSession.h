@@ -14,6 +14,7 @@
 // sentinel colour nor the toolkit's black fill behind an embedded view; the
 // first frame is on the screen once the area holds such a pixel.
 
+#include "Patience.h"
 #include "X11Desktop.h"
 
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     // Shows the host's window, waits until it is on the screen, then has
     // the plug-in create its editor in it. False when the plug-in has no
     // editor; throws when the window does not show within `timeoutSeconds`.
+    // The waits here count their seconds on the Patience clock: a loaded
+    // machine lengthens them, an answer ends them.
     bool Open (double timeoutSeconds = 60.0);
 
     // The editor's size in pixels.
@@ -73,8 +76,8 @@ public:
     int Height () const;
 
     // Runs the message loop until the plug-in's first frame is on the
-    // screen; the milliseconds from createView to that capture, or a
-    // negative value when none came within `timeoutSeconds`.
+    // screen; the milliseconds (wall time) from createView to that capture,
+    // or a negative value when none came within `timeoutSeconds` (Patience).
     double WaitForFirstFrame (double timeoutSeconds);
 
     // The editor's area as the screen shows it.
@@ -98,7 +101,7 @@ public:
 
     // How the plug-in's editor sees the pointer's buttons: 1 one is down, 0
     // none, -1 it cannot tell. With a reader, a press or a release waits
-    // (a few seconds at most) until the editor has taken it: a message
+    // (5 s at most, on the Patience clock) until the editor has taken it: a message
     // thread held by the editor's drawing can take it far later than any
     // fixed pause. Without one, or while it cannot tell, they only pause.
     void SetButtonReader (std::function<int ()> reader);
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<Window> mWindow;
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
     double mCreatedAt = 0.0; // ms, the toolkit's high-resolution counter
+    std::unique_ptr<Patience> mSinceCreated;
     std::function<int ()> mButtonReader;
     int mButtonsTold = 0;
     int mButtonsTaken = 0;

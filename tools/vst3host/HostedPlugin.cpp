@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include "Fields.h"
+#include "Patience.h"
 
 #include <algorithm>
 #include <atomic>
@@ -160,10 +161,10 @@ bool DispatchPostedMessages (int timeoutMs)
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     if (!juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
         return false;
-    const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+    Patience waited;
     while (!delivered->load ())
     {
-        if (std::chrono::steady_clock::now () >= end)
+        if (waited.Passed (timeoutMs / 1000.0))
             return false;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
     }

@@ -49,7 +49,8 @@ struct HostedPlugin
 };
 
 // Runs the host's message loop until every message posted before the call
-// has been dispatched (at most `timeoutMs`); false when the time ran out.
+// has been dispatched (at most `timeoutMs` on the Patience clock); false
+// when the time ran out.
 bool DispatchPostedMessages (int timeoutMs);
 
 // Prints the "params" count and one "param" line per parameter.

@@ -76,7 +76,11 @@ void PrintUsage ()
                   "         opening, in order; \"\" cancels: the plug-in's editor probe takes them)\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
                   "         [--stalls] (the first opening's last wait reports the message thread's stalls)\n"
-                  "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
+                  "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame, or none\n"
+                  "         within 60 s of its creation)\n"
+                  "         The editor's waits (its window 60 s, its first frame 60 s, a press taken 5 s, a release\n"
+                  "         played 60 s, --change-within) leave out the time the machine kept the host or its X\n"
+                  "         server waiting for a processor: under load they last longer, an answer ends them.\n");
 }
 
 // The program's relocation table, read once by the loader before main, goes

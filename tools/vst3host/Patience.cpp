@@ -1,0 +1,128 @@
+#include "Patience.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+double NowMs ()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+}
+
+// The scheduler's record of a thread: "<on cpu ns> <run delay ns> <slices>".
+bool ReadRunDelay (const std::string& file, std::int64_t& delay)
+{
+    std::ifstream in (file);
+    long long onCpu = 0, waited = 0;
+    if (!(in >> onCpu >> waited))
+        return false;
+    delay = static_cast<std::int64_t> (waited);
+    return true;
+}
+
+// The longest growth of a thread's delay over its start value (0 for a
+// thread that came later).
+std::int64_t LongestGrowth (const std::map<int, std::int64_t>& start, const std::map<int, std::int64_t>& now)
+{
+    std::int64_t longest = 0;
+    for (const auto& [tid, delay] : now)
+    {
+        const auto before = start.find (tid);
+        longest = std::max (longest, delay - (before != start.end () ? before->second : 0));
+    }
+    return longest;
+}
+
+// How often the threads' records are read: a wait polls every millisecond
+// or so, the scheduler's figures need not be read as often.
+constexpr double kReadEveryMs = 100.0;
+
+} // namespace
+
+int ServerPidOfLockText (const std::string& text)
+{
+    std::istringstream in (text);
+    long pid = 0;
+    return in >> pid && pid > 0 && pid < (1L << 30) ? static_cast<int> (pid) : 0;
+}
+
+int ServerPidOfDisplay (const std::string& display, const std::string& lockFolder)
+{
+    // Only a local server: ":N", ":N.S" or "unix:N".
+    const size_t colon = display.rfind (':');
+    if (colon == std::string::npos || (colon != 0 && display.compare (0, colon, "unix") != 0))
+        return 0;
+    std::string number;
+    for (size_t i = colon + 1; i < display.size () && std::isdigit (static_cast<unsigned char> (display[i])); ++i)
+        number += display[i];
+    if (number.empty ())
+        return 0;
+    std::ifstream in (lockFolder + "/.X" + number + "-lock");
+    std::stringstream text;
+    text << in.rdbuf ();
+    return ServerPidOfLockText (text.str ());
+}
+
+std::map<int, std::int64_t> RunDelays (int pid)
+{
+    std::map<int, std::int64_t> delays;
+    const std::string tasks = "/proc/" + std::to_string (pid) + "/task";
+    if (DIR* dir = opendir (tasks.c_str ()))
+    {
+        while (dirent* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::int64_t delay = 0;
+            if (ReadRunDelay (tasks + "/" + entry->d_name + "/schedstat", delay))
+                delays[std::atoi (entry->d_name)] = delay;
+        }
+        closedir (dir);
+    }
+    return delays;
+}
+
+int Patience::ServerPidOfDisplayEnv ()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr ? ServerPidOfDisplay (display) : 0;
+}
+
+Patience::Patience (int serverPid)
+    : mServerPid (serverPid), mStartMs (NowMs ()), mOwnAtStart (RunDelays (static_cast<int> (getpid ()))),
+      mServerAtStart (serverPid > 0 ? RunDelays (serverPid) : std::map<int, std::int64_t> ())
+{
+}
+
+std::int64_t Patience::LongestDelaySinceStart ()
+{
+    std::int64_t longest = LongestGrowth (mOwnAtStart, RunDelays (static_cast<int> (getpid ())));
+    if (mServerPid > 0)
+        longest = std::max (longest, LongestGrowth (mServerAtStart, RunDelays (mServerPid)));
+    return longest;
+}
+
+double Patience::ElapsedMs ()
+{
+    const double now = NowMs ();
+    if (now - mReadAtMs >= kReadEveryMs)
+    {
+        mDelay = std::max (mDelay, LongestDelaySinceStart ());
+        mReadAtMs = now;
+    }
+    mElapsedMs = std::max (mElapsedMs, now - mStartMs - static_cast<double> (mDelay) / 1.0e6);
+    return mElapsedMs;
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

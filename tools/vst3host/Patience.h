@@ -1,0 +1,60 @@
+#pragma once
+
+// The clock of the host's waits for a plug-in (its window, its first frame,
+// a press it takes): wall time less the time the machine kept this process
+// or its X server from running. Alone it runs as the wall clock; on a
+// machine loaded ten times over a wait of 60 s lasts about ten minutes,
+// and a plug-in that never answers still ends the wait, once it has had
+// its seconds of the processors. It reads the scheduler's figures in
+// /proc: for the host's own waits, never for a plug-in's audio thread.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Quilvane {
+namespace Vst3Host {
+
+// The process id in an X server's lock file text ("%10d\n"); 0 when the
+// text holds none.
+int ServerPidOfLockText (const std::string& text);
+
+// The local X server of the display name (":N", ":N.S", "unix:N"), found
+// through its lock file in `lockFolder`; 0 for a remote display or none.
+int ServerPidOfDisplay (const std::string& display, const std::string& lockFolder = "/tmp");
+
+// The nanoseconds each thread of the process sat runnable, waiting for a
+// processor (the scheduler's run delay), by thread id; empty when the
+// kernel does not tell.
+std::map<int, std::int64_t> RunDelays (int pid);
+
+class Patience
+{
+public:
+    // Starts now; `serverPid` 0 watches this process alone.
+    explicit Patience (int serverPid = ServerPidOfDisplayEnv ());
+
+    // Milliseconds since the start less the longest run delay any watched
+    // thread gathered since then; it never goes back.
+    double ElapsedMs ();
+
+    // Whether `seconds` have gone by on this clock.
+    bool Passed (double seconds) { return ElapsedMs () >= seconds * 1000.0; }
+
+    // The server of $DISPLAY (ServerPidOfDisplay), 0 without one.
+    static int ServerPidOfDisplayEnv ();
+
+private:
+    std::int64_t LongestDelaySinceStart ();
+
+    const int mServerPid;
+    const double mStartMs;
+    std::map<int, std::int64_t> mOwnAtStart;
+    std::map<int, std::int64_t> mServerAtStart;
+    double mElapsedMs = 0.0;
+    double mReadAtMs = -1.0e9;
+    std::int64_t mDelay = 0;
+};
+
+} // namespace Vst3Host
+} // namespace Quilvane
