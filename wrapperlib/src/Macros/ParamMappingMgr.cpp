@@ -824,8 +824,6 @@ const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) con
     return nullptr;
 }
 
-static_assert(MappingSnapshot::kMaxSources <= 32, "a bit of the re-applied sources per source");
-
 void ParamMappingMgr::ReapplySource(std::uint32_t source)
 {
     SetMacroValue(source, ReadFloat(source));
@@ -834,17 +832,24 @@ void ParamMappingMgr::ReapplySource(std::uint32_t source)
         return;
     for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
         if (snapshot->mSources[s].mId == source)
-            mReappliedSources.fetch_or(1u << s);
+            mReappliedSources[s / 32].fetch_or(1u << (s % 32));
 }
 
 void ParamMappingMgr::CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    if (mReappliedSources.load() == 0)
+    std::array<std::uint32_t, std::tuple_size_v<decltype(mReappliedSources)>> sources{};
+    bool any = false;
+    for (std::size_t word = 0; word < sources.size(); ++word)
+        if (mReappliedSources[word].load() != 0)
+        {
+            sources[word] = mReappliedSources[word].exchange(0);
+            any = any || sources[word] != 0;
+        }
+    if (!any)
         return;
-    const std::uint32_t sources = mReappliedSources.exchange(0);
     if (const MappingSnapshot* snapshot = AcquireSnapshot())
         for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
-            if ((sources & (1u << s)) != 0)
+            if ((sources[s / 32] & (1u << (s % 32))) != 0)
                 Evaluate(*snapshot, snapshot->mSources[s].mId, mSourceValues[s].load(), out);
     ReleaseSnapshot();
 }

@@ -535,8 +535,8 @@ private:
     /** The macros' last values, written by either thread. */
     std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
     std::atomic<bool> mMappingLayoutChanged{false};
-    /** The live snapshot's sources (bit per index) the processing side applies again. */
-    std::atomic<std::uint32_t> mReappliedSources{0};
+    /** The live snapshot's sources (bit per index, 32 a word) the processing side applies again. */
+    std::array<std::atomic<std::uint32_t>, (MappingSnapshot::kMaxSources + 31) / 32> mReappliedSources{};
     bool mCapNoticeLogged = false;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };
