@@ -536,15 +536,57 @@ void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::functi
     glPopMatrix();
 }
 
+namespace
+{
+/** The strip's triangles as a GL_TRIANGLES index list, in the strip's order
+    and with its alternating turn, without those two of whose vertices are at
+    one place: they cover no pixel (a stroke's joints repeat their vertices),
+    yet the software rasterizer sets each of them up. */
+void StripTriangles(const float* vertices, std::size_t count, std::vector<unsigned int>& indices)
+{
+    indices.clear();
+    const auto same = [vertices](std::size_t a, std::size_t b) {
+        return vertices[2 * a] == vertices[2 * b] && vertices[2 * a + 1] == vertices[2 * b + 1];
+    };
+    for (std::size_t i = 0; i + 2 < count; ++i)
+    {
+        if (same(i, i + 1) || same(i + 1, i + 2) || same(i, i + 2))
+            continue;
+        // A strip's odd triangles turn the other way round.
+        const bool odd = (i & 1u) != 0;
+        indices.push_back(static_cast<unsigned int>(odd ? i + 1 : i));
+        indices.push_back(static_cast<unsigned int>(odd ? i : i + 1));
+        indices.push_back(static_cast<unsigned int>(i + 2));
+    }
+}
+} // namespace
+
 void DrawStrip(const std::vector<float>& vertices, juce::Colour colour)
 {
     if (vertices.empty())
         return;
+    // The calling thread's list: a pass drawing the same strips every frame
+    // allocates nothing once it has its room. A stroke's strip holds 4 to 7
+    // vertices a segment, so room for twice the first one serves the same
+    // curve with any number of bevels.
+    thread_local std::vector<unsigned int> indices;
+    const std::size_t count = vertices.size() / 2;
+    if (indices.capacity() < 3 * count)
+        indices.reserve(6 * count);
+    StripTriangles(vertices.data(), count, indices);
     SetColour(colour);
+    if (indices.empty())
+        return;
+    GLint elementBuffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    if (elementBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (elementBuffer != 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
 }
 
 void SetPixelProjection(float width, float height)

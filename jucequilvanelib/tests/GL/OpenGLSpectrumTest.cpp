@@ -2,8 +2,9 @@
 // stream, drawn with Mesa's software GL on a virtual X server: the filled
 // spectrum's highest column stands at the display point of the sine's
 // frequency, the outline's points and slopes stand where the two cut-off
-// frequencies put them, and a kept picture has the pixels of the direct
-// drawing.
+// frequencies put them, a kept picture has the pixels of the direct
+// drawing, and a curve's stroke drawn without its empty triangles has the
+// pixels of its whole strip.
 
 #include "GLTestSupport.h"
 
@@ -12,8 +13,11 @@
 #include "widgets/analysis/EQSpectrum.h"
 #include "widgets/analysis/Spectrum.h"
 
+#include "graphics/OpenGLGraphicalUtility.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace glspectrumtest
@@ -251,6 +255,84 @@ TEST_F(OpenGLSpectrumTest, AKeptPictureShowsEachSpectrumsPixelsAsDrawingItDirect
         EXPECT_FALSE(widgets[w]->DrawsWithBackgroundColour());
         FrameOver(mWindow, *widgets[w], true);
         EXPECT_EQ(widgets[w]->GetPictureCount(), pictures[w]);
+    }
+}
+
+/** The window's bytes after the strip is drawn over a cleared window, either
+    as the whole strip or through the stroke drawing of the widgets. */
+std::vector<unsigned char> StrokeOver(GLWindow& window, const std::vector<float>& strip, juce::Colour colour,
+                                      bool wholeStrip)
+{
+    std::vector<unsigned char> rgba(200 * 100 * 4);
+    EXPECT_TRUE(window.Run([&] {
+        glClearColor(0.1f, 0.5f, 0.9f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(0, 0, 200, 100);
+        Quilvane::JuceQuilvaneLib::OpenGLGraphicalUtility::SetPixelProjection(200.0f, 100.0f);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (wholeStrip)
+        {
+            Quilvane::JuceQuilvaneLib::OpenGLGraphicalUtility::SetColour(colour);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(2, GL_FLOAT, 0, strip.data());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(strip.size() / 2));
+            glDisableClientState(GL_VERTEX_ARRAY);
+        }
+        else
+            Quilvane::JuceQuilvaneLib::OpenGLGraphicalUtility::DrawStrip(strip, colour);
+        glReadPixels(0, 0, 200, 100, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }));
+    return rgba;
+}
+
+TEST_F(OpenGLSpectrumTest, AStrokeDrawnWithoutItsEmptyTrianglesHasThePixelsOfItsWholeStrip)
+{
+    namespace gl = Quilvane::JuceQuilvaneLib::OpenGLGraphicalUtility;
+    // Curves as a spectrum's: many points to a pixel column, jagged, with
+    // flat runs, spikes whose joints are bevelled, and a closed outline; the
+    // strokes translucent, so that a triangle drawn twice shows too.
+    std::mt19937 random(81);
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
+    const auto curve = [&](std::size_t count, float step, float amplitude) {
+        gl::Points points;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const float x = 3.0f + step * static_cast<float>(i);
+            float y = 50.0f + 30.0f * std::sin(x / 17.0f);
+            if (i % 97 >= 80)
+                y = 20.0f; // a flat run
+            else if (i % 41 == 0)
+                y = 95.0f; // a spike, bevelled on both sides
+            else
+                y += amplitude * jitter(random);
+            points.emplace_back(x, y);
+        }
+        return points;
+    };
+    gl::Points closed = {{20.0f, 20.0f}, {180.0f, 30.0f}, {100.0f, 90.0f}, {60.0f, 25.0f}, {20.0f, 20.0f}};
+    const struct
+    {
+        gl::Points points;
+        float width;
+        juce::uint32 colour;
+    } cases[] = {{curve(1800, 0.105f, 6.0f), 1.0f, 0x9F40E0A0u},
+                 {curve(1800, 0.105f, 0.4f), 2.0f, 0x80FFFFFFu},
+                 {curve(400, 0.48f, 12.0f), 1.5f, 0xC0FF8000u},
+                 {curve(90, 2.1f, 20.0f), 3.0f, 0x60FF00FFu},
+                 {closed, 4.0f, 0xA0FFFF00u}};
+    std::vector<float> strip;
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+    {
+        SCOPED_TRACE(c);
+        gl::PathToVertices(cases[c].points, strip, cases[c].width);
+        ASSERT_GT(strip.size(), 6u);
+        const juce::Colour colour(cases[c].colour);
+        const std::vector<unsigned char> whole = StrokeOver(mWindow, strip, colour, true);
+        const std::vector<unsigned char> drawn = StrokeOver(mWindow, strip, colour, false);
+        EXPECT_EQ(Differences(whole, drawn), "");
+        // The stroke shows: the picture is not the cleared window alone.
+        EXPECT_NE(Differences(whole, StrokeOver(mWindow, {}, colour, true)), "");
     }
 }
 } // namespace glspectrumtest

@@ -896,13 +896,7 @@ void Spectrum::DrawPicture()
         glVertex2f(0.0f, height);
         glEnd();
     };
-    const auto strip = [&](juce::Colour colour) {
-        OpenGLGraphicalUtility::SetColour(colour);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, mCurveStrip.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mCurveStrip.size() / 2));
-        glDisableClientState(GL_VERTEX_ARRAY);
-    };
+    const auto strip = [&](juce::Colour colour) { OpenGLGraphicalUtility::DrawStrip(mCurveStrip, colour); };
     const juce::Rectangle<float> area(0.0f, 0.0f, width, height);
     for (std::size_t k = 0; k < frame.mDbLevels.size() && k < mStreams.size(); ++k)
     {
