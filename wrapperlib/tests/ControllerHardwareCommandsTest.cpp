@@ -4,7 +4,7 @@
 // buttons do through their reserved parameters, which part the hardware
 // targets, selects, shifts and removes, and how the save button counts.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "Midi/RecordingPort.h"
 
 #include "Macros/ParamMappingMgr.h"
@@ -21,6 +21,9 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerMidiState.h"
+#include "VST3/IHostParamsHost.h"
+#include "Processing/IProcessDataController.h"
+#include "VST3/SlotData.h"
 #include "VST3/ReservedStepIndex.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
@@ -40,20 +43,72 @@ using controllertest::WaitFor;
 using Quilvane::JuceQuilvaneLib::PresetData;
 using Quilvane::JuceQuilvaneLib::PresetDataId;
 
-class CommandsController : public BaseController
+/** The product's controller on a loopback factory with one Talvex mk3 connected, with the
+    calls these tests make through its faces and the tests' model controller. */
+class CommandsController
 {
 public:
+    explicit CommandsController(const char* host) : mModel(host, Hooks(*this)) {}
+
     LoopbackPortFactory* mFactory = nullptr;
 
-protected:
-    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    Steinberg::tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) const
     {
-        auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI"});
-        mFactory = factory.get();
-        return factory;
+        return mModel.Edit().setComponentHandler(handler);
     }
+    OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
+    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    ParamMappingMgr* FindParamMappingMgr() const { return mModel.HostParamsHost().FindParamMappingMgr(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
+    std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
+    {
+        return mModel.ProcessData().GetReservedParamId(name);
+    }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    BaseParameter* FindParameter(std::uint32_t id) const { return mModel.Face().FindParameter(id); }
+    controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel.ParamData(id); }
+    std::array<SlotRecord, IHostParamsHost::kSlots>& GetSlotRecords() const
+    {
+        return mModel.HostParamsHost().GetSlotRecords();
+    }
+    std::int32_t setStateFromPresetData(PresetData& data, bool restoreModified) const
+    {
+        return mModel.SetStateFromPresetData(data, restoreModified);
+    }
+    std::int32_t GetControlledTab() const { return mModel.ControlledTab(); }
+    std::uint64_t GetSelectedControllerFlags() const { return mModel.SelectedControllerFlags(); }
+    void OnTabLongPress() const { mModel.TabLongPress(); }
+    bool IsTabLongPressFired() const { return mModel.TabLongPressFired(); }
+    void OnValidateLongPress() const { mModel.ValidateLongPress(); }
+    bool IsValidateLongPressFired() const { return mModel.ValidateLongPressFired(); }
+    void SignalBrowserPanel() const { mModel.SignalBrowserPanel(); }
+    bool IsActiveFilterCategory() const { return mModel.ActiveFilterCategory(); }
+    bool IsActiveFilterPreset() const { return mModel.ActiveFilterPreset(); }
+    std::int32_t ShiftPartMidiChannel(std::int32_t part, std::int32_t delta) const
+    {
+        return mModel.ShiftPartMidiChannel(part, delta);
+    }
+    void ShiftPartRangeBound(std::int32_t delta) const { mModel.ShiftPartRangeBound(delta); }
+
+private:
+    static controllertest::ControllerHooks Hooks(CommandsController& commands)
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mMidiOutputPortFactory = [&commands]() -> std::unique_ptr<IMidiOutputPortFactory> {
+            auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI"});
+            commands.mFactory = factory.get();
+            return factory;
+        };
+        return hooks;
+    }
+
+    // Made after the factory's pointer, which its start-up sets.
+    controllertest::ModelController mModel;
 };
-using CommandsPtr = std::unique_ptr<CommandsController, controllertest::ControllerDeleter>;
+using CommandsPtr = std::unique_ptr<CommandsController>;
 
 /** The toolbar's save action, counted. */
 class SaveCounter : public Quilvane::JuceQuilvaneLib::IBrowserToolbar
@@ -132,7 +187,7 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost<CommandsController>("Commands Host");
+        mController = std::make_unique<CommandsController>("Commands Host");
         ASSERT_TRUE(WaitFor([&] { return mController->GetOutputMidiManager()->HasPort(); }));
         ASSERT_NE(mController->GetOutputHWManager(), nullptr);
         ASSERT_NE(mController->GetPresetManager()->GetBrowserController(), nullptr);

@@ -7,7 +7,7 @@
 // the destinations the mapping description lays out for it.
 
 #include "../../basictools/tests/AllocationCounting.h"
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
 
@@ -22,6 +22,13 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/HardwareServices.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/SlotData.h"
+#include "VST3/ILifecycleHost.h"
+#include "Processing/IProcessDataController.h"
+#include "Preset/PresetManagerHost.h"
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
@@ -55,10 +62,13 @@ using namespace Quilvane::WrapperLib;
 using controllertest::WaitFor;
 using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
 
-/** The product's controller on the loopback factory the test scripts. */
-class PortController : public BaseController
+/** The product's controller on the loopback factory the test scripts, with the calls these
+    tests make through its faces and the tests' model controller. */
+class PortController
 {
 public:
+    explicit PortController(const char* host) : mModel(host, Hooks(*this)) {}
+
     static std::vector<std::string>& Devices()
     {
         static std::vector<std::string> devices;
@@ -71,16 +81,105 @@ public:
     }
     LoopbackPortFactory* mFactory = nullptr;
 
-protected:
-    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    const controllertest::ModelController& Model() const { return mModel; }
+    OutputMidiManager* GetOutputMidiManager() const { return mModel.ProcessData().GetOutputMidiManager(); }
+    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
+    ParamMappingMgr* FindParamMappingMgr() const { return mModel.HostParamsHost().FindParamMappingMgr(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    BaseParameter* FindParameter(std::uint32_t id) const { return mModel.Face().FindParameter(id); }
+    controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel.ParamData(id); }
+    bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) const
     {
-        auto factory = std::make_unique<LoopbackPortFactory>(Devices());
-        factory->mFailing = Failing();
-        mFactory = factory.get();
-        return factory;
+        return mModel.PresetManagerHost().GetSlotPreferenceValue(slot, key, value);
     }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    const std::string& GetControllersXML() const { return mModel.LifecycleHost().GetControllersXML(); }
+    const std::string& GetChosenControllerName() const { return mModel.Lifecycle().Facts().mChosenControllerName; }
+    std::string GetCurrentFallbackMidiConfigName() const
+    {
+        return mModel.MidiAssignments().GetCurrentFallbackMidiConfigName();
+    }
+    bool HasFallbackConfig(const std::string& model) const { return mModel.MidiAssignments().HasFallbackConfig(model); }
+    bool HasConfig(const Quilvane::JuceQuilvaneLib::MidiConfigId& id) const
+    {
+        return mModel.MidiAssignments().HasConfig(id);
+    }
+    bool SaveCurrentConfigAs(const std::string& name) const
+    {
+        return mModel.MidiAssignments().SaveCurrentConfigAs(name);
+    }
+    Quilvane::JuceQuilvaneLib::IMidiConfigAccess* GetMidiConfigAccess() const { return mModel.MidiConfigAccess(); }
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                               float& contributions) const
+    {
+        return mModel.ProcessData().GetMappingDestination(paramId, value, destination, contributions);
+    }
+    void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                             std::vector<std::pair<std::uint32_t, float>>& pairs) const
+    {
+        mModel.ProcessData().CollectMappedValues(slot, paramId, value, pairs);
+    }
+    void SetDelayedCall(std::function<void(int, std::function<void()>)> call) const
+    {
+        mModel.SetDelayedCall(std::move(call));
+    }
+    void SetControllerLockState(std::int32_t state) const { mModel.SetControllerLockState(state); }
+    void ShowPortNotice(const std::string& name) const { mModel.ShowPortNotice(name); }
+    std::size_t GetPendingEditorOperationCount() const { return mModel.PendingEditorOperationCount(); }
+    void ConnectStandaloneHost(IStandaloneHostReceiver* receiver) const
+    {
+        mModel.StandaloneNotifier().Attach(receiver);
+    }
+    void Attach(IStandaloneHostReceiver* receiver) const { mModel.StandaloneNotifier().Attach(receiver); }
+    void OnStandaloneHostMessage(std::int32_t type, const void* data) const
+    {
+        mModel.StandaloneListener().OnStandaloneHostMessage(type, data);
+    }
+    float GetMinSampleRate() const { return mModel.MinSampleRate(); }
+    float GetMaxSampleRate() const { return mModel.MaxSampleRate(); }
+    std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters() const
+    {
+        return mModel.NKSPerformanceParameters();
+    }
+    Steinberg::tresult getNKSMetadata(Steinberg::IBStream* stream) const
+    {
+        return mModel.NKSMetadata().getNKSMetadata(stream);
+    }
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) const { return mModel.Edit().createView(name); }
+    Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    Steinberg::Vst::EditorView* GetPlugView() const { return mModel.Face().GetPlugView(); }
+
+private:
+    static controllertest::ControllerHooks Hooks(PortController& port)
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mMidiOutputPortFactory = [&port]() -> std::unique_ptr<IMidiOutputPortFactory> {
+            auto factory = std::make_unique<LoopbackPortFactory>(Devices());
+            factory->mFailing = Failing();
+            port.mFactory = factory.get();
+            return factory;
+        };
+        return hooks;
+    }
+
+    // Made after the factory's pointer, which its start-up sets.
+    controllertest::ModelController mModel;
+
+public:
+    /** The default configuration the musician chose for each controller model. */
+    std::array<std::string, Quilvane::JuceQuilvaneLib::MidiConfigManager::kControllerModelCount>&
+        mDefaultConfigPerController = mModel.MidiAssignments().mDefaultConfigPerController;
 };
-using PortPtr = std::unique_ptr<PortController, controllertest::ControllerDeleter>;
+using PortPtr = std::unique_ptr<PortController>;
 
 /** What the standalone host hears: each message's kind and bytes. */
 class HostRecorder : public IStandaloneHostReceiver
@@ -135,7 +234,7 @@ protected:
     {
         PortController::Devices() = std::move(devices);
         PortController::Failing() = failing;
-        PortPtr controller = controllertest::InitialisedInHost<PortController>(host);
+        auto controller = std::make_unique<PortController>(host);
         controller->SetDelayedCall([this](int milliseconds, std::function<void()> call) {
             mDelayed.emplace_back(milliseconds, std::move(call));
         });
@@ -152,30 +251,30 @@ protected:
         return Initialised({"Talvex mk3 MIDI"});
     }
 
-    static std::uint32_t Id(const char* name, BaseController& controller)
+    static std::uint32_t Id(const char* name, PortController& controller)
     {
-        return controllertest::ReservedId(controller, name);
+        return controllertest::ReservedId(controller.Model(), name);
     }
 
     /** The "MIDI Controller" value of a controller's name. */
-    static float ChoiceOf(BaseController& controller, const std::string& name)
+    static float ChoiceOf(PortController& controller, const std::string& name)
     {
-        return controllertest::MidiControllerChoice(controller, name);
+        return controllertest::MidiControllerChoice(controller.Model(), name);
     }
 
-    static void Set(BaseController& controller, std::int32_t source, const char* name, float value)
+    static void Set(PortController& controller, std::int32_t source, const char* name, float value)
     {
         const std::uint32_t id = Id(name, controller);
         Quilvane::WrapperLib::CallOnMessageThread(
             [&] { controller.HostParams().SetParamDataNow(source, id, ParamValue(value)); });
     }
 
-    static float Value(BaseController& controller, const char* name)
+    static float Value(PortController& controller, const char* name)
     {
         return controller.GetParamFloat(Id(name, controller));
     }
 
-    static Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser(BaseController& controller)
+    static Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser(PortController& controller)
     {
         return controller.GetPresetManager()->RequireBrowserController();
     }
@@ -210,7 +309,7 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Talvex mk3");
     EXPECT_EQ(Browser(*controller).GetControllerName(), "Talvex mk3");
-    const ParamDataView name = controller->GetParamData(Id("MidiControllerName", *controller));
+    const controllertest::ParamBytes name = controller->GetParamData(Id("MidiControllerName", *controller));
     ASSERT_TRUE(name.mIsData);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.mBytes)), "Talvex mk3");
 

@@ -8,7 +8,7 @@
 // message thread takes in one pass. The product has no engine: the queues are
 // only filled.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
 #include "Params/InstrumentParamDescArray.h"
@@ -25,8 +25,13 @@
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "Params/BaseParameter.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -50,21 +55,78 @@ namespace
 {
 using controllertest::kProduct;
 
-/** Exposes the message-thread part of a change. */
-class RoadController : public BaseController
+/** The controller with the calls these tests make through its faces and the tests' model
+    controller; the connected controller's model when a test names one. */
+class RoadController
 {
 public:
+    explicit RoadController(const char* hostName) : mModel(hostName, Hooks(*this)) {}
+
     /** Takes the view as the one it created for the host. */
-    void AdoptPlugView(Vst::EditorView* view) { mPlugView = view; }
-    /** The connected controller's model, when a test names one. */
-    std::string GetCurrentMidiControllerName() const override
+    void AdoptPlugView(Vst::EditorView* view) const { mModel.AdoptPlugView(view); }
+    Vst::EditController& ViewsController() const { return mModel.ViewsController(); }
+    Vst::EditorView* GetPlugView() const { return mModel.Face().GetPlugView(); }
+    void editorAttached(Vst::EditorView* view) const { mModel.ViewsController().editorAttached(view); }
+    void editorRemoved(Vst::EditorView* view) const { mModel.ViewsController().editorRemoved(view); }
+    void editorDestroyed(Vst::EditorView* view) const { mModel.ViewsController().editorDestroyed(view); }
+    bool IsGUIVisible() const { return mModel.GUIVisible(); }
+    tresult setComponentHandler(Vst::IComponentHandler* handler) const
     {
-        return mControllerModel.empty() ? BaseController::GetCurrentMidiControllerName() : mControllerModel;
+        return mModel.Edit().setComponentHandler(handler);
     }
+    int32 getParameterCount() const { return mModel.Edit().getParameterCount(); }
+    tresult getParameterInfo(int32 index, Vst::ParameterInfo& info) const
+    {
+        return mModel.Edit().getParameterInfo(index, info);
+    }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel.Edit().getParamNormalized(id); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    ControllerMidiControl& MidiControl() const { return mModel.MidiControl(); }
+    MidiAssignments& GetConfig(std::int32_t index) const { return mModel.MidiAssignments().GetConfig(index); }
+    BaseControllerMessageListener* GetMessageListener() const { return mModel.MessageListener(); }
+    OutputHWManager* GetOutputHWManager() const { return mModel.HostParamsHost().GetOutputHWManager(); }
+    PlugInsManager* GetPlugInsManager() const { return mModel.HostParamsHost().GetPlugInsManager(); }
+    ProcessDataManager* GetProcessDataManager() const { return mModel.HostParamsHost().GetProcessDataManager(); }
+    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel.HostParamsHost().GetParamInterface(id); }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel.MidiHost().GetSlotContext(slot); }
+    std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
+    {
+        return Quilvane::WrapperLib::GetParamFloatInContext(id, context);
+    }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel.HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    ParamMappingMgr& GetParamMappingMgr() const { return mModel.Face().GetParamMappingMgr(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    UndoSystem* GetUndoSystem() const { return mModel.Face().GetUndoSystem(); }
+    void SetNoteParameter(std::int32_t note, bool on, bool force) const
+    {
+        mModel.Face().SetNoteParameter(note, on, force);
+    }
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.Face().GetReservedInternalParamId(kind, slot, id);
+    }
+
     std::string mControllerModel;
+
+private:
+    static controllertest::ControllerHooks Hooks(RoadController& road)
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mCurrentMidiControllerName = [&road] { return road.mControllerModel; };
+        return hooks;
+    }
+
+    controllertest::ModelController mModel;
 };
 
-using RoadPtr = std::unique_ptr<RoadController, controllertest::ControllerDeleter>;
+using RoadPtr = std::unique_ptr<RoadController>;
 
 /** A listener that records what it hears and runs an optional reaction. */
 class HostChangesRecorder : public IParamListener
@@ -137,7 +199,7 @@ public:
 protected:
     static RoadPtr Initialised(const char* hostName = "Road Host")
     {
-        return controllertest::InitialisedInHost<RoadController>(hostName);
+        return std::make_unique<RoadController>(hostName);
     }
 
     static std::uint32_t Id(const char* name)
@@ -693,10 +755,10 @@ TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)
     RoadPtr controller = Initialised();
     testsupport::LogLinesCapture capture({"gui"});
     std::uint32_t visible = 0;
-    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCGuiVisible, 0, visible));
+    ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCGuiVisible, 0, visible));
     EXPECT_EQ(Value(*controller, visible), 0.0f);
 
-    auto* view = new Vst::EditorView(controller.get());
+    auto* view = new Vst::EditorView(&controller->ViewsController());
     controller->AdoptPlugView(view);
     // Off the message thread the write travels through the message queue.
     controller->editorAttached(view);
@@ -710,7 +772,7 @@ TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)
     EXPECT_EQ(controller->GetPlugView(), nullptr);
 
     // A view without a current one, and a null view in both states.
-    auto* second = new Vst::EditorView(controller.get());
+    auto* second = new Vst::EditorView(&controller->ViewsController());
     controller->AdoptPlugView(second);
     controller->editorDestroyed(nullptr); // forgotten anyway
     EXPECT_EQ(controller->GetPlugView(), nullptr);

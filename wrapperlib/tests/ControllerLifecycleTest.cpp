@@ -3,7 +3,7 @@
 // lists, repeated initialisation, termination, work posted from other threads,
 // and no thread or file handle left behind over many cycles.
 
-#include "ControllerTestSupport.h"
+#include "ControllerModelSupport.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "ParamTestSupport.h"
 
@@ -14,7 +14,6 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
-#include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
@@ -31,6 +30,11 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/IMidiControlHost.h"
+#include "Params/BaseParameter.h"
+#include "Params/IParamListener.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstunits.h"
 
 #include <juce_events/juce_events.h>
 
@@ -57,7 +61,87 @@ using controllertest::CountEntries;
 using controllertest::FakeHost;
 using controllertest::WaitFor;
 
-std::string Title(BaseController& controller, int32 index)
+/** The base controller with the calls these tests make through its faces and the tests'
+    model controller; not initialised until a test initialises it. */
+class LifeController
+{
+public:
+    LifeController() = default;
+    explicit LifeController(controllertest::ControllerHooks hooks) : mModel(std::move(hooks)) {}
+
+    tresult initialize(FUnknown* context) const { return mModel.Edit().initialize(context); }
+    tresult terminate() const { return mModel.Edit().terminate(); }
+    tresult setupProcessing(Vst::ProcessSetup& setup) const { return mModel.Processor().setupProcessing(setup); }
+    int32 getParameterCount() const { return mModel.Edit().getParameterCount(); }
+    tresult getParameterInfo(int32 index, Vst::ParameterInfo& info) const
+    {
+        return mModel.Edit().getParameterInfo(index, info);
+    }
+    Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel.Edit().getParamNormalized(id); }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel.Edit().setParamNormalized(id, value);
+    }
+    int32 getProgramListCount() const { return mModel.Units().getProgramListCount(); }
+    tresult getProgramListInfo(int32 index, Vst::ProgramListInfo& info) const
+    {
+        return mModel.Units().getProgramListInfo(index, info);
+    }
+    tresult getProgramName(Vst::ProgramListID list, int32 index, Vst::String128 name) const
+    {
+        return mModel.Units().getProgramName(list, index, name);
+    }
+    int32 getUnitCount() const { return mModel.Units().getUnitCount(); }
+    tresult getUnitInfo(int32 index, Vst::UnitInfo& info) const { return mModel.Units().getUnitInfo(index, info); }
+
+    ControllerLifecycle& Lifecycle() const { return mModel.Lifecycle(); }
+    ControllerHostParams& HostParams() const { return mModel.Face().HostParams(); }
+    PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    const std::string& GetParamXML() const { return mModel.LifecycleHost().GetParamXML(); }
+    const std::string& GetGUIXML() const { return mModel.LifecycleHost().GetGUIXML(); }
+    const std::string& GetParamActionsXML() const { return mModel.ParamActionsXML(); }
+    const std::string& GetAccessibilityStatePath() const { return mModel.LifecycleHost().GetAccessibilityStatePath(); }
+    bool IsSampleRateSupported() const { return mModel.IsSampleRateSupported(); }
+    float GetMinSampleRate() const { return mModel.MinSampleRate(); }
+    float GetMaxSampleRate() const { return mModel.MaxSampleRate(); }
+    std::int32_t GetFirstCtorId() const { return mModel.FirstCtorId(); }
+    std::int32_t GetRestartRequestCount() const { return mModel.RestartRequestCount(); }
+    const std::string& GetHostName() const { return mModel.Face().GetHostName(); }
+    std::int32_t GetHostCode() const { return mModel.Face().GetHostCode(); }
+    std::int32_t GetHostKind() const { return Lifecycle().Facts().mHostKind; }
+    std::int32_t GetProductIndex() const { return mModel.Face().GetProductIndex(); }
+    const std::string& GetContentVersion() const { return Lifecycle().Facts().mContentVersion; }
+    std::uint32_t GetPanicParamId() const { return Lifecycle().Facts().mPanicParamId; }
+    const std::string& GetTemporaryFolder() const { return Lifecycle().Facts().mTemporaryFolder; }
+    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.MidiHost().GetReservedVstParamId(kind, slot, id);
+    }
+    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel.MidiHost().GetInternalParamId(kind, slot, id);
+    }
+    bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
+    {
+        return mModel.Face().SetParamData(changeKind, id, std::move(value));
+    }
+    bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value) const
+    {
+        return mModel.SetParamValueIfChanged(changeKind, id, std::move(value));
+    }
+    BaseParameter* GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener) const
+    {
+        return mModel.ParamInterfaceForSlot(id, listener);
+    }
+    float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
+    /** The controller as the listener of its own reserved parameters. */
+    IParamListener* SelfListener() const { return mModel.SelfListener(); }
+
+private:
+    controllertest::ModelController mModel;
+};
+
+std::string Title(LifeController& controller, int32 index)
 {
     Vst::ParameterInfo info{};
     if (controller.getParameterInfo(index, info) != kResultTrue)
@@ -96,15 +180,11 @@ public:
 };
 std::string ControllerLifecycleTest::sResources;
 
-struct ReleasingDeleter
-{
-    void operator()(BaseController* controller) const { controller->release(); }
-};
-using ReleasedControllerPtr = std::unique_ptr<BaseController, ReleasingDeleter>;
+using ReleasedControllerPtr = std::unique_ptr<LifeController>;
 
 ReleasedControllerPtr MakeController()
 {
-    return ReleasedControllerPtr(new BaseController());
+    return std::make_unique<LifeController>();
 }
 } // namespace
 
@@ -130,12 +210,27 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
 
 /** A controller whose host automates "Last Param" late in initialize (when the preset manager
     tells of the current preset), then lets the message thread run what was queued before. */
-class AutomatedWhileSettingUp : public BaseController
+class AutomatedWhileSettingUp : public LifeController
 {
 public:
-    void OnCurrentPresetChanged() override
+    AutomatedWhileSettingUp() : LifeController(Hooks(*this)) {}
+
+    std::uint32_t mId = 0;
+    float mSeenWhileSettingUp = -1.0f;
+    bool mBrowserTicksHeld = false;
+
+private:
+    static controllertest::ControllerHooks Hooks(AutomatedWhileSettingUp& automated)
     {
-        BaseController::OnCurrentPresetChanged();
+        controllertest::ControllerHooks hooks;
+        hooks.mOnCurrentPresetChanged = [&automated](controllertest::ModelController&) {
+            automated.OnCurrentPresetChanged();
+        };
+        return hooks;
+    }
+
+    void OnCurrentPresetChanged()
+    {
         if (!Lifecycle().IsSettingUp() || mSeenWhileSettingUp >= 0.0f)
             return;
         const auto [index, found] =
@@ -147,16 +242,12 @@ public:
         const Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = GetPresetManager()->GetBrowserController();
         mBrowserTicksHeld = browser != nullptr && browser->mTicksHeld.load();
     }
-    std::uint32_t mId = 0;
-    float mSeenWhileSettingUp = -1.0f;
-    bool mBrowserTicksHeld = false;
 };
 
 TEST_F(ControllerLifecycleTest, AChangeOnTheHostsThreadDuringInitializeWaitsForItsEnd)
 {
     FakeHost host("Set-up Host");
-    std::unique_ptr<AutomatedWhileSettingUp, controllertest::ControllerDeleter> controller(
-        new AutomatedWhileSettingUp());
+    auto controller = std::make_unique<AutomatedWhileSettingUp>();
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     // The message thread ran what was queued before, but not the change: initialize still ran.
     EXPECT_EQ(controller->mSeenWhileSettingUp, 0.25f);
@@ -236,7 +327,7 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     ASSERT_TRUE(controller->GetReservedVstParamId(3, 0, id)); // VST_ProgramChange_0
     ASSERT_TRUE(controller->GetInternalParamId(4, 0, id));    // PresetLoading
     EXPECT_TRUE(IsInternalParamId(id));
-    EXPECT_TRUE(controller->HostParams().GetListenerRegistry().IsRegistered(id, controller.get()));
+    EXPECT_TRUE(controller->HostParams().GetListenerRegistry().IsRegistered(id, controller->SelfListener()));
     EXPECT_EQ(controller->GetPanicParamId(), 3u);
     EXPECT_FALSE(controller->GetInternalParamId(69, 0, id));
     EXPECT_FALSE(controller->GetInternalParamId(4, 3, id));
@@ -430,11 +521,11 @@ TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThrea
     bool dataResult = true;
     bool equalResult = false;
     bool changedResult = false;
-    std::tuple<BaseController*, bool*, bool*, bool*> state(controller.get(), &dataResult, &equalResult, &changedResult);
+    std::tuple<LifeController*, bool*, bool*, bool*> state(controller.get(), &dataResult, &equalResult, &changedResult);
     juce::MessageManager::getInstance()->callFunctionOnMessageThread(
         [](void* context) -> void* {
-            auto* shared = static_cast<std::tuple<BaseController*, bool*, bool*, bool*>*>(context);
-            BaseController* c = std::get<0>(*shared);
+            auto* shared = static_cast<std::tuple<LifeController*, bool*, bool*, bool*>*>(context);
+            LifeController* c = std::get<0>(*shared);
             *std::get<1>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue("abcd", 4));
             *std::get<2>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.75f));
             *std::get<3>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.5f));

@@ -39,6 +39,7 @@ struct Parameter;
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class BaseControllerMessageListener;
 class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerPerformanceManager;
@@ -55,6 +56,10 @@ class IMappingParams;
 class IMidiControlHost;
 class IMidiOutputPortFactory;
 class IParamAction;
+class IParamListener;
+class BaseParameter;
+class ParamValue;
+class IPresetManagerHost;
 class IProcessDataController;
 class ParameterDescriptors;
 class SampleExportHelper;
@@ -69,6 +74,7 @@ struct UnsupportedRateNotice;
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMidiAssignmentManager;
+class IMidiConfigAccess;
 class IStandaloneHostListener;
 class StandaloneHostNotifier;
 } // namespace Quilvane::JuceQuilvaneLib
@@ -82,10 +88,13 @@ class UIBuilder;
 
 namespace Steinberg::Vst
 {
+class EditController;
+class EditorView;
 class IAudioProcessor;
 class IComponent;
 class IEditController;
 class IMidiMapping;
+class IUnitInfo;
 } // namespace Steinberg::Vst
 
 namespace controllertest
@@ -111,6 +120,19 @@ struct ControllerHooks
         const rapidxml::xml_node<char>& node, const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
         const Quilvane::WrapperLib::ParamNameToId& nameToId)>
         mCreateProductAction;
+    /** The connected controller's model in place of the chosen one; an empty answer
+        leaves the chosen one. */
+    std::function<std::string()> mCurrentMidiControllerName;
+    /** After the controller heard the preset manager tell of the current preset. */
+    std::function<void(ModelController&)> mOnCurrentPresetChanged;
+};
+
+/** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
+struct ParamBytes
+{
+    const std::uint8_t* mBytes = nullptr;
+    std::uint32_t mSize = 0;
+    bool mIsData = false;
 };
 
 class ModelController
@@ -277,6 +299,57 @@ public:
     void SetEngineCacheSettings(std::optional<Quilvane::WrapperLib::EngineCacheSettings> settings) const;
     /** The collaborator that owns the slots' engines. */
     Quilvane::WrapperLib::ControllerSlotEngines& SlotEngines() const;
+    /** The controller as the editor's host views are made over it and tell it of their
+        attachment and end. */
+    Steinberg::Vst::EditController& ViewsController() const;
+    /** Takes the view as the one the controller created for the host (a controller made
+        with hooks). */
+    void AdoptPlugView(Steinberg::Vst::EditorView* view) const;
+    /** Whether the editor of slot 0 is shown. */
+    bool GUIVisible() const;
+    /** The listener that takes the work other threads post to the message thread. */
+    Quilvane::WrapperLib::BaseControllerMessageListener* MessageListener() const;
+    /** The controller as its preset manager asks it (the slots' preferences among them). */
+    Quilvane::WrapperLib::IPresetManagerHost& PresetManagerHost() const;
+    /** The MIDI page's access to the configurations. */
+    Quilvane::JuceQuilvaneLib::IMidiConfigAccess* MidiConfigAccess() const;
+    /** Runs the controller's delayed calls through the test's hand in place of a timer. */
+    void SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const;
+    /** Hands the hardware controller's lock state to the switch and the browser (message thread). */
+    void SetControllerLockState(std::int32_t state) const;
+    /** Queues the notice of a controller's port that could not be opened for the editor. */
+    void ShowPortNotice(const std::string& name) const;
+    /** The highest sample rate the stream buffers are sized for. */
+    float MaxSampleRate() const;
+    /** A parameter's bytes: a float's own four bytes, or its data. */
+    ParamBytes ParamData(std::uint32_t id) const;
+    /** The controller's units and program lists as the host reads them. */
+    Steinberg::Vst::IUnitInfo& Units() const;
+    /** The controller as the listener of the parameters it registers for itself. */
+    Quilvane::WrapperLib::IParamListener* SelfListener() const;
+    /** The number of controllers made before this one in the process, counting from 0. */
+    std::int32_t FirstCtorId() const;
+    /** How often the controller asked the host to restart it for its sample rate. */
+    std::int32_t RestartRequestCount() const;
+    /** Sets a value only when it differs (message thread); false for a refused kind. */
+    bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id,
+                                Quilvane::WrapperLib::ParamValue value) const;
+    /** The parameter of an id in its slot, registering the listener when given. */
+    Quilvane::WrapperLib::BaseParameter* ParamInterfaceForSlot(std::uint32_t id,
+                                                               Quilvane::WrapperLib::IParamListener* listener) const;
+    /** The hardware's commands: the tab it controls, its long presses, the part shifts and the
+        browser's filters it moves (message thread). */
+    std::int32_t ControlledTab() const;
+    std::uint64_t SelectedControllerFlags() const;
+    bool TabLongPressFired() const;
+    void TabLongPress() const;
+    bool ValidateLongPressFired() const;
+    void ValidateLongPress() const;
+    std::int32_t ShiftPartMidiChannel(std::int32_t part, std::int32_t delta) const;
+    void ShiftPartRangeBound(std::int32_t delta) const;
+    void SignalBrowserPanel() const;
+    bool ActiveFilterCategory() const;
+    bool ActiveFilterPreset() const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -52,6 +52,21 @@ public:
                    : BaseController::CreateProductAction(controller, slotData, node, shared, nameToId);
     }
 
+    std::string GetCurrentMidiControllerName() const override
+    {
+        std::string name = mHooks.mCurrentMidiControllerName ? mHooks.mCurrentMidiControllerName() : std::string();
+        return name.empty() ? BaseController::GetCurrentMidiControllerName() : name;
+    }
+
+    void AdoptPlugView(Steinberg::Vst::EditorView* view) { mPlugView = view; }
+
+    void OnCurrentPresetChanged() override
+    {
+        BaseController::OnCurrentPresetChanged();
+        if (mHooks.mOnCurrentPresetChanged)
+            mHooks.mOnCurrentPresetChanged(mModel);
+    }
+
 protected:
     std::unique_ptr<Quilvane::WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
     {
@@ -494,5 +509,149 @@ std::uint32_t ReservedId(const ModelController& model, const char* name)
 float MidiControllerChoice(const ModelController& model, const std::string& name)
 {
     return MidiControllerChoice(*model.Owner(), name);
+}
+Steinberg::Vst::EditController& ModelController::ViewsController() const
+{
+    return *mController;
+}
+
+void ModelController::AdoptPlugView(Steinberg::Vst::EditorView* view) const
+{
+    auto* hooked = dynamic_cast<HookedController*>(mController);
+    ASSERT_NE(hooked, nullptr) << "a controller made without hooks keeps its own view";
+    hooked->AdoptPlugView(view);
+}
+
+bool ModelController::GUIVisible() const
+{
+    return mController->IsGUIVisible();
+}
+
+Quilvane::WrapperLib::BaseControllerMessageListener* ModelController::MessageListener() const
+{
+    return mController->GetMessageListener();
+}
+
+Quilvane::WrapperLib::IPresetManagerHost& ModelController::PresetManagerHost() const
+{
+    return *mController;
+}
+
+Quilvane::JuceQuilvaneLib::IMidiConfigAccess* ModelController::MidiConfigAccess() const
+{
+    return mController->GetMidiConfigAccess();
+}
+
+void ModelController::SetDelayedCall(std::function<void(int milliseconds, std::function<void()> call)> call) const
+{
+    mController->SetDelayedCall(std::move(call));
+}
+
+void ModelController::SetControllerLockState(std::int32_t state) const
+{
+    mController->SetControllerLockState(state);
+}
+
+void ModelController::ShowPortNotice(const std::string& name) const
+{
+    mController->ShowPortNotice(name);
+}
+
+float ModelController::MaxSampleRate() const
+{
+    return mController->GetMaxSampleRate();
+}
+
+ParamBytes ModelController::ParamData(std::uint32_t id) const
+{
+    const Quilvane::WrapperLib::ParamDataView view = mController->GetParamData(id);
+    return ParamBytes{view.mBytes, view.mSize, view.mIsData};
+}
+
+Steinberg::Vst::IUnitInfo& ModelController::Units() const
+{
+    return *mController;
+}
+
+Quilvane::WrapperLib::IParamListener* ModelController::SelfListener() const
+{
+    return mController;
+}
+
+std::int32_t ModelController::FirstCtorId() const
+{
+    return mController->GetFirstCtorId();
+}
+
+std::int32_t ModelController::RestartRequestCount() const
+{
+    return mController->GetRestartRequestCount();
+}
+
+bool ModelController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id,
+                                             Quilvane::WrapperLib::ParamValue value) const
+{
+    return mController->SetParamValueIfChanged(changeKind, id, std::move(value));
+}
+
+Quilvane::WrapperLib::BaseParameter*
+ModelController::ParamInterfaceForSlot(std::uint32_t id, Quilvane::WrapperLib::IParamListener* listener) const
+{
+    return mController->GetParamInterfaceForSlot(id, listener);
+}
+
+std::int32_t ModelController::ControlledTab() const
+{
+    return mController->GetControlledTab();
+}
+
+std::uint64_t ModelController::SelectedControllerFlags() const
+{
+    return mController->GetSelectedControllerFlags();
+}
+
+bool ModelController::TabLongPressFired() const
+{
+    return mController->IsTabLongPressFired();
+}
+
+void ModelController::TabLongPress() const
+{
+    mController->OnTabLongPress();
+}
+
+bool ModelController::ValidateLongPressFired() const
+{
+    return mController->IsValidateLongPressFired();
+}
+
+void ModelController::ValidateLongPress() const
+{
+    mController->OnValidateLongPress();
+}
+
+std::int32_t ModelController::ShiftPartMidiChannel(std::int32_t part, std::int32_t delta) const
+{
+    return mController->ShiftPartMidiChannel(part, delta);
+}
+
+void ModelController::ShiftPartRangeBound(std::int32_t delta) const
+{
+    mController->ShiftPartRangeBound(delta);
+}
+
+void ModelController::SignalBrowserPanel() const
+{
+    mController->SignalBrowserPanel();
+}
+
+bool ModelController::ActiveFilterCategory() const
+{
+    return mController->IsActiveFilterCategory();
+}
+
+bool ModelController::ActiveFilterPreset() const
+{
+    return mController->IsActiveFilterPreset();
 }
 } // namespace controllertest
