@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -34,6 +35,9 @@ constexpr std::uint32_t kQueuesCutoff = 0;
 constexpr std::uint32_t kData = 1;
 constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not transmitted
 constexpr std::uint32_t kFirstHelper = 200;
+// An instrument with more parameters than the first, its cutoff at the same index.
+constexpr std::uint32_t kQueuesWideInstrument = 102;
+constexpr std::uint32_t kWideCount = 900;
 
 void EnsureQueuesDescriptors()
 {
@@ -66,6 +70,18 @@ void EnsureQueuesDescriptors()
     set.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
     set.SetDescriptorPlugInsBinding(kData, std::nullopt, 1);
     set.mFirstMIDIHelper = kFirstHelper;
+
+    registry.EnsureDescriptorSet(kQueuesWideInstrument);
+    ParameterDescriptors& wide = registry.GetSlotDescriptors(kQueuesWideInstrument);
+    wide.AddDescriptor(ParameterDescriptors::TargetList::kVst, cutoff, kQueuesCutoff);
+    for (std::uint32_t index = 1; index < kWideCount; ++index)
+    {
+        ParameterDescriptor display;
+        display.mName = "Wide" + std::to_string(index);
+        display.mTarget = ParameterDescriptor::kTargetNotTransmitted;
+        wide.AddDescriptor(ParameterDescriptors::TargetList::kVst, display, index);
+    }
+    wide.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
 }
 
 class QueuesController : public IProcessDataController, public IMidiAssignmentQueries
@@ -73,7 +89,7 @@ class QueuesController : public IProcessDataController, public IMidiAssignmentQu
 public:
     IMidiAssignmentQueries& MidiAssignmentQueries() override { return *this; }
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
-    float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
+    float GetParamNormalized(std::uint32_t) const override { return mNormalized; }
     bool IsProcessing() const override { return mProcessing; }
     bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value) override
     {
@@ -109,8 +125,10 @@ public:
         std::uint32_t mParamId;
         ParamValue mValue;
     };
-    std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kQueuesInstrument), 0,
-                                    static_cast<std::int32_t>(kQueuesInstrument), 0};
+    // Read by the processing side, which a test may run on a thread of its own.
+    std::atomic<std::int32_t> mInstruments[4] = {static_cast<std::int32_t>(kQueuesInstrument), 0,
+                                                 static_cast<std::int32_t>(kQueuesInstrument), 0};
+    float mNormalized = 0.0f;
     bool mProcessing = false;
     bool mAssignMode = false;
     MidiAssignment mAssignment;
@@ -563,6 +581,55 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
     }
     mRecord.offline = 0;
     mController.mTakeover = nullptr;
+}
+
+// A block of slot 0 reads slot 2's value of a controller's target (a relative assignment)
+// while the message thread gives slot 2, again and again, an instrument with more
+// parameters and back. Afterwards each instrument sees its own entries only.
+TEST_F(QueuesTest, ABlockReadsAnotherSlotsValueWhileThatSlotTakesAnInstrumentOfAnotherSize)
+{
+    const std::uint32_t target = MakeVstParamId(2, kQueuesCutoff);
+    const std::uint32_t last = MakeVstParamId(2, kWideCount - 1);
+    mController.mAssignment = MidiAssignment{static_cast<std::int32_t>(target), true, 0.0f, 1.0f, true, 0};
+    mController.mNormalized = 0.25f;
+    const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> blocks{0};
+    std::thread audio([&] {
+        ProcessDataWithBuffers record;
+        QueuedChanges changes;
+        changes.mQueues.emplace_back(helper, std::vector<std::pair<Steinberg::int32, double>>{{0, 64.0 / 127.0}});
+        while (!done.load())
+        {
+            record.parametersIn.count = 0;
+            mManager.SetUpParams(&changes, record, 0, Handler(0));
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() == 0)
+        std::this_thread::yield();
+    for (int change = 0; change < 40000; ++change)
+    {
+        mController.mInstruments[2] =
+            static_cast<std::int32_t>(change % 2 == 0 ? kQueuesWideInstrument : kQueuesInstrument);
+        mManager.InitSlotValues(2);
+    }
+    done.store(true);
+    audio.join();
+
+    mController.mInstruments[2] = static_cast<std::int32_t>(kQueuesWideInstrument);
+    mManager.InitSlotValues(2);
+    EXPECT_FLOAT_EQ(0.25f, mManager.GetSlotValue(target));
+    EXPECT_FLOAT_EQ(0.25f, mManager.GetSlotValue(last));
+    mController.mInstruments[2] = static_cast<std::int32_t>(kQueuesInstrument);
+    mController.mNormalized = 0.5f;
+    mManager.InitSlotValues(2);
+    EXPECT_FLOAT_EQ(0.5f, mManager.GetSlotValue(target));
+    mManager.StoreSlotValue(last, 0.75f);
+    EXPECT_FLOAT_EQ(0.0f, mManager.GetSlotValue(last)) << "beyond the smaller instrument's parameters";
+    mController.mInstruments[2] = static_cast<std::int32_t>(kQueuesWideInstrument);
+    mManager.InitSlotValues(2);
+    EXPECT_FLOAT_EQ(0.5f, mManager.GetSlotValue(last));
 }
 
 TEST_F(QueuesTest, TheTimerDrainsOnTheMessageThread)

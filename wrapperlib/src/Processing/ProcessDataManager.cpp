@@ -189,29 +189,39 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
     {
         const std::size_t hostCount = mDescriptors->GetVstParamCount(instrument);
         const std::size_t internalCount = mDescriptors->GetInternalParamCount(instrument);
-        // A table keeps its entries while the instrument keeps its parameter counts.
-        const auto fit = [](SlotValueTable& table, std::size_t count) {
-            if (table.size() != count)
-                SlotValueTable(count).swap(table);
-        };
-        fit(mHostValues[slot], hostCount);
-        fit(mInternalValues[slot], internalCount);
+        FitSlotValues(mHostValues[slot], hostCount);
+        FitSlotValues(mInternalValues[slot], internalCount);
+        SlotValueTable& host = *mHostValues[slot].mTable.load(std::memory_order_relaxed);
+        SlotValueTable& internal = *mInternalValues[slot].mTable.load(std::memory_order_relaxed);
         for (std::uint32_t index = 0; index < hostCount; ++index)
-            mHostValues[slot][index].store(mController->GetParamNormalized(MakeVstParamId(slot, index)),
-                                           std::memory_order_relaxed);
+            host.mEntries[index].store(mController->GetParamNormalized(MakeVstParamId(slot, index)),
+                                       std::memory_order_relaxed);
         for (std::uint32_t index = 0; index < internalCount; ++index)
-            mInternalValues[slot][index].store(
+            internal.mEntries[index].store(
                 mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f),
                 std::memory_order_relaxed);
     }
     const auto soundsOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllSoundsOff");
-    mAllSoundsOffId = soundsOff.first;
-    mAllSoundsOffFound = soundsOff.second;
+    mAllSoundsOffId.store(soundsOff.first, std::memory_order_relaxed);
+    mAllSoundsOffFound.store(soundsOff.second, std::memory_order_relaxed);
     const auto notesOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllNotesOff");
-    mAllNotesOffId = notesOff.first;
-    mAllNotesOffFound = notesOff.second;
+    mAllNotesOffId.store(notesOff.first, std::memory_order_relaxed);
+    mAllNotesOffFound.store(notesOff.second, std::memory_order_relaxed);
     const std::optional<std::uint32_t> noteBase = mController->GetSlotNoteParamBase(slot);
     SetSlotNoteParamBase(slot, noteBase.value_or(0), noteBase.has_value());
+}
+
+void ProcessDataManager::FitSlotValues(SlotValues& values, std::size_t count)
+{
+    const SlotValueTable* table = values.mTable.load(std::memory_order_relaxed);
+    if (table == nullptr || table->mSize < count)
+    {
+        // The new table is filled before it is published; the old one stays for a reader
+        // that still holds it.
+        mValueTables.push_back(std::make_unique<SlotValueTable>(count));
+        values.mTable.store(mValueTables.back().get(), std::memory_order_release);
+    }
+    values.mCount.store(count, std::memory_order_release);
 }
 
 bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t paramId, const void* value,

@@ -287,16 +287,35 @@ private:
     InstrumentParamDescArray* mDescriptors = nullptr;
 
     std::unique_ptr<DrainTimer> mTimer;
-    /** Per slot 0 to 2: current values of the host-visible and internal parameters. Each entry
-        is read and written by the processing threads and the message thread alike (relaxed: an
-        entry is one value, ordered with nothing else). */
-    using SlotValueTable = std::vector<std::atomic<float>>;
-    std::array<SlotValueTable, 3> mHostValues;
-    std::array<SlotValueTable, 3> mInternalValues;
-    std::uint32_t mAllSoundsOffId = 0;
-    bool mAllSoundsOffFound = false;
-    std::uint32_t mAllNotesOffId = 0;
-    bool mAllNotesOffFound = false;
+    /** Entries of one slot's host-visible or internal parameters. Each entry is read and
+        written by the processing threads and the message thread alike (relaxed: an entry is
+        one value, ordered with nothing else). */
+    struct SlotValueTable
+    {
+        explicit SlotValueTable(std::size_t size) : mSize(size), mEntries(new std::atomic<float>[size]()) {}
+        const std::size_t mSize;
+        const std::unique_ptr<std::atomic<float>[]> mEntries;
+    };
+    /** A slot's table and how many of its entries the slot's instrument has. A processing
+        thread may read a slot's table while the message thread gives the slot another
+        instrument, so a table is never freed while the manager lives: a slot whose instrument
+        has more parameters than its table holds gets a larger one, published here; a smaller
+        count uses the front of the table it has. */
+    struct SlotValues
+    {
+        std::atomic<SlotValueTable*> mTable{nullptr};
+        std::atomic<std::size_t> mCount{0};
+    };
+    std::array<SlotValues, 3> mHostValues;
+    std::array<SlotValues, 3> mInternalValues;
+    /** Every table a slot was given (message thread). */
+    std::vector<std::unique_ptr<SlotValueTable>> mValueTables;
+    /** Sizes a slot's values for `count` entries (message thread). */
+    void FitSlotValues(SlotValues& values, std::size_t count);
+    std::atomic<std::uint32_t> mAllSoundsOffId{0};
+    std::atomic<bool> mAllSoundsOffFound{false};
+    std::atomic<std::uint32_t> mAllNotesOffId{0};
+    std::atomic<bool> mAllNotesOffFound{false};
     /** Room for the pairs of the parameter input step, prepared once. */
     std::vector<std::pair<std::uint32_t, float>> mMappedPairs;
     std::vector<std::pair<std::uint32_t, float>> mMappedPairsSecond;

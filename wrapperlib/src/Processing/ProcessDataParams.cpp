@@ -54,9 +54,12 @@ std::atomic<float>* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
     const std::uint32_t slot = SlotOfParamId(paramId);
     if (slot >= mHostValues.size())
         return nullptr;
-    SlotValueTable& table = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    const SlotValues& values = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
     const std::uint32_t index = IndexOfParamId(paramId);
-    return index < table.size() ? &table[index] : nullptr;
+    return table != nullptr && index < values.mCount.load(std::memory_order_acquire) && index < table->mSize
+               ? &table->mEntries[index]
+               : nullptr;
 }
 
 float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
@@ -113,7 +116,10 @@ bool ProcessDataManager::IsPanicMessage(std::uint32_t slot, std::uint32_t paramI
 {
     const std::uint32_t slotFree = SlotFreeParamId(paramId);
     return slot == 0 && SlotOfParamId(paramId) == 0 &&
-           ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId));
+           ((mAllNotesOffFound.load(std::memory_order_relaxed) &&
+             slotFree == mAllNotesOffId.load(std::memory_order_relaxed)) ||
+            (mAllSoundsOffFound.load(std::memory_order_relaxed) &&
+             slotFree == mAllSoundsOffId.load(std::memory_order_relaxed)));
 }
 
 void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generation)
