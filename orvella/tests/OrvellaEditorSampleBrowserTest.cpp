@@ -200,23 +200,24 @@ TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRen
     const std::string shown = " --state-in " + ShellQuote(typed) +
                               Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
                               " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2");
-    const Run r =
-        Editor("orvella-sample-browser-slot", shown + ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
-                                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") +
-                                                  " --wait 0.3" + FirstSampleRow("Synth 1 Sample Browser") +
-                                                  " --wait 2" + CaptureHere("orvella-sample-browser-slot", "chosen") +
-                                                  " --state-out-raw " + ShellQuote(stateFile));
+    const InstalledGui::Element* viewer = Gui().ByTitle("Synth 1 Sample Browser Slot 1 Editor Waveform");
+    ASSERT_NE(viewer, nullptr);
+    const Rect& v = viewer->rect;
+    // The sample loads in the background and the curve follows it: the run
+    // waits for the waveform's box to change after the row's click (a loaded
+    // machine took seconds), then takes its picture.
+    const Run r = Editor("orvella-sample-browser-slot",
+                         shown + ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
+                             ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
+                             FirstSampleRow("Synth 1 Sample Browser") + " --change-within 60 --wait-change " +
+                             std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.w) + "," +
+                             std::to_string(v.h) + " --wait 2 --state-out-raw " + ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     // The overlay shows the chosen sample's waveform (drawn with OpenGL under
     // the markers' shade), not the overlay's back panel: between the trim
-    // markers at its ends, columns with the curve's colour. The sample loads in
-    // the background and the curve follows it: a loaded machine took longer
-    // than half a second to show it.
-    const Png overlay = Captured("orvella-sample-browser-slot", "chosen");
-    const InstalledGui::Element* viewer = Gui().ByTitle("Synth 1 Sample Browser Slot 1 Editor Waveform");
-    ASSERT_NE(viewer, nullptr);
+    // markers at its ends, columns with the curve's colour.
+    const Png& overlay = r.png;
     ASSERT_EQ(overlay.width, kEditorWidth);
-    const Rect& v = viewer->rect;
     int curveColumns = 0;
     for (int x = v.x + v.w / 10; x < v.x + v.w - v.w / 10; ++x)
         for (int y = v.y; y < v.y + v.h; ++y)
