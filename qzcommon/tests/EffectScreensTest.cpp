@@ -1473,6 +1473,31 @@ std::string Differences(const std::vector<unsigned char>& a, const std::vector<u
     return count == 0 ? "" : std::to_string(count) + " bytes:" + first;
 }
 
+/** A view changed since its last frame, drawn directly, from its kept
+    picture and once more clean: the picture is drawn again once, never in
+    the clean frame, and both kept frames show the direct frame's pixels —
+    exactly at the window's origin; away from it Mesa's interpolation may
+    round a shade one step apart on a few pixels. The direct frame. */
+template <class View>
+std::vector<unsigned char> ExpectKeptFramesShowTheDirectOne(gltest::GLWindow& window, View& view,
+                                                             juce::Rectangle<int> viewport, bool atOrigin,
+                                                             juce::Colour background, unsigned& pictures)
+{
+    const std::vector<unsigned char> direct = FrameOver(window, view, viewport, background, false);
+    const std::vector<unsigned char> kept = FrameOver(window, view, viewport, background, true);
+    EXPECT_EQ(view.GetPictureCount(), pictures + 1) << "the picture was not drawn again";
+    pictures = view.GetPictureCount();
+    const std::vector<unsigned char> clean = FrameOver(window, view, viewport, background, true);
+    EXPECT_EQ(view.GetPictureCount(), pictures) << "a clean frame drew the picture again";
+    const int tolerance = atOrigin ? 0 : 1;
+    std::size_t differing = 0;
+    EXPECT_EQ(Differences(direct, kept, tolerance, differing), "");
+    EXPECT_LE(differing, direct.size() / 1000);
+    EXPECT_EQ(Differences(direct, clean, tolerance, differing), "");
+    EXPECT_LE(differing, direct.size() / 1000);
+    return direct;
+}
+
 TEST_F(ScreenPixelsTest, AKeptPictureShowsEveryScreensPixelsAsDrawingItDirectly)
 {
     const struct
@@ -1523,21 +1548,8 @@ TEST_F(ScreenPixelsTest, AKeptPictureShowsEveryScreensPixelsAsDrawingItDirectly)
                         names[i],
                         std::fmod(0.37f * static_cast<float>(step) + 0.23f * static_cast<float>(i) + 0.11f, 1.0f));
             const juce::Rectangle<int> viewport = step >= 4 ? inset : whole;
-            const std::vector<unsigned char> direct = FrameOver(mWindow, screen, viewport, background, false);
-            const std::vector<unsigned char> kept = FrameOver(mWindow, screen, viewport, background, true);
-            EXPECT_EQ(screen.GetPictureCount(), pictures + 1) << "the picture was not drawn again";
-            pictures = screen.GetPictureCount();
-            const std::vector<unsigned char> clean = FrameOver(mWindow, screen, viewport, background, true);
-            EXPECT_EQ(screen.GetPictureCount(), pictures) << "a clean frame drew the picture again";
-            // At the window's origin the copy has every pixel of the direct
-            // drawing; away from it Mesa's interpolation may round a shade
-            // one step apart on a few pixels.
-            const int tolerance = viewport == whole ? 0 : 1;
-            std::size_t differing = 0;
-            EXPECT_EQ(Differences(direct, kept, tolerance, differing), "");
-            EXPECT_LE(differing, direct.size() / 1000);
-            EXPECT_EQ(Differences(direct, clean, tolerance, differing), "");
-            EXPECT_LE(differing, direct.size() / 1000);
+            const std::vector<unsigned char> direct =
+                ExpectKeptFramesShowTheDirectOne(mWindow, screen, viewport, viewport == whole, background, pictures);
             // The screen drew something of its own over the background.
             std::size_t foreground = 0;
             for (std::size_t i = 0; i + 3 < direct.size(); i += 4)
@@ -2182,18 +2194,8 @@ TEST_F(FrameViewTest, AKeptPictureShowsTheViewsPixelsAsDrawingItDirectly)
         mModel.Change("Pos", steps[step].position);
         mModel.Change("Morph", steps[step].morph);
         const juce::Rectangle<int> viewport = step >= 3 ? inset : whole;
-        const std::vector<unsigned char> direct = FrameOver(mWindow, view, viewport, background, false);
-        const std::vector<unsigned char> kept = FrameOver(mWindow, view, viewport, background, true);
-        EXPECT_EQ(view.GetPictureCount(), pictures + 1) << "the picture was not drawn again";
-        pictures = view.GetPictureCount();
-        const std::vector<unsigned char> clean = FrameOver(mWindow, view, viewport, background, true);
-        EXPECT_EQ(view.GetPictureCount(), pictures) << "a clean frame drew the picture again";
-        const int tolerance = viewport == whole ? 0 : 1;
-        std::size_t differing = 0;
-        EXPECT_EQ(Differences(direct, kept, tolerance, differing), "");
-        EXPECT_LE(differing, direct.size() / 1000);
-        EXPECT_EQ(Differences(direct, clean, tolerance, differing), "");
-        EXPECT_LE(differing, direct.size() / 1000);
+        const std::vector<unsigned char> direct =
+            ExpectKeptFramesShowTheDirectOne(mWindow, view, viewport, viewport == whole, background, pictures);
         // The curve's colour shows over the background.
         std::size_t curve = 0;
         for (std::size_t i = 0; i + 3 < direct.size(); i += 4)

@@ -186,6 +186,17 @@ protected:
         return packets;
     }
 
+    /** The parameter input of one block without host changes, as (engine id, value). */
+    std::vector<std::pair<std::int32_t, float>> BlockWithoutHostChanges()
+    {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        std::vector<std::pair<std::int32_t, float>> entries;
+        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+            entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
+        return entries;
+    }
+
     testsupport::FakeFactory mFactory{9};
     std::unique_ptr<PlugInHandler> mHandler;
     Controller mController;
@@ -678,15 +689,7 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
         std::vector<ParameterInputEntry> values(count, {static_cast<std::int32_t>(kInstrument), index, value});
         mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
     };
-    // The parameter input of one block, as (engine id, value).
-    const auto block = [&] {
-        mRecord.parametersIn.count = 0;
-        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
-        std::vector<std::pair<std::int32_t, float>> entries;
-        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
-            entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
-        return entries;
-    };
+    const auto block = [&] { return BlockWithoutHostChanges(); };
     using Entries = std::vector<std::pair<std::int32_t, float>>;
 
     // Between what was queued before and after it.
@@ -721,15 +724,7 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
 
 TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)
 {
-    // The parameter input of one block without host changes, as (engine id, value).
-    const auto block = [&] {
-        mRecord.parametersIn.count = 0;
-        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
-        std::vector<std::pair<std::int32_t, float>> entries;
-        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
-            entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
-        return entries;
-    };
+    const auto block = [&] { return BlockWithoutHostChanges(); };
     using Entries = std::vector<std::pair<std::int32_t, float>>;
     EXPECT_TRUE(block().empty());
     // A macro's row bent: its destinations' new values, once.

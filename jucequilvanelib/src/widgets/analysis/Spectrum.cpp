@@ -799,15 +799,27 @@ void Spectrum::RenderOpenGLWithinParentContext()
     DrawPicture();
 }
 
+namespace
+{
+/** Sets the pixel projection over a frame of that size; false, setting
+    nothing, for a frame without one. */
+bool ProjectOverFrame(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    OpenGLGraphicalUtility::SetPixelProjection(static_cast<float>(width), static_cast<float>(height));
+    return true;
+}
+} // namespace
+
 void Spectrum::LeaveCurveProjection()
 {
     using namespace juce::gl;
     const Frame& frame = mFrame.Latest();
+    if (!ProjectOverFrame(frame.mWidth, frame.mHeight))
+        return;
     const auto width = static_cast<float>(frame.mWidth);
     const auto height = static_cast<float>(frame.mHeight);
-    if (frame.mWidth <= 0 || frame.mHeight <= 0)
-        return;
-    OpenGLGraphicalUtility::SetPixelProjection(width, height);
     if (mFlipCurve)
     {
         glMatrixMode(GL_PROJECTION);
@@ -821,11 +833,10 @@ void Spectrum::DrawPicture()
 {
     using namespace juce::gl;
     const Frame& frame = mFrame.Latest();
+    if (!ProjectOverFrame(frame.mWidth, frame.mHeight))
+        return;
     const auto width = static_cast<float>(frame.mWidth);
     const auto height = static_cast<float>(frame.mHeight);
-    if (frame.mWidth <= 0 || frame.mHeight <= 0)
-        return;
-    OpenGLGraphicalUtility::SetPixelProjection(width, height);
     const float s = GetRenderScale();
     const float h = frame.mLabelHeight;
     const auto p = static_cast<float>(frame.mNbPoints);
