@@ -112,6 +112,11 @@ std::int64_t Patience::LongestDelaySinceStart ()
     return longest;
 }
 
+double Patience::WallMs () const
+{
+    return NowMs () - mStartMs;
+}
+
 double Patience::ElapsedMs ()
 {
     const double now = NowMs ();

@@ -38,8 +38,19 @@ public:
     // thread gathered since then; it never goes back.
     double ElapsedMs ();
 
-    // Whether `seconds` have gone by on this clock.
-    bool Passed (double seconds) { return ElapsedMs () >= seconds * 1000.0; }
+    // Whether `seconds` have gone by on this clock, or ten times as many on
+    // the wall clock (a watched thread kept waiting as long as the wall
+    // clock runs, by threads of the plug-in's own or of a higher priority,
+    // would otherwise hold the wait without end).
+    bool Passed (double seconds)
+    {
+        return ElapsedMs () >= seconds * 1000.0 || WallMs () >= kWallBound * seconds * 1000.0;
+    }
+
+    // Milliseconds since the start on the wall clock.
+    double WallMs () const;
+
+    static constexpr double kWallBound = 10.0;
 
     // The server of $DISPLAY (ServerPidOfDisplay), 0 without one.
     static int ServerPidOfDisplayEnv ();

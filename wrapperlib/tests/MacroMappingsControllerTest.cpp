@@ -1067,6 +1067,12 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(moved(2, 0.5f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
     EXPECT_EQ(moved(1, 1.0f), (Pairs{{inSlot("Level", 1), 1.0f}}));
     EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    // A part's row edited (its range end brought in) is what the engine hears at once.
+    const std::uint32_t partRangeEnd = mappings.GetSlotSources(2)->mMacros[0].mRows[0].mRangeEnd;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.5f)); });
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.75f)); });
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
     EXPECT_TRUE(moved(1, 0.5f, "__Knob1").empty());
     EXPECT_TRUE(moved(0, 0.5f, "__Knob1").empty());
     // The main part keeps its own rows, on its own parameters.

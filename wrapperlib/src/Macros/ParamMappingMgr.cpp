@@ -815,7 +815,7 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
 
 const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) const
 {
-    for (const MacroMappings* macro : SourcesInOrder())
+    for (const MacroMappings* macro : SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
             if (row.mCurveSteps == paramId ||
                 std::find(row.mCurveX.begin(), row.mCurveX.end(), paramId) != row.mCurveX.end() ||
@@ -861,7 +861,7 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
         RebuildSnapshot();
         return;
     }
-    for (const MacroMappings* macro : SourcesInOrder())
+    for (const MacroMappings* macro : SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
             if (row.mRangeStart == paramId || row.mRangeEnd == paramId)

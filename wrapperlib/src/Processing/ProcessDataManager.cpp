@@ -189,17 +189,12 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
     {
         const std::size_t hostCount = mDescriptors->GetVstParamCount(instrument);
         const std::size_t internalCount = mDescriptors->GetInternalParamCount(instrument);
-        FitSlotValues(mHostValues[slot], hostCount);
-        FitSlotValues(mInternalValues[slot], internalCount);
-        SlotValueTable& host = *mHostValues[slot].mTable.load(std::memory_order_relaxed);
-        SlotValueTable& internal = *mInternalValues[slot].mTable.load(std::memory_order_relaxed);
-        for (std::uint32_t index = 0; index < hostCount; ++index)
-            host.mEntries[index].store(mController->GetParamNormalized(MakeVstParamId(slot, index)),
-                                       std::memory_order_relaxed);
-        for (std::uint32_t index = 0; index < internalCount; ++index)
-            internal.mEntries[index].store(
-                mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f),
-                std::memory_order_relaxed);
+        FitSlotValues(mHostValues[slot], hostCount, [&](std::uint32_t index) {
+            return static_cast<float>(mController->GetParamNormalized(MakeVstParamId(slot, index)));
+        });
+        FitSlotValues(mInternalValues[slot], internalCount, [&](std::uint32_t index) {
+            return mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f);
+        });
     }
     const auto soundsOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllSoundsOff");
     mAllSoundsOffId.store(soundsOff.first, std::memory_order_relaxed);
@@ -211,16 +206,22 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
     SetSlotNoteParamBase(slot, noteBase.value_or(0), noteBase.has_value());
 }
 
-void ProcessDataManager::FitSlotValues(SlotValues& values, std::size_t count)
+void ProcessDataManager::FitSlotValues(SlotValues& values, std::size_t count,
+                                       const std::function<float(std::uint32_t)>& valueOf)
 {
-    const SlotValueTable* table = values.mTable.load(std::memory_order_relaxed);
-    if (table == nullptr || table->mSize < count)
+    SlotValueTable* table = values.mTable.load(std::memory_order_relaxed);
+    const bool grows = table == nullptr || table->mSize < count;
+    if (grows)
     {
-        // The new table is filled before it is published; the old one stays for a reader
-        // that still holds it.
         mValueTables.push_back(std::make_unique<SlotValueTable>(count));
-        values.mTable.store(mValueTables.back().get(), std::memory_order_release);
+        table = mValueTables.back().get();
     }
+    for (std::uint32_t index = 0; index < count; ++index)
+        table->mEntries[index].store(valueOf(index), std::memory_order_relaxed);
+    // A new table is filled before it is published; the old one stays for a
+    // reader that still holds it.
+    if (grows)
+        values.mTable.store(table, std::memory_order_release);
     values.mCount.store(count, std::memory_order_release);
 }
 

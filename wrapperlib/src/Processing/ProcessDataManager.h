@@ -24,6 +24,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -310,8 +311,8 @@ private:
     std::array<SlotValues, 3> mInternalValues;
     /** Every table a slot was given (message thread). */
     std::vector<std::unique_ptr<SlotValueTable>> mValueTables;
-    /** Sizes a slot's values for `count` entries (message thread). */
-    void FitSlotValues(SlotValues& values, std::size_t count);
+    /** Sizes a slot's values for `count` entries and fills them with `valueOf` (message thread). */
+    void FitSlotValues(SlotValues& values, std::size_t count, const std::function<float(std::uint32_t)>& valueOf);
     std::atomic<std::uint32_t> mAllSoundsOffId{0};
     std::atomic<bool> mAllSoundsOffFound{false};
     std::atomic<std::uint32_t> mAllNotesOffId{0};
