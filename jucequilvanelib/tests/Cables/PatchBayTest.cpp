@@ -9,6 +9,7 @@
 #include "widgets/cables/CableOutput.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -362,7 +363,12 @@ TEST_F(PatchBayTest, ACableIsDrawnAsAShadedTubeBetweenItsJacks)
     const juce::Image image =
         mRoot->createComponentSnapshot(mRoot->getLocalBounds(), true, 1.0f).convertedToFormat(juce::Image::ARGB);
     juce::PNGImageFormat png;
-    juce::File out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("cables-patchbay.png");
+    // Kept in the test's scratch folder, to look at.
+    const char* scratch = std::getenv("ORVELLA_TEST_TMP");
+    juce::File out =
+        (scratch != nullptr ? juce::File(scratch) : juce::File::getSpecialLocation(juce::File::tempDirectory))
+            .getChildFile("cables-patchbay.png");
+    out.getParentDirectory().createDirectory();
     out.deleteFile();
     if (auto stream = out.createOutputStream())
         png.writeImageToStream(image, *stream);
