@@ -46,6 +46,25 @@ public:
     /** After the caller drew the picture: the target restored, the picture
         recorded and copied to the viewport. */
     void Finish();
+    /** A whole frame: the kept picture copied, or drawn again by `draw` and
+        copied; false, having done nothing, when nothing can be kept (the
+        caller then draws directly). */
+    template <class DrawPicture>
+    bool Show(std::uint64_t source, juce::Colour background, DrawPicture&& draw)
+    {
+        switch (Begin(source, background))
+        {
+        case Step::Copied:
+            return true;
+        case Step::Draw:
+            draw();
+            Finish();
+            return true;
+        case Step::Direct:
+            break;
+        }
+        return false;
+    }
     /** Frees the frame buffer (its context current). */
     void Release();
     /** Whether the frame buffer could not be made (until the next Release). */

@@ -782,19 +782,13 @@ void Spectrum::RenderOpenGLWithinParentContext()
             mDrawnState = mPictureState;
             ++mPictureSource;
         }
-        switch (mPicture.Begin(mPictureSource, background))
+        // A copied frame leaves the projection a drawn one does.
+        if (mPicture.Show(mPictureSource, background, [this] { DrawPicture(); }))
         {
-        case KeptPicture::Step::Copied:
             LeaveCurveProjection();
             return;
-        case KeptPicture::Step::Draw:
-            DrawPicture();
-            mPicture.Finish();
-            return;
-        case KeptPicture::Step::Direct:
-            KeptPicture::FillViewport(background);
-            break;
         }
+        KeptPicture::FillViewport(background);
     }
     DrawPicture();
 }

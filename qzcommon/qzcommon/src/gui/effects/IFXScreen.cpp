@@ -314,18 +314,7 @@ void IFXScreen::DrawPicture(const ScreenState& state)
 
 bool IFXScreen::DrawKeptPicture(const ScreenState& state, juce::Colour background)
 {
-    switch (mPicture.Begin(state.mPictureSerial, background))
-    {
-    case KeptPicture::Step::Copied:
-        return true;
-    case KeptPicture::Step::Draw:
-        DrawPicture(state);
-        mPicture.Finish();
-        return true;
-    case KeptPicture::Step::Direct:
-        break;
-    }
-    return false;
+    return mPicture.Show(state.mPictureSerial, background, [this, &state] { DrawPicture(state); });
 }
 
 // ---------------------------------------------------------------- mouse

@@ -393,18 +393,9 @@ void WTFrameVisualizer::RenderOpenGLWithinParentContext()
         static const std::string kDefault = "common/Default";
         GetRenderingContext()->UseShaderProgram(kDefault);
         const juce::Colour background = GetCurrentDrawable().GetBackground().GetColour();
-        switch (mPicture.Begin(state.mPictureSerial, background))
-        {
-        case KeptPicture::Step::Copied:
+        if (mPicture.Show(state.mPictureSerial, background, [this, &state] { DrawPicture(state); }))
             return;
-        case KeptPicture::Step::Draw:
-            DrawPicture(state);
-            mPicture.Finish();
-            return;
-        case KeptPicture::Step::Direct:
-            KeptPicture::FillViewport(background);
-            break;
-        }
+        KeptPicture::FillViewport(background);
     }
     DrawPicture(state);
 }
