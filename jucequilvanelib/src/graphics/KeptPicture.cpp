@@ -119,11 +119,18 @@ void KeptPicture::Copy()
     OpenGLGraphicalUtility::CheckGLError("jucequilvanelib/src/graphics/KeptPicture", __LINE__);
 }
 
+KeptPicture::~KeptPicture()
+{
+    if (mContext != nullptr && juce::OpenGLContext::getCurrentContext() == mContext)
+        Release();
+}
+
 bool KeptPicture::Make(int width, int height)
 {
     if (mFrameBuffer != 0 && mWidth == width && mHeight == height)
         return true;
     Release();
+    mContext = juce::OpenGLContext::getCurrentContext();
     gl::glGenFramebuffers(1, &mFrameBuffer);
     gl::glGenTextures(1, &mTexture);
     gl::glGenRenderbuffers(1, &mStencil);
@@ -161,6 +168,7 @@ void KeptPicture::Release()
     if (mStencil != 0)
         gl::glDeleteRenderbuffers(1, &mStencil);
     mFrameBuffer = mTexture = mStencil = 0;
+    mContext = nullptr;
     mWidth = mHeight = 0;
     mValid = false;
     // A context made later may have what this one lacked.

@@ -37,6 +37,10 @@ public:
     };
 
     KeptPicture() = default;
+    /** Frees the frame buffer when the context it was made in is current on
+        this thread; otherwise it goes with that context (deleting its names
+        in another context would free that context's objects). */
+    ~KeptPicture();
     KeptPicture(const KeptPicture&) = delete;
     KeptPicture& operator=(const KeptPicture&) = delete;
 
@@ -83,6 +87,8 @@ private:
     void Copy();
 
     unsigned mFrameBuffer = 0, mTexture = 0, mStencil = 0;
+    /** The context the frame buffer was made in (compared, never used). */
+    const void* mContext = nullptr;
     int mWidth = 0, mHeight = 0;
     std::uint64_t mSource = 0;
     std::uint32_t mBackground = 0;

@@ -26,11 +26,7 @@ IFXScreen::IFXScreen(const std::string& name, const std::vector<std::string>& ro
     mRendersWithOpenGL = true;
 }
 
-IFXScreen::~IFXScreen()
-{
-    if (juce::OpenGLContext::getCurrentContext() != nullptr)
-        mPicture.Release();
-}
+IFXScreen::~IFXScreen() = default;
 
 void IFXScreen::OnOpenGLContextClosing()
 {

@@ -51,11 +51,7 @@ WTFrameVisualizer::WTFrameVisualizer(const std::string& name, DeclarativeUI::IPa
     mFillColour.mNormal = juce::Colour(0xFFFFFFFFu);
 }
 
-WTFrameVisualizer::~WTFrameVisualizer()
-{
-    if (juce::OpenGLContext::getCurrentContext() != nullptr)
-        mPicture.Release();
-}
+WTFrameVisualizer::~WTFrameVisualizer() = default;
 
 void WTFrameVisualizer::OnOpenGLContextClosing()
 {
