@@ -146,6 +146,9 @@ public:
     explicit ModelController(ControllerHooks hooks);
     /** A controller initialised in a host of that name, running the test's hooks. */
     ModelController(const char* hostName, ControllerHooks hooks);
+    /** Takes the caller's reference of a controller made elsewhere (a product's own, made
+        by its entry point), not yet initialised; a controller of another kind throws. */
+    explicit ModelController(Steinberg::Vst::IEditController* controller);
     /** Terminates the controller unless the test did, and releases it. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
@@ -190,6 +193,10 @@ public:
     /** The same over a root component of the caller's (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder*
     CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+    /** Builds a slot's UI builder of that name over a root (null: slot 0's over the editor's
+        root view, a part's over the part's own view), as the controller does (message thread). */
+    void CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                             Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const;
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */
     Quilvane::WrapperLib::DadarUIBuilder* UIBuilder() const;
     /** A builder of slot 0 or a part on that root, handed to the caller instead of being

@@ -6,6 +6,7 @@
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace controllertest
@@ -95,6 +96,26 @@ ModelController::ModelController(ControllerHooks hooks) : mController(new Hooked
 }
 
 ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
+{
+}
+
+namespace
+{
+Quilvane::WrapperLib::BaseController* AsBaseController(Steinberg::Vst::IEditController* controller)
+{
+    auto* base = dynamic_cast<Quilvane::WrapperLib::BaseController*>(controller);
+    if (base == nullptr)
+    {
+        if (controller != nullptr)
+            controller->release();
+        throw std::invalid_argument("not a controller of the wrapper");
+    }
+    return base;
+}
+} // namespace
+
+ModelController::ModelController(Steinberg::Vst::IEditController* controller)
+    : mController(AsBaseController(controller))
 {
 }
 
@@ -223,6 +244,12 @@ ModelController::CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::Smart
 {
     mController->CreateUIBuilder(0, "", root);
     return UIBuilder();
+}
+
+void ModelController::CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                                          Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const
+{
+    mController->CreateUIBuilder(slot, name, root);
 }
 
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
