@@ -11,7 +11,7 @@
 #include "HostTools.h"
 #include "OrvellaBrowserData.h"
 
-#include "controller/OrvellaController.h"
+#include "controller/NewOrvellaController.h"
 #include "GUI/DadarBaseView.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
@@ -31,6 +31,7 @@
 #include "Resources.h"
 #include "stlutils.h"
 
+#include "../../wrapperlib/tests/ControllerModelSupport.h"
 #include "../../wrapperlib/tests/HostFakes.h"
 #include "../../wrapperlib/tests/MessageThreadWait.h"
 
@@ -122,13 +123,33 @@ double Normalised(const std::string& reply)
     return std::stod(reply.substr(open + 1, close - open - 1));
 }
 
-struct ControllerRelease
+/** The product's controller as its entry point makes it, seen through the host's
+    interfaces and the faces the console and the editor call; terminated and released
+    at its end. */
+class ProductController
 {
-    void operator()(Quilvane::Vornak::OrvellaController* controller) const
+public:
+    ProductController() : mModel(Quilvane::Vornak::NewOrvellaController()) {}
+
+    Steinberg::tresult initialize(Steinberg::FUnknown* context) const { return mModel.Edit().initialize(context); }
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) const { return mModel.Edit().createView(name); }
+    Steinberg::tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) const
     {
-        controller->terminate();
-        controller->release();
+        return mModel.Processor().setupProcessing(setup);
     }
+    Steinberg::tresult setActive(Steinberg::TBool state) const { return mModel.Component().setActive(state); }
+    Steinberg::tresult process(Steinberg::Vst::ProcessData& data) const { return mModel.Processor().process(data); }
+    void OpenRemoteConsole(const void* data) const { mModel.OpenRemoteConsole(data); }
+    Quilvane::WrapperLib::RemoteController* GetRemoteController() const { return mModel.RemoteConsole(); }
+    Steinberg::Vst::EditorView* GetPlugView() const { return mModel.Face().GetPlugView(); }
+    Quilvane::WrapperLib::PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    Quilvane::WrapperLib::ControllerPerformanceManager& GetPerformanceManager() const
+    {
+        return mModel.PerformanceManager();
+    }
+
+private:
+    controllertest::ModelController mModel;
 };
 
 /** The installed resources under this program's name (the controller reads
@@ -184,7 +205,7 @@ protected:
                                processor.mInstanceName, processor.mIsMain);
         }
 
-        mController.reset(new Quilvane::Vornak::OrvellaController());
+        mController = std::make_unique<ProductController>();
         ASSERT_EQ(mController->initialize(nullptr), Steinberg::kResultOk);
         CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
         ASSERT_NE(mController->GetRemoteController(), nullptr);
@@ -270,7 +291,7 @@ protected:
     std::string mRoot, mRuntime, mPreviousResources;
     Quilvane::WrapperLib::DadarBaseView* mView = nullptr;
     std::vector<std::pair<const char*, std::optional<std::string>>> mPreviousUserFolders;
-    std::unique_ptr<Quilvane::Vornak::OrvellaController, ControllerRelease> mController;
+    std::unique_ptr<ProductController> mController;
 };
 
 /** The console over the product with its own engine. */
@@ -433,7 +454,7 @@ TEST_F(OrvellaConsole, ClicksPressesAndSignalsComponentsOfTheProductEditorByThei
 {
     SKIP_WITHOUT(std::getenv("DISPLAY") != nullptr, "an X display (tools/on_display.sh gives the test one)");
     EXPECT_EQ(Run("click \"Synth 1 Bypass\""), "Error: UIBuilder not ready yet");
-    Quilvane::WrapperLib::BaseController& controller = *mController;
+    ProductController& controller = *mController;
     mView = dynamic_cast<Quilvane::WrapperLib::DadarBaseView*>(controller.createView("editor"));
     ASSERT_NE(mView, nullptr);
 
@@ -473,7 +494,7 @@ TEST_F(OrvellaConsoleRendering, RecordsTheAudioBlocksAndEditorFramesOfThePlaying
     EXPECT_EQ(Run("perf start \"console run\""), "Started recording performance statistics.");
 
     // The editor in a window of the desktop, drawing its frames while the blocks play.
-    Quilvane::WrapperLib::BaseController& controller = *mController;
+    ProductController& controller = *mController;
     mView = dynamic_cast<Quilvane::WrapperLib::DadarBaseView*>(controller.createView("editor"));
     ASSERT_NE(mView, nullptr);
     ViewRect size;

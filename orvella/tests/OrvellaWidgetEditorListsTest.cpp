@@ -3,7 +3,7 @@
 // installed GUI and the instrument's parameters, shows the values of its
 // parameter and draws, and no parameter of the instrument changes.
 
-#include "controller/OrvellaController.h"
+#include "controller/NewOrvellaController.h"
 #include "controller/OrvellaUIBuilder.h"
 #include "debug/WidgetEditor.h"
 #include "widgets/text/Combobox.h"
@@ -14,6 +14,7 @@
 #include "HostTools.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
+#include "../../wrapperlib/tests/ControllerModelSupport.h"
 
 #include "Resources.h"
 #include "stlutils.h"
@@ -40,9 +41,32 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 const fs::path kInstalled = fs::path(orvellatests::kBundle) / "Contents" / "Resources";
 
-struct ControllerRelease
+/** The product's controller as its entry point makes it, seen through the host's edit
+    controller and the faces the editor's parts call. */
+class ProductController
 {
-    void operator()(Quilvane::Vornak::OrvellaController* controller) const { controller->release(); }
+public:
+    ProductController() : mModel(Quilvane::Vornak::NewOrvellaController()) {}
+
+    Steinberg::tresult initialize(Steinberg::FUnknown* context) const { return mModel.Edit().initialize(context); }
+    Steinberg::tresult terminate() const { return mModel.Edit().terminate(); }
+    void CreateUIBuilder(std::int32_t slot, const std::string& name, ui::SmartComponent* root) const
+    {
+        mModel.CreateSlotUIBuilder(slot, name, root);
+    }
+    Quilvane::WrapperLib::PresetManager* GetPresetManager() const { return mModel.Face().GetPresetManager(); }
+    Steinberg::int32 getParameterCount() const { return mModel.Edit().getParameterCount(); }
+    Steinberg::tresult getParameterInfo(Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) const
+    {
+        return mModel.Edit().getParameterInfo(index, info);
+    }
+    Steinberg::Vst::ParamValue getParamNormalized(Steinberg::Vst::ParamID id) const
+    {
+        return mModel.Edit().getParamNormalized(id);
+    }
+
+private:
+    controllertest::ModelController mModel;
 };
 
 /** The item texts of each list parameter of the installed contents, by name. */
@@ -104,8 +128,7 @@ protected:
 
 TEST_F(WidgetEditorLists, EveryGeneratedListIsBuiltByTheProductDrawsItsValuesAndChangesNoParameter)
 {
-    std::unique_ptr<Quilvane::Vornak::OrvellaController, ControllerRelease> controller(
-        new Quilvane::Vornak::OrvellaController());
+    auto controller = std::make_unique<ProductController>();
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
     // The running editor's builder, as the debug window finds it.
     controller->CreateUIBuilder(0, "", nullptr);

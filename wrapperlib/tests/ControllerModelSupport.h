@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rapidxml
@@ -26,6 +27,7 @@ class xml_node;
 
 namespace nks
 {
+class INKS1Plugin;
 class INKSMetadataPlugin;
 namespace metadata
 {
@@ -61,7 +63,9 @@ class BaseParameter;
 class ParamValue;
 class IPresetManagerHost;
 class IProcessDataController;
+class ParameterDescriptor;
 class ParameterDescriptors;
+struct ParameterGroup;
 class SampleExportHelper;
 class PolyLimiter;
 struct ReservedParamTables;
@@ -146,6 +150,9 @@ public:
     explicit ModelController(ControllerHooks hooks);
     /** A controller initialised in a host of that name, running the test's hooks. */
     ModelController(const char* hostName, ControllerHooks hooks);
+    /** Takes the caller's reference of a controller made elsewhere (a product's own, made
+        by its entry point), not yet initialised; a controller of another kind throws. */
+    explicit ModelController(Steinberg::Vst::IEditController* controller);
     /** Terminates the controller unless the test did, and releases it. */
     ~ModelController();
     ModelController(const ModelController&) = delete;
@@ -190,6 +197,10 @@ public:
     /** The same over a root component of the caller's (message thread); the builder. */
     Quilvane::WrapperLib::DadarUIBuilder*
     CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+    /** Builds a slot's UI builder of that name over a root (null: slot 0's over the editor's
+        root view, a part's over the part's own view), as the controller does (message thread). */
+    void CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                             Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const;
     /** Slot 0's UI builder (the editor view builds one too); null while none is built. */
     Quilvane::WrapperLib::DadarUIBuilder* UIBuilder() const;
     /** A builder of slot 0 or a part on that root, handed to the caller instead of being
@@ -350,6 +361,40 @@ public:
     void SignalBrowserPanel() const;
     bool ActiveFilterCategory() const;
     bool ActiveFilterPreset() const;
+    /** The controller as an NKS host finds it. */
+    nks::INKS1Plugin& NKSPlugin() const;
+    /** The slot parameter services: value reads (a float and its touched flag, an internal
+        parameter's bytes and touched flag, a float in a slot's context), renames, defaults
+        and units (of the parameter and its descriptor), the by-name descriptor queries. */
+    float ParamFloatAndTouched(std::uint32_t id, bool& touched) const;
+    bool InternalParamDataAndTouched(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
+                                     bool& touched) const;
+    std::optional<float> FindParamFloat(std::uint32_t id, const Quilvane::WrapperLib::SlotData& context) const;
+    void SetParamName(std::uint32_t id, const std::string& name) const;
+    void SetParamUnits(std::uint32_t id, const std::string& units) const;
+    void SetParamDefault(std::uint32_t id, float value) const;
+    bool HasNamedParam(const std::string& reference, std::uint32_t instrumentId) const;
+    bool NamedParamFlag1(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const;
+    bool NamedParamFlag2(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const;
+    bool NamedParamFlag100(const std::string& reference, std::uint32_t instrumentId) const;
+    bool NamedParamFlag400(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const;
+    /** The parameter of an id with the listener registered; whether the registration is new. */
+    std::pair<Quilvane::WrapperLib::BaseParameter*, bool>
+    ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IParamListener* listener) const;
+    /** Slot 0's host parameters grouped for the units and the NKS pages. */
+    std::vector<Quilvane::WrapperLib::ParameterGroup> ParameterGroups() const;
+    /** Releases every unit and program list. */
+    void ClearUnitsAndProgramLists() const;
+    /** Applies one stored value when its kind and size fit the descriptor. */
+    bool ApplyStoredValue(const Quilvane::WrapperLib::SlotData& context,
+                          const Quilvane::WrapperLib::ParameterDescriptor& descriptor, std::int32_t source,
+                          std::uint32_t id, Quilvane::WrapperLib::ParamValue&& value) const;
+    /** Follows an MPE setting parameter of slot 0; true when the setting changed. */
+    bool UpdateMpeState(std::uint32_t id) const;
+    /** The broadcast of a slot's values with a callback between the internal and the host
+        parameters, and the request that runs the pending broadcasts. */
+    void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback) const;
+    void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback) const;
 
 private:
     Quilvane::WrapperLib::BaseController* mController;

@@ -3,18 +3,30 @@
 // slot parameter services, the interface query, host automation and edit
 // gestures, and termination. The product has no engine: nothing here renders.
 
-#include "ControllerTestSupport.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "ControllerModelSupport.h"
 
 #include "Params/GuiParamController.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Params/VstParam.h"
+#include "Processing/IProcessDataController.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiState.h"
+#include "VST3/IHostParamsHost.h"
+#include "VST3/IMidiControlHost.h"
 #include "VST3/NKSInterfaces.h"
+#include "VST3/ParameterGroups.h"
+#include "VST3/ReservedParameters.h"
+#include "VST3/SlotData.h"
 
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerMidiControl.h"
@@ -29,7 +41,6 @@
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
-using controllertest::ControllerPtr;
 using controllertest::FakeHost;
 using controllertest::RecordingHandler;
 using controllertest::WaitFor;
@@ -60,12 +71,212 @@ public:
     ParamValue mLast;
 };
 
-/** A controller whose hardware controller name a test chooses. */
-class NamedParamsController : public BaseController
+/** The controller's parameters as the host, the widgets and the preset code reach them:
+    each call this file makes, through the face or collaborator that answers it. */
+class ParamsController
 {
 public:
-    std::string GetCurrentMidiControllerName() const override { return mName; }
+    explicit ParamsController(const char* hostName)
+        : mModel(std::make_unique<controllertest::ModelController>(hostName))
+    {
+    }
+    /** Not yet initialised. */
+    ParamsController() : mModel(std::make_unique<controllertest::ModelController>()) {}
+    virtual ~ParamsController() = default;
+    ParamsController(const ParamsController&) = delete;
+    ParamsController& operator=(const ParamsController&) = delete;
+
+    // The host's interfaces.
+    tresult initialize(FUnknown* context) const { return mModel->Edit().initialize(context); }
+    tresult terminate() const { return mModel->Edit().terminate(); }
+    tresult queryInterface(const TUID iid, void** object) const { return mModel->Edit().queryInterface(iid, object); }
+    uint32 release() const { return mModel->Edit().release(); }
+    tresult setComponentHandler(Vst::IComponentHandler* handler) const
+    {
+        return mModel->Edit().setComponentHandler(handler);
+    }
+    int32 getParameterCount() const { return mModel->Edit().getParameterCount(); }
+    tresult getParameterInfo(int32 index, Vst::ParameterInfo& info) const
+    {
+        return mModel->Edit().getParameterInfo(index, info);
+    }
+    Vst::ParamValue getParamNormalized(Vst::ParamID id) const { return mModel->Edit().getParamNormalized(id); }
+    tresult setParamNormalized(Vst::ParamID id, Vst::ParamValue value) const
+    {
+        return mModel->Edit().setParamNormalized(id, value);
+    }
+    tresult getUnitByBus(Vst::MediaType type, Vst::BusDirection direction, int32 bus, int32 channel,
+                         Vst::UnitID& unit) const
+    {
+        return mModel->Units().getUnitByBus(type, direction, bus, channel, unit);
+    }
+    int32 getUnitCount() const { return mModel->Units().getUnitCount(); }
+    tresult getUnitInfo(int32 index, Vst::UnitInfo& info) const { return mModel->Units().getUnitInfo(index, info); }
+    int32 getProgramListCount() const { return mModel->Units().getProgramListCount(); }
+
+    // The faces the editor's parts and the collaborators call.
+    ControllerHostParams& HostParams() const { return mModel->Face().HostParams(); }
+    PresetManager* GetPresetManager() const { return mModel->Face().GetPresetManager(); }
+    bool IsLoading() const { return mModel->Face().IsLoading(); }
+    float GetParamFloat(std::uint32_t id) const { return mModel->Face().GetParamFloat(id); }
+    void BeginEdit(std::int32_t source, std::int32_t id) const { mModel->Face().BeginEdit(source, id); }
+    void EndEdit(std::int32_t source, std::int32_t id) const { mModel->Face().EndEdit(source, id); }
+    bool SendParamToEngine(std::uint32_t id, const ParamValue& value) const
+    {
+        return mModel->Face().SendParamToEngine(id, value);
+    }
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+    {
+        return mModel->Face().GetReservedInternalParamId(kind, slot, id);
+    }
+    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const
+    {
+        return mModel->Face().GetGeneralParamId(index, slot);
+    }
+    std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) const
+    {
+        return mModel->Face().RegisterController(id, controller);
+    }
+    void UnregisterController(std::uint32_t id, GuiParamController* controller) const
+    {
+        mModel->Face().UnregisterController(id, controller);
+    }
+    void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId) const
+    {
+        mModel->Face().ChangeRegisteredController(controller, oldId, newId);
+    }
+    std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
+    {
+        return mModel->ProcessData().GetReservedParamId(name);
+    }
+    SlotData GetSlotContext(std::int32_t slot) const { return mModel->MidiHost().GetSlotContext(slot); }
+    SlotRecord& GetSlotRecord(std::int32_t slot) const
+    {
+        return mModel->HostParamsHost().GetSlotRecords()[static_cast<std::size_t>(slot)];
+    }
+    const ReservedParamTables& GetReservedTables(bool alternate) const
+    {
+        return mModel->HostParamsHost().GetReservedTablesForUpdate(alternate);
+    }
+    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) const
+    {
+        return mModel->HostParamsHost().GetReservedTablesForUpdate(alternate);
+    }
+    BaseParameter& GetParamInterface(std::uint32_t id) const { return mModel->HostParamsHost().GetParamInterface(id); }
+    PlugInsManager* GetPlugInsManager() const { return mModel->HostParamsHost().GetPlugInsManager(); }
+    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id) const
+    {
+        return mModel->HostParamsHost().SaveSlotPreferences(slot, id);
+    }
+    void ApplySlotPreferences(std::int32_t slot) const { mModel->LifecycleHost().ApplySlotPreferences(slot); }
+    BaseParameter& LookupParamInterface(std::uint32_t id) const { return HostParams().LookupParamInterface(id); }
+    void UnregisterFromParam(std::uint32_t id, IParamListener* listener) const
+    {
+        HostParams().UnregisterFromParam(id, listener);
+    }
+    bool IsMidiHelperParam(std::uint32_t id) const { return HostParams().IsMidiHelperParam(id); }
+    ControllerLifecycle& Lifecycle() const { return mModel->Lifecycle(); }
+    ControllerMidiControl& MidiControl() const { return mModel->MidiControl(); }
+    bool IsAAXHost() const { return mModel->Lifecycle().Facts().IsAAXHost(); }
+
+    // The controller's own slot parameter services.
+    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId) const
+    {
+        return mModel->CreateSlotParameters(context, reserved, instrumentId);
+    }
+    float GetParamFloatAndTouched(std::uint32_t id, bool& touched) const
+    {
+        return mModel->ParamFloatAndTouched(id, touched);
+    }
+    bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched) const
+    {
+        return mModel->InternalParamDataAndTouched(id, size, data, touched);
+    }
+    controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel->ParamData(id); }
+    std::optional<float> FindParamFloat(std::uint32_t id, const SlotData& context) const
+    {
+        return mModel->FindParamFloat(id, context);
+    }
+    void SetParamName(std::uint32_t id, const std::string& name) const { mModel->SetParamName(id, name); }
+    void SetParamUnits(std::uint32_t id, const std::string& units) const { mModel->SetParamUnits(id, units); }
+    void SetParamDefault(std::uint32_t id, float value) const { mModel->SetParamDefault(id, value); }
+    bool HasNamedParam(const std::string& reference, std::uint32_t instrumentId) const
+    {
+        return mModel->HasNamedParam(reference, instrumentId);
+    }
+    bool GetNamedParamFlag1(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const
+    {
+        return mModel->NamedParamFlag1(reference, instrumentId, defaultValue);
+    }
+    bool GetNamedParamFlag2(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const
+    {
+        return mModel->NamedParamFlag2(reference, instrumentId, defaultValue);
+    }
+    bool GetNamedParamFlag100(const std::string& reference, std::uint32_t instrumentId) const
+    {
+        return mModel->NamedParamFlag100(reference, instrumentId);
+    }
+    bool GetNamedParamFlag400(const std::string& reference, std::uint32_t instrumentId, float* defaultValue) const
+    {
+        return mModel->NamedParamFlag400(reference, instrumentId, defaultValue);
+    }
+    std::pair<BaseParameter*, bool> GetParamInterfaceFor(std::uint32_t id, IParamListener* listener) const
+    {
+        return mModel->ParamInterfaceFor(id, listener);
+    }
+    std::vector<ParameterGroup> GetParameterGroups() const { return mModel->ParameterGroups(); }
+    void ClearUnitsAndProgramLists() const { mModel->ClearUnitsAndProgramLists(); }
+    bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
+                          std::uint32_t id, ParamValue&& value) const
+    {
+        return mModel->ApplyStoredValue(context, descriptor, source, id, std::move(value));
+    }
+    bool UpdateMpeState(std::uint32_t id) const { return mModel->UpdateMpeState(id); }
+    void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback) const
+    {
+        mModel->NotifyAllParamValues(slot, mode, callback);
+    }
+    void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback) const
+    {
+        mModel->RequestParamBroadcast(slot, mode, callback);
+    }
+
+    // The controller as one of its other faces, and by pointer.
+    Vst::IMidiMapping& MidiMapping() const { return mModel->MidiMapping(); }
+    nks::INKS1Plugin& NKSPlugin() const { return mModel->NKSPlugin(); }
+    IParamManager* ParamManager() const { return &mModel->Face(); }
+    const BaseController* Owner() const { return mModel->Owner(); }
+
+protected:
+    explicit ParamsController(controllertest::ControllerHooks hooks)
+        : mModel(std::make_unique<controllertest::ModelController>(std::move(hooks)))
+    {
+    }
+    /** Terminates and releases the controller while the owner of the hooks it runs lives. */
+    void ReleaseController() { mModel.reset(); }
+
+private:
+    std::unique_ptr<controllertest::ModelController> mModel;
+};
+
+/** A controller whose hardware controller name a test chooses. */
+class NamedParamsController : public ParamsController
+{
+public:
+    NamedParamsController() : ParamsController(Hooks()) {}
+    ~NamedParamsController() override { ReleaseController(); }
+    NamedParamsController(const NamedParamsController&) = delete;
+    NamedParamsController& operator=(const NamedParamsController&) = delete;
+    virtual std::string GetCurrentMidiControllerName() const { return mName; }
     std::string mName;
+
+private:
+    controllertest::ControllerHooks Hooks()
+    {
+        controllertest::ControllerHooks hooks;
+        hooks.mCurrentMidiControllerName = [this] { return GetCurrentMidiControllerName(); };
+        return hooks;
+    }
 };
 
 class ControllerParameters : public ::testing::Test
@@ -91,9 +302,11 @@ public:
     }
 
 protected:
+    using ControllerPtr = std::unique_ptr<ParamsController>;
+
     static ControllerPtr Initialised(const char* hostName = "Parameter Host")
     {
-        return controllertest::InitialisedInHost(hostName);
+        return std::make_unique<ParamsController>(hostName);
     }
 
     static std::uint32_t Index(const char* name)
@@ -321,8 +534,8 @@ TEST_F(ControllerParameters, InterfaceQueriesAnswerTheFacesAndRefuseTheConnectio
         {&Vst::IEditController::iid.toTUID(), kResultOk},     {&nearNks, kNoInterface},
     };
     // Through the controller and through one of its other faces alike.
-    for (FUnknown* face : {static_cast<FUnknown*>(static_cast<Vst::IMidiMapping*>(controller.get())),
-                           static_cast<FUnknown*>(static_cast<nks::INKS1Plugin*>(controller.get()))})
+    for (FUnknown* face :
+         {static_cast<FUnknown*>(&controller->MidiMapping()), static_cast<FUnknown*>(&controller->NKSPlugin())})
         for (const Query& query : queries)
         {
             void* object = reinterpret_cast<void*>(1);
@@ -376,7 +589,7 @@ TEST_F(ControllerParameters, InterfaceQueriesAnswerTheFacesAndRefuseTheConnectio
 
     void* nks = nullptr;
     ASSERT_EQ(controller->queryInterface(nks::INKS1Plugin::iid, &nks), kResultOk);
-    EXPECT_EQ(nks, static_cast<nks::INKS1Plugin*>(controller.get()));
+    EXPECT_EQ(nks, &controller->NKSPlugin());
     controller->release();
     EXPECT_EQ(Quilvane::WrapperLib::kProcessorClassId,
               FUID::fromTUID(reinterpret_cast<const TUID&>(*"QlvnDUZIZQRTProc")));
@@ -470,8 +683,7 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
     for (const Case& test : {Case{"Pocora 3", true}, Case{"Pocora", false}, Case{"Pocora mkII", false}})
     {
         FakeHost host("Parameter Host");
-        std::unique_ptr<NamedParamsController, controllertest::ControllerDeleter> controller(
-            new NamedParamsController());
+        std::unique_ptr<NamedParamsController> controller(new NamedParamsController());
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->mName = test.mController;
         std::uint32_t display = 0;
@@ -496,7 +708,7 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         EXPECT_EQ(controller->GetPresetManager(), nullptr);
         EXPECT_EQ(controller->GetPlugInsManager(), nullptr);
         EXPECT_EQ(controller->getParameterCount(), 0);
-        for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
+        for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         {
             EXPECT_TRUE(controller->GetSlotRecord(slot).mInternalParameters.empty());
             EXPECT_EQ(controller->GetSlotRecord(slot).mInstrumentIndex, 0);
@@ -516,8 +728,8 @@ TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
     if (RunningControllers::Count() != 0)
         GTEST_SKIP() << "another controller of this process is running";
     FakeHost host("Parameter Host");
-    std::unique_ptr<BaseController, controllertest::ControllerDeleter> first(new BaseController());
-    std::unique_ptr<BaseController, controllertest::ControllerDeleter> second(new BaseController());
+    std::unique_ptr<ParamsController> first(new ParamsController());
+    std::unique_ptr<ParamsController> second(new ParamsController());
     ASSERT_EQ(first->initialize(&host), kResultOk);
     ASSERT_EQ(second->initialize(&host), kResultOk);
     ASSERT_EQ(RunningControllers::Count(), 2u);
@@ -525,7 +737,7 @@ TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
         testsupport::LogLinesCapture capture({"gui"});
         ASSERT_EQ(first->terminate(), kResultOk);
         EXPECT_EQ(RunningControllers::Count(), 1u);
-        EXPECT_TRUE(RunningControllers::Contains(second.get()));
+        EXPECT_TRUE(RunningControllers::Contains(second->Owner()));
         if (capture.Active())
         {
             EXPECT_EQ(capture.LinesWith("JUCE shutdowned asked, still 1 running.").size(), 1u);
@@ -563,7 +775,7 @@ TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesT
         bool mFail = false;
     };
     FakeHost host("Parameter Host");
-    std::unique_ptr<FailingController, controllertest::ControllerDeleter> controller(new FailingController());
+    std::unique_ptr<FailingController> controller(new FailingController());
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     ASSERT_GT(controller->getParameterCount(), 0);
     const std::uint32_t remembered = Index("Remembered");
@@ -585,7 +797,7 @@ TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesT
     EXPECT_TRUE(controller->Lifecycle().IsInitialized());
     // The host's side is released all the same.
     EXPECT_EQ(controller->getParameterCount(), 0);
-    EXPECT_FALSE(RunningControllers::Contains(controller.get()));
+    EXPECT_FALSE(RunningControllers::Contains(controller->Owner()));
     // A second terminate completes the teardown; the preferences it saves without the
     // host's parameters keep what the user left rather than "no parameter" values.
     controller->mFail = false;
@@ -619,7 +831,7 @@ TEST_F(ControllerParameters, GuiControllersRegisterOnceAndDrawTheirOwnSources)
     const std::uint32_t mode = Index("Mode");
     ParamListenerRegistry& registry = controller->HostParams().GetListenerRegistry();
     {
-        CountingWidget widget(controller.get(), gain);
+        CountingWidget widget(controller->ParamManager(), gain);
         // Two registrations for one id add the widget once but draw two numbers; -1 registers nothing.
         const std::int32_t first = controller->RegisterController(gain, &widget);
         EXPECT_EQ(controller->RegisterController(gain, &widget), first + 1);
@@ -682,14 +894,14 @@ TEST_F(ControllerParameters, AControlThatOutlivesAClearedRegistryLeavesQuietly)
     if (!capture.Active())
         GTEST_SKIP() << "logger not available";
     {
-        CountingWidget widget(controller.get(), gain);
+        CountingWidget widget(controller->ParamManager(), gain);
         controller->RegisterController(gain, &widget);
         controller->HostParams().GetListenerRegistry().Clear();
         EXPECT_TRUE(widget.mRegistrations.empty());
     }
     // One still registered leaves its registry.
     {
-        CountingWidget widget(controller.get(), gain);
+        CountingWidget widget(controller->ParamManager(), gain);
         controller->RegisterController(gain, &widget);
         EXPECT_EQ(controller->HostParams().GetListenerRegistry().GetListenerCount(gain), 1u);
     }

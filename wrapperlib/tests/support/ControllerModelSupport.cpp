@@ -5,7 +5,9 @@
 #include "NKS/NKSMetadata.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/DadarUIBuilder.h"
+#include "VST3/ParameterGroups.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace controllertest
@@ -95,6 +97,26 @@ ModelController::ModelController(ControllerHooks hooks) : mController(new Hooked
 }
 
 ModelController::ModelController() : mController(new Quilvane::WrapperLib::BaseController())
+{
+}
+
+namespace
+{
+Quilvane::WrapperLib::BaseController* AsBaseController(Steinberg::Vst::IEditController* controller)
+{
+    auto* base = dynamic_cast<Quilvane::WrapperLib::BaseController*>(controller);
+    if (base == nullptr)
+    {
+        if (controller != nullptr)
+            controller->release();
+        throw std::invalid_argument("not a controller of the wrapper");
+    }
+    return base;
+}
+} // namespace
+
+ModelController::ModelController(Steinberg::Vst::IEditController* controller)
+    : mController(AsBaseController(controller))
 {
 }
 
@@ -223,6 +245,12 @@ ModelController::CreateUIBuilder(Quilvane::JuceQuilvaneLib::DeclarativeUI::Smart
 {
     mController->CreateUIBuilder(0, "", root);
     return UIBuilder();
+}
+
+void ModelController::CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                                          Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) const
+{
+    mController->CreateUIBuilder(slot, name, root);
 }
 
 Quilvane::WrapperLib::DadarUIBuilder* ModelController::UIBuilder() const
@@ -490,6 +518,111 @@ void ModelController::SetEngineCacheSettings(std::optional<Quilvane::WrapperLib:
 Quilvane::WrapperLib::ControllerSlotEngines& ModelController::SlotEngines() const
 {
     return mController->SlotEngines();
+}
+
+nks::INKS1Plugin& ModelController::NKSPlugin() const
+{
+    return *mController;
+}
+
+float ModelController::ParamFloatAndTouched(std::uint32_t id, bool& touched) const
+{
+    return mController->GetParamFloatAndTouched(id, touched);
+}
+
+bool ModelController::InternalParamDataAndTouched(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
+                                                  bool& touched) const
+{
+    return mController->GetInternalParamData(id, size, data, touched);
+}
+
+std::optional<float> ModelController::FindParamFloat(std::uint32_t id,
+                                                     const Quilvane::WrapperLib::SlotData& context) const
+{
+    return mController->FindParamFloat(id, context);
+}
+
+void ModelController::SetParamName(std::uint32_t id, const std::string& name) const
+{
+    mController->SetParamName(id, name);
+}
+
+void ModelController::SetParamUnits(std::uint32_t id, const std::string& units) const
+{
+    mController->SetParamUnits(id, units);
+}
+
+void ModelController::SetParamDefault(std::uint32_t id, float value) const
+{
+    mController->SetParamDefault(id, value);
+}
+
+bool ModelController::HasNamedParam(const std::string& reference, std::uint32_t instrumentId) const
+{
+    return mController->HasNamedParam(reference, instrumentId);
+}
+
+bool ModelController::NamedParamFlag1(const std::string& reference, std::uint32_t instrumentId,
+                                      float* defaultValue) const
+{
+    return mController->GetNamedParamFlag1(reference, instrumentId, defaultValue);
+}
+
+bool ModelController::NamedParamFlag2(const std::string& reference, std::uint32_t instrumentId,
+                                      float* defaultValue) const
+{
+    return mController->GetNamedParamFlag2(reference, instrumentId, defaultValue);
+}
+
+bool ModelController::NamedParamFlag100(const std::string& reference, std::uint32_t instrumentId) const
+{
+    return mController->GetNamedParamFlag100(reference, instrumentId);
+}
+
+bool ModelController::NamedParamFlag400(const std::string& reference, std::uint32_t instrumentId,
+                                        float* defaultValue) const
+{
+    return mController->GetNamedParamFlag400(reference, instrumentId, defaultValue);
+}
+
+std::pair<Quilvane::WrapperLib::BaseParameter*, bool>
+ModelController::ParamInterfaceFor(std::uint32_t id, Quilvane::WrapperLib::IParamListener* listener) const
+{
+    return mController->GetParamInterfaceFor(id, listener);
+}
+
+std::vector<Quilvane::WrapperLib::ParameterGroup> ModelController::ParameterGroups() const
+{
+    return mController->GetParameterGroups();
+}
+
+void ModelController::ClearUnitsAndProgramLists() const
+{
+    mController->ClearUnitsAndProgramLists();
+}
+
+bool ModelController::ApplyStoredValue(const Quilvane::WrapperLib::SlotData& context,
+                                       const Quilvane::WrapperLib::ParameterDescriptor& descriptor, std::int32_t source,
+                                       std::uint32_t id, Quilvane::WrapperLib::ParamValue&& value) const
+{
+    return mController->ApplyStoredValue(context, descriptor, source, id, std::move(value));
+}
+
+bool ModelController::UpdateMpeState(std::uint32_t id) const
+{
+    return mController->UpdateMpeState(id);
+}
+
+void ModelController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode,
+                                           const std::function<void()>& callback) const
+{
+    mController->NotifyAllParamValues(slot, mode, callback);
+}
+
+void ModelController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode,
+                                            const std::function<void()>& callback) const
+{
+    mController->RequestParamBroadcast(slot, mode, callback);
 }
 
 ControllerKeeper::ControllerKeeper() : mController(new Quilvane::WrapperLib::BaseController())
