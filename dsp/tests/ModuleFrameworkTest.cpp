@@ -627,7 +627,15 @@ TEST(ModuleContainer, ParameterReformsReachConnectionsAndMarkThemChanged)
     EXPECT_EQ(leaf.changed[0], 1);
 }
 
-struct RunFixture : ::testing::Test
+/** A parent's step for one child's block: the plain one, or the one that
+    calls an exactly known type's passes straight. Both take the same steps. */
+struct ChildRunner
+{
+    const char* name;
+    bool (*run)(Recorder&, const ProcessContext&);
+};
+
+struct RunFixture : ::testing::TestWithParam<ChildRunner>
 {
     RunFixture() : leaf("Leaf", 2, 2, {"p"}), inputs(2, 8, 0.5f), outputs(2, 8, 0.0f)
     {
@@ -635,15 +643,17 @@ struct RunFixture : ::testing::Test
         leaf.SetParameter(0, 0.3f);
         context = fake::MakeContext(inputs, outputs, 8);
     }
+    bool Run(const ProcessContext& blockContext) { return GetParam().run(leaf, blockContext); }
+
     Recorder leaf;
     Channels inputs;
     Channels outputs;
     ProcessContext context;
 };
 
-TEST_F(RunFixture, AChildThatRunsHasItsFlagsClearedAfterItsAudioPass)
+TEST_P(RunFixture, AChildThatRunsHasItsFlagsClearedAfterItsAudioPass)
 {
-    EXPECT_TRUE(RunModule(leaf, context));
+    EXPECT_TRUE(Run(context));
     EXPECT_EQ(leaf.audioCalls, 1);
     // The control pass saw the reset and the changes...
     EXPECT_TRUE(leaf.resetPendingAtControl);
@@ -655,14 +665,14 @@ TEST_F(RunFixture, AChildThatRunsHasItsFlagsClearedAfterItsAudioPass)
     EXPECT_FLOAT_EQ(outputs[1][7], 1.0f);
 
     leaf.audioAnswer = false;
-    EXPECT_FALSE(RunModule(leaf, context)); // the audio pass's own answer
+    EXPECT_FALSE(Run(context)); // the audio pass's own answer
     EXPECT_FALSE(leaf.resetPending);
 }
 
-TEST_F(RunFixture, AChildThatDeclinesKeepsItsFlagsUntilItRuns)
+TEST_P(RunFixture, AChildThatDeclinesKeepsItsFlagsUntilItRuns)
 {
     leaf.controlAnswer = false;
-    EXPECT_FALSE(RunModule(leaf, context));
+    EXPECT_FALSE(Run(context));
     EXPECT_EQ(leaf.controlCalls, 1);
     EXPECT_EQ(leaf.audioCalls, 0);
     EXPECT_TRUE(leaf.resetPending);
@@ -670,27 +680,34 @@ TEST_F(RunFixture, AChildThatDeclinesKeepsItsFlagsUntilItRuns)
     EXPECT_FLOAT_EQ(outputs[0][0], 0.0f);
 
     leaf.controlAnswer = true;
-    EXPECT_TRUE(RunModule(leaf, context));
+    EXPECT_TRUE(Run(context));
     EXPECT_TRUE(leaf.resetPendingAtControl);
     EXPECT_EQ(leaf.changedAtControl, (std::vector<std::uint8_t>{1}));
 }
 
-TEST_F(RunFixture, AContextWiderThanTheChildSkipsIt)
+TEST_P(RunFixture, AContextWiderThanTheChildSkipsIt)
 {
     Channels wide(3, 8);
     ProcessContext tooManyInputs = fake::MakeContext(wide, outputs, 8);
-    EXPECT_FALSE(RunModule(leaf, tooManyInputs));
+    EXPECT_FALSE(Run(tooManyInputs));
     EXPECT_EQ(leaf.audioCalls, 0);
     EXPECT_TRUE(leaf.resetPending);
 
     ProcessContext tooManyOutputs = fake::MakeContext(inputs, wide, 8);
-    EXPECT_FALSE(RunModule(leaf, tooManyOutputs));
+    EXPECT_FALSE(Run(tooManyOutputs));
     EXPECT_EQ(leaf.audioCalls, 0);
 
     // Fewer channels than declared are fine.
     Channels one(1, 8);
-    EXPECT_TRUE(RunModule(leaf, fake::MakeContext(one, one, 8)));
+    EXPECT_TRUE(Run(fake::MakeContext(one, one, 8)));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothRunners, RunFixture,
+                         ::testing::Values(ChildRunner{"Virtual", &RunModule<Recorder>},
+                                           ChildRunner{"Exact", &Quilvane::dsp::RunExactModule<Recorder>}),
+                         [](const ::testing::TestParamInfo<ChildRunner>& runner) {
+                             return std::string(runner.param.name);
+                         });
 
 TEST_F(TreeFixture, ABlockRunsEveryModuleControlThenAudioChildrenInOrder)
 {

@@ -173,6 +173,64 @@ TEST(DattorroCore, SilenceInSilenceOutAndInterpTypeChangesNothing)
     EXPECT_EQ(outs[0], outs[1]);
 }
 
+TEST(DattorroCore, ARestingPlatesModulationMovesOnAsARunningOnesWould)
+{
+    // While the plate rests its delay modulation still moves on, sample by
+    // sample. Over a span in which its phases do not wrap, the block size
+    // changes nothing: a click after a rest taken in blocks of 16, 48 or 64
+    // rings the same to the bit. A plate kept from resting by an input far
+    // below anything heard (its modulation runs its full pass throughout)
+    // rings the same click alike but for that input's trace, and a click
+    // whose modulation is half a second behind rings otherwise.
+    const float rate = 48000.0f;
+    const std::uint32_t wakeAt = 24000;
+    const std::uint32_t tail = 4800;
+    const std::vector<harness::Param> params = {
+        Value(DattorroCore::kDecay, 0.5f), Value(DattorroCore::kExcursion, 1.0f), Value(DattorroCore::kMKFosc, 1.0f)};
+    const auto render = [&](std::uint32_t block, std::uint32_t clickAt, std::uint32_t& restingBlocks,
+                            float floor = 0.0f) {
+        DattorroCore core;
+        for (const harness::Param& p : params)
+            ApplyPlain(core, p);
+        harness::RenderSpec setup;
+        setup.frames = clickAt + tail;
+        setup.sampleRate = rate;
+        setup.blockSize = block;
+        std::vector<float> input(setup.frames, floor);
+        input[clickAt] = 1.0f;
+        setup.inputs = {{input, false}};
+        restingBlocks = 0;
+        setup.beforeBlock = [&](Module& m, std::uint32_t) {
+            if (static_cast<const DattorroCore&>(m).IsResting())
+                ++restingBlocks;
+        };
+        return harness::Render(core, {}, setup);
+    };
+    std::uint32_t resting = 0;
+    const auto reference = render(64, wakeAt, resting);
+    EXPECT_GT(resting, wakeAt / 64 / 2) << "the plate rested before the click";
+    EXPECT_GT(harness::Peak(reference[0]), 0.01);
+    for (const std::uint32_t block : {16u, 48u})
+    {
+        const auto other = render(block, wakeAt, resting);
+        EXPECT_GT(resting, wakeAt / block / 2) << block;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::uint32_t k = wakeAt; k < wakeAt + tail; ++k)
+                ASSERT_EQ(reference[ch][k], other[ch][k])
+                    << "blocks of " << block << ", channel " << ch << ", frame " << k;
+    }
+    const auto running = render(64, wakeAt, resting, 1e-20f);
+    EXPECT_EQ(resting, 0u);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::uint32_t k = wakeAt; k < wakeAt + tail; ++k)
+            ASSERT_NEAR(reference[ch][k], running[ch][k], 1e-12) << "channel " << ch << ", frame " << k;
+    const auto early = render(64, 0, resting);
+    bool differs = false;
+    for (std::uint32_t k = 0; k < tail; ++k)
+        differs = differs || early[0][k] != reference[0][wakeAt + k];
+    EXPECT_TRUE(differs) << "the modulation's phase reaches the sound";
+}
+
 TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
 {
     // A tail decays under the rest level (200 dB down), the effect clears it

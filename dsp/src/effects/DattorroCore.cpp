@@ -273,8 +273,11 @@ void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n
     // they give are left for CompletePendingOffsets. They run in locals: the
     // rows might alias the members, and a sum stored and loaded back every
     // sample would wait on each store.
+    // Four samples a round: the sums stay in the same order, the loop's
+    // own count and branch are paid once for four.
     float phase[2] = {mPhase[0], mPhase[1]};
     const float increment[2] = {mIncrement[0], mIncrement[1]};
+#pragma GCC unroll 4
     for (std::uint32_t i = 0; i < n; ++i)
         for (std::uint32_t k = 0; k < 2; ++k)
         {

@@ -101,4 +101,20 @@ bool RunModule(M& child, const ProcessContext& context)
     FinishModuleBlock(child);
     return result;
 }
+
+/** RunModule for a child whose type is M itself and never a subclass of it
+    (an element of an array of M): the same steps, with M's own passes called
+    straight instead of through the virtual table, so a cloner's one clone
+    costs no indirect calls. */
+template <class M>
+bool RunExactModule(M& child, const ProcessContext& context)
+{
+    if (!(child.M::ControlPass(context) && child.numInputs >= context.inputCount &&
+          child.numOutputs >= context.outputCount))
+        return false;
+    const bool result = child.M::AudioPass(context);
+    child.resetPending = false;
+    child.M::ClearChanged(false);
+    return result;
+}
 } // namespace Quilvane::dsp

@@ -320,7 +320,8 @@ private:
         const dsp::ProcessContext slice =
             context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
                                  GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs);
-        return dsp::RunModule(clones[voice], slice);
+        // The clones are T objects, never a subclass's.
+        return dsp::RunExactModule(clones[voice], slice);
     }
 };
 } // namespace Quilvane::engine

@@ -194,8 +194,11 @@ float LFO::HeldValue(std::uint32_t channel, float phase, float cycleStart, float
 bool LFO::Generate(const ProcessContext& context)
 {
     // A block at control rate, or one whose later points nobody reads, is
-    // one point: its own form has no loop to set up.
-    return context.frameCount == 1 ? GenerateBlock<true>(context) : GenerateBlock<false>(context);
+    // one point: its own form has no loop to set up, and is written out here
+    // rather than called (it runs for every resting LFO in every block).
+    if (context.frameCount != 1)
+        return GeneratePoints(context);
+    return GenerateBlock<true>(context);
 }
 
 bool LFO::GeneratePoints(const ProcessContext& context)
@@ -204,7 +207,7 @@ bool LFO::GeneratePoints(const ProcessContext& context)
 }
 
 template <bool kOnePoint>
-inline bool LFO::GenerateBlock(const ProcessContext& context)
+bool LFO::GenerateBlock(const ProcessContext& context)
 {
     const std::uint32_t points = kOnePoint ? 1u : context.frameCount;
     if (points == 0)

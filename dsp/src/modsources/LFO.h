@@ -77,8 +77,9 @@ public:
 
 protected:
     /** The waveform for the context's points, as `Generate` writes them,
-        through the form for any number of points. */
-    bool GeneratePoints(const ProcessContext& context);
+        through the form for any number of points (kept out of `Generate`,
+        whose one-point form then saves no registers for the point loop). */
+    [[gnu::noinline]] bool GeneratePoints(const ProcessContext& context);
 
     /** Without smoothing, fade or held random values a block's later
         points leave nothing behind. */
@@ -93,9 +94,10 @@ private:
     void UpdatePointFactor();
     /** Gives both smoothers a time (at least 1e-12 s). */
     void SetSmoothingTime(float seconds);
-    /** `Generate`'s work; `kOnePoint` when the context holds one point. */
+    /** `Generate`'s work; `kOnePoint` when the context holds one point.
+        Always written out where it is called. */
     template <bool kOnePoint>
-    bool GenerateBlock(const ProcessContext& context);
+    [[gnu::always_inline]] inline bool GenerateBlock(const ProcessContext& context);
     /** The sample-and-hold value of a channel at a point. */
     float HeldValue(std::uint32_t channel, float phase, float cycleStart, float lag);
 

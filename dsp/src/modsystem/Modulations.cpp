@@ -908,13 +908,13 @@ constexpr std::uint64_t kUnusedSourceBits = ~((std::uint64_t(1) << 30) - 1);
 constexpr std::uint32_t kMacroDestinations[8] = {2, 0, 1, 3, 4, 5, 6, 7};
 
 /** Runs a clone's block on its channel group as its cloner's voice list
-    would. */
+    would (a clone is of its cloner's own type). */
 struct RunCloneBlock
 {
     template <class Clone>
     bool operator()(Clone& clone, const dsp::ProcessContext& group) const
     {
-        dsp::RunModule(clone, group);
+        dsp::RunExactModule(clone, group);
         return true;
     }
 };
