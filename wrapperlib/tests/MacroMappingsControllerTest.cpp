@@ -1102,8 +1102,9 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     for (const auto& [destination, value] : main)
         EXPECT_EQ(SlotOfParamId(destination), 0u) << destination;
 
-    // The processing side reads part 2's rows without allocating while the message thread
-    // re-maps them (a second row on and off), and a part's row refuses another part's parameter.
+    // The processing side reads part 2's rows, and the values of its bent curve, without
+    // allocating while the message thread re-maps them (a second row on and off) and bends the
+    // first row's curve; a part's row refuses another part's parameter.
     {
         std::atomic<bool> done{false};
         std::atomic<long> allocations{0};
@@ -1118,14 +1119,21 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
                                    fresh.ProcessData().TakeMappingResetFlag();
                                    fresh.ProcessData().CollectMappedValues(2, InSlot("__Macro1", 2),
                                                                            float(i % 100) / 100.0f, pairs);
+                                   pairs.clear();
+                                   fresh.ProcessData().CollectReappliedMappedValues(2, pairs.capacity(), pairs);
                                    ++evaluations;
                                }
                            }).allocations;
         });
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             for (int i = 0; i < 1000; ++i)
+            {
                 mappings.SetMappedParameterModel(InSlot("__Macro1", 2),
                                                  i % 2 == 0 ? std::int32_t(InSlot("Width", 2)) : -1, 1);
+                // The part's first row bent: its pass applies it again.
+                fresh.Face().SetParamData(11, mappings.GetSlotSources(2)->mMacros[0].mRows[0].mCurveY[1],
+                                          ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
+            }
             mappings.SetMappedParameterModel(InSlot("__Macro1", 2), std::int32_t(InSlot("Width", 1)), 1);
         });
         done = true;
