@@ -16,7 +16,9 @@
 // preset's identity reloads and shows, the slot ids of older multi presets
 // converted on load, a slot's load limited to one macro, and a multi
 // preset's parts, whose rows drive their own part's parameters and stay when
-// the other part is emptied or swapped.
+// the other part is emptied or swapped, and a bent curve's values, which the
+// pass of the slot they land in sends, for the source bent even when rows were
+// published anew in between, and which wait for a block with room.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -129,6 +131,12 @@ void Restore(const controllertest::ModelController& controller, const std::strin
     EXPECT_TRUE(controllertest::WaitFor([&] { return controller.Face().GetPresetManager()->mLoadCount > loads; }));
 }
 
+/** A selector's stored value as a preset's data entry holds it. */
+std::string StoredRow(std::int32_t destination)
+{
+    return std::string(reinterpret_cast<const char*>(&destination), sizeof(destination));
+}
+
 class MacroMappingsController : public ::testing::Test
 {
 protected:
@@ -148,7 +156,83 @@ protected:
 
     ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
 
+    /** Loads a multi preset into a fresh instance whose two parts hold the instrument, from
+        another thread as the browser loads it: part 1's first macro drives its Level over the
+        whole range, part 2's its Cutoff over 0.25 to 0.75, and part 2's knob its Drive. */
+    void LoadTwoPartMulti()
+    {
+        // Both parts hold the instrument, as a multi preset's load puts it there. (A part reads the
+        // instrument's file by its name; its descriptors are those read at start-up.)
+        mPartsFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+        ASSERT_FALSE(std::filesystem::exists(mPartsFile));
+        std::ofstream(mPartsFile) << "<rootnode/>\n";
+        mParts = std::make_unique<controllertest::ModelController>("Macro Host");
+        const controllertest::ModelController& fresh = *mParts;
+        ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            fresh.ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+            fresh.ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+        });
+
+        // The multi: part 1's first macro drives its Level over the whole range, part 2's its
+        // Cutoff over 0.25 to 0.75; a part's selectors hold ids within the part.
+        Quilvane::JuceQuilvaneLib::PresetData preset = fresh.StateStore().BuildPresetDataFromParameters();
+        preset.id.name = "Two Parts";
+        preset.id.packName = "User";
+        preset.id.instrumentIndex = 60;
+        preset.id.mode = 1;
+        preset.id.instrumentPart1 = controllertest::kProduct;
+        preset.id.instrumentPart2 = controllertest::kProduct;
+        preset.parts.resize(2);
+        for (Quilvane::JuceQuilvaneLib::PresetDataId& part : preset.parts)
+            part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        const struct
+        {
+            std::uint32_t slot;
+            const char* destination;
+            float start, end;
+        } rows[] = {{1, "Level", 0.0f, 1.0f}, {2, "Cutoff", 0.25f, 0.75f}};
+        for (const auto& row : rows)
+        {
+            const std::string prefix = "_Slot" + std::to_string(row.slot) + "_Macro1_Mapped1";
+            preset.textValues[prefix] = StoredRow(static_cast<std::int32_t>(Id(row.destination)));
+            preset.values[prefix + "_RangeStart"] = row.start;
+            preset.values[prefix + "_RangeEnd"] = row.end;
+            preset.values[prefix + "_Amount"] = (row.end - row.start) * 0.5f + 0.5f;
+            preset.values[prefix + "_Base"] = row.start;
+        }
+        // Part 2's knob, a source of one row, drives its Drive over the whole range.
+        preset.textValues["_Slot2_Knob1_Mapped1"] = StoredRow(static_cast<std::int32_t>(Id("Drive")));
+        preset.values["_Slot2_Knob1_Mapped1_RangeStart"] = 0.0f;
+        preset.values["_Slot2_Knob1_Mapped1_RangeEnd"] = 1.0f;
+        preset.values["_Slot2_Knob1_Mapped1_Amount"] = 1.0f;
+        std::thread loader([&] {
+            EXPECT_TRUE(fresh.Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+        });
+        loader.join();
+        ASSERT_TRUE(controllertest::WaitFor([&] {
+            Quilvane::WrapperLib::CallOnMessageThread([] {});
+            return mappings.GetApplyCount() >= 1 && mappings.GetSlotSources(2)->mMacros.size() == 1 &&
+                   mappings.GetSourceRowDestination(mappings.GetSlotSources(2)->mMacros[0],
+                                                    mappings.GetSlotSources(2)->mMacros[0].mRows[0]) ==
+                       std::int32_t(InSlot("Cutoff", 2));
+        }));
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+    }
+
+    void TearDown() override
+    {
+        if (!mPartsFile.empty())
+            std::filesystem::remove(mPartsFile);
+    }
+
+    /** A parameter's id in a part slot. */
+    std::uint32_t InSlot(const std::string& name, std::uint32_t slot) const { return ParamIdInSlot(Id(name), slot); }
+
     std::unique_ptr<controllertest::ModelController> mController;
+    /** The instrument's file the parts read, while a test has one, and the instance of the two parts. */
+    std::string mPartsFile;
+    std::unique_ptr<controllertest::ModelController> mParts;
 };
 } // namespace MacroMappingsControllerTest
 
@@ -317,7 +401,7 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
                     mController->ProcessData().TakeMappingResetFlag();
                     mController->ProcessData().CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
                     pairs.clear();
-                    mController->ProcessData().CollectReappliedMappedValues(pairs);
+                    mController->ProcessData().CollectReappliedMappedValues(0, pairs.capacity(), pairs);
                     reapplied += pairs.empty() ? 0 : 1;
                     ++evaluations;
                 }
@@ -728,15 +812,6 @@ TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAnd
     }
 }
 
-namespace MacroMappingsControllerTest
-{
-/** A selector's stored value as a preset's data entry holds it. */
-std::string StoredRow(std::int32_t destination)
-{
-    return std::string(reinterpret_cast<const char*>(&destination), sizeof(destination));
-}
-} // namespace MacroMappingsControllerTest
-
 TEST(MacroSlotReloadFlags, APresetsStoredContentDecidesWhatEachSlotsLoadRebuilds)
 {
     using Quilvane::JuceQuilvaneLib::PresetData;
@@ -997,82 +1072,28 @@ TEST_F(MacroMappingsController, AMacroIndexBeyondTheMacrosLoadsNothingAndTheMacr
 
 TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartClearedOrSwappedLeavesTheOthersRows)
 {
-    // Both parts hold the instrument, as a multi preset's load puts it there. (A part reads the
-    // instrument's file by its name; its descriptors are those read at start-up.)
-    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
-    ASSERT_FALSE(std::filesystem::exists(parameterFile));
-    std::ofstream(parameterFile) << "<rootnode/>\n";
-    const controllertest::ModelController fresh("Macro Host");
+    ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
+    const controllertest::ModelController& fresh = *mParts;
     ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
-    Quilvane::WrapperLib::CallOnMessageThread([&] {
-        fresh.ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
-        fresh.ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
-    });
-    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
-
-    // The multi: part 1's first macro drives its Level over the whole range, part 2's its
-    // Cutoff over 0.25 to 0.75; a part's selectors hold ids within the part.
-    Quilvane::JuceQuilvaneLib::PresetData preset = fresh.StateStore().BuildPresetDataFromParameters();
-    preset.id.name = "Two Parts";
-    preset.id.packName = "User";
-    preset.id.instrumentIndex = 60;
-    preset.id.mode = 1;
-    preset.id.instrumentPart1 = controllertest::kProduct;
-    preset.id.instrumentPart2 = controllertest::kProduct;
-    preset.parts.resize(2);
-    for (Quilvane::JuceQuilvaneLib::PresetDataId& part : preset.parts)
-        part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
-    const struct
-    {
-        std::uint32_t slot;
-        const char* destination;
-        float start, end;
-    } rows[] = {{1, "Level", 0.0f, 1.0f}, {2, "Cutoff", 0.25f, 0.75f}};
-    for (const auto& row : rows)
-    {
-        const std::string prefix = "_Slot" + std::to_string(row.slot) + "_Macro1_Mapped1";
-        preset.textValues[prefix] = StoredRow(static_cast<std::int32_t>(Id(row.destination)));
-        preset.values[prefix + "_RangeStart"] = row.start;
-        preset.values[prefix + "_RangeEnd"] = row.end;
-        preset.values[prefix + "_Amount"] = (row.end - row.start) * 0.5f + 0.5f;
-        preset.values[prefix + "_Base"] = row.start;
-    }
-    // Part 2's knob, a source of one row, drives its Drive over the whole range.
-    preset.textValues["_Slot2_Knob1_Mapped1"] = StoredRow(static_cast<std::int32_t>(Id("Drive")));
-    preset.values["_Slot2_Knob1_Mapped1_RangeStart"] = 0.0f;
-    preset.values["_Slot2_Knob1_Mapped1_RangeEnd"] = 1.0f;
-    preset.values["_Slot2_Knob1_Mapped1_Amount"] = 1.0f;
-    std::thread loader([&] {
-        EXPECT_TRUE(fresh.Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
-    });
-    loader.join();
-    ASSERT_TRUE(controllertest::WaitFor([&] {
-        Quilvane::WrapperLib::CallOnMessageThread([] {});
-        return mappings.GetApplyCount() >= 1 && mappings.GetSlotSources(2)->mMacros.size() == 1 &&
-               mappings.GetSourceRowDestination(mappings.GetSlotSources(2)->mMacros[0],
-                                                mappings.GetSlotSources(2)->mMacros[0].mRows[0]) ==
-                   std::int32_t(inSlot("Cutoff", 2));
-    }));
-    Quilvane::WrapperLib::CallOnMessageThread([] {});
 
     // What the engine hears of a move of each part's macro: its own part's destination only.
     const auto moved = [&](std::uint32_t slot, float value, const char* source = "__Macro1") {
         std::vector<std::pair<std::uint32_t, float>> pairs;
         pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        fresh.ProcessData().CollectMappedValues(slot, inSlot(source, slot), value, pairs);
+        fresh.ProcessData().CollectMappedValues(slot, InSlot(source, slot), value, pairs);
         return pairs;
     };
     using Pairs = std::vector<std::pair<std::uint32_t, float>>;
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
-    EXPECT_EQ(moved(2, 0.5f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
-    EXPECT_EQ(moved(1, 1.0f), (Pairs{{inSlot("Level", 1), 1.0f}}));
-    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 0.5f), (Pairs{{InSlot("Cutoff", 2), 0.5f}}));
+    EXPECT_EQ(moved(1, 1.0f), (Pairs{{InSlot("Level", 1), 1.0f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{InSlot("Drive", 2), 0.5f}}));
     // A part's row edited (its range end brought in) is what the engine hears at once.
     const std::uint32_t partRangeEnd = mappings.GetSlotSources(2)->mMacros[0].mRows[0].mRangeEnd;
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.5f)); });
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.5f}}));
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.5f}}));
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.75f)); });
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
     EXPECT_TRUE(moved(1, 0.5f, "__Knob1").empty());
     EXPECT_TRUE(moved(0, 0.5f, "__Knob1").empty());
     // The main part keeps its own rows, on its own parameters.
@@ -1081,8 +1102,9 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     for (const auto& [destination, value] : main)
         EXPECT_EQ(SlotOfParamId(destination), 0u) << destination;
 
-    // The processing side reads part 2's rows without allocating while the message thread
-    // re-maps them (a second row on and off), and a part's row refuses another part's parameter.
+    // The processing side reads part 2's rows, and the values of its bent curve, without
+    // allocating while the message thread re-maps them (a second row on and off) and bends the
+    // first row's curve; a part's row refuses another part's parameter.
     {
         std::atomic<bool> done{false};
         std::atomic<long> allocations{0};
@@ -1095,30 +1117,37 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
                                {
                                    pairs.clear();
                                    fresh.ProcessData().TakeMappingResetFlag();
-                                   fresh.ProcessData().CollectMappedValues(2, inSlot("__Macro1", 2),
+                                   fresh.ProcessData().CollectMappedValues(2, InSlot("__Macro1", 2),
                                                                            float(i % 100) / 100.0f, pairs);
+                                   pairs.clear();
+                                   fresh.ProcessData().CollectReappliedMappedValues(2, pairs.capacity(), pairs);
                                    ++evaluations;
                                }
                            }).allocations;
         });
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             for (int i = 0; i < 1000; ++i)
-                mappings.SetMappedParameterModel(inSlot("__Macro1", 2),
-                                                 i % 2 == 0 ? std::int32_t(inSlot("Width", 2)) : -1, 1);
-            mappings.SetMappedParameterModel(inSlot("__Macro1", 2), std::int32_t(inSlot("Width", 1)), 1);
+            {
+                mappings.SetMappedParameterModel(InSlot("__Macro1", 2),
+                                                 i % 2 == 0 ? std::int32_t(InSlot("Width", 2)) : -1, 1);
+                // The part's first row bent: its pass applies it again.
+                fresh.Face().SetParamData(11, mappings.GetSlotSources(2)->mMacros[0].mRows[0].mCurveY[1],
+                                          ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
+            }
+            mappings.SetMappedParameterModel(InSlot("__Macro1", 2), std::int32_t(InSlot("Width", 1)), 1);
         });
         done = true;
         audio.join();
         EXPECT_EQ(allocations.load(), 0);
         EXPECT_GE(evaluations.load(), 1000);
     }
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
 
     // Part 1 emptied: its macro drives nothing, part 2's rows stay.
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.ReloadSlotParameters(1, 0); });
     EXPECT_TRUE(moved(1, 1.0f).empty());
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
-    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{inSlot("Drive", 2), 0.5f}}));
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
+    EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{InSlot("Drive", 2), 0.5f}}));
     // Part 1 takes the instrument again through the alternates (its rows as fresh as its
     // parameters) and the records swap: part 2's rows stay.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
@@ -1130,6 +1159,103 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(mappings.GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
     EXPECT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
     EXPECT_TRUE(moved(1, 1.0f).empty());
-    EXPECT_EQ(moved(2, 1.0f), (Pairs{{inSlot("Cutoff", 2), 0.75f}}));
-    std::filesystem::remove(parameterFile);
+    EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
+}
+
+TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSourceAndWaitWhenTheyFindNoRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
+    const controllertest::ModelController& fresh = *mParts;
+    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    // What a slot's pass of the processing side sends again at its next block, with room for
+    // `room` values in the block; `waiting` tells whether some were kept for a later block.
+    const auto pass = [&](std::uint32_t slot, std::size_t room = 1000, bool* waiting = nullptr) {
+        Pairs pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        const bool kept = fresh.ProcessData().CollectReappliedMappedValues(slot, room, pairs);
+        if (waiting != nullptr)
+            *waiting = kept;
+        return pairs;
+    };
+    const auto nothingDue = [&] {
+        for (std::uint32_t slot = 0; slot < 3; ++slot)
+            EXPECT_TRUE(pass(slot).empty()) << slot;
+    };
+    const auto bend = [&](const MappingRow& row, float endY) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { fresh.Face().SetParamData(11, row.mCurveY[1], ParamValue(endY)); });
+    };
+    const std::uint32_t mainMacro = InSlot("__Macro1", 0), partMacro = InSlot("__Macro1", 2);
+    const std::uint32_t partCutoff = InSlot("Cutoff", 2), partWidth = InSlot("Width", 2);
+    const float width = fresh.Face().GetParamFloat(partWidth);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        // The main macro's fourth row drives part 2's Width from where it stands to the top.
+        mappings.SetMappedParameterModel(mainMacro, std::int32_t(partWidth), 3);
+        fresh.Face().SetParamData(11, mainMacro, ParamValue(1.0f));
+        fresh.Face().SetParamData(11, partMacro, ParamValue(1.0f));
+    });
+    nothingDue();
+    const MappingRow& mainRow = mappings.GetMacros()[0].mRows[3];
+    const MappingRow& partRow = mappings.GetSlotSources(2)->mMacros[0].mRows[0];
+    ASSERT_EQ(mainRow.mCurveY.size(), std::size_t(kCurvePoints));
+    ASSERT_EQ(partRow.mCurveY.size(), std::size_t(kCurvePoints));
+
+    // A main row on part 2's parameter bent: part 2's pass sends it, the main pass the macro's
+    // destinations in the main part, part 1's pass nothing; each once.
+    const float bentWidth = width + (1.0f - width) * 0.5f;
+    bend(mainRow, 0.5f);
+    EXPECT_FLOAT_EQ(fresh.Face().GetParamFloat(partWidth), bentWidth);
+    EXPECT_EQ(pass(2), (Pairs{{partWidth, bentWidth}}));
+    EXPECT_TRUE(pass(1).empty());
+    const Pairs mainPart = pass(0);
+    ASSERT_FALSE(mainPart.empty());
+    for (const auto& [destination, value] : mainPart)
+        EXPECT_EQ(SlotOfParamId(destination), 0u) << destination;
+    nothingDue();
+
+    // A part's own row bent: its own pass sends it (0.25 + 0.5 x 0.5), the others nothing.
+    bend(partRow, 0.5f);
+    EXPECT_TRUE(pass(0).empty());
+    EXPECT_TRUE(pass(1).empty());
+    EXPECT_EQ(pass(2), (Pairs{{partCutoff, 0.5f}}));
+
+    // Both bent again with no room in the block, then room for one: what does not fit waits
+    // for the next block instead of going lost.
+    bend(mainRow, 1.0f);
+    bend(partRow, 1.0f);
+    pass(0);
+    bool waiting = false;
+    EXPECT_TRUE(pass(2, 0, &waiting).empty());
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(pass(2, 1, &waiting).size(), 1u);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(pass(2, 1, &waiting).size(), 1u);
+    EXPECT_FALSE(waiting);
+    bend(mainRow, 0.5f);
+    bend(partRow, 0.5f);
+    pass(0);
+    Pairs both = pass(2);
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (Pairs{{partCutoff, 0.5f}, {partWidth, bentWidth}}));
+
+    // Rows published anew between the bends and the block, which move the bent sources' places
+    // among those with rows: first part 1's macro emptied, which brings part 2's knob where
+    // part 2's bent macro stood; each bent source is the one evaluated, at its own value.
+    bend(mainRow, 0.25f);
+    bend(partRow, 0.0f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mappings.SetMappedParameterModel(InSlot("__Macro1", 1), -1, 0); });
+    EXPECT_TRUE(pass(1).empty());
+    EXPECT_FALSE(pass(0).empty());
+    both = pass(2);
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (Pairs{{partCutoff, 0.25f}, {partWidth, width + (1.0f - width) * 0.25f}}));
+    // Then the main macro bent and emptied, which brings part 2's macro where it stood: it lost
+    // its rows and sends nothing.
+    bend(mainRow, 0.5f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        for (std::int32_t row = 0; row < kRows; ++row)
+            mappings.SetMappedParameterModel(mainMacro, -1, row);
+    });
+    nothingDue();
 }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -108,17 +110,21 @@ public:
         return true;
     }
 
-    /** The mappings' values to apply again, handed over once (as the mapping manager does). */
-    void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out) override
+    /** The mappings' values to apply again in a slot, handed over once when the room given
+        holds them, else kept for the next call (as the mapping manager does). */
+    bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                      std::vector<std::pair<std::uint32_t, float>>& out) override
     {
-        for (const auto& pair : mReapplied)
-            if (out.size() < out.capacity())
-                out.push_back(pair);
-        mReapplied.clear();
+        std::vector<std::pair<std::uint32_t, float>>& due = mReapplied[slot];
+        if (due.size() > room || due.size() > out.capacity() - out.size())
+            return !due.empty();
+        out.insert(out.end(), due.begin(), due.end());
+        due.clear();
+        return false;
     }
 
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
-    std::vector<std::pair<std::uint32_t, float>> mReapplied;
+    std::array<std::vector<std::pair<std::uint32_t, float>>, 3> mReapplied;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
@@ -186,11 +192,11 @@ protected:
         return packets;
     }
 
-    /** The parameter input of one block without host changes, as (engine id, value). */
-    std::vector<std::pair<std::int32_t, float>> BlockWithoutHostChanges()
+    /** The parameter input of one block of a slot without host changes, as (engine id, value). */
+    std::vector<std::pair<std::int32_t, float>> BlockWithoutHostChanges(std::uint32_t slot = 0)
     {
         mRecord.parametersIn.count = 0;
-        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        mManager.SetUpParams(nullptr, mRecord, slot, *mHandler);
         std::vector<std::pair<std::int32_t, float>> entries;
         for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
             entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
@@ -728,8 +734,31 @@ TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWitho
     using Entries = std::vector<std::pair<std::int32_t, float>>;
     EXPECT_TRUE(block().empty());
     // A macro's row bent: its destinations' new values, once.
-    mController.mReapplied = {{2, 0.25f}, {5, 0.75f}};
+    mController.mReapplied[0] = {{2, 0.25f}, {5, 0.75f}};
     EXPECT_EQ(block(), (Entries{{2, 0.25f}, {5, 0.75f}}));
+    EXPECT_TRUE(block().empty());
+
+    // A part's destinations reach the part's engine in that part's pass (its own parameter ids).
+    mController.mInstruments[2] = static_cast<std::int32_t>(kInstrument);
+    mController.mReapplied[2] = {{ParamIdInSlot(3, 2), 0.5f}};
+    EXPECT_TRUE(block().empty());
+    EXPECT_EQ(BlockWithoutHostChanges(2), (Entries{{3, 0.5f}}));
+    EXPECT_TRUE(BlockWithoutHostChanges(2).empty());
+
+    // A block whose list a restored state fills leaves no room: the values wait for the next
+    // block, after the rest of the state.
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    std::vector<ParameterInputEntry> values(room + 10, {static_cast<std::int32_t>(kInstrument), 4, 0.5f});
+    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+    mController.mReapplied[0] = {{2, 0.125f}, {5, 0.375f}};
+    const Entries full = block();
+    EXPECT_EQ(full.size(), room);
+    EXPECT_EQ(std::count(full.begin(), full.end(), std::pair<std::int32_t, float>{2, 0.125f}), 0);
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kMappableOverflow), 1u);
+    const Entries next = block();
+    ASSERT_EQ(next.size(), 12u);
+    EXPECT_EQ(next[10], (std::pair<std::int32_t, float>{2, 0.125f}));
+    EXPECT_EQ(next[11], (std::pair<std::int32_t, float>{5, 0.375f}));
     EXPECT_TRUE(block().empty());
 }
 

@@ -138,6 +138,9 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
 {
     for (std::atomic<float>& value : mSourceValues)
         value.store(0.0f);
+    for (auto& pass : mReapplied)
+        for (std::atomic<std::uint32_t>& entry : pass)
+            entry.store(MappingRow::kNoParam);
 }
 
 ParamMappingMgr::~ParamMappingMgr() = default;
@@ -235,6 +238,7 @@ void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
         std::swap(mSlots[0].mInstrument, mSpareSlots[0].mInstrument);
         return;
     }
+    ForgetReappliedSources(slot);
     std::swap(mSlots[slot], mSpareSlots[slot]);
     RebuildSnapshot();
 }
@@ -248,6 +252,7 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
     if (slot == 0)
         return;
     bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
+    ForgetReappliedSources(slot);
     mSlots[slot].mMacros.clear();
     mSlots[slot].mSingleRowSources.clear();
     // The rows of the other slots that drive a parameter of this one go empty.
@@ -824,34 +829,94 @@ const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) con
     return nullptr;
 }
 
+std::size_t ParamMappingMgr::SourceKey(std::uint32_t sourceId) const
+{
+    const std::uint32_t slot = SlotOfParamId(sourceId);
+    if (slot >= 3)
+        return MappingSnapshot::kMaxSources;
+    std::size_t position = 0;
+    for (const std::vector<MacroMappings>* list : {&mSlots[slot].mMacros, &mSlots[slot].mSingleRowSources})
+        for (const MacroMappings& source : *list)
+        {
+            if (source.mSourceId == sourceId)
+                return position < MappingSnapshot::kSourcesPerSlot ? slot * MappingSnapshot::kSourcesPerSlot + position
+                                                                   : MappingSnapshot::kMaxSources;
+            ++position;
+        }
+    return MappingSnapshot::kMaxSources;
+}
+
+void ParamMappingMgr::ForgetReappliedSources(std::uint32_t slot)
+{
+    for (auto& pass : mReapplied)
+        for (std::size_t k = 0; k < MappingSnapshot::kSourcesPerSlot; ++k)
+            pass[slot * MappingSnapshot::kSourcesPerSlot + k].store(MappingRow::kNoParam);
+}
+
 void ParamMappingMgr::ReapplySource(std::uint32_t source)
 {
     SetMacroValue(source, ReadFloat(source));
     const MappingSnapshot* snapshot = mLive.load();
-    if (snapshot == nullptr)
+    const std::size_t key = SourceKey(source);
+    if (snapshot == nullptr || key >= MappingSnapshot::kMaxSources)
         return;
-    for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
-        if (snapshot->mSources[s].mId == source)
-            mReappliedSources[s / 32].fetch_or(1u << (s % 32));
+    const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
+    if (index == snapshot->mSourceCount)
+        return;
+    // Each slot's pass of the processing side sends what lands in that slot's engine.
+    const MappingSnapshot::Source& from = snapshot->mSources[index];
+    for (std::uint32_t l = 0; l < from.mLinkCount; ++l)
+    {
+        const std::uint32_t slot = SlotOfParamId(snapshot->mDestinations[from.mLinks[l].mDestination].mId);
+        if (slot < mReapplied.size())
+            mReapplied[slot][key].store(source);
+    }
 }
 
-void ParamMappingMgr::CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out)
+bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                                   std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    std::array<std::uint32_t, std::tuple_size_v<decltype(mReappliedSources)>> sources{};
-    bool any = false;
-    for (std::size_t word = 0; word < sources.size(); ++word)
-        if (mReappliedSources[word].load() != 0)
+    if (slot >= mReapplied.size())
+        return false;
+    bool kept = false;
+    const MappingSnapshot* snapshot = nullptr;
+    bool acquired = false;
+    for (std::atomic<std::uint32_t>& entry : mReapplied[slot])
+    {
+        if (entry.load() == MappingRow::kNoParam)
+            continue;
+        // The snapshot is read before a mark is taken: a mark made for rows published later
+        // is seen below as belonging to another snapshot.
+        if (!acquired)
         {
-            sources[word] = mReappliedSources[word].exchange(0);
-            any = any || sources[word] != 0;
+            snapshot = AcquireSnapshot();
+            acquired = true;
         }
-    if (!any)
-        return;
-    if (const MappingSnapshot* snapshot = AcquireSnapshot())
-        for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
-            if ((sources[s / 32] & (1u << (s % 32))) != 0)
-                Evaluate(*snapshot, snapshot->mSources[s].mId, mSourceValues[s].load(), out);
-    ReleaseSnapshot();
+        const std::uint32_t source = entry.exchange(MappingRow::kNoParam);
+        if (source == MappingRow::kNoParam || snapshot == nullptr)
+            continue;
+        const std::size_t before = out.size();
+        const bool current = mLive.load() == snapshot;
+        if (current)
+        {
+            const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
+            const bool whole = index == snapshot->mSourceCount ||
+                               EvaluateSource(*snapshot, index, mSourceValues[index].load(), out, slot);
+            if (whole && out.size() - before <= room)
+            {
+                room -= out.size() - before;
+                continue;
+            }
+            kept = true;
+        }
+        // Not sent now: the mark stays for the next block (a newer one made meanwhile stays as it is).
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+        std::uint32_t none = MappingRow::kNoParam;
+        entry.compare_exchange_strong(none, source);
+    }
+    if (acquired)
+        ReleaseSnapshot();
+    return kept;
 }
 
 void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
@@ -1035,19 +1100,35 @@ const MappingSnapshot* ParamMappingMgr::AcquireSnapshot()
     }
 }
 
-void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
-                               std::vector<std::pair<std::uint32_t, float>>& out)
+std::uint32_t ParamMappingMgr::SnapshotSourceIndex(const MappingSnapshot& snapshot, std::uint32_t paramId)
 {
     std::uint32_t source = 0;
     while (source < snapshot.mSourceCount && snapshot.mSources[source].mId != paramId)
         ++source;
+    return source;
+}
+
+void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
+                               std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    const std::uint32_t source = SnapshotSourceIndex(snapshot, paramId);
     if (source == snapshot.mSourceCount)
         return;
     mSourceValues[source].store(value);
+    EvaluateSource(snapshot, source, value, out, kAnySlot);
+}
+
+bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
+                                     std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot)
+{
     const MappingSnapshot::Source& from = snapshot.mSources[source];
-    for (std::uint32_t l = 0; l < from.mLinkCount && out.size() < out.capacity(); ++l)
+    for (std::uint32_t l = 0; l < from.mLinkCount; ++l)
     {
         const MappingSnapshot::Destination& to = snapshot.mDestinations[from.mLinks[l].mDestination];
+        if (onlySlot != kAnySlot && SlotOfParamId(to.mId) != onlySlot)
+            continue;
+        if (out.size() == out.capacity())
+            return false;
         float contributions[MappingSnapshot::kMaxRowsPerDestination];
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
             contributions[r] = to.mRows[r].mFactor *
@@ -1055,6 +1136,7 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
         const float base = from.mLinks[l].mDirect ? value : from.mLinks[l].mStart;
         out.emplace_back(to.mId, MappedValue(base, contributions, to.mRowCount));
     }
+    return true;
 }
 
 void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
@@ -1074,9 +1156,7 @@ bool ParamMappingMgr::GetMappingDestination(std::uint32_t paramId, float value, 
     bool found = false;
     if (const MappingSnapshot* snapshot = AcquireSnapshot())
     {
-        std::uint32_t source = 0;
-        while (source < snapshot->mSourceCount && snapshot->mSources[source].mId != paramId)
-            ++source;
+        const std::uint32_t source = SnapshotSourceIndex(*snapshot, paramId);
         if (source < snapshot->mSourceCount && snapshot->mSources[source].mLinkCount == 1 &&
             snapshot->mSources[source].mLinks[0].mDirect)
         {

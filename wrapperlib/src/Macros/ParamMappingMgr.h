@@ -4,8 +4,9 @@
 // and what the processing thread evaluates when a macro moves.
 //
 // Threads: everything runs on the message thread except CollectMappedValues,
-// TakeMappingResetFlag, AreMappingsActive and GetMappingDestination, which the
-// process-data manager calls during the host's process call. Those read an
+// CollectReappliedMappedValues, TakeMappingResetFlag, AreMappingsActive and
+// GetMappingDestination, which the process-data manager calls during the host's
+// process call. Those read an
 // immutable snapshot that the message thread builds after each change of the
 // rows and publishes with one atomic pointer exchange; they neither lock nor
 // allocate nor log.
@@ -278,9 +279,12 @@ public:
         beyond its capacity. */
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& out);
-    /** Appends the pairs of the macros whose rows' curves were bent since the last call, each
-        macro at its last value; never grows `out` beyond its capacity. */
-    void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out);
+    /** Appends the pairs that land in `slot` of the sources whose rows' curves were bent since
+        that slot's last call, each source at its last value, `room` pairs at most and never
+        beyond the capacity of `out`. A source that does not fit stays marked for the slot's
+        next call (then true), and so does one whose rows were published anew meanwhile. */
+    bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                      std::vector<std::pair<std::uint32_t, float>>& out);
     /** The destination a source of one row without an amount (a hardware control) drives,
         and the sum of the contributions of the other rows on that destination; false for any
         other parameter. `value` is the source's new value, which contributes nothing itself. */
@@ -499,6 +503,18 @@ private:
     /** The pairs a snapshot gives for a move of `paramId` (either thread). */
     void Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
                   std::vector<std::pair<std::uint32_t, float>>& out);
+    /** The pairs of the snapshot's source `source` at `value` whose destinations lie in
+        `onlySlot` (every slot with kAnySlot); false when the capacity of `out` cut them short. */
+    static constexpr std::uint32_t kAnySlot = 0xFFFFFFFFu;
+    bool EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
+                        std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot);
+    /** The index of a source in a snapshot; its source count when it has no rows there. */
+    static std::uint32_t SnapshotSourceIndex(const MappingSnapshot& snapshot, std::uint32_t paramId);
+    /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
+        record), which no publication of rows moves; kMaxSources for no source. */
+    std::size_t SourceKey(std::uint32_t sourceId) const;
+    /** Forgets the bent curves of a slot's sources, whose record changes. */
+    void ForgetReappliedSources(std::uint32_t slot);
     /** The sum of the contributions of a destination's rows at their sources' last values. */
     float RowContributions(const MappingSnapshot::Destination& to) const;
     /** The source whose row's curve (step count or a point) the parameter is; null for none. */
@@ -535,8 +551,10 @@ private:
     /** The macros' last values, written by either thread. */
     std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
     std::atomic<bool> mMappingLayoutChanged{false};
-    /** The live snapshot's sources (bit per index, 32 a word) the processing side applies again. */
-    std::array<std::atomic<std::uint32_t>, (MappingSnapshot::kMaxSources + 31) / 32> mReappliedSources{};
+    /** The sources the processing side applies again, one table for each part slot's pass: at a
+        source's key (SourceKey) its id, kNoParam for none. The message thread marks, the
+        processing side takes a mark and puts back one it could not send. */
+    std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
     bool mCapNoticeLogged = false;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };

@@ -123,9 +123,15 @@ public:
     {
         (void)slot, (void)paramId, (void)value, (void)out;
     }
-    /** Appends the (id, value) pairs of the macros whose rows' curves were bent since the last
-        call, each macro at its last value; never grows `out` beyond its capacity. */
-    virtual void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out) { (void)out; }
+    /** Appends the (id, value) pairs that land in `slot` of the macros whose rows' curves were
+        bent since that slot's last call, each macro at its last value: `room` pairs at most,
+        never beyond the capacity of `out`. True when some wait for the slot's next call. */
+    virtual bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                              std::vector<std::pair<std::uint32_t, float>>& out)
+    {
+        (void)slot, (void)room, (void)out;
+        return false;
+    }
     /** The destination of a single mapping, and the sum of its contributions. */
     virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                        float& contributions)

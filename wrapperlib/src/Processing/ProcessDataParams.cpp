@@ -230,14 +230,15 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         AppendQueuedValue(record, slot, handler, paramId, forwarded.mValue, forwarded.mSampleOffset);
     }
 
-    // A row's curve bent: its macro's destinations take what the macro gives now.
-    if (mController != nullptr && slot == 0)
+    // A row's curve bent: its macro's destinations in this slot take what the macro gives now;
+    // what finds no room in the block's list waits for the next block.
+    if (mController != nullptr)
     {
         mMappedPairs.clear();
-        mController->CollectReappliedMappedValues(mMappedPairs);
-        if (mMappedPairs.size() > Capacity::kParameterInput - record.parametersIn.count)
-            mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, 0);
-        else if (!mMappedPairs.empty())
+        if (mController->CollectReappliedMappedValues(slot, Capacity::kParameterInput - record.parametersIn.count,
+                                                      mMappedPairs))
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, slot);
+        if (!mMappedPairs.empty())
             SendMappedPairs(record, slot, handler, 0);
     }
 

@@ -725,7 +725,8 @@ public:
     bool AreMappingsActive() const override;
     void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
                              std::vector<std::pair<std::uint32_t, float>>& out) override;
-    void CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out) override;
+    bool CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                      std::vector<std::pair<std::uint32_t, float>>& out) override;
     bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
                                float& contributions) override;
     OutputHWManager* GetOutputHWManager() const override { return mOutputHWManager.get(); }

@@ -135,10 +135,10 @@ void BaseController::CollectMappedValues(std::uint32_t slot, std::uint32_t param
         mParamMappingMgr->CollectMappedValues(slot, paramId, value, out);
 }
 
-void BaseController::CollectReappliedMappedValues(std::vector<std::pair<std::uint32_t, float>>& out)
+bool BaseController::CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
+                                                  std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->CollectReappliedMappedValues(out);
+    return mParamMappingMgr != nullptr && mParamMappingMgr->CollectReappliedMappedValues(slot, room, out);
 }
 
 bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
