@@ -912,6 +912,16 @@ TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKe
     Quilvane::WrapperLib::CallOnMessageThread([] {});
     EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.625f);
     EXPECT_FLOAT_EQ(processing.GetSlotValue(partControl), 0.625f);
+    // The editor moves the part's cutoff: the part's control follows; the program's own write
+    // leaves it.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(11, partCutoff, ParamValue(0.375f)); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.375f);
+    EXPECT_FLOAT_EQ(processing.GetSlotValue(partControl), 0.375f);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(2, partCutoff, ParamValue(0.625f)); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.375f);
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partCutoff), 0.625f);
 
     // The fifth knob given to part 1's control: it drives part 1's cutoff, and neither the
     // main part's nor part 2's.

@@ -243,7 +243,7 @@ public:
     /** A hardware control moved: its destination takes its value, with the contributions of
         the macros' rows on it, as a change the host and the engine receive. */
     void SetHardwareControlValue(std::uint32_t source, float value);
-    /** A parameter of slot 0 took `value`, written with `changeSource`: each hardware control
+    /** A parameter of any slot took `value`, written with `changeSource`: each hardware control
         that drives it follows, to the value less the other rows' contributions (held in 0 to
         1), so that the knob takes over and shows from there. Only the host's, the engine's,
         the MIDI's and the editor's writes (0, 3, 5, 10 and above) are followed; the control is
