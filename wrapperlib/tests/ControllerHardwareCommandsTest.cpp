@@ -649,6 +649,47 @@ TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeld
     EXPECT_FALSE(browser.mValidatePressed);
 }
 
+// A filter snapshot chosen on the hardware: its odd steps leave the filter view and record the
+// snapshot's number; an even step, and a source the browse commands refuse, do nothing.
+TEST_F(ControllerHardwareCommands, AFilterSnapshotsOddStepLeavesTheFilterViewAndRecordsItsNumber)
+{
+    ASSERT_EQ(FillBrowser().size(), 3u);
+    const auto snapshots = [&] {
+        std::vector<std::int32_t> numbers;
+        for (const auto& event : mController->GetPresetManager()->mStatisticEvents)
+            if (std::get<0>(event) == "HW" && std::get<1>(event) == "Snapshot")
+                numbers.push_back(std::get<2>(event));
+        return numbers;
+    };
+    struct Case
+    {
+        std::int32_t mSource;
+        float mValue;
+        bool mLeaves;
+        std::vector<std::int32_t> mNumbers; // every snapshot number recorded so far
+    };
+    const Case cases[] = {
+        {0, 2.0f / 128.0f, false, {}},       // an even step
+        {3, 3.0f / 128.0f, false, {}},       // a preset's value, refused
+        {0, 3.0f / 128.0f, true, {2}},       // from the host
+        {5, 127.0f / 128.0f, true, {2, 64}}, // from the hardware, the last step
+        {5, 1.0f, true, {2, 64, 64}},        // held at the top
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::to_string(test.mSource) + " " + std::to_string(test.mValue));
+        if (!Browser().mCategoryBrowsing)
+        {
+            Set(0, "Active Filter Category", 0.0f);
+            Set(0, "Active Filter Category", 1.0f);
+        }
+        ASSERT_TRUE(Browser().mCategoryBrowsing);
+        Set(test.mSource, "Select TalvexMk2 Filter", test.mValue);
+        EXPECT_EQ(Browser().mCategoryBrowsing, !test.mLeaves);
+        EXPECT_EQ(snapshots(), test.mNumbers);
+    }
+}
+
 TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
 {
     const auto& rows = FillBrowser();

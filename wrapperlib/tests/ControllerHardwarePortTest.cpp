@@ -4,7 +4,8 @@
 // messages, a port that fails waits for the editor with its notice, the lock
 // follows the port, the standalone host hears the ports in order and
 // chooses a controller by its input port, and the chosen model's knobs drive
-// the destinations the mapping description lays out for it.
+// the destinations the mapping description lays out for it, on the main part
+// and on a multi preset's parts.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerModelSupport.h"
@@ -14,9 +15,13 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
+#include "Params/ParamIds.h"
 #include "Params/ParamValue.h"
 #include "Params/Preferences.h"
+#include "InstrumentCatalog/CatalogVariations.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
+#include "VST3/ControllerStateStore.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/ProcessDataManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -34,6 +39,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "Midi/IMidiConfigAccess.h"
+#include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Resources.h"
@@ -796,6 +802,164 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
     EXPECT_TRUE(WaitFor([&] { return std::fabs(value("FXA") - 0.75f) < 1e-6f; })) << value("FXA");
     EXPECT_FLOAT_EQ(copy("HW Control 5"), 0.75f);
     EXPECT_EQ(value("LayerA_Filter_Cutoff"), cutoff);
+}
+
+// A multi preset's parts hold the instrument: each part's hardware rows are rebuilt from the
+// description's layout for the chosen model, among the part's own parameters, unless the
+// preset keeps the rows it stored (only the odd rows 1, 3, 5 and 7 of a user's preset are
+// rebuilt then, none of a factory preset's); each part's control starts where its destination
+// is, and a knob's CC given to a part's control drives that part's parameter alone. The
+// processing side's values of a part follow its parameters when they are made again.
+TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKeepWhatThePresetStored)
+{
+    PortPtr controller = InitialisedWithTheMappingDescription();
+    ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
+    // A part reads the instrument's file by its name; its descriptors are those read at start-up.
+    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    const bool written = !std::filesystem::exists(parameterFile);
+    if (written)
+        std::ofstream(parameterFile) << "<rootnode/>\n";
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->Model().ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+        controller->Model().ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+    });
+    const auto inSlot = [&](const char* name, std::uint32_t slot) {
+        return ParamIdInSlot(mapper.FindParamId(name), slot);
+    };
+    const auto rowDestination = [&](std::uint32_t slot, std::int32_t row) {
+        std::int32_t destination = -2;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (const MacroMappings* control : mapper.GetHardwareControls(slot))
+                if (control->mHardwareRow == row)
+                    destination = mapper.GetSourceRowDestination(*control, control->mRows[0]);
+        });
+        return destination;
+    };
+    ASSERT_EQ(mapper.GetHardwareControls(2).size(), 9u);
+    const std::string prefix = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(2, 60).first;
+    const auto stored = [](std::uint32_t index) {
+        const auto value = static_cast<std::int32_t>(index);
+        return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+
+    struct Case
+    {
+        const char* mName;
+        bool mFactory;
+        const char* mFirstVersion; // empty: a preset never saved by a release
+        // What part 2's rows 4, 5 and 7 drive after the load, each stored on Morph.
+        const char* mRow4;
+        const char* mRow5;
+        const char* mRow7;
+    };
+    const Case cases[] = {
+        {"a new user preset: every row rebuilt", false, "", "LayerA_Filter_Cutoff", "LayerA_Filter_Resonance",
+         "LayerB_Filter_Resonance"},
+        {"a user preset with its rows changed: the odd rows rebuilt", false, "5.9.0", "Morph",
+         "LayerA_Filter_Resonance", "LayerB_Filter_Resonance"},
+        {"a factory preset with its rows changed: every row kept", true, "5.9.0", "Morph", "Morph", "Morph"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Quilvane::JuceQuilvaneLib::PresetData preset = controller->Model().StateStore().BuildPresetDataFromParameters();
+        preset.id.name = c.mName;
+        preset.id.packName = "User";
+        preset.id.instrumentIndex = 60;
+        preset.id.mode = 1;
+        preset.id.isFactory = c.mFactory;
+        preset.id.pwVersionFirst = c.mFirstVersion;
+        preset.id.instrumentPart1 = controllertest::kProduct;
+        preset.id.instrumentPart2 = controllertest::kProduct;
+        preset.parts.resize(2);
+        for (Quilvane::JuceQuilvaneLib::PresetDataId& part : preset.parts)
+            part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        for (const int row : {4, 5, 7})
+            preset.textValues[prefix + "__HW_Mapped__" + std::to_string(row)] = stored(mapper.FindParamId("Morph"));
+        // The musician changed part 2's hardware rows: a preset that is not new keeps them.
+        preset.values[prefix + "HardwareMappingChanged"] = 1.0f;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            controller->HostParams().SetParamDataNow(0, inSlot("HardwareMappingChanged", 2), ParamValue(1.0f));
+        });
+        const std::int32_t applied = mapper.GetApplyCount();
+        std::thread loader([&] {
+            EXPECT_TRUE(controller->GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+        });
+        loader.join();
+        ASSERT_TRUE(WaitFor([&] {
+            Quilvane::WrapperLib::CallOnMessageThread([] {});
+            return mapper.GetApplyCount() > applied && rowDestination(2, 5) != -2;
+        }));
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        EXPECT_EQ(rowDestination(2, 4), static_cast<std::int32_t>(inSlot(c.mRow4, 2)));
+        EXPECT_EQ(rowDestination(2, 5), static_cast<std::int32_t>(inSlot(c.mRow5, 2)));
+        EXPECT_EQ(rowDestination(2, 7), static_cast<std::int32_t>(inSlot(c.mRow7, 2)));
+        // Part 1 stored nothing: its rows are the layout's, on its own parameters; the main
+        // part's stay on its own.
+        EXPECT_EQ(rowDestination(1, 4), static_cast<std::int32_t>(inSlot("LayerA_Filter_Cutoff", 1)));
+        EXPECT_EQ(rowDestination(1, 0), static_cast<std::int32_t>(inSlot("Morph", 1)));
+        EXPECT_EQ(rowDestination(0, 4), static_cast<std::int32_t>(inSlot("LayerA_Filter_Cutoff", 0)));
+    }
+
+    // Each part's control starts where its destination is, on the processing side too.
+    ProcessDataManager& processing = *controller->GetProcessDataManager();
+    const std::uint32_t partCutoff = inSlot("LayerA_Filter_Cutoff", 1);
+    const std::uint32_t partControl = inSlot("HW Control 5", 1);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(2, partCutoff, ParamValue(0.625f)); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.ApplyPresetMappings(0); });
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.625f);
+    EXPECT_FLOAT_EQ(processing.GetSlotValue(partControl), 0.625f);
+    // The editor moves the part's cutoff: the part's control follows; the program's own write
+    // leaves it.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(11, partCutoff, ParamValue(0.375f)); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.375f);
+    EXPECT_FLOAT_EQ(processing.GetSlotValue(partControl), 0.375f);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(2, partCutoff, ParamValue(0.625f)); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partControl), 0.375f);
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(partCutoff), 0.625f);
+
+    // The fifth knob given to part 1's control: it drives part 1's cutoff, and neither the
+    // main part's nor part 2's.
+    const float mainCutoff = controller->GetParamFloat(inSlot("LayerA_Filter_Cutoff", 0));
+    const float otherCutoff = controller->GetParamFloat(inSlot("LayerA_Filter_Cutoff", 2));
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        EXPECT_TRUE(controller->Model().MidiAssignments().GetConfig(1).Update(
+            45, 0, [&](MidiAssignmentCell& cell) { cell.mParamId = partControl; }));
+    });
+    for (const std::int32_t value7 : {100, 27})
+    {
+        const Steinberg::Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 45;
+        EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
+        const float expected = static_cast<float>(value7) / 127.0f;
+        EXPECT_TRUE(WaitFor([&] { return std::fabs(controller->GetParamFloat(partCutoff) - expected) < 1e-4f; }))
+            << controller->GetParamFloat(partCutoff);
+        EXPECT_NEAR(controller->GetParamFloat(partControl), expected, 1e-4f);
+        EXPECT_NEAR(processing.GetSlotValue(partControl), expected, 1e-4f);
+    }
+    EXPECT_EQ(controller->GetParamFloat(inSlot("LayerA_Filter_Cutoff", 0)), mainCutoff);
+    EXPECT_EQ(controller->GetParamFloat(inSlot("LayerA_Filter_Cutoff", 2)), otherCutoff);
+
+    // Part 1 takes the instrument again through the alternates and the records swap: the
+    // processing side's values of the part are the new parameters' (the control at its
+    // default), not those of the parameters the swap put aside.
+    ASSERT_GT(processing.GetSlotValue(partControl), 0.0f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->GetPresetManager()->mLoadMode = 1;
+        controller->Model().ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+        controller->GetPresetManager()->mLoadMode = 0;
+        // Until the swap the part plays on with its parameters as they are.
+        EXPECT_NEAR(processing.GetSlotValue(partControl), 27.0f / 127.0f, 1e-4f);
+        controller->Model().SwapAlternateSlot(1, true);
+    });
+    EXPECT_EQ(controller->GetParamFloat(partControl), 0.0f);
+    EXPECT_EQ(processing.GetSlotValue(partControl), 0.0f);
+    if (written)
+        std::filesystem::remove(parameterFile);
 }
 
 // The processing side reads its copy of the hardware controls, as its takeover does, while the

@@ -221,6 +221,16 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
     try
     {
         mSpareSlots[slot] = CollectSlotSources(instrumentIndex, slot);
+        // A part's hardware rows show and keep their current value and range in slot 0's
+        // parameters of the same row.
+        for (MacroMappings& control : mSpareSlots[slot].mSingleRowSources)
+            for (const MacroMappings* main : GetHardwareControls(0))
+                if (control.mHardwareRow >= 0 && control.IsDirectLink() && main->mHardwareRow == control.mHardwareRow)
+                {
+                    control.mRows[0].mCurrent = main->mRows[0].mCurrent;
+                    control.mRows[0].mRangeStart = main->mRows[0].mRangeStart;
+                    control.mRows[0].mRangeEnd = main->mRows[0].mRangeEnd;
+                }
     }
     catch (const std::exception& error)
     {
@@ -305,6 +315,17 @@ std::vector<const MacroMappings*> ParamMappingMgr::SourcesOfAllSlots() const
         sources.insert(sources.end(), part.begin(), part.end());
     }
     return sources;
+}
+
+std::uint32_t ParamMappingMgr::FindParamInSlot(const std::string& name, std::uint32_t slot) const
+{
+    if (slot == 0)
+        return FindParam(name);
+    if (slot >= 3 || mSlots[slot].mInstrument <= 0)
+        return MappingRow::kNoParam;
+    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        static_cast<std::uint32_t>(mSlots[slot].mInstrument), name);
+    return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
 }
 
 std::uint32_t ParamMappingMgr::FindParam(const std::string& name) const
@@ -458,13 +479,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
         return;
     const MacroMappings& macro = mSlots[slot].mMacros[x];
     // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
-    const auto findInSlot = [&](const std::string& name) {
-        if (slot == 0)
-            return FindParam(name);
-        const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mSlots[slot].mInstrument), name);
-        return found.second ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
-    };
+    const auto findInSlot = [&](const std::string& name) { return FindParamInSlot(name, slot); };
     static const DefaultMacro kNoDefaults;
     const bool described = x < mDescription.mDefaultMacros.size();
     const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
@@ -1186,7 +1201,7 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
 
 void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
 {
-    const MacroMappings* control = FindSource(source);
+    const MacroMappings* control = SlotOfParamId(source) == 0 ? FindSource(source) : FindPartSource(source);
     const MappingSnapshot* snapshot = mLive.load();
     if (control == nullptr || !control->IsDirectLink() || snapshot == nullptr)
         return;
@@ -1318,16 +1333,10 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                     WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
             }
         }
-        if (loaded != 0)
-        {
-            // A part's hardware rows keep the destinations its preset stored.
-            RebuildSnapshot();
-            mActiveSlot = hasFilter ? active : mActiveSlot;
-            return;
-        }
-        // The hardware rows: a row the load rebuilds takes its described destination, any
-        // other keeps the one the preset stored.
-        for (const MacroMappings* control : GetHardwareControls())
+        // The hardware rows of the slot: a row the load rebuilds takes its described
+        // destination, any other keeps the one the preset stored.
+        const std::vector<const MacroMappings*> controls = GetHardwareControls(loaded);
+        for (const MacroMappings* control : controls)
         {
             ConvertStoredRow(parammappingmgr::kHardwareFamily, std::size_t(control->mHardwareRow), control->mRows[0],
                              conversions);
@@ -1337,9 +1346,15 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
         }
         RebuildSnapshot();
         // A hardware control starts where its destination is.
-        for (const MacroMappings* control : GetHardwareControls())
-            if (const std::int32_t destination = GetRowDestination(control->mRows[0]); destination != -1)
+        for (const MacroMappings* control : controls)
+            if (const std::int32_t destination = GetSourceRowDestination(*control, control->mRows[0]);
+                destination != -1)
                 WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
+        if (loaded != 0)
+        {
+            mActiveSlot = hasFilter ? active : mActiveSlot;
+            return;
+        }
         for (const MacroMappings* source : SourcesInOrder())
             RefreshMappingDisplay(source->mSourceId);
         if (mMacroContentPanel != nullptr)
@@ -1348,10 +1363,12 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
     mActiveSlot = hasFilter ? active : mActiveSlot;
 }
 
-std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls() const
+std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls(std::uint32_t slot) const
 {
     std::vector<const MacroMappings*> controls;
-    for (const MacroMappings& source : mSingleRowSources)
+    if (slot >= 3)
+        return controls;
+    for (const MacroMappings& source : mSlots[slot].mSingleRowSources)
         if (source.mHardwareRow >= 0 && source.IsDirectLink())
             controls.push_back(&source);
     return controls;
@@ -1389,20 +1406,23 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
     if (std::size_t(control.mHardwareRow) >= page.size())
         return;
     const DestinationDescription& described = page[std::size_t(control.mHardwareRow)];
-    // The last layout for the current controller names the destination on it.
+    // The last layout for the current controller names the destination on it; a part's
+    // row takes that parameter of the part's instrument, its selector the id within the part.
     std::string name = described.mName;
     const std::string controller = CurrentControllerName();
     for (const ControllerLayoutEntry& layout : described.mLayouts)
         if (layout.mControllerName == controller)
             name = layout.mControl;
-    const std::uint32_t destination = FindParam(name);
+    const std::uint32_t slot = SlotOfParamId(control.mSourceId);
+    const std::uint32_t destination = FindParamInSlot(name, slot);
     if (destination == MappingRow::kNoParam)
     {
         if (!name.empty())
-            CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", name, "' in slot 0");
+            CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", name, "' in slot ",
+                           slot);
         return;
     }
-    WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination));
+    WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
     mMappingLayoutChanged.store(true);
 }
 

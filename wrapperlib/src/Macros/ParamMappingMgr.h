@@ -244,7 +244,7 @@ public:
     /** A hardware control moved: its destination takes its value, with the contributions of
         the macros' rows on it, as a change the host and the engine receive. */
     void SetHardwareControlValue(std::uint32_t source, float value);
-    /** A parameter of slot 0 took `value`, written with `changeSource`: each hardware control
+    /** A parameter of any slot took `value`, written with `changeSource`: each hardware control
         that drives it follows, to the value less the other rows' contributions (held in 0 to
         1), so that the knob takes over and shows from there. Only the host's, the engine's,
         the MIDI's and the editor's writes (0, 3, 5, 10 and above) are followed; the control is
@@ -255,8 +255,9 @@ public:
         layout. Not for a name a state or a preset restores, nor while the editor's view is
         rebuilt. */
     void OnHardwareControllerChanged(std::int32_t changeSource);
-    /** The hardware controls of slot 0, in the order of the parameters. */
-    std::vector<const MacroMappings*> GetHardwareControls() const;
+    /** The hardware controls of a slot's live record (slot 0's by default), in the order of
+        the parameters; a part's share their current value and range with slot 0's. */
+    std::vector<const MacroMappings*> GetHardwareControls(std::uint32_t slot = 0) const;
     /** A row's range start or end changed: its amount follows, and the layout; a point
         or the step count of a row's curve changed: the layout follows. */
     void ApplyRowRangeEdit(std::uint32_t paramId);
@@ -463,7 +464,8 @@ private:
     /** The name the "MIDI Controller" list shows for its value; empty without names. */
     std::string CurrentControllerName() const;
     /** Gives a hardware control's row the destination the description names for its row,
-        laid out for the current hardware controller. */
+        laid out for the current hardware controller, among the parameters of the control's
+        slot. */
     void RebuildHardwareRow(const MacroMappings& control);
     /** Writes the description's default rows and name into macro `x` of `slot`, on the
         slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
@@ -482,6 +484,8 @@ private:
     void ConvertStoredRow(const std::string& family, std::size_t index, const MappingRow& row,
                           const StoredRowConversions& conversions);
     std::uint32_t FindParam(const std::string& name) const;
+    /** A parameter of a slot's instrument by name, its id in the slot; kNoParam without one. */
+    std::uint32_t FindParamInSlot(const std::string& name, std::uint32_t slot) const;
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
         undo system replays or when nothing changes). */
     void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);

@@ -185,10 +185,11 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
     if (mController == nullptr || slot >= kSlotIndexCount)
         return;
     const std::uint32_t instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot));
-    if (instrument != 0 && slot < mHostValues.size())
+    if (slot < mHostValues.size())
     {
-        const std::size_t hostCount = mDescriptors->GetVstParamCount(instrument);
-        const std::size_t internalCount = mDescriptors->GetInternalParamCount(instrument);
+        // An emptied slot keeps no entry of the instrument it held.
+        const std::size_t hostCount = instrument != 0 ? mDescriptors->GetVstParamCount(instrument) : 0;
+        const std::size_t internalCount = instrument != 0 ? mDescriptors->GetInternalParamCount(instrument) : 0;
         FitSlotValues(mHostValues[slot], hostCount, [&](std::uint32_t index) {
             return static_cast<float>(mController->GetParamNormalized(MakeVstParamId(slot, index)));
         });

@@ -21,6 +21,7 @@
 #include "CLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -191,6 +192,29 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         // This browser selects one filter value at a time: a press always ends back at 0.
         if (ReservedFloat(value) >= 0.5f)
             SetParamData(kOwnChange, id, ParamValue(0.0f));
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Select TalvexMk2 Filter"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        JuceQuilvaneLib::PresetBrowserController* ready = ReadyHardwareBrowser();
+        // 128 steps; the odd ones choose snapshot step / 2 + 1 of the shown filter display.
+        const auto step =
+            static_cast<std::int32_t>(std::clamp(std::trunc(ReservedFloat(value) * 128.0f), 0.0f, 127.0f));
+        if (ready == nullptr || step % 2 == 0)
+            return HardwareRule::kClosingSteps;
+        ready->ExitCategoryBrowsing(true);
+        const std::int32_t number = step / 2 + 1;
+        mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
+        // This browser keeps no snapshots of its filter displays: there is none to select.
+        std::size_t display = 0;
+        if (const std::optional<std::uint32_t> shown = GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            if (const BaseParameter* parameter = FindParameter(*shown);
+                parameter != nullptr && !parameter->GetItems().empty())
+                display = ReservedStepIndex(parameter->GetItems().size(), GetParamFloat(*shown));
+        CLog::LogParts("midi", CLog::kInfo, "Select TalvexMk2 Filter: no snapshot ", number, " of filter display ",
+                       display);
         return HardwareRule::kClosingSteps;
     }
     const bool previous = is("Previous Preset");

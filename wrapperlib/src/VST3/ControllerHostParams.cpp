@@ -472,8 +472,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         if (ProcessDataManager* processing = mHost.GetProcessDataManager())
             processing->StoreSlotValue(id, number);
 
-    // A destination moved by another hand: the hardware controls that drive it follow.
-    if (slot == 0 && applied.IsFloat())
+    // A destination moved by another hand, in any part: the hardware controls that drive it follow.
+    if (applied.IsFloat())
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
             mapper->FollowDestination(id, number, source);
 

@@ -210,9 +210,12 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
         if (slot == 0)
             std::swap(HostParams().GetHostParameters(), HostParams().GetAlternateHostParameters());
-        // The mappings built for the incoming instrument go live with its parameters.
+        // The mappings built for the incoming instrument go live with its parameters, and so
+        // do the processing side's values of the slot (whatever happens to the engines).
         if (instrumentChanges && mParamMappingMgr != nullptr)
             mParamMappingMgr->SwapSlotMappings(static_cast<std::uint32_t>(slot));
+        if (mProcessDataManager != nullptr)
+            mProcessDataManager->InitSlotValues(static_cast<std::uint32_t>(slot));
         HandOverSamplesManager(slot);
     }
 
@@ -432,6 +435,8 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
             record.mPreferences.Load();
             ApplySlotPreferences(context);
         }
+        else if (mProcessDataManager != nullptr)
+            mProcessDataManager->InitSlotValues(0);
         const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
         putProcessor(main.mIndex, instrumentIndex);
         return;
@@ -478,6 +483,9 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         }
         CreateParameters(context, reserved, static_cast<std::uint32_t>(loaded));
         record.mInstrumentIndex = loaded;
+        // The processing side's values of the slot are those of its new parameters from now on.
+        if (!alternateMode && mProcessDataManager != nullptr)
+            mProcessDataManager->InitSlotValues(static_cast<std::uint32_t>(slot));
         if (!text.empty())
         {
             std::string programData;

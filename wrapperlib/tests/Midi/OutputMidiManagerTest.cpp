@@ -1,6 +1,7 @@
 // The output manager on a loopback port factory naming an authored device: the
 // controller is found, selected and left with its init and close actions, and
-// parameter changes are paced by a timer and a clock the test drives.
+// parameter changes are paced by a timer and a clock the test drives; the audio
+// side's pushes wake the send thread without allocating.
 
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
@@ -8,6 +9,7 @@
 #include "RecordingPort.h"
 #include "ManualTimer.h"
 
+#include "../../../basictools/tests/AllocationCounting.h"
 #include "../../../basictools/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -378,17 +380,22 @@ TEST_F(OutputManager, NoWakeUpIsLostWhileTheSendThreadDrains)
     TakeSent();
     mManager->SetActive(true);
     constexpr int kWords = 5000;
-    std::thread audio([this] {
-        for (int n = 0; n < kWords; ++n)
-        {
-            const OutputMidiManager::NoteWord word{
-                {0x90, static_cast<std::uint8_t>(n >> 7 & 0x7F), static_cast<std::uint8_t>(n & 0x7F)}};
-            while (!mManager->mNoteQueue.Push(word))
-                std::this_thread::yield();
-            mManager->Wake();
-        }
+    long allocations = -1;
+    std::thread audio([this, &allocations] {
+        allocations = allocationcounting::CountOnThisThread([this] {
+                          for (int n = 0; n < kWords; ++n)
+                          {
+                              const OutputMidiManager::NoteWord word{{0x90, static_cast<std::uint8_t>(n >> 7 & 0x7F),
+                                                                      static_cast<std::uint8_t>(n & 0x7F)}};
+                              while (!mManager->mNoteQueue.Push(word))
+                                  std::this_thread::yield();
+                              mManager->Wake();
+                          }
+                      }).allocations;
     });
     audio.join();
+    // The audio side's pushes and wake-ups allocate nothing.
+    EXPECT_EQ(allocations, 0);
     // Every word reaches the port, whatever moment each wake-up met the send thread at.
     while (!mManager->mNoteQueue.IsEmpty())
         std::this_thread::yield();
