@@ -18,7 +18,10 @@
 // preset's parts, whose rows drive their own part's parameters and stay when
 // the other part is emptied or swapped; the parts' rows kept through the host's
 // state into a fresh instance, and a state that holds the main part's rows
-// only, which leaves the parts' rows as they are.
+// only, which leaves the parts' rows as they are; and a part shown and edited,
+// whose macro the selectors edit, their choice mapping the part's row as one
+// step of the edit history, its rows named with the part's number in a multi
+// preset of two parts.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -1305,4 +1308,84 @@ TEST_F(MacroMappingsController, AStateSavedWithTheMainPartsRowsOnlyLoadsThemAndL
     const MacroMappings& partMacro = mappings.GetSlotSources(1)->mMacros[0];
     EXPECT_EQ(mappings.GetSourceRowDestination(partMacro, partMacro.mRows[0]), -1);
     EXPECT_TRUE(MovedPairs(*instance, 2, inSlot("__Macro1", 2), 1.0f).empty());
+}
+
+TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMapsThePartsRowAsOneUndoStep)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
+    const auto part = [](std::int32_t instrument) {
+        PresetDataId id;
+        id.instrumentIndex = instrument;
+        return id;
+    };
+    // The preset's identity chooses the part shown (a single preset of the player in one part
+    // shows that part; a multi preset of two parts names its parts' rows).
+    const auto identify = [&](std::int32_t instrument, std::int32_t mode, std::vector<PresetDataId> partIds,
+                              bool apply) {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            Quilvane::JuceQuilvaneLib::PresetData identity =
+                instance->Face().GetPresetManager()->GetCurrentPresetIdentity();
+            identity.id.instrumentIndex = instrument;
+            identity.id.mode = mode;
+            identity.id.instrumentPart1 = partIds.size() > 0 ? std::uint32_t(partIds[0].instrumentIndex) : 0;
+            identity.id.instrumentPart2 = partIds.size() > 1 ? std::uint32_t(partIds[1].instrumentIndex) : 0;
+            identity.parts = partIds;
+            instance->Face().GetPresetManager()->SetCurrentPresetData(identity);
+            if (apply)
+                mappings.ApplyPresetMappings(0);
+        });
+    };
+    const auto product = static_cast<std::int32_t>(controllertest::kProduct);
+    identify(60, 0, {part(product)}, true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
+    ASSERT_EQ(mappings.GetShownMacros().size(), 1u);
+    EXPECT_EQ(mappings.GetShownSelectedMacro(), &mappings.GetSlotSources(1)->mMacros[0]);
+    const MacroMappings& shown = *mappings.GetShownSelectedMacro();
+    EXPECT_EQ(shown.mSourceId, inSlot("__Macro1", 1));
+
+    // The selectors of the main part's first macro offer the part's destinations, in the part.
+    const std::vector<SelectableDestination> offered = mappings.GetSelectableDestinations("__Macro1", false);
+    ASSERT_EQ(offered.size(), 2u);
+    for (const SelectableDestination& entry : offered)
+        EXPECT_EQ(entry.mSlot, 1) << entry.mName;
+    EXPECT_EQ(offered[1].mName, "Level");
+    EXPECT_EQ(offered[1].mText, "Loudness");
+
+    // A choice maps the part's row, not the main part's, as one step of the edit history.
+    const MacroMappings& main = mappings.GetMacros()[0];
+    const std::int32_t mainRow = mappings.GetRowDestination(main.mRows[2]);
+    UndoSystem& undo = *instance->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    bool mapped = false;
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mapped = mappings.SetMappedParameterByName("__Macro1", "Level", 2, 0); });
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+    EXPECT_EQ(mappings.GetRowDestination(main.mRows[2]), mainRow);
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+    std::vector<std::pair<std::uint32_t, float>> pairs = MovedPairs(*instance, 1, shown.mSourceId, 1.0f);
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::pair<std::uint32_t, float>{inSlot("Level", 1), 1.0f}),
+              pairs.end());
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+
+    // The row's text: the part's parameter's name, with its part's number while a multi preset
+    // of two parts plays.
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Level", 1))), "Level");
+    identify(60, 1, {part(product), part(product)}, false);
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Level", 1))), "P1 Level");
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Cutoff", 2))), "P2 Cutoff");
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(Id("Level"))), "Level");
+
+    // The main part's own preset shows the main part again: the selectors edit its rows.
+    identify(product, 0, {}, true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
+    EXPECT_EQ(mappings.GetShownSelectedMacro(), &main);
+    EXPECT_EQ(mappings.GetSelectableDestinations("__Macro1", false).front().mSlot, 0);
 }

@@ -6,8 +6,10 @@
 // the curve, a view of where the macro stands on it. Rows
 // are selected by click, Shift-click (a range) and Command-click; Delete,
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
-// selects them all. The panel also keeps the header strip's macro knobs and
-// names bound to the part's macros. Its close button ("Macro Panel Close", when
+// selects them all. The rows are those of the part shown and edited (the main
+// part, or a part of a multi preset; none while that part holds no instrument),
+// and the panel keeps the header strip's macro knobs and names bound to that
+// part's macros. Its close button ("Macro Panel Close", when
 // the GUI has one) closes it; while an assignment started from the open panel
 // runs, the panel steps aside so that the page's controls can be clicked, and
 // shows again once the assignment is over.
