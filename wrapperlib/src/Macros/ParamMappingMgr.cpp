@@ -1610,8 +1610,10 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr || undo->IsBusy() || before == after)
         return;
-    const std::string text = GetParamDisplayName(static_cast<std::int32_t>(source)) + " : " +
-                             GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
+    const ParameterDescriptors* set = SlotDescriptors(SlotOfParamId(source));
+    const std::string text =
+        (set != nullptr ? set->GetDescriptor(SlotFreeParamId(source)).mDisplayName.str() : std::string()) + " : " +
+        GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
     undo->SetNextTransactionName(text);
     const auto apply = [this, source, row](std::int32_t destination) {
         SetMappedParameterModel(source, destination, row);
