@@ -187,6 +187,7 @@ void MacroContentPanel::UpdateDestinationRows()
     if (!mInitialised || mDeleting)
         return;
     mSelectedRow = -1;
+    BindMacroStrip();
     // The controls in assign mode mark the edited macro's destinations afresh.
     mMappings.PublishMappedDestination(-1, false);
     std::size_t count = 0;
@@ -239,22 +240,29 @@ void MacroContentPanel::UpdateDestinationRows()
         if (destination != -1)
             mMappings.PublishMappedDestination(destination, true);
     }
-    // The strip's knobs and names stand for the shown part's macros.
-    const std::vector<MacroMappings>& shown = mMappings.GetShownMacros();
+    ShowRowChoosers(macro, count);
+}
+
+void MacroContentPanel::BindMacroStrip()
+{
+    // The strip's knobs and names stand for the shown part's macros; for the main part's
+    // while the part shown has none (it holds no instrument, or it was emptied), so that no
+    // control stays bound to a parameter the part no longer has.
+    const std::vector<MacroMappings>& shown =
+        mMappings.GetShownMacros().empty() ? mMappings.GetMacros() : mMappings.GetShownMacros();
     for (std::size_t k = 0; k < mMacroControls.size() && k < shown.size(); ++k)
     {
         BindRowKnob(mMacroControls[k].mMacroKnob, shown[k].mSourceId);
         BindRowKnob(mMacroControls[k].mNameBox, shown[k].mNameId);
     }
-    ShowRowChoosers(macro, count);
 }
 
 void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t count) const
 {
     // Each row of the edited macro shows its destination chooser with its name; the
     // other macros' choosers stay hidden until their macro is edited. The shown ones
-    // name their rows' destinations, so that their popups tick them.
-    // The choosers are the main part's macros': those of the edited macro's number show.
+    // name their rows' destinations, so that their popups tick them. The choosers are
+    // the main part's macros': those of the edited macro's number show.
     if (edited != nullptr)
         mMappings.RefreshMappingDisplay(edited->mSourceId);
     const std::size_t editedNumber =

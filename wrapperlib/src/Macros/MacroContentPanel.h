@@ -121,6 +121,9 @@ public:
 private:
     /** The edited macro and the number of rows the panel works on. */
     const MacroMappings* EditedMacro(std::size_t& count) const;
+    /** Binds the strip's knobs and names to the shown part's macros (the main part's while
+        that part has none). */
+    void BindMacroStrip();
     /** Shows the destination chooser of each shown row of the edited macro (null: none). */
     void ShowRowChoosers(const MacroMappings* edited, std::size_t count) const;
     void UnmapRow(const MacroMappings& macro, std::size_t row);

@@ -262,6 +262,9 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
         }
     if (changed)
         RebuildSnapshot();
+    // The panel shows the emptied part: no rows, the strip back on the main part's macros.
+    if (slot == mCurrentSlot && mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
 }
 
 std::int32_t ParamMappingMgr::GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const
