@@ -12,8 +12,14 @@
 // selected row's destination is the target until the rows are shown anew.
 // In assign mode the edited macro's destinations are marked apart from the
 // other controls; MIDI learn and the assignment of destinations end each other.
+// While a part is shown and edited (a state of the preset player that plays
+// this instrument in its first part), the panel lists that part's rows, none of
+// the main part's, and the strip keeps its macros' names.
 
 #include "OrvellaEditorRuns.h"
+
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -938,3 +944,42 @@ TEST_F(OrvellaEditorMacroStrip, AnOfflineRenderOfTheSavedStateHearsTheAssignedRo
     EXPECT_GT(later, 2.0 * freshGain) << "restored while playing " << later << ", fresh " << freshGain;
 }
 } // namespace editorpages
+
+TEST_F(OrvellaEditorMacroStrip, WhileAPartIsShownThePanelListsThatPartsRowsAndNoneOfTheMainParts)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // The preset player's state with this instrument in its first part: the part is shown and
+    // edited. This instrument's parts hold no instrument of their own, so the part shown has no
+    // macro rows; the main part keeps the fresh instance's (the second macro's three rows).
+    JuceQuilvaneLib::PresetData state;
+    state.id.name = "Part Shown";
+    state.id.packName = "Tests";
+    state.id.instrumentIndex = 60;
+    state.id.mode = 0;
+    state.id.instrumentPart1 = 101;
+    JuceQuilvaneLib::PresetDataId part;
+    part.instrumentIndex = 101;
+    state.parts = {part};
+    const std::string file = testsupport::FreshScratchFolder("orvella-macro-part-state") + "/part.state";
+    testsupport::WriteFileBytes(file, WrapperLib::StateStream::ToArchiveText(state));
+    constexpr const char* kPartRun = "orvella-macro-part-shown";
+    std::string rows;
+    for (int n = 1; n <= 3; ++n)
+        rows += ProbeAt(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
+    const std::string options = " --state-in-raw " + ShellQuote(file) + " --wait 0.5" + ClickOn(Gui(), "Macro 2 Name") +
+                                " --wait 1" + CaptureHere(kPartRun, "part") + rows;
+    const Run r = EditorTaking(kPartRun, options,
+                               [](const Run& taken) { return HostRecords(taken.run.result.out, "probe").size() == 3; });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_NE(probes[std::size_t(n - 1)].at("name"), "Macro Container " + std::to_string(n))
+            << "row " << n << " shows " << probes[std::size_t(n - 1)].at("text");
+    // The panel is open over the page: the first row's slot shows its empty card.
+    const Png png = Captured(kPartRun, "part");
+    const InstalledGui::Element* first = Gui().ByTitle("Macro Slot 1 Back Frame");
+    ASSERT_NE(first, nullptr);
+    const uint32_t card = png.At(first->rect.x + first->rect.w - 8, first->rect.CentreY());
+    EXPECT_TRUE(Near(card, kSlotCard, 4)) << std::hex << card;
+}

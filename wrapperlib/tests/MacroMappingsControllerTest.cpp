@@ -18,7 +18,12 @@
 // preset's parts, whose rows drive their own part's parameters and stay when
 // the other part is emptied or swapped, and a bent curve's values, which the
 // pass of the slot they land in sends, for the source bent even when rows were
-// published anew in between, and which wait for a block with room.
+// published anew in between, and which wait for a block with room; the
+// parts' rows kept through the host's state into a fresh instance, and a state
+// that holds the main part's rows only, which leaves the parts' rows as they
+// are; and a part shown and edited, whose macro the selectors edit, their
+// choice mapping the part's row as one step of the edit history, its rows
+// named with the part's number in a multi preset of two parts.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -54,6 +59,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,6 +144,45 @@ std::string StoredRow(std::int32_t destination)
     return std::string(reinterpret_cast<const char*>(&destination), sizeof(destination));
 }
 
+/** While it lives, a part slot can take the instrument: a part reads the instrument's file by
+    its name (its descriptors are those read at start-up). */
+class PartsTakeTheInstrument
+{
+public:
+    PartsTakeTheInstrument() : mPath(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml")
+    {
+        EXPECT_FALSE(std::filesystem::exists(mPath));
+        std::ofstream(mPath) << "<rootnode/>\n";
+    }
+    ~PartsTakeTheInstrument() { std::filesystem::remove(mPath); }
+    PartsTakeTheInstrument(const PartsTakeTheInstrument&) = delete;
+    PartsTakeTheInstrument& operator=(const PartsTakeTheInstrument&) = delete;
+
+    /** A fresh instance whose two parts hold the instrument, as a multi preset's load puts it there. */
+    static std::unique_ptr<controllertest::ModelController> InstanceWithParts()
+    {
+        auto controller = std::make_unique<controllertest::ModelController>("Macro Host");
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            controller->ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+            controller->ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+        });
+        return controller;
+    }
+
+private:
+    std::string mPath;
+};
+
+/** The (destination, value) pairs the processing side gives for a move of a slot's source. */
+std::vector<std::pair<std::uint32_t, float>> MovedPairs(const controllertest::ModelController& controller,
+                                                        std::uint32_t slot, std::uint32_t source, float value)
+{
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    controller.ProcessData().CollectMappedValues(slot, source, value, pairs);
+    return pairs;
+}
+
 class MacroMappingsController : public ::testing::Test
 {
 protected:
@@ -161,18 +207,10 @@ protected:
         whole range, part 2's its Cutoff over 0.25 to 0.75, and part 2's knob its Drive. */
     void LoadTwoPartMulti()
     {
-        // Both parts hold the instrument, as a multi preset's load puts it there. (A part reads the
-        // instrument's file by its name; its descriptors are those read at start-up.)
-        mPartsFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
-        ASSERT_FALSE(std::filesystem::exists(mPartsFile));
-        std::ofstream(mPartsFile) << "<rootnode/>\n";
-        mParts = std::make_unique<controllertest::ModelController>("Macro Host");
+        mPartsFile.emplace();
+        mParts = PartsTakeTheInstrument::InstanceWithParts();
         const controllertest::ModelController& fresh = *mParts;
         ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
-        Quilvane::WrapperLib::CallOnMessageThread([&] {
-            fresh.ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
-            fresh.ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
-        });
 
         // The multi: part 1's first macro drives its Level over the whole range, part 2's its
         // Cutoff over 0.25 to 0.75; a part's selectors hold ids within the part.
@@ -220,18 +258,12 @@ protected:
         Quilvane::WrapperLib::CallOnMessageThread([] {});
     }
 
-    void TearDown() override
-    {
-        if (!mPartsFile.empty())
-            std::filesystem::remove(mPartsFile);
-    }
-
     /** A parameter's id in a part slot. */
     std::uint32_t InSlot(const std::string& name, std::uint32_t slot) const { return ParamIdInSlot(Id(name), slot); }
 
     std::unique_ptr<controllertest::ModelController> mController;
     /** The instrument's file the parts read, while a test has one, and the instance of the two parts. */
-    std::string mPartsFile;
+    std::optional<PartsTakeTheInstrument> mPartsFile;
     std::unique_ptr<controllertest::ModelController> mParts;
 };
 } // namespace MacroMappingsControllerTest
@@ -1258,4 +1290,222 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
             mappings.SetMappedParameterModel(mainMacro, -1, row);
     });
     nothingDue();
+}
+
+TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFreshInstance)
+{
+    const PartsTakeTheInstrument parts;
+    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
+    const std::unique_ptr<controllertest::ModelController> saved = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = saved->Face().GetParamMappingMgr();
+    ASSERT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
+    ASSERT_EQ(mappings.GetSlotSources(2)->mMacros.size(), 1u);
+    // Part 1's macro: its first row on the part's Level over 0.25 to 0.75, its curve's end
+    // brought down to half; part 2's macro: its third row on the part's Cutoff; part 2's knob,
+    // a source of one row, on the part's Drive from 0.125.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        const MacroMappings& first = mappings.GetSlotSources(1)->mMacros[0];
+        mappings.SetMappedParameterModel(first.mSourceId, std::int32_t(inSlot("Level", 1)), 0);
+        saved->Face().SetParamData(11, first.mRows[0].mRangeStart, ParamValue(0.25f));
+        saved->Face().SetParamData(11, first.mRows[0].mRangeEnd, ParamValue(0.75f));
+        saved->Face().SetParamData(11, first.mRows[0].mCurveY[1], ParamValue(0.5f));
+        const MacroMappings& second = mappings.GetSlotSources(2)->mMacros[0];
+        mappings.SetMappedParameterModel(second.mSourceId, std::int32_t(inSlot("Cutoff", 2)), 2);
+        mappings.SetMappedParameterModel(inSlot("__Knob1", 2), std::int32_t(inSlot("Drive", 2)), 0);
+        saved->Face().SetParamData(11, inSlot("Knob1_Mapped1_RangeStart", 2), ParamValue(0.125f));
+    });
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    // What the engine hears of the parts' sources before the state is saved.
+    const Pairs part1 = MovedPairs(*saved, 1, inSlot("__Macro1", 1), 1.0f);
+    EXPECT_EQ(part1, (Pairs{{inSlot("Level", 1), 0.5f}}));
+    const Pairs part1Half = MovedPairs(*saved, 1, inSlot("__Macro1", 1), 0.5f);
+    const Pairs part2 = MovedPairs(*saved, 2, inSlot("__Macro1", 2), 0.5f);
+    ASSERT_EQ(part2.size(), 1u);
+    EXPECT_EQ(part2[0].first, inSlot("Cutoff", 2));
+    const Pairs knob = MovedPairs(*saved, 2, inSlot("__Knob1", 2), 0.5f);
+    const std::string state = SaveState(*saved);
+
+    const std::unique_ptr<controllertest::ModelController> fresh = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& restored = fresh->Face().GetParamMappingMgr();
+    // Nothing of the parts' rows before the state comes.
+    EXPECT_TRUE(MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 1.0f).empty());
+    Restore(*fresh, state);
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        return MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 1.0f) == part1;
+    })) << "part 1's macro gives "
+        << MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 1.0f).size() << " pairs";
+
+    // Every row of every part source is back: its destination, its range, its amount and its curve.
+    const auto read = [](const controllertest::ModelController& c, std::uint32_t id) {
+        return id == MappingRow::kNoParam ? -2.0f : c.Face().GetParamFloat(id);
+    };
+    for (std::uint32_t slot = 1; slot < 3; ++slot)
+    {
+        const SlotSources& before = *mappings.GetSlotSources(slot);
+        const SlotSources& after = *restored.GetSlotSources(slot);
+        ASSERT_EQ(after.mMacros.size(), before.mMacros.size());
+        ASSERT_EQ(after.mSingleRowSources.size(), before.mSingleRowSources.size());
+        std::vector<std::pair<const MacroMappings*, const MacroMappings*>> sources;
+        for (std::size_t k = 0; k < before.mMacros.size(); ++k)
+            sources.emplace_back(&before.mMacros[k], &after.mMacros[k]);
+        for (std::size_t k = 0; k < before.mSingleRowSources.size(); ++k)
+            sources.emplace_back(&before.mSingleRowSources[k], &after.mSingleRowSources[k]);
+        for (const auto& [was, is] : sources)
+        {
+            ASSERT_EQ(is->mSourceId, was->mSourceId);
+            ASSERT_EQ(is->mRows.size(), was->mRows.size());
+            for (std::size_t r = 0; r < was->mRows.size(); ++r)
+            {
+                SCOPED_TRACE(was->mFamily + " row " + std::to_string(r) + " of part " + std::to_string(slot));
+                const MappingRow& a = was->mRows[r];
+                const MappingRow& b = is->mRows[r];
+                EXPECT_EQ(restored.GetSourceRowDestination(*is, b), mappings.GetSourceRowDestination(*was, a));
+                for (const auto& [x, y] : {std::pair{a.mRangeStart, b.mRangeStart}, std::pair{a.mRangeEnd, b.mRangeEnd},
+                                           std::pair{a.mAmount, b.mAmount}, std::pair{a.mCurveSteps, b.mCurveSteps}})
+                    EXPECT_FLOAT_EQ(read(*fresh, y), read(*saved, x));
+                ASSERT_EQ(b.mCurveY.size(), a.mCurveY.size());
+                for (std::size_t p = 0; p < a.mCurveY.size(); ++p)
+                {
+                    EXPECT_FLOAT_EQ(read(*fresh, b.mCurveX[p]), read(*saved, a.mCurveX[p])) << "x " << p;
+                    EXPECT_FLOAT_EQ(read(*fresh, b.mCurveY[p]), read(*saved, a.mCurveY[p])) << "y " << p;
+                }
+            }
+        }
+    }
+    const MacroMappings& first = restored.GetSlotSources(1)->mMacros[0];
+    EXPECT_EQ(restored.GetSourceRowDestination(first, first.mRows[0]), std::int32_t(inSlot("Level", 1)));
+    EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mRangeStart), 0.25f);
+    EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mCurveY[1]), 0.5f);
+    const MacroMappings& second = restored.GetSlotSources(2)->mMacros[0];
+    EXPECT_EQ(restored.GetSourceRowDestination(second, second.mRows[2]), std::int32_t(inSlot("Cutoff", 2)));
+
+    // The processing side drives the parts' parameters as before the state was saved.
+    EXPECT_EQ(MovedPairs(*fresh, 1, inSlot("__Macro1", 1), 0.5f), part1Half);
+    EXPECT_EQ(MovedPairs(*fresh, 2, inSlot("__Macro1", 2), 0.5f), part2);
+    EXPECT_EQ(MovedPairs(*fresh, 2, inSlot("__Knob1", 2), 0.5f), knob);
+    ASSERT_EQ(knob.size(), 1u);
+    EXPECT_EQ(knob[0].first, inSlot("Drive", 2));
+    // The main part keeps its own rows.
+    const Pairs main = MovedPairs(*fresh, 0, Id("__Macro1"), 1.0f);
+    EXPECT_EQ(main, MovedPairs(*saved, 0, Id("__Macro1"), 1.0f));
+    for (const auto& [destination, value] : main)
+        EXPECT_EQ(SlotOfParamId(destination), 0u) << destination;
+}
+
+TEST_F(MacroMappingsController, AStateSavedWithTheMainPartsRowsOnlyLoadsThemAndLeavesThePartsRows)
+{
+    // A state of an earlier release: the main part's values only, its first macro's third row
+    // on Level (saved by an instance whose part 1 drove its Drive, which the state lacks).
+    std::ifstream in(std::string(ORVELLA_TEST_DATA_DIR) + "/states/main-part-rows-only.state", std::ios::binary);
+    const std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(state.empty());
+    ASSERT_EQ(state.find("_Slot1_"), std::string::npos);
+    const PartsTakeTheInstrument parts;
+    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    // The instance's own part rows before the state comes: part 1's macro on its Width.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mappings.SetMappedParameterModel(inSlot("__Macro1", 1), std::int32_t(inSlot("Width", 1)), 1); });
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const Pairs part1 = MovedPairs(*instance, 1, inSlot("__Macro1", 1), 1.0f);
+    ASSERT_EQ(part1, (Pairs{{inSlot("Width", 1), 1.0f}}));
+
+    Restore(*instance, state);
+    const MacroMappings& macro = mappings.GetMacros()[0];
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        return mappings.GetRowDestination(macro.mRows[2]) == std::int32_t(Id("Level"));
+    }));
+    EXPECT_EQ(mappings.GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(mappings.GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    const Pairs main = MovedPairs(*instance, 0, Id("__Macro1"), 1.0f);
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(main[2], (std::pair<std::uint32_t, float>{Id("Level"), 1.0f}));
+    // The parts' rows are as they were, none taken from the state.
+    EXPECT_EQ(MovedPairs(*instance, 1, inSlot("__Macro1", 1), 1.0f), part1);
+    const MacroMappings& partMacro = mappings.GetSlotSources(1)->mMacros[0];
+    EXPECT_EQ(mappings.GetSourceRowDestination(partMacro, partMacro.mRows[0]), -1);
+    EXPECT_TRUE(MovedPairs(*instance, 2, inSlot("__Macro1", 2), 1.0f).empty());
+}
+
+TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMapsThePartsRowAsOneUndoStep)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
+    const auto part = [](std::int32_t instrument) {
+        PresetDataId id;
+        id.instrumentIndex = instrument;
+        return id;
+    };
+    // The preset's identity chooses the part shown (a single preset of the player in one part
+    // shows that part; a multi preset of two parts names its parts' rows).
+    const auto identify = [&](std::int32_t instrument, std::int32_t mode, std::vector<PresetDataId> partIds,
+                              bool apply) {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            Quilvane::JuceQuilvaneLib::PresetData identity =
+                instance->Face().GetPresetManager()->GetCurrentPresetIdentity();
+            identity.id.instrumentIndex = instrument;
+            identity.id.mode = mode;
+            identity.id.instrumentPart1 = partIds.size() > 0 ? std::uint32_t(partIds[0].instrumentIndex) : 0;
+            identity.id.instrumentPart2 = partIds.size() > 1 ? std::uint32_t(partIds[1].instrumentIndex) : 0;
+            identity.parts = partIds;
+            instance->Face().GetPresetManager()->SetCurrentPresetData(identity);
+            if (apply)
+                mappings.ApplyPresetMappings(0);
+        });
+    };
+    const auto product = static_cast<std::int32_t>(controllertest::kProduct);
+    identify(60, 0, {part(product)}, true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
+    ASSERT_EQ(mappings.GetShownMacros().size(), 1u);
+    EXPECT_EQ(mappings.GetShownSelectedMacro(), &mappings.GetSlotSources(1)->mMacros[0]);
+    const MacroMappings& shown = *mappings.GetShownSelectedMacro();
+    EXPECT_EQ(shown.mSourceId, inSlot("__Macro1", 1));
+
+    // The selectors of the main part's first macro offer the part's destinations, in the part.
+    const std::vector<SelectableDestination> offered = mappings.GetSelectableDestinations("__Macro1", false);
+    ASSERT_EQ(offered.size(), 2u);
+    for (const SelectableDestination& entry : offered)
+        EXPECT_EQ(entry.mSlot, 1) << entry.mName;
+    EXPECT_EQ(offered[1].mName, "Level");
+    EXPECT_EQ(offered[1].mText, "Loudness");
+
+    // A choice maps the part's row, not the main part's, as one step of the edit history.
+    const MacroMappings& main = mappings.GetMacros()[0];
+    const std::int32_t mainRow = mappings.GetRowDestination(main.mRows[2]);
+    UndoSystem& undo = *instance->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    bool mapped = false;
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mapped = mappings.SetMappedParameterByName("__Macro1", "Level", 2, 0); });
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+    EXPECT_EQ(mappings.GetRowDestination(main.mRows[2]), mainRow);
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+    std::vector<std::pair<std::uint32_t, float>> pairs = MovedPairs(*instance, 1, shown.mSourceId, 1.0f);
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::pair<std::uint32_t, float>{inSlot("Level", 1), 1.0f}),
+              pairs.end());
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[2]), std::int32_t(inSlot("Level", 1)));
+
+    // The row's text: the part's parameter's name, with its part's number while a multi preset
+    // of two parts plays.
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Level", 1))), "Level");
+    identify(60, 1, {part(product), part(product)}, false);
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Level", 1))), "P1 Level");
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(inSlot("Cutoff", 2))), "P2 Cutoff");
+    EXPECT_EQ(mappings.GetRowLabel(std::int32_t(Id("Level"))), "Level");
+
+    // The main part's own preset shows the main part again: the selectors edit its rows.
+    identify(product, 0, {}, true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
+    EXPECT_EQ(mappings.GetShownSelectedMacro(), &main);
+    EXPECT_EQ(mappings.GetSelectableDestinations("__Macro1", false).front().mSlot, 0);
 }

@@ -173,7 +173,9 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
 
 const MacroMappings* MacroContentPanel::EditedMacro(std::size_t& count) const
 {
-    const MacroMappings* macro = mMappings.GetSelectedMacroMappings();
+    // The widgets are found for the main part's rows; then the rows show the shown part's.
+    const MacroMappings* macro =
+        mInitialised ? mMappings.GetShownSelectedMacro() : mMappings.GetSelectedMacroMappings();
     count = macro != nullptr ? macro->mRows.size() : 0;
     if (mInitialised)
         count = std::min(count, mRows.size());
@@ -185,6 +187,7 @@ void MacroContentPanel::UpdateDestinationRows()
     if (!mInitialised || mDeleting)
         return;
     mSelectedRow = -1;
+    BindMacroStrip();
     // The controls in assign mode mark the edited macro's destinations afresh.
     mMappings.PublishMappedDestination(-1, false);
     std::size_t count = 0;
@@ -215,8 +218,8 @@ void MacroContentPanel::UpdateDestinationRows()
         BindRowKnob(row.mMaxText, mapping.mRangeEnd);
         BindRowCurve(row.mCurve, mapping);
         BindRowKnob(row.mMacroView, macro->mSourceId);
-        const std::int32_t destination = mMappings.GetRowDestination(mapping);
-        const std::string name = mMappings.GetParamDisplayName(destination);
+        const std::int32_t destination = mMappings.GetSourceRowDestination(*macro, mapping);
+        const std::string name = mMappings.GetRowLabel(destination);
         row.mButton->SetText(name);
         row.mButton->repaint();
         const bool shown = !name.empty();
@@ -240,16 +243,33 @@ void MacroContentPanel::UpdateDestinationRows()
     ShowRowChoosers(macro, count);
 }
 
+void MacroContentPanel::BindMacroStrip()
+{
+    // The strip's knobs and names stand for the shown part's macros; for the main part's
+    // while the part shown has none (it holds no instrument, or it was emptied), so that no
+    // control stays bound to a parameter the part no longer has.
+    const std::vector<MacroMappings>& shown =
+        mMappings.GetShownMacros().empty() ? mMappings.GetMacros() : mMappings.GetShownMacros();
+    for (std::size_t k = 0; k < mMacroControls.size() && k < shown.size(); ++k)
+    {
+        BindRowKnob(mMacroControls[k].mMacroKnob, shown[k].mSourceId);
+        BindRowKnob(mMacroControls[k].mNameBox, shown[k].mNameId);
+    }
+}
+
 void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t count) const
 {
     // Each row of the edited macro shows its destination chooser with its name; the
     // other macros' choosers stay hidden until their macro is edited. The shown ones
-    // name their rows' destinations, so that their popups tick them.
+    // name their rows' destinations, so that their popups tick them. The choosers are
+    // the main part's macros': those of the edited macro's number show.
     if (edited != nullptr)
         mMappings.RefreshMappingDisplay(edited->mSourceId);
-    for (const MacroMappings& macro : mMappings.GetMacros())
+    const std::size_t editedNumber =
+        edited != nullptr ? static_cast<std::size_t>(edited - mMappings.GetShownMacros().data()) : ~std::size_t(0);
+    for (std::size_t k = 0; k < mMappings.GetMacros().size(); ++k)
     {
-        const std::vector<ParamSelector*>* choosers = mMappings.GetSelectors(macro.mSourceId);
+        const std::vector<ParamSelector*>* choosers = mMappings.GetSelectors(mMappings.GetMacros()[k].mSourceId);
         if (choosers == nullptr)
             continue;
         for (ParamSelector* chooser : *choosers)
@@ -258,7 +278,7 @@ void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t
             if (index < 0)
                 continue;
             const bool shown =
-                &macro == edited && std::size_t(index) < count && mRows[std::size_t(index)].mButton->isVisible();
+                k == editedNumber && std::size_t(index) < count && mRows[std::size_t(index)].mButton->isVisible();
             chooser->setVisible(shown);
         }
     }
@@ -266,13 +286,14 @@ void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t
 
 void MacroContentPanel::UpdateMacroControls()
 {
-    // The strip's knobs and names are bound to slot 0's macros by the GUI XML; the
-    // toolbar and info controls of a macro are enabled while it drives something.
-    for (std::size_t k = 0; k < mMacroControls.size() && k < mMappings.GetMacros().size(); ++k)
+    // The toolbar and info controls of a macro of the shown part are enabled while it
+    // drives something.
+    const std::vector<MacroMappings>& shown = mMappings.GetShownMacros();
+    for (std::size_t k = 0; k < mMacroControls.size(); ++k)
     {
         bool mapped = false;
-        for (const MappingRow& row : mMappings.GetMacros()[k].mRows)
-            mapped = mapped || mMappings.GetRowDestination(row) != -1;
+        for (std::size_t r = 0; k < shown.size() && r < shown[k].mRows.size(); ++r)
+            mapped = mapped || mMappings.GetRowDestination(shown[k].mRows[r]) != -1;
         for (ISlider* control : {mMacroControls[k].mToolbarSlider, mMacroControls[k].mInfoKnob})
             if (control != nullptr)
                 control->setEnabled(mapped);
@@ -364,7 +385,7 @@ void MacroContentPanel::SelectRow(ui::SmartComponent* clicked, const juce::Modif
     const bool shift = mods.isShiftDown(), command = mods.isCommandDown();
     const auto select = [&](std::size_t r) {
         grabKeyboardFocus();
-        mMappings.PublishAssignTarget(mMappings.GetRowDestination(macro->mRows[r]));
+        mMappings.PublishAssignTarget(mMappings.GetSourceRowDestination(*macro, macro->mRows[r]));
         last = static_cast<std::int32_t>(r);
         selected.push_back(last);
     };

@@ -6,8 +6,10 @@
 // the curve, a view of where the macro stands on it. Rows
 // are selected by click, Shift-click (a range) and Command-click; Delete,
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
-// selects them all. The panel also keeps the header strip's macro knobs and
-// names bound to the part's macros. Its close button ("Macro Panel Close", when
+// selects them all. The rows are those of the part shown and edited (the main
+// part, or a part of a multi preset; none while that part holds no instrument),
+// and the panel keeps the header strip's macro knobs and names bound to that
+// part's macros. Its close button ("Macro Panel Close", when
 // the GUI has one) closes it; while an assignment started from the open panel
 // runs, the panel steps aside so that the page's controls can be clicked, and
 // shows again once the assignment is over.
@@ -119,6 +121,9 @@ public:
 private:
     /** The edited macro and the number of rows the panel works on. */
     const MacroMappings* EditedMacro(std::size_t& count) const;
+    /** Binds the strip's knobs and names to the shown part's macros (the main part's while
+        that part has none). */
+    void BindMacroStrip();
     /** Shows the destination chooser of each shown row of the edited macro (null: none). */
     void ShowRowChoosers(const MacroMappings* edited, std::size_t count) const;
     void UnmapRow(const MacroMappings& macro, std::size_t row);

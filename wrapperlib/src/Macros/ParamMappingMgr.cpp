@@ -277,6 +277,9 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
         }
     if (changed)
         RebuildSnapshot();
+    // The panel shows the emptied part: no rows, the strip back on the main part's macros.
+    if (slot == mCurrentSlot && mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
 }
 
 std::int32_t ParamMappingMgr::GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const
@@ -725,6 +728,9 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             if (tab != MappingRow::kNoParam && !mHwSlotSelectBusy)
                 WriteFloat(tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
             mMappingModified = anyMacroContent;
+            // The selectors show the macros of the slot shown now.
+            for (const MacroMappings& macro : GetShownMacros())
+                RefreshMappingDisplay(macro.mSourceId);
             if (mMacroContentPanel != nullptr)
                 mMacroContentPanel->UpdateMacroControls();
         },
@@ -1707,10 +1713,10 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr || undo->IsBusy() || before == after)
         return;
-    const ParameterDescriptors* set =
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument));
-    const std::string text = (set != nullptr ? set->GetDescriptor(source).mDisplayName.str() : std::string()) + " : " +
-                             GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
+    const ParameterDescriptors* set = SlotDescriptors(SlotOfParamId(source));
+    const std::string text =
+        (set != nullptr ? set->GetDescriptor(SlotFreeParamId(source)).mDisplayName.str() : std::string()) + " : " +
+        GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
     undo->SetNextTransactionName(text);
     const auto apply = [this, source, row](std::int32_t destination) {
         SetMappedParameterModel(source, destination, row);
@@ -1800,38 +1806,99 @@ const MacroMappings* ParamMappingMgr::GetSelectedMacroMappings() const
     return selected >= 0 && std::size_t(selected) < mMacros.size() ? &mMacros[std::size_t(selected)] : nullptr;
 }
 
+const std::vector<MacroMappings>& ParamMappingMgr::GetShownMacros() const
+{
+    return mSlots[std::min<std::uint32_t>(mCurrentSlot, 2)].mMacros;
+}
+
+const MacroMappings* ParamMappingMgr::GetShownSelectedMacro() const
+{
+    const std::int32_t selected = GetSelectedMacro();
+    const std::vector<MacroMappings>& shown = GetShownMacros();
+    return selected >= 0 && std::size_t(selected) < shown.size() ? &shown[std::size_t(selected)] : nullptr;
+}
+
+const MacroMappings* ParamMappingMgr::ShownMacroOf(std::uint32_t mainSource) const
+{
+    const std::int32_t number = mainSource == MappingRow::kNoParam ? 0 : GetMacroNumber(mainSource);
+    const std::vector<MacroMappings>& shown = GetShownMacros();
+    return number > 0 && std::size_t(number) <= shown.size() ? &shown[std::size_t(number - 1)] : nullptr;
+}
+
+const MacroMappings* ParamMappingMgr::FindAnyMacro(std::uint32_t sourceId) const
+{
+    const std::uint32_t slot = SlotOfParamId(sourceId);
+    if (slot == 0)
+        return FindMacro(sourceId);
+    const MacroMappings* part = FindPartSource(sourceId);
+    return part != nullptr && part->mRows.size() > 1 ? part : nullptr;
+}
+
+const ParameterDescriptors* ParamMappingMgr::SlotDescriptors(std::uint32_t slot) const
+{
+    const std::int32_t instrument = slot == 0 ? mInstrument : GetSlotInstrument(slot);
+    return instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
+                          : nullptr;
+}
+
+std::uint32_t ParamMappingMgr::FindParamInSlot(std::uint32_t slot, const std::string& name) const
+{
+    if (slot == 0)
+        return FindParam(name);
+    const std::int32_t instrument = GetSlotInstrument(slot);
+    const InstrumentParamDescArray::Lookup found =
+        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindParamIdByName(std::uint32_t(instrument), name)
+                       : InstrumentParamDescArray::Lookup{0, false};
+    return found.second && slot < 3 ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
+}
+
 std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
 {
-    const ParameterDescriptors* set =
-        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
-                        : nullptr;
-    if (paramId < 0 || set == nullptr || SlotOfParamId(std::uint32_t(paramId)) != 0 ||
-        (!IsInternalParamId(std::uint32_t(paramId)) && std::uint32_t(paramId) >= set->GetVstParamCount()))
+    const std::uint32_t slot = paramId < 0 ? 0 : SlotOfParamId(std::uint32_t(paramId));
+    const ParameterDescriptors* set = paramId < 0 || slot >= 3 ? nullptr : SlotDescriptors(slot);
+    const std::uint32_t index = paramId < 0 ? 0 : SlotFreeParamId(std::uint32_t(paramId));
+    if (set == nullptr || (!IsInternalParamId(index) && index >= set->GetVstParamCount()))
         return {};
-    return set->GetDescriptor(std::uint32_t(paramId)).mDisplayName.str();
+    return set->GetDescriptor(index).mDisplayName.str();
+}
+
+std::string ParamMappingMgr::GetRowLabel(std::int32_t destination) const
+{
+    std::string name = GetParamDisplayName(destination);
+    if (name.empty() || mPresetManager == nullptr || SlotOfParamId(std::uint32_t(destination)) == 0)
+        return name;
+    // A part's parameter carries its part's number while both parts of a multi preset play.
+    const JuceQuilvaneLib::PresetDataId id = mPresetManager->GetCurrentPresetIdentity().id;
+    const bool twoParts = (id.instrumentIndex == std::int32_t(kMultiInstrumentOld) ||
+                           id.instrumentIndex == std::int32_t(kMultiInstrument)) &&
+                          id.mode == 1 && id.instrumentPart1 != 0 && id.instrumentPart2 != 0;
+    return twoParts ? "P" + std::to_string(SlotOfParamId(std::uint32_t(destination))) + " " + name : name;
 }
 
 std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(const std::string& source,
                                                                               bool showPrefix) const
 {
     std::vector<SelectableDestination> entries;
-    const MacroMappings* macro = FindMacro(FindParam(source));
+    // The selector edits the shown slot's macro of its number, which drives that slot's parameters.
+    const MacroMappings* macro = ShownMacroOf(FindParam(source));
     if (macro == nullptr)
         return entries;
+    const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
     for (const MappingFamilyDescriptor& family : mDescription.mFamilies)
     {
         if (family.mName != macro->mFamily || family.mPages.empty())
             continue;
         for (const DestinationDescription& destination : family.mPages.front())
         {
-            const std::uint32_t id = destination.mSelectable ? FindParam(destination.mName) : MappingRow::kNoParam;
+            const std::uint32_t id =
+                destination.mSelectable ? FindParamInSlot(slot, destination.mName) : MappingRow::kNoParam;
             if (id == MappingRow::kNoParam)
                 continue;
             std::string text =
                 destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id)) : destination.mDisplayName;
             if (showPrefix)
-                text = family.mSlotPrefixes[0] + text;
-            entries.push_back({0, destination.mName, std::move(text)});
+                text = family.mSlotPrefixes[slot] + text;
+            entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});
         }
     }
     return entries;
@@ -1841,23 +1908,24 @@ bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const 
                                                std::int32_t row, std::int32_t indirection)
 {
     (void)indirection; // the macros' rows name their destinations directly
-    const MacroMappings* macro = FindMacro(FindParam(source));
+    const MacroMappings* macro = ShownMacroOf(FindParam(source));
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return false;
     bool offered = false;
     for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
         offered = offered || entry.mName == destination;
-    const std::uint32_t id = offered ? FindParam(destination) : MappingRow::kNoParam;
+    const std::uint32_t id =
+        offered ? FindParamInSlot(SlotOfParamId(macro->mSourceId), destination) : MappingRow::kNoParam;
     SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
     return id != MappingRow::kNoParam;
 }
 
 void ParamMappingMgr::SetMappingAndNotify(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
-    const MacroMappings* macro = FindMacro(source);
+    const MacroMappings* macro = FindAnyMacro(source);
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return;
-    const std::int32_t before = GetRowDestination(macro->mRows[std::size_t(row)]);
+    const std::int32_t before = GetSourceRowDestination(*macro, macro->mRows[std::size_t(row)]);
     SetMappedParameterModel(source, destination, row);
     RecordRowChange(source, before, destination, row);
     ShowRowChange(source);
@@ -1894,9 +1962,16 @@ const std::vector<ParamSelector*>* ParamMappingMgr::GetSelectors(std::uint32_t s
 
 void ParamMappingMgr::RefreshMappingDisplay(std::uint32_t sourceId)
 {
-    const MacroMappings* macro = FindMacro(sourceId);
-    const std::vector<ParamSelector*>* selectors = GetSelectors(sourceId);
-    if (macro == nullptr || selectors == nullptr)
+    // The selectors, bound to the main part's macros, show the shown slot's macro of their
+    // number: another slot's macro changes nothing they show.
+    const MacroMappings* macro = FindAnyMacro(sourceId);
+    if (macro == nullptr || SlotOfParamId(sourceId) != std::min<std::uint32_t>(mCurrentSlot, 2))
+        return;
+    const std::vector<MacroMappings>& shown = GetShownMacros();
+    const auto number = static_cast<std::size_t>(macro - shown.data());
+    const std::vector<ParamSelector*>* selectors =
+        number < mMacros.size() ? GetSelectors(mMacros[number].mSourceId) : nullptr;
+    if (selectors == nullptr)
         return;
     bool anyMapped = false;
     for (const MappingRow& row : macro->mRows)
@@ -1906,7 +1981,8 @@ void ParamMappingMgr::RefreshMappingDisplay(std::uint32_t sourceId)
         const std::int32_t index = selector->GetMappingIndex();
         if (index >= 0 && std::size_t(index) < macro->mRows.size())
         {
-            const std::string text = GetParamDisplayName(GetRowDestination(macro->mRows[std::size_t(index)]));
+            const std::string text =
+                GetParamDisplayName(GetSourceRowDestination(*macro, macro->mRows[std::size_t(index)]));
             selector->SetText(text);
             selector->SetHasDestination(!text.empty());
             selector->EmitSignal(ParamSelector::kSetParamDefined, text.empty() ? 0 : 1);

@@ -36,6 +36,7 @@ namespace Quilvane::WrapperLib
 {
 class InstrumentParamDescProxy;
 class MacroContentPanel;
+class ParameterDescriptors;
 class ParamSelector;
 class PresetManager;
 struct SlotData;
@@ -367,6 +368,15 @@ public:
     const MacroMappings* FindMacro(std::uint32_t sourceId) const;
     /** The macro "Macro Edited" selects, null without one. */
     const MacroMappings* GetSelectedMacroMappings() const;
+    /** The macros of the part slot shown and edited (GetCurrentSlot): the main part's, or a
+        part's (empty while the part holds no instrument). The panel and the selectors show
+        them. */
+    const std::vector<MacroMappings>& GetShownMacros() const;
+    /** The macro "Macro Edited" selects among the shown slot's; null when it has none. */
+    const MacroMappings* GetShownSelectedMacro() const;
+    /** The text a panel row shows for its destination: the display name, after "P1 " or
+        "P2 " for a part's parameter while a multi preset of two parts is loaded. */
+    std::string GetRowLabel(std::int32_t destination) const;
     /** The destinations the source's family offers that the instrument has, in the
         description's order; the part slot's prefix before the text with `showPrefix`. */
     std::vector<SelectableDestination> GetSelectableDestinations(const std::string& source, bool showPrefix) const;
@@ -455,6 +465,15 @@ private:
     std::vector<const MacroMappings*> SourcesOfAllSlots() const;
     /** The destination of a macro's `position`-th mapped row; -1 without one. */
     std::int32_t MappedRowDestination(const MacroMappings& macro, std::size_t position) const;
+    /** The shown slot's macro with the number of the main part's macro `mainSource`; null for
+        another parameter. */
+    const MacroMappings* ShownMacroOf(std::uint32_t mainSource) const;
+    /** A macro of any slot; null for another parameter. */
+    const MacroMappings* FindAnyMacro(std::uint32_t sourceId) const;
+    /** The descriptors of the instrument a slot holds; null without one. */
+    const ParameterDescriptors* SlotDescriptors(std::uint32_t slot) const;
+    /** The id of a parameter name in a slot's instrument; kNoParam when it lacks it. */
+    std::uint32_t FindParamInSlot(std::uint32_t slot, const std::string& name) const;
     /** A macro or a single-row source of slot 0; null for any other parameter. */
     const MacroMappings* FindSource(std::uint32_t sourceId) const;
     /** Every source of slot 0 in the order of the parameters. */

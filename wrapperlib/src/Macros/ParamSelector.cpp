@@ -148,11 +148,17 @@ void ParamSelector::ShowPopup()
         }
         menus[slot].addItem(static_cast<int>(i) + 1, entries[i].mText, true, entries[i].mText == current);
     }
-    // Only the main part slot is edited here: its destinations are the only ones offered.
+    // The shown part's macro drives that part's parameters, offered under the part's own
+    // submenu. The assignment fills the main part's macros (the editor's controls are the
+    // main part's): a part shown has no "Assign".
+    const std::uint32_t shown = mMappings.GetCurrentSlot();
     juce::PopupMenu menu;
     menu.addSubMenu(kSelectorSlotMenus[0], menus[0]);
+    if (shown == 1 || shown == 2)
+        menu.addSubMenu(kSelectorSlotMenus[shown], menus[shown]);
     menu.addItem(kSelectorReset, "-", true, current == "-");
-    menu.addItem(kSelectorAssign, "Assign");
+    if (shown == 0)
+        menu.addItem(kSelectorAssign, "Assign");
     menu.setLookAndFeel(&getLookAndFeel());
     // The host's loop keeps running while the menu is open: the choice comes back later.
     std::weak_ptr<bool> alive = mAlive;

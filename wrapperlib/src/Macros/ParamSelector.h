@@ -3,8 +3,10 @@
 // to a macro by "param" and to one of its rows by "mapping-index", it shows the
 // destination's name and opens a popup of the destinations the macro may
 // drive, grouped by part slot, with "-" (no destination) and "Assign" (the
-// next control clicked). Without a row it stands for the macro itself: a click
-// makes it the edited macro and opens the macro panel.
+// next control clicked). While a part is shown and edited, the selector edits
+// that part's macro of the same number, and its popup offers the part's
+// destinations (without "Assign"). Without a row it stands for the macro
+// itself: a click makes it the edited macro and opens the macro panel.
 //
 // The selector keeps no mapping of its own: the mapping manager sets its text
 // and drives its signals. Message thread only.

@@ -5,7 +5,8 @@
 // preset records (the default preset, the state and the component state);
 // and the controller's undo, stream and state faces, which forward here.
 //
-// The host's state chunk: saving the instrument into one preset record,
+// The host's state chunk: saving the instrument into one preset record (the
+// parts that hold an instrument under their prefix, as in a multi preset),
 // reading a chunk back (native, behind foreign bytes, or inside a VST2 bank)
 // and applying the record on the message thread through the preset manager.
 // A chunk is untrusted input: it is read into a scratch record first and only
@@ -24,6 +25,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamNames.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/ParameterUndoableChange.h"
@@ -930,7 +932,7 @@ std::optional<PartParam> FindPartParam(BaseController& controller, const std::st
 {
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
-        const std::string prefix = "_Slot" + std::to_string(slot) + "_";
+        const std::string prefix = ParamNames::GetSlotParamPrefix(slot);
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
@@ -942,6 +944,45 @@ std::optional<PartParam> FindPartParam(BaseController& controller, const std::st
         return PartParam{&set->GetDescriptor(*found), ParamIdInSlot(*found, slot), slot};
     }
     return std::nullopt;
+}
+
+/** The parts (1, 2) whose slot holds an instrument with parameters. */
+std::vector<std::uint32_t> PartsHoldingAnInstrument(BaseController& controller)
+{
+    std::vector<std::uint32_t> parts;
+    for (std::uint32_t slot = 1; slot < 3; ++slot)
+    {
+        const std::int32_t instrument = controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        if (instrument > 0 && InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+                                  static_cast<std::uint32_t>(instrument)) != nullptr)
+            parts.push_back(slot);
+    }
+    return parts;
+}
+
+/** A part's saved values into the record's maps, each under the part's prefix. */
+void CollectPartValues(BaseController& controller, std::uint32_t slot, JuceQuilvaneLib::PresetData& record)
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(controller.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex));
+    if (set == nullptr)
+        return;
+    const SlotData context = controller.GetSlotContext(static_cast<std::int32_t>(slot));
+    const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
+        const ParamValue* saved = SavedStateValue(controller, descriptor, id, context);
+        if (saved == nullptr || descriptor.mName.empty())
+            return;
+        const std::string name = ParamNames::MakeSlotParamName(slot, descriptor.mName.str());
+        if (saved->IsFloat())
+            record.values.insert_or_assign(name, saved->GetFloat());
+        else
+            record.textValues.insert_or_assign(
+                name, std::string(reinterpret_cast<const char*>(saved->GetData()), saved->GetSize()));
+    };
+    for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
+        add(set->mVstParamDescriptors[i], MakeVstParamId(slot, static_cast<std::uint32_t>(i)));
+    for (std::size_t i = 0; i < set->mInternalParamDescriptors.size(); ++i)
+        add(set->mInternalParamDescriptors[i], MakeInternalParamId(slot, static_cast<std::uint32_t>(i)));
 }
 } // namespace
 
@@ -987,6 +1028,14 @@ bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& recor
     const ParameterDescriptors* set = SlotZeroDescriptors(mController);
     if (set == nullptr)
         return floats != nullptr;
+    // The parts that hold an instrument are saved as a multi preset holds them: their values
+    // under the part's prefix, with their macro rows. Their names fall among the main part's,
+    // so all the values then go into the record's map.
+    const std::vector<std::uint32_t> parts = PartsHoldingAnInstrument(mController);
+    if (!parts.empty())
+        floats = nullptr;
+    for (const std::uint32_t part : parts)
+        CollectPartValues(mController, part, record);
     const SlotData context = mController.GetSlotContext(0);
     const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {

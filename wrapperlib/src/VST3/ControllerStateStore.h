@@ -72,7 +72,8 @@ public:
     std::int32_t SetComponentState(Steinberg::IBStream* stream);
     /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
     std::int32_t ReadState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
-    /** The live values of slot 0's saved parameters as a preset record. */
+    /** The live values of slot 0's saved parameters as a preset record, with those of each
+        part that holds an instrument under the part's prefix ("_Slot1_" ...). */
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
     /** BuildPresetDataFromParameters' values under the names, each parameter looked up by its
         name. */
@@ -108,9 +109,9 @@ public:
     void SetInitialStateResult(bool applied);
 
 private:
-    /** The saved parameters' values: texts into the record, floats into `floats` in name
-        order when it is given and the names can be walked in order (true), into the record's
-        map otherwise. */
+    /** The saved parameters' values (the parts' under their prefix): texts into the record,
+        floats into `floats` in name order when it is given and the names can be walked in
+        order, with no part holding an instrument (true), into the record's map otherwise. */
     bool CollectStateValues(JuceQuilvaneLib::PresetData& record,
                             std::vector<std::pair<const std::string*, float>>* floats);
 
