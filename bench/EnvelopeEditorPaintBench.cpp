@@ -4,11 +4,12 @@
 // controller curves' four-point editors (velocity, aftertouch, mod wheel and
 // keyboard 464 x 372, MPE 464 x 356) with their playhead on the last segment.
 // Each is painted into an image of its size three ways: the editor's own
-// paint (grid, outline, playhead and loop, without its handles), the whole
+// paint (grid, outline, playhead and loop, without its handles; also cut to
+// a column at the middle, "OwnColumn", as a moving playhead repaints), the whole
 // editor with its point and segment handles and pins ("Whole"), and the whole
 // editor right after the host moved one of its points ("AfterEdit", the edit
-// itself not timed). The editors keep the picture of their outline, glow and
-// fill between paints and draw it again after an edit.
+// itself not timed). The editors keep their outline, glow and fill between
+// paints and draw them again after an edit.
 //
 // Counters of one paint without edits: "allocations" (operator new) and, in
 // the Release tree, "heap_blocks" (every block taken from the C heap, the
@@ -99,6 +100,9 @@ private:
 enum class Mode
 {
     Own,
+    /** The own paint of a column 32 pixels wide at the middle, as a moving
+        playhead repaints it. */
+    OwnColumn,
     Whole,
     AfterEdit
 };
@@ -144,8 +148,12 @@ void PaintEditor(benchmark::State& state, Mode mode, int points, int width, int 
     for (std::size_t k = 0; k < ids.size(); ++k)
         editor.UpdateViewFromModel(static_cast<int>(k));
     juce::Image image(juce::Image::ARGB, width, height, true);
+    const auto clip = [&](juce::Graphics& g) {
+        if (mode == Mode::OwnColumn)
+            g.reduceClipRegion(width / 2 - 16, 0, 32, height);
+    };
     const auto paint = [&](juce::Graphics& g) {
-        if (mode == Mode::Own)
+        if (mode == Mode::Own || mode == Mode::OwnColumn)
         {
             editor.PaintBackground(g);
             editor.PaintHighlight(g);
@@ -166,24 +174,28 @@ void PaintEditor(benchmark::State& state, Mode mode, int points, int width, int 
             state.ResumeTiming();
         }
         juce::Graphics g(image);
+        clip(g);
         paint(g);
         benchmark::ClobberMemory();
     }
     // One paint without edits after one that took what the edits left.
     {
         juce::Graphics g(image);
+        clip(g);
         paint(g);
     }
     juce::Graphics g(image);
+    clip(g);
     const Counts counts = Count([&] { paint(g); });
     state.counters["allocations"] = static_cast<double>(counts.mNew);
     if (kHeapBlocksCounted)
         state.counters["heap_blocks"] = static_cast<double>(counts.mHeap);
     const auto floor = [&](const std::atomic<long>& counter) {
-        return static_cast<double>(mode == Mode::Own ? toolkitfloor::PictureFloor(width, height, g, counter)
-                                                     : toolkitfloor::TreeFloor(editor, g, counter));
+        return static_cast<double>(mode == Mode::Own || mode == Mode::OwnColumn
+                                       ? toolkitfloor::PictureFloor(width, height, g, counter)
+                                       : toolkitfloor::TreeFloor(editor, g, counter));
     };
-    const char* floorName = mode == Mode::Own ? "picture_floor" : "toolkit_floor";
+    const char* floorName = mode == Mode::Own || mode == Mode::OwnColumn ? "picture_floor" : "toolkit_floor";
     state.counters[floorName] = floor(gAllocations);
     if (kHeapBlocksCounted)
         state.counters[std::string(floorName) + "_heap"] = floor(gHeapBlocks);
@@ -218,6 +230,7 @@ void BM_CurveEditorPaint(benchmark::State& state, Mode mode, int height)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_FunctionEditorPaint, Own, Mode::Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FunctionEditorPaint, OwnColumn, Mode::OwnColumn)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FunctionEditorPaint, Whole, Mode::Whole)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FunctionEditorPaint, AfterEdit, Mode::AfterEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, Velocity, Mode::Own, 372)->Unit(benchmark::kMicrosecond);
@@ -225,6 +238,7 @@ BENCHMARK_CAPTURE(BM_CurveEditorPaint, Aftertouch, Mode::Own, 372)->Unit(benchma
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, ModWheel, Mode::Own, 372)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, Keyboard, Mode::Own, 372)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, Mpe, Mode::Own, 356)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CurveEditorPaint, VelocityColumn, Mode::OwnColumn, 372)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, VelocityWhole, Mode::Whole, 372)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, VelocityAfterEdit, Mode::AfterEdit, 372)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CurveEditorPaint, MpeWhole, Mode::Whole, 356)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,9 @@
 // A paint of the curve editors after the first allocates nothing of their
-// own: the curve editor of 1,024 points draws the picture it keeps, as any
-// component drawing one image does, and the basic curve editor with 64 point
-// handles allocates no more than the same tree of plain components (the
-// toolkit's own saved state around each child's paint), each handle drawing
-// its kept picture. The allocation counter replaces the allocation functions
+// own: the curve editor of 1,024 points fills what it keeps, allocating no
+// more than a component drawing one image does, and the basic curve editor
+// with 64 point handles allocates no more than the same tree of plain
+// components (the toolkit's own saved state around each child's paint), each
+// handle filling its kept drawing. The allocation counter replaces the allocation functions
 // of the whole process, so this file is a program of its own.
 
 #include "CurvesFixture.h"

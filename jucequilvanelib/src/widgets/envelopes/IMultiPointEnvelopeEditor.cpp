@@ -1035,8 +1035,9 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
 {
     if (mPoints.empty())
         return;
-    // A paint without edits (the playhead moving, a handle hovered) draws
-    // the kept picture: the glow's wide strokes are drawn once per change.
+    // A paint without edits (the playhead moving, a handle hovered) fills
+    // the kept outline again: the glow's wide strokes are drawn once per
+    // change.
     const EnvelopeLook look = CurrentLook();
     if (!(look == mPaintedLook))
     {
@@ -1057,8 +1058,9 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
             mEnvelopePicture.Invalidate();
         mPaintedPath = mEnvelopePath;
     }
-    // The picture is drawn with the opacity of the context's colour, which
-    // the grid or the parent's drawing may have left transparent.
+    // A picture kept instead (in a context that scales) is drawn with the
+    // opacity of the context's colour, which the grid or the parent's drawing
+    // may have left transparent.
     g.setOpacity(1.0f);
     mEnvelopePicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawEnvelope(picture); });
 }

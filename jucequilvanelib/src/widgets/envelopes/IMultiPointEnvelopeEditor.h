@@ -210,8 +210,8 @@ protected:
     /** Sizes the value arrays to mMaxPoints. */
     void ResizeArrays();
     std::unique_ptr<RandomnessMarker> MakeMarker(int index, juce::Point<int> centre);
-    /** Paints the picture of the outline, its glow and its fill, drawn again
-        only when the outline or a value it is drawn from has changed. */
+    /** Paints the kept outline, its glow and its fill, drawn again only when
+        the outline or a value it is drawn from has changed. */
     void PaintEnvelope(juce::Graphics& g);
 
 private:

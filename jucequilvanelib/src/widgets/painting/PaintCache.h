@@ -1,10 +1,15 @@
 #pragma once
-// The picture of a widget's drawing kept between paints: drawn again only
-// after the widget invalidates it or its size or pixel scale changes, so a
-// paint without edits is one image drawn. The picture has the pixels of the
-// context it is painted into. A widget that knows which columns a change
-// reaches invalidates only those: the next paint clears them and draws them
-// again, clipped to them, and keeps the rest of the picture.
+// The drawing of a widget kept between paints: drawn again only after the
+// widget invalidates it or its size or pixel scale changes. A drawing of
+// solid fills alone is kept as their coverage (KeptDrawing.h), so that a
+// paint without edits fills it again without an allocation and with the
+// pixels the fills themselves give; any other drawing, and any drawing into
+// a context that scales, is kept as a picture with the pixels of the
+// context it is painted into, drawn as one image. A widget that knows which
+// columns a change reaches invalidates only those: the next paint draws
+// them again, clipped to them, and keeps the rest.
+
+#include "widgets/painting/KeptDrawing.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -59,25 +64,51 @@ public:
         const int h = static_cast<int>(std::ceil(static_cast<float>(height) * scale));
         if (w <= 0 || h <= 0)
             return;
-        if (!mValid || scale != mScale || mImage.getWidth() != w || mImage.getHeight() != h)
+        if (!mValid || scale != mScale || width != mWidth || height != mHeight)
         {
-            if (mImage.getWidth() != w || mImage.getHeight() != h)
-                mImage = juce::Image(juce::Image::ARGB, w, h, true);
-            else
-                mImage.clear(mImage.getBounds());
-            juce::Graphics picture(mImage);
-            picture.addTransform(juce::AffineTransform::scale(scale));
-            draw(picture);
             mValid = true;
             mScale = scale;
+            mWidth = width;
+            mHeight = height;
+            Take(w, h, draw);
         }
         else if (mDirtyRight > mDirtyLeft)
-            RedrawColumns(scale, drawColumns);
+        {
+            if (!mKept)
+                RedrawColumns(scale, drawColumns);
+            else if (!mDrawing.TakeColumns(mDirtyLeft, mDirtyRight, [&](juce::Graphics& kept, juce::Range<int>) {
+                         drawColumns(kept, juce::Range<int>(mDirtyLeft, mDirtyRight));
+                     }))
+                Take(w, h, draw);
+        }
         mDirtyLeft = mDirtyRight = 0;
-        g.drawImageTransformed(mImage, juce::AffineTransform::scale(1.0f / scale));
+        if (mKept)
+            mDrawing.Paint(g);
+        else
+            g.drawImageTransformed(mImage, juce::AffineTransform::scale(1.0f / scale));
     }
 
 private:
+    /** Takes the whole drawing of `w` x `h` pixels: kept as its fills'
+        coverage where it can be, else as a picture. */
+    template <class Draw>
+    void Take(int w, int h, Draw& draw)
+    {
+        mKept = mScale == 1.0f && mDrawing.Take(w, h, draw);
+        if (mKept)
+        {
+            mImage = juce::Image();
+            return;
+        }
+        if (mImage.getWidth() != w || mImage.getHeight() != h)
+            mImage = juce::Image(juce::Image::ARGB, w, h, true);
+        else
+            mImage.clear(mImage.getBounds());
+        juce::Graphics picture(mImage);
+        picture.addTransform(juce::AffineTransform::scale(mScale));
+        draw(picture);
+    }
+
     template <class DrawColumns>
     void RedrawColumns(float scale, DrawColumns& drawColumns)
     {
@@ -124,10 +155,15 @@ private:
             keep(right, static_cast<std::size_t>(h), true);
     }
 
+    /** The drawing kept as its fills' coverage (when mKept), else as a picture. */
+    KeptDrawing mDrawing;
     juce::Image mImage;
     /** The columns either side of those drawn again, kept while they are drawn. */
     std::vector<std::uint32_t> mColumns;
     float mScale = 1.0f;
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mKept = false;
     int mDirtyLeft = 0;
     int mDirtyRight = 0;
     bool mValid = false;

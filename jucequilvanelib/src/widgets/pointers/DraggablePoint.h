@@ -144,7 +144,7 @@ private:
 
     bool mLabelVisible = false;
     /** The point drawn once per change of its look: an editor's paint
-        without edits draws each handle's kept picture. */
+        without edits fills each handle's kept drawing again. */
     PaintCache mPicture;
     Look mPaintedLook;
 };
