@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -356,10 +355,15 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
 
 std::vector<char> ReadFile(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         throw std::runtime_error("cannot read " + file);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read of the file's size: the plug-in's chunk is over a megabyte, which
+    // a character at a time took a tenth of a second to read in the sanitizer trees.
+    std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    if (!in.seekg(0) || (!bytes.empty() && !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))))
+        throw std::runtime_error("cannot read " + file);
+    return bytes;
 }
 
 void WriteFile(const std::string& file, const void* data, std::size_t size)
