@@ -158,7 +158,7 @@ void PresetBrowserController::ResetCurrentPresetSelection()
 
 PresetDataId PresetBrowserController::GetLoadedPresetId() const
 {
-    return mPresetManager != nullptr ? mPresetManager->GetCurrentPresetData().id : PresetDataId();
+    return mPresetManager != nullptr ? mPresetManager->GetCurrentPresetIdentity().id : PresetDataId();
 }
 
 std::string PresetBrowserController::GetInstrumentDisplayName(std::int32_t index) const

@@ -9,19 +9,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <vector>
 #include <sstream>
 
 namespace XMLUtils
 {
-Attribute* FindAttributeWithFallback(std::string_view name, const Node* element, const Node* style)
+namespace
+{
+bool NamePieceMatches(const char* text, std::string_view piece)
+{
+    return piece.empty() || std::memcmp(text, piece.data(), piece.size()) == 0;
+}
+
+/** The element's first attribute named prefix + name (compared in its two
+    pieces, the length first). */
+Attribute* ElementAttributeNamed(const Node& element, std::string_view prefix, std::string_view name)
+{
+    const std::size_t size = prefix.size() + name.size();
+    if (size == 0)
+        return nullptr;
+    const char first = prefix.empty() ? name.front() : prefix.front();
+    for (Attribute* attribute = element.first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
+    {
+        if (attribute->name_size() != size)
+            continue;
+        const char* text = attribute->name();
+        if (text[0] == first && NamePieceMatches(text, prefix) && NamePieceMatches(text + prefix.size(), name))
+            return attribute;
+    }
+    return nullptr;
+}
+} // namespace
+
+Attribute* FindAttributeWithFallback(std::string_view prefix, std::string_view name, const Node* element,
+                                     const Node* style)
 {
     if (element == nullptr)
-        QUILVANE_THROW("Node null when accessing to attribute " + std::string(name));
-    if (Attribute* own = element->first_attribute(name.data(), name.size()))
+        QUILVANE_THROW("Node null when accessing to attribute " + std::string(prefix) + std::string(name));
+    if (Attribute* own = ElementAttributeNamed(*element, prefix, name))
         return own;
-    return style != nullptr ? style->first_attribute(name.data(), name.size()) : nullptr;
+    return style != nullptr ? ElementAttributeNamed(*style, prefix, name) : nullptr;
+}
+
+Attribute* FindAttributeWithFallback(std::string_view name, const Node* element, const Node* style)
+{
+    return FindAttributeWithFallback({}, name, element, style);
 }
 
 std::string GetStringAttributeRaw(const Node* element, std::string_view name, const std::string& defaultValue,
@@ -34,8 +69,7 @@ std::string GetStringAttributeRaw(const Node* element, std::string_view name, co
 std::string GetExpandedAttribute(const Node* element, std::string_view name, const SShared& shared,
                                  const std::string& defaultValue, const Node* style, std::string_view prefix)
 {
-    const std::string fullName = std::string(prefix) + std::string(name);
-    const Attribute* attribute = FindAttributeWithFallback(fullName, element, style);
+    const Attribute* attribute = FindAttributeWithFallback(prefix, name, element, style);
     if (attribute == nullptr)
         return defaultValue;
     return shared.Substitute(std::string(attribute->value(), attribute->value_size()));

@@ -27,6 +27,10 @@ using Attribute = rapidxml::xml_attribute<>;
 /** The element's attribute of that name, else the style element's, else null.
     A null element throws "Node null when accessing to attribute <name>". */
 Attribute* FindAttributeWithFallback(std::string_view name, const Node* element, const Node* style);
+/** The attribute named prefix + name, as FindAttributeWithFallback finds it,
+    without making the joined name. */
+Attribute* FindAttributeWithFallback(std::string_view prefix, std::string_view name, const Node* element,
+                                     const Node* style);
 
 /** The raw text of the attribute (style fallback), or the default. */
 std::string GetStringAttributeRaw(const Node* element, std::string_view name, const std::string& defaultValue,

@@ -15,8 +15,7 @@ namespace Quilvane::JuceQuilvaneLib::DrawableXml
 {
 std::optional<std::string> GetText(std::string_view name, std::string_view prefix, const Node* node, const Node* style)
 {
-    const std::string fullName = std::string(prefix) + std::string(name);
-    const auto* attribute = XMLUtils::FindAttributeWithFallback(fullName, node, style);
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(prefix, name, node, style);
     if (attribute == nullptr)
         return std::nullopt;
     return std::string(attribute->value(), attribute->value_size());

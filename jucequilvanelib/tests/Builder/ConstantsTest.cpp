@@ -337,6 +337,46 @@ TEST_F(ConstantTables, AttributeReadersApplyTheConstants)
                 StartsWith("attribute big too big: 3000000000 (max 2147483647)("));
 }
 
+TEST_F(ConstantTables, PrefixedAttributeNamesAreFoundAsTheJoinedName)
+{
+    Quilvane::ParsedXmlDocument document("<e hover-bg-colour=\"a\" hover-bg=\"b\" hov=\"d\" hover-bg=\"second\"/>",
+                                         false, "element");
+    Quilvane::ParsedXmlDocument styleDocument("<s hover-text=\"s\" hover-bg=\"style\" hover-fgx=\"x\"/>", false,
+                                              "style");
+    const auto* element = document.FirstNode();
+    const auto* style = styleDocument.FirstNode();
+    const struct
+    {
+        std::string prefix;
+        std::string name;
+        const char* value; // null: not found
+    } cases[] = {
+        {"hover-", "bg-colour", "a"},
+        {"hover-", "bg", "b"},
+        {"hover", "-bg", "b"},
+        {"", "hover-bg", "b"},
+        {"hover-bg", "", "b"},
+        {"hover-", "text", "s"},
+        {"hov", "", "d"},
+        {"hover-", "fg", nullptr},
+        {"hover-", "bg-col", nullptr},
+        {"hover-bg-colour", "x", nullptr},
+        {"", "", nullptr},
+        {"hover-", "fgx", "x"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto* joined = XMLUtils::FindAttributeWithFallback(c.prefix + c.name, element, style);
+        const auto* found = XMLUtils::FindAttributeWithFallback(c.prefix, c.name, element, style);
+        const std::string where = c.prefix + "|" + c.name;
+        EXPECT_EQ(found, joined) << where;
+        const std::string value = found != nullptr ? std::string(found->value(), found->value_size()) : "(none)";
+        EXPECT_EQ(value, c.value != nullptr ? c.value : "(none)") << where;
+    }
+    EXPECT_EQ(XMLUtils::GetExpandedAttribute(element, "bg-colour", mShared, "none", style, "hover-"), "a");
+    EXPECT_EQ(XMLUtils::GetExpandedAttribute(element, "fg", mShared, "none", style, "hover-"), "none");
+}
+
 TEST_F(ConstantTables, ColourTexts)
 {
     mShared.mColourConstants = {{"accent", 0xFF008FF7u}};

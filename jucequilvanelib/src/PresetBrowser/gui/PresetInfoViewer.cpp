@@ -427,7 +427,7 @@ bool PresetInfoViewer::CanEditSelection() const
 {
     if (!SelectionAllowsEdit())
         return false;
-    return !mPresetManager.GetCurrentPresetData().id.isConvertedToMulti;
+    return !mPresetManager.GetCurrentPresetIdentity().id.isConvertedToMulti;
 }
 
 void PresetInfoViewer::SetEditable(bool editable)
@@ -604,7 +604,8 @@ bool PresetInfoViewer::SaveChanges()
     const CharacteristicsMap selected = SelectedCharacteristics();
     if (writeCharacteristics)
         WriteCharacteristicLinks(selected);
-    const std::string currentPath = controller.GetPresetPathByIdentity(mPresetManager.GetCurrentPresetData().id, true);
+    const std::string currentPath =
+        controller.GetPresetPathByIdentity(mPresetManager.GetCurrentPresetIdentity().id, true);
     std::string currentKey =
         currentPath.empty() ? std::string() : controller.GetModel().GetPresetKeyFromPath(currentPath);
     for (const std::string& key : mInfo.keys)
