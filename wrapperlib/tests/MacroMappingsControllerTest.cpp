@@ -18,7 +18,9 @@
 // preset's parts, whose rows drive their own part's parameters and stay when
 // the other part is emptied or swapped, and a bent curve's values, which the
 // pass of the slot they land in sends, for the source bent even when rows were
-// published anew in between, and which wait for a block with room.
+// published anew in between, and which wait for a block with room; and the
+// sources' last values, which each source reads as its own while rows
+// published anew move the sources' places.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -50,10 +52,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1258,4 +1262,100 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
             mappings.SetMappedParameterModel(mainMacro, -1, row);
     });
     nothingDue();
+}
+
+namespace MacroMappingsControllerTest
+{
+/** Parameters that stand still: what the mappings read of them is what they were given. */
+class StillParams : public IMappingParams
+{
+public:
+    explicit StillParams(std::map<std::uint32_t, float> values) : mValues(std::move(values)) {}
+    float GetParamFloat(std::uint32_t id) override
+    {
+        const auto found = mValues.find(id);
+        return found == mValues.end() ? -1.0f : found->second;
+    }
+    bool SetParamData(std::int32_t, std::uint32_t, ParamValue) override { return true; }
+    bool GetParamBytes(std::uint32_t, const std::uint8_t*&, std::uint32_t&) override { return false; }
+
+private:
+    const std::map<std::uint32_t, float> mValues;
+};
+} // namespace MacroMappingsControllerTest
+
+TEST(MacroSourceValues, EachSourceReadsItsOwnValueWhileRowsPublishedAnewMoveTheSourcesPlaces)
+{
+    // Three macros, each standing at its own value, each with a row of its own factor on one
+    // shared destination: whichever macro moves to where it stands, the destination takes the
+    // same value, which any value of another macro read as a macro's own changes.
+    struct Macro
+    {
+        std::uint32_t mId;
+        float mValue;
+        float mFactor;
+    };
+    const Macro macros[] = {{10, 0.2f, 0.1f}, {11, 0.9f, 0.2f}, {12, 0.5f, 0.3f}};
+    constexpr std::uint32_t kShared = 77;
+    constexpr float kStart = 0.1f;
+    float expected = kStart;
+    std::map<std::uint32_t, float> values;
+    for (const Macro& macro : macros)
+    {
+        values[macro.mId] = macro.mValue;
+        expected += macro.mFactor * macro.mValue;
+    }
+    StillParams params(values);
+    ParamMappingMgr mappings(&params, nullptr, nullptr);
+    // The rows in an order that each turn changes, so that every macro takes another place
+    // among the published sources.
+    const auto publish = [&](std::size_t turn) {
+        std::vector<MappingEntry> rows;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const Macro& macro = macros[(k + turn) % 3];
+            rows.push_back({macro.mId, kShared, kStart, macro.mFactor});
+        }
+        mappings.PublishRows(rows);
+    };
+    publish(0);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::atomic<long> evaluations{0};
+    std::atomic<long> wrong{0};
+    std::thread audio([&] {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        allocations +=
+            allocationcounting::CountOnThisThread([&] {
+                for (long i = 0; !done.load() || i < 1000; ++i)
+                {
+                    const Macro& macro = macros[i % 3];
+                    pairs.clear();
+                    mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+                    if (pairs.size() != 1 || pairs[0].first != kShared || std::fabs(pairs[0].second - expected) > 1e-5f)
+                        ++wrong;
+                    ++evaluations;
+                }
+            }).allocations;
+    });
+    for (std::size_t turn = 1; turn <= 3000; ++turn)
+        publish(turn);
+    done = true;
+    audio.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << evaluations.load();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GE(evaluations.load(), 1000);
+
+    // Each macro moved once more on the last rows gives the same value.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    for (const Macro& macro : macros)
+    {
+        pairs.clear();
+        mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_NEAR(pairs[0].second, expected, 1e-5f) << macro.mId;
+    }
 }
