@@ -23,7 +23,9 @@
 // that holds the main part's rows only, which leaves the parts' rows as they
 // are; and a part shown and edited, whose macro the selectors edit, their
 // choice mapping the part's row as one step of the edit history, its rows
-// named with the part's number in a multi preset of two parts.
+// named with the part's number in a multi preset of two parts; and the
+// sources' last values, which each source reads as its own while rows
+// published anew move the sources' places.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -55,10 +57,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1508,4 +1512,100 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
     EXPECT_EQ(mappings.GetShownSelectedMacro(), &main);
     EXPECT_EQ(mappings.GetSelectableDestinations("__Macro1", false).front().mSlot, 0);
+}
+
+namespace MacroMappingsControllerTest
+{
+/** Parameters that stand still: what the mappings read of them is what they were given. */
+class StillParams : public IMappingParams
+{
+public:
+    explicit StillParams(std::map<std::uint32_t, float> values) : mValues(std::move(values)) {}
+    float GetParamFloat(std::uint32_t id) override
+    {
+        const auto found = mValues.find(id);
+        return found == mValues.end() ? -1.0f : found->second;
+    }
+    bool SetParamData(std::int32_t, std::uint32_t, ParamValue) override { return true; }
+    bool GetParamBytes(std::uint32_t, const std::uint8_t*&, std::uint32_t&) override { return false; }
+
+private:
+    const std::map<std::uint32_t, float> mValues;
+};
+} // namespace MacroMappingsControllerTest
+
+TEST(MacroSourceValues, EachSourceReadsItsOwnValueWhileRowsPublishedAnewMoveTheSourcesPlaces)
+{
+    // Three macros, each standing at its own value, each with a row of its own factor on one
+    // shared destination: whichever macro moves to where it stands, the destination takes the
+    // same value, which any value of another macro read as a macro's own changes.
+    struct Macro
+    {
+        std::uint32_t mId;
+        float mValue;
+        float mFactor;
+    };
+    const Macro macros[] = {{10, 0.2f, 0.1f}, {11, 0.9f, 0.2f}, {12, 0.5f, 0.3f}};
+    constexpr std::uint32_t kShared = 77;
+    constexpr float kStart = 0.1f;
+    float expected = kStart;
+    std::map<std::uint32_t, float> values;
+    for (const Macro& macro : macros)
+    {
+        values[macro.mId] = macro.mValue;
+        expected += macro.mFactor * macro.mValue;
+    }
+    StillParams params(values);
+    ParamMappingMgr mappings(&params, nullptr, nullptr);
+    // The rows in an order that each turn changes, so that every macro takes another place
+    // among the published sources.
+    const auto publish = [&](std::size_t turn) {
+        std::vector<MappingEntry> rows;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const Macro& macro = macros[(k + turn) % 3];
+            rows.push_back({macro.mId, kShared, kStart, macro.mFactor});
+        }
+        mappings.PublishRows(rows);
+    };
+    publish(0);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::atomic<long> evaluations{0};
+    std::atomic<long> wrong{0};
+    std::thread audio([&] {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        allocations +=
+            allocationcounting::CountOnThisThread([&] {
+                for (long i = 0; !done.load() || i < 1000; ++i)
+                {
+                    const Macro& macro = macros[i % 3];
+                    pairs.clear();
+                    mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+                    if (pairs.size() != 1 || pairs[0].first != kShared || std::fabs(pairs[0].second - expected) > 1e-5f)
+                        ++wrong;
+                    ++evaluations;
+                }
+            }).allocations;
+    });
+    for (std::size_t turn = 1; turn <= 3000; ++turn)
+        publish(turn);
+    done = true;
+    audio.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << evaluations.load();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GE(evaluations.load(), 1000);
+
+    // Each macro moved once more on the last rows gives the same value.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    for (const Macro& macro : macros)
+    {
+        pairs.clear();
+        mappings.CollectMappedValues(0, macro.mId, macro.mValue, pairs);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_NEAR(pairs[0].second, expected, 1e-5f) << macro.mId;
+    }
 }

@@ -51,6 +51,29 @@ constexpr const char* kMidiController = "MIDI Controller";
 
 namespace
 {
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the processing side takes no lock");
+
+/** An entry of the sources' last values: the owner's id and the value's bits. */
+std::uint64_t PackSourceValue(std::uint32_t owner, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (std::uint64_t(owner) << 32) | bits;
+}
+
+std::uint32_t PackedOwner(std::uint64_t packed)
+{
+    return static_cast<std::uint32_t>(packed >> 32);
+}
+
+float PackedValue(std::uint64_t packed)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(packed);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 /** The destination a selector's stored id names for a source of `slot`: a part's
     selectors hold ids within the part (or the part's own ids); kNoParam for an id of
     another part. Slot 0's ids are kept as they are. */
@@ -136,8 +159,8 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
                                  InstrumentParamDescProxy* descriptors)
     : mController(controller), mMidiConfig(midiConfig), mDescriptors(descriptors)
 {
-    for (std::atomic<float>& value : mSourceValues)
-        value.store(0.0f);
+    for (std::atomic<std::uint64_t>& entry : mSourceValues)
+        entry.store(PackSourceValue(MappingRow::kNoParam, 0.0f));
     for (auto& pass : mReapplied)
         for (std::atomic<std::uint32_t>& entry : pass)
             entry.store(MappingRow::kNoParam);
@@ -922,7 +945,7 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
         {
             const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
             const bool whole = index == snapshot->mSourceCount ||
-                               EvaluateSource(*snapshot, index, mSourceValues[index].load(), out, slot);
+                               EvaluateSource(*snapshot, index, SourceValue(*snapshot, index), out, slot);
             if (whole && out.size() - before <= room)
             {
                 room -= out.size() - before;
@@ -1086,9 +1109,57 @@ void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
                        " per destination or ", MappingSnapshot::kMaxDestinationsPerSource,
                        " per source are left out: ", dropped);
     }
-    for (std::uint32_t s = 0; s < next->mSourceCount; ++s)
-        mSourceValues[s].store(ReadFloat(next->mSources[s].mId));
+    AssignSourceValues(*next);
     Publish(std::move(next));
+}
+
+void ParamMappingMgr::AssignSourceValues(MappingSnapshot& next)
+{
+    // A source of a slot's record keeps its place whatever rows are published; any other
+    // source takes a place no source of this snapshot has.
+    std::array<bool, MappingSnapshot::kMaxSources> taken{};
+    std::array<bool, MappingSnapshot::kMaxSources> placed{};
+    for (std::uint32_t s = 0; s < next.mSourceCount; ++s)
+    {
+        const std::size_t key = SourceKey(next.mSources[s].mId);
+        if (key >= MappingSnapshot::kMaxSources || taken[key])
+            continue;
+        next.mSources[s].mValueKey = static_cast<std::uint32_t>(key);
+        taken[key] = placed[s] = true;
+    }
+    std::size_t free = 0;
+    for (std::uint32_t s = 0; s < next.mSourceCount; ++s)
+    {
+        if (placed[s])
+            continue;
+        while (taken[free])
+            ++free;
+        next.mSources[s].mValueKey = static_cast<std::uint32_t>(free);
+        taken[free] = true;
+    }
+    for (std::uint32_t s = 0; s < next.mSourceCount; ++s)
+    {
+        MappingSnapshot::Source& source = next.mSources[s];
+        source.mPublishedValue = ReadFloat(source.mId);
+        mSourceValues[source.mValueKey].store(PackSourceValue(source.mId, source.mPublishedValue));
+    }
+}
+
+float ParamMappingMgr::SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const
+{
+    const MappingSnapshot::Source& from = snapshot.mSources[source];
+    const std::uint64_t entry = mSourceValues[from.mValueKey].load();
+    return PackedOwner(entry) == from.mId ? PackedValue(entry) : from.mPublishedValue;
+}
+
+void ParamMappingMgr::StoreSourceValue(const MappingSnapshot::Source& from, float value)
+{
+    std::atomic<std::uint64_t>& entry = mSourceValues[from.mValueKey];
+    const std::uint64_t mine = PackSourceValue(from.mId, value);
+    std::uint64_t seen = entry.load();
+    while (PackedOwner(seen) == from.mId && !entry.compare_exchange_weak(seen, mine))
+    {
+    }
 }
 
 void ParamMappingMgr::Publish(std::unique_ptr<MappingSnapshot> next)
@@ -1135,7 +1206,7 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
     const std::uint32_t source = SnapshotSourceIndex(snapshot, paramId);
     if (source == snapshot.mSourceCount)
         return;
-    mSourceValues[source].store(value);
+    StoreSourceValue(snapshot.mSources[source], value);
     EvaluateSource(snapshot, source, value, out, kAnySlot);
 }
 
@@ -1152,8 +1223,11 @@ bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint3
             return false;
         float contributions[MappingSnapshot::kMaxRowsPerDestination];
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
-            contributions[r] = to.mRows[r].mFactor *
-                               EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
+        {
+            const std::uint32_t rowSource = to.mRows[r].mSource;
+            const float at = rowSource == source ? value : SourceValue(snapshot, rowSource);
+            contributions[r] = to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, at);
+        }
         const float base = from.mLinks[l].mDirect ? value : from.mLinks[l].mStart;
         out.emplace_back(to.mId, MappedValue(base, contributions, to.mRowCount));
     }
@@ -1184,7 +1258,7 @@ bool ParamMappingMgr::GetMappingDestination(std::uint32_t paramId, float value, 
             const MappingSnapshot::Destination& to =
                 snapshot->mDestinations[snapshot->mSources[source].mLinks[0].mDestination];
             destination = to.mId;
-            contributions = RowContributions(to);
+            contributions = RowContributions(*snapshot, to);
             found = true;
         }
     }
@@ -1222,12 +1296,12 @@ void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
     }
 }
 
-float ParamMappingMgr::RowContributions(const MappingSnapshot::Destination& to) const
+float ParamMappingMgr::RowContributions(const MappingSnapshot& snapshot, const MappingSnapshot::Destination& to) const
 {
     float sum = 0.0f;
     for (std::uint32_t r = 0; r < to.mRowCount; ++r)
         sum +=
-            to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, mSourceValues[to.mRows[r].mSource].load());
+            to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, SourceValue(snapshot, to.mRows[r].mSource));
     return sum;
 }
 
@@ -1247,7 +1321,7 @@ void ParamMappingMgr::FollowDestination(std::uint32_t destination, float value, 
             continue;
         const MappingSnapshot::Destination& to = snapshot->mDestinations[from.mLinks[0].mDestination];
         if (to.mId == destination)
-            WriteFloat(from.mId, std::clamp(value - RowContributions(to), 0.0f, 1.0f));
+            WriteFloat(from.mId, std::clamp(value - RowContributions(*snapshot, to), 0.0f, 1.0f));
     }
 }
 

@@ -110,6 +110,13 @@ struct MappingSnapshot
     struct Source
     {
         std::uint32_t mId = 0;
+        /** The source's entry in the manager's table of last values: its place among its
+            slot's sources, which no publication of rows moves (a source outside the slots'
+            records takes a place no other source of the snapshot has). */
+        std::uint32_t mValueKey = 0;
+        /** The source's value when the snapshot was published, read while its entry holds
+            another source's value. */
+        float mPublishedValue = 0.0f;
         std::uint32_t mLinkCount = 0;
         std::array<Link, kMaxDestinationsPerSource> mLinks{};
     };
@@ -539,7 +546,15 @@ private:
     /** Forgets the bent curves of a slot's sources, whose record changes. */
     void ForgetReappliedSources(std::uint32_t slot);
     /** The sum of the contributions of a destination's rows at their sources' last values. */
-    float RowContributions(const MappingSnapshot::Destination& to) const;
+    float RowContributions(const MappingSnapshot& snapshot, const MappingSnapshot::Destination& to) const;
+    /** Gives each source of a snapshot about to be published its entry of last values and
+        stores its current value there. */
+    void AssignSourceValues(MappingSnapshot& next);
+    /** A snapshot source's last value: its entry's while that entry is the source's own. */
+    float SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const;
+    /** Stores a snapshot source's value in its entry, unless a newer snapshot gave that
+        entry to another source. */
+    void StoreSourceValue(const MappingSnapshot::Source& from, float value);
     /** The source whose row's curve (step count or a point) the parameter is; null for none. */
     const MacroMappings* FindCurveSource(std::uint32_t paramId) const;
     /** A row's curve was bent: the source's destinations take what it gives now, here and, at the
@@ -571,8 +586,10 @@ private:
     std::atomic<const MappingSnapshot*> mLive{nullptr};
     std::atomic<const MappingSnapshot*> mReading{nullptr};
     std::vector<std::unique_ptr<const MappingSnapshot>> mPublished;
-    /** The macros' last values, written by either thread. */
-    std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
+    /** The sources' last values, written by either thread, at each source's value key: the
+        owner's id in the upper half, the value's bits in the lower, so that a snapshot still
+        read after a newer one took the entry never reads another source's value as its own. */
+    std::array<std::atomic<std::uint64_t>, MappingSnapshot::kMaxSources> mSourceValues{};
     std::atomic<bool> mMappingLayoutChanged{false};
     /** The sources the processing side applies again, one table for each part slot's pass: at a
         source's key (SourceKey) its id, kNoParam for none. The message thread marks, the
