@@ -298,7 +298,35 @@ protected:
         return heard;
     }
 
+    /** The product with its mapping description, a Talvex mk3 chosen, and both parts of a multi
+        holding the instrument. */
+    PortPtr InitialisedWithTwoParts()
+    {
+        PortPtr controller = InitialisedWithTheMappingDescription();
+        EXPECT_TRUE(
+            WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
+        // A part reads the instrument's file by its name; its descriptors are those read at start-up.
+        const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+        if (!std::filesystem::exists(parameterFile))
+        {
+            mWrittenFile = parameterFile;
+            std::ofstream(parameterFile) << "<rootnode/>\n";
+        }
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            controller->Model().ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
+            controller->Model().ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
+        });
+        return controller;
+    }
+
+    void TearDown() override
+    {
+        if (!mWrittenFile.empty())
+            std::filesystem::remove(mWrittenFile);
+    }
+
     std::vector<std::pair<int, std::function<void()>>> mDelayed;
+    std::string mWrittenFile;
 };
 
 TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsCloseMessage)
@@ -812,18 +840,8 @@ TEST_F(ControllerHardwarePort, TheChosenModelsKnobsDriveTheDestinationsItsHardwa
 // processing side's values of a part follow its parameters when they are made again.
 TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKeepWhatThePresetStored)
 {
-    PortPtr controller = InitialisedWithTheMappingDescription();
-    ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->GetCurrentController() == "Talvex mk3"; }));
-    // A part reads the instrument's file by its name; its descriptors are those read at start-up.
-    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
-    const bool written = !std::filesystem::exists(parameterFile);
-    if (written)
-        std::ofstream(parameterFile) << "<rootnode/>\n";
+    PortPtr controller = InitialisedWithTwoParts();
     ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
-    Quilvane::WrapperLib::CallOnMessageThread([&] {
-        controller->Model().ReloadSlotParameters(1, static_cast<std::int32_t>(controllertest::kProduct));
-        controller->Model().ReloadSlotParameters(2, static_cast<std::int32_t>(controllertest::kProduct));
-    });
     const auto inSlot = [&](const char* name, std::uint32_t slot) {
         return ParamIdInSlot(mapper.FindParamId(name), slot);
     };
@@ -958,8 +976,87 @@ TEST_F(ControllerHardwarePort, APartsHardwareRowsFollowTheChosenModelsLayoutOrKe
     });
     EXPECT_EQ(controller->GetParamFloat(partControl), 0.0f);
     EXPECT_EQ(processing.GetSlotValue(partControl), 0.0f);
-    if (written)
-        std::filesystem::remove(parameterFile);
+}
+
+// With the product's contents no hardware row of the main part drives a macro, so a part of a
+// multi loaded leads no macro to a part's destination: generating the macros after either part,
+// directly or through the part's load, neither adds nor loses a row of any slot.
+TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowOfEverySlot)
+{
+    PortPtr controller = InitialisedWithTwoParts();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    // Every row of every source of the first `slots` slots, and the macros' names.
+    const auto everyRow = [&](std::uint32_t slots = 3) {
+        std::vector<std::int32_t> rows;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (std::uint32_t slot = 0; slot < slots; ++slot)
+                for (const auto* list :
+                     {&mapper.GetSlotSources(slot)->mMacros, &mapper.GetSlotSources(slot)->mSingleRowSources})
+                    for (const MacroMappings& source : *list)
+                        for (const MappingRow& row : source.mRows)
+                            rows.push_back(mapper.GetSourceRowDestination(source, row));
+        });
+        return rows;
+    };
+    const auto names = [&] {
+        std::vector<std::string> texts;
+        for (const MacroMappings& macro : mapper.GetMacros())
+        {
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t size = 0;
+            texts.emplace_back(controller->Model().MappingParams().GetParamBytes(macro.mNameId, bytes, size) &&
+                                       bytes != nullptr
+                                   ? reinterpret_cast<const char*>(bytes)
+                                   : "");
+        }
+        return texts;
+    };
+    ASSERT_EQ(mapper.GetMacros().size(), 4u);
+    ASSERT_EQ(mapper.GetHardwareControls(0).size(), 9u);
+    ASSERT_EQ(mapper.GetHardwareControls(2).size(), 9u);
+    for (const MacroMappings* control : mapper.GetHardwareControls(0))
+        EXPECT_EQ(mapper.GetMacroNumber(std::uint32_t(mapper.GetRowDestination(control->mRows[0]))), 0)
+            << control->mHardwareRow;
+    for (std::uint64_t k = 0; k < 4; ++k)
+        EXPECT_EQ(mapper.GetHardwareMappedDestination(k), -1) << k;
+    const std::vector<std::int32_t> before = everyRow();
+    const std::vector<std::string> named = names();
+    ASSERT_EQ(named, (std::vector<std::string>{"Brightness", "Timbre", "Time", "Movement"}));
+    ASSERT_GT(std::count_if(before.begin(), before.end(), [](std::int32_t d) { return d != -1; }), 4);
+    for (const std::int32_t part : {1, 2})
+    {
+        bool generated = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { generated = mapper.GenerateMacro(part, 0, false); });
+        EXPECT_TRUE(generated);
+        EXPECT_EQ(everyRow(), before) << part;
+        EXPECT_EQ(names(), named) << part;
+    }
+    // A multi's second part loaded: the load generates the macros after it.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Quilvane::JuceQuilvaneLib::PresetData identity = controller->GetPresetManager()->GetCurrentPresetIdentity();
+        identity.id.instrumentIndex = 60;
+        identity.id.mode = 1;
+        identity.parts.resize(2);
+        for (Quilvane::JuceQuilvaneLib::PresetDataId& part : identity.parts)
+            part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        controller->GetPresetManager()->SetCurrentPresetData(identity);
+    });
+    const std::vector<std::int32_t> mainRows = everyRow(1);
+    const std::int32_t applied = mapper.GetApplyCount();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.ApplyPresetMappings(2); });
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+    EXPECT_GT(mapper.GetApplyCount(), applied);
+    // The load gives the parts, whose preset stored nothing, their default rows; the main
+    // part's macros, which the generation alone could add to, keep theirs.
+    EXPECT_EQ(everyRow(1), mainRows);
+    EXPECT_EQ(names(), named);
+    const std::vector<std::int32_t> loaded = everyRow();
+    ASSERT_NE(loaded, before);
+    for (const std::int32_t part : {1, 2})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.GenerateMacro(part, 0, false); });
+        EXPECT_EQ(everyRow(), loaded) << part;
+    }
 }
 
 // The processing side reads its copy of the hardware controls, as its takeover does, while the

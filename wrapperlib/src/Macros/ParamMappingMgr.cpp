@@ -1357,26 +1357,78 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
     }
 }
 
+std::int32_t ParamMappingMgr::GetHardwareMappedDestination(std::uint64_t macroIndex) const
+{
+    // The main part's first hardware row that drives the macro.
+    if (macroIndex >= mMacros.size())
+        return -1;
+    const auto macro = static_cast<std::int32_t>(mMacros[std::size_t(macroIndex)].mSourceId);
+    std::int32_t row = -1;
+    for (const MacroMappings* control : GetHardwareControls(0))
+        if (GetRowDestination(control->mRows[0]) == macro && (row == -1 || control->mHardwareRow < row))
+            row = control->mHardwareRow;
+    if (row == -1)
+        return -1;
+    // The same row of the active slot leads to a source of one row, whose destination it is.
+    for (const MacroMappings* control : GetHardwareControls(mActiveSlot))
+    {
+        if (control->mHardwareRow != row)
+            continue;
+        const std::int32_t led = GetSourceRowDestination(*control, control->mRows[0]);
+        if (led < 0)
+            return -1;
+        const auto id = std::uint32_t(led);
+        const MacroMappings* source = SlotOfParamId(id) == 0 ? FindSource(id) : FindPartSource(id);
+        // A plain parameter, or a macro, leads nowhere further.
+        if (source == nullptr || source->mRows.size() != 1)
+            return -1;
+        return GetSourceRowDestination(*source, source->mRows[0]);
+    }
+    return -1;
+}
+
 bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
 {
+    const std::uint32_t current = mCurrentSlot;
+    const std::uint32_t active = mActiveSlot;
+    mCurrentSlot = 0;
+    mActiveSlot = 0;
+    const auto restore = [&] {
+        mCurrentSlot = current;
+        mActiveSlot = active;
+    };
     const std::uint64_t count = mMacros.size();
     if (single && index >= count)
     {
         CLog::LogParts("common", CLog::kError, "Trying to generate macro at ", index);
+        restore();
         return false;
     }
     for (std::uint64_t k = single ? index : 0; k < (single ? index + 1 : count); ++k)
     {
         SelectMacro(static_cast<std::int32_t>(k));
+        const std::string name = JuceQuilvaneLib::DefaultMacroName(static_cast<std::size_t>(k));
         const MacroMappings& macro = mMacros[static_cast<std::size_t>(k)];
         const bool empty = std::all_of(macro.mRows.begin(), macro.mRows.end(),
                                        [this](const MappingRow& row) { return GetRowDestination(row) == -1; });
-        if ((!empty && loadedPart != 1) || macro.mNameId == MappingRow::kNoParam || mController == nullptr)
-            continue;
-        const std::string name = JuceQuilvaneLib::DefaultMacroName(static_cast<std::size_t>(k));
-        mController->SetParamData(parammappingmgr::kSourceProgram, macro.mNameId,
-                                  ParamValue(name.c_str(), name.size() + 1));
+        // Each part's step gives the macro what that part's hardware row of the macro leads to.
+        const auto takePart = [&](std::uint32_t part) {
+            mActiveSlot = part;
+            const std::int32_t destination = GetHardwareMappedDestination(k);
+            mActiveSlot = 0;
+            AssignToSelectedMacro(destination);
+        };
+        if (empty || loadedPart == 1)
+        {
+            takePart(1);
+            if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+                mController->SetParamData(parammappingmgr::kSourceProgram, macro.mNameId,
+                                          ParamValue(name.c_str(), name.size() + 1));
+        }
+        if (empty || loadedPart == 2)
+            takePart(2);
     }
+    restore();
     return true;
 }
 
@@ -1597,13 +1649,16 @@ std::int32_t ParamMappingMgr::GetSelectedMacro() const
 
 bool ParamMappingMgr::CanBeDestination(std::uint32_t paramId) const
 {
+    // A parameter of the main part, or of a part that holds an instrument.
+    const std::uint32_t slot = IsInternalParamId(paramId) ? 3 : SlotOfParamId(paramId);
+    const std::int32_t instrument = slot == 0 ? mInstrument : slot < 3 ? mSlots[slot].mInstrument : -1;
     const ParameterDescriptors* set =
-        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
-                        : nullptr;
-    if (set == nullptr || IsInternalParamId(paramId) || SlotOfParamId(paramId) != 0 ||
-        paramId >= set->GetVstParamCount() || set->IsReservedParam(paramId))
+        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
+                       : nullptr;
+    const std::uint32_t index = slot < 3 ? SlotFreeParamId(paramId) : paramId;
+    if (set == nullptr || slot >= 3 || index >= set->GetVstParamCount() || set->IsReservedParam(index))
         return false;
-    const ParameterDescriptor& d = set->GetDescriptor(paramId);
+    const ParameterDescriptor& d = set->GetDescriptor(index);
     return (d.mMappingFlags & ParameterDescriptor::kMappable) == 0 && d.mMappingCount < 2;
 }
 

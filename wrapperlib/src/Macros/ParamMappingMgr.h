@@ -313,10 +313,19 @@ public:
     void LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros, bool loadOddHardwareRows,
                          std::uint32_t slot, std::uint64_t macroFilter, bool hasFilter);
     /** Generates macro `index` (with `single`) or every macro after part `loadedPart` of a
-        multi was loaded: each is selected, and one that drives nothing, or any after part 1,
-        takes its default name. The parts of this instrument have no rows of their own whose
-        destinations a macro could take. False, logged, for a single macro beyond the macros. */
+        multi was loaded: each is selected; one that drives nothing takes the destinations of
+        both parts' hardware rows of it (GetHardwareMappedDestination) and its default name,
+        one with rows only the destination of the part loaded (after part 1 its name is reset
+        too). The edited and the active slot are the main part's meanwhile and come back as
+        they were. False, logged, for a single macro beyond the macros, which changes nothing. */
     bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single);
+    /** The destination the active slot's hardware row of macro `macroIndex` leads to: the main
+        part's first hardware row that drives the macro, the same row of the active slot, the
+        source of one row it drives and that source's destination. -1 where the chain breaks
+        (no such row, a row unmapped, or one that drives a plain parameter or a macro). */
+    std::int32_t GetHardwareMappedDestination(std::uint64_t macroIndex) const;
+    /** The slot whose rows a load reads (0 the main part). */
+    std::uint32_t GetActiveSlot() const { return mActiveSlot; }
     // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
     // on) and clicks a control; that control's parameter fills the edited macro's next row.
     /** Switches "MapAssignModeOn" (the program's own write). */
@@ -339,7 +348,8 @@ public:
     void SelectMacro(std::int32_t macroIndex);
     /** The macro "Macro Edited" selects; -1 when the parameter is missing. */
     std::int32_t GetSelectedMacro() const;
-    /** A parameter the assignment may map: a host parameter that is no macro. */
+    /** A parameter the assignment may map: a host parameter that is no macro, of the main
+        part or of a part that holds an instrument. */
     bool CanBeDestination(std::uint32_t paramId) const;
     /** Maps `destination` on the row after the selected macro's last mapped one, as one
         undo step, publishes it as the target and leaves the assignment mode. A destination
