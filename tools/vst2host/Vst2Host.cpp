@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -355,13 +356,21 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
 
 std::vector<char> ReadFile(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + file);
-    // In one read of the file's size: the plug-in's chunk is over a megabyte, which
-    // a character at a time took a tenth of a second to read in the sanitizer trees.
-    std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    if (!in.seekg(0) || (!bytes.empty() && !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))))
+    // In large pieces: the plug-in's chunk is over a megabyte, which a character
+    // at a time took a tenth of a second to read in the sanitizer trees. A pipe
+    // has no size to ask for, so the pieces are read until the end.
+    std::vector<char> bytes;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error)
+        bytes.reserve(static_cast<std::size_t>(size));
+    std::vector<char> piece(std::size_t{1} << 16);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+    if (in.bad())
         throw std::runtime_error("cannot read " + file);
     return bytes;
 }
