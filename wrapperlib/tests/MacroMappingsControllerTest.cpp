@@ -30,6 +30,7 @@
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
+#include "Macros/ParamSelector.h"
 #include "Macros/IMappingParams.h"
 #include "Macros/ParamMappingMgr.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -1511,7 +1512,25 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     identify(product, 0, {}, true);
     ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
     EXPECT_EQ(mappings.GetShownSelectedMacro(), &main);
-    EXPECT_EQ(mappings.GetSelectableDestinations("__Macro1", false).front().mSlot, 0);
+    const std::vector<SelectableDestination> offeredMain = mappings.GetSelectableDestinations("__Macro1", false);
+    ASSERT_GE(offeredMain.size(), 2u);
+    EXPECT_EQ(offeredMain.front().mSlot, 0);
+
+    // A row chooser's menu opened while part 1 was shown, chosen from after the main part
+    // came back: its entries were part 1's, so the choice maps no row of either part; a menu
+    // opened with the main part shown maps the entry it showed.
+    ParamSelector::SAttributes attributes;
+    attributes.mMappingIndex = 3;
+    const std::int32_t mainRow3 = mappings.GetRowDestination(main.mRows[3]);
+    const std::int32_t partRow3 = mappings.GetSourceRowDestination(shown, shown.mRows[3]);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        ParamSelector selector("Row Chooser", mappings, "__Macro1", attributes);
+        selector.ApplyPopupResult(2, offered, 1);
+        EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), mainRow3);
+        EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[3]), partRow3);
+        selector.ApplyPopupResult(2, offeredMain, 0);
+        EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), std::int32_t(Id(offeredMain[1].mName)));
+    });
 }
 
 namespace MacroMappingsControllerTest

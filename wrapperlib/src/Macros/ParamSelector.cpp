@@ -160,16 +160,25 @@ void ParamSelector::ShowPopup()
     if (shown == 0)
         menu.addItem(kSelectorAssign, "Assign");
     menu.setLookAndFeel(&getLookAndFeel());
-    // The host's loop keeps running while the menu is open: the choice comes back later.
+    // The host's loop keeps running while the menu is open: the choice comes back later,
+    // and names an entry of the list shown.
     std::weak_ptr<bool> alive = mAlive;
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [this, alive](int result) {
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [this, alive, entries, shown](int result) {
         if (alive.lock())
-            ApplyPopupResult(result);
+            ApplyPopupResult(result, entries, shown);
     });
 }
 
-void ParamSelector::ApplyPopupResult(int result)
+void ParamSelector::ApplyPopupResult(int result, const std::vector<SelectableDestination>& offered,
+                                     std::uint32_t shownSlot)
 {
+    // A preset loaded while the menu was open may show another part: the menu's entries
+    // were the part shown when it opened, so its choice no longer names a row.
+    if (mMappings.GetCurrentSlot() != shownSlot)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "[param selector] the part shown changed while the menu was open");
+        return;
+    }
     if (result == kSelectorReset)
     {
         Reset();
@@ -180,13 +189,9 @@ void ParamSelector::ApplyPopupResult(int result)
         Assign();
         return;
     }
-    if (result <= 0)
+    if (result <= 0 || std::size_t(result) > offered.size())
         return;
-    const std::vector<SelectableDestination> entries =
-        mMappings.GetSelectableDestinations(mParamName, mAttributes.mShowPrefix);
-    if (std::size_t(result) > entries.size())
-        return;
-    const SelectableDestination& entry = entries[std::size_t(result - 1)];
+    const SelectableDestination& entry = offered[std::size_t(result - 1)];
     SetText(entry.mText);
     repaint();
     if (!mMappings.SetMappedParameterByName(mParamName, entry.mName, mAttributes.mMappingIndex,

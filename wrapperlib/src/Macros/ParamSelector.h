@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -27,6 +28,7 @@ class SShared;
 namespace Quilvane::WrapperLib
 {
 class ParamMappingMgr;
+struct SelectableDestination;
 
 class ParamSelector : public JuceQuilvaneLib::DeclarativeUI::SmartComponent
 {
@@ -76,8 +78,10 @@ public:
 
     /** Shows "-" and leaves the row without destination. */
     void Reset();
-    /** What a popup choice does: -1 Reset, -2 Assign, k > 0 the entry k - 1; 0 nothing. */
-    void ApplyPopupResult(int result);
+    /** What a popup choice does: -1 Reset, -2 Assign, k > 0 the entry k - 1 of `offered`
+        (the list the menu showed); 0 nothing. Nothing either when the part shown is no
+        longer `shownSlot`, the part shown when the menu opened. */
+    void ApplyPopupResult(int result, const std::vector<SelectableDestination>& offered, std::uint32_t shownSlot);
 
     void mouseDown(const juce::MouseEvent& event) override;
     void UpdateAfterChildrenLoading() override;
