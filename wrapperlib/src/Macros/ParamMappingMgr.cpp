@@ -505,7 +505,6 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
         return;
     const MacroMappings& macro = mSlots[slot].mMacros[x];
     // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
-    const auto findInSlot = [&](const std::string& name) { return FindParamInSlot(name, slot); };
     static const DefaultMacro kNoDefaults;
     const bool described = x < mDescription.mDefaultMacros.size();
     const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
@@ -520,7 +519,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
         std::uint32_t destination = MappingRow::kNoParam;
         if (i < defaults.mDestinations.size())
         {
-            destination = findInSlot(defaults.mDestinations[i].mName);
+            destination = FindParamInSlot(defaults.mDestinations[i].mName, slot);
             if (destination == MappingRow::kNoParam)
                 CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
                                defaults.mDestinations[i].mName, "' in slot ", slot);
@@ -1651,10 +1650,7 @@ bool ParamMappingMgr::CanBeDestination(std::uint32_t paramId) const
 {
     // A parameter of the main part, or of a part that holds an instrument.
     const std::uint32_t slot = IsInternalParamId(paramId) ? 3 : SlotOfParamId(paramId);
-    const std::int32_t instrument = slot == 0 ? mInstrument : slot < 3 ? mSlots[slot].mInstrument : -1;
-    const ParameterDescriptors* set =
-        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
-                       : nullptr;
+    const ParameterDescriptors* set = slot < 3 ? SlotDescriptors(slot) : nullptr;
     const std::uint32_t index = slot < 3 ? SlotFreeParamId(paramId) : paramId;
     if (set == nullptr || slot >= 3 || index >= set->GetVstParamCount() || set->IsReservedParam(index))
         return false;
@@ -1970,17 +1966,6 @@ const ParameterDescriptors* ParamMappingMgr::SlotDescriptors(std::uint32_t slot)
                           : nullptr;
 }
 
-std::uint32_t ParamMappingMgr::FindParamInSlot(std::uint32_t slot, const std::string& name) const
-{
-    if (slot == 0)
-        return FindParam(name);
-    const std::int32_t instrument = GetSlotInstrument(slot);
-    const InstrumentParamDescArray::Lookup found =
-        instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindParamIdByName(std::uint32_t(instrument), name)
-                       : InstrumentParamDescArray::Lookup{0, false};
-    return found.second && slot < 3 ? ParamIdInSlot(found.first, slot) : MappingRow::kNoParam;
-}
-
 std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
 {
     const std::uint32_t slot = paramId < 0 ? 0 : SlotOfParamId(std::uint32_t(paramId));
@@ -2020,7 +2005,7 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
         for (const DestinationDescription& destination : family.mPages.front())
         {
             const std::uint32_t id =
-                destination.mSelectable ? FindParamInSlot(slot, destination.mName) : MappingRow::kNoParam;
+                destination.mSelectable ? FindParamInSlot(destination.mName, slot) : MappingRow::kNoParam;
             if (id == MappingRow::kNoParam)
                 continue;
             std::string text =
@@ -2044,7 +2029,7 @@ bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const 
     for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
         offered = offered || entry.mName == destination;
     const std::uint32_t id =
-        offered ? FindParamInSlot(SlotOfParamId(macro->mSourceId), destination) : MappingRow::kNoParam;
+        offered ? FindParamInSlot(destination, SlotOfParamId(macro->mSourceId)) : MappingRow::kNoParam;
     SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
     return id != MappingRow::kNoParam;
 }

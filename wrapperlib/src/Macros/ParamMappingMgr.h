@@ -489,8 +489,6 @@ private:
     const MacroMappings* FindAnyMacro(std::uint32_t sourceId) const;
     /** The descriptors of the instrument a slot holds; null without one. */
     const ParameterDescriptors* SlotDescriptors(std::uint32_t slot) const;
-    /** The id of a parameter name in a slot's instrument; kNoParam when it lacks it. */
-    std::uint32_t FindParamInSlot(std::uint32_t slot, const std::string& name) const;
     /** A macro or a single-row source of slot 0; null for any other parameter. */
     const MacroMappings* FindSource(std::uint32_t sourceId) const;
     /** Every source of slot 0 in the order of the parameters. */

@@ -946,6 +946,16 @@ std::optional<PartParam> FindPartParam(BaseController& controller, const std::st
     return std::nullopt;
 }
 
+/** A value into the record's map of its kind, under `name`. */
+void PutValue(JuceQuilvaneLib::PresetData& record, const std::string& name, const ParamValue& value)
+{
+    if (value.IsFloat())
+        record.values.insert_or_assign(name, value.GetFloat());
+    else
+        record.textValues.insert_or_assign(
+            name, std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize()));
+}
+
 /** The parts (1, 2) whose slot holds an instrument with parameters. */
 std::vector<std::uint32_t> PartsHoldingAnInstrument(BaseController& controller)
 {
@@ -970,14 +980,8 @@ void CollectPartValues(BaseController& controller, std::uint32_t slot, JuceQuilv
     const SlotData context = controller.GetSlotContext(static_cast<std::int32_t>(slot));
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         const ParamValue* saved = SavedStateValue(controller, descriptor, id, context);
-        if (saved == nullptr || descriptor.mName.empty())
-            return;
-        const std::string name = ParamNames::MakeSlotParamName(slot, descriptor.mName.str());
-        if (saved->IsFloat())
-            record.values.insert_or_assign(name, saved->GetFloat());
-        else
-            record.textValues.insert_or_assign(
-                name, std::string(reinterpret_cast<const char*>(saved->GetData()), saved->GetSize()));
+        if (saved != nullptr && !descriptor.mName.empty())
+            PutValue(record, ParamNames::MakeSlotParamName(slot, descriptor.mName.str()), *saved);
     };
     for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
         add(set->mVstParamDescriptors[i], MakeVstParamId(slot, static_cast<std::uint32_t>(i)));
@@ -1011,13 +1015,8 @@ JuceQuilvaneLib::PresetData ControllerStateStore::ReadPresetValues(const std::ve
             part ? SavedStateValue(mController, *part->mDescriptor, part->mId,
                                    mController.GetSlotContext(static_cast<std::int32_t>(part->mSlot)))
                  : SavedStateValue(mController, set->GetDescriptor(*found), ParamIdInSlot(*found, 0), context);
-        if (value == nullptr)
-            continue;
-        if (value->IsFloat())
-            record.values.insert_or_assign(name, value->GetFloat());
-        else
-            record.textValues.insert_or_assign(
-                name, std::string(reinterpret_cast<const char*>(value->GetData()), value->GetSize()));
+        if (value != nullptr)
+            PutValue(record, name, *value);
     }
     return record;
 }
