@@ -10,6 +10,30 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace gl = juce::gl;
 
+namespace
+{
+/** The mark of the current context, made when `make` and none is held yet;
+    a context drops its mark when it shuts down (with all its associated
+    objects). Null without a current context. */
+juce::ReferenceCountedObject* ContextMark(bool make)
+{
+    struct Mark final : juce::ReferenceCountedObject
+    {
+    };
+    static constexpr const char* kName = "KeptPictureContextMark";
+    juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
+    if (context == nullptr)
+        return nullptr;
+    juce::ReferenceCountedObject* mark = context->getAssociatedObject(kName);
+    if (mark == nullptr && make)
+    {
+        mark = new Mark();
+        context->setAssociatedObject(kName, mark);
+    }
+    return mark;
+}
+} // namespace
+
 void KeptPicture::FillViewport(juce::Colour colour)
 {
     gl::glMatrixMode(gl::GL_PROJECTION);
@@ -121,7 +145,7 @@ void KeptPicture::Copy()
 
 KeptPicture::~KeptPicture()
 {
-    if (mContext != nullptr && juce::OpenGLContext::getCurrentContext() == mContext)
+    if (mContext != nullptr && ContextMark(false) == mContext.get())
         Release();
 }
 
@@ -130,7 +154,7 @@ bool KeptPicture::Make(int width, int height)
     if (mFrameBuffer != 0 && mWidth == width && mHeight == height)
         return true;
     Release();
-    mContext = juce::OpenGLContext::getCurrentContext();
+    mContext = ContextMark(true);
     gl::glGenFramebuffers(1, &mFrameBuffer);
     gl::glGenTextures(1, &mTexture);
     gl::glGenRenderbuffers(1, &mStencil);

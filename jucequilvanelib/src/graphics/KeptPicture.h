@@ -87,8 +87,10 @@ private:
     void Copy();
 
     unsigned mFrameBuffer = 0, mTexture = 0, mStencil = 0;
-    /** The context the frame buffer was made in (compared, never used). */
-    const void* mContext = nullptr;
+    /** A mark the context the frame buffer was made in holds while it lives
+        (compared, never used): a context made later, even at the same
+        address or for the same component, holds another. */
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> mContext;
     int mWidth = 0, mHeight = 0;
     std::uint64_t mSource = 0;
     std::uint32_t mBackground = 0;

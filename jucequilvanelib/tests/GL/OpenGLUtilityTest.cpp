@@ -1,11 +1,13 @@
 // The OpenGL drawing helpers: the geometry builders on their own, and the
 // drawing under a virtual X server with Mesa's software GL, checked by
 // reading the frame's pixels back (stencil filling, segment batches, the
-// Gaussian blur with the installed shaders, the error check).
+// Gaussian blur with the installed shaders, the error check, the kept
+// picture's frame buffer freed in its own context alone).
 
 #include "GLTestSupport.h"
 
 #include "../OpenGLLeakSuppressions.h"
+#include "graphics/KeptPicture.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 
 #include <cmath>
@@ -223,6 +225,67 @@ TEST_F(OpenGLUtilityTest, ShaderCacheCompilesOnceAndReportsMissingPrograms)
     EXPECT_TRUE(missingCached);
     EXPECT_EQ(afterDefault, 0);
     EXPECT_EQ(window.GetRecord().mShaderPrograms.size(), 2u);
+}
+
+/** Render thread: how many of the first names are frame buffers. */
+int FrameBuffersAmongTheFirstNames()
+{
+    int count = 0;
+    for (GLuint name = 1; name <= 64; ++name)
+        if (glIsFramebuffer(name) == GL_TRUE)
+            ++count;
+    return count;
+}
+
+TEST_F(OpenGLUtilityTest, AKeptPictureFreesItsFrameBufferOnlyInTheContextItWasMadeIn)
+{
+    GLWindow window(40, 30);
+    const auto draw = [] { glu::FillPath({5, 5, 35, 5, 20, 25}, {0, 0, 40, 30}, juce::Colours::red, GL_TRIANGLES); };
+    // Freed in its own context.
+    auto picture = std::make_unique<Quilvane::JuceQuilvaneLib::KeptPicture>();
+    int before = 0, made = 0, after = 0;
+    ASSERT_TRUE(window.Run([&] {
+        before = FrameBuffersAmongTheFirstNames();
+        EXPECT_TRUE(picture->Show(1, juce::Colours::black, draw));
+        made = FrameBuffersAmongTheFirstNames();
+        picture.reset();
+        after = FrameBuffersAmongTheFirstNames();
+    }));
+    EXPECT_EQ(made, before + 1);
+    EXPECT_EQ(after, before);
+
+    // Made in one context of the window, destroyed in the next one the same
+    // context object makes after a detach: the names it held are the new
+    // context's objects by then, which stay.
+    picture = std::make_unique<Quilvane::JuceQuilvaneLib::KeptPicture>();
+    ASSERT_TRUE(window.Run([&] { EXPECT_TRUE(picture->Show(1, juce::Colours::black, draw)); }));
+    window.GetContext().detach();
+    window.GetContext().attachTo(window);
+    std::vector<GLuint> textures(8, 0), frameBuffers(8, 0), renderBuffers(8, 0);
+    int kept = 0;
+    ASSERT_TRUE(window.Run([&] {
+        glGenTextures(8, textures.data());
+        glGenFramebuffers(8, frameBuffers.data());
+        glGenRenderbuffers(8, renderBuffers.data());
+        for (int k = 0; k < 8; ++k)
+        {
+            glBindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(k)]);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameBuffers[static_cast<std::size_t>(k)]);
+            glBindRenderbuffer(GL_RENDERBUFFER, renderBuffers[static_cast<std::size_t>(k)]);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        picture.reset();
+        for (int k = 0; k < 8; ++k)
+            kept += (glIsTexture(textures[static_cast<std::size_t>(k)]) == GL_TRUE ? 1 : 0) +
+                    (glIsFramebuffer(frameBuffers[static_cast<std::size_t>(k)]) == GL_TRUE ? 1 : 0) +
+                    (glIsRenderbuffer(renderBuffers[static_cast<std::size_t>(k)]) == GL_TRUE ? 1 : 0);
+        glDeleteTextures(8, textures.data());
+        glDeleteFramebuffers(8, frameBuffers.data());
+        glDeleteRenderbuffers(8, renderBuffers.data());
+    }));
+    EXPECT_EQ(kept, 24);
 }
 
 TEST_F(OpenGLUtilityTest, ClosingTheWindowLeaksNothing)
