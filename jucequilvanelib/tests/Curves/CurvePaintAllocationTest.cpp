@@ -1,7 +1,7 @@
 // A paint of the curve editors after the first allocates nothing of their
-// own: the curve editor of 1,024 points fills what it keeps, allocating no
-// more than a component drawing one image does, and the basic curve editor
-// with 64 point handles allocates no more than the same tree of plain
+// own: the curve editor of 1,024 points fills what it keeps, allocating
+// nothing where a component drawing one image allocates, and the basic curve
+// editor with 64 point handles allocates no more than the same tree of plain
 // components (the toolkit's own saved state around each child's paint), each
 // handle filling its kept drawing. The allocation counter replaces the allocation functions
 // of the whole process, so this file is a program of its own.
@@ -24,21 +24,15 @@ namespace curvepaintallocationtest
 using namespace framelasttest;
 namespace lib = Quilvane::JuceQuilvaneLib;
 
-/** A component that fills itself with one colour or draws one image. */
+/** A component that fills itself with one colour. */
 class Plain : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override
     {
-        if (mPicture.isValid())
-        {
-            g.drawImageTransformed(mPicture, juce::AffineTransform());
-            return;
-        }
         g.setColour(juce::Colours::grey);
         g.fillRect(getLocalBounds());
     }
-    juce::Image mPicture;
 };
 
 class CurvePaintAllocationTest : public curvestest::CurvesFixture
@@ -69,10 +63,7 @@ TEST_F(CurvePaintAllocationTest, APaintAfterTheFirstAllocatesNoMoreThanThePlainC
     ASSERT_EQ(curve.GetPointCount(), 1024);
     juce::Image image(juce::Image::ARGB, 512, 160, true);
     juce::Graphics g(image);
-    Plain picture;
-    picture.setSize(512, 160);
-    picture.mPicture = juce::Image(juce::Image::ARGB, 512, 160, true);
-    EXPECT_EQ(PaintAllocations(curve, g), PaintAllocations(picture, g));
+    EXPECT_EQ(PaintAllocations(curve, g), 0);
     // The curve was drawn: the line at a quarter of the way, at its top.
     EXPECT_TRUE(ColoursNear(image.getPixelAt(128, curve.RowOf(0.8f)), juce::Colour(0xFF40C0FFu), 40));
 
@@ -100,7 +91,7 @@ TEST_F(CurvePaintAllocationTest, APaintAfterTheFirstAllocatesNoMoreThanThePlainC
         }
     EXPECT_EQ(children.size(), 64u);
     image.clear(image.getBounds());
-    EXPECT_EQ(PaintAllocations(handles, g), PaintAllocations(tree, g));
+    EXPECT_LE(PaintAllocations(handles, g), PaintAllocations(tree, g));
     // The handles were drawn: some pixel of the 33rd is lit.
     const juce::Rectangle<int> handle = handles.getChildComponent(32)->getBounds();
     int lit = 0;

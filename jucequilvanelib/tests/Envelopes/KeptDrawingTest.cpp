@@ -1,7 +1,10 @@
 // A kept drawing fills, at every paint, exactly the pixels its fills give
 // when drawn into the same context; the columns drawn again after an edit
 // leave it as a whole new drawing would; drawings it cannot keep are
-// refused, and the paint cache shows those as a picture.
+// refused, and the paint cache shows those as a picture. Each is checked in
+// the software renderer itself (clips of one rectangle and of several) and
+// through another context in front of it, where the kept drawing fills
+// rectangles instead.
 
 #include "widgets/painting/KeptDrawing.h"
 #include "widgets/painting/PaintCache.h"
@@ -129,13 +132,61 @@ void Boxes(juce::Graphics& g)
     g.fillEllipse(-6.5f, 3.25f, 24.0f, 24.0f);
 }
 
-/** Where a widget is painted: its origin and the clip of the paint (in the
-    image's pixels, none when empty). */
+/** A context that hands every call to the software renderer of an image:
+    the same pixels through a context that is not that renderer itself (as
+    the OpenGL one is not). */
+class Forwarding final : public juce::LowLevelGraphicsContext
+{
+public:
+    explicit Forwarding(const juce::Image& image) : mInner(image) {}
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin(juce::Point<int> o) override { mInner.setOrigin(o); }
+    void addTransform(const juce::AffineTransform& t) override { mInner.addTransform(t); }
+    float getPhysicalPixelScaleFactor() override { return mInner.getPhysicalPixelScaleFactor(); }
+    bool clipToRectangle(const juce::Rectangle<int>& r) override { return mInner.clipToRectangle(r); }
+    bool clipToRectangleList(const juce::RectangleList<int>& r) override { return mInner.clipToRectangleList(r); }
+    void excludeClipRectangle(const juce::Rectangle<int>& r) override { mInner.excludeClipRectangle(r); }
+    void clipToPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.clipToPath(p, t); }
+    void clipToImageAlpha(const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        mInner.clipToImageAlpha(i, t);
+    }
+    bool clipRegionIntersects(const juce::Rectangle<int>& r) override { return mInner.clipRegionIntersects(r); }
+    juce::Rectangle<int> getClipBounds() const override { return mInner.getClipBounds(); }
+    bool isClipEmpty() const override { return mInner.isClipEmpty(); }
+    void saveState() override { mInner.saveState(); }
+    void restoreState() override { mInner.restoreState(); }
+    void beginTransparencyLayer(float opacity) override { mInner.beginTransparencyLayer(opacity); }
+    void endTransparencyLayer() override { mInner.endTransparencyLayer(); }
+    void setFill(const juce::FillType& f) override { mInner.setFill(f); }
+    void setOpacity(float o) override { mInner.setOpacity(o); }
+    void setInterpolationQuality(juce::Graphics::ResamplingQuality q) override { mInner.setInterpolationQuality(q); }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override { mInner.fillRect(r, replace); }
+    void fillRect(const juce::Rectangle<float>& r) override { mInner.fillRect(r); }
+    void fillRectList(const juce::RectangleList<float>& l) override { mInner.fillRectList(l); }
+    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.fillPath(p, t); }
+    void drawImage(const juce::Image& i, const juce::AffineTransform& t) override { mInner.drawImage(i, t); }
+    void drawLine(const juce::Line<float>& l) override { mInner.drawLine(l); }
+    void setFont(const juce::Font& f) override { mInner.setFont(f); }
+    const juce::Font& getFont() override { return mInner.getFont(); }
+    void drawGlyph(int glyph, const juce::AffineTransform& t) override { mInner.drawGlyph(glyph, t); }
+
+private:
+    juce::LowLevelGraphicsSoftwareRenderer mInner;
+};
+
+/** Where a widget is painted: its origin, the clip of the paint (in the
+    image's pixels, none when empty), a hole cut out of it (so that the clip
+    is several rectangles) and whether the image's renderer is reached
+    through another context. */
 struct Context
 {
     const char* mName;
     juce::Point<int> mOrigin;
     juce::Rectangle<int> mClip;
+    juce::Rectangle<int> mHole = {};
+    bool mForwarded = false;
 };
 
 const std::vector<Context> kContexts = {
@@ -143,17 +194,34 @@ const std::vector<Context> kContexts = {
     {"at an origin", {7, -3}, {}},
     {"cut by a clip", {}, {13, 9, 61, 40}},
     {"at an origin, cut by a clip", {-4, 5}, {16, 5, 50, 30}},
+    {"at an origin, with a hole in its clip", {3, 2}, {}, {30, 20, 41, 27}},
+    {"through another context", {}, {}, {}, true},
+    {"through another context at an origin, cut by a clip", {-4, 5}, {16, 5, 50, 30}, {}, true},
 };
 
 /** The background with `paint` painted over it in `context`. */
 juce::Image Painted(const Context& context, const std::function<void(juce::Graphics&)>& paint)
 {
     juce::Image image = Background();
-    juce::Graphics g(image);
-    if (!context.mClip.isEmpty())
-        g.reduceClipRegion(context.mClip);
-    g.setOrigin(context.mOrigin);
-    paint(g);
+    const auto into = [&](juce::Graphics& g) {
+        if (!context.mClip.isEmpty())
+            g.reduceClipRegion(context.mClip);
+        if (!context.mHole.isEmpty())
+            g.excludeClipRegion(context.mHole);
+        g.setOrigin(context.mOrigin);
+        paint(g);
+    };
+    if (context.mForwarded)
+    {
+        Forwarding forwarding(image);
+        juce::Graphics g(forwarding);
+        into(g);
+    }
+    else
+    {
+        juce::Graphics g(image);
+        into(g);
+    }
     return image;
 }
 
@@ -187,8 +255,9 @@ juce::Image Drawn(const Context& context, const Drawing& drawing)
     const juce::Image::BitmapData into(image, juce::Image::BitmapData::writeOnly);
     for (int y = clip.getY(); y < clip.getBottom(); ++y)
         for (int x = clip.getX(); x < clip.getRight(); ++x)
-            std::memcpy(into.getPixelPointer(x, y), from.getPixelPointer(x - context.mOrigin.x, y - context.mOrigin.y),
-                        4);
+            if (!context.mHole.contains(x, y))
+                std::memcpy(into.getPixelPointer(x, y),
+                            from.getPixelPointer(x - context.mOrigin.x, y - context.mOrigin.y), 4);
     return image;
 }
 
@@ -261,7 +330,7 @@ TEST(KeptDrawing, ColumnsDrawnAgainLeaveThePixelsOfTheWholeNewDrawing)
                     }
         }
         ASSERT_LT(left, right) << name;
-        for (const Context& context : {kContexts[0], kContexts[3]})
+        for (const Context& context : {kContexts[0], kContexts[3], kContexts[4], kContexts[6]})
         {
             const std::string label = std::string(name) + ", " + context.mName;
             KeptDrawing kept;

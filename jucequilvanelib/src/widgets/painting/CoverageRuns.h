@@ -8,7 +8,9 @@
 // blended exactly as the shape's own fill blends it. Each rectangle covers,
 // on one row, a partial pixel, the full pixels after it and a partial pixel
 // after those: the renderer rasterises a rectangle's fractional left and
-// right edges as single pixels of those levels.
+// right edges as single pixels of those levels. In the software renderer
+// itself the runs are handed straight to its filler instead (FillDirect):
+// one call a fill rather than one a rectangle, the same pixels.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -124,6 +126,95 @@ inline void Fill(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& r
     for (; r != rectangles.end() && r->getY() < clip.getBottom(); ++r)
         if (r->getRight() > clip.getX() && r->getX() < clip.getRight())
             g.fillRect(*r);
+}
+
+/** Runs moved to the device and cut to each rectangle of a clip (which do
+    not overlap), handed to a renderer's filler as an edge table hands its
+    own. */
+struct MovedRuns
+{
+    const std::vector<Run>& mRuns;
+    const juce::RectangleList<int>& mClip;
+    juce::Point<int> mOffset;
+
+    template <class Filler>
+    void iterate(Filler& filler) const noexcept
+    {
+        const auto byRow = [](const Run& r, int y) { return r.mY < y; };
+        const auto byEnd = [](const Run& r, int x) { return r.mX + r.mWidth <= x; };
+        for (const juce::Rectangle<int>& c : mClip)
+        {
+            const int bottom = c.getBottom() - mOffset.y;
+            const int left = c.getX() - mOffset.x;
+            const int right = c.getRight() - mOffset.x;
+            auto row = std::lower_bound(mRuns.begin(), mRuns.end(), c.getY() - mOffset.y, byRow);
+            while (row != mRuns.end() && row->mY < bottom)
+            {
+                const int y = row->mY;
+                const auto rowEnd = std::lower_bound(row, mRuns.end(), y + 1, byRow);
+                // A row's runs lie left to right without overlapping.
+                bool started = false;
+                for (auto run = std::lower_bound(row, rowEnd, left, byEnd); run != rowEnd && run->mX < right; ++run)
+                {
+                    const int from = std::max(run->mX, left);
+                    const int to = std::min(run->mX + run->mWidth, right);
+                    if (!started)
+                    {
+                        started = true;
+                        filler.setEdgeTableYPos(y + mOffset.y);
+                    }
+                    const int x = from + mOffset.x;
+                    switch (run->mKind)
+                    {
+                    case Kind::Pixel:
+                        filler.handleEdgeTablePixel(x, run->mLevel);
+                        break;
+                    case Kind::Line:
+                        filler.handleEdgeTableLine(x, to - from, run->mLevel);
+                        break;
+                    case Kind::Full:
+                        filler.handleEdgeTableLineFull(x, to - from);
+                        break;
+                    }
+                }
+                row = rowEnd;
+            }
+        }
+    }
+};
+
+/** Fills `runs` (in the context's coordinates, row by row) with `colour`
+    straight through the software renderer's filler for edge tables, as a
+    path fill hands it the same runs: one pass for the whole fill, where
+    Fill makes one call of the renderer a rectangle. False, having drawn
+    nothing, when the context is not the software renderer or its state
+    cannot take it (a transform other than a move, a clip other than
+    rectangles): the caller fills the rectangles instead. */
+inline bool FillDirect(juce::Graphics& g, const std::vector<Run>& runs, juce::Colour colour)
+{
+    using Renderer = juce::LowLevelGraphicsSoftwareRenderer;
+    using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+    // The renderer's current state, named through a class of its own (the
+    // state stack is the renderer's protected member).
+    struct Peek : Renderer
+    {
+        using Renderer::stack;
+    };
+    auto* renderer = dynamic_cast<Renderer*>(&g.getInternalContext());
+    if (renderer == nullptr)
+        return false;
+    const State& state = *(renderer->*(&Peek::stack));
+    if (state.clip == nullptr)
+        return true;
+    if (!state.transform.isOnlyTranslated)
+        return false;
+    const auto* region = dynamic_cast<const State::RectangleListRegionType*>(state.clip.get());
+    if (region == nullptr)
+        return false;
+
+    MovedRuns moved{runs, region->clip, state.transform.offset};
+    state.fillWithSolidColour(moved, colour.getPixelARGB(), false);
+    return true;
 }
 
 /** Replaces the columns from `left` up to `right` (excluded) of `runs` by

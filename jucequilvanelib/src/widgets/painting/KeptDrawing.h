@@ -1,9 +1,10 @@
 #pragma once
 // A widget's drawing kept as the renderer's coverage of each of its solid
 // fills (paths, strokes, rectangles), in the order drawn, and filled again
-// into the widget's context as solid rectangles (CoverageRuns.h): a paint
-// without edits makes no allocation, and every pixel comes out as drawing
-// the fills themselves into that context gives it. A drawing that uses
+// into the widget's context (CoverageRuns.h): through the software
+// renderer's own filler in one pass a fill, or as solid rectangles through
+// any other context. A paint without edits makes no allocation, and every
+// pixel comes out as drawing the fills themselves into that context gives it. A drawing that uses
 // anything else (an image, text, a gradient, a clip other than rectangles, a
 // transform other than whole-pixel moves, a transparency layer) is refused:
 // its owner keeps a picture of it instead.
@@ -86,13 +87,16 @@ public:
         return true;
     }
 
-    /** Fills the kept drawing into `g` at its origin. The context is neither
-        scaled nor rotated; its colour is left as the last fill's. */
+    /** Fills the kept drawing into `g` at its origin, at full opacity. The
+        context is neither scaled nor rotated; its colour may be left as one
+        of the fills'. */
     void Paint(juce::Graphics& g) const
     {
         for (const Fill& fill : mFills)
         {
             if (fill.mIsRectangle ? fill.mRectangle.isEmpty() : fill.mRectangles.empty())
+                continue;
+            if (!fill.mIsRectangle && CoverageRuns::FillDirect(g, fill.mRuns, fill.mColour))
                 continue;
             g.setColour(fill.mColour);
             if (fill.mIsRectangle)
