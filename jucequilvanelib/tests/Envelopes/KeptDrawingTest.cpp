@@ -4,7 +4,8 @@
 // refused, and the paint cache shows those as a picture. Each is checked in
 // the software renderer itself (clips of one rectangle and of several) and
 // through another context in front of it, where the kept drawing fills
-// rectangles instead.
+// rectangles instead. A paint cache paints at its own opacity whatever
+// colour the context was left with.
 
 #include "widgets/painting/KeptDrawing.h"
 #include "widgets/painting/PaintCache.h"
@@ -464,5 +465,56 @@ TEST(KeptDrawing, DrawingsOfMoreThanSolidFillsAreRefusedAndThePaintCacheShowsThe
                           where),
               0)
         << "scaled: " << where;
+}
+} // namespace keptdrawingtest
+
+namespace keptdrawingtest
+{
+TEST(KeptDrawing, APaintCachePaintsAtItsOwnOpacityWhateverColourTheContextWasLeftWith)
+{
+    const Drawing outline = [](juce::Graphics& g) { Outline(g, kLevels); };
+    juce::Image picture(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(picture);
+        outline(g);
+    }
+    for (const Context& context : {kContexts[0], kContexts[3], kContexts[6]})
+    {
+        PaintCache cache;
+        // The colour a widget's drawing before the cache may leave behind.
+        const auto paint = [&](juce::Colour left) {
+            return Painted(context, [&](juce::Graphics& g) {
+                g.setColour(left);
+                cache.Paint(g, kWidth, kHeight, outline);
+            });
+        };
+        const juce::Image whole = Drawn(context, outline);
+        const juce::Image half = Painted(context, [&](juce::Graphics& g) {
+            g.setOpacity(0.5f);
+            g.drawImageAt(picture, 0, 0);
+        });
+        std::string where;
+        for (const char* step : {"first", "second"})
+        {
+            EXPECT_EQ(Differences(whole, paint(juce::Colours::transparentBlack), where), 0)
+                << context.mName << ", " << step << " paint left transparent: " << where;
+            EXPECT_EQ(Differences(whole, paint(juce::Colour(0x40FFFFFFu)), where), 0)
+                << context.mName << ", " << step << " paint left translucent: " << where;
+        }
+        cache.SetOpacity(0.5f);
+        for (const char* step : {"first", "second"})
+        {
+            for (const juce::Colour left : {juce::Colours::white, juce::Colours::transparentBlack})
+                EXPECT_EQ(Differences(half, paint(left), where), 0)
+                    << context.mName << ", " << step << " paint at half opacity: " << where;
+        }
+        EXPECT_NE(Differences(half, whole, where), 0) << context.mName << ": half opacity shows as whole";
+        cache.SetOpacity(1.0f);
+        EXPECT_EQ(Differences(whole, paint(juce::Colours::transparentBlack), where), 0)
+            << context.mName << ", back at full opacity: " << where;
+        cache.SetOpacity(0.0f);
+        EXPECT_EQ(Differences(Background(), paint(juce::Colours::white), where), 0)
+            << context.mName << ", at no opacity: " << where;
+    }
 }
 } // namespace keptdrawingtest

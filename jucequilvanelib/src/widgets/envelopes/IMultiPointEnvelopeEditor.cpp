@@ -1058,10 +1058,6 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
             mEnvelopePicture.Invalidate();
         mPaintedPath = mEnvelopePath;
     }
-    // A picture kept instead (in a context that scales) is drawn with the
-    // opacity of the context's colour, which the grid or the parent's drawing
-    // may have left transparent.
-    g.setOpacity(1.0f);
     mEnvelopePicture.Paint(g, getWidth(), getHeight(), [this](juce::Graphics& picture) { DrawEnvelope(picture); });
 }
 

@@ -7,7 +7,8 @@
 // a context that scales, is kept as a picture with the pixels of the
 // context it is painted into, drawn as one image. A widget that knows which
 // columns a change reaches invalidates only those: the next paint draws
-// them again, clipped to them, and keeps the rest.
+// them again, clipped to them, and keeps the rest. The drawing is painted
+// at the cache's own opacity, whatever colour the context was left with.
 
 #include "widgets/painting/KeptDrawing.h"
 
@@ -25,6 +26,17 @@ class PaintCache
 public:
     /** The next paint draws the picture again. */
     void Invalidate() { mValid = false; }
+
+    /** The opacity the drawing is painted with (1 unless set). A partial
+        one is painted through the picture: fills faded one by one would
+        blend otherwise where they overlap than the whole drawing faded. */
+    void SetOpacity(float opacity)
+    {
+        opacity = std::clamp(opacity, 0.0f, 1.0f);
+        if ((opacity < 1.0f) != (mOpacity < 1.0f))
+            mValid = false;
+        mOpacity = opacity;
+    }
 
     /** The next paint draws again the columns from `left` up to `right`
         (excluded, in the widget's coordinates), with those of the calls
@@ -82,10 +94,16 @@ public:
                 Take(w, h, draw);
         }
         mDirtyLeft = mDirtyRight = 0;
+        if (mOpacity <= 0.0f)
+            return;
         if (mKept)
             mDrawing.Paint(g);
         else
+        {
+            // An image is drawn with the opacity of the context's colour.
+            g.setOpacity(mOpacity);
             g.drawImageTransformed(mImage, juce::AffineTransform::scale(1.0f / scale));
+        }
     }
 
 private:
@@ -94,7 +112,7 @@ private:
     template <class Draw>
     void Take(int w, int h, Draw& draw)
     {
-        mKept = mScale == 1.0f && mDrawing.Take(w, h, draw);
+        mKept = mScale == 1.0f && mOpacity >= 1.0f && mDrawing.Take(w, h, draw);
         if (mKept)
         {
             mImage = juce::Image();
@@ -161,6 +179,7 @@ private:
     /** The columns either side of those drawn again, kept while they are drawn. */
     std::vector<std::uint32_t> mColumns;
     float mScale = 1.0f;
+    float mOpacity = 1.0f;
     int mWidth = 0;
     int mHeight = 0;
     bool mKept = false;
