@@ -82,11 +82,34 @@ std::vector<Fields> Records(const std::string& out, const std::string& kind)
     return testsupport::HostRecords(out, kind);
 }
 
-std::string CopyBundle(const std::string& name)
+/** How a bundle in the scratch folder holds the built one's binaries. */
+enum class Binaries
+{
+    kCopied, // files of its own, as an installation of another user has them
+    kLinked, // hard links: the same files under a second name
+};
+
+/** The bundle in the scratch folder `name`: its resources copied, its binaries
+    copied or linked. A test that writes no binary links them: the module of
+    the sanitizer tree is some 800 MB, which a copy writes again. */
+std::string CopyBundle(const std::string& name, Binaries binaries = Binaries::kCopied)
 {
     const std::string folder = testsupport::FreshScratchFolder(name);
     const std::string copy = folder + "/Orvella.vst3";
-    std::filesystem::copy(kBundle, copy, std::filesystem::copy_options::recursive);
+    if (binaries == Binaries::kCopied)
+    {
+        std::filesystem::copy(kBundle, copy, std::filesystem::copy_options::recursive);
+        return copy;
+    }
+    std::filesystem::create_directories(copy + "/Contents");
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(kBundle + "/Contents"))
+    {
+        const bool binaryFolder = entry.path().filename() == "x86_64-linux";
+        std::filesystem::copy(entry.path(), copy + "/Contents/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::recursive |
+                                  (binaryFolder ? std::filesystem::copy_options::create_hard_links
+                                                : std::filesystem::copy_options::none));
+    }
     return copy;
 }
 } // namespace
@@ -375,7 +398,7 @@ std::string SineLibrary()
     beside the module as the real one is, with its three parameters. */
 std::string SineBundle()
 {
-    const std::string copy = CopyBundle("sine-bundle");
+    const std::string copy = CopyBundle("sine-bundle", Binaries::kLinked);
     const std::string binaries = copy + "/Contents/x86_64-linux";
     std::filesystem::remove(binaries + "/liborvellaProcessor.so");
     std::filesystem::copy_file(SineLibrary(), binaries + "/libsineTestProcessor.so");

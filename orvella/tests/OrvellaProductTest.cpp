@@ -17,6 +17,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/UserFoldersInScratch.h"
 #include "../../wrapperlib/tests/MessageThreadWait.h"
 
 #include "Content/ContentLoader.h"
@@ -147,15 +148,9 @@ class OrvellaProduct : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        const std::string root = testsupport::FreshScratchFolder("orvella-product");
-        for (const char* name : kUserFolders)
-        {
-            const char* value = std::getenv(name);
-            sPreviousUserFolders.emplace_back(value != nullptr, value != nullptr ? value : "");
-        }
+        sUserFolders = std::make_unique<testsupport::UserFoldersInScratch>("orvella-product");
+        const std::string& root = sUserFolders->Root();
         sPreviousResources = Resources::GetInstance()->GetResourcesFolder();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("HOME", (root + "/home").c_str(), 1);
         const std::string resources = root + "/bundle/Contents/Resources";
         const std::string base = stlutils::RemoveExtension(CurrentModuleName());
         WriteFile(resources + "/" + base + ".xml",
@@ -182,21 +177,12 @@ public:
         holds the instruments they play). */
     static void TearDownTestSuite()
     {
-        for (std::size_t i = 0; i < sPreviousUserFolders.size(); ++i)
-        {
-            const auto& [set, value] = sPreviousUserFolders[i];
-            if (set)
-                ::setenv(kUserFolders[i], value.c_str(), 1);
-            else
-                ::unsetenv(kUserFolders[i]);
-        }
-        sPreviousUserFolders.clear();
+        sUserFolders.reset();
         Resources::GetInstance()->SetResourcesFolder(sPreviousResources);
     }
 
 private:
-    static constexpr const char* kUserFolders[] = {"XDG_DATA_HOME", "HOME"};
-    static inline std::vector<std::pair<bool, std::string>> sPreviousUserFolders;
+    static inline std::unique_ptr<testsupport::UserFoldersInScratch> sUserFolders;
     static inline std::string sPreviousResources;
 };
 

@@ -9,10 +9,12 @@
 #include "widgets/text/Combobox.h"
 
 #include "Preset/PresetManager.h"
+#include "Params/Preferences.h"
 #include "VST3/ResourceFiles.h"
 
 #include "HostTools.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/UserFoldersInScratch.h"
 #include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
 #include "../../wrapperlib/tests/ControllerModelSupport.h"
 
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <typeinfo>
@@ -102,12 +105,17 @@ bool Drawn(const juce::Image& image)
 
 /** The installed resources, seen under this program's name (the controller
     reads "<module>.xml", the previews "<module>_gui.xml"), with an engine
-    that is not there: the controller alone runs. */
+    that is not there: the controller alone runs. The resources lie in the
+    scratch folder, outside any user's data, so the controller mirrors what it
+    keeps (its preferences, its preset library) into the user's data folder:
+    the test's own, in the scratch folder too. */
 class WidgetEditorLists : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        Quilvane::stlutils::GetKnownFolder(0, mOutsideData);
+        mUserFolders.emplace("widget-editor-lists-user");
         mPreviousResources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
         mResources = testsupport::FreshScratchFolder("widget-editor-lists");
         for (const fs::directory_entry& entry : fs::directory_iterator(kInstalled))
@@ -121,8 +129,15 @@ protected:
         fs::copy_file(kInstalled / "Orvella_gui.xml", fs::path(mResources) / (module + "_gui.xml"));
         Quilvane::Resources::GetInstance()->SetResourcesFolder(mResources);
     }
-    void TearDown() override { Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources); }
+    void TearDown() override
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources);
+        mUserFolders.reset();
+    }
 
+    /** The data folder of the user running the tests. */
+    std::string mOutsideData;
+    std::optional<testsupport::UserFoldersInScratch> mUserFolders;
     std::string mResources, mPreviousResources;
 };
 
@@ -192,5 +207,16 @@ TEST_F(WidgetEditorLists, EveryGeneratedListIsBuiltByTheProductDrawsItsValuesAnd
     EXPECT_GE(previewed, 2u);
     EXPECT_EQ(values(), before) << "previews leave the instrument's parameters as they were";
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
+    controller.reset();
+
+    // The preferences the controller wrote lie in the scratch folder, which
+    // goes when the test passes; nothing of this run is in the user's data.
+    const std::string preferences =
+        Quilvane::Resources::GetUserTemporaryFolder(Quilvane::Resources::GetInstance()->GetResourcesFolder()) + "/" +
+        Quilvane::WrapperLib::Preferences::kFileName;
+    EXPECT_TRUE(fs::is_regular_file(preferences)) << preferences;
+    EXPECT_EQ(preferences.rfind(mUserFolders->Root() + "/", 0), 0u) << preferences;
+    const fs::path outside = fs::path(mOutsideData) / "Quilvane" / fs::path(testsupport::ScratchRoot()).filename();
+    EXPECT_FALSE(fs::exists(outside)) << outside;
 }
 } // namespace widgeteditorlists

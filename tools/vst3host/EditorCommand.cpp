@@ -364,9 +364,10 @@ void WaitForChange (const EditorSession& session, const Pixels& before, const st
     Patience waited;
     std::vector<bool> changed (boxes.size (), false);
     bool all = false;
+    Pixels now;
     for (;;)
     {
-        const Pixels now = session.Capture ();
+        session.Capture (now);
         all = true;
         for (size_t i = 0; i < boxes.size (); ++i)
         {

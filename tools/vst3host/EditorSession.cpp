@@ -148,10 +148,11 @@ bool EditorSession::Open (double timeoutSeconds)
     mWindow->setVisible (true);
 
     Patience waited;
+    Pixels shown;
     for (;;)
     {
         RunMessageLoop (0.005);
-        const Pixels shown = mDesktop.Capture (WindowId (), 0, 0, mWindow->getWidth (), mWindow->getHeight ());
+        mDesktop.Capture (WindowId (), 0, 0, mWindow->getWidth (), mWindow->getHeight (), shown);
         if (!shown.Empty () && std::all_of (shown.rgb.begin (), shown.rgb.end (), [] (uint32_t rgb) { return rgb == kSentinelColour; }))
             break;
         if (waited.Passed (timeoutSeconds))
@@ -180,9 +181,19 @@ int EditorSession::Height () const
 
 Pixels EditorSession::Capture () const
 {
+    Pixels pixels;
+    Capture (pixels);
+    return pixels;
+}
+
+void EditorSession::Capture (Pixels& pixels) const
+{
     if (mEditor == nullptr)
-        return {};
-    return mDesktop.Capture (WindowId (), mEditor->getX (), mEditor->getY (), mEditor->getWidth (), mEditor->getHeight ());
+    {
+        pixels = {};
+        return;
+    }
+    mDesktop.Capture (WindowId (), mEditor->getX (), mEditor->getY (), mEditor->getWidth (), mEditor->getHeight (), pixels);
 }
 
 Pixels EditorSession::CaptureScreen (int& editorX, int& editorY) const
@@ -197,9 +208,10 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
 {
     if (mEditor == nullptr || mSinceCreated == nullptr)
         return -1.0;
+    Pixels shown;
     for (;;)
     {
-        const Pixels shown = Capture ();
+        Capture (shown);
         const double at = Now ();
         if (std::any_of (shown.rgb.begin (), shown.rgb.end (), IsPluginPixel))
             return at - mCreatedAt;

@@ -82,6 +82,8 @@ public:
 
     // The editor's area as the screen shows it.
     Pixels Capture () const;
+    // The same into `pixels`, whose memory serves again (X11Desktop::Capture).
+    void Capture (Pixels& pixels) const;
     // The whole screen, and where the editor's top left corner lies on it.
     Pixels CaptureScreen (int& editorX, int& editorY) const;
 

@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdio>
 #include <set>
@@ -65,6 +68,26 @@ int ReportError (Display* display, XErrorEvent* event)
 
 } // namespace
 
+// An image whose pixels lie in a memory segment the server writes into
+// (MIT-SHM): a look at the screen copies no pixels through the connection and
+// allocates none.
+struct X11Desktop::SharedImage
+{
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    Display* display = nullptr;
+
+    ~SharedImage ()
+    {
+        if (image == nullptr)
+            return;
+        XShmDetach (display, &segment);
+        XSync (display, False);
+        XDestroyImage (image);
+        shmdt (segment.shmaddr);
+    }
+};
+
 X11Desktop::X11Desktop ()
 {
     Display* display = XOpenDisplay (nullptr);
@@ -74,27 +97,87 @@ X11Desktop::X11Desktop ()
     XSetErrorHandler (ReportError);
     int event = 0, error = 0, major = 0, minor = 0;
     mXTest = XTestQueryExtension (display, &event, &error, &major, &minor) == True;
+    mShareMemory = XShmQueryExtension (display) == True;
 }
 
 X11Desktop::~X11Desktop ()
 {
+    mShared.reset ();
     XCloseDisplay (DisplayOf (mDisplay));
+}
+
+void* X11Desktop::Read (unsigned long window, int x, int y, int width, int height, int depth, void* visual, bool& owned) const
+{
+    Display* display = DisplayOf (mDisplay);
+    owned = false;
+    if (mShareMemory && (mShared == nullptr || mShared->image->width != width || mShared->image->height != height || mShared->image->depth != depth))
+    {
+        mShared.reset ();
+        auto shared = std::make_unique<SharedImage> ();
+        shared->display = display;
+        XImage* image = XShmCreateImage (display, static_cast<Visual*> (visual), static_cast<unsigned> (depth), ZPixmap, nullptr, &shared->segment, static_cast<unsigned> (width), static_cast<unsigned> (height));
+        const int id = image != nullptr ? shmget (IPC_PRIVATE, static_cast<size_t> (image->bytes_per_line) * static_cast<size_t> (height), IPC_CREAT | 0600) : -1;
+        void* memory = id >= 0 ? shmat (id, nullptr, 0) : reinterpret_cast<void*> (-1);
+        if (memory != reinterpret_cast<void*> (-1))
+        {
+            shared->segment.shmid = id;
+            shared->segment.shmaddr = image->data = static_cast<char*> (memory);
+            shared->segment.readOnly = False;
+            if (XShmAttach (display, &shared->segment) == True)
+            {
+                XSync (display, False);
+                shared->image = image;
+                image = nullptr;
+            }
+            else
+                shmdt (memory);
+        }
+        // The segment goes once both sides let it go.
+        if (id >= 0)
+            shmctl (id, IPC_RMID, nullptr);
+        if (image != nullptr)
+            XDestroyImage (image);
+        if (shared->image != nullptr)
+            mShared = std::move (shared);
+        else
+            mShareMemory = false;
+    }
+    if (mShareMemory && mShared != nullptr)
+    {
+        if (XShmGetImage (display, window, mShared->image, x, y, AllPlanes) == True)
+            return mShared->image;
+        // A server that cannot write the segment (another machine's, or one
+        // that keeps its memory apart) sends the pixels from now on.
+        mShared.reset ();
+        mShareMemory = false;
+    }
+    owned = true;
+    return XGetImage (display, window, x, y, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
 }
 
 Pixels X11Desktop::Capture (unsigned long window, int x, int y, int width, int height) const
 {
-    Display* display = DisplayOf (mDisplay);
     Pixels pixels;
+    Capture (window, x, y, width, height, pixels);
+    return pixels;
+}
+
+void X11Desktop::Capture (unsigned long window, int x, int y, int width, int height, Pixels& pixels) const
+{
+    Display* display = DisplayOf (mDisplay);
+    pixels.width = pixels.height = 0;
+    pixels.rgb.clear ();
     XWindowAttributes attributes{};
     if (width <= 0 || height <= 0 || XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-        return pixels;
-    // XGetImage fails for an area that is not wholly on the screen.
+        return;
+    // The server gives no image of an area that is not wholly on the screen.
     int left = 0, top = 0;
     if (!ToScreen (window, x, y, left, top) || left < 0 || top < 0 || left + width > WidthOfScreen (attributes.screen) || top + height > HeightOfScreen (attributes.screen))
-        return pixels;
-    XImage* image = XGetImage (display, window, x, y, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
+        return;
+    bool owned = false;
+    XImage* image = static_cast<XImage*> (Read (window, x, y, width, height, attributes.depth, attributes.visual, owned));
     if (image == nullptr)
-        return pixels;
+        return;
     int redShift = 0, redBits = 0, greenShift = 0, greenBits = 0, blueShift = 0, blueBits = 0;
     MaskShape (image->red_mask, redShift, redBits);
     MaskShape (image->green_mask, greenShift, greenBits);
@@ -119,8 +202,8 @@ Pixels X11Desktop::Capture (unsigned long window, int x, int y, int width, int h
             pixels.rgb[at++] = (Channel (pixel, redShift, redBits) << 16) | (Channel (pixel, greenShift, greenBits) << 8) | Channel (pixel, blueShift, blueBits);
         }
     }
-    XDestroyImage (image);
-    return pixels;
+    if (owned)
+        XDestroyImage (image);
 }
 
 Pixels X11Desktop::CaptureScreen () const

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // The area (window coordinates) of the window as it shows on the screen;
     // empty while the window is not viewable or the area not on the screen.
     Pixels Capture (unsigned long window, int x, int y, int width, int height) const;
+    // The same into `pixels`, whose memory serves again: a loop that looks
+    // at the screen until it changes allocates nothing for each look.
+    void Capture (unsigned long window, int x, int y, int width, int height, Pixels& pixels) const;
 
     // The whole screen as it shows.
     Pixels CaptureScreen () const;
@@ -60,8 +64,19 @@ public:
     void PressKey (const std::string& name, bool down);
 
 private:
+    struct SharedImage;
+    // The server's pixels of an area of the window, in the shared image when
+    // the server shares memory with this process (the same server on this
+    // machine), else in an image of their own (sent through the connection);
+    // null when the server gives none. `owned` tells which.
+    void* Read (unsigned long window, int x, int y, int width, int height, int depth, void* visual, bool& owned) const;
+
     void* mDisplay = nullptr;
     bool mXTest = false;
+    // One image in memory shared with the server, made again when a look
+    // needs another size: the looks of a run are of a few sizes.
+    mutable std::unique_ptr<SharedImage> mShared;
+    mutable bool mShareMemory = false;
 };
 
 } // namespace Vst3Host
