@@ -1,5 +1,7 @@
 // The macro mappings' arithmetic, the processing side's snapshot with its
-// capacities, and the installed description of what the macros drive.
+// capacities and its layout (each source's links and each destination's rows
+// side by side, in stores of the size used), and the installed description of
+// what the macros drive.
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,6 +109,87 @@ TEST(MappingSnapshotCapacity, RowsBeyondTheCapacitiesAreLeftOutAndCounted)
     snapshot = BuildMappingSnapshot(fromOneSource, dropped);
     EXPECT_EQ(snapshot->mSources[0].mLinkCount, MappingSnapshot::kMaxDestinationsPerSource);
     EXPECT_EQ(dropped, 120u - MappingSnapshot::kMaxDestinationsPerSource);
+}
+
+TEST(MappingSnapshotLayout, EachSourcesLinksAndEachDestinationsRowsAreItsRowsInOrderInStoresOfTheirSize)
+{
+    // Rows of three sources over three destinations, interleaved; then a destination
+    // filled to its capacity by other sources, and one row more from a source of its own,
+    // which is left out (that source keeps no link).
+    std::vector<MappingEntry> rows = {{1, 50, 0.125f, 0.25f}, {2, 60, 0.25f, -0.5f, {}, true},
+                                      {1, 60, 0.375f, 0.75f}, {3, 50, 0.5f, 1.0f},
+                                      {2, 50, 0.625f, -1.0f}, {1, 70, 0.75f, 0.5f, {}, true}};
+    for (std::uint32_t s = 0; s < MappingSnapshot::kMaxRowsPerDestination; ++s)
+        rows.push_back({10 + s, 80, 0.0f, static_cast<float>(s) / 64.0f});
+    rows.push_back({9, 80, 0.0f, 0.5f});
+    rows[7].mCurve.mActive = 2;
+    rows[7].mCurve.mY[1] = 0.5f;
+    std::size_t dropped = 0;
+    const std::unique_ptr<MappingSnapshot> snapshot = BuildMappingSnapshot(rows, dropped);
+    ASSERT_EQ(dropped, 1u);
+    const std::size_t kept = rows.size() - 1;
+
+    // What a plain reading of the kept rows gives: per destination its rows, per source its
+    // links, each in the order of the rows.
+    std::vector<std::uint32_t> destinations;
+    std::vector<std::uint32_t> sources;
+    for (std::size_t k = 0; k < kept; ++k)
+    {
+        if (std::find(destinations.begin(), destinations.end(), rows[k].mDestination) == destinations.end())
+            destinations.push_back(rows[k].mDestination);
+        if (std::find(sources.begin(), sources.end(), rows[k].mSource) == sources.end())
+            sources.push_back(rows[k].mSource);
+    }
+    sources.push_back(9);
+    ASSERT_EQ(snapshot->mDestinations.size(), destinations.size());
+    ASSERT_EQ(snapshot->mSourceCount, sources.size());
+    for (std::uint32_t d = 0; d < destinations.size(); ++d)
+    {
+        const MappingSnapshot::Destination& to = snapshot->mDestinations[d];
+        EXPECT_EQ(to.mId, destinations[d]);
+        std::uint32_t r = 0;
+        for (std::size_t k = 0; k < kept; ++k)
+        {
+            if (rows[k].mDestination != destinations[d])
+                continue;
+            ASSERT_LT(r, to.mRowCount) << d;
+            EXPECT_EQ(snapshot->mSources[to.mRows[r].mSource].mId, rows[k].mSource) << d << " " << r;
+            EXPECT_EQ(to.mRows[r].mFactor, rows[k].mFactor) << d << " " << r;
+            EXPECT_EQ(to.mRows[r].mCurve.mActive, rows[k].mCurve.mActive) << d << " " << r;
+            EXPECT_EQ(to.mRows[r].mCurve.mY[1], rows[k].mCurve.mY[1]) << d << " " << r;
+            ++r;
+        }
+        EXPECT_EQ(to.mRowCount, r) << d;
+    }
+    for (std::uint32_t s = 0; s < sources.size(); ++s)
+    {
+        const MappingSnapshot::Source& from = snapshot->mSources[s];
+        EXPECT_EQ(from.mId, sources[s]);
+        std::uint32_t l = 0;
+        for (std::size_t k = 0; k < kept; ++k)
+        {
+            if (rows[k].mSource != sources[s])
+                continue;
+            ASSERT_LT(l, from.mLinkCount) << s;
+            EXPECT_EQ(snapshot->mDestinations[from.mLinks[l].mDestination].mId, rows[k].mDestination) << s;
+            EXPECT_EQ(from.mLinks[l].mStart, rows[k].mStart) << s << " " << l;
+            EXPECT_EQ(from.mLinks[l].mDirect, rows[k].mDirect) << s << " " << l;
+            ++l;
+        }
+        EXPECT_EQ(from.mLinkCount, l) << s;
+    }
+    // The stores hold the kept rows and no more.
+    EXPECT_EQ(snapshot->mRowStore.size(), kept);
+    EXPECT_EQ(snapshot->mLinkStore.size(), kept);
+    EXPECT_EQ(snapshot->mRowStore.capacity(), kept);
+    EXPECT_EQ(snapshot->mLinkStore.capacity(), kept);
+    EXPECT_EQ(snapshot->mDestinations.capacity(), destinations.size());
+
+    // No rows: an empty snapshot.
+    const std::unique_ptr<MappingSnapshot> empty = BuildMappingSnapshot({}, dropped);
+    EXPECT_EQ(empty->mSourceCount, 0u);
+    EXPECT_TRUE(empty->mDestinations.empty());
+    EXPECT_TRUE(empty->mRowStore.empty());
 }
 
 TEST(MappingDescriptionFile, ABlockOfFourGivesTheFourMacroFamilies)

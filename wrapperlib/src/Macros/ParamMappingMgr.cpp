@@ -118,6 +118,18 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
 {
     auto snapshot = std::make_unique<MappingSnapshot>();
     dropped = 0;
+    // First which rows are kept and where they go, so that each source's links and each
+    // destination's rows sit side by side in stores of the size the kept rows use.
+    struct KeptRow
+    {
+        const MappingEntry* mEntry;
+        std::uint32_t mSource;
+        std::uint32_t mDestination;
+    };
+    std::vector<KeptRow> kept;
+    kept.reserve(rows.size());
+    std::vector<std::uint32_t> destinationIds;
+    std::vector<std::uint32_t> rowCounts;
     std::map<std::uint32_t, std::uint32_t> destinationIndex;
     for (const MappingEntry& entry : rows)
     {
@@ -136,21 +148,50 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
         MappingSnapshot::Source& from = snapshot->mSources[source];
         auto found = destinationIndex.find(entry.mDestination);
         if (from.mLinkCount == MappingSnapshot::kMaxDestinationsPerSource ||
-            (found != destinationIndex.end() &&
-             snapshot->mDestinations[found->second].mRowCount == MappingSnapshot::kMaxRowsPerDestination))
+            (found != destinationIndex.end() && rowCounts[found->second] == MappingSnapshot::kMaxRowsPerDestination))
         {
             ++dropped;
             continue;
         }
         if (found == destinationIndex.end())
         {
-            found = destinationIndex.emplace(entry.mDestination, std::uint32_t(snapshot->mDestinations.size())).first;
-            snapshot->mDestinations.emplace_back();
-            snapshot->mDestinations.back().mId = entry.mDestination;
+            found = destinationIndex.emplace(entry.mDestination, std::uint32_t(rowCounts.size())).first;
+            rowCounts.push_back(0);
+            destinationIds.push_back(entry.mDestination);
         }
-        MappingSnapshot::Destination& to = snapshot->mDestinations[found->second];
-        to.mRows[to.mRowCount++] = {source, entry.mFactor, entry.mCurve};
-        from.mLinks[from.mLinkCount++] = {found->second, entry.mStart, entry.mDirect};
+        ++rowCounts[found->second];
+        ++from.mLinkCount;
+        kept.push_back(KeptRow{&entry, source, found->second});
+    }
+
+    // Then the stores, in the order of the rows.
+    snapshot->mDestinations = std::vector<MappingSnapshot::Destination>(rowCounts.size());
+    snapshot->mRowStore = std::vector<MappingSnapshot::Row>(kept.size());
+    snapshot->mLinkStore = std::vector<MappingSnapshot::Link>(kept.size());
+    std::vector<std::uint32_t> firstRow(rowCounts.size());
+    for (std::uint32_t d = 0, next = 0; d < rowCounts.size(); next += rowCounts[d], ++d)
+    {
+        firstRow[d] = next;
+        snapshot->mDestinations[d].mId = destinationIds[d];
+        snapshot->mDestinations[d].mRows = snapshot->mRowStore.data() + next;
+    }
+    std::array<std::uint32_t, MappingSnapshot::kMaxSources> firstLink{};
+    for (std::uint32_t s = 0, next = 0; s < snapshot->mSourceCount; ++s)
+    {
+        MappingSnapshot::Source& from = snapshot->mSources[s];
+        firstLink[s] = next;
+        next += from.mLinkCount;
+        from.mLinkCount = 0;
+        from.mLinks = snapshot->mLinkStore.data() + firstLink[s];
+    }
+    for (const KeptRow& row : kept)
+    {
+        MappingSnapshot::Destination& to = snapshot->mDestinations[row.mDestination];
+        MappingSnapshot::Source& from = snapshot->mSources[row.mSource];
+        snapshot->mRowStore[firstRow[row.mDestination] + to.mRowCount++] =
+            MappingSnapshot::Row{row.mSource, row.mEntry->mFactor, row.mEntry->mCurve};
+        snapshot->mLinkStore[firstLink[row.mSource] + from.mLinkCount++] =
+            MappingSnapshot::Link{row.mDestination, row.mEntry->mStart, row.mEntry->mDirect};
     }
     return snapshot;
 }

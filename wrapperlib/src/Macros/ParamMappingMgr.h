@@ -118,7 +118,8 @@ struct MappingSnapshot
             another source's value. */
         float mPublishedValue = 0.0f;
         std::uint32_t mLinkCount = 0;
-        std::array<Link, kMaxDestinationsPerSource> mLinks{};
+        /** The source's links, side by side in the snapshot's link store. */
+        const Link* mLinks = nullptr;
     };
     struct Row
     {
@@ -130,11 +131,22 @@ struct MappingSnapshot
     {
         std::uint32_t mId = 0;
         std::uint32_t mRowCount = 0;
-        std::array<Row, kMaxRowsPerDestination> mRows{};
+        /** The destination's rows, side by side in the snapshot's row store. */
+        const Row* mRows = nullptr;
     };
+
+    MappingSnapshot() = default;
+    // The sources and destinations point into the snapshot's own stores.
+    MappingSnapshot(const MappingSnapshot&) = delete;
+    MappingSnapshot& operator=(const MappingSnapshot&) = delete;
+
     std::uint32_t mSourceCount = 0;
     std::array<Source, kMaxSources> mSources{};
     std::vector<Destination> mDestinations;
+    /** Every link and every row once, each the size the rows use: most destinations
+        have one row and most sources a few links, far below the capacities. */
+    std::vector<Link> mLinkStore;
+    std::vector<Row> mRowStore;
 };
 
 /** One row as the layout builder takes it. */
