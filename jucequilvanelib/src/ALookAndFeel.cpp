@@ -286,6 +286,23 @@ bool BaseLookAndFeel::InitFromXML(const Node* node, const DeclarativeUI::SShared
 
 // ---------------------------------------------------------------- fonts
 
+juce::Typeface::Ptr BaseLookAndFeel::getTypefaceForFont(const juce::Font& font)
+{
+    juce::Typeface::Ptr system = juce::LookAndFeel_V3::getTypefaceForFont(font);
+    if (system == nullptr)
+        return system;
+    try
+    {
+        if (juce::Typeface::Ptr standIn = AFont::GetInstance()->StandInFor(system->getName(), system->getStyle()))
+            return standIn;
+    }
+    catch (const CException& error)
+    {
+        CLog::LogParts("description", CLog::kError, error.what());
+    }
+    return system;
+}
+
 juce::Font BaseLookAndFeel::LoadFont(const std::string& fileName, const juce::Font& fallback)
 {
     try

@@ -53,6 +53,10 @@ public:
         customisable colours, on this look-and-feel alone. */
     virtual bool InitFromXML(const rapidxml::xml_node<>* node, const DeclarativeUI::SShared& shared);
 
+    /** The toolkit's typeface for the font, or the installed font that is the
+        same face (`AFont::StandInFor`). */
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+
     /** "fontawesome-webfont.ttf", or a sans-serif font of height 15. */
     virtual juce::Font GetFontAwesomeFont();
     /** "Inter-Regular.ttf" at the height of "popupmenu-item-height". */

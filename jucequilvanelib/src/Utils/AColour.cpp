@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -156,7 +158,10 @@ std::optional<std::uint32_t> AColour::TryParseHexColour(const std::string& text)
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
+namespace
+{
+/** A toolkit colour name or a hexadecimal value, as TryParseColour reads it. */
+std::optional<juce::Colour> ReadColourText(const std::string& text)
 {
     const juce::Colour named =
         juce::Colours::findColourForName(juce::String::fromUTF8(text.c_str()), juce::Colours::white);
@@ -175,6 +180,43 @@ std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
     if (digits.size() == 6)
         value |= 0xFF000000u;
     return juce::Colour(value);
+}
+
+/** What TryParseColour found for each text asked, which depends on the text
+    alone; emptied when it grows past kMostRemembered texts. A GUI document asks
+    for a few hundred texts thousands of times, and the toolkit's name lookup
+    (trimmed, lower-cased and hashed as a toolkit string) costs thousands of
+    instructions a text. */
+struct ColourTextsFound
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, std::optional<juce::Colour>> found;
+};
+constexpr std::size_t kMostRemembered = 4096;
+
+ColourTextsFound& FoundColourTexts()
+{
+    // Kept to the process's end: colour texts may be read while statics are destroyed.
+    static auto* found = new ColourTextsFound;
+    return *found;
+}
+} // namespace
+
+std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
+{
+    ColourTextsFound& found = FoundColourTexts();
+    {
+        const std::lock_guard<std::mutex> lock(found.mutex);
+        const auto known = found.found.find(text);
+        if (known != found.found.end())
+            return known->second;
+    }
+    const std::optional<juce::Colour> colour = ReadColourText(text);
+    const std::lock_guard<std::mutex> lock(found.mutex);
+    if (found.found.size() >= kMostRemembered)
+        found.found.clear();
+    found.found.emplace(text, colour);
+    return colour;
 }
 
 juce::Colour AColour::WithAlphaTimes(juce::Colour colour, float factor)

@@ -1,11 +1,26 @@
 #include "Utils/AFont.h"
 
+#include "Utils/OutlineTypeface.h"
+
 #include "LogLocation.h"
 #include "Resources.h"
 #include "stlutils.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+struct StandIn
+{
+    const char* family;
+    const char* style;
+    const char* fileName;
+};
+// The toolkit's default sans-serif face where DejaVu Sans is installed.
+constexpr StandIn kStandIns[] = {{"DejaVu Sans", "Book", "DejaVuSans.ttf"},
+                                 {"DejaVu Sans", "Bold", "DejaVuSans-Bold.ttf"}};
+} // namespace
+
 AFont::AFont() = default;
 AFont::~AFont() = default;
 
@@ -18,8 +33,8 @@ juce::Typeface::Ptr AFont::ReadTypeface(const std::string& fileName)
     const std::string bytes = stlutils::ReadFile(path);
     if (bytes.empty())
         return nullptr;
-    // The toolkit keeps its own copy of the font data.
-    juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
+    // The typeface keeps its own copy of the font data.
+    juce::Typeface::Ptr typeface = OutlineTypeface::Create(bytes.data(), bytes.size());
     if (typeface == nullptr || typeface->getName().isEmpty())
         return nullptr;
     return typeface;
@@ -31,6 +46,23 @@ std::string AFont::GetRegisteredName(const std::string& typefaceName) const
         if (typeface != nullptr && typeface->getName().toStdString() == typefaceName)
             return fileName;
     return {};
+}
+
+juce::Typeface::Ptr AFont::StandInFor(const juce::String& family, const juce::String& style)
+{
+    for (const StandIn& standIn : kStandIns)
+    {
+        if (family != standIn.family || style != standIn.style)
+            continue;
+        auto found = mStandIns.find(standIn.fileName);
+        if (found == mStandIns.end())
+            found = mStandIns.emplace(standIn.fileName, ReadTypeface(standIn.fileName)).first;
+        const juce::Typeface::Ptr& typeface = found->second;
+        if (typeface == nullptr || typeface->getName() != family || typeface->getStyle() != style)
+            return nullptr;
+        return typeface;
+    }
+    return nullptr;
 }
 
 juce::Font AFont::LoadTypeface(const std::string& fileName)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -46,13 +47,19 @@ const Gradient& Gradient::Default()
 
 bool Gradient::HasXMLAttributes(const Node* node, const Node* style, const std::string& prefix)
 {
+    // One pass over each element's attributes, each name compared in place.
     for (const Node* element : {node, style})
         if (element != nullptr)
-            for (const char* name : kAttributeNames)
+            for (const auto* attribute = element->first_attribute(); attribute != nullptr;
+                 attribute = attribute->next_attribute())
             {
-                const std::string fullName = prefix + name;
-                if (element->first_attribute(fullName.c_str(), fullName.size()) != nullptr)
-                    return true;
+                const std::string_view name(attribute->name(), attribute->name_size());
+                if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                    continue;
+                const std::string_view rest = name.substr(prefix.size());
+                for (const char* known : kAttributeNames)
+                    if (rest == known)
+                        return true;
             }
     return false;
 }

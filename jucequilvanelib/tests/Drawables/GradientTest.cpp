@@ -8,6 +8,8 @@
 #include "graphics/Gradient.h"
 #include "graphics/StrokeDrawable.h"
 
+#include <memory>
+
 namespace
 {
 using namespace drawablestest;
@@ -98,6 +100,40 @@ TEST(GradientXml, ReadsEveryAttributeWithThePrefix)
     EXPECT_EQ(gradient->mEnd, juce::Point<float>(1, 0));
     EXPECT_EQ(gradient->mType, Gradient::Type::Angular);
     EXPECT_FALSE(Gradient::LoadOptionalFromXML(node.Node(), nullptr, shared, "fg-").has_value());
+}
+
+TEST(GradientXml, AnyOfItsAttributesOnTheElementOrItsStyleMakesAGradient)
+{
+    struct Case
+    {
+        const char* element;
+        const char* style; // null: no style element
+        const char* prefix;
+        bool gradient;
+    };
+    const Case cases[] = {
+        {R"(<w gradient-color="red"/>)", nullptr, "", true},
+        {R"(<w gradient-direction="right"/>)", nullptr, "", true},
+        {R"(<w gradient-size="0.5"/>)", nullptr, "", true},
+        {R"(<w gradient-type="linear"/>)", nullptr, "", true},
+        {R"(<w mirror-gradient="true"/>)", nullptr, "", true},
+        {R"(<w radial-gradient="true"/>)", nullptr, "", true},
+        {R"(<w a="1" b="2" bg-gradient-type="linear"/>)", nullptr, "bg-", true},
+        {R"(<w bg-gradient-type="linear"/>)", nullptr, "", false},
+        {R"(<w gradient-type="linear"/>)", nullptr, "bg-", false},
+        {R"(<w bg-gradient-types="linear" bg-gradient-typ="x" bg-="y" bg-Gradient-type="z"/>)", nullptr, "bg-", false},
+        {R"(<w colour="red"/>)", R"(<s bg-mirror-gradient="true"/>)", "bg-", true},
+        {R"(<w colour="red"/>)", R"(<s mirror-gradient="true"/>)", "bg-", false},
+        {R"(<w/>)", R"(<s/>)", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        const XmlElement element(c.element);
+        const std::unique_ptr<XmlElement> style = c.style != nullptr ? std::make_unique<XmlElement>(c.style) : nullptr;
+        EXPECT_EQ(Gradient::HasXMLAttributes(element.Node(), style != nullptr ? style->Node() : nullptr, c.prefix),
+                  c.gradient)
+            << c.element << " " << (c.style != nullptr ? c.style : "") << " prefix '" << c.prefix << "'";
+    }
 }
 
 TEST(GradientXml, TypeTextsAndTheOlderRadialFlag)

@@ -6,6 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <iterator>
+#include <optional>
+
 namespace colourregistrytest
 {
 using namespace lookandfeeltest;
@@ -65,6 +69,45 @@ TEST_F(ColourTexts, TheDocumentedExamples)
     EXPECT_EQ(AColour::ParseColour(mShared, "mix(red,blue,2)"), juce::Colours::blue);
     EXPECT_THAT(ErrorText([&] { AColour::ParseColour(mShared, "#fff"); }),
                 StartsWith("Attribute color malformed #fff("));
+}
+
+TEST_F(ColourTexts, ANameOrHexadecimalTextReadsTheSameEachTimeItIsAsked)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<juce::uint32> argb;
+    };
+    const Case cases[] = {
+        {"red", 0xFFFF0000u},      {"Red", 0xFFFF0000u},        {" red ", 0xFFFF0000u},     {"blue", 0xFF0000FFu},
+        {"white", 0xFFFFFFFFu},    {"White", std::nullopt},     {"#80ff0000", 0x80FF0000u}, {"#FF0000", 0xFFFF0000u},
+        {"0x00ff00", 0xFF00FF00u}, {"0XFF0000FF", 0xFF0000FFu}, {"#ff000", std::nullopt},   {"#gg0000", std::nullopt},
+        {"", std::nullopt},        {"0x", std::nullopt},        {"nocolour", std::nullopt},
+    };
+    const auto expect = [](const Case& c) {
+        const std::optional<juce::Colour> colour = AColour::TryParseColour(c.text);
+        ASSERT_EQ(colour.has_value(), c.argb.has_value()) << "'" << c.text << "'";
+        if (colour)
+        {
+            EXPECT_EQ(colour->getARGB(), *c.argb) << "'" << c.text << "'";
+        }
+    };
+    for (const Case& c : cases)
+        expect(c);
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c)
+        expect(*c);
+    // More texts than are remembered at once, each with its own value, then the first ones again.
+    for (juce::uint32 i = 0; i < 5000; ++i)
+    {
+        const juce::uint32 argb = 0x12000000u + i * 0x10001u;
+        char text[16];
+        std::snprintf(text, sizeof(text), "#%08X", static_cast<unsigned>(argb));
+        const std::optional<juce::Colour> colour = AColour::TryParseColour(text);
+        ASSERT_TRUE(colour.has_value()) << text;
+        ASSERT_EQ(colour->getARGB(), argb) << text;
+    }
+    for (const Case& c : cases)
+        expect(c);
 }
 
 TEST_F(ColourTexts, NumbersThatDoNotReadGiveTheMalformedColourError)
