@@ -51,7 +51,7 @@ fi
 # them run than there are cores: twice as many, as far as the memory
 # available when they start allows ORVELLA_TEST_MB (3000) for each (a product
 # editor test with its host run and X server holds up to 3.5 GB resident,
-# 3.1 GB counting shared pages once; four at once up to 8.6 GB). A machine of
+# 3.1 GB counting shared pages once; four at once up to 8.8 GB). A machine of
 # 7 GB runs two at a time. ORVELLA_TEST_JOBS sets the count instead. The
 # build and the Release stage keep ORVELLA_JOBS.
 test_jobs() {
