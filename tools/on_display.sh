@@ -14,7 +14,8 @@
 # to ORVELLA_DISPLAY_TRIES times (5), and then the script fails (status 1)
 # naming each display tried and what its server said. While the command runs
 # the display carries a lock file as lock-taking servers write it
-# (/tmp/.X<n>-lock), so that `xvfb-run -a` and the like pass it by instead of
+# (/tmp/.X<n>-lock, naming the server; one left by a process that ended is
+# replaced), so that `xvfb-run -a` and the like pass it by instead of
 # failing on it. A server that ends while the command runs is reported.
 # ORVELLA_DISPLAY_FIRST (100) is the first display tried,
 # ORVELLA_DISPLAY_SCREEN (1920x1080x24) the screen.
@@ -110,7 +111,14 @@ if [ -z "$number" ]; then
   exit 1
 fi
 
+# A lock file that names no running process was left by a server that ended:
+# the display is this server's now (it holds the display's sockets), and the
+# lock file names it, as the host's wait clock and `xvfb-run -a` read it.
 if (set -C && printf '%10d\n' "$server" >"/tmp/.X$number-lock") 2>/dev/null; then
+  lock="/tmp/.X$number-lock"
+  owner=$server
+elif ! locked "$number" && printf '%10d\n' "$server" >"$scratch/lock" &&
+  mv -f "$scratch/lock" "/tmp/.X$number-lock" 2>/dev/null; then
   lock="/tmp/.X$number-lock"
   owner=$server
 fi

@@ -86,6 +86,19 @@ class OnDisplay(unittest.TestCase):
         with open(lock) as kept:
             self.assertEqual(kept.read(), "%10d\n" % os.getpid())
 
+    def test_a_lock_file_left_by_an_ended_process_names_the_server_while_the_command_runs(self):
+        lock = "/tmp/.X%d-lock" % self.first
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        with open(lock, "x") as out:
+            out.write("%10d\n" % ended.pid)
+        os.chmod(lock, 0o444)
+        self.addCleanup(lambda: os.path.exists(lock) and os.remove(lock))
+        result = run(self.first, ["sh", "-c", "echo $DISPLAY; cat /proc/$(tr -dc 0-9 </tmp/.X${DISPLAY#:}-lock)/comm"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.split(), [":%d" % self.first, "Xvfb"])
+        self.assertFalse(os.path.exists(lock))
+
     @unittest.skipIf(shutil.which("xvfb-run") is None or shutil.which("xauth") is None, "no xvfb-run")
     def test_xvfb_run_passes_by_the_display_while_the_command_runs(self):
         # xvfb-run -a skips displays by their lock files only; without one it starts a server on

@@ -46,9 +46,29 @@ else
   build="$root/build/asan"; flavour=(-DORVELLA_SANITIZE=ON -DORVELLA_TSAN=OFF)
 fi
 
+# The sanitizer tests' job count. Many of them spend much of their time
+# waiting (X servers starting, the host's pauses, frame pacing), so more of
+# them run than there are cores: twice as many, as far as the memory
+# available when they start allows ORVELLA_TEST_MB (3000) for each (a product
+# editor test with its host run and X server holds up to 3.5 GB resident,
+# 3.1 GB counting shared pages once; four at once up to 8.8 GB). A machine of
+# 7 GB runs two at a time. ORVELLA_TEST_JOBS sets the count instead. The
+# build and the Release stage keep ORVELLA_JOBS.
+test_jobs() {
+  local available jobs by_memory
+  available=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
+  jobs=$((2 * ORVELLA_JOBS))
+  by_memory=$((available / ${ORVELLA_TEST_MB:-3000}))
+  [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+  [ "$jobs" -lt 1 ] && jobs=1
+  echo "$jobs"
+}
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flavour[@]}" >/dev/null
 cmake --build "$build" --parallel "$ORVELLA_JOBS"
-(cd "$build" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600)
+tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}
+echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo) MB available)"
+(cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
 
 [ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0
 

@@ -178,13 +178,20 @@ TEST_F(OrvellaEditorFunctions, WithANoteHeldFunction1sPlayheadMovesAlongItsCurve
                                                  {kFunctionToLayerBCutoff, 0.75f}});
     const InstalledGui::Element& editor = Element(kFunctionEditor);
     const std::string name = "orvella-functions-playhead";
+    // The page's own picture comes once the editor shows other pixels than
+    // at the first picture (the dot moved on), for at most 20 s: however far
+    // apart a loaded machine takes the pictures, where a fixed pause may end
+    // before the editor painted again.
+    const Rect& box = editor.rect;
     const std::string options = " --state-in-raw " + ShellQuote(state) + " --play --hold-note 60" +
                                 Reach(editor, kFunctionsPageIndex) + " --move 5,630,5,630,0.5" +
-                                CaptureHere(name, "first") + " --move 5,630,5,630,0.2" + CaptureHere(name, "second");
+                                CaptureHere(name, "first") + " --move 5,630,5,630,0.2" + " --wait-change " +
+                                std::to_string(box.x) + "," + std::to_string(box.y) + "," + std::to_string(box.w) +
+                                "," + std::to_string(box.h) + " --change-within 20";
     const Run r = Editor(name, options);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const Png first = Captured(name, "first");
-    const Png second = Captured(name, "second");
+    const Png& second = r.png;
     ASSERT_EQ(first.width, kEditorWidth);
     ASSERT_EQ(second.width, kEditorWidth);
     const double before = DotX(first, second, editor.rect);

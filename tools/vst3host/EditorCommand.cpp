@@ -397,11 +397,14 @@ void PrintThreads (const char* stage, const ProcessCounts& counts)
 
 int OpenEditor (const std::string& bundle, const EditorOptions& options)
 {
+    HangGuard guard (options.hangSeconds, kHungExitCode);
+    HangGuard::Step ("opening the X display");
     X11Desktop desktop;
     if (!options.drags.empty () && !desktop.CanMovePointer ())
         throw std::runtime_error ("the X server has no XTest extension: --drag, --right-click and --key cannot work");
     int rc = 0;
     {
+        HangGuard::Step ("loading the plug-in");
         HostedPlugin host (bundle, 44100.0, 512);
         std::vector<juce::AudioProcessorParameter*> sets;
         for (const ParamSpec& item : options.sets)
@@ -439,6 +442,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             std::printf ("editor\topen=%d\twidth=%d\theight=%d\tfirstFrameMs=%s\n", opening, session.Width (),
                          session.Height (), Number (firstFrame).c_str ());
             std::fflush (stdout);
+            HangGuard::Step ("running the open editor");
             if (opening == 0)
             {
                 auto capture = options.captures.begin ();
@@ -449,6 +453,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     for (; restore != options.restores.end () && restore->first == made; ++restore)
                     {
                         RunMessageLoop (options.waitSeconds);
+                        HangGuard::Step ("restoring a state in the open editor");
                         LoadStateFrom (*host.instance, restore->second, true);
                         std::printf ("restore\tfile=%s\tafter=%zu\n", Clean (restore->second).c_str (), made);
                         std::fflush (stdout);
@@ -458,6 +463,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         RunMessageLoop (options.waitSeconds);
                         gestures.Print ();
                         int editorX = 0, editorY = 0;
+                        HangGuard::Step ("capturing the screen");
                         const Pixels shown = session.CaptureScreen (editorX, editorY);
                         WritePng (shown, screenCapture->second);
                         std::printf ("screenpng\tfile=%s\twidth=%d\theight=%d\teditorX=%d\teditorY=%d\tafter=%zu\n",
@@ -470,6 +476,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         RunMessageLoop (options.waitSeconds);
                         // What the drags before the capture edited comes before its line.
                         gestures.Print ();
+                        HangGuard::Step ("capturing the editor");
                         const Pixels shown = session.Capture ();
                         WritePng (shown, capture->second);
                         std::printf ("png\tfile=%s\twidth=%d\theight=%d\tnonblank=%d\tafter=%zu\n",
@@ -481,6 +488,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     {
                         RunMessageLoop (options.waitSeconds);
                         gestures.Print ();
+                        HangGuard::Step ("asking the editor's probe");
                         PrintProbe (*host.instance, *probe);
                     }
                 };
@@ -495,6 +503,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     if (i + 1 == options.drags.size ())
                         keepBeforeChange ();
                     const DragSpec& drag = options.drags[i];
+                    HangGuard::Step ("an input to the editor (pointer, key, automation)");
                     if (drag.pointer == DragSpec::Pointer::kSet)
                     {
                         host.FindParameter (drag.set.id)->setValue (static_cast<float> (drag.set.value));
@@ -553,6 +562,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 RunMessageLoopMeasuringStalls (options.waitSeconds);
             else
                 RunMessageLoop (options.waitSeconds);
+            HangGuard::Step ("capturing the editor");
             const Pixels shown = session.Capture ();
             const FrameStats stats = Examine (shown);
             std::printf ("frame\topen=%d\tnonblank=%d\tpainted=%s\tcolours=%d\n", opening, stats.nonblank ? 1 : 0,
@@ -580,8 +590,10 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         // without its editor.
         if (player != nullptr && !options.recordFile.empty ())
             RunMessageLoop (options.waitSeconds);
+        HangGuard::Step ("stopping the audio thread");
         player.reset ();
         RunMessageLoop (0.05);
+        HangGuard::Step ("saving the state and checking for leaks");
         if (!options.stateOut.empty ())
             SaveStateToFile (*host.instance, options.stateOut, true);
         gestures.Print ();
@@ -589,6 +601,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         PrintThreads ("closed", SettledCounts ());
         PrintLeakCheck ("closed");
         PrintParameters (*host.instance);
+        HangGuard::Step ("unloading the plug-in");
     }
     PrintThreads ("unloaded", SettledCounts ());
     if (rc == 0 && !options.sizeOnly)

@@ -73,7 +73,10 @@ void RunMessageLoop (double seconds)
 {
     const double end = Now () + seconds * 1000.0;
     for (double now = Now (); now < end; now = Now ())
+    {
+        HangGuard::Beat ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (std::max (1, static_cast<int> (std::min (end - now, 10.0))));
+    }
 }
 
 void RunMessageLoopMeasuringStalls (double seconds)
@@ -147,6 +150,7 @@ bool EditorSession::Open (double timeoutSeconds)
     mWindow->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     mWindow->setVisible (true);
 
+    HangGuard::Step ("showing the host's window");
     Patience waited;
     Pixels shown;
     for (;;)
@@ -159,6 +163,7 @@ bool EditorSession::Open (double timeoutSeconds)
             throw std::runtime_error ("the host's window did not show on the screen");
     }
 
+    HangGuard::Step ("creating the editor");
     mCreatedAt = Now ();
     mSinceCreated = std::make_unique<Patience> ();
     mEditor.reset (mPlugin.createEditorIfNeeded ());
@@ -208,9 +213,11 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
 {
     if (mEditor == nullptr || mSinceCreated == nullptr)
         return -1.0;
+    HangGuard::Step ("waiting for the editor's first frame");
     Pixels shown;
     for (;;)
     {
+        HangGuard::Beat ();
         Capture (shown);
         const double at = Now ();
         if (std::any_of (shown.rgb.begin (), shown.rgb.end (), IsPluginPixel))
@@ -236,7 +243,10 @@ void EditorSession::WaitForButton (bool down)
         return;
     ++mButtonsTold;
     for (; seen >= 0 && (seen == 1) != down && !waited.Passed (5.0); seen = mButtonReader ())
+    {
+        HangGuard::Beat ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    }
     mButtonsTaken += (seen == 1) == down ? 1 : 0;
 }
 
@@ -313,6 +323,8 @@ void EditorSession::Close ()
 {
     // As a host closes its window: the editor goes first (the plug-in's
     // view is removed and released), then the window.
+    if (mEditor != nullptr)
+        HangGuard::Step ("closing the editor");
     mEditor.reset ();
     if (mWindow != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "Fields.h"
 #include "HostedPlugin.h"
+#include "Patience.h"
 #include "ProcessCounts.h"
 #include "WavStream.h"
 
@@ -639,26 +640,11 @@ public:
         Slot& slot;
     };
 
-    Watchdog (double limitSeconds, uint32_t firstSeed, std::vector<const char*> threads)
-        : slots (threads.size ()), limit (static_cast<int64_t> (limitSeconds * 1e9)), seed (firstSeed)
+    Watchdog (double limitSeconds, uint32_t firstSeed, const std::vector<const char*>& threads)
+        : slots (MakeSlots (threads)), limit (static_cast<int64_t> (limitSeconds * 1e9)), seed (firstSeed),
+          watcher (std::chrono::milliseconds (100), [this] { Check (); })
     {
-        for (size_t i = 0; i < threads.size (); ++i)
-            slots[i].thread = threads[i];
-        watcher = std::thread ([this] { Watch (); });
     }
-
-    ~Watchdog ()
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        wake.notify_all ();
-        watcher.join ();
-    }
-
-    Watchdog (const Watchdog&) = delete;
-    Watchdog& operator= (const Watchdog&) = delete;
 
     Slot& operator[] (size_t index) { return slots[index]; }
 
@@ -668,25 +654,29 @@ private:
         return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
     }
 
-    void Watch ()
+    static std::vector<Slot> MakeSlots (const std::vector<const char*>& threads)
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        while (!wake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping; }))
+        std::vector<Slot> made (threads.size ());
+        for (size_t i = 0; i < threads.size (); ++i)
+            made[i].thread = threads[i];
+        return made;
+    }
+
+    void Check ()
+    {
+        for (Slot& slot : slots)
         {
-            for (Slot& slot : slots)
+            const int64_t since = slot.since.load ();
+            if (since != 0 && Now () - since > limit)
             {
-                const int64_t since = slot.since.load ();
-                if (since != 0 && Now () - since > limit)
-                {
-                    const char* call = slot.call.load ();
-                    std::fprintf (stderr, "stress: watchdog: %s on the %s thread did not return within %g s (seed %u)\n",
-                                  call != nullptr ? call : "?", slot.thread, static_cast<double> (limit) / 1e9, seed);
-                    std::printf ("watchdog\tthread=%s\tcall=%s\tseconds=%s\tseed=%u\n", slot.thread,
-                                 call != nullptr ? call : "?", Number (static_cast<double> (limit) / 1e9).c_str (), seed);
-                    std::fflush (stdout);
-                    std::fflush (stderr);
-                    std::abort ();
-                }
+                const char* call = slot.call.load ();
+                std::fprintf (stderr, "stress: watchdog: %s on the %s thread did not return within %g s (seed %u)\n",
+                              call != nullptr ? call : "?", slot.thread, static_cast<double> (limit) / 1e9, seed);
+                std::printf ("watchdog\tthread=%s\tcall=%s\tseconds=%s\tseed=%u\n", slot.thread,
+                             call != nullptr ? call : "?", Number (static_cast<double> (limit) / 1e9).c_str (), seed);
+                std::fflush (stdout);
+                std::fflush (stderr);
+                std::abort ();
             }
         }
     }
@@ -694,10 +684,7 @@ private:
     std::vector<Slot> slots;
     const int64_t limit;
     const uint32_t seed;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
-    std::thread watcher;
+    Watcher watcher; // last: it starts checking once the rest is made
 };
 
 // A reference to an interface of the plug-in, released at the end.

@@ -246,6 +246,10 @@ struct EditorOptions
     // (each the files chosen, ";" between them; empty: cancelled), handed to
     // the plug-in's editor probe before the first opening.
     std::vector<std::string> chooserAnswers;
+    // The longest a step of the run (one call of the host's message thread)
+    // may take on the Patience clock before the run gives up (exit code
+    // kHungExitCode).
+    double hangSeconds = 120.0;
     // The first opening's last wait measures the message thread's stalls.
     bool stalls = false;
 };
@@ -277,7 +281,9 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
 // closing and after the instance is gone, and in a sanitizer build a
 // "leaks" line after the last closing. Returns 4 when the plug-in has
 // no editor ("noeditor" line), 3 when an opening showed no frame of the
-// plug-in's.
+// plug-in's, kHungExitCode ("hung" line) when one of its steps did not end
+// within `hangSeconds` (HangGuard).
+constexpr int kHungExitCode = 5;
 int OpenEditor (const std::string& bundle, const EditorOptions& options);
 
 } // namespace Vst3Host

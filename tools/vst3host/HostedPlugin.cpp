@@ -166,6 +166,7 @@ bool DispatchPostedMessages (int timeoutMs)
     {
         if (waited.Passed (timeoutMs / 1000.0))
             return false;
+        HangGuard::Beat ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
     }
     return true;

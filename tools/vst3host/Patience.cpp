@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace Quilvane {
@@ -46,6 +49,10 @@ std::int64_t LongestGrowth (const std::map<int, std::int64_t>& start, const std:
 // How often the threads' records are read: a wait polls every millisecond
 // or so, the scheduler's figures need not be read as often.
 constexpr double kReadEveryMs = 100.0;
+
+// The beats of the thread a HangGuard watches, and the step it is in.
+std::atomic<std::uint64_t> gBeats{0};
+std::atomic<const char*> gStep{"starting"};
 
 } // namespace
 
@@ -127,6 +134,65 @@ double Patience::ElapsedMs ()
     }
     mElapsedMs = std::max (mElapsedMs, now - mStartMs - static_cast<double> (mDelay) / 1.0e6);
     return mElapsedMs;
+}
+
+void HangGuard::Beat ()
+{
+    gBeats.fetch_add (1, std::memory_order_relaxed);
+}
+
+void HangGuard::Step (const char* name)
+{
+    gStep.store (name);
+    Beat ();
+}
+
+Watcher::Watcher (std::chrono::milliseconds period, std::function<void ()> check)
+{
+    mThread = std::thread ([this, period, check = std::move (check)] {
+        std::unique_lock<std::mutex> lock (mMutex);
+        while (!mWake.wait_for (lock, period, [this] { return mStopping; }))
+            check ();
+    });
+}
+
+Watcher::~Watcher ()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        mStopping = true;
+    }
+    mWake.notify_all ();
+    mThread.join ();
+}
+
+HangGuard::HangGuard (double limitSeconds, int exitCode)
+    : mLimitSeconds (limitSeconds), mExitCode (exitCode), mSeen (gBeats.load ()), mSince (std::make_unique<Patience> ()),
+      mWatcher (std::chrono::milliseconds (200), [this] { Check (); })
+{
+}
+
+void HangGuard::Check ()
+{
+    if (const std::uint64_t beats = gBeats.load (); beats != mSeen)
+    {
+        mSeen = beats;
+        mSince = std::make_unique<Patience> ();
+        return;
+    }
+    if (!mSince->Passed (mLimitSeconds))
+        return;
+    const char* step = gStep.load ();
+    std::fflush (stdout);
+    std::fprintf (stderr,
+                  "error: the host's step '%s' has not ended in %g s (leaving out the time the host and its X "
+                  "server waited for a processor; %.0f s of wall time): the X server or the plug-in's render "
+                  "thread no longer answers; giving up\n",
+                  step, mLimitSeconds, mSince->WallMs () / 1000.0);
+    std::printf ("hung\tstep=%s\tseconds=%g\n", step, mLimitSeconds);
+    std::fflush (stdout);
+    std::fflush (stderr);
+    std::_Exit (mExitCode);
 }
 
 } // namespace Vst3Host

@@ -8,9 +8,15 @@
 // its seconds of the processors. It reads the scheduler's figures in
 // /proc: for the host's own waits, never for a plug-in's audio thread.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace Quilvane {
 namespace Vst3Host {
@@ -65,6 +71,52 @@ private:
     double mElapsedMs = 0.0;
     double mReadAtMs = -1.0e9;
     std::int64_t mDelay = 0;
+};
+
+// Ends the process when the host's message thread stays in one step without
+// a beat for `limitSeconds` on the Patience clock. Its loops beat at every
+// turn; a call that blocks (a round trip to an X server that no longer
+// answers, the toolkit's wait for a render thread that never ends its frame)
+// beats no more, and nothing else would end that wait. It prints on standard
+// error which step held the thread, prints a "hung" line and exits with
+// `exitCode`, without unwinding (the thread it watches is stuck). A step
+// slowed by load does not count: the clock leaves out the time the host and
+// its X server waited for a processor.
+// A thread of its own that calls `check` every `period` until the watcher
+// is destroyed (the watchdogs of the host's commands).
+class Watcher
+{
+public:
+    Watcher (std::chrono::milliseconds period, std::function<void ()> check);
+    ~Watcher ();
+    Watcher (const Watcher&) = delete;
+    Watcher& operator= (const Watcher&) = delete;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mStopping = false;
+    std::thread mThread;
+};
+
+class HangGuard
+{
+public:
+    HangGuard (double limitSeconds, int exitCode);
+
+    // The watched thread is alive (any thread may beat; the host's message
+    // thread does); with a name, it has begun that step (a literal).
+    static void Beat ();
+    static void Step (const char* name);
+
+private:
+    void Check ();
+
+    const double mLimitSeconds;
+    const int mExitCode;
+    std::uint64_t mSeen;              // the beats counted at the last check (watcher thread)
+    std::unique_ptr<Patience> mSince; // since that count changed (watcher thread)
+    Watcher mWatcher;                 // last: it starts checking once the rest is made
 };
 
 } // namespace Vst3Host

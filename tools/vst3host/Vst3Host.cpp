@@ -76,11 +76,15 @@ void PrintUsage ()
                   "         opening, in order; \"\" cancels: the plug-in's editor probe takes them)\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
                   "         [--stalls] (the first opening's last wait reports the message thread's stalls)\n"
+                  "         [--hang-limit S] (120: the run gives up with exit code 5 and a \"hung\" line naming the\n"
+                  "         step when one call of the host's message thread lasts S s, as a round trip to an X\n"
+                  "         server that no longer answers does)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame, or none\n"
                   "         within 60 s of its creation)\n"
                   "         The editor's waits (its window 60 s, its first frame 60 s, a press taken 5 s, a release\n"
-                  "         played 60 s, --change-within) leave out the time the machine kept the host or its X\n"
-                  "         server waiting for a processor: under load they last longer, an answer ends them.\n");
+                  "         played 60 s, --change-within, --hang-limit) leave out the time the machine kept the\n"
+                  "         host or its X server waiting for a processor: under load they last longer, an answer\n"
+                  "         ends them.\n");
 }
 
 // The program's relocation table, read once by the loader before main, goes
@@ -502,6 +506,8 @@ int Run (const std::vector<std::string>& args)
                 options.changeBoxes.push_back (ParseBox (value));
             else if (opt == "--change-within")
                 options.changeSeconds = ParseNumber (value, "change-within");
+            else if (opt == "--hang-limit")
+                options.hangSeconds = ParseNumber (value, "hang-limit");
             else if (opt == "--capture")
                 options.captures.emplace_back (options.drags.size (), value);
             else if (opt == "--capture-screen")
@@ -545,6 +551,8 @@ int Run (const std::vector<std::string>& args)
             throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
         if (!(options.changeSeconds >= 0.0 && options.changeSeconds <= 3600.0))
             throw std::invalid_argument ("--change-within is from 0 to 3600 seconds");
+        if (!(options.hangSeconds > 0.0 && options.hangSeconds <= 3600.0))
+            throw std::invalid_argument ("--hang-limit is over 0 and at most 3600 seconds");
         const bool releases = std::any_of (options.drags.begin (), options.drags.end (), [] (const DragSpec& d) {
             return d.pointer == DragSpec::Pointer::kRelease;
         });

@@ -356,11 +356,15 @@ TEST_F(ManagerTest, LockWordsKeepTheAudioThreadAndMessageOperationsApart)
     mManager->UnlockSlotProcessing(1);
 
     // A swap waits for the block in progress and blocks new ones meanwhile.
+    // A machine that keeps this thread from running past the message side's
+    // wait limit makes that wait give up (its own test below): it asks again.
     ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(mManager->GetOutgoingSlots()[1], 1, 0));
     ASSERT_TRUE(mManager->TryAcquireSwap(1));
     std::atomic<bool> done{false};
     std::thread message([&] {
-        mManager->LockSlotForSwap(1);
+        while (!mManager->LockSlotForSwap(1))
+        {
+        }
         done = true;
     });
     while (!mManager->IsSwapRequested(1))

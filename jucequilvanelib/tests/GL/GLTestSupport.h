@@ -67,19 +67,22 @@ public:
         removeFromDesktop();
     }
 
-    /** Runs the job on the render thread; false when no frame ran it in time. */
-    bool Run(std::function<void()> job)
+    /** Runs the job on the render thread; false when no frame ran it within
+        `timeoutMs`. */
+    bool Run(std::function<void()> job, int timeoutMs = 10000)
     {
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mJob = std::move(job);
             mDone = false;
         }
-        return RunMessageLoopUntil([this] {
-            mContext.triggerRepaint();
-            std::lock_guard<std::mutex> lock(mMutex);
-            return mDone;
-        });
+        return RunMessageLoopUntil(
+            [this] {
+                mContext.triggerRepaint();
+                std::lock_guard<std::mutex> lock(mMutex);
+                return mDone;
+            },
+            timeoutMs);
     }
 
     /** Render thread: the pixel at (x, y), counted from the bottom left. */

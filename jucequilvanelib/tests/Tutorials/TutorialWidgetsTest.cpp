@@ -262,13 +262,18 @@ TEST_F(TutorialWidgetsFixture, TheRenderThreadDrawsWhileTheTourSteps)
                 mAction->LoadTuto(0);
             ++steps;
         });
-    EXPECT_TRUE(window.Run([&] {
-        while (steps.load() < 200 && frames.load() < 200000)
-        {
-            mFocus->RenderOpenGLUnderTexture();
-            ++frames;
-        }
-    }));
+    // The job ends by itself (all steps taken, or the frames' bound); the
+    // wait for it is far longer than a loaded machine takes (a few seconds
+    // alone; two cores running four such tests took over ten).
+    EXPECT_TRUE(window.Run(
+        [&] {
+            while (steps.load() < 200 && frames.load() < 200000)
+            {
+                mFocus->RenderOpenGLUnderTexture();
+                ++frames;
+            }
+        },
+        300000));
     EXPECT_EQ(steps.load(), 200);
     EXPECT_GT(frames.load(), 200) << "the drawings went on between the steps";
     gltest::ExpectNoLeaks();

@@ -49,6 +49,9 @@ PngRun RunEditorWithPng (const std::string& name, const std::string& options)
     return r;
 }
 
+// The host's exit code for a run that gave up on a step that did not end.
+constexpr int kHungExitCode = 5;
+
 // The middle of the control, and a point of the background.
 constexpr int kControlX = TestSine::kControlLeft + TestSine::kControlWidth / 2;
 constexpr int kControlY = TestSine::kControlTop + TestSine::kControlHeight / 2;
@@ -284,6 +287,39 @@ TEST (Vst3HostEditor, TheWaitForAChangeEndsOnceEveryBoxChangedOrAtItsDeadline)
     }
 }
 
+TEST (Vst3HostEditor, ARunWhoseXServerStopsAnsweringGivesUpNamingItsStep)
+{
+    SKIP_WITHOUT (testsupport::HaveXvfb (), "Xvfb (a server of the test's own to stop)");
+    // Once the editor shows its first frame, the display's server is
+    // stopped (SIGSTOP): the host's next round trip to it never returns. The
+    // server goes on once the host has ended; a host that would wait without
+    // end is killed after two minutes.
+    const std::string folder = testsupport::FreshScratchFolder ("editor-hung");
+    const std::string out = ShellQuote (folder + "/out.txt");
+    const std::string script =
+        "lock=/tmp/.X${DISPLAY#:}-lock; server=$(tr -dc 0-9 <\"$lock\"); "
+        "[ -n \"$server\" ] && [ -d /proc/$server ] || { echo \"no server named in $lock\" >&2; exit 90; }; "
+        "trap 'kill -CONT \"$server\" 2>/dev/null' EXIT; " +
+        ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " --wait 8 --hang-limit 3 >" + out + " & host=$!; "
+                                                                                                      "( sleep 120; kill -KILL \"$host\" ) >/dev/null 2>&1 & killer=$!; "
+                                                                                                      "until grep -q '^editor' " +
+        out + "; do kill -0 \"$host\" 2>/dev/null || break; sleep 0.05; done; "
+              "kill -STOP \"$server\"; wait \"$host\"; rc=$?; kill -CONT \"$server\"; kill \"$killer\" 2>/dev/null; "
+              "cat " +
+        out + "; exit $rc";
+    const auto run = testsupport::RunHostInFreshHome ("env", testsupport::OnOwnDisplay ("bash -c " + ShellQuote (script)),
+                                                      "editor-hung-home");
+    EXPECT_EQ (run.result.status, kHungExitCode) << run.result.out << run.errors;
+    ASSERT_EQ (HostRecords (run.result.out, "editor").size (), 1u) << run.result.out << run.errors;
+    const auto hung = HostRecords (run.result.out, "hung");
+    ASSERT_EQ (hung.size (), 1u) << run.result.out << run.errors;
+    EXPECT_EQ (hung[0].at ("seconds"), "3");
+    EXPECT_FALSE (hung[0].at ("step").empty ());
+    EXPECT_NE (run.errors.find ("has not ended in 3 s"), std::string::npos) << run.errors;
+    EXPECT_NE (run.errors.find (hung[0].at ("step")), std::string::npos) << run.errors;
+    EXPECT_TRUE (HostRecords (run.result.out, "frame").empty ()) << run.result.out;
+}
+
 TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
 {
     SKIP_WITHOUT_X_SERVER ();
@@ -316,7 +352,7 @@ TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
     // Refused before the display is opened: these run without one.
     for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--drag 1,2,3,4,-1", "--drag 1,2,3,4,5,6", "--reopen -1", "--set 0=2",
                                       "--set 0=0.5@1", "--set-now 0=2", "--set-now 0=0.5@1", "--release-now",
-                                      "--play --release-now", "--wait -1", "--png", "--frobnicate 1"})
+                                      "--play --release-now", "--wait -1", "--hang-limit 0", "--hang-limit 4000", "--png", "--frobnicate 1"})
     {
         const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " " + options + " 2>&1");
         EXPECT_EQ (r.status, 2) << options << "\n"
