@@ -23,13 +23,15 @@
 // that holds the main part's rows only, which leaves the parts' rows as they
 // are; and a part shown and edited, whose macro the selectors edit, their
 // choice mapping the part's row as one step of the edit history, its rows
-// named with the part's number in a multi preset of two parts; and the
+// named with the part's number in a multi preset of two parts, and the
+// header's macro knob with its value text following the part shown; and the
 // sources' last values, which each source reads as its own while rows
 // published anew move the sources' places.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
+#include "Macros/MacroContentPanel.h"
 #include "Macros/ParamSelector.h"
 #include "Macros/IMappingParams.h"
 #include "Macros/ParamMappingMgr.h"
@@ -47,6 +49,11 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerStateStore.h"
 #include "sounddesign/SoundDesignerModeController.h"
+#include "Utils/SShared.h"
+#include "VST3/DadarUIBuilder.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/sliders/views/SoftKnob.h"
+#include "widgets/text/ParamTextDisplay.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -1530,6 +1537,118 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
         EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[3]), partRow3);
         selector.ApplyPopupResult(2, offeredMain, 0);
         EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), std::int32_t(Id(offeredMain[1].mName)));
+    });
+}
+
+TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartShownsMacro)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    namespace lib = Quilvane::JuceQuilvaneLib;
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const std::uint32_t mainMacro = Id("__Macro1");
+    const std::uint32_t partMacro = ParamIdInSlot(mainMacro, 1);
+    const auto onMessageThread = [](const std::function<void()>& call) {
+        Quilvane::WrapperLib::CallOnMessageThread(call);
+    };
+    // A preset of the player with the instrument in its first part shows that part; the
+    // instrument's own preset shows the main part.
+    const auto show = [&](bool part) {
+        onMessageThread([&] {
+            Quilvane::JuceQuilvaneLib::PresetData identity =
+                instance->Face().GetPresetManager()->GetCurrentPresetIdentity();
+            PresetDataId first;
+            first.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+            identity.id.instrumentIndex = part ? 60 : first.instrumentIndex;
+            identity.id.mode = 0;
+            identity.id.instrumentPart1 = part ? std::uint32_t(first.instrumentIndex) : 0;
+            identity.id.instrumentPart2 = 0;
+            identity.parts = part ? std::vector<PresetDataId>{first} : std::vector<PresetDataId>{};
+            instance->Face().GetPresetManager()->SetCurrentPresetData(identity);
+            mappings.ApplyPresetMappings(0);
+        });
+    };
+    const auto set = [&](std::uint32_t id, float value) {
+        onMessageThread([&] { instance->Face().SetParamData(11, id, ParamValue(value)); });
+    };
+
+    // The strip and the closed panel as the editor builds them from its XML: the macro's knob
+    // and value text bound to the main part's macro, the panel's rows, the add button.
+    DadarUIBuilder* builder = nullptr;
+    std::vector<std::unique_ptr<juce::Component>> widgets;
+    std::unique_ptr<lib::DeclarativeUI::SmartComponent> strip;
+    std::unique_ptr<MacroContentPanel> panel;
+    lib::SoftKnob* knob = nullptr;
+    lib::ParamTextDisplay* text = nullptr;
+    onMessageThread([&] {
+        builder = instance->CreateUIBuilder();
+        ASSERT_NE(builder, nullptr);
+        strip = std::make_unique<lib::DeclarativeUI::SmartComponent>("macroPanel");
+        panel = std::make_unique<MacroContentPanel>("Macro Content Panel", mappings);
+        const auto adopt = [&](lib::DeclarativeUI::SmartComponent& parent, auto widget) {
+            auto* raw = widget.get();
+            parent.addChildComponent(*raw);
+            parent.AddChildEntry(raw);
+            widgets.push_back(std::move(widget));
+            return raw;
+        };
+        knob = adopt(*strip, std::make_unique<lib::SoftKnob>("Macro 1 Knob", lib::ISliderAttribute{}, builder,
+                                                             std::vector<unsigned>{mainMacro}));
+        text = adopt(*strip, std::make_unique<lib::ParamTextDisplay>("Macro 1 Knob Value", builder, mainMacro));
+        adopt(*strip, std::make_unique<lib::Button>("Panel Macro Add Destination", true));
+        const MacroMappings& main = mappings.GetMacros()[0];
+        for (std::size_t r = 0; r < main.mRows.size(); ++r)
+        {
+            const std::string n = std::to_string(r + 1);
+            adopt(*panel, std::make_unique<lib::Button>("Macro Container " + n, true));
+            for (const auto& [name, id] : {std::pair{"Macro Min " + n + " Knob", main.mRows[r].mRangeStart},
+                                           std::pair{"Macro Max " + n + " Knob", main.mRows[r].mRangeEnd}})
+                adopt(*panel, std::make_unique<lib::SoftKnob>(name, lib::ISliderAttribute{}, builder,
+                                                              std::vector<unsigned>{id}));
+        }
+        builder->GetShared().mComponents["macroPanel"] = strip.get();
+        panel->InitAfterAllGUILoaded(builder->GetShared());
+    });
+    ASSERT_NE(text, nullptr);
+    const auto shown = [&] {
+        std::string value;
+        onMessageThread([&] { value = text->GetText(); });
+        return value;
+    };
+
+    // The two parts' macros stand apart.
+    set(mainMacro, 0.25f);
+    set(partMacro, 0.75f);
+    const std::string mainText = shown();
+    ASSERT_FALSE(mainText.empty());
+
+    show(true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
+    EXPECT_EQ(knob->GetParamIdFromIdx(0), partMacro);
+    EXPECT_EQ(text->GetParamIdFromIdx(0), partMacro);
+    const std::string partText = shown();
+    EXPECT_NE(partText, mainText);
+    // The text follows the part's macro, not the main part's.
+    set(mainMacro, 0.5f);
+    EXPECT_EQ(shown(), partText);
+    set(partMacro, 0.25f);
+    EXPECT_EQ(shown(), mainText);
+
+    // The main part shown again: its macro's text.
+    set(partMacro, 0.75f);
+    show(false);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
+    EXPECT_EQ(text->GetParamIdFromIdx(0), mainMacro);
+    set(mainMacro, 0.75f);
+    EXPECT_EQ(shown(), partText);
+
+    onMessageThread([&] {
+        builder->GetShared().mComponents.erase("macroPanel");
+        panel.reset();
+        strip.reset();
+        widgets.clear();
+        instance->ReleaseUIBuilder();
     });
 }
 
