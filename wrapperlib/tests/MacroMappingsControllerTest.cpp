@@ -6,7 +6,8 @@
 // re-maps and bends, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
-// selector's choice by name maps its row as one step of the edit history; the
+// selector's choice by name maps its row as one step of the edit history, and
+// takes its destination from any other macro row as a step of its own; the
 // record of a mapped destination the controls in assign mode read; the target
 // of the assignment, a source of one row, which the selected parameter fills;
 // the sound designers' repair of rows whose range leaves 0 to 1, on preset
@@ -605,6 +606,53 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", kRows, 0); });
     EXPECT_FALSE(mapped);
+}
+
+TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsAStepOfItsOwn)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const auto colour = std::int32_t(Id("Colour"));
+    ASSERT_EQ(row(0), colour);
+    // "Colour" chosen on row 2: row 0 lets it go, as a step of the edit history after the choice's.
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterByName("__Macro1", "Colour", 2, 0); });
+    EXPECT_EQ(row(2), colour);
+    EXPECT_EQ(row(0), -1);
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 2);
+    // The engine hears "Colour" from one row.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), 1.0f, pairs);
+    EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == Id("Colour"); }),
+              1);
+    // One undo gives row 0 its destination back, and takes it from row 2; the next one leaves that.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(row(0), colour);
+    EXPECT_EQ(row(2), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(row(0), colour);
+    EXPECT_EQ(row(2), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(row(2), colour);
+    EXPECT_EQ(row(0), -1);
+
+    // Across the parts: a part's macro row mapped to the part's parameter takes it from a main
+    // part's row.
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
+    const MacroMappings& main = mappings.GetMacros()[0];
+    const MacroMappings& part = mappings.GetSlotSources(1)->mMacros[0];
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mappings.SetMappedParameterModel(main.mSourceId, std::int32_t(partLevel), 3);
+        ASSERT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), std::int32_t(partLevel));
+        mappings.SetMappedParameterModel(part.mSourceId, std::int32_t(partLevel), 0);
+    });
+    EXPECT_EQ(mappings.GetSourceRowDestination(part, part.mRows[0]), std::int32_t(partLevel));
+    EXPECT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), -1);
 }
 
 TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAsTwoLittleEndianWords)

@@ -826,6 +826,7 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
 
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
+    mFreedByLastMapping.clear();
     const std::uint32_t slot = SlotOfParamId(source);
     const MacroMappings* macro = slot == 0 ? FindSource(source) : FindPartSource(source);
     if (macro != nullptr)
@@ -842,6 +843,16 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
                            " doesn't belong to slot ", slot);
             return;
         }
+        // A destination follows one macro row at most: the others that drive it let it go.
+        std::vector<FreedRow> freed;
+        if (destination >= 0 && macro->mRows.size() > 1)
+        {
+            freed = FreeMacroDestination(source, row, destination);
+            macro = slot == 0 ? FindSource(source) : FindPartSource(source);
+            if (macro == nullptr)
+                return;
+        }
+        mFreedByLastMapping = std::move(freed);
         const MappingRow& target = macro->mRows[std::size_t(row)];
         WriteSelector(target.mSelector,
                       destination >= 0 ? destination - static_cast<std::int32_t>(slot * kSlotIdStride) : destination);
@@ -859,6 +870,24 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
         RebuildSnapshot();
         return;
     }
+}
+
+std::vector<ParamMappingMgr::FreedRow> ParamMappingMgr::FreeMacroDestination(std::uint32_t source, std::int32_t row,
+                                                                             std::int32_t destination)
+{
+    std::vector<FreedRow> freed;
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        for (std::size_t k = 0; k < mSlots[slot].mMacros.size(); ++k)
+        {
+            const MacroMappings& other = mSlots[slot].mMacros[k];
+            for (std::size_t j = 0; j < other.mRows.size(); ++j)
+                if ((other.mSourceId != source || std::int32_t(j) != row) &&
+                    GetSourceRowDestination(other, other.mRows[j]) == destination)
+                    freed.push_back({other.mSourceId, std::int32_t(j), destination});
+        }
+    for (const FreedRow& other : freed)
+        SetMappedParameterModel(other.mSource, -1, other.mRow);
+    return freed;
 }
 
 const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) const
@@ -1685,7 +1714,7 @@ bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
     }
     const std::uint32_t source = macro.mSourceId;
     SetMappedParameterModel(source, destination, row);
-    RecordRowChange(source, -1, destination, row);
+    RecordMappingEdit(source, -1, destination, row);
     ShowRowChange(source);
     PublishAssignTarget(destination);
     SetMappingFlagParam(false);
@@ -1850,6 +1879,15 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
         return true;
     };
     undo->AddChange([apply, after] { return apply(after); }, [apply, before] { return apply(before); }, text);
+}
+
+void ParamMappingMgr::RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
+{
+    const std::vector<FreedRow> freed = std::move(mFreedByLastMapping);
+    mFreedByLastMapping.clear();
+    RecordRowChange(source, before, after, row);
+    for (const FreedRow& other : freed)
+        RecordRowChange(other.mSource, other.mDestination, -1, other.mRow);
 }
 
 void ParamMappingMgr::ShowRowChange(std::uint32_t source)
@@ -2041,7 +2079,7 @@ void ParamMappingMgr::SetMappingAndNotify(std::uint32_t source, std::int32_t des
         return;
     const std::int32_t before = GetSourceRowDestination(*macro, macro->mRows[std::size_t(row)]);
     SetMappedParameterModel(source, destination, row);
-    RecordRowChange(source, before, destination, row);
+    RecordMappingEdit(source, before, destination, row);
     ShowRowChange(source);
 }
 

@@ -523,6 +523,20 @@ private:
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
         undo system replays or when nothing changes). */
     void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** A macro row another macro row's mapping emptied: its source, its row and the destination
+        it drove. */
+    struct FreedRow
+    {
+        std::uint32_t mSource;
+        std::int32_t mRow;
+        std::int32_t mDestination;
+    };
+    /** Un-maps every macro row of the three slots but `row` of `source` that drives
+        `destination`, in slot, macro and row order; the rows it emptied. */
+    std::vector<FreedRow> FreeMacroDestination(std::uint32_t source, std::int32_t row, std::int32_t destination);
+    /** Records a row's change as an undo step, then the emptying of each row the change took
+        its destination from as a step of its own. */
+    void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
@@ -604,6 +618,8 @@ private:
         processing side takes a mark and puts back one it could not send. */
     std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
     bool mCapNoticeLogged = false;
+    /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
+    std::vector<FreedRow> mFreedByLastMapping;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };
 } // namespace Quilvane::WrapperLib
