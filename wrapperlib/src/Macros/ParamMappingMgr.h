@@ -240,10 +240,24 @@ public:
 
     /** The macros of slot 0, in macro order. */
     const std::vector<MacroMappings>& GetMacros() const { return mMacros; }
-    /** Row `row` of macro `source` drives `destination` (-1: nothing). Its range starts
-        at the destination's current value and spans to the top. A part's source drives
-        only its own part's parameters (another is refused, logged). */
+    /** Row `row` of macro `source` drives `destination` (-1: nothing). A macro's row starts
+        from the neutral mapping (amount 1, base 0, range 0 to 1, the straight curve) and is
+        then fitted so that the destination keeps its value; a row that loses its destination
+        goes back to the neutral mapping. A part's source drives only its own part's
+        parameters (another is refused, logged). */
     void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row);
+    /** Puts a row's parameters back to the neutral mapping: amount 1, base 0, current 0, range
+        0 to 1 and the one segment from (0, 0) to (1, 1). Nothing for a row without an amount. */
+    void ResetMappingRow(const MappingRow& row);
+    /** Fits row `row` of macro `macroIndex` of the active slot (-1: the macro "Macro Edited"
+        selects) to its destination's value: its amount follows its range, and the macro moves
+        (one mapped row) or the row's curve passes through the macro's value (several) so that
+        the destination keeps the value the row's current value holds; a macro whose mapped rows
+        all drive two-state parameters moves to a value that keeps each of them. */
+    void FitMacroRow(std::int32_t macroIndex, std::int32_t row);
+    /** Makes a row's curve pass through (x, y): a point on an active segment changes nothing
+        (false); else point 1 becomes (x, y), the one segment split in two first. */
+    bool InsertEnvelopePoint(const MappingRow& row, float x, float y);
     /** The destination a row's selector holds; -1 for none. */
     std::int32_t GetRowDestination(const MappingRow& row) const;
     /** A macro moved on the message thread: its destinations follow (not sent to the
@@ -537,6 +551,10 @@ private:
     /** Records a row's change as an undo step, then the emptying of each row the change took
         its destination from as a step of its own. */
     void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** Fits row `row` of `macro` (see FitMacroRow). */
+    void FitRow(const MacroMappings& macro, std::size_t row);
+    /** A destination takes its base plus the contributions of the rows of the live rows on it. */
+    void ApplyDestinationValue(std::int32_t destination, float base);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
