@@ -499,7 +499,29 @@ void ParamMappingMgr::CollectMacroParameters()
     mSlots[0].mInstrument = instrument;
 }
 
-void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
+void ParamMappingMgr::CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
+                                             bool laterMacrosRewritten)
+{
+    std::vector<FreedRow> shared;
+    for (std::uint32_t s = 0; s < 3; ++s)
+        for (std::size_t k = 0; k < mSlots[s].mMacros.size(); ++k)
+        {
+            if (s == slot && k > x && laterMacrosRewritten)
+                continue;
+            const MacroMappings& other = mSlots[s].mMacros[k];
+            for (std::size_t j = 0; j < other.mRows.size(); ++j)
+                if (!(s == slot && k == x && j >= i) && GetSourceRowDestination(other, other.mRows[j]) == destination)
+                    shared.push_back({other.mSourceId, std::int32_t(j), destination});
+        }
+    for (const FreedRow& row : shared)
+    {
+        CLog::LogParts("macro", CLog::kError,
+                       "Safety handling of parameters shared between multiple macros - should never happen");
+        SetMappedParameterModel(row.mSource, -1, row.mRow);
+    }
+}
+
+void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten)
 {
     if (slot >= 3 || x >= mSlots[slot].mMacros.size())
         return;
@@ -529,6 +551,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
             WriteSelector(row.mSelector, -1);
             continue;
         }
+        CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
         const MappingRange& range = defaults.mDestinations[i].mRange;
         const float current = ReadFloat(destination);
         float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
@@ -1688,13 +1711,15 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
         if (hasFilter && macroFilter >= macros.size())
             CLog::LogParts("parameters", CLog::kError, "LoadCurrentSlot: macro index ", macroFilter, " out of range (",
                            macros.size(), " macros), no row loaded for it");
+        // Every stored row is converted before a default row looks for rows sharing its destination.
+        for (const MacroMappings& macro : macros)
+            for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+                ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
         for (std::size_t k = 0; k < macros.size(); ++k)
         {
             const MacroMappings& macro = macros[k];
-            for (std::size_t i = 0; i < macro.mRows.size(); ++i)
-                ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
             if (loadMacros || (hasFilter && macroFilter == k))
-                WriteDefaultMacro(loaded, k);
+                WriteDefaultMacro(loaded, k, loadMacros);
             if (changeSource != 4)
                 continue;
             // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.

@@ -517,7 +517,14 @@ private:
     void RebuildHardwareRow(const MacroMappings& control);
     /** Writes the description's default rows and name into macro `x` of `slot`, on the
         slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
-    void WriteDefaultMacro(std::uint32_t slot, std::size_t x);
+    void WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten);
+    /** Before row `i` of macro `x` of `slot` takes `destination` from the description: every
+        other macro row of the three slots that drives it lets it go, logged, so that no
+        destination follows two macro rows. The rows this load still rewrites are left to their
+        own rewrite: the later rows of macro x and, with `laterMacrosRewritten`, every row of the
+        slot's later macros. */
+    void CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
+                                bool laterMacrosRewritten);
     /** The conversions a load applies to the stored selectors of an older multi preset. */
     struct StoredRowConversions
     {
