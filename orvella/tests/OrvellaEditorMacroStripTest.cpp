@@ -693,9 +693,10 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
         rows += ProbeAt(element("Macro Container " + std::to_string(n))->rect);
     const std::string run = "orvella-macro-chooser";
     const std::string state = testsupport::FreshScratchFolder("orvella-macro-chooser-state") + "/timbre.state";
-    // The second row's chooser; in its popup the "Main" submenu, its ninth destination.
+    // The second row's chooser; in its popup the "Main" submenu, its eleventh destination, which
+    // no macro drives yet (one another macro drives it gives up as a step of its own).
     std::string keys = " --key Down --key Right --wait 0.4";
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 10; ++k)
         keys += " --key Down";
     const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + rows +
                                 CaptureHere(run, "rows") + ClickOn(Gui(), "Macro 2 Destination 2") + " --wait 0.7" +
@@ -716,9 +717,9 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
 
     // The chosen destination names the row, in the state too; the other rows stay; one step.
     EXPECT_EQ(read[4].at("name"), "Macro Container 2");
-    EXPECT_EQ(read[4].at("text"), "Layer A Filter Cutoff");
+    EXPECT_EQ(read[4].at("text"), "Layer A Filter Envelope Amount");
     EXPECT_NE(read[1].at("text"), read[4].at("text"));
-    EXPECT_EQ(names[std::to_string(timbre[1])], "Layer A Filter Cutoff");
+    EXPECT_EQ(names[std::to_string(timbre[1])], "Layer A Filter Envelope Amount");
     for (const std::size_t row : {0u, 2u})
         EXPECT_EQ(read[row].at("text"), read[row + 3].at("text")) << row;
     EXPECT_EQ(std::stoi(read[4].at("undo")), std::stoi(read[1].at("undo")) + 1) << r.run.result.out;

@@ -5,7 +5,8 @@
 // follows the port, the standalone host hears the ports in order and
 // chooses a controller by its input port, and the chosen model's knobs drive
 // the destinations the mapping description lays out for it, on the main part
-// and on a multi preset's parts.
+// and on a multi preset's parts; the product's default macro rows share no
+// destination, also through a reload of them.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerModelSupport.h"
@@ -1135,5 +1136,44 @@ TEST_F(ControllerHardwarePort, TheProcessingSideReadsTheControlsWhileTheMessageT
     EXPECT_EQ(last[0], 0.625f);
     EXPECT_EQ(last[1], 0.375f);
     EXPECT_EQ(controller->GetParamFloat(resonance), 0.375f);
+}
+
+// The product's four default macros share no destination: neither a fresh instance nor a reload
+// of the defaults reports a row sharing one, also after the musician gave one of Brightness's
+// destinations to a row of Timbre, which the reload writes again.
+TEST_F(ControllerHardwarePort, TheProductsDefaultMacroRowsShareNoDestinationAndTheirReloadReportsNone)
+{
+    const testsupport::LogLinesCapture log({"macro"});
+    PortPtr controller = InitialisedWithTheMappingDescription();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    const auto id = [&](const char* name) { return static_cast<std::int32_t>(mapper.FindParamId(name)); };
+    const auto rows = [&] {
+        std::vector<std::vector<std::int32_t>> destinations;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (const MacroMappings& macro : mapper.GetMacros())
+            {
+                destinations.emplace_back();
+                for (const MappingRow& row : macro.mRows)
+                    destinations.back().push_back(mapper.GetRowDestination(row));
+            }
+        });
+        return destinations;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !rows().empty() && rows()[0][0] == id("Colour"); }));
+    const std::vector<std::vector<std::int32_t>> defaults = rows();
+    ASSERT_EQ(defaults.size(), 4u);
+    EXPECT_EQ(defaults[1][0], id("Morph"));
+    EXPECT_EQ(defaults[1][5], -1);
+
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mapper.SetMappedParameterModel(mapper.GetMacros()[1].mSourceId, id("Colour"), 5); });
+    EXPECT_EQ(rows()[0][0], -1);
+    EXPECT_EQ(rows()[1][5], id("Colour"));
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.LoadCurrentSlot(2, false, true, false, 0, 0, false); });
+    EXPECT_EQ(rows(), defaults);
+    if (log.Active())
+    {
+        EXPECT_TRUE(log.LinesWith("Safety handling of parameters shared between multiple macros").empty());
+    }
 }
 } // namespace hardwareporttest

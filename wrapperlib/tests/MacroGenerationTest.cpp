@@ -1,8 +1,9 @@
 // The main part's macros generated after a part of a multi was loaded, from
 // what each part's hardware row of a macro leads to: an empty macro takes both
 // parts' destinations and its default name, one with rows only the loaded
-// part's; the edited and the active slot come back as they were. The contents
-// are this file's own (a process reads one instrument's contents once).
+// part's; the edited and the active slot come back as they were; and default
+// rows of two macros naming one destination, which the later macro takes. The
+// contents are this file's own (a process reads one instrument's contents once).
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
@@ -263,4 +264,65 @@ TEST_F(MacrosGeneratedFromTheParts, APartsHardwareRowLeadsToADestinationOnlyThro
         });
         EXPECT_EQ(Rows(1), c.rows);
     }
+}
+
+namespace MacroGenerationTest
+{
+/** The same instrument, its description giving both macros a default row on Colour. */
+class MacroDefaultRowsSharingADestination : public MacrosGeneratedFromTheParts
+{
+protected:
+    void SetUp() override
+    {
+        MacrosGeneratedFromTheParts::SetUp();
+        mController.reset();
+        std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
+            << "<rootnode><block name=\"Macro\" nbblock=\"2\"><param name=\"Mapped\" dest_slot=\"current\">"
+               "<dest name=\"Colour\"/><dest name=\"Cutoff\"/><dest name=\"Level\"/><dest name=\"Drive\"/>"
+               "<dest name=\"Width\"/></param></block>"
+               "<defaultmappingmacro name=\"Test\">"
+               "<macro name=\"Brightness\"><dest name=\"Colour\" min=\"0\" max=\"1\"/>"
+               "<dest name=\"Level\" min=\"0\" max=\"1\"/></macro>"
+               "<macro name=\"Timbre\"><dest name=\"Colour\" min=\"0\" max=\"1\"/>"
+               "<dest name=\"Drive\" min=\"0\" max=\"1\"/></macro>"
+               "</defaultmappingmacro></rootnode>\n";
+        mController = std::make_unique<controllertest::ModelController>("Generating Host");
+    }
+
+    /** The main part's default rows written again, as the editor's "Automap" does; the safety
+        lines that logged. */
+    std::size_t ReloadDefaults()
+    {
+        const testsupport::LogLinesCapture log({"macro"});
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().LoadCurrentSlot(2, false, true, false, 0, 0, false); });
+        return log.Active() ? log.LinesWith(kSafetyLine).size() : 1u;
+    }
+
+    static constexpr const char* kSafetyLine =
+        "Safety handling of parameters shared between multiple macros - should never happen";
+};
+} // namespace MacroGenerationTest
+
+// Two macros whose default rows name one destination: the later one takes it, with the safety
+// line, and the earlier one lets it go; a row the same reload writes again afterwards is never
+// reported, even while it still holds what the musician gave it.
+TEST_F(MacroDefaultRowsSharingADestination, TheLaterMacroTakesTheSharedDestinationWithOneSafetyLine)
+{
+    const auto id = [&](const char* name) { return std::int32_t(InSlot(name, 0)); };
+    EXPECT_EQ(ReloadDefaults(), 1u);
+    EXPECT_EQ(Rows(0), (std::vector<std::int32_t>{id("Level")}));
+    EXPECT_EQ(Rows(1), (std::vector<std::int32_t>{id("Colour"), id("Drive")}));
+    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[0]), -1);
+
+    // The musician gives Level to Timbre's last row (Brightness lets it go) and Width to
+    // Brightness's: the reload writes every row again and reports Colour only.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Mappings().SetMappedParameterModel(InSlot("__Macro2", 0), id("Level"), kRows - 1);
+        Mappings().SetMappedParameterModel(InSlot("__Macro1", 0), id("Width"), kRows - 1);
+    });
+    EXPECT_EQ(Rows(0), (std::vector<std::int32_t>{id("Width")}));
+    EXPECT_EQ(ReloadDefaults(), 1u);
+    EXPECT_EQ(Rows(0), (std::vector<std::int32_t>{id("Level")}));
+    EXPECT_EQ(Rows(1), (std::vector<std::int32_t>{id("Colour"), id("Drive")}));
 }

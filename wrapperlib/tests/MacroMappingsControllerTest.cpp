@@ -1,12 +1,15 @@
 // The macro mappings of a controller: the default rows a fresh instance gets
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
-// the rows' curves on both sides and through the state, the processing side
+// the rows' curves on both sides and through the state, a row mapped afresh,
+// which starts neutral and is fitted so that its destination keeps its value
+// (the macro moves, or the row's curve passes its place), the processing side
 // reading (a move, and a bent curve applied again) while the message thread
 // re-maps and bends, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
-// selector's choice by name maps its row as one step of the edit history; the
+// selector's choice by name maps its row as one step of the edit history, and
+// takes its destination from any other macro row as a step of its own; the
 // record of a mapped destination the controls in assign mode read; the target
 // of the assignment, a source of one row, which the selected parameter fills;
 // the sound designers' repair of rows whose range leaves 0 to 1, on preset
@@ -23,13 +26,15 @@
 // that holds the main part's rows only, which leaves the parts' rows as they
 // are; and a part shown and edited, whose macro the selectors edit, their
 // choice mapping the part's row as one step of the edit history, its rows
-// named with the part's number in a multi preset of two parts; and the
+// named with the part's number in a multi preset of two parts, and the
+// header's macro knob with its value text following the part shown; and the
 // sources' last values, which each source reads as its own while rows
 // published anew move the sources' places.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
+#include "Macros/MacroContentPanel.h"
 #include "Macros/ParamSelector.h"
 #include "Macros/IMappingParams.h"
 #include "Macros/ParamMappingMgr.h"
@@ -47,6 +52,11 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerStateStore.h"
 #include "sounddesign/SoundDesignerModeController.h"
+#include "Utils/SShared.h"
+#include "VST3/DadarUIBuilder.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/sliders/views/SoftKnob.h"
+#include "widgets/text/ParamTextDisplay.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -337,7 +347,7 @@ TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInst
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
 }
 
-TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndARowMappedAfreshIsStraight)
+TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndARowMappedAfreshStartsStraight)
 {
     const std::uint32_t source = Id("__Macro1");
     const MacroMappings& macro = Mappings().GetMacros()[0];
@@ -405,18 +415,195 @@ TEST_F(MacroMappingsController, ARowsCurveShapesWhatTheMacroGivesOnBothSidesAndA
         EXPECT_FLOAT_EQ(pairs[2].second, c.sw) << c.macro;
     }
 
-    // Mapped afresh, the row's curve is straight again.
+    // Mapped afresh, the row starts from the straight curve and is fitted at the macro's place,
+    // the top, where it gives Level's value: one segment from (0, 0) to (1, 0.25).
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 1); });
     EXPECT_FLOAT_EQ(value(cutoff.mCurveSteps), 1.0f / kCurvePoints);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveX[0]), 0.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[0]), 0.0f);
     EXPECT_FLOAT_EQ(value(cutoff.mCurveX[1]), 1.0f);
-    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[1]), 1.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurveY[1]), 0.25f);
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     mController->ProcessData().CollectMappedValues(0, source, 0.25f, pairs);
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[1].first, Id("Level"));
-    EXPECT_FLOAT_EQ(pairs[1].second, 0.25f + 0.75f * 0.25f);
+    EXPECT_FLOAT_EQ(pairs[1].second, 0.25f * 0.25f);
+    pairs.clear();
+    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_FLOAT_EQ(pairs[1].second, 0.25f);
+}
+
+TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDestinationKeepsItsValue)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    const auto set = [&](std::uint32_t id, float v) { mController->Face().SetParamData(11, id, ParamValue(v)); };
+    // The curve a row holds: its active points.
+    const auto points = [&](const MappingRow& row) {
+        std::vector<std::pair<float, float>> held;
+        const auto active = static_cast<std::size_t>(value(row.mCurveSteps) * kCurvePoints + 1e-4f);
+        for (std::size_t k = 0; k <= active && k < row.mCurveX.size(); ++k)
+            held.emplace_back(value(row.mCurveX[k]), value(row.mCurveY[k]));
+        return held;
+    };
+    using Curve = std::vector<std::pair<float, float>>;
+    const Curve straight{{0.0f, 0.0f}, {1.0f, 1.0f}};
+    const struct
+    {
+        const char* what;
+        bool onlyRow;            // the default rows are emptied first
+        bool bent;               // row 2 holds a bent curve of three segments before
+        const char* destination; // mapped on row 2
+        float destinationValue, macroBefore;
+        float macroAfter; // where the fit leaves the macro
+        Curve curve;      // the row's curve after the fit
+    } cases[] = {
+        {"one row: the macro moves", true, false, "Level", 0.6f, 0.3f, 0.6f, straight},
+        {"one row, the macro at the top", true, true, "Level", 0.2f, 1.0f, 0.2f, straight},
+        {"three rows: the curve passes the macro's place",
+         false,
+         true,
+         "Level",
+         0.6f,
+         0.3f,
+         0.3f,
+         {{0.0f, 0.0f}, {0.3f, 0.6f}, {1.0f, 1.0f}}},
+        {"three rows, the macro at the top", false, false, "Level", 0.6f, 1.0f, 1.0f, {{0.0f, 0.0f}, {1.0f, 0.6f}}},
+        {"three rows, the destination at 0",
+         false,
+         false,
+         "Drive",
+         0.0f,
+         0.4f,
+         0.4f,
+         {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}}},
+        {"a two-state destination that is on", true, true, "Switch", 1.0f, 0.3f, 1.0f, straight},
+        {"a two-state destination that is off", true, false, "Switch", 0.0f, 0.3f, 0.0f, straight},
+    };
+    for (const auto& c : cases)
+    {
+        mController.reset();
+        mController = std::make_unique<controllertest::ModelController>("Macro Host");
+        const MappingRow& row = Mappings().GetMacros()[0].mRows[2];
+        const std::uint32_t destination = Id(c.destination);
+        float others[2] = {0.0f, 0.0f};
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (c.onlyRow)
+            {
+                Mappings().SetMappedParameterModel(source, -1, 0);
+                Mappings().SetMappedParameterModel(source, -1, 1);
+            }
+            if (c.bent)
+            {
+                const float bent[][2] = {{0.0f, 0.0f}, {0.2f, 1.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}};
+                for (std::size_t k = 0; k < 4; ++k)
+                {
+                    mController->Face().SetParamData(8, row.mCurveX[k], ParamValue(bent[k][0]));
+                    mController->Face().SetParamData(8, row.mCurveY[k], ParamValue(bent[k][1]));
+                }
+                mController->Face().SetParamData(8, row.mCurveSteps, ParamValue(3.0f / kCurvePoints));
+            }
+            set(source, c.macroBefore);
+            set(destination, c.destinationValue);
+            others[0] = value(Id("Colour"));
+            others[1] = value(Id("Cutoff"));
+            Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(destination), 2);
+        });
+        SCOPED_TRACE(c.what);
+        // The destination keeps its value, and so do the other rows' destinations.
+        EXPECT_FLOAT_EQ(value(destination), c.destinationValue);
+        EXPECT_FLOAT_EQ(value(Id("Colour")), others[0]);
+        EXPECT_FLOAT_EQ(value(Id("Cutoff")), others[1]);
+        // The neutral row: amount 1, base 0, range 0 to 1, the destination's value as its current one.
+        EXPECT_FLOAT_EQ(value(row.mAmount), 1.0f);
+        EXPECT_FLOAT_EQ(value(row.mBase), 0.0f);
+        EXPECT_FLOAT_EQ(value(row.mRangeStart), 0.0f);
+        EXPECT_FLOAT_EQ(value(row.mRangeEnd), 1.0f);
+        EXPECT_FLOAT_EQ(value(row.mCurrent), c.destinationValue);
+        EXPECT_FLOAT_EQ(value(source), c.macroAfter);
+        const Curve held = points(row);
+        ASSERT_EQ(held.size(), c.curve.size());
+        for (std::size_t k = 0; k < held.size(); ++k)
+        {
+            EXPECT_FLOAT_EQ(held[k].first, c.curve[k].first) << k;
+            EXPECT_FLOAT_EQ(held[k].second, c.curve[k].second) << k;
+        }
+        // The processing side gives the destination the same value at the macro's place.
+        bool found = false;
+        for (const auto& [id, v] : MovedPairs(*mController, 0, source, c.macroAfter))
+            if (id == destination)
+            {
+                found = true;
+                EXPECT_NEAR(v, c.destinationValue, 1e-6f);
+            }
+        EXPECT_TRUE(found);
+    }
+
+    // The rows a mapping let go went back to the neutral mapping; Cutoff kept its value.
+    mController.reset();
+    mController = std::make_unique<controllertest::ModelController>("Macro Host");
+    const MappingRow& cutoff = Mappings().GetMacros()[0].mRows[1];
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        set(source, 0.5f);
+        Mappings().SetMappedParameterModel(source, -1, 1);
+    });
+    EXPECT_FLOAT_EQ(value(Id("Cutoff")), 0.625f);
+    EXPECT_FLOAT_EQ(value(cutoff.mRangeStart), 0.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mRangeEnd), 1.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mAmount), 1.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mBase), 0.0f);
+    EXPECT_FLOAT_EQ(value(cutoff.mCurrent), 0.0f);
+
+    // A range that starts where it ends fits at p = 1: the only row's macro goes to the top,
+    // and the destination holds the range's start.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Mappings().SetMappedParameterModel(source, -1, 0);
+        Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
+        const MappingRow& level = Mappings().GetMacros()[0].mRows[2];
+        mController->Face().SetParamData(8, level.mRangeStart, ParamValue(0.4f));
+        mController->Face().SetParamData(8, level.mRangeEnd, ParamValue(0.4f));
+        Mappings().FitMacroRow(0, 2);
+    });
+    const MappingRow& level = Mappings().GetMacros()[0].mRows[2];
+    EXPECT_FLOAT_EQ(value(level.mAmount), 0.5f);
+    EXPECT_FLOAT_EQ(value(source), 1.0f);
+    EXPECT_FLOAT_EQ(value(Id("Level")), 0.4f);
+
+    // Two two-state rows, the main part's Switch off and part 2's on: no place of the macro holds
+    // both on straight curves, so the macro goes to the top and each row's curve ends there at
+    // its destination's value.
+    mPartsFile.emplace();
+    mParts = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+    const std::uint32_t mainSwitch = Id("Switch"), partSwitch = InSlot("Switch", 2);
+    const auto partValue = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        parts.SetMappedParameterModel(source, -1, 0);
+        parts.SetMappedParameterModel(source, -1, 1);
+        mParts->Face().SetParamData(11, source, ParamValue(0.3f));
+        mParts->Face().SetParamData(11, mainSwitch, ParamValue(0.0f));
+        mParts->Face().SetParamData(11, partSwitch, ParamValue(1.0f));
+        parts.SetMappedParameterModel(source, static_cast<std::int32_t>(mainSwitch), 2);
+    });
+    // Alone, the switch that is off keeps its value with the macro at 0.
+    EXPECT_FLOAT_EQ(partValue(source), 0.0f);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { parts.SetMappedParameterModel(source, static_cast<std::int32_t>(partSwitch), 3); });
+    const MacroMappings& switches = parts.GetMacros()[0];
+    EXPECT_FLOAT_EQ(partValue(source), 1.0f);
+    EXPECT_FLOAT_EQ(partValue(mainSwitch), 0.0f);
+    EXPECT_FLOAT_EQ(partValue(partSwitch), 1.0f);
+    EXPECT_FLOAT_EQ(partValue(switches.mRows[2].mCurveY[1]), 0.0f);
+    EXPECT_FLOAT_EQ(partValue(switches.mRows[3].mCurveY[1]), 1.0f);
+    std::map<std::uint32_t, float> moved;
+    for (const auto& [id, v] : MovedPairs(*mParts, 0, source, 1.0f))
+        moved[id] = v;
+    EXPECT_EQ(moved.count(mainSwitch), 1u);
+    EXPECT_FLOAT_EQ(moved[mainSwitch], 0.0f);
+    EXPECT_FLOAT_EQ(moved[partSwitch], 1.0f);
 }
 
 TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheMessageThreadRemaps)
@@ -598,6 +785,53 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", kRows, 0); });
     EXPECT_FALSE(mapped);
+}
+
+TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsAStepOfItsOwn)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const auto colour = std::int32_t(Id("Colour"));
+    ASSERT_EQ(row(0), colour);
+    // "Colour" chosen on row 2: row 0 lets it go, as a step of the edit history after the choice's.
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterByName("__Macro1", "Colour", 2, 0); });
+    EXPECT_EQ(row(2), colour);
+    EXPECT_EQ(row(0), -1);
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 2);
+    // The engine hears "Colour" from one row.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), 1.0f, pairs);
+    EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == Id("Colour"); }),
+              1);
+    // One undo gives row 0 its destination back, and takes it from row 2; the next one leaves that.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(row(0), colour);
+    EXPECT_EQ(row(2), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(row(0), colour);
+    EXPECT_EQ(row(2), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(row(2), colour);
+    EXPECT_EQ(row(0), -1);
+
+    // Across the parts: a part's macro row mapped to the part's parameter takes it from a main
+    // part's row.
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
+    const MacroMappings& main = mappings.GetMacros()[0];
+    const MacroMappings& part = mappings.GetSlotSources(1)->mMacros[0];
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mappings.SetMappedParameterModel(main.mSourceId, std::int32_t(partLevel), 3);
+        ASSERT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), std::int32_t(partLevel));
+        mappings.SetMappedParameterModel(part.mSourceId, std::int32_t(partLevel), 0);
+    });
+    EXPECT_EQ(mappings.GetSourceRowDestination(part, part.mRows[0]), std::int32_t(partLevel));
+    EXPECT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), -1);
 }
 
 TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAsTwoLittleEndianWords)
@@ -1530,6 +1764,118 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
         EXPECT_EQ(mappings.GetSourceRowDestination(shown, shown.mRows[3]), partRow3);
         selector.ApplyPopupResult(2, offeredMain, 0);
         EXPECT_EQ(mappings.GetRowDestination(main.mRows[3]), std::int32_t(Id(offeredMain[1].mName)));
+    });
+}
+
+TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartShownsMacro)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    namespace lib = Quilvane::JuceQuilvaneLib;
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    const std::uint32_t mainMacro = Id("__Macro1");
+    const std::uint32_t partMacro = ParamIdInSlot(mainMacro, 1);
+    const auto onMessageThread = [](const std::function<void()>& call) {
+        Quilvane::WrapperLib::CallOnMessageThread(call);
+    };
+    // A preset of the player with the instrument in its first part shows that part; the
+    // instrument's own preset shows the main part.
+    const auto show = [&](bool part) {
+        onMessageThread([&] {
+            Quilvane::JuceQuilvaneLib::PresetData identity =
+                instance->Face().GetPresetManager()->GetCurrentPresetIdentity();
+            PresetDataId first;
+            first.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+            identity.id.instrumentIndex = part ? 60 : first.instrumentIndex;
+            identity.id.mode = 0;
+            identity.id.instrumentPart1 = part ? std::uint32_t(first.instrumentIndex) : 0;
+            identity.id.instrumentPart2 = 0;
+            identity.parts = part ? std::vector<PresetDataId>{first} : std::vector<PresetDataId>{};
+            instance->Face().GetPresetManager()->SetCurrentPresetData(identity);
+            mappings.ApplyPresetMappings(0);
+        });
+    };
+    const auto set = [&](std::uint32_t id, float value) {
+        onMessageThread([&] { instance->Face().SetParamData(11, id, ParamValue(value)); });
+    };
+
+    // The strip and the closed panel as the editor builds them from its XML: the macro's knob
+    // and value text bound to the main part's macro, the panel's rows, the add button.
+    DadarUIBuilder* builder = nullptr;
+    std::vector<std::unique_ptr<juce::Component>> widgets;
+    std::unique_ptr<lib::DeclarativeUI::SmartComponent> strip;
+    std::unique_ptr<MacroContentPanel> panel;
+    lib::SoftKnob* knob = nullptr;
+    lib::ParamTextDisplay* text = nullptr;
+    onMessageThread([&] {
+        builder = instance->CreateUIBuilder();
+        ASSERT_NE(builder, nullptr);
+        strip = std::make_unique<lib::DeclarativeUI::SmartComponent>("macroPanel");
+        panel = std::make_unique<MacroContentPanel>("Macro Content Panel", mappings);
+        const auto adopt = [&](lib::DeclarativeUI::SmartComponent& parent, auto widget) {
+            auto* raw = widget.get();
+            parent.addChildComponent(*raw);
+            parent.AddChildEntry(raw);
+            widgets.push_back(std::move(widget));
+            return raw;
+        };
+        knob = adopt(*strip, std::make_unique<lib::SoftKnob>("Macro 1 Knob", lib::ISliderAttribute{}, builder,
+                                                             std::vector<unsigned>{mainMacro}));
+        text = adopt(*strip, std::make_unique<lib::ParamTextDisplay>("Macro 1 Knob Value", builder, mainMacro));
+        adopt(*strip, std::make_unique<lib::Button>("Panel Macro Add Destination", true));
+        const MacroMappings& main = mappings.GetMacros()[0];
+        for (std::size_t r = 0; r < main.mRows.size(); ++r)
+        {
+            const std::string n = std::to_string(r + 1);
+            adopt(*panel, std::make_unique<lib::Button>("Macro Container " + n, true));
+            for (const auto& [name, id] : {std::pair{"Macro Min " + n + " Knob", main.mRows[r].mRangeStart},
+                                           std::pair{"Macro Max " + n + " Knob", main.mRows[r].mRangeEnd}})
+                adopt(*panel, std::make_unique<lib::SoftKnob>(name, lib::ISliderAttribute{}, builder,
+                                                              std::vector<unsigned>{id}));
+        }
+        builder->GetShared().mComponents["macroPanel"] = strip.get();
+        panel->InitAfterAllGUILoaded(builder->GetShared());
+    });
+    ASSERT_NE(text, nullptr);
+    const auto shown = [&] {
+        std::string value;
+        onMessageThread([&] { value = text->GetText(); });
+        return value;
+    };
+
+    // The two parts' macros stand apart.
+    set(mainMacro, 0.25f);
+    set(partMacro, 0.75f);
+    const std::string mainText = shown();
+    ASSERT_FALSE(mainText.empty());
+
+    show(true);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
+    EXPECT_EQ(knob->GetParamIdFromIdx(0), partMacro);
+    EXPECT_EQ(text->GetParamIdFromIdx(0), partMacro);
+    const std::string partText = shown();
+    EXPECT_NE(partText, mainText);
+    // The text follows the part's macro, not the main part's.
+    set(mainMacro, 0.5f);
+    EXPECT_EQ(shown(), partText);
+    set(partMacro, 0.25f);
+    EXPECT_EQ(shown(), mainText);
+
+    // The main part shown again: its macro's text.
+    set(partMacro, 0.75f);
+    show(false);
+    ASSERT_EQ(mappings.GetCurrentSlot(), 0u);
+    EXPECT_EQ(text->GetParamIdFromIdx(0), mainMacro);
+    set(mainMacro, 0.75f);
+    EXPECT_EQ(shown(), partText);
+
+    onMessageThread([&] {
+        builder->GetShared().mComponents.erase("macroPanel");
+        panel.reset();
+        strip.reset();
+        widgets.clear();
+        instance->ReleaseUIBuilder();
     });
 }
 

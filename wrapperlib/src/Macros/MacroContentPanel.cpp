@@ -158,7 +158,8 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
             {dynamic_cast<ISlider*>(strip->second->FindChild("Macro " + n + " Knob", true)),
              dynamic_cast<TextBoxControlled*>(strip->second->FindChild("Macro " + n + " Name", true)),
              dynamic_cast<ISlider*>(inTable("Toolbar_Macros " + n + " Slider")),
-             dynamic_cast<ISlider*>(inTable("Info Macro " + n + " Knob"))});
+             dynamic_cast<ISlider*>(inTable("Info Macro " + n + " Knob")),
+             dynamic_cast<ui::IViewControlled*>(strip->second->FindChild("Macro " + n + " Knob Value", true))});
     }
     mAddDestination = dynamic_cast<ButtonBase*>(strip->second->FindChild("Panel Macro Add Destination", true));
     if (mAddDestination == nullptr)
@@ -245,14 +246,15 @@ void MacroContentPanel::UpdateDestinationRows()
 
 void MacroContentPanel::BindMacroStrip()
 {
-    // The strip's knobs and names stand for the shown part's macros; for the main part's
-    // while the part shown has none (it holds no instrument, or it was emptied), so that no
-    // control stays bound to a parameter the part no longer has.
+    // The strip's knobs, their value texts and the names stand for the shown part's macros;
+    // for the main part's while the part shown has none (it holds no instrument, or it was
+    // emptied), so that no control stays bound to a parameter the part no longer has.
     const std::vector<MacroMappings>& shown =
         mMappings.GetShownMacros().empty() ? mMappings.GetMacros() : mMappings.GetShownMacros();
     for (std::size_t k = 0; k < mMacroControls.size() && k < shown.size(); ++k)
     {
         BindRowKnob(mMacroControls[k].mMacroKnob, shown[k].mSourceId);
+        BindRowKnob(mMacroControls[k].mValueText, shown[k].mSourceId);
         BindRowKnob(mMacroControls[k].mNameBox, shown[k].mNameId);
     }
 }
@@ -286,6 +288,9 @@ void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t
 
 void MacroContentPanel::UpdateMacroControls()
 {
+    // The strip is in view whether the panel shows or not: it follows the part shown at once.
+    if (mInitialised && !mDeleting)
+        BindMacroStrip();
     // The toolbar and info controls of a macro of the shown part are enabled while it
     // drives something.
     const std::vector<MacroMappings>& shown = mMappings.GetShownMacros();

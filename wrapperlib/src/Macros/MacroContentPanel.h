@@ -8,8 +8,8 @@
 // Backspace and the row menu's "Delete" un-map the selected rows, Command-A
 // selects them all. The rows are those of the part shown and edited (the main
 // part, or a part of a multi preset; none while that part holds no instrument),
-// and the panel keeps the header strip's macro knobs and names bound to that
-// part's macros. Its close button ("Macro Panel Close", when
+// and the panel keeps the header strip's macro knobs, their value texts and
+// names bound to that part's macros. Its close button ("Macro Panel Close", when
 // the GUI has one) closes it; while an assignment started from the open panel
 // runs, the panel steps aside so that the page's controls can be clicked, and
 // shows again once the assignment is over.
@@ -70,6 +70,8 @@ public:
         JuceQuilvaneLib::TextBoxControlled* mNameBox = nullptr;
         JuceQuilvaneLib::ISlider* mToolbarSlider = nullptr;
         JuceQuilvaneLib::ISlider* mInfoKnob = nullptr;
+        /** The knob's value text ("Macro n Knob Value", when the strip has one). */
+        JuceQuilvaneLib::DeclarativeUI::IViewControlled* mValueText = nullptr;
     };
 
     MacroContentPanel(const std::string& name, ParamMappingMgr& mappings);
@@ -78,7 +80,8 @@ public:
     /** Finds the rows ("Macro Container n", "Macro Min n Knob", "Macro Max n Knob"; optional
         "Macro Row n" holding them and the knobs' "... Knob Value" texts) and the
         strip ("macroPanel" with "Macro n Knob", "Macro n Name" and "Panel Macro Add
-        Destination"); a missing one throws CException "Error in MacroContentPanel <widget>". */
+        Destination"; optional "Macro n Knob Value"); a missing one throws CException
+        "Error in MacroContentPanel <widget>". */
     void InitAfterAllGUILoaded(JuceQuilvaneLib::DeclarativeUI::SShared& shared) override;
     /** Binds and labels the rows to the edited macro's; an unmapped row hides. */
     void UpdateDestinationRows();

@@ -540,7 +540,29 @@ void ParamMappingMgr::CollectMacroParameters()
     mSlots[0].mInstrument = instrument;
 }
 
-void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
+void ParamMappingMgr::CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
+                                             bool laterMacrosRewritten)
+{
+    std::vector<FreedRow> shared;
+    for (std::uint32_t s = 0; s < 3; ++s)
+        for (std::size_t k = 0; k < mSlots[s].mMacros.size(); ++k)
+        {
+            if (s == slot && k > x && laterMacrosRewritten)
+                continue;
+            const MacroMappings& other = mSlots[s].mMacros[k];
+            for (std::size_t j = 0; j < other.mRows.size(); ++j)
+                if (!(s == slot && k == x && j >= i) && GetSourceRowDestination(other, other.mRows[j]) == destination)
+                    shared.push_back({other.mSourceId, std::int32_t(j), destination});
+        }
+    for (const FreedRow& row : shared)
+    {
+        CLog::LogParts("macro", CLog::kError,
+                       "Safety handling of parameters shared between multiple macros - should never happen");
+        SetMappedParameterModel(row.mSource, -1, row.mRow);
+    }
+}
+
+void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten)
 {
     if (slot >= 3 || x >= mSlots[slot].mMacros.size())
         return;
@@ -570,6 +592,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x)
             WriteSelector(row.mSelector, -1);
             continue;
         }
+        CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
         const MappingRange& range = defaults.mDestinations[i].mRange;
         const float current = ReadFloat(destination);
         float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
@@ -867,6 +890,7 @@ void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t in
 
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
+    mFreedByLastMapping.clear();
     const std::uint32_t slot = SlotOfParamId(source);
     const MacroMappings* macro = slot == 0 ? FindSource(source) : FindPartSource(source);
     if (macro != nullptr)
@@ -883,12 +907,42 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
                            " doesn't belong to slot ", slot);
             return;
         }
+        // A destination follows one macro row at most: the others that drive it let it go.
+        std::vector<FreedRow> freed;
+        if (destination >= 0 && macro->mRows.size() > 1)
+        {
+            freed = FreeMacroDestination(source, row, destination);
+            macro = slot == 0 ? FindSource(source) : FindPartSource(source);
+            if (macro == nullptr)
+                return;
+        }
+        mFreedByLastMapping = std::move(freed);
         const MappingRow& target = macro->mRows[std::size_t(row)];
+        const std::int32_t before = GetSourceRowDestination(*macro, target);
+        // The value the new destination has now, which it keeps.
+        const float current = destination >= 0 ? ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f;
         WriteSelector(target.mSelector,
                       destination >= 0 ? destination - static_cast<std::int32_t>(slot * kSlotIdStride) : destination);
+        if (macro->mRows.size() > 1)
+        {
+            // A macro's row that lets its destination go, or takes another, goes back to the
+            // neutral mapping; the destination it left keeps its value as its own.
+            if (before != -1 || destination >= 0)
+                ResetMappingRow(target);
+            if (destination >= 0)
+            {
+                WriteFloat(target.mCurrent, current);
+                WriteFloat(target.mAmount, 1.0f);
+                WriteFloat(target.mBase, 0.0f);
+                WriteFloat(target.mRangeStart, 0.0f);
+                WriteFloat(target.mRangeEnd, 1.0f);
+                FitRow(*macro, std::size_t(row));
+            }
+            RebuildSnapshot();
+            return;
+        }
         if (destination >= 0)
         {
-            const float current = ReadFloat(static_cast<std::uint32_t>(destination));
             WriteFloat(target.mRangeStart, current);
             WriteFloat(target.mRangeEnd, 1.0f);
             WriteFloat(target.mAmount, (1.0f - current) * 0.5f + 0.5f);
@@ -900,6 +954,217 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
         RebuildSnapshot();
         return;
     }
+}
+
+void ParamMappingMgr::ResetMappingRow(const MappingRow& row)
+{
+    if (row.mAmount == MappingRow::kNoParam)
+        return;
+    WriteFloat(row.mAmount, 1.0f);
+    WriteFloat(row.mBase, 0.0f);
+    WriteFloat(row.mCurrent, 0.0f);
+    WriteFloat(row.mRangeStart, 0.0f);
+    WriteFloat(row.mRangeEnd, 1.0f);
+    WriteRowCurve(row, {{0.0f, 0.0f}, {1.0f, 1.0f}});
+}
+
+namespace
+{
+constexpr float kCurveTolerance = 1e-6f;
+
+bool NearlyEqual(float a, float b)
+{
+    return std::fabs(a - b) <= kCurveTolerance;
+}
+} // namespace
+
+bool ParamMappingMgr::InsertEnvelopePoint(const MappingRow& row, float x, float y)
+{
+    const std::size_t n = std::min(row.mCurveX.size(), row.mCurveY.size());
+    if (n < 2 || row.mCurveSteps == MappingRow::kNoParam)
+        return false;
+    const MappingCurve curve = ReadRowCurve(row, -1);
+    for (std::uint32_t i = 0; i < curve.mActive; ++i)
+    {
+        const float x0 = curve.mX[i], x1 = curve.mX[i + 1];
+        const float y0 = curve.mY[i], y1 = curve.mY[i + 1];
+        if (x < x0 || x > x1)
+            continue;
+        const bool flatAtY = NearlyEqual(y0, y1) && NearlyEqual(y0, y);
+        const bool onSegment = !NearlyEqual(y0, y1) && NearlyEqual(x, x0 + (y - y0) * (x1 - x0) / (y1 - y0));
+        if (flatAtY || onSegment)
+            return false;
+    }
+    if (curve.mActive == 1 && !NearlyEqual(curve.mX[1], x))
+    {
+        // The one segment splits in two: its end moves to point 2.
+        if (n < 3)
+            return false;
+        WriteFloat(row.mCurveSteps, 2.0f / static_cast<float>(n));
+        WriteFloat(row.mCurveX[2], curve.mX[1]);
+        WriteFloat(row.mCurveY[2], curve.mY[1]);
+    }
+    WriteFloat(row.mCurveX[1], x);
+    WriteFloat(row.mCurveY[1], y);
+    return true;
+}
+
+void ParamMappingMgr::FitMacroRow(std::int32_t macroIndex, std::int32_t row)
+{
+    if (macroIndex == -1)
+        macroIndex = GetSelectedMacro();
+    const std::vector<MacroMappings>& macros = mSlots[std::min<std::uint32_t>(mActiveSlot, 2)].mMacros;
+    if (row < 0 || macroIndex < 0 || std::size_t(macroIndex) >= macros.size() ||
+        std::size_t(row) >= macros[std::size_t(macroIndex)].mRows.size())
+        return;
+    FitRow(macros[std::size_t(macroIndex)], std::size_t(row));
+    RebuildSnapshot();
+}
+
+void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
+{
+    const MappingRow& fitted = macro.mRows[row];
+    const std::int32_t destination = GetSourceRowDestination(macro, fitted);
+    if (destination < 0)
+        return;
+    // The rows that drive something, with their curves and destinations' values.
+    struct Mapped
+    {
+        std::size_t mRow;
+        MappingCurve mCurve;
+        float mValue;
+    };
+    std::vector<Mapped> mapped;
+    bool everyTwoState = true;
+    for (std::size_t j = 0; j < macro.mRows.size(); ++j)
+    {
+        const std::int32_t d = GetSourceRowDestination(macro, macro.mRows[j]);
+        if (d < 0)
+            continue;
+        mapped.push_back({j, ReadRowCurve(macro.mRows[j], d), ReadFloat(static_cast<std::uint32_t>(d))});
+        everyTwoState = everyTwoState && mapped.back().mCurve.mTwoState;
+    }
+    const bool noCurrentValues = std::all_of(macro.mRows.begin(), macro.mRows.end(),
+                                             [](const MappingRow& r) { return r.mCurrent == MappingRow::kNoParam; });
+    if (noCurrentValues || everyTwoState)
+    {
+        // Two-state destinations: the macro takes a place where every one of them holds its value.
+        WriteFloat(fitted.mRangeStart, 0.0f);
+        WriteFloat(fitted.mRangeEnd, 1.0f);
+        WriteFloat(fitted.mAmount, 1.0f);
+        std::vector<std::pair<float, float>> intervals{{0.0f, 1.0f}};
+        for (const Mapped& m : mapped)
+        {
+            if (!m.mCurve.mTwoState)
+                continue;
+            std::vector<std::pair<float, float>> next;
+            for (std::uint32_t k = 0; k < m.mCurve.mActive; ++k)
+            {
+                if (!NearlyEqual(m.mCurve.mY[k], m.mValue))
+                    continue;
+                for (const auto& [low, high] : intervals)
+                {
+                    const float lo = std::max(low, m.mCurve.mX[k]);
+                    const float hi = std::min(high, m.mCurve.mX[k + 1]);
+                    if (lo < hi)
+                        next.emplace_back(lo, hi);
+                }
+            }
+            intervals = std::move(next);
+        }
+        if (!intervals.empty())
+        {
+            WriteFloat(macro.mSourceId, intervals.front().first);
+            return;
+        }
+        // No place holds them all: at the top, each row's curve ends at its destination's value.
+        WriteFloat(macro.mSourceId, 1.0f);
+        for (const Mapped& m : mapped)
+            if (m.mRow <= row && m.mCurve.mTwoState && m.mCurve.mActive < macro.mRows[m.mRow].mCurveY.size())
+                WriteFloat(macro.mRows[m.mRow].mCurveY[m.mCurve.mActive], m.mValue);
+        return;
+    }
+    const float start = ReadFloat(fitted.mRangeStart);
+    const float end = ReadFloat(fitted.mRangeEnd);
+    WriteFloat(fitted.mAmount, (end - start) * 0.5f + 0.5f);
+    const float p = end == start ? 1.0f : (ReadFloat(fitted.mCurrent) - start) / (end - start);
+    std::size_t mappedCount = 0;
+    for (const Mapped& m : mapped)
+        if (m.mRow < MappingSnapshot::kMaxRowsPerDestination)
+            ++mappedCount;
+    if (mappedCount >= 2)
+    {
+        // The macro stays where it is; the row's curve passes through its value at p.
+        const MappingCurve curve = ReadRowCurve(fitted, destination);
+        const float m = ReadFloat(macro.mSourceId);
+        const std::size_t n = std::min(fitted.mCurveX.size(), fitted.mCurveY.size());
+        if (m == 1.0f && n >= 2)
+        {
+            WriteFloat(fitted.mCurveSteps, 1.0f / static_cast<float>(n));
+            WriteFloat(fitted.mCurveY[1], p);
+            WriteFloat(fitted.mCurveX[1], 1.0f);
+        }
+        else if (m != 1.0f && InsertEnvelopePoint(fitted, m, p) && curve.mY[0] == curve.mY[1])
+        {
+            WriteFloat(fitted.mCurveY[0], p);
+            WriteFloat(fitted.mCurveX[1], std::max(m, 0.5f));
+        }
+    }
+    else
+    {
+        // One row: the macro moves to where the row's curve gives p.
+        const MappingCurve curve = ReadRowCurve(fitted, destination);
+        for (std::uint32_t l = 0; l < curve.mActive; ++l)
+        {
+            const float x0 = curve.mX[l], x1 = curve.mX[l + 1];
+            const float y0 = curve.mY[l], y1 = curve.mY[l + 1];
+            std::optional<float> position;
+            if (y0 == y1 && NearlyEqual(y0, p))
+                position = x0;
+            else if (y0 != y1 && p >= std::min(y0, y1) - kCurveTolerance && p <= std::max(y0, y1) + kCurveTolerance)
+                position = x0 + (p - y0) * (x1 - x0) / (y1 - y0);
+            if (position)
+            {
+                WriteFloat(macro.mSourceId, std::clamp(*position, 0.0f, 1.0f));
+                break;
+            }
+        }
+    }
+    // The destination takes what the rows give now from the row's range start.
+    RebuildSnapshot();
+    ApplyDestinationValue(destination, ReadFloat(fitted.mRangeStart));
+}
+
+void ParamMappingMgr::ApplyDestinationValue(std::int32_t destination, float base)
+{
+    const MappingSnapshot* snapshot = mLive.load();
+    if (snapshot == nullptr || destination < 0)
+        return;
+    for (const MappingSnapshot::Destination& to : snapshot->mDestinations)
+        if (to.mId == static_cast<std::uint32_t>(destination))
+        {
+            const float contributions = RowContributions(*snapshot, to);
+            WriteFloat(to.mId, MappedValue(base, &contributions, 1));
+            return;
+        }
+}
+
+std::vector<ParamMappingMgr::FreedRow> ParamMappingMgr::FreeMacroDestination(std::uint32_t source, std::int32_t row,
+                                                                             std::int32_t destination)
+{
+    std::vector<FreedRow> freed;
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        for (std::size_t k = 0; k < mSlots[slot].mMacros.size(); ++k)
+        {
+            const MacroMappings& other = mSlots[slot].mMacros[k];
+            for (std::size_t j = 0; j < other.mRows.size(); ++j)
+                if ((other.mSourceId != source || std::int32_t(j) != row) &&
+                    GetSourceRowDestination(other, other.mRows[j]) == destination)
+                    freed.push_back({other.mSourceId, std::int32_t(j), destination});
+        }
+    for (const FreedRow& other : freed)
+        SetMappedParameterModel(other.mSource, -1, other.mRow);
+    return freed;
 }
 
 const MacroMappings* ParamMappingMgr::FindCurveSource(std::uint32_t paramId) const
@@ -1487,13 +1752,15 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
         if (hasFilter && macroFilter >= macros.size())
             CLog::LogParts("parameters", CLog::kError, "LoadCurrentSlot: macro index ", macroFilter, " out of range (",
                            macros.size(), " macros), no row loaded for it");
+        // Every stored row is converted before a default row looks for rows sharing its destination.
+        for (const MacroMappings& macro : macros)
+            for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+                ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
         for (std::size_t k = 0; k < macros.size(); ++k)
         {
             const MacroMappings& macro = macros[k];
-            for (std::size_t i = 0; i < macro.mRows.size(); ++i)
-                ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
             if (loadMacros || (hasFilter && macroFilter == k))
-                WriteDefaultMacro(loaded, k);
+                WriteDefaultMacro(loaded, k, loadMacros);
             if (changeSource != 4)
                 continue;
             // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
@@ -1726,7 +1993,7 @@ bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
     }
     const std::uint32_t source = macro.mSourceId;
     SetMappedParameterModel(source, destination, row);
-    RecordRowChange(source, -1, destination, row);
+    RecordMappingEdit(source, -1, destination, row);
     ShowRowChange(source);
     PublishAssignTarget(destination);
     SetMappingFlagParam(false);
@@ -1891,6 +2158,15 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
         return true;
     };
     undo->AddChange([apply, after] { return apply(after); }, [apply, before] { return apply(before); }, text);
+}
+
+void ParamMappingMgr::RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
+{
+    const std::vector<FreedRow> freed = std::move(mFreedByLastMapping);
+    mFreedByLastMapping.clear();
+    RecordRowChange(source, before, after, row);
+    for (const FreedRow& other : freed)
+        RecordRowChange(other.mSource, other.mDestination, -1, other.mRow);
 }
 
 void ParamMappingMgr::ShowRowChange(std::uint32_t source)
@@ -2082,7 +2358,7 @@ void ParamMappingMgr::SetMappingAndNotify(std::uint32_t source, std::int32_t des
         return;
     const std::int32_t before = GetSourceRowDestination(*macro, macro->mRows[std::size_t(row)]);
     SetMappedParameterModel(source, destination, row);
-    RecordRowChange(source, before, destination, row);
+    RecordMappingEdit(source, before, destination, row);
     ShowRowChange(source);
 }
 

@@ -252,10 +252,24 @@ public:
 
     /** The macros of slot 0, in macro order. */
     const std::vector<MacroMappings>& GetMacros() const { return mMacros; }
-    /** Row `row` of macro `source` drives `destination` (-1: nothing). Its range starts
-        at the destination's current value and spans to the top. A part's source drives
-        only its own part's parameters (another is refused, logged). */
+    /** Row `row` of macro `source` drives `destination` (-1: nothing). A macro's row starts
+        from the neutral mapping (amount 1, base 0, range 0 to 1, the straight curve) and is
+        then fitted so that the destination keeps its value; a row that loses its destination
+        goes back to the neutral mapping. A part's source drives only its own part's
+        parameters (another is refused, logged). */
     void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row);
+    /** Puts a row's parameters back to the neutral mapping: amount 1, base 0, current 0, range
+        0 to 1 and the one segment from (0, 0) to (1, 1). Nothing for a row without an amount. */
+    void ResetMappingRow(const MappingRow& row);
+    /** Fits row `row` of macro `macroIndex` of the active slot (-1: the macro "Macro Edited"
+        selects) to its destination's value: its amount follows its range, and the macro moves
+        (one mapped row) or the row's curve passes through the macro's value (several) so that
+        the destination keeps the value the row's current value holds; a macro whose mapped rows
+        all drive two-state parameters moves to a value that keeps each of them. */
+    void FitMacroRow(std::int32_t macroIndex, std::int32_t row);
+    /** Makes a row's curve pass through (x, y): a point on an active segment changes nothing
+        (false); else point 1 becomes (x, y), the one segment split in two first. */
+    bool InsertEnvelopePoint(const MappingRow& row, float x, float y);
     /** The destination a row's selector holds; -1 for none. */
     std::int32_t GetRowDestination(const MappingRow& row) const;
     /** A macro moved on the message thread: its destinations follow (not sent to the
@@ -515,7 +529,14 @@ private:
     void RebuildHardwareRow(const MacroMappings& control);
     /** Writes the description's default rows and name into macro `x` of `slot`, on the
         slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
-    void WriteDefaultMacro(std::uint32_t slot, std::size_t x);
+    void WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten);
+    /** Before row `i` of macro `x` of `slot` takes `destination` from the description: every
+        other macro row of the three slots that drives it lets it go, logged, so that no
+        destination follows two macro rows. The rows this load still rewrites are left to their
+        own rewrite: the later rows of macro x and, with `laterMacrosRewritten`, every row of the
+        slot's later macros. */
+    void CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
+                                bool laterMacrosRewritten);
     /** The conversions a load applies to the stored selectors of an older multi preset. */
     struct StoredRowConversions
     {
@@ -535,6 +556,24 @@ private:
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
         undo system replays or when nothing changes). */
     void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** A macro row another macro row's mapping emptied: its source, its row and the destination
+        it drove. */
+    struct FreedRow
+    {
+        std::uint32_t mSource;
+        std::int32_t mRow;
+        std::int32_t mDestination;
+    };
+    /** Un-maps every macro row of the three slots but `row` of `source` that drives
+        `destination`, in slot, macro and row order; the rows it emptied. */
+    std::vector<FreedRow> FreeMacroDestination(std::uint32_t source, std::int32_t row, std::int32_t destination);
+    /** Records a row's change as an undo step, then the emptying of each row the change took
+        its destination from as a step of its own. */
+    void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** Fits row `row` of `macro` (see FitMacroRow). */
+    void FitRow(const MacroMappings& macro, std::size_t row);
+    /** A destination takes its base plus the contributions of the rows of the live rows on it. */
+    void ApplyDestinationValue(std::int32_t destination, float base);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
@@ -616,6 +655,8 @@ private:
         processing side takes a mark and puts back one it could not send. */
     std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
     bool mCapNoticeLogged = false;
+    /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
+    std::vector<FreedRow> mFreedByLastMapping;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };
 } // namespace Quilvane::WrapperLib
