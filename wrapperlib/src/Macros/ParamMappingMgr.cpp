@@ -2141,7 +2141,8 @@ std::int32_t ParamMappingMgr::SourceRowDestination(std::int32_t source, std::siz
     return entry != nullptr && row < entry->mRows.size() ? GetRowDestination(entry->mRows[row]) : -1;
 }
 
-void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
+void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row,
+                                      std::optional<SourceRow> redoRow)
 {
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr || undo->IsBusy() || before == after)
@@ -2151,13 +2152,18 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
         (set != nullptr ? set->GetDescriptor(SlotFreeParamId(source)).mDisplayName.str() : std::string()) + " : " +
         GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
     undo->SetNextTransactionName(text);
-    const auto apply = [this, source, row](std::int32_t destination) {
-        SetMappedParameterModel(source, destination, row);
-        SelectAssignTarget(static_cast<std::int32_t>(source), true);
-        ShowRowChange(source);
+    const auto apply = [this](SourceRow at, std::int32_t destination) {
+        SetMappedParameterModel(at.mSource, destination, at.mRow);
+        SelectAssignTarget(static_cast<std::int32_t>(at.mSource), true);
+        ShowRowChange(at.mSource);
         return true;
     };
-    undo->AddChange([apply, after] { return apply(after); }, [apply, before] { return apply(before); }, text);
+    const SourceRow own{source, row};
+    const SourceRow redoAt = redoRow.value_or(own);
+    // An emptied row's step: its redo gives the destination it drove (`before`) to the taking row.
+    const std::int32_t redoDestination = redoRow ? before : after;
+    undo->AddChange([apply, redoAt, redoDestination] { return apply(redoAt, redoDestination); },
+                    [apply, own, before] { return apply(own, before); }, text);
 }
 
 void ParamMappingMgr::RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
@@ -2166,7 +2172,7 @@ void ParamMappingMgr::RecordMappingEdit(std::uint32_t source, std::int32_t befor
     mFreedByLastMapping.clear();
     RecordRowChange(source, before, after, row);
     for (const FreedRow& other : freed)
-        RecordRowChange(other.mSource, other.mDestination, -1, other.mRow);
+        RecordRowChange(other.mSource, other.mDestination, -1, other.mRow, SourceRow{source, row});
 }
 
 void ParamMappingMgr::ShowRowChange(std::uint32_t source)

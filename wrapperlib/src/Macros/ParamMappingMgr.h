@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -553,9 +554,17 @@ private:
     std::uint32_t FindParam(const std::string& name) const;
     /** A parameter of a slot's instrument by name, its id in the slot; kNoParam without one. */
     std::uint32_t FindParamInSlot(const std::string& name, std::uint32_t slot) const;
+    /** A row of a source: the place a redo maps again. */
+    struct SourceRow
+    {
+        std::uint32_t mSource;
+        std::int32_t mRow;
+    };
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
-        undo system replays or when nothing changes). */
-    void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+        undo system replays or when nothing changes). Its undo maps `before` onto the row; its
+        redo maps `after` onto `redoRow` (the row itself when absent). */
+    void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row,
+                         std::optional<SourceRow> redoRow = std::nullopt);
     /** A macro row another macro row's mapping emptied: its source, its row and the destination
         it drove. */
     struct FreedRow
@@ -568,7 +577,9 @@ private:
         `destination`, in slot, macro and row order; the rows it emptied. */
     std::vector<FreedRow> FreeMacroDestination(std::uint32_t source, std::int32_t row, std::int32_t destination);
     /** Records a row's change as an undo step, then the emptying of each row the change took
-        its destination from as a step of its own. */
+        its destination from as a step of its own, whose redo is the taking row's mapping again
+        (after an undo of that step alone gave the destination back to the emptied row, mapping
+        -1 onto it again would leave the destination to no row). */
     void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
     /** Fits row `row` of `macro` (see FitMacroRow). */
     void FitRow(const MacroMappings& macro, std::size_t row);
