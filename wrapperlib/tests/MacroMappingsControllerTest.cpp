@@ -3,7 +3,9 @@
 // the processing side, a mapped destination kept through the host's state,
 // the rows' curves on both sides and through the state, a row mapped afresh,
 // which starts neutral and is fitted so that its destination keeps its value
-// (the macro moves, or the row's curve passes its place), the processing side
+// (the macro moves, or the row's curve passes its place), and whose macro, when
+// the fit moves it, the host hears as an edit of its own, so that the processing
+// side gives the destinations what the controller shows; the processing side
 // reading (a move, and a bent curve applied again) while the message thread
 // re-maps and bends, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
@@ -604,6 +606,106 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     EXPECT_EQ(moved.count(mainSwitch), 1u);
     EXPECT_FLOAT_EQ(moved[mainSwitch], 0.0f);
     EXPECT_FLOAT_EQ(moved[partSwitch], 1.0f);
+}
+
+TEST_F(MacroMappingsController, AMacroTheFitMovesReachesTheHostSoThatTheProcessingSideGivesWhatTheControllerShows)
+{
+    // The host keeps the value it last heard of the macro and hands it to the processing
+    // side in its blocks; the processing side derives the rows' destinations from it.
+    const std::uint32_t source = Id("__Macro1");
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    const struct
+    {
+        const char* what;
+        bool onlyRow;            // the default rows are emptied first
+        const char* destination; // mapped on row 2
+        float destinationValue, macroBefore;
+        bool byName; // chosen by name, as the row's selector does
+        float macroAfter;
+    } cases[] = {
+        {"one row: the macro moves", true, "Level", 0.6f, 0.3f, true, 0.6f},
+        {"a two-state destination that is on", true, "Switch", 1.0f, 0.3f, false, 1.0f},
+        {"three rows: the macro stays", false, "Level", 0.6f, 0.3f, true, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mController.reset();
+        mController = std::make_unique<controllertest::ModelController>("Macro Host");
+        controllertest::RecordingHandler handler;
+        mController->Edit().setComponentHandler(&handler);
+        const std::uint32_t destination = Id(c.destination);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (c.onlyRow)
+            {
+                Mappings().SetMappedParameterModel(source, -1, 0);
+                Mappings().SetMappedParameterModel(source, -1, 1);
+            }
+            mController->Face().SetParamData(11, source, ParamValue(c.macroBefore));
+            mController->Face().SetParamData(11, destination, ParamValue(c.destinationValue));
+        });
+        // What the host heard of the macro so far.
+        double hostMacro = -1.0;
+        for (const controllertest::RecordingHandler::Call& call : handler.mCalls)
+            if (call.mKind == 'p' && call.mId == source)
+                hostMacro = call.mValue;
+        EXPECT_DOUBLE_EQ(hostMacro, c.macroBefore);
+        handler.mCalls.clear();
+
+        UndoSystem& undo = *mController->Face().GetUndoSystem();
+        const std::size_t steps = undo.GetTransactionCount();
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (c.byName)
+                EXPECT_TRUE(Mappings().SetMappedParameterByName("__Macro1", c.destination, 2, 0));
+            else
+                Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(destination), 2);
+        });
+        EXPECT_FLOAT_EQ(value(source), c.macroAfter);
+        EXPECT_FLOAT_EQ(value(destination), c.destinationValue);
+        if (c.byName)
+        {
+            EXPECT_EQ(undo.GetTransactionCount(), steps + 1) << "the mapping's own step only";
+        }
+
+        // A macro the fit moved is one whole edit of the host's; a macro left in place is none.
+        using Call = controllertest::RecordingHandler::Call;
+        const std::vector<Call> expected =
+            c.macroAfter != c.macroBefore
+                ? std::vector<Call>{{'b', source, 0.0}, {'p', source, double(c.macroAfter)}, {'e', source, 0.0}}
+                : std::vector<Call>{};
+        std::vector<Call> heard;
+        for (const Call& call : handler.mCalls)
+            if (call.mId == source)
+                heard.push_back(call);
+        EXPECT_EQ(heard, expected);
+        controllertest::ExpectWholeEdits(handler);
+
+        // The next block: the host's value of the macro gives each destination what the
+        // controller shows.
+        const auto agree = [&](bool mapped) {
+            for (const Call& call : handler.mCalls)
+                if (call.mKind == 'p' && call.mId == source)
+                    hostMacro = call.mValue;
+            handler.mCalls.clear();
+            EXPECT_FLOAT_EQ(static_cast<float>(hostMacro), value(source));
+            bool found = false;
+            for (const auto& [id, v] : MovedPairs(*mController, 0, source, static_cast<float>(hostMacro)))
+            {
+                found = found || id == destination;
+                EXPECT_NEAR(v, value(id), 1e-6f) << id;
+            }
+            EXPECT_EQ(found, mapped);
+        };
+        agree(true);
+        // Undone, the row lets its destination go and the macro stays where the host heard it.
+        if (c.byName)
+        {
+            Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+            EXPECT_FLOAT_EQ(value(source), c.macroAfter);
+            agree(false);
+        }
+        mController->Edit().setComponentHandler(nullptr);
+    }
 }
 
 TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheMessageThreadRemaps)

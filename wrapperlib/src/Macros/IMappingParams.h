@@ -17,5 +17,8 @@ public:
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
     /** A data parameter's bytes; false for a float or a missing parameter. */
     virtual bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) = 0;
+    /** Tells the host a host parameter's current value as an edit of its own, so that its
+        automation and the processing side take it; a model without a host hears nothing. */
+    virtual void SendHostEdit(std::uint32_t id) { (void)id; }
 };
 } // namespace Quilvane::WrapperLib

@@ -936,7 +936,8 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
                 WriteFloat(target.mBase, 0.0f);
                 WriteFloat(target.mRangeStart, 0.0f);
                 WriteFloat(target.mRangeEnd, 1.0f);
-                FitRow(*macro, std::size_t(row));
+                FitRowAndPublish(*macro, std::size_t(row));
+                return;
             }
             RebuildSnapshot();
             return;
@@ -1017,8 +1018,19 @@ void ParamMappingMgr::FitMacroRow(std::int32_t macroIndex, std::int32_t row)
     if (row < 0 || macroIndex < 0 || std::size_t(macroIndex) >= macros.size() ||
         std::size_t(row) >= macros[std::size_t(macroIndex)].mRows.size())
         return;
-    FitRow(macros[std::size_t(macroIndex)], std::size_t(row));
+    FitRowAndPublish(macros[std::size_t(macroIndex)], std::size_t(row));
+}
+
+void ParamMappingMgr::FitRowAndPublish(const MacroMappings& macro, std::size_t row)
+{
+    const float before = ReadFloat(macro.mSourceId);
+    FitRow(macro, row);
     RebuildSnapshot();
+    // The macro is a host parameter: the fit's move, written as the mappings' own update,
+    // reaches the host and through it the processing side like any other edit, once the
+    // rows are published so that the processing side evaluates them at the new value.
+    if (mController != nullptr && ReadFloat(macro.mSourceId) != before)
+        mController->SendHostEdit(macro.mSourceId);
 }
 
 void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)

@@ -266,7 +266,9 @@ public:
         selects) to its destination's value: its amount follows its range, and the macro moves
         (one mapped row) or the row's curve passes through the macro's value (several) so that
         the destination keeps the value the row's current value holds; a macro whose mapped rows
-        all drive two-state parameters moves to a value that keeps each of them. */
+        all drive two-state parameters moves to a value that keeps each of them. A macro moved
+        reaches the host as an edit of its own once its rows are published, so that the host's
+        automation and the processing side hold the value the rows were fitted to. */
     void FitMacroRow(std::int32_t macroIndex, std::int32_t row);
     /** Makes a row's curve pass through (x, y): a point on an active segment changes nothing
         (false); else point 1 becomes (x, y), the one segment split in two first. */
@@ -581,6 +583,9 @@ private:
         (after an undo of that step alone gave the destination back to the emptied row, mapping
         -1 onto it again would leave the destination to no row). */
     void RecordMappingEdit(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** Fits row `row` of `macro` (see FitMacroRow), then publishes the rows and tells the
+        host of the macro's new value when the fit moved it. */
+    void FitRowAndPublish(const MacroMappings& macro, std::size_t row);
     /** Fits row `row` of `macro` (see FitMacroRow). */
     void FitRow(const MacroMappings& macro, std::size_t row);
     /** A destination takes its base plus the contributions of the rows of the live rows on it. */

@@ -720,6 +720,7 @@ public:
     void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
     ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) override;
+    void SendHostEdit(std::uint32_t id) override;
     // The process-data manager's questions about the macro mappings (processing thread).
     bool TakeMappingResetFlag() override;
     bool AreMappingsActive() const override;

@@ -498,23 +498,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         return true;
     if (slot == 0 && signedId >= 0)
     {
-        if (mLifecycle.Facts().mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
-            mParamIdAutomation != signedId)
-        {
-            CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
-                           ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
-            mFace.SendParamToEngine(id, applied);
-        }
-        else if (!IsOwnMacroTarget(descriptor))
-        {
-            mParamIdSentToHost = signedId;
-            CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
-            const Steinberg::tresult result = mHost.PerformHostEdit(id, number);
-            mParamIdSentToHost = -1;
-            if (result != Steinberg::kResultOk && !mLifecycle.IsInitialising())
-                CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
-                               descriptor.mName, " value ", number);
-        }
+        SendToHost(id, descriptor, applied);
         return true;
     }
     if (source > kSourceHostGesture && slot != 0 && mHost.FindParamMappingMgr()->HasMappedTargets(id))
@@ -530,6 +514,49 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     else
         mFace.SendParamToEngine(id, applied);
     return true;
+}
+
+void ControllerHostParams::SendToHost(std::uint32_t id, const ParameterDescriptor& descriptor,
+                                      const ParamValue& applied)
+{
+    const auto signedId = static_cast<std::int32_t>(id);
+    const float number = applied.IsFloat() ? applied.GetFloat() : 0.0f;
+    if (mLifecycle.Facts().mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
+        mParamIdAutomation != signedId)
+    {
+        CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
+                       ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+        mFace.SendParamToEngine(id, applied);
+    }
+    else if (!IsOwnMacroTarget(descriptor))
+    {
+        mParamIdSentToHost = signedId;
+        CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
+        const Steinberg::tresult result = mHost.PerformHostEdit(id, number);
+        mParamIdSentToHost = -1;
+        if (result != Steinberg::kResultOk && !mLifecycle.IsInitialising())
+            CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
+                           descriptor.mName, " value ", number);
+    }
+}
+
+void ControllerHostParams::SendHostEdit(std::uint32_t id)
+{
+    // Slot 0's host parameters only: a part's values reach its engine from the controller.
+    if (SlotOfParamId(id) != 0 || !mLifecycle.IsInitialized() || mHost.IsApplyingPresetData())
+        return;
+    BaseParameter* parameter = mFace.FindParameter(id);
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return;
+    const ParameterDescriptor& descriptor = mHost.GetDescriptorProxy().GetDescriptor(
+        static_cast<std::uint32_t>(mHost.GetSlotRecords()[0].mInstrumentIndex), SlotFreeParamId(id));
+    // A gesture of its own, unless the host already hears one on this parameter.
+    const bool open = mParamIdUnderEdition != static_cast<std::int32_t>(id);
+    if (open)
+        mHost.BeginHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
+    SendToHost(id, descriptor, parameter->GetValue());
+    if (open)
+        mHost.EndHostEdit(static_cast<Steinberg::Vst::ParamID>(id));
 }
 
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)

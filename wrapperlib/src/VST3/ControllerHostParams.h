@@ -32,6 +32,7 @@ class IMidiControlHost;
 class IParamListener;
 class ParamListenerRegistry;
 class ParamValue;
+class ParameterDescriptor;
 class PendingParamValues;
 struct ReservedParamTables;
 struct SlotData;
@@ -65,6 +66,11 @@ public:
     double GetParamNormalized(std::uint32_t tag);
     std::int32_t SetParamNormalized(std::uint32_t tag, double value);
     bool SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value);
+    /** Tells the host the current value of one of slot 0's host parameters as an edit of its
+        own (begin, perform, end), so that its automation and the processing side take it; the
+        model, the edit history and the listeners are left as they are. Nothing for a part's
+        parameter, before initialisation or while preset data is applied. */
+    void SendHostEdit(std::uint32_t id);
     bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
     void SetNoteParameter(std::int32_t note, bool on, bool force);
     std::int32_t ResolveHostEditParamId(std::uint32_t id);
@@ -92,6 +98,9 @@ public:
 
 private:
     struct Records;
+
+    /** Slot 0's road to the host for a value already applied. */
+    void SendToHost(std::uint32_t id, const ParameterDescriptor& descriptor, const ParamValue& applied);
 
     IControllerFace& mFace;
     IMidiControlHost& mMidiHost;

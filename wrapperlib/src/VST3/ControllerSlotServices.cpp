@@ -456,6 +456,11 @@ std::int32_t BaseController::EndHostEdit(std::uint32_t id)
     return endEdit(static_cast<Vst::ParamID>(id));
 }
 
+void BaseController::SendHostEdit(std::uint32_t id)
+{
+    HostParams().SendHostEdit(id);
+}
+
 bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
 {
     return mHostParams->SendParamToEngine(id, value);
