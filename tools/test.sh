@@ -52,22 +52,46 @@ fi
 # available when they start allows ORVELLA_TEST_MB (3000) for each (a product
 # editor test with its host run and X server holds up to 3.5 GB resident,
 # 3.1 GB counting shared pages once; four at once up to 8.8 GB). A machine of
-# 7 GB runs two at a time. ORVELLA_TEST_JOBS sets the count instead. The
-# build and the Release stage keep ORVELLA_JOBS.
+# 7 GB runs two at a time; where the memory available is unknown, one test a
+# core runs. ORVELLA_TEST_JOBS sets the count instead. The build and the
+# Release stage keep ORVELLA_JOBS.
+meminfo=/proc/meminfo
+memory_available_mb() {
+  [ -r "$meminfo" ] && awk '/^MemAvailable:/ {print int($2 / 1024)}' "$meminfo"
+  return 0
+}
 test_jobs() {
   local available jobs by_memory
-  available=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
+  available=$(memory_available_mb)
   jobs=$((2 * ORVELLA_JOBS))
-  by_memory=$((available / ${ORVELLA_TEST_MB:-3000}))
-  [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+  if [ -z "$available" ]; then
+    jobs=$ORVELLA_JOBS
+  else
+    by_memory=$((available / ORVELLA_TEST_MB))
+    [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+  fi
   [ "$jobs" -lt 1 ] && jobs=1
   echo "$jobs"
 }
+# A count given in the environment is a positive whole number (no leading
+# zero, which the shell's arithmetic would read as octal).
+require_count() {
+  [[ "$2" =~ ^[1-9][0-9]*$ ]] && return 0
+  echo "test.sh: $1 must be a positive whole number, not '$2'" >&2
+  exit 2
+}
+ORVELLA_TEST_MB=${ORVELLA_TEST_MB:-3000}
+require_count ORVELLA_TEST_MB "$ORVELLA_TEST_MB"
+if [ -n "${ORVELLA_TEST_JOBS:-}" ]; then
+  require_count ORVELLA_TEST_JOBS "$ORVELLA_TEST_JOBS"
+fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flavour[@]}" >/dev/null
 cmake --build "$build" --parallel "$ORVELLA_JOBS"
 tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}
-echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo) MB available)"
+memory="$(memory_available_mb) MB available"
+[ "$memory" = " MB available" ] && memory="memory available unknown"
+echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $memory)"
 (cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
 
 [ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0

@@ -289,7 +289,9 @@ bool BaseLookAndFeel::InitFromXML(const Node* node, const DeclarativeUI::SShared
 juce::Typeface::Ptr BaseLookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
     juce::Typeface::Ptr system = juce::LookAndFeel_V3::getTypefaceForFont(font);
-    if (system == nullptr)
+    // The toolkit asks on whichever thread first lays out text; a registry
+    // released with the look-and-feel is not made again from here.
+    if (system == nullptr || !CSingleton<AFont>::Exists())
         return system;
     try
     {
@@ -410,6 +412,9 @@ ALookAndFeel::ALookAndFeel() : ALookAndFeel(std::string())
 
 ALookAndFeel::ALookAndFeel(const std::string& name) : BaseLookAndFeel(name)
 {
+    // The font registry, whose stand-ins the typeface lookup gives, lives
+    // as long as the look-and-feel.
+    AFont::GetInstance();
 }
 
 ALookAndFeel::~ALookAndFeel()

@@ -54,7 +54,7 @@ public:
     virtual bool InitFromXML(const rapidxml::xml_node<>* node, const DeclarativeUI::SShared& shared);
 
     /** The toolkit's typeface for the font, or the installed font that is the
-        same face (`AFont::StandInFor`). */
+        same face (`AFont::StandInFor`) while the font registry exists. */
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
 
     /** "fontawesome-webfont.ttf", or a sans-serif font of height 15. */
@@ -181,7 +181,8 @@ public:
     ALookAndFeel();
     explicit ALookAndFeel(const std::string& name);
     /** Releases the colour and font registries (they come back with their
-        defaults on their next use). */
+        defaults on their next use; the font registry, made with the
+        look-and-feel, is not made again by the typeface lookup). */
     ~ALookAndFeel() override;
 
     /** Applies the GUI's "lookandfeel" node: a "colour" child may set any

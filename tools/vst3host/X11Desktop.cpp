@@ -15,6 +15,9 @@
 namespace Quilvane {
 namespace Vst3Host {
 namespace {
+// Reads through shared memory that fail in a row before the reads go
+// through the connection for the rest of the run.
+constexpr int kSharedFailuresToGiveUp = 3;
 
 Display* DisplayOf (void* display)
 {
@@ -145,11 +148,17 @@ void* X11Desktop::Read (unsigned long window, int x, int y, int width, int heigh
     if (mShareMemory && mShared != nullptr)
     {
         if (XShmGetImage (display, window, mShared->image, x, y, AllPlanes) == True)
+        {
+            mSharedFailures = 0;
             return mShared->image;
-        // A server that cannot write the segment (another machine's, or one
-        // that keeps its memory apart) sends the pixels from now on.
+        }
+        // This read comes through the connection, the next one through a new
+        // segment; a server that cannot write the segment (another machine's,
+        // or one that keeps its memory apart) fails every time and sends the
+        // pixels from then on.
         mShared.reset ();
-        mShareMemory = false;
+        if (++mSharedFailures >= kSharedFailuresToGiveUp)
+            mShareMemory = false;
     }
     owned = true;
     return XGetImage (display, window, x, y, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);

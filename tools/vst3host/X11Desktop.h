@@ -77,6 +77,8 @@ private:
     // needs another size: the looks of a run are of a few sizes.
     mutable std::unique_ptr<SharedImage> mShared;
     mutable bool mShareMemory = false;
+    /** Reads through shared memory that failed in a row since the last that did not. */
+    mutable int mSharedFailures = 0;
 };
 
 } // namespace Vst3Host

@@ -357,13 +357,21 @@ TEST_F(ManagerTest, LockWordsKeepTheAudioThreadAndMessageOperationsApart)
 
     // A swap waits for the block in progress and blocks new ones meanwhile.
     // A machine that keeps this thread from running past the message side's
-    // wait limit makes that wait give up (its own test below): it asks again.
+    // wait limit makes that wait give up (its own test below): it asks again,
+    // a few times, letting the other threads run between the waits.
     ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(mManager->GetOutgoingSlots()[1], 1, 0));
     ASSERT_TRUE(mManager->TryAcquireSwap(1));
+    constexpr int kWaits = 20;
+    int waits = 0;
+    bool locked = false;
     std::atomic<bool> done{false};
     std::thread message([&] {
-        while (!mManager->LockSlotForSwap(1))
+        while (!locked && waits < kWaits)
         {
+            ++waits;
+            locked = mManager->LockSlotForSwap(1);
+            if (!locked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         done = true;
     });
@@ -373,6 +381,7 @@ TEST_F(ManagerTest, LockWordsKeepTheAudioThreadAndMessageOperationsApart)
     EXPECT_FALSE(done.load());
     mManager->ReleaseSwap(1);
     message.join();
+    ASSERT_TRUE(locked) << "the swap lock was not taken in " << waits << " waits";
     EXPECT_TRUE(done.load());
     EXPECT_FALSE(mManager->GetOutgoingSlots()[1].HasHandler());
     EXPECT_EQ(0, mManager->SwapLock(1).load());

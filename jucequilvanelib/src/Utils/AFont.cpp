@@ -42,6 +42,7 @@ juce::Typeface::Ptr AFont::ReadTypeface(const std::string& fileName)
 
 std::string AFont::GetRegisteredName(const std::string& typefaceName) const
 {
+    const std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& [fileName, typeface] : mTypefaces)
         if (typeface != nullptr && typeface->getName().toStdString() == typefaceName)
             return fileName;
@@ -50,6 +51,7 @@ std::string AFont::GetRegisteredName(const std::string& typefaceName) const
 
 juce::Typeface::Ptr AFont::StandInFor(const juce::String& family, const juce::String& style)
 {
+    const std::lock_guard<std::mutex> lock(mMutex);
     for (const StandIn& standIn : kStandIns)
     {
         if (family != standIn.family || style != standIn.style)
@@ -67,6 +69,7 @@ juce::Typeface::Ptr AFont::StandInFor(const juce::String& family, const juce::St
 
 juce::Font AFont::LoadTypeface(const std::string& fileName)
 {
+    const std::lock_guard<std::mutex> lock(mMutex);
     auto found = mTypefaces.find(fileName);
     if (found == mTypefaces.end())
     {

@@ -20,6 +20,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -49,6 +50,9 @@ private:
     /** The typeface of the file, or null when it cannot be read. */
     juce::Typeface::Ptr ReadTypeface(const std::string& fileName);
 
+    /** The toolkit's typeface lookup asks for stand-ins on whichever thread
+        lays out text, the message thread loads fonts: one at a time. */
+    mutable std::mutex mMutex;
     std::map<std::string, juce::Typeface::Ptr> mTypefaces;
     /** Stand-ins by file name; kept apart so that they register no font name. */
     std::map<std::string, juce::Typeface::Ptr> mStandIns;

@@ -8,21 +8,40 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+/** A FreeType library and the lock its faces are made and done under: the
+    library's list of faces is not safe to change from two threads at once,
+    and a typeface's last reference may go on another thread than the one
+    that made it. */
+struct OutlineTypefaceLibrary
+{
+    FT_Library handle = nullptr;
+    std::mutex faces;
+
+    ~OutlineTypefaceLibrary()
+    {
+        if (handle != nullptr)
+            FT_Done_FreeType(handle);
+    }
+};
+
 namespace
 {
 /** One FreeType library for every typeface alive; freed with the last one. */
-std::shared_ptr<FT_LibraryRec_> SharedLibrary()
+std::shared_ptr<OutlineTypefaceLibrary> SharedLibrary()
 {
     static std::mutex mutex;
-    static std::weak_ptr<FT_LibraryRec_> shared;
+    static std::weak_ptr<OutlineTypefaceLibrary> shared;
     const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<FT_LibraryRec_> library = shared.lock();
+    std::shared_ptr<OutlineTypefaceLibrary> library = shared.lock();
     if (library == nullptr)
     {
-        FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0)
+        auto made = std::make_shared<OutlineTypefaceLibrary>();
+        if (FT_Init_FreeType(&made->handle) != 0)
+        {
+            made->handle = nullptr;
             return nullptr;
-        library = std::shared_ptr<FT_LibraryRec_>(made, [](FT_Library l) { FT_Done_FreeType(l); });
+        }
+        library = std::move(made);
         shared = library;
     }
     return library;
@@ -105,7 +124,7 @@ bool AppendOutline(juce::Path& path, const FT_Outline& outline, float scale)
 
 struct OutlineTypeface::Face
 {
-    std::shared_ptr<FT_LibraryRec_> library;
+    std::shared_ptr<OutlineTypefaceLibrary> library;
     // FreeType reads the face from this copy for as long as the face lives.
     std::vector<FT_Byte> data;
     FT_Face face = nullptr;
@@ -113,7 +132,10 @@ struct OutlineTypeface::Face
     ~Face()
     {
         if (face != nullptr)
+        {
+            const std::lock_guard<std::mutex> lock(library->faces);
             FT_Done_Face(face);
+        }
     }
     /** The face's height in font units: ascender less descender. */
     float Height() const { return static_cast<float>(face->ascender - face->descender); }
@@ -127,8 +149,13 @@ juce::Typeface::Ptr OutlineTypeface::Create(const void* data, std::size_t size)
         return nullptr;
     const auto* bytes = static_cast<const FT_Byte*>(data);
     face->data.assign(bytes, bytes + size);
-    if (FT_New_Memory_Face(face->library.get(), face->data.data(), static_cast<FT_Long>(face->data.size()), 0,
-                           &face->face) != 0)
+    FT_Error error = 0;
+    {
+        const std::lock_guard<std::mutex> lock(face->library->faces);
+        error = FT_New_Memory_Face(face->library->handle, face->data.data(), static_cast<FT_Long>(face->data.size()), 0,
+                                   &face->face);
+    }
+    if (error != 0)
     {
         face->face = nullptr;
         return nullptr;

@@ -14,7 +14,9 @@ namespace
 {
 /** The mark of the current context, made when `make` and none is held yet;
     a context drops its mark when it shuts down (with all its associated
-    objects). Null without a current context. */
+    objects). Null without a current context, or for one that is current
+    but drawing for no component (the toolkit finds associated objects
+    through the component's cached image). */
 juce::ReferenceCountedObject* ContextMark(bool make)
 {
     struct Mark final : juce::ReferenceCountedObject
@@ -22,7 +24,7 @@ juce::ReferenceCountedObject* ContextMark(bool make)
     };
     static constexpr const char* kName = "KeptPictureContextMark";
     juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
-    if (context == nullptr)
+    if (context == nullptr || context->getTargetComponent() == nullptr)
         return nullptr;
     juce::ReferenceCountedObject* mark = context->getAssociatedObject(kName);
     if (mark == nullptr && make)

@@ -518,3 +518,41 @@ TEST(KeptDrawing, APaintCachePaintsAtItsOwnOpacityWhateverColourTheContextWasLef
     }
 }
 } // namespace keptdrawingtest
+
+namespace keptdrawingtest
+{
+TEST(KeptDrawing, APaintCacheDrawingAPictureLeavesTheContextsColourAsItFoundIt)
+{
+    const Drawing outline = [](juce::Graphics& g) { Outline(g, kLevels); };
+    const juce::Colour translucent(0x40FF8020u);
+    const juce::Rectangle<int> after(10, 20, 30, 15);
+    struct Case
+    {
+        const char* mName;
+        float mOpacity;
+        float mScale;
+    };
+    // The cache draws a picture at a partial opacity and in a context that scales.
+    for (const Case& c : {Case{"at half opacity", 0.5f, 1.0f}, Case{"scaled", 1.0f, 2.0f}})
+        for (const Context& context : {kContexts[0], kContexts[3], kContexts[6]})
+        {
+            // A widget's paint: the cache's drawing, then a fill with the colour set before it.
+            const auto paint = [&](bool colourFirst) {
+                PaintCache cache;
+                cache.SetOpacity(c.mOpacity);
+                return Painted(context, [&](juce::Graphics& g) {
+                    g.addTransform(juce::AffineTransform::scale(c.mScale));
+                    if (colourFirst)
+                        g.setColour(translucent);
+                    cache.Paint(g, kWidth, kHeight, outline);
+                    if (!colourFirst)
+                        g.setColour(translucent);
+                    g.fillRect(after);
+                });
+            };
+            std::string where;
+            EXPECT_EQ(Differences(paint(false), paint(true), where), 0)
+                << context.mName << ", " << c.mName << ": " << where;
+        }
+}
+} // namespace keptdrawingtest

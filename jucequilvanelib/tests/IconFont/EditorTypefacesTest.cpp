@@ -197,6 +197,24 @@ protected:
     void TearDown() override { CSingleton<ALookAndFeel>::DestroyInstance(); }
 };
 
+TEST_F(SystemTypefaces, TheLookupGivesTheToolkitsTypefaceOnceTheFontRegistryIsReleasedAndDoesNotMakeItAgain)
+{
+    const juce::Font font(14.0f);
+    const juce::Typeface::Ptr system = juce::Font::getDefaultTypefaceForFont(font);
+    ASSERT_NE(system, nullptr);
+    {
+        ALookAndFeel look;
+        EXPECT_NE(dynamic_cast<OutlineTypeface*>(look.getTypefaceForFont(font).get()), nullptr);
+    }
+    CSingleton<AFont>::DestroyInstance();
+    Quilvane::JuceQuilvaneLib::BaseLookAndFeel look("plain");
+    const juce::Typeface::Ptr drawn = look.getTypefaceForFont(font);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(dynamic_cast<OutlineTypeface*>(drawn.get()), nullptr);
+    EXPECT_EQ(drawn->getName(), system->getName());
+    EXPECT_FALSE(CSingleton<AFont>::Exists());
+}
+
 TEST_F(SystemTypefaces, AFaceTheFontsFolderHoldsIsDrawnFromItsFileAndAnyOtherAsTheToolkitFindsIt)
 {
     ALookAndFeel& look = *CSingleton<ALookAndFeel>::GetInstance();

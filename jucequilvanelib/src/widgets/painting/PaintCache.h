@@ -100,7 +100,9 @@ public:
             mDrawing.Paint(g);
         else
         {
-            // An image is drawn with the opacity of the context's colour.
+            // An image is drawn with the opacity of the context's colour,
+            // which the widget may go on drawing with.
+            const juce::Graphics::ScopedSaveState saved(g);
             g.setOpacity(mOpacity);
             g.drawImageTransformed(mImage, juce::AffineTransform::scale(1.0f / scale));
         }
