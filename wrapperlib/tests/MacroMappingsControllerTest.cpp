@@ -908,25 +908,21 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), 1.0f, pairs);
     EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == Id("Colour"); }),
               1);
+    // An undo or a redo, then which of rows 0 and 2 drives "Colour".
+    const auto step = [&](bool redo, bool rowZeroHasColour) {
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(redo ? undo.Redo() : undo.Undo()); });
+        EXPECT_EQ(row(0), rowZeroHasColour ? colour : -1);
+        EXPECT_EQ(row(2), rowZeroHasColour ? -1 : colour);
+    };
     // The emptying undone alone gives row 0 its destination back; its redo gives it to row 2 again,
     // not to no row.
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
-    EXPECT_EQ(row(0), colour);
-    EXPECT_EQ(row(2), -1);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
-    EXPECT_EQ(row(2), colour);
-    EXPECT_EQ(row(0), -1);
+    step(false, true);
+    step(true, false);
     EXPECT_EQ(undo.GetTransactionCount(), steps + 2);
     // One undo gives row 0 its destination back, and takes it from row 2; the next one leaves that.
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
-    EXPECT_EQ(row(0), colour);
-    EXPECT_EQ(row(2), -1);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
-    EXPECT_EQ(row(0), colour);
-    EXPECT_EQ(row(2), -1);
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
-    EXPECT_EQ(row(2), colour);
-    EXPECT_EQ(row(0), -1);
+    step(false, true);
+    step(false, true);
+    step(true, false);
 
     // Across the parts: a part's macro row mapped to the part's parameter takes it from a main
     // part's row.
