@@ -9,6 +9,8 @@
 
 #include "VornakHost.h"
 
+#include "modsources/ADSR.h"
+#include "modsystem/ADSREnvelope.h"
 #include "modsystem/DspScheduler.h"
 #include "modsystem/Modulations.h"
 
@@ -368,6 +370,31 @@ std::vector<std::uint32_t> BlockBits(Modulations& m, std::uint32_t frames)
     return bits;
 }
 
+/** Hands each system's published graph edit to its scheduler and waits for
+    the order, as the worker would have computed it before the block. */
+void SettleOrders(Modulations* const* systems, std::size_t count, const dsp::ProcessContext& context)
+{
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        Processor::SchedulerSlot& scheduler = systems[k]->GetScheduler();
+        if (scheduler.IsDirty())
+            scheduler.AudioPass(context);
+        ASSERT_TRUE(WaitFor([&] { return scheduler.GetState() != dsp::Scheduler::kRequested; }));
+    }
+}
+
+/** Where the block values of `seen` first differ from those of
+    `expected` (BlockBits), or -1 when they are alike to the bit. */
+std::ptrdiff_t FirstDifference(Modulations& seen, Modulations& expected, std::uint32_t frames)
+{
+    const std::vector<std::uint32_t> a = BlockBits(seen, frames);
+    const std::vector<std::uint32_t> b = BlockBits(expected, frames);
+    if (a.size() != b.size())
+        return 0;
+    const auto differs = std::mismatch(a.begin(), a.end(), b.begin());
+    return differs.first == a.end() ? -1 : differs.first - a.begin();
+}
+
 TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
 {
     // Two systems side by side: one runs its walk, the other scans the
@@ -429,15 +456,6 @@ TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
         {"at rest again; LFO2 onto Morph", {{6, 2, 1.0f}}, {{Modulations::kLfo1Poly, 0.0f}}, -1, 3, {}, {{6, 17}}},
     };
 
-    const auto settle = [&] {
-        for (Modulations* m : systems)
-        {
-            Processor::SchedulerSlot& scheduler = m->GetScheduler();
-            if (scheduler.IsDirty())
-                scheduler.AudioPass(context);
-            ASSERT_TRUE(WaitFor([&] { return scheduler.GetState() != dsp::Scheduler::kRequested; }));
-        }
-    };
     std::uint32_t held = 0;
     int block = 0;
     for (const Step& step : steps)
@@ -476,21 +494,149 @@ TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
                 m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kTime,
                                      0.5f + 0.3f * std::cos(0.7f * static_cast<float>(block)));
             }
-            settle();
+            SettleOrders(systems, 2, context);
             walking.RunSources(context, step.voices.data(), static_cast<std::uint32_t>(step.voices.size()));
             scanning.RunScanningTheOrder(context, step.voices);
             ASSERT_EQ(walking.GetScheduler().GetOrder(), scanning.GetScheduler().GetOrder()) << "block " << block;
-            const std::vector<std::uint32_t> expected = BlockBits(scanning, context.frameCount);
-            const std::vector<std::uint32_t> seen = BlockBits(walking, context.frameCount);
-            ASSERT_EQ(seen.size(), expected.size());
-            const auto differs = std::mismatch(seen.begin(), seen.end(), expected.begin());
-            ASSERT_TRUE(differs.first == seen.end())
-                << "block " << block << ", value " << (differs.first - seen.begin());
+            const std::ptrdiff_t differs = FirstDifference(walking, scanning, context.frameCount);
+            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
         }
         const Order& order = walking.GetScheduler().GetOrder();
         for (const auto& [first, then] : step.ordered)
             EXPECT_LT(IndexOf(order, first), IndexOf(order, then)) << first << " before " << then;
     }
+    for (Modulations* m : systems)
+        m->Terminate();
+}
+
+TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksGiveToTheBit)
+{
+    // Before each block the second system's six envelope cloners are told a
+    // reset is pending, which only keeps their clones from running alone:
+    // each of its clones takes its cloner's block, while the first system's
+    // clones that merely repeat a held or resting block do so alone, for any
+    // number of sounding voices.
+    Modulations alone;
+    Modulations full;
+    Modulations* const systems[2] = {&alone, &full};
+    const auto forEachSet = [](Modulations& m, auto&& f) {
+        f(m.Child<Modulations::kSynth1Envelope>());
+        f(m.Child<Modulations::kSynth2Envelope>());
+        f(m.Child<Modulations::kMultiSample1Envelope>());
+        f(m.Child<Modulations::kMultiSample2Envelope>());
+        f(m.Child<Modulations::kLayerAFilterEnvelope>());
+        f(m.Child<Modulations::kLayerBFilterEnvelope>());
+    };
+    for (Modulations* m : systems)
+    {
+        m->Prepare(64, 48000.0f);
+        forEachSet(*m, [](auto& cloner) {
+            cloner.SetParameterValue(Processor::ADSREnvelope::kAttack, 0.004f);
+            cloner.SetParameterValue(Processor::ADSREnvelope::kDecay, 0.01f);
+            cloner.SetParameterValue(Processor::ADSREnvelope::kRelease, 0.02f);
+        });
+    }
+    dsp::ProcessContext context;
+    context.frameCount = 64;
+
+    enum class Change
+    {
+        kNone,
+        kSustain,       // every clone of Synth1's envelope told a new sustain
+        kRoute,         // the Colour macro onto Synth1's envelope sustain: the set is read
+        kRouteGone,     // that route removed again
+        kFilterPerVoice // layer A's filter envelope from shared to per voice
+    };
+    struct Step
+    {
+        const char* what;
+        int noteOn;  // a voice started, or -1
+        int noteOff; // a voice released, or -1
+        int ended;   // a voice that finished, or -1
+        Change change;
+        std::vector<std::uint8_t> voices;
+    };
+    const Step steps[] = {
+        {"at rest", -1, -1, -1, Change::kNone, {}},
+        {"one note", 0, -1, -1, Change::kNone, {0}},
+        {"a second note while the first holds", 2, -1, -1, Change::kNone, {0, 2}},
+        {"a third note", 5, -1, -1, Change::kNone, {0, 2, 5}},
+        {"a new sustain for every held voice", -1, -1, -1, Change::kSustain, {0, 2, 5}},
+        {"Colour onto the sustain", -1, -1, -1, Change::kRoute, {0, 2, 5}},
+        {"the route gone", -1, -1, -1, Change::kRouteGone, {0, 2, 5}},
+        {"the middle voice released while the others hold", -1, 2, -1, Change::kNone, {0, 2, 5}},
+        {"the released voice ended", -1, -1, 2, Change::kNone, {0, 5}},
+        {"layer A's filter envelope per voice", -1, -1, -1, Change::kFilterPerVoice, {0, 5}},
+        {"a note on the ended voice's clone", 2, -1, -1, Change::kNone, {0, 5, 2}},
+        {"the first voice released", -1, 0, -1, Change::kNone, {0, 5, 2}},
+        {"the first voice ended", -1, -1, 0, Change::kNone, {5, 2}},
+    };
+    constexpr std::uint32_t kColourSource = 18;
+    constexpr std::uint32_t kSynth1Sustain = 90;
+    float heldLevel = 0.0f;
+    std::uint32_t held = 0;
+    int block = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.noteOn >= 0)
+            ++held;
+        if (step.noteOff >= 0)
+            --held;
+        for (Modulations* m : systems)
+        {
+            if (step.noteOn >= 0)
+                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
+            if (step.noteOff >= 0)
+                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
+            if (step.ended >= 0)
+                m->VoiceEnded(static_cast<std::uint32_t>(step.ended));
+            switch (step.change)
+            {
+            case Change::kNone:
+                break;
+            case Change::kSustain:
+                m->Child<Modulations::kSynth1Envelope>().SetParameterValue(dsp::ADSR::kSustain, 0.35f);
+                break;
+            case Change::kRoute:
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kColour, 0.8f);
+                m->SetParameterValue(AmountId(kColourSource, kSynth1Sustain), -0.5f);
+                break;
+            case Change::kRouteGone:
+                m->SetParameterValue(AmountId(kColourSource, kSynth1Sustain), 0.0f);
+                break;
+            case Change::kFilterPerVoice:
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kLayerAVcfPoly, 1.0f);
+                break;
+            }
+        }
+        for (int i = 0; i < 60; ++i, ++block)
+        {
+            SettleOrders(systems, 2, context);
+            forEachSet(full, [](auto& cloner) { cloner.resetPending = true; });
+            const auto count = static_cast<std::uint32_t>(step.voices.size());
+            alone.RunSources(context, step.voices.data(), count);
+            full.RunSources(context, step.voices.data(), count);
+            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
+            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            for (const std::uint8_t voice : step.voices)
+                ASSERT_EQ(alone.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
+                              Processor::ADSREnvelope::kOutState),
+                          full.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
+                              Processor::ADSREnvelope::kOutState))
+                    << "block " << block << ", voice " << int(voice);
+        }
+        // The held level each change leaves: the route moves it.
+        const float level = *alone.GetEnvelopeOutput(0, 0);
+        if (step.change == Change::kRoute)
+        {
+            EXPECT_LT(level, heldLevel - 0.05f) << "the route did not reach the held sustain";
+        }
+        heldLevel = level;
+    }
+    // The held notes reached their sustain: the second half of the run held
+    // a level, not silence.
+    EXPECT_GT(*alone.GetEnvelopeOutput(0, 5), 0.0f);
     for (Modulations* m : systems)
         m->Terminate();
 }

@@ -1025,22 +1025,39 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     static_assert(kEnvelopeFirstDestination[0] >= 64 && kEnvelopeFirstDestination[5] + 5 < 128);
     const std::uint64_t marked = GetMatrix().GetMarkedDestinations().words[1];
     const bool quiet = ((marked >> (kEnvelopeFirstDestination[set] - 64)) & 0x3Fu) == 0;
-    // At rest the one clone that runs may only repeat its last block.
+    if (!quiet)
+        return RunClones(cloner, 10 + set, block, voices, voiceCount);
+    // A clone that may only repeat its last block (a held sustain, or at
+    // rest) does so alone, when its cloner has nothing pending; the others
+    // run as the cloner's block, in list order. The cloner's own part of a
+    // block is then empty, so leaving it out for the repeated ones changes
+    // nothing.
     const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
         return clone.RepeatSkippedBlock(group);
     };
-    if (quiet && mResting && voiceCount == 1 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
-        return;
-    if (quiet)
+    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
+    if (shared)
     {
-        if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
-            cloner.Clone(0).TakeReadInputsQuiet();
-        else
-            for (std::uint32_t i = 0; i < voiceCount; ++i)
-                if (voices[i] < cloner.kCloneCount)
-                    cloner.Clone(voices[i]).TakeReadInputsQuiet();
+        // One clone serves every voice.
+        if (voiceCount != 0 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
+            return;
+        cloner.Clone(0).TakeReadInputsQuiet();
+        return RunClones(cloner, 10 + set, block, voices, voiceCount);
     }
-    RunClones(cloner, 10 + set, block, voices, voiceCount);
+    std::array<std::uint32_t, kVoices> others;
+    std::uint32_t otherCount = 0;
+    for (std::uint32_t i = 0; i < voiceCount; ++i)
+    {
+        const std::uint32_t voice = voices[i];
+        if (RunRowCloneAlone(cloner, 10 + set, block, voice, repeat))
+            continue;
+        if (voice < cloner.kCloneCount)
+            cloner.Clone(voice).TakeReadInputsQuiet();
+        if (otherCount < others.size())
+            others[otherCount++] = voice;
+    }
+    if (otherCount != 0)
+        RunClones(cloner, 10 + set, block, others.data(), otherCount);
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
