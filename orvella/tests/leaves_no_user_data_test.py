@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """A test of the product's test program run as the suite runs it (tools/run_test.sh, a scratch folder
 of its own, on a virtual X server): its controller keeps preferences and a preset library in the
-user's data, and once the test passed nothing of them is left, neither in the scratch folder nor in
-the data folder of the user who ran it.
+user's data, and once the test passed nothing of them is left, neither in the scratch folder nor
+anywhere in the home of the user who ran it. The virtual X server and the GL driver write nothing
+there either (the server keeps its keymaps and lock in the machine's temporary folder, the driver's
+shader cache is off, and neither the server nor the programs use fontconfig), so the whole home
+stays empty.
 
 usage: leaves_no_user_data_test.py SOURCE_DIR PROGRAM GTEST_FILTER"""
 import os
@@ -35,8 +38,8 @@ class LeavesNoUserData(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout[-4000:] + run.stderr[-2000:])
         self.assertIn("[  PASSED  ] 1 test.", run.stdout)
         self.assertFalse(os.path.exists(scratch), "the scratch folder of a passing test goes")
-        left = sorted(os.path.join(path, name) for path, _, names in os.walk(data) for name in names)
-        self.assertEqual(left, [], "files the run left in the user's data")
+        left = sorted(os.path.join(path, name) for path, _, names in os.walk(home) for name in names)
+        self.assertEqual(left, [], "files the run left in the user's home")
 
 
 if __name__ == "__main__":
