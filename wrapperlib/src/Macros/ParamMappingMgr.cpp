@@ -593,8 +593,30 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
             continue;
         }
         CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
+        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         const MappingRange& range = defaults.mDestinations[i].mRange;
         const float current = ReadFloat(destination);
+        WriteFloat(row.mCurrent, current);
+        // The row's curve: from (0, env_ymin) to (1, env_ymax) through (env_xmid, env_ymid), or
+        // through the steps' values at even spacing, the last value held to the end.
+        if (!range.mEnvSteps.empty() && range.mEnvYMid.empty())
+        {
+            std::vector<std::string> texts = range.mEnvSteps;
+            texts.push_back(texts.back());
+            const float n = static_cast<float>(texts.size() - 1);
+            std::vector<std::pair<float, float>> points;
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                points.emplace_back(static_cast<float>(k) / n, EvaluateMappingFormula(texts[k], current, 0.0f));
+            WriteRowCurve(row, points);
+        }
+        else
+        {
+            WriteRowCurve(row, {{0.0f, EvaluateMappingFormula(range.mEnvYMin, current, 0.0f)},
+                                {1.0f, EvaluateMappingFormula(range.mEnvYMax, current, 1.0f)}});
+            if (!range.mEnvYMid.empty())
+                InsertEnvelopePoint(row, EvaluateMappingFormula(range.mEnvXMid, current, 0.5f),
+                                    EvaluateMappingFormula(range.mEnvYMid, current, 0.5f));
+        }
         float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
         float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
         // The range always holds the destination's own value.
@@ -604,32 +626,13 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
             start = std::max(start, current), end = std::min(end, current);
         start = std::clamp(start, 0.0f, 1.0f);
         end = std::clamp(end, 0.0f, 1.0f);
-        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         WriteFloat(row.mRangeStart, start);
         WriteFloat(row.mRangeEnd, end);
-        WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
         WriteFloat(row.mBase, start);
-        WriteFloat(row.mCurrent, current);
-        // The row's curve: from (0, env_ymin) to (1, env_ymax), or through the steps'
-        // values at even spacing, the last value held to the end.
-        std::vector<std::pair<float, float>> points;
-        if (!range.mEnvSteps.empty() && range.mEnvYMid.empty())
-        {
-            std::vector<std::string> texts = range.mEnvSteps;
-            texts.push_back(texts.back());
-            const float n = static_cast<float>(texts.size() - 1);
-            for (std::size_t k = 0; k < texts.size(); ++k)
-                points.emplace_back(static_cast<float>(k) / n, EvaluateMappingFormula(texts[k], current, 0.0f));
-        }
-        else
-        {
-            points = {{0.0f, EvaluateMappingFormula(range.mEnvYMin, current, 0.0f)},
-                      {1.0f, EvaluateMappingFormula(range.mEnvYMax, current, 1.0f)}};
-            if (!range.mEnvYMid.empty())
-                points.insert(points.begin() + 1, {EvaluateMappingFormula(range.mEnvXMid, current, 0.5f),
-                                                   EvaluateMappingFormula(range.mEnvYMid, current, 0.5f)});
-        }
-        WriteRowCurve(row, points);
+        // Fitted to the destination's value: the macro moves to it (the first row mapped), or the
+        // row's curve passes the macro's place (a later one). The publication of the rows stores
+        // the macro's value where the processing side reads it.
+        FitRowAndPublish(macro, i);
     }
 }
 
