@@ -719,6 +719,72 @@ TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAn
     std::filesystem::remove(path);
 }
 
+// After a slot's rows are read back, as from a preset: a row that drives nothing holds the neutral
+// mapping again, a row naming an id the instrument has no parameter for is emptied with its log
+// line, every mapped row's current value is its destination's, and the processing side evaluates
+// the rows that remain.
+TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheirIdNamesNoParameterAndHoldTheirValue)
+{
+    testsupport::LogLinesCapture log({"common"});
+    const std::uint32_t source = Id("__Macro1");
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MappingRow& empty = macro.mRows[2];
+    const MappingRow& nowhere = macro.mRows[3];
+    constexpr std::int32_t kNoSuchParameter = 900000;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        const auto set = [&](std::uint32_t id, float v) { mController->Face().SetParamData(4, id, ParamValue(v)); };
+        // What a preset could hold: an empty row with a range, an amount and a bent curve left
+        // over, a row on an id of no parameter, the default rows' current values stale.
+        const std::int32_t none = -1;
+        mController->Face().SetParamData(4, empty.mSelector, ParamValue(&none, sizeof none));
+        set(empty.mAmount, 0.65f);
+        set(empty.mBase, 0.3f);
+        set(empty.mCurrent, 0.4f);
+        set(empty.mRangeStart, 0.3f);
+        set(empty.mRangeEnd, 0.6f);
+        set(empty.mCurveSteps, 2.0f / kCurvePoints);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            set(empty.mCurveX[k], 0.5f * static_cast<float>(k));
+            set(empty.mCurveY[k], k == 1 ? 0.8f : 0.2f);
+        }
+        mController->Face().SetParamData(4, nowhere.mSelector, ParamValue(&kNoSuchParameter, sizeof kNoSuchParameter));
+        set(macro.mRows[0].mCurrent, 0.9f);
+        set(macro.mRows[1].mCurrent, 0.9f);
+        Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false);
+    });
+    // The empty row is neutral: amount 1, base 0, current 0, range 0 to 1, the straight curve.
+    const std::pair<std::uint32_t, float> neutral[] = {{empty.mAmount, 1.0f},
+                                                       {empty.mBase, 0.0f},
+                                                       {empty.mCurrent, 0.0f},
+                                                       {empty.mRangeStart, 0.0f},
+                                                       {empty.mRangeEnd, 1.0f}};
+    for (const auto& [id, expected] : neutral)
+        EXPECT_FLOAT_EQ(value(id), expected) << id;
+    EXPECT_EQ(HeldCurve(empty), (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(Mappings().GetRowDestination(empty), -1);
+    // The id of no parameter is gone, logged once.
+    EXPECT_EQ(Mappings().GetRowDestination(nowhere), -1);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found " + std::to_string(kNoSuchParameter)).size(), 1u);
+    }
+    // The default rows keep their destinations and hold their values.
+    const char* destinations[] = {"Colour", "Cutoff"};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[i]), std::int32_t(Id(destinations[i])));
+        EXPECT_FLOAT_EQ(value(macro.mRows[i].mCurrent), value(Id(destinations[i]))) << destinations[i];
+    }
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].first, Id("Colour"));
+    EXPECT_EQ(pairs[1].first, Id("Cutoff"));
+}
+
 TEST_F(MacroMappingsController, AMacroTheFitMovesReachesTheHostSoThatTheProcessingSideGivesWhatTheControllerShows)
 {
     // The host keeps the value it last heard of the macro and hands it to the processing
@@ -1501,9 +1567,11 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
         {1, "5.1.9", 1 * 60000 + 5, 1 * 1000000 + 5},
         {1, "", 2 * 60000 + 7, 2 * 1000000 + 7},
         {1, "5.1.9", std::int32_t(0x80000000u | 120000u), std::int32_t(0x80000000u | 2000000u)},
-        {1, "5.1.9", 180000, 180000},
-        {1, "5.2.0", 1 * 60000 + 5, 1 * 60000 + 5},
-        {0, "5.1.9", 1 * 60000 + 5, 1 * 60000 + 5},
+        // An id left alone that names no parameter of the main part is emptied, logged with the
+        // id as stored.
+        {1, "5.1.9", 180000, -1},
+        {1, "5.2.0", 1 * 60000 + 5, -1},
+        {0, "5.1.9", 1 * 60000 + 5, -1},
         {1, "5.2.0", 3000001, -1},
     };
     const MacroMappings& macro = Mappings().GetMacros()[0];
@@ -1533,6 +1601,9 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("Incorrect mapped id 3000001 on slot 0 mapping_family Macro1_Mapped idx 2").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found 180000").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found 60005").size(), 2u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found").size(), 3u);
     }
 }
 

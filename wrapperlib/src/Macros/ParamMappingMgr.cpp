@@ -1799,22 +1799,117 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                 RebuildHardwareRow(*control);
         }
         RebuildSnapshot();
+        ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
         for (const MacroMappings* control : controls)
             if (const std::int32_t destination = GetSourceRowDestination(*control, control->mRows[0]);
                 destination != -1)
                 WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
-        if (loaded != 0)
-        {
-            mActiveSlot = hasFilter ? active : mActiveSlot;
-            return;
-        }
-        for (const MacroMappings* source : SourcesInOrder())
-            RefreshMappingDisplay(source->mSourceId);
-        if (mMacroContentPanel != nullptr)
+        if (loaded == 0 && mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
+}
+
+bool ParamMappingMgr::IsMissingParameter(std::int32_t id) const
+{
+    // A slot without an instrument yet (a part a multi preset still loads) is not judged.
+    const std::uint32_t slot = SlotOfParamId(std::uint32_t(id));
+    const ParameterDescriptors* set = slot < 3 ? SlotDescriptors(slot) : nullptr;
+    if (set == nullptr)
+        return false;
+    const std::uint32_t index = SlotFreeParamId(std::uint32_t(id));
+    return IsInternalParamId(index) ? (index & ~kInternalParamFlag) >= set->GetInternalParamCount()
+                                    : index >= set->GetVstParamCount();
+}
+
+bool ParamMappingMgr::IsNeutralRow(const MappingRow& row) const
+{
+    const auto holds = [&](std::uint32_t id, float value) {
+        return id == MappingRow::kNoParam || ReadFloat(id) == value;
+    };
+    const MappingCurve curve = ReadRowCurve(row, -1);
+    return holds(row.mAmount, 1.0f) && holds(row.mBase, 0.0f) && holds(row.mCurrent, 0.0f) &&
+           holds(row.mRangeStart, 0.0f) && holds(row.mRangeEnd, 1.0f) &&
+           (row.mCurveSteps == MappingRow::kNoParam || row.mCurveX.size() < 2 ||
+            (curve.mActive == 1 && curve.mX[0] == 0.0f && curve.mY[0] == 0.0f && curve.mX[1] == 1.0f &&
+             curve.mY[1] == 1.0f));
+}
+
+void ParamMappingMgr::KeepDestinationValue(std::int32_t destination, float value)
+{
+    // The rows keep the ranges the load gave them (their range start is the destination's
+    // base); each row's current value is the destination's.
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+            if (row.mAmount != MappingRow::kNoParam && GetSourceRowDestination(*source, row) == destination)
+                WriteFloat(row.mCurrent, value);
+}
+
+void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
+{
+    // Every row the load walked, family by family in the order of their names (the macros',
+    // then the hardware family's), with the destination its selector holds now: a row the
+    // safety of shared destinations emptied holds none.
+    struct Walked
+    {
+        const MacroMappings* mSource;
+        const MappingRow* mRow;
+        std::int32_t mDestination;
+    };
+    std::vector<const MacroMappings*> families;
+    for (const MacroMappings& macro : mSlots[slot].mMacros)
+        families.push_back(&macro);
+    std::sort(families.begin(), families.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mFamily < b->mFamily; });
+    std::vector<const MacroMappings*> controls = GetHardwareControls(slot);
+    std::sort(controls.begin(), controls.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mHardwareRow < b->mHardwareRow; });
+    families.insert(families.end(), controls.begin(), controls.end());
+    std::vector<Walked> walked;
+    for (const MacroMappings* source : families)
+        for (const MappingRow& row : source->mRows)
+            walked.push_back({source, &row, GetSourceRowDestination(*source, row)});
+
+    std::unordered_set<std::int32_t> applied;
+    bool changed = false;
+    for (const Walked& w : walked)
+    {
+        const MappingRow& row = *w.mRow;
+        // An empty row goes back to the neutral mapping.
+        if (w.mDestination == -1 && row.mAmount != MappingRow::kNoParam && !IsNeutralRow(row))
+        {
+            ResetMappingRow(row);
+            changed = true;
+        }
+        if (w.mDestination != -1 && IsMissingParameter(w.mDestination))
+        {
+            CLog::LogParts("common", CLog::kError, "Mapped Param Id not found ", w.mDestination);
+            WriteSelector(row.mSelector, -1);
+            mMappingLayoutChanged.store(true);
+            changed = true;
+        }
+        else if (w.mDestination != -1 && applied.insert(w.mDestination).second)
+        {
+            // The destination's value, once for the first row that names it. A row whose range
+            // left 0 to 1 leaves it as it stands, for the repair of such rows.
+            const float value = ReadFloat(std::uint32_t(w.mDestination));
+            const bool ranged = row.mRangeStart != MappingRow::kNoParam && row.mRangeEnd != MappingRow::kNoParam;
+            const auto inUnitRange = [](float v) { return v >= 0.0f && v <= 1.0f; };
+            const bool rangeLeftUnit =
+                ranged && !(inUnitRange(ReadFloat(row.mRangeStart)) && inUnitRange(ReadFloat(row.mRangeEnd)));
+            if (ranged || FindAnyMacro(std::uint32_t(w.mDestination)) == nullptr)
+            {
+                if (!rangeLeftUnit)
+                    KeepDestinationValue(w.mDestination, value);
+            }
+            else
+                SetMacroValue(std::uint32_t(w.mDestination), value);
+        }
+        RefreshMappingDisplay(w.mSource->mSourceId);
+    }
+    if (changed)
+        RebuildSnapshot();
 }
 
 std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls(std::uint32_t slot) const
