@@ -572,8 +572,19 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     const bool described = x < mDescription.mDefaultMacros.size();
     const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
     if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+    {
+        // The name the description gives, or the text a data parameter it names holds.
+        std::string name = defaults.mName;
+        const std::uint32_t shown = defaults.mDisplayParamName.empty()
+                                        ? MappingRow::kNoParam
+                                        : FindParamInSlot(defaults.mDisplayParamName, slot);
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        if (shown != MappingRow::kNoParam && mController->GetParamBytes(shown, bytes, size) && bytes != nullptr)
+            name.assign(reinterpret_cast<const char*>(bytes), std::find(bytes, bytes + size, std::uint8_t(0)) - bytes);
         mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
-                                  ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+                                  ParamValue(name.c_str(), name.size() + 1));
+    }
     if (defaults.mDestinations.empty())
         WriteFloat(macro.mSourceId, 0.0f);
     for (std::size_t i = 0; i < macro.mRows.size(); ++i)
