@@ -16,6 +16,8 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParameterDescriptors.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamValue.h"
 #include "Params/Preferences.h"
@@ -1175,5 +1177,90 @@ TEST_F(ControllerHardwarePort, TheProductsDefaultMacroRowsShareNoDestinationAndT
     {
         EXPECT_TRUE(log.LinesWith("Safety handling of parameters shared between multiple macros").empty());
     }
+}
+} // namespace hardwareporttest
+
+namespace hardwareporttest
+{
+// The product's default macro rows on a fresh instance: each macro sits at 0 and every default
+// row's destination holds its own default value, which is what the processing side gives at the
+// macro's place. When the musician has moved a macro and the rows
+// are written again from the description, the macro stays, every destination keeps its value,
+// and the processing side gives those values at the macro's place: the rows are fitted to it.
+TEST_F(ControllerHardwarePort, TheProductsDefaultRowsGiveEachDestinationItsOwnValueAtTheMacrosPlace)
+{
+    PortPtr controller = InitialisedWithTheMappingDescription();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    ASSERT_TRUE(WaitFor([&] {
+        return !mapper.GetMacros().empty() && mapper.GetRowDestination(mapper.GetMacros()[0].mRows[0]) ==
+                                                  static_cast<std::int32_t>(mapper.FindParamId("Colour"));
+    }));
+    struct Seen
+    {
+        float mMacro = 0.0f;
+        std::vector<std::pair<std::uint32_t, float>> mDestinations; // the controller's values
+        std::vector<std::pair<std::uint32_t, float>> mProcessed;    // the processing side's at the macro
+    };
+    const auto seen = [&] {
+        std::vector<Seen> all;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            for (const MacroMappings& macro : mapper.GetMacros())
+            {
+                Seen s;
+                s.mMacro = controller->GetParamFloat(macro.mSourceId);
+                for (const MappingRow& row : macro.mRows)
+                    if (const std::int32_t d = mapper.GetRowDestination(row); d >= 0)
+                        s.mDestinations.emplace_back(std::uint32_t(d), controller->GetParamFloat(std::uint32_t(d)));
+                s.mProcessed.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+                controller->CollectMappedValues(0, macro.mSourceId, s.mMacro, s.mProcessed);
+                all.push_back(std::move(s));
+            }
+        });
+        return all;
+    };
+    const auto expectConsistent = [&](const std::vector<Seen>& macros) {
+        for (std::size_t k = 0; k < macros.size(); ++k)
+        {
+            SCOPED_TRACE("macro " + std::to_string(k + 1));
+            ASSERT_EQ(macros[k].mProcessed.size(), macros[k].mDestinations.size());
+            for (std::size_t i = 0; i < macros[k].mDestinations.size(); ++i)
+            {
+                EXPECT_EQ(macros[k].mProcessed[i].first, macros[k].mDestinations[i].first);
+                EXPECT_NEAR(macros[k].mProcessed[i].second, macros[k].mDestinations[i].second, 1e-5f) << i;
+            }
+        }
+    };
+    const std::vector<Seen> fresh = seen();
+    ASSERT_EQ(fresh.size(), 4u);
+    const std::size_t rowCounts[] = {3, 3, 4, 3};
+    const ParameterDescriptors* descriptors =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(controllertest::kProduct);
+    ASSERT_NE(descriptors, nullptr);
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+    {
+        SCOPED_TRACE("macro " + std::to_string(k + 1));
+        EXPECT_FLOAT_EQ(fresh[k].mMacro, 0.0f);
+        EXPECT_EQ(fresh[k].mDestinations.size(), rowCounts[k]);
+        for (const auto& [destination, value] : fresh[k].mDestinations)
+            EXPECT_FLOAT_EQ(value, descriptors->GetDescriptor(destination).mDefaultValue.GetFloat()) << destination;
+    }
+    expectConsistent(fresh);
+
+    // Time at 0.6 moves its engine macro, the releases and the reverb send; the defaults written
+    // again keep all of it.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { controller->HostParams().SetParamDataNow(11, mapper.GetMacros()[2].mSourceId, ParamValue(0.6f)); });
+    const std::vector<Seen> moved = seen();
+    EXPECT_NEAR(moved[2].mDestinations[0].second, 0.6f, 1e-6f);
+    for (std::size_t i = 1; i < moved[2].mDestinations.size(); ++i)
+        EXPECT_GT(moved[2].mDestinations[i].second, fresh[2].mDestinations[i].second) << i;
+    expectConsistent(moved);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.LoadCurrentSlot(2, false, true, false, 0, 0, false); });
+    const std::vector<Seen> reloaded = seen();
+    EXPECT_FLOAT_EQ(reloaded[2].mMacro, 0.6f);
+    for (std::size_t k = 0; k < reloaded.size(); ++k)
+        for (std::size_t i = 0; i < reloaded[k].mDestinations.size(); ++i)
+            EXPECT_NEAR(reloaded[k].mDestinations[i].second, moved[k].mDestinations[i].second, 1e-6f) << k << " " << i;
+    expectConsistent(reloaded);
 }
 } // namespace hardwareporttest

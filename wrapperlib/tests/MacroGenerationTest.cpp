@@ -326,3 +326,35 @@ TEST_F(MacroDefaultRowsSharingADestination, TheLaterMacroTakesTheSharedDestinati
     EXPECT_EQ(Rows(0), (std::vector<std::int32_t>{id("Level")}));
     EXPECT_EQ(Rows(1), (std::vector<std::int32_t>{id("Colour"), id("Drive")}));
 }
+
+// A default macro whose description names a parameter for its name takes the text that data
+// parameter holds; a name of no parameter leaves the description's own name.
+TEST_F(MacrosGeneratedFromTheParts, ADefaultMacroNamedAfterAParameterTakesTheTextItHolds)
+{
+    const std::string path = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping-named-macro.xml";
+    const struct
+    {
+        const char* displayParam;
+        const char* name;
+    } cases[] = {{"__Macro2_Name", "Shimmer"}, {"Nowhere", "Brightness"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.displayParam);
+        std::ofstream(path) << "<rootnode><block name=\"Macro\" nbblock=\"2\"><param name=\"Mapped\" "
+                               "dest_slot=\"current\"><dest name=\"Colour\"/></param></block>"
+                               "<defaultmappingmacro name=\"Test\"><macro name=\"Brightness\" display_param_name=\""
+                            << c.displayParam
+                            << "\"><dest name=\"Colour\" min=\"0\" max=\"1\"/></macro></defaultmappingmacro>"
+                               "</rootnode>\n";
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            ASSERT_TRUE(Mappings().LoadDescription(path));
+            const std::string held = "Shimmer";
+            mController->MappingParams().SetParamData(2, InSlot("__Macro2_Name", 0),
+                                                      ParamValue(held.c_str(), held.size() + 1));
+            Mappings().LoadCurrentSlot(2, false, true, false, 0, 0, false);
+        });
+        EXPECT_EQ(Name(0), c.name);
+        EXPECT_EQ(Name(1), "Shimmer");
+    }
+    std::filesystem::remove(path);
+}

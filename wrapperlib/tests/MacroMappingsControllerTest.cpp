@@ -275,6 +275,17 @@ protected:
         Quilvane::WrapperLib::CallOnMessageThread([] {});
     }
 
+    /** The curve a row holds: its active points. */
+    std::vector<std::pair<float, float>> HeldCurve(const MappingRow& row)
+    {
+        const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+        std::vector<std::pair<float, float>> held;
+        const auto active = static_cast<std::size_t>(value(row.mCurveSteps) * kCurvePoints + 1e-4f);
+        for (std::size_t k = 0; k <= active && k < row.mCurveX.size(); ++k)
+            held.emplace_back(value(row.mCurveX[k]), value(row.mCurveY[k]));
+        return held;
+    }
+
     /** A parameter's id in a part slot. */
     std::uint32_t InSlot(const std::string& name, std::uint32_t slot) const { return ParamIdInSlot(Id(name), slot); }
 
@@ -443,14 +454,7 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     const std::uint32_t source = Id("__Macro1");
     const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
     const auto set = [&](std::uint32_t id, float v) { mController->Face().SetParamData(11, id, ParamValue(v)); };
-    // The curve a row holds: its active points.
-    const auto points = [&](const MappingRow& row) {
-        std::vector<std::pair<float, float>> held;
-        const auto active = static_cast<std::size_t>(value(row.mCurveSteps) * kCurvePoints + 1e-4f);
-        for (std::size_t k = 0; k <= active && k < row.mCurveX.size(); ++k)
-            held.emplace_back(value(row.mCurveX[k]), value(row.mCurveY[k]));
-        return held;
-    };
+    const auto points = [&](const MappingRow& row) { return HeldCurve(row); };
     using Curve = std::vector<std::pair<float, float>>;
     const Curve straight{{0.0f, 0.0f}, {1.0f, 1.0f}};
     const struct
@@ -606,6 +610,179 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     EXPECT_EQ(moved.count(mainSwitch), 1u);
     EXPECT_FLOAT_EQ(moved[mainSwitch], 0.0f);
     EXPECT_FLOAT_EQ(moved[partSwitch], 1.0f);
+}
+
+// A default row from the description: its range always holds its destination's value, its curve
+// is the description's, and the row is fitted so that the destination keeps that value: the first
+// row mapped moves the macro to it, a later one bends its curve through the macro's place. The
+// processing side then gives each destination its value at the macro's place.
+TEST_F(MacroMappingsController, ADefaultRowHoldsItsDestinationsValueInItsRangeAndIsFittedToIt)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    using Curve = std::vector<std::pair<float, float>>;
+    struct Row
+    {
+        const char* destination;
+        const char* attributes; // of its description
+        float destinationValue;
+        float start, end;
+        Curve curve;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Row> rows;
+        float macro; // where the fit leaves the macro, from 0
+    } cases[] = {
+        {"a range below the value widens up to it",
+         {{"Level", "min=\"0.2\" max=\"0.6\"", 0.9f, 0.2f, 0.9f, {{0.0f, 0.0f}, {1.0f, 1.0f}}}},
+         1.0f},
+        {"a falling range widens down to the value",
+         {{"Level", "min=\"0.8\" max=\"0.3\"", 0.1f, 0.8f, 0.1f, {{0.0f, 0.0f}, {1.0f, 1.0f}}}},
+         1.0f},
+        {"three steps give four points, the last two level",
+         {{"Level",
+           "min=\"0\" max=\"1\" env_step1=\"0\" env_step2=\"0.5\" env_step3=\"1\"",
+           0.25f,
+           0.0f,
+           1.0f,
+           {{0.0f, 0.0f}, {1.0f / 3.0f, 0.5f}, {2.0f / 3.0f, 1.0f}, {1.0f, 1.0f}}}},
+         1.0f / 6.0f},
+        {"a middle point wins over the steps",
+         {{"Level",
+           "min=\"0\" max=\"1\" env_xmid=\"0.5\" env_ymid=\"0.25\" env_step1=\"1\" env_step2=\"0\"",
+           0.25f,
+           0.0f,
+           1.0f,
+           {{0.0f, 0.0f}, {0.5f, 0.25f}, {1.0f, 1.0f}}}},
+         0.5f},
+        {"a second row bends its curve through the macro's place",
+         {{"Colour", "min=\"0\" max=\"1\"", 0.25f, 0.0f, 1.0f, {{0.0f, 0.0f}, {1.0f, 1.0f}}},
+          {"Cutoff",
+           "min=\"_CUR_\" max=\"_CUR_ + 0.25\"",
+           0.5f,
+           0.5f,
+           0.75f,
+           {{0.0f, 0.0f}, {0.25f, 0.0f}, {1.0f, 1.0f}}}},
+         0.25f},
+    };
+    const std::string path = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping-default-rows.xml";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string macro;
+        for (const Row& row : c.rows)
+            macro += std::string("<dest name=\"") + row.destination + "\" " + row.attributes + "/>";
+        std::ofstream(path) << "<rootnode><block name=\"Macro\" nbblock=\"1\"><param name=\"Mapped\" "
+                               "dest_slot=\"current\"><dest name=\"Colour\"/></param></block>"
+                               "<defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
+                            << macro << "</macro></defaultmappingmacro></rootnode>\n";
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            ASSERT_TRUE(Mappings().LoadDescription(path));
+            for (std::int32_t r = 0; r < kRows; ++r)
+                Mappings().SetMappedParameterModel(source, -1, r);
+            mController->Face().SetParamData(11, source, ParamValue(0.0f));
+            for (const Row& row : c.rows)
+                mController->Face().SetParamData(11, Id(row.destination), ParamValue(row.destinationValue));
+            Mappings().LoadCurrentSlot(2, false, true, false, 0, 0, false);
+        });
+        const MacroMappings& written = Mappings().GetMacros()[0];
+        EXPECT_NEAR(value(source), c.macro, 1e-5f);
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mController->ProcessData().CollectMappedValues(0, source, value(source), pairs);
+        ASSERT_EQ(pairs.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+        {
+            const Row& row = c.rows[i];
+            SCOPED_TRACE(row.destination);
+            const MappingRow& mapped = written.mRows[i];
+            EXPECT_EQ(Mappings().GetRowDestination(mapped), std::int32_t(Id(row.destination)));
+            EXPECT_FLOAT_EQ(value(Id(row.destination)), row.destinationValue);
+            EXPECT_NEAR(value(mapped.mRangeStart), row.start, 1e-6f);
+            EXPECT_NEAR(value(mapped.mRangeEnd), row.end, 1e-6f);
+            EXPECT_NEAR(value(mapped.mAmount), (row.end - row.start) * 0.5f + 0.5f, 1e-6f);
+            const Curve curve = HeldCurve(mapped);
+            ASSERT_EQ(curve.size(), row.curve.size());
+            for (std::size_t k = 0; k < curve.size(); ++k)
+            {
+                EXPECT_NEAR(curve[k].first, row.curve[k].first, 1e-6f) << k;
+                EXPECT_NEAR(curve[k].second, row.curve[k].second, 1e-6f) << k;
+            }
+            EXPECT_EQ(pairs[i].first, Id(row.destination));
+            EXPECT_NEAR(pairs[i].second, row.destinationValue, 1e-5f);
+        }
+        for (std::size_t i = c.rows.size(); i < written.mRows.size(); ++i)
+            EXPECT_EQ(Mappings().GetRowDestination(written.mRows[i]), -1) << i;
+    }
+    std::filesystem::remove(path);
+}
+
+// After a slot's rows are read back, as from a preset: a row that drives nothing holds the neutral
+// mapping again, a row naming an id the instrument has no parameter for is emptied with its log
+// line, every mapped row's current value is its destination's, and the processing side evaluates
+// the rows that remain.
+TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheirIdNamesNoParameterAndHoldTheirValue)
+{
+    testsupport::LogLinesCapture log({"common"});
+    const std::uint32_t source = Id("__Macro1");
+    const auto value = [&](std::uint32_t id) { return mController->Face().GetParamFloat(id); };
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const MappingRow& empty = macro.mRows[2];
+    const MappingRow& nowhere = macro.mRows[3];
+    constexpr std::int32_t kNoSuchParameter = 900000;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        const auto set = [&](std::uint32_t id, float v) { mController->Face().SetParamData(4, id, ParamValue(v)); };
+        // What a preset could hold: an empty row with a range, an amount and a bent curve left
+        // over, a row on an id of no parameter, the default rows' current values stale.
+        const std::int32_t none = -1;
+        mController->Face().SetParamData(4, empty.mSelector, ParamValue(&none, sizeof none));
+        set(empty.mAmount, 0.65f);
+        set(empty.mBase, 0.3f);
+        set(empty.mCurrent, 0.4f);
+        set(empty.mRangeStart, 0.3f);
+        set(empty.mRangeEnd, 0.6f);
+        set(empty.mCurveSteps, 2.0f / kCurvePoints);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            set(empty.mCurveX[k], 0.5f * static_cast<float>(k));
+            set(empty.mCurveY[k], k == 1 ? 0.8f : 0.2f);
+        }
+        mController->Face().SetParamData(4, nowhere.mSelector, ParamValue(&kNoSuchParameter, sizeof kNoSuchParameter));
+        set(macro.mRows[0].mCurrent, 0.9f);
+        set(macro.mRows[1].mCurrent, 0.9f);
+        Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false);
+    });
+    // The empty row is neutral: amount 1, base 0, current 0, range 0 to 1, the straight curve.
+    const std::pair<std::uint32_t, float> neutral[] = {{empty.mAmount, 1.0f},
+                                                       {empty.mBase, 0.0f},
+                                                       {empty.mCurrent, 0.0f},
+                                                       {empty.mRangeStart, 0.0f},
+                                                       {empty.mRangeEnd, 1.0f}};
+    for (const auto& [id, expected] : neutral)
+        EXPECT_FLOAT_EQ(value(id), expected) << id;
+    EXPECT_EQ(HeldCurve(empty), (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(Mappings().GetRowDestination(empty), -1);
+    // The id of no parameter is gone, logged once.
+    EXPECT_EQ(Mappings().GetRowDestination(nowhere), -1);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found " + std::to_string(kNoSuchParameter)).size(), 1u);
+    }
+    // The default rows keep their destinations and hold their values.
+    const char* destinations[] = {"Colour", "Cutoff"};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[i]), std::int32_t(Id(destinations[i])));
+        EXPECT_FLOAT_EQ(value(macro.mRows[i].mCurrent), value(Id(destinations[i]))) << destinations[i];
+    }
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->ProcessData().CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].first, Id("Colour"));
+    EXPECT_EQ(pairs[1].first, Id("Cutoff"));
 }
 
 TEST_F(MacroMappingsController, AMacroTheFitMovesReachesTheHostSoThatTheProcessingSideGivesWhatTheControllerShows)
@@ -1390,9 +1567,11 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
         {1, "5.1.9", 1 * 60000 + 5, 1 * 1000000 + 5},
         {1, "", 2 * 60000 + 7, 2 * 1000000 + 7},
         {1, "5.1.9", std::int32_t(0x80000000u | 120000u), std::int32_t(0x80000000u | 2000000u)},
-        {1, "5.1.9", 180000, 180000},
-        {1, "5.2.0", 1 * 60000 + 5, 1 * 60000 + 5},
-        {0, "5.1.9", 1 * 60000 + 5, 1 * 60000 + 5},
+        // An id left alone that names no parameter of the main part is emptied, logged with the
+        // id as stored.
+        {1, "5.1.9", 180000, -1},
+        {1, "5.2.0", 1 * 60000 + 5, -1},
+        {0, "5.1.9", 1 * 60000 + 5, -1},
         {1, "5.2.0", 3000001, -1},
     };
     const MacroMappings& macro = Mappings().GetMacros()[0];
@@ -1422,6 +1601,9 @@ TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsCon
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("Incorrect mapped id 3000001 on slot 0 mapping_family Macro1_Mapped idx 2").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found 180000").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found 60005").size(), 2u);
+        EXPECT_EQ(log.LinesWith("Mapped Param Id not found").size(), 3u);
     }
 }
 

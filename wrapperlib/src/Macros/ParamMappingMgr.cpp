@@ -572,8 +572,19 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     const bool described = x < mDescription.mDefaultMacros.size();
     const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
     if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+    {
+        // The name the description gives, or the text a data parameter it names holds.
+        std::string name = defaults.mName;
+        const std::uint32_t shown = defaults.mDisplayParamName.empty()
+                                        ? MappingRow::kNoParam
+                                        : FindParamInSlot(defaults.mDisplayParamName, slot);
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        if (shown != MappingRow::kNoParam && mController->GetParamBytes(shown, bytes, size) && bytes != nullptr)
+            name.assign(reinterpret_cast<const char*>(bytes), std::find(bytes, bytes + size, std::uint8_t(0)) - bytes);
         mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
-                                  ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+                                  ParamValue(name.c_str(), name.size() + 1));
+    }
     if (defaults.mDestinations.empty())
         WriteFloat(macro.mSourceId, 0.0f);
     for (std::size_t i = 0; i < macro.mRows.size(); ++i)
@@ -593,8 +604,30 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
             continue;
         }
         CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
+        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         const MappingRange& range = defaults.mDestinations[i].mRange;
         const float current = ReadFloat(destination);
+        WriteFloat(row.mCurrent, current);
+        // The row's curve: from (0, env_ymin) to (1, env_ymax) through (env_xmid, env_ymid), or
+        // through the steps' values at even spacing, the last value held to the end.
+        if (!range.mEnvSteps.empty() && range.mEnvYMid.empty())
+        {
+            std::vector<std::string> texts = range.mEnvSteps;
+            texts.push_back(texts.back());
+            const float n = static_cast<float>(texts.size() - 1);
+            std::vector<std::pair<float, float>> points;
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                points.emplace_back(static_cast<float>(k) / n, EvaluateMappingFormula(texts[k], current, 0.0f));
+            WriteRowCurve(row, points);
+        }
+        else
+        {
+            WriteRowCurve(row, {{0.0f, EvaluateMappingFormula(range.mEnvYMin, current, 0.0f)},
+                                {1.0f, EvaluateMappingFormula(range.mEnvYMax, current, 1.0f)}});
+            if (!range.mEnvYMid.empty())
+                InsertEnvelopePoint(row, EvaluateMappingFormula(range.mEnvXMid, current, 0.5f),
+                                    EvaluateMappingFormula(range.mEnvYMid, current, 0.5f));
+        }
         float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
         float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
         // The range always holds the destination's own value.
@@ -604,32 +637,13 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
             start = std::max(start, current), end = std::min(end, current);
         start = std::clamp(start, 0.0f, 1.0f);
         end = std::clamp(end, 0.0f, 1.0f);
-        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
         WriteFloat(row.mRangeStart, start);
         WriteFloat(row.mRangeEnd, end);
-        WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
         WriteFloat(row.mBase, start);
-        WriteFloat(row.mCurrent, current);
-        // The row's curve: from (0, env_ymin) to (1, env_ymax), or through the steps'
-        // values at even spacing, the last value held to the end.
-        std::vector<std::pair<float, float>> points;
-        if (!range.mEnvSteps.empty() && range.mEnvYMid.empty())
-        {
-            std::vector<std::string> texts = range.mEnvSteps;
-            texts.push_back(texts.back());
-            const float n = static_cast<float>(texts.size() - 1);
-            for (std::size_t k = 0; k < texts.size(); ++k)
-                points.emplace_back(static_cast<float>(k) / n, EvaluateMappingFormula(texts[k], current, 0.0f));
-        }
-        else
-        {
-            points = {{0.0f, EvaluateMappingFormula(range.mEnvYMin, current, 0.0f)},
-                      {1.0f, EvaluateMappingFormula(range.mEnvYMax, current, 1.0f)}};
-            if (!range.mEnvYMid.empty())
-                points.insert(points.begin() + 1, {EvaluateMappingFormula(range.mEnvXMid, current, 0.5f),
-                                                   EvaluateMappingFormula(range.mEnvYMid, current, 0.5f)});
-        }
-        WriteRowCurve(row, points);
+        // Fitted to the destination's value: the macro moves to it (the first row mapped), or the
+        // row's curve passes the macro's place (a later one). The publication of the rows stores
+        // the macro's value where the processing side reads it.
+        FitRowAndPublish(macro, i);
     }
 }
 
@@ -1796,22 +1810,117 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                 RebuildHardwareRow(*control);
         }
         RebuildSnapshot();
+        ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
         for (const MacroMappings* control : controls)
             if (const std::int32_t destination = GetSourceRowDestination(*control, control->mRows[0]);
                 destination != -1)
                 WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
-        if (loaded != 0)
-        {
-            mActiveSlot = hasFilter ? active : mActiveSlot;
-            return;
-        }
-        for (const MacroMappings* source : SourcesInOrder())
-            RefreshMappingDisplay(source->mSourceId);
-        if (mMacroContentPanel != nullptr)
+        if (loaded == 0 && mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
+}
+
+bool ParamMappingMgr::IsMissingParameter(std::int32_t id) const
+{
+    // A slot without an instrument yet (a part a multi preset still loads) is not judged.
+    const std::uint32_t slot = SlotOfParamId(std::uint32_t(id));
+    const ParameterDescriptors* set = slot < 3 ? SlotDescriptors(slot) : nullptr;
+    if (set == nullptr)
+        return false;
+    const std::uint32_t index = SlotFreeParamId(std::uint32_t(id));
+    return IsInternalParamId(index) ? (index & ~kInternalParamFlag) >= set->GetInternalParamCount()
+                                    : index >= set->GetVstParamCount();
+}
+
+bool ParamMappingMgr::IsNeutralRow(const MappingRow& row) const
+{
+    const auto holds = [&](std::uint32_t id, float value) {
+        return id == MappingRow::kNoParam || ReadFloat(id) == value;
+    };
+    const MappingCurve curve = ReadRowCurve(row, -1);
+    return holds(row.mAmount, 1.0f) && holds(row.mBase, 0.0f) && holds(row.mCurrent, 0.0f) &&
+           holds(row.mRangeStart, 0.0f) && holds(row.mRangeEnd, 1.0f) &&
+           (row.mCurveSteps == MappingRow::kNoParam || row.mCurveX.size() < 2 ||
+            (curve.mActive == 1 && curve.mX[0] == 0.0f && curve.mY[0] == 0.0f && curve.mX[1] == 1.0f &&
+             curve.mY[1] == 1.0f));
+}
+
+void ParamMappingMgr::KeepDestinationValue(std::int32_t destination, float value)
+{
+    // The rows keep the ranges the load gave them (their range start is the destination's
+    // base); each row's current value is the destination's.
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+            if (row.mAmount != MappingRow::kNoParam && GetSourceRowDestination(*source, row) == destination)
+                WriteFloat(row.mCurrent, value);
+}
+
+void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
+{
+    // Every row the load walked, family by family in the order of their names (the macros',
+    // then the hardware family's), with the destination its selector holds now: a row the
+    // safety of shared destinations emptied holds none.
+    struct Walked
+    {
+        const MacroMappings* mSource;
+        const MappingRow* mRow;
+        std::int32_t mDestination;
+    };
+    std::vector<const MacroMappings*> families;
+    for (const MacroMappings& macro : mSlots[slot].mMacros)
+        families.push_back(&macro);
+    std::sort(families.begin(), families.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mFamily < b->mFamily; });
+    std::vector<const MacroMappings*> controls = GetHardwareControls(slot);
+    std::sort(controls.begin(), controls.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mHardwareRow < b->mHardwareRow; });
+    families.insert(families.end(), controls.begin(), controls.end());
+    std::vector<Walked> walked;
+    for (const MacroMappings* source : families)
+        for (const MappingRow& row : source->mRows)
+            walked.push_back({source, &row, GetSourceRowDestination(*source, row)});
+
+    std::unordered_set<std::int32_t> applied;
+    bool changed = false;
+    for (const Walked& w : walked)
+    {
+        const MappingRow& row = *w.mRow;
+        // An empty row goes back to the neutral mapping.
+        if (w.mDestination == -1 && row.mAmount != MappingRow::kNoParam && !IsNeutralRow(row))
+        {
+            ResetMappingRow(row);
+            changed = true;
+        }
+        if (w.mDestination != -1 && IsMissingParameter(w.mDestination))
+        {
+            CLog::LogParts("common", CLog::kError, "Mapped Param Id not found ", w.mDestination);
+            WriteSelector(row.mSelector, -1);
+            mMappingLayoutChanged.store(true);
+            changed = true;
+        }
+        else if (w.mDestination != -1 && applied.insert(w.mDestination).second)
+        {
+            // The destination's value, once for the first row that names it. A row whose range
+            // left 0 to 1 leaves it as it stands, for the repair of such rows.
+            const float value = ReadFloat(std::uint32_t(w.mDestination));
+            const bool ranged = row.mRangeStart != MappingRow::kNoParam && row.mRangeEnd != MappingRow::kNoParam;
+            const auto inUnitRange = [](float v) { return v >= 0.0f && v <= 1.0f; };
+            const bool rangeLeftUnit =
+                ranged && !(inUnitRange(ReadFloat(row.mRangeStart)) && inUnitRange(ReadFloat(row.mRangeEnd)));
+            if (ranged || FindAnyMacro(std::uint32_t(w.mDestination)) == nullptr)
+            {
+                if (!rangeLeftUnit)
+                    KeepDestinationValue(w.mDestination, value);
+            }
+            else
+                SetMacroValue(std::uint32_t(w.mDestination), value);
+        }
+        RefreshMappingDisplay(w.mSource->mSourceId);
+    }
+    if (changed)
+        RebuildSnapshot();
 }
 
 std::vector<const MacroMappings*> ParamMappingMgr::GetHardwareControls(std::uint32_t slot) const

@@ -540,6 +540,19 @@ private:
         slot's later macros. */
     void CheckSharedDestination(std::uint32_t slot, std::size_t x, std::size_t i, std::int32_t destination,
                                 bool laterMacrosRewritten);
+    /** After a load rewrote a slot's rows: an emptied row goes back to the neutral mapping; a
+        selector naming no parameter is emptied, logged; each destination's value is taken once,
+        for the first row that names it (the rows on it hold it as their current value, a macro
+        driven by a row without a range moves its own destinations; a row whose range left 0 to
+        1 is left to the repair of such rows); every row's source shows its rows again. */
+    void ApplyLoadedRows(std::uint32_t slot);
+    /** The rows with an amount that drive `destination` hold `value` as its current value. */
+    void KeepDestinationValue(std::int32_t destination, float value);
+    /** Whether a row holds the neutral mapping (ResetMappingRow). */
+    bool IsNeutralRow(const MappingRow& row) const;
+    /** Whether the instrument of an id's slot has no parameter of that id (false for a slot
+        without an instrument). */
+    bool IsMissingParameter(std::int32_t id) const;
     /** The conversions a load applies to the stored selectors of an older multi preset. */
     struct StoredRowConversions
     {
