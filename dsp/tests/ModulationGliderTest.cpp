@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,78 @@ TEST_F(Glide, TimeModulationReachesOnlyGlidingVoices)
     glider.StartVoice(0, 30.0f, 30, 0);
     Block();
     EXPECT_EQ(glider.GetVoicePitch(0), 30.0f);
+}
+
+// The pass steps only the voices that are off their target: against a glider
+// whose every voice is handed its own target again before each block (so
+// every voice counts as moving), the same pitches and published last values
+// to the bit through overlapping glides, retuned held voices, live time
+// modulation, speed, quantising, the switch, a reset, a NaN target and
+// retuned voices that had arrived.
+TEST_F(Glide, SteppingOnlyTheMovingVoicesGivesWhatVisitingEveryVoiceGives)
+{
+    GliderModule every;
+    every.Prepare(kGlideBlock, kRate);
+    every.SetParameterValue(GliderModule::kOn, 1.0f);
+    every.SetParameterValue(GliderModule::kTime, 0.1f);
+    const auto both = [&](auto&& step) {
+        step(glider);
+        step(every);
+    };
+    struct Step
+    {
+        std::uint32_t block;
+        std::function<void(GliderModule&)> change;
+    };
+    const std::vector<Step> steps = {
+        {0, [](GliderModule& g) { g.StartVoice(0, 60.0f, 60, 0); }},
+        {3, [](GliderModule& g) { g.StartVoice(1, 72.0f, 72, 0); }},
+        {5, [](GliderModule& g) { g.StartVoice(15, 48.5f, 48, 1); }},
+        {40, [](GliderModule& g) { g.SetVoiceTarget(1, 73.25f); }},
+        {60, [&](GliderModule&) { timeInput.SetLive(true), timeInput.Data()[0] = 0.3f; }},
+        {61, [](GliderModule& g) { g.StartVoice(3, 30.0f, 30, 0); }},
+        {90, [](GliderModule& g) { g.SetParameterValue(GliderModule::kSpeed, 1.0f); }},
+        {91, [](GliderModule& g) { g.StartVoice(0, 90.0f, 90, 0); }},
+        {120, [](GliderModule& g) { g.SetParameterValue(GliderModule::kQuantize, 1.0f); }},
+        {121, [](GliderModule& g) { g.StartVoice(7, 20.0f, 20, 0); }},
+        {150, [](GliderModule& g) { g.SetParameterValue(GliderModule::kOn, 0.0f); }},
+        {151, [](GliderModule& g) { g.StartVoice(2, 100.0f, 100, 0); }},
+        {160, [](GliderModule& g) { g.SetParameterValue(GliderModule::kOn, 1.0f); }},
+        {180, [](GliderModule& g) { g.SetVoiceTarget(15, 47.0f); }},
+        {200, [&](GliderModule&) { timeInput.SetLive(false); }},
+        {201, [](GliderModule& g) { g.Reset(false); }},
+        {202, [](GliderModule& g) { g.StartVoice(4, 64.0f, 64, 0); }},
+        {230, [](GliderModule& g) { g.SetVoiceTarget(4, std::nanf("")); }},
+        {240, [](GliderModule& g) { g.StartVoice(5, 50.0f, 50, 0); }},
+        {300, [](GliderModule& g) { g.SetVoiceTarget(4, 64.0f); }},
+        {301, [](GliderModule& g) { g.StartVoice(1, 80.0f, 80, 0); }},
+    };
+    std::size_t next = 0;
+    float* inputs[1] = {timeInput.Data()};
+    dsp::ProcessContext context;
+    context.inputs = inputs;
+    context.inputCount = 1;
+    context.frameCount = kGlideBlock;
+    for (std::uint32_t block = 0; block < 800; ++block)
+    {
+        for (; next < steps.size() && steps[next].block == block; ++next)
+            both(steps[next].change);
+        for (std::uint32_t v = 0; v < 16; ++v)
+            every.SetVoiceTarget(v, every.GetSmoother(v).mTarget);
+        both([&](GliderModule& g) { ASSERT_TRUE(dsp::RunModule(g, context)); });
+        for (std::uint32_t v = 0; v < 16; ++v)
+        {
+            SCOPED_TRACE("block " + std::to_string(block) + ", voice " + std::to_string(v));
+            const float a = glider.GetVoicePitch(v), b = every.GetVoicePitch(v);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " " << b;
+            const float c = glider.GetLastValue(v), d = every.GetLastValue(v);
+            ASSERT_EQ(std::memcmp(&c, &d, sizeof c), 0) << c << " " << d;
+        }
+    }
+    // The glides did move and end on their pitches.
+    EXPECT_EQ(glider.GetVoicePitch(5), 50.0f);
+    EXPECT_EQ(glider.GetVoicePitch(15), 47.0f);
+    EXPECT_EQ(glider.GetVoicePitch(1), 80.0f);
 }
 
 using vornaktest::VoiceOf;

@@ -1,5 +1,6 @@
 #include "HostCommands.h"
 
+#include "ChangedOnlyBlocks.h"
 #include "Fields.h"
 #include "HostedPlugin.h"
 #include "Patience.h"
@@ -380,6 +381,8 @@ int Render (const std::string& bundle, const RenderOptions& options)
     const auto total = static_cast<int64_t> (std::llround (options.seconds * options.sampleRate));
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
+    // Each block hands the plug-in only what changed since the last.
+    ChangedOnlyBlocks blocksOut (plugin);
     // A pre-roll, as a host that plays in real time gives the plug-in before
     // the first note (files a restored state names load meanwhile): silent
     // blocks at their own pace, not recorded.
@@ -388,7 +391,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
     while (options.prerollSeconds > 0.0 && std::chrono::steady_clock::now () < prerollEnd)
     {
         buffer.clear ();
-        plugin.processBlock (buffer, midi);
+        blocksOut.Process (buffer, midi);
         std::this_thread::sleep_for (blockTime);
     }
     std::minstd_rand random (20240611u);
@@ -420,6 +423,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
                static_cast<int64_t> (std::llround (statesAt[nextState].time * options.sampleRate)) <= pos)
         {
             LoadStateFrom (plugin, statesAt[nextState].state.file, statesAt[nextState].state.raw);
+            blocksOut.MarkChanged ();
             ++nextState;
         }
         saveDue (pos);
@@ -427,6 +431,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
         while (nextParam < paramEvents.size () && paramEvents[nextParam].at <= pos)
         {
             paramEvents[nextParam].param->setValue (paramEvents[nextParam].value);
+            blocksOut.MarkChanged ();
             ++nextParam;
         }
         int64_t length = options.varyingBlocks ? blockSizes (random) : options.blockSize;
@@ -444,7 +449,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
         }
         buffer.setSize (channels, n, false, false, true);
         buffer.clear ();
-        plugin.processBlock (buffer, midi);
+        blocksOut.Process (buffer, midi);
         const float* l = buffer.getReadPointer (0);
         const float* r = buffer.getReadPointer (buffer.getNumChannels () > 1 ? 1 : 0);
         wav.Write (l, r, n);
@@ -456,8 +461,9 @@ int Render (const std::string& bundle, const RenderOptions& options)
     plugin.releaseResources ();
 
     wav.Finish ();
-    std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
+    std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tdirectBlocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
                  static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
+                 blocksOut.DirectBlocks (),
                  Number (levels.Peak ()).c_str (), Number (levels.Rms ()).c_str (), Clean (options.outFile).c_str ());
     if (!options.stateOut.empty ())
         SaveStateTo (plugin, options.stateOut, options.stateOutRaw);

@@ -95,8 +95,11 @@ bool Glider<Voices, Smoother>::AudioPass(const dsp::ProcessContext& context)
     if (!IsOn())
         return true;
     const bool quantize = params[kQuantize].GetValue() > 0.5f;
-    for (std::uint32_t v = 0; v < Voices; ++v)
+    // The voices in their order, as a pass over all of them would step
+    // those off their target; the others have nothing to do.
+    for (std::uint32_t moving = mMoving; moving != 0; moving &= moving - 1)
     {
+        const auto v = static_cast<std::uint32_t>(__builtin_ctz(moving));
         Smoother& smoother = mVoices[v];
         if (smoother.mCurrent != smoother.mTarget)
         {
@@ -104,8 +107,13 @@ bool Glider<Voices, Smoother>::AudioPass(const dsp::ProcessContext& context)
             smoother.UpdateCoefficients();
             smoother.Next();
         }
-        if (mHasLastVoice && v == mLastVoice)
-            mLastValues.fill(quantize ? Quantized(smoother) : smoother.mCurrent);
+        if (smoother.mCurrent == smoother.mTarget)
+            mMoving &= ~(std::uint32_t(1) << v);
+    }
+    if (mHasLastVoice && mLastVoice < Voices)
+    {
+        const Smoother& last = mVoices[mLastVoice];
+        mLastValues.fill(quantize ? Quantized(last) : last.mCurrent);
     }
     return true;
 }
@@ -123,6 +131,7 @@ void Glider<Voices, Smoother>::StartVoice(std::uint32_t voice, float pitch, std:
         start = mVoices[mLastVoice].mTarget;
     Smoother& smoother = mVoices[voice];
     smoother.Reset(start);
+    mMoving |= std::uint32_t(1) << voice;
     mHasLastVoice = true;
     mLastVoice = voice;
     smoother.SetTarget(pitch);

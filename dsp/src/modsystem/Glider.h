@@ -59,7 +59,11 @@ public:
         for note and channel (kept for retuning). */
     void StartVoice(std::uint32_t voice, float pitch, std::int8_t note, std::int8_t channel);
     /** Moves a voice's target (continuous tuning of a held voice). */
-    void SetVoiceTarget(std::uint32_t voice, float pitch) { mVoices[voice].SetTarget(pitch); }
+    void SetVoiceTarget(std::uint32_t voice, float pitch)
+    {
+        mVoices[voice].SetTarget(pitch);
+        mMoving |= std::uint32_t(1) << voice;
+    }
     /** The pitch the voice sounds at this block: its glide value (whole
         semitones when quantised) while "On", else its target. */
     float GetVoicePitch(std::uint32_t voice);
@@ -77,7 +81,15 @@ private:
         target, floor below it. */
     static float Quantized(const Smoother& smoother);
 
+    static_assert(Voices <= 32, "one bit a voice in mMoving");
+    static constexpr std::uint32_t kAllVoices = Voices == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << Voices) - 1;
+
     std::array<float, Voices> mLastValues;
+    /** A bit for every voice whose pitch may differ from its target: set by
+        whatever moves a target, cleared by the audio pass once the voice is
+        on it (a NaN pitch or target never is), so the pass visits only
+        those. */
+    std::uint32_t mMoving = kAllVoices;
     std::array<Smoother, Voices> mVoices;
     std::array<std::pair<std::int8_t, std::int8_t>, Voices> mVoiceNotes{};
     bool mContinuousTuning = true;

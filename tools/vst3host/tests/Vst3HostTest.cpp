@@ -279,6 +279,45 @@ TEST (Vst3Host, ParameterChangesApplyFromTheirTime)
     EXPECT_NEAR (after, 0.25f, 1e-3f);
 }
 
+// A host hands the plug-in only what changed: blocks that carry nothing new
+// (no note, no parameter set since the last block) reach it without a pass
+// over the parameters, and every change after such a stretch still arrives on
+// its own sample: a note after silence, gain changes while the note holds, the
+// note's end.
+TEST (Vst3Host, ChangesAfterRestingBlocksArriveOnTheirSample)
+{
+    const std::string wavFile = Scratch ("resting") + "/changes.wav";
+    const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 512 --seconds 1.5 --note 0.4:69:127:0.8 --param 0=0.25@0.7 --param 0=0.8@1 --out " + ShellQuote (wavFile));
+    ASSERT_EQ (r.status, 0) << r.out;
+    const auto render = Records (r.out, "render");
+    ASSERT_EQ (render.size (), 1u) << r.out;
+    // Through the toolkit: the first block, the note's start, the two
+    // changes and the note's end; every other block straight to the plug-in.
+    EXPECT_EQ (Num (render[0], "blocks") - Num (render[0], "directBlocks"), 5.0) << r.out;
+
+    const Wav wav = ReadWav (wavFile);
+    ASSERT_EQ (wav.left.size (), 66150u);
+    EXPECT_EQ (wav.left, wav.right);
+    const size_t onset = 17640, quieter = 30870, louder = 44100, off = 52920;
+    EXPECT_EQ (FirstNonZero (wav.left), onset + 1);
+    const auto peak = [&] (size_t from, size_t to) {
+        float most = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            most = std::max (most, std::fabs (wav.left[i]));
+        return most;
+    };
+    // Each level holds from its change's sample: the last cycle before it
+    // still at the old level.
+    EXPECT_NEAR (peak (onset, quieter), 0.5f, 1e-3f);
+    EXPECT_NEAR (peak (quieter - 100, quieter), 0.5f, 2e-3f);
+    EXPECT_NEAR (peak (quieter, louder), 0.25f, 1e-3f);
+    EXPECT_NEAR (peak (louder - 100, louder), 0.25f, 1e-3f);
+    EXPECT_NEAR (peak (louder, off), 0.8f, 1e-3f);
+    EXPECT_NEAR (EstimateFrequency (wav.left, onset, quieter, 44100), 440.0, 0.2);
+    EXPECT_NEAR (EstimateFrequency (wav.left, louder, off, 44100), 440.0, 0.2);
+    EXPECT_EQ (peak (off, wav.left.size ()), 0.0f);
+}
+
 TEST (Vst3Host, StateRoundTripsThroughFiles)
 {
     const std::string folder = Scratch ("state");
