@@ -169,6 +169,33 @@ TEST_F(AnalysisTest, TwoSpectraOnOneStreamEachSeeEveryValue)
     EXPECT_EQ(first.GetDbLevels(0), second.GetDbLevels(0));
 }
 
+TEST_F(AnalysisTest, AHiddenSpectrumPullsNothingAndShowsWhatWaitedOnceShownAgain)
+{
+    Spectrum& spectrum = BuiltAs<Spectrum>("Analyser");
+    ASSERT_TRUE(spectrum.IsBound());
+    EXPECT_FALSE(spectrum.IsPulling()) << "off the screen";
+    ShowInWindow();
+    ASSERT_TRUE(spectrum.IsPulling());
+    juce::Component& page = *spectrum.getParentComponent();
+    page.setVisible(false);
+    EXPECT_FALSE(spectrum.IsPulling()) << "its page hidden";
+    // Half a frame written while the page is hidden waits in the ring.
+    const std::vector<float> frame = SineFrame();
+    ASSERT_EQ(mStream.mFifo.Write(frame.data(), 2048), 2048u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_FALSE(spectrum.IsPulling());
+    page.setVisible(true);
+    EXPECT_TRUE(spectrum.IsPulling()) << "its page shown again";
+    ASSERT_EQ(mStream.mFifo.Write(frame.data() + 2048, 2048), 2048u);
+    // The frame the spectrum shows holds both halves: the sine's peak.
+    ASSERT_TRUE(PumpUntil([&] { return spectrum.HasData(0); }));
+    const std::vector<float>& levels = spectrum.GetDbLevels(0);
+    const std::vector<float>& frequencies = spectrum.GetPointFrequencies();
+    const auto peak = static_cast<std::size_t>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+    EXPECT_NEAR(frequencies[peak], 1000.0f, 30.0f);
+    EXPECT_GT(levels[peak], -12.0f);
+}
+
 TEST_F(AnalysisTest, TheHopWindowAndDisplayPointsFollowTheirAttributes)
 {
     const struct

@@ -34,6 +34,7 @@ constexpr unsigned kCpu = kFirstNumbered + 6;
 constexpr unsigned kStream = kFirstNumbered + 7;
 constexpr unsigned kReadout = kFirstNumbered + 8;
 constexpr unsigned kImageLevel = kFirstNumbered + 9;
+constexpr unsigned kFalling = kFirstNumbered + 10;
 constexpr unsigned kFrequencies = kFirstData + 1;
 constexpr float kRate = 48000.0f;
 
@@ -109,6 +110,24 @@ TEST_F(VisualiserTest, TheBarMeterFillsToTheLevelWithItsEdge)
     EXPECT_EQ(PixelOf(bar, 10, 20).getAlpha(), 0) << "above the level";
     mBuilder->Controller(kLevel)->Change(0.0f);
     EXPECT_EQ(PixelOf(bar, 10, 80).getAlpha(), 0) << "silence";
+}
+
+TEST_F(VisualiserTest, AFallenBarMeterStopsSteppingAndTheNextValueMovesItAgain)
+{
+    VuMeter& bar = BuiltAs<VuMeter>("Falling");
+    ASSERT_TRUE(bar.IsStepTimerRunning()) << "a fall to zero steps";
+    ShowInWindow();
+    ASSERT_TRUE(PumpUntil([&] { return !bar.IsStepTimerRunning(); })) << "at zero, nothing to step";
+    EXPECT_EQ(PixelOf(bar, 10, 90).getAlpha(), 0);
+    // A value after the rest shows and falls back by steps.
+    mBuilder->Controller(kFalling)->Change(0.1f);
+    EXPECT_TRUE(bar.IsStepTimerRunning());
+    EXPECT_GT(bar.mLevel, 0.4f);
+    EXPECT_TRUE(ColoursNear(PixelOf(bar, 10, 90), juce::Colour(0xFF00FF00u), 2)) << "the bar at its level";
+    mBuilder->Controller(kFalling)->Change(0.0f);
+    ASSERT_TRUE(PumpUntil([&] { return !bar.IsStepTimerRunning(); }));
+    EXPECT_FLOAT_EQ(bar.mLevel, 0.0f);
+    EXPECT_EQ(PixelOf(bar, 10, 90).getAlpha(), 0) << "fallen to silence";
 }
 
 TEST_F(VisualiserTest, TheImageMeterRevealsItsImageAndShowsThePeakCursor)

@@ -115,6 +115,30 @@ TEST_F(VuMeterTest, TheLevelFallsOverItsReleaseAndThePeakHoldsThenFalls)
     EXPECT_EQ(PixelOf(meter, 60, 5).toString(), kBackground.toString());
 }
 
+TEST_F(VuMeterTest, AMeterAtRestStopsSteppingAndTheNextValueMovesItAgain)
+{
+    SoftVuMeter& meter = Moving();
+    ShowInWindow();
+    // Silent and nothing held: the first step finds nothing to move.
+    ASSERT_TRUE(PumpUntil([&] { return !meter.IsStepTimerRunning(); }));
+    // A value after the rest shows at once; a lower one falls to by steps.
+    mBuilder->Controller(kMoving)->Change(1.0f);
+    EXPECT_FLOAT_EQ(meter.mLevel, 1.0f);
+    EXPECT_FLOAT_EQ(meter.mPeak, 1.0f);
+    EXPECT_FALSE(meter.IsStepTimerRunning()) << "at its target, nothing to step";
+    mBuilder->Controller(kMoving)->Change(0.0f);
+    EXPECT_TRUE(meter.IsStepTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return meter.mLevel < 0.5f; })) << meter.mLevel;
+    EXPECT_FLOAT_EQ(meter.mPeak, 1.0f) << "held while the level falls";
+    ASSERT_TRUE(PumpUntil([&] { return !meter.IsStepTimerRunning(); }));
+    EXPECT_FLOAT_EQ(meter.mLevel, 0.0f);
+    EXPECT_FLOAT_EQ(meter.mPeak, 0.0f);
+    EXPECT_EQ(PixelOf(meter, 160, 5).toString(), kBackground.toString()) << "the peak's cursor is gone";
+    // A value that only holds the meter where it rests starts nothing.
+    mBuilder->Controller(kMoving)->Change(0.0f);
+    EXPECT_FALSE(meter.IsStepTimerRunning());
+}
+
 TEST_F(VuMeterTest, AnUnknownMappingIsRefused)
 {
     ExpectCreationErrors("softvumeter", &SoftVuMeter::Create,

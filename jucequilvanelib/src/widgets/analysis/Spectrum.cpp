@@ -269,7 +269,7 @@ void Spectrum::UpdateViewFromModel(int index)
     if (index < 0 || static_cast<std::size_t>(index) >= mStreams.size())
         return;
     Bind(static_cast<std::size_t>(index));
-    startTimer(std::max(1, mPullPeriodMs));
+    mPulling.Start(mPullPeriodMs);
 }
 
 void Spectrum::UpdateAfterChildrenLoading()
@@ -280,7 +280,7 @@ void Spectrum::UpdateAfterChildrenLoading()
 
 void Spectrum::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
 {
-    startTimer(std::max(1, mPullPeriodMs));
+    mPulling.Start(mPullPeriodMs);
 }
 
 void Spectrum::LayoutChildren()

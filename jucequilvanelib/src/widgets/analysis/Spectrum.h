@@ -15,6 +15,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
 #include "Utils/StreamReader.h"
+#include "Utils/TimerWhileShowing.h"
 #include "graphics/KeptPicture.h"
 
 #include <juce_events/juce_events.h>
@@ -107,6 +108,8 @@ public:
     bool PullStreams();
     /** One pull period's work, as the timer does it. */
     void Tick() { timerCallback(); }
+    /** Whether the pull timer runs (only while the widget shows). */
+    bool IsPulling() const { return isTimerRunning(); }
 
     // Read-outs of the analysis (message thread).
     std::size_t GetFftSize() const { return mFftSize; }
@@ -248,6 +251,8 @@ private:
     PublishedFrame<Frame> mFrame{[](Frame&) {}};
     std::uint32_t mPublished = 0;
     KeptPicture mPicture;
+    /** The pull timer, running while the widget shows. */
+    TimerWhileShowing mPulling{*this, *this};
     std::atomic<bool> mKeepsPicture{true};
     /** Render thread only: what the kept picture was drawn from, and its number. */
     std::vector<std::uint32_t> mPictureState, mDrawnState;

@@ -125,8 +125,27 @@ void IVuMeter::UpdateViewFromModel(int /*index*/)
         return;
     const float value = controller->GetMapping().GetValue(controller->GetNormalizedValue());
     mTarget = mVuMapping == 0 ? PpmPosition(value) : value;
-    if (!isTimerRunning())
-        UpdateMeter();
+    if (isTimerRunning())
+        return;
+    // A resting meter takes the change at once and steps from it.
+    UpdateMeter();
+    if (Steps() && !AtRest())
+        startTimer(kTickMs);
+}
+
+void IVuMeter::timerCallback()
+{
+    UpdateMeter();
+    if (AtRest())
+        stopTimer();
+}
+
+bool IVuMeter::AtRest() const
+{
+    if (mLevel != mTarget)
+        return false;
+    // A peak at the target stays there; an infinite one stays above it.
+    return !mPeakEnabled || mPeak == mTarget || (mInfinitePeak && mPeak > mTarget);
 }
 
 float IVuMeter::Fall(float from, int ticks) const
@@ -169,7 +188,7 @@ void IVuMeter::UpdateAfterChildrenLoading()
     const int length = mVertical ? getHeight() : getWidth();
     if (length > 0)
         mPeakCursorFraction = static_cast<float>(mPeakCursorSize) / static_cast<float>(length);
-    if (mReleaseTicks > 0 || mPeakEnabled)
+    if (Steps())
         startTimer(kTickMs);
 }
 

@@ -69,8 +69,14 @@ protected:
     bool RegisterSignalImpl(const std::string& name) override;
 
 private:
-    void timerCallback() override { UpdateMeter(); }
+    /** One step; a meter whose level and peak rest at their target stops
+        stepping until the next change of its value. */
+    void timerCallback() override;
     void UpdateMeter();
+    /** Whether a step would leave the level and the peak where they are. */
+    bool AtRest() const;
+    /** Whether the meter moves by steps (a release or a peak). */
+    bool Steps() const { return mReleaseTicks > 0 || mPeakEnabled; }
     /** A position falling one step of `ticks` towards the target, never below it nor above 1. */
     float Fall(float from, int ticks) const;
 

@@ -74,7 +74,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> VuMeter::Create(const rapidxml::x
     meter->mTimeShowPeakTicks = showPeakTicks;
     meter->mEdgeSize = edgeSize;
     meter->mUseParamMapping = useParamMapping;
-    if (goBackToZero || showPeak)
+    if (meter->Steps())
         meter->startTimer(kTickMs);
     meter->mImages.mImageCount = images;
     meter->mImages.Load(*meter, foreground, peak, overlap, !horizontal, "jucequilvanelib/src/widgets/meters/VuMeter");
@@ -108,6 +108,20 @@ void VuMeter::UpdateViewFromModel(int /*index*/)
     if (mShowPeak)
         mPeakTarget = CurrentPosition();
     UpdateMeter(false);
+    // A resting meter steps again from the change.
+    if (Steps() && !isTimerRunning())
+        startTimer(kTickMs);
+}
+
+void VuMeter::timerCallback()
+{
+    const float level = mLevel, peak = mPeak;
+    const int frame = mImages.mFrame, peakFrame = mImages.mPeakFrame;
+    UpdateMeter(true);
+    // Nothing falls or counts down and this step moved nothing: neither will the next.
+    const bool moved = level != mLevel || peak != mPeak || frame != mImages.mFrame || peakFrame != mImages.mPeakFrame;
+    if (!moved && mZeroCountdown < 0 && (!mShowPeak || mPeakCountdown < 0))
+        stopTimer();
 }
 
 void VuMeter::UpdateMeter(bool tick)

@@ -59,7 +59,11 @@ public:
     juce::Colour mEdgeColour{0x00FFFFFFu};
 
 private:
-    void timerCallback() override { UpdateMeter(true); }
+    /** One step; a meter that a step leaves as it was, with no fall and no
+        peak counting down, stops stepping until the next change of its value. */
+    void timerCallback() override;
+    /** Whether the meter moves by steps (a fall to zero or a peak). */
+    bool Steps() const { return mGoBackToZero || mShowPeak; }
     void UpdateMeter(bool tick);
     /** The display position of the parameter's current value. */
     float CurrentPosition() const;
