@@ -23,6 +23,7 @@
 #include "xml_tools.h"
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -72,10 +73,20 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
         QUILVANE_THROW("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
     if (root != nullptr)
         mShared.mComponents[kRootViewName] = root;
+    // A name that a page not built yet declares builds that page.
+    mShared.mComponents.SetMaker([this](const std::string& name) { return BuildPageDeclaring(name); });
+    mShared.mActions.SetMaker([this](const std::string& name) { return BuildPageDeclaring(name); });
+    mShared.mWaitingNames = [this](const std::string& name, std::function<void(SmartComponent*)>* built) {
+        return WaitForPageDeclaring(name, built);
+    };
 }
 
 UIBuilder::~UIBuilder()
 {
+    // What goes with the builder builds no page any more.
+    mShared.mComponents.SetMaker({});
+    mShared.mActions.SetMaker({});
+    mShared.mWaitingNames = nullptr;
     // An open tutorial editor hears the components and reads the shared records: its window
     // closes while they are all still here.
     if (mTutoEditorListener != nullptr)
@@ -158,6 +169,10 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
             for (const std::string& tag : mShared.mUsedTags)
                 out << tag << ",";
     }
+    // The style files stay while a page that reads their styles waits.
+    if (GetWaitingPageCount() != 0)
+        for (auto& document : mStyleDocuments)
+            mWaitingDocuments.push_back(std::move(document));
     mStyleDocuments.clear();
     mTemplateDocuments.clear();
     return result;
@@ -210,6 +225,10 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
 {
     mCurrentXMLFile = file;
     const BuildSnapshot before(mShared, mRootComponent);
+    // The elements of this document may wait for their first showing: the
+    // document stays while they wait.
+    const std::string outerWaitingFile = mWaitingFile;
+    mWaitingFile = componentsElement == nullptr ? file : std::string();
     bool failed = false;
     std::unique_ptr<ParsedXmlDocument> document;
     bool result = false;
@@ -260,10 +279,14 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
             mShared.mTextTooltipManager = nullptr;
         }
     }
+    mWaitingFile = outerWaitingFile;
+    ForgetGonePages();
     // Styles and templates point into the document's elements: they go with it,
-    // also when the build failed half-way.
+    // also when the build failed half-way, unless a page of it waits.
     mShared.mPredefinedStyles.clear();
     mShared.mComponentTemplates.clear();
+    if (!failed && GetWaitingPageCount() != 0)
+        mWaitingDocuments.push_back(std::move(document));
     document.reset();
     mCurrentXMLFile.clear();
     return result;
@@ -272,6 +295,21 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
 bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
 {
     bool result = true;
+    // Until the finishing calls, a page built on demand is part of the document's build.
+    class BuildingDocument
+    {
+    public:
+        explicit BuildingDocument(bool& flag) : mFlag(flag), mOuter(flag) { flag = true; }
+        ~BuildingDocument() { mFlag = mOuter; }
+        BuildingDocument(const BuildingDocument&) = delete;
+        BuildingDocument& operator=(const BuildingDocument&) = delete;
+
+    private:
+        bool& mFlag;
+        bool mOuter;
+    };
+    std::optional<BuildingDocument> building;
+    building.emplace(mBuildingDocument);
     mShared.mSyntaxVersion = XMLUtils::GetIntAttributeMax("syntax_version", root, nullptr, mShared, 1, 2147483647);
     mShared.mMacroSyntax = mShared.mSyntaxVersion > 1;
 
@@ -310,23 +348,36 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
     if (componentsElement == nullptr)
         if (Node* actions = FirstChild(root, "actions"))
             result = BuildActionsNode(actions) && result;
+    // The pages that show are built with the document; the others wait.
+    BuildShownWaitingPages();
+    building.reset();
     mShared.mComponentTemplates.clear();
     if (componentsElement == nullptr)
         AttachMessageManager();
+    // The finishing calls go to what is built now; a page that a finishing
+    // call builds gets its own.
+    std::vector<SmartComponent*> components;
+    components.reserve(mShared.mComponents.size());
+    for (const auto& [name, component] : mShared.mComponents)
+        components.push_back(component);
     {
         Performance::ScopedTimer timer("InitAfterAllGUILoaded", mRecorder, CLog::kInfo);
-        for (auto& [name, component] : mShared.mComponents)
+        for (SmartComponent* component : components)
             component->InitAfterAllGUILoaded(mShared);
-        for (auto& [name, action] : mShared.mActions)
+        std::vector<ISmartComponentListener*> actions;
+        actions.reserve(mShared.mActions.size());
+        for (const auto& [name, action] : mShared.mActions)
             if (action != nullptr)
-                action->OnGUIBuilt();
+                actions.push_back(action);
+        for (ISmartComponentListener* action : actions)
+            action->OnGUIBuilt();
         ActionFactory::GetInstance().RunBuildFinishers(mShared);
         if (!Resources::GetInstance()->IsJuceLibTestModule())
             CacheBrowserComponents();
     }
     {
         Performance::ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mRecorder, CLog::kInfo);
-        for (auto& [name, component] : mShared.mComponents)
+        for (SmartComponent* component : components)
             component->InitAsynchronouslyAtTheEnd();
     }
     std::int64_t sum = 0;

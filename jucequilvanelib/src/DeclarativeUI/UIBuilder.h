@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -302,6 +303,18 @@ public:
         nothing for another kind of action. */
     void BuildTabbedGroupActions(ISmartComponentListener* action, Node* element, const std::string& name);
 
+    // ---------------------------------------------------------------- pages built when first shown
+    /** Builds every page that waits for its first showing (what a walk of
+        the whole widget tree needs); false when one of them failed. */
+    bool BuildWaitingPages();
+    /** How many pages still wait for their first showing. */
+    std::size_t GetWaitingPageCount() const;
+    /** Around the build of a page after its document's build: what the
+        editor's opening tells every widget (its parameters' values) is told
+        to the page's widgets at the end. Nothing here. */
+    virtual void BeginLatePage() {}
+    virtual void EndLatePage() {}
+
     // ---------------------------------------------------------------- rebuild
     static void RequestRebuild(BaseView* baseView);
 
@@ -371,6 +384,50 @@ protected:
     std::map<std::string, Node*>& mPredefinedStyles = mShared.mPredefinedStyles;
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
+
+    // ---------------------------------------------------------------- pages built when first shown
+    /** A component whose element asks for its children to be built when it is
+        first shown ("build-when-shown"): true when it was made without its
+        children, which wait in a page record. */
+    bool WaitForFirstShowing(Node* element, SmartComponent* widget, int depth);
+    /** Keeps the component's element, the names its children declare and
+        what its build reads (constants, styles) in a new waiting page. */
+    bool KeepWaitingPage(Node* element, SmartComponent* widget, int depth, std::vector<std::string> names);
+    /** One element of an actions node (a connection, a tabbed group, an action). */
+    void BuildActionElement(Node* element);
+    /** A top-level action that names what a waiting page declares waits for
+        that page; true when it was kept for it (it is built with the page). */
+    bool KeepActionForItsPage(Node* element);
+    /** Forgets the pages whose component is gone (a failed build took it back). */
+    void ForgetGonePages();
+    /** Builds the waiting pages that show (after a document's actions). */
+    void BuildShownWaitingPages();
+    /** Whether a waiting page declares the name; with a function, keeps it for
+        that page's build (the shared object's mWaitingNames). */
+    bool WaitForPageDeclaring(const std::string& name, std::function<void(SmartComponent*)>* built);
+    /** Makes a waiting name: builds the page that declares it (the tables' maker). */
+    bool BuildPageDeclaring(const std::string& name);
+    struct WaitingPage;
+    /** Builds one waiting page, its kept actions and, once the document is
+        built, their finishing calls; false when the build failed (logged). */
+    bool BuildWaitingPage(WaitingPage& page);
+    struct WaitingPageDeleter
+    {
+        void operator()(WaitingPage* page) const;
+    };
+    /** The pages waiting for their first showing, in document order. */
+    std::vector<std::unique_ptr<WaitingPage, WaitingPageDeleter>> mWaitingPages;
+    /** Name of a component or kept action → the waiting page that declares it. */
+    std::unordered_map<std::string, WaitingPage*> mWaitingNames;
+    /** The file whose elements may wait while its document is built (empty
+        otherwise); the document and its style files are kept while a page of
+        theirs waits. */
+    std::string mWaitingFile;
+    std::vector<std::unique_ptr<ParsedXmlDocument>> mWaitingDocuments;
+    /** True while a document is being built (its finishing calls not made yet). */
+    bool mBuildingDocument = false;
+    /** The components registered meanwhile, when not null. */
+    std::vector<SmartComponent*>* mRegistered = nullptr;
 
 private:
     struct SharedComponentsDeleter

@@ -212,29 +212,38 @@ bool UIBuilder::BuildActionsNode(Node* actions)
 {
     UIBuilderUtils::ExpandArrayNodes(
         actions, mShared, "",
-        [this](Node* child) {
-            const std::string tag = TagOf(child);
-            if (tag == "actions")
+        [this, actions](Node* child) {
+            if (TagOf(child) == "actions")
             {
                 BuildActionsNode(child);
                 return;
             }
-            if (mShared.mRecordUsedTags)
-                mShared.mUsedTags.insert(tag);
-            const auto start = std::chrono::system_clock::now();
-            if (tag == "connect")
-                BuildConnection(*this, child);
-            else if (tag == "multi_connect")
-                BuildMultiConnection(*this, child);
-            else
-                BuildAction(*this, child);
-            if (tag == "accessibilitylayer")
+            // An action of the document's own (not a loop's) that names only
+            // what a page not built yet declares is built with that page.
+            if (child->parent() == actions && KeepActionForItsPage(child))
                 return;
-            const auto elapsed = std::chrono::system_clock::now() - start;
-            mActionTiming[tag] += std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+            BuildActionElement(child);
         },
         UIBuilderUtils::kNumericLoopVariables);
     return true;
+}
+
+void UIBuilder::BuildActionElement(Node* child)
+{
+    const std::string tag = TagOf(child);
+    if (mShared.mRecordUsedTags)
+        mShared.mUsedTags.insert(tag);
+    const auto start = std::chrono::system_clock::now();
+    if (tag == "connect")
+        BuildConnection(*this, child);
+    else if (tag == "multi_connect")
+        BuildMultiConnection(*this, child);
+    else
+        BuildAction(*this, child);
+    if (tag == "accessibilitylayer")
+        return;
+    const auto elapsed = std::chrono::system_clock::now() - start;
+    mActionTiming[tag] += std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
 
 ISmartComponentListener* UIBuilder::CreateCustomAction(const Node* /*element*/, const std::string& /*name*/)

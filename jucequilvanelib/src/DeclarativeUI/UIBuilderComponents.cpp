@@ -12,6 +12,7 @@
 #include "CLog.h"
 #include "ParsedXmlDocument.h"
 #include "CTiming.h"
+#include "xml_tools.h"
 
 #include <array>
 #include <chrono>
@@ -102,6 +103,32 @@ void AddPlaceholder(SmartComponent& parent, const std::string& name)
     parent.AdoptChild(std::move(placeholder));
 }
 
+/** The names the children of a component built when first shown declare
+    (their titles, with the constants applied), in document order; false
+    when a child's build depends on more than its element (loops,
+    conditions, templates, included files, generic components, constants):
+    such a component is built at once. */
+bool CollectWaitingNames(const rapidxml::xml_node<>* element, const SShared& shared, std::vector<std::string>& names)
+{
+    for (const rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string_view tag(child->name(), child->name_size());
+        if (tag == "for" || tag == "if" || tag == "with" || tag == "array" || tag == "replace" || tag == "group" ||
+            tag == "message" || tag == "attribute" || tag == "xmlfile_component" || tag == "component" ||
+            tag == "constants" || tag.substr(0, 9) == "template:")
+            return false;
+        if (IsNonWidgetTag(std::string(tag)))
+            continue;
+        if (const auto* title = child->first_attribute("title"))
+            names.push_back(shared.Substitute(ValueOf(title)));
+        if (!CollectWaitingNames(child, shared, names))
+            return false;
+    }
+    return true;
+}
+
 /** Removes the templates that one "templates" element declared. */
 void RemoveTemplatesOf(SShared& shared, const rapidxml::xml_node<>* templates)
 {
@@ -175,6 +202,8 @@ void UIBuilder::BuildComponentNode(Node* element, SmartComponent* parent, int de
     RegisterComponent(parent, widget, element);
     std::int64_t& timing = mComponentTiming[tag];
     timing += NowMicroseconds() - start;
+    if (buildChildren && WaitForFirstShowing(element, widget, depth))
+        return;
 
     if (buildChildren && !BuildComponentsNode(element, widget, depth + 1))
         throw CException("[XML] Error to build children of node " + tag + " title = " + name, "BuildComponentNode",
@@ -207,6 +236,36 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, SmartComponent* compon
     parent->AddChildEntry(component);
     if (!mShared.mComponents.emplace(name, component).second)
         QUILVANE_THROW("Component " + name + " already found.");
+    if (mRegistered != nullptr)
+        mRegistered->push_back(component);
+}
+
+bool UIBuilder::WaitForFirstShowing(Node* element, SmartComponent* widget, int depth)
+{
+    const Attribute* wait = element->first_attribute("build-when-shown");
+    if (wait == nullptr || !xml_tools::ParseBoolWithConstants(wait->value(), TagOf(element), "build-when-shown",
+                                                              mShared.mNumericConstants))
+        return false;
+    // Only the elements of the document being built stay readable after its
+    // build, and only outside loops and templates.
+    if (mWaitingFile.empty() || mCurrentXMLFile != mWaitingFile || mShared.mInsideTemplate ||
+        !mShared.mComponentTemplates.empty())
+        return false;
+    for (const Node* ancestor = element->parent(); ancestor != nullptr; ancestor = ancestor->parent())
+    {
+        const std::string_view tag(ancestor->name(), ancestor->name_size());
+        if (tag == "for" || tag == "if" || tag == "with" || tag == "array" || tag == "replace" || tag == "group" ||
+            tag.substr(0, 9) == "template:")
+            return false;
+    }
+    std::vector<std::string> names;
+    if (!CollectWaitingNames(element, mShared, names))
+        return false;
+    // A name that is taken makes the build fail where it always did.
+    for (const std::string& name : names)
+        if (mShared.mComponents.HasBuilt(name) || mShared.mActions.HasBuilt(name) || mWaitingNames.count(name) != 0)
+            return false;
+    return KeepWaitingPage(element, widget, depth, std::move(names));
 }
 
 SmartComponent* UIBuilder::GetComponentFromAttribute(const Attribute* attribute, const std::string& attributeName,

@@ -105,6 +105,8 @@ void UIBuilder::SetDebugListener(ISmartComponentListener* listener)
     if (auto* inspecting = dynamic_cast<IInspectingListener*>(listener))
         if (inspecting->GetBaseView() != mBaseView)
             inspecting->SetBaseView(mBaseView);
+    // The inspector hears every component: the pages not shown yet are built.
+    BuildWaitingPages();
     AttachToAll(*listener, mShared.mComponents, true);
 }
 
@@ -118,6 +120,7 @@ void UIBuilder::SetTutoEditorListener(ISmartComponentListener* listener, std::fu
     mTutoEditorListener = listener;
     if (listener == nullptr)
         return;
+    BuildWaitingPages();
     AttachToAll(*listener, mShared.mComponents, false);
     if (auto* receiver = dynamic_cast<ISharedRecordListener*>(listener))
         receiver->SetShared(mShared);

@@ -555,8 +555,27 @@ void ViewComp::LeaveOutOpenGLDrawnAbove(const juce::Component& painting, juce::G
     }
 }
 
+void ViewComp::AdoptOpenGLDrawing(SmartComponent& added)
+{
+    // Before the context reported its version, its making reaches them itself.
+    if (mOpenGLContext == nullptr || !mOpenGLDrawnOpaque)
+        return;
+    mQuilvaneContext->FitSharedImage();
+    SetOpenGLDrawnOpaque(true);
+    juce::Component::SafePointer<SmartComponent> shown(&added);
+    mOpenGLContext->executeOnGLThread(
+        [shown](juce::OpenGLContext&) {
+            RunGuarded("OpenGL context created", [&shown] {
+                if (SmartComponent* component = shown.getComponent())
+                    component->OnOpenGLContextCreated();
+            });
+        },
+        false);
+}
+
 void ViewComp::SetOpenGLDrawnOpaque(bool on)
 {
+    mOpenGLDrawnOpaque = on;
     if (!on && mOpenGLDrawn.empty() && mPaintedBelowOpenGL.empty())
         return;
     for (const auto& drawn : mOpenGLDrawn)

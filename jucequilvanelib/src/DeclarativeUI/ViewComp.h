@@ -108,6 +108,11 @@ public:
         components painted before such a widget (whatever branch of the tree
         they lie in) leave its shown area to the OpenGL pass. */
     void SetOpenGLDrawnOpaque(bool on);
+    /** Components added under this root after its OpenGL context was made
+        (a page built when first shown): they get what the context's making
+        gave the others (their part of the OpenGL pass, the shared drawing
+        image, the context-made call on the render thread). Message thread. */
+    void AdoptOpenGLDrawing(SmartComponent& added);
     /** Inside a frame of this root's context: takes out of `g` (whose origin
         is `painting`'s) the shown areas of the widgets drawn with OpenGL
         that the toolkit composes above `painting`; with `ownPaint` those
@@ -147,6 +152,8 @@ protected:
     // painted may lie under them (they are marked opaque, and the root leaves
     // their areas out of its background).
     std::vector<juce::Component::SafePointer<SmartComponent>> mOpenGLDrawn;
+    /** Whether SetOpenGLDrawnOpaque was last turned on. */
+    bool mOpenGLDrawnOpaque = false;
     // The components painted before one of them in another branch of the
     // tree: each paints through a cached-image hook that leaves those
     // widgets' areas out (see LeaveOutOpenGLDrawnAbove).

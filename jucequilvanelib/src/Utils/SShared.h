@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -50,6 +51,51 @@ public:
         static const std::string kNoName;
         return kNoName;
     }
+};
+
+/** A table of named objects whose look-ups can make a missing name: a name
+    that belongs to a part of the GUI not built yet (a page built when first
+    shown) is built by the table's maker (the builder) on its first look-up
+    through find, count or at. Iteration sees only what is built. */
+template <typename Value>
+class NamedTable : public std::unordered_map<std::string, Value>
+{
+public:
+    using Base = std::unordered_map<std::string, Value>;
+    /** Makes the named object when it can; true when it may now be in the table. */
+    using Maker = std::function<bool(const std::string&)>;
+
+    typename Base::iterator find(const std::string& name)
+    {
+        auto found = Base::find(name);
+        if (found == Base::end() && mMaker && mMaker(name))
+            found = Base::find(name);
+        return found;
+    }
+    typename Base::const_iterator find(const std::string& name) const
+    {
+        auto found = Base::find(name);
+        if (found == Base::end() && mMaker && mMaker(name))
+            found = Base::find(name);
+        return found;
+    }
+    typename Base::size_type count(const std::string& name) const { return find(name) != Base::end() ? 1 : 0; }
+    Value& at(const std::string& name)
+    {
+        const auto found = find(name);
+        return found != Base::end() ? found->second : Base::at(name);
+    }
+    const Value& at(const std::string& name) const
+    {
+        const auto found = find(name);
+        return found != Base::end() ? found->second : Base::at(name);
+    }
+    /** Whether the name is in the table, without making anything. */
+    bool HasBuilt(const std::string& name) const { return Base::find(name) != Base::end(); }
+    void SetMaker(Maker maker) { mMaker = std::move(maker); }
+
+private:
+    Maker mMaker;
 };
 
 class BasicShared
@@ -95,9 +141,9 @@ public:
 
     // ---------------------------------------------------------------- tables
     /** Name → component (the component tree owns them). */
-    std::unordered_map<std::string, SmartComponent*> mComponents;
+    NamedTable<SmartComponent*> mComponents;
     /** Name → action (owned: deleted with the shared object). */
-    std::unordered_map<std::string, ISmartComponentListener*> mActions;
+    NamedTable<ISmartComponentListener*> mActions;
     /** Sample memories (not owned), looked up by their index. */
     std::vector<ISampleMemory*> mSampleMemories;
     /** Predefined styles: name → style element (the declaring element, or
@@ -111,6 +157,20 @@ public:
 
     bool mRecordUsedTags = false;
     std::set<std::string> mUsedTags;
+
+    /** What waits for a page built when first shown (set by the builder):
+        with no function, whether the name is declared by a page that waits;
+        with one, keeps it to be called with the component once that page is
+        built (true) or answers false when the name waits for nothing. */
+    std::function<bool(const std::string&, std::function<void(SmartComponent*)>*)> mWaitingNames;
+    /** Whether a page that waits for its first showing declares the name. */
+    bool IsWaiting(const std::string& name) const { return mWaitingNames && mWaitingNames(name, nullptr); }
+    /** Calls `built` with the named component once its waiting page is built;
+        false (and no call) when the name waits for no page. */
+    bool WhenBuilt(const std::string& name, std::function<void(SmartComponent*)> built) const
+    {
+        return mWaitingNames && mWaitingNames(name, &built);
+    }
 
     /** (context, name, out found) → parameter id. */
     std::function<unsigned(const std::string&, const std::string&, bool&)> mParamIdResolver;

@@ -105,10 +105,11 @@ float SelectionValue(std::int64_t index, int count)
 void AddDest(const rapidxml::xml_node<>* element, std::int64_t index, Attributes& attributes, const std::string& name,
              ui::SShared& shared);
 
-void AddDestTitle(const std::string& token, std::int64_t index, bool onlyOneSrc, const std::string& groupText,
-                  Attributes& attributes, const std::string& name, ui::SShared& shared)
+/** A destination's title entry for its widget (checked: a widget that
+    controls a parameter and has a modulation amount, not used before). */
+void AddDestTitleWidget(ui::SmartComponent* widget, const std::string& token, std::int64_t index, bool onlyOneSrc,
+                        const std::int32_t (&groups)[3], Attributes& attributes, const std::string& name)
 {
-    ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, "", "");
     if (attributes.mDestTitles.count(widget) != 0 || attributes.mDestSelects.count(widget) != 0)
         QUILVANE_THROW(name + ": title Component " + token + " already used in another select or in another title");
     auto* view = dynamic_cast<ui::IViewControlled*>(widget);
@@ -124,14 +125,30 @@ void AddDestTitle(const std::string& token, std::int64_t index, bool onlyOneSrc,
     entry.mView = view;
     entry.mDestination = destination;
     entry.mOnlyOneSrc = onlyOneSrc;
+    std::copy(std::begin(groups), std::end(groups), entry.mGroups);
+    attributes.mDestTitles.emplace(widget, entry);
+}
+
+void AddDestTitle(const std::string& token, std::int64_t index, bool onlyOneSrc, const std::string& groupText,
+                  Attributes& attributes, const std::string& name, ui::SShared& shared)
+{
+    std::int32_t groups[3] = {0, 0, 0};
     if (!groupText.empty())
     {
-        const std::vector<std::int32_t> groups = PlainIntegers(groupText);
-        if (groups.size() > 3)
+        const std::vector<std::int32_t> read = PlainIntegers(groupText);
+        if (read.size() > 3)
             QUILVANE_THROW(name + ": dests are currently limited to " + std::to_string(3) + " groups maximum.");
-        std::copy(groups.begin(), groups.end(), entry.mGroups);
+        std::copy(read.begin(), read.end(), groups);
     }
-    attributes.mDestTitles.emplace(widget, entry);
+    // A widget of a page not built yet joins when its page is built.
+    if (attributes.mTitlesMayWait && shared.IsWaiting(token))
+    {
+        Attributes::WaitingTitle waiting{token, index, onlyOneSrc, {groups[0], groups[1], groups[2]}};
+        attributes.mWaitingDestTitles.push_back(waiting);
+        return;
+    }
+    AddDestTitleWidget(ui::GetRequiredComponent(shared, token, "", ""), token, index, onlyOneSrc, groups, attributes,
+                       name);
 }
 
 void AddDest(const rapidxml::xml_node<>* element, std::int64_t index, Attributes& attributes, const std::string& name,
@@ -169,9 +186,17 @@ void AddSrc(const rapidxml::xml_node<>* element, Attributes& attributes, const s
     const int group = IntAttribute(element, "group", shared, 0);
     for (const std::string& text : ExpandedValues(element, "title", shared))
         for (const std::string& token : Names(text))
+        {
+            if (attributes.mTitlesMayWait && shared.IsWaiting(token))
+            {
+                Attributes::WaitingTitle waiting{token, src, false, {group, 0, 0}};
+                attributes.mWaitingSrcTitles.push_back(waiting);
+                continue;
+            }
             attributes.mSrcTitles.push_back(
                 {src, GetRequiredComponentAs<ButtonControlled>(shared, token, name, "Must be a ButtonControlled."),
                  group});
+        }
     for (const std::string& text : ExpandedValues(element, "amount", shared))
         for (const std::string& token : Names(text))
         {
@@ -296,6 +321,7 @@ ui::ISmartComponentListener* ModulationManager::Create(const Node* element, cons
     attributes.mSignalAssignedToDst =
         XMLUtils::GetBoolAttribute("signal-assigned-to-dst", element, style, shared, false);
     attributes.mAllowRemovePopup = XMLUtils::GetBoolAttribute("allow-rm-popup", element, style, shared, false);
+    attributes.mTitlesMayWait = element->first_node("slot") == nullptr && element->first_node("signal") == nullptr;
 
     AddAllSrcAndDst(const_cast<Node*>(element), attributes, name, shared);
     const std::uint64_t ownDests = attributes.mDestCount;
@@ -350,6 +376,7 @@ ui::ISmartComponentListener* ModulationManager::Create(const Node* element, cons
             QUILVANE_THROW(name + ": signal \"combine\" method must be \"Or\" or \"And\".");
         manager->AddSignalToTransfer(title, from, signal, SlotType::Int, combine);
     }
+    manager->WaitForTitles(shared);
     return manager.release();
 }
 
@@ -457,16 +484,7 @@ ModulationManager::ModulationManager(const std::string& name, ui::IParameterCont
     }
 
     for (SrcTitleEntry& title : mSrcTitles)
-    {
-        if (title.mButton->GetParamIdFromIdx(0) != ParamId(kCurrentSrc))
-            QUILVANE_THROW(mName + ": src " + std::to_string(title.mSrc) + ": component " + title.mButton->GetName() +
-                           " should be a buttoncontrolled" + " connected to the current-mod-src param.");
-        const ui::IParameterController* controller = title.mButton->GetParamController(0);
-        title.mButton->SetStateValue(true,
-                                     SelectionValue(title.mSrc, controller ? controller->GetNbDiscreteValues() : 0));
-        if (mHoverOnSrc)
-            Watch(title.mButton);
-    }
+        SetUpSrcTitle(title);
     const auto connect = [this](ui::SmartComponent* widget, const char* slotName, const std::string& failure) {
         ui::SignalConnector connector(*widget, *this);
         if (!connector.Connect("ParameterValueChangedWithParamId", slotName))
@@ -496,18 +514,7 @@ ModulationManager::ModulationManager(const std::string& name, ui::IParameterCont
                         "ModulationManager: Src Activated component should have a signal "
                         "ParameterValueChangedWithParamId");
     for (auto& [widget, entry] : mDestTitles)
-    {
-        if (mHoverOnSrc || entry.mOnlyOneSrc)
-            Watch(widget);
-        entry.mDestination->SetReturnToManager([alive, dest = entry.mDest] {
-            if (const auto self = alive.lock())
-                (**self).ShowSrcOnDests((**self).ShownSrc(), dest);
-        });
-        const int assignedEntry = entry.mDestination->GetThirdAmountEntryIndex();
-        if (HasParam(kFirstDestAssigned) && assignedEntry >= 0)
-            entry.mView->SetParamId(static_cast<std::size_t>(assignedEntry),
-                                    ParamId(kFirstDestAssigned) + static_cast<unsigned>(entry.mDest), true);
-    }
+        SetUpDestTitle(widget, entry);
     if (HasParam(kCurrentDest))
         for (auto& [widget, entry] : mDestSelects)
         {
@@ -539,6 +546,74 @@ ModulationManager::~ModulationManager()
         widget->RemoveListener(this);
         widget->removeMouseListener(mMouseWatcher.get());
     }
+}
+
+void ModulationManager::SetUpSrcTitle(SrcTitleEntry& title)
+{
+    if (title.mButton->GetParamIdFromIdx(0) != ParamId(kCurrentSrc))
+        QUILVANE_THROW(mName + ": src " + std::to_string(title.mSrc) + ": component " + title.mButton->GetName() +
+                       " should be a buttoncontrolled" + " connected to the current-mod-src param.");
+    const ui::IParameterController* controller = title.mButton->GetParamController(0);
+    title.mButton->SetStateValue(true, SelectionValue(title.mSrc, controller ? controller->GetNbDiscreteValues() : 0));
+    if (mHoverOnSrc)
+        Watch(title.mButton);
+}
+
+void ModulationManager::SetUpDestTitle(ui::SmartComponent* widget, DestTitleEntry& entry)
+{
+    if (mHoverOnSrc || entry.mOnlyOneSrc)
+        Watch(widget);
+    std::weak_ptr<ModulationManager*> alive = mAlive;
+    entry.mDestination->SetReturnToManager([alive, dest = entry.mDest] {
+        if (const auto self = alive.lock())
+            (**self).ShowSrcOnDests((**self).ShownSrc(), dest);
+    });
+    const int assignedEntry = entry.mDestination->GetThirdAmountEntryIndex();
+    if (HasParam(kFirstDestAssigned) && assignedEntry >= 0)
+        entry.mView->SetParamId(static_cast<std::size_t>(assignedEntry),
+                                ParamId(kFirstDestAssigned) + static_cast<unsigned>(entry.mDest), true);
+}
+
+void ModulationManager::WaitForTitles(ui::SShared& shared)
+{
+    std::weak_ptr<ModulationManager*> alive = mAlive;
+    const auto wait = [&](std::vector<WaitingTitle>& titles,
+                          void (ModulationManager::*add)(const WaitingTitle&, ui::SmartComponent*)) {
+        for (const WaitingTitle& waiting : titles)
+        {
+            const auto join = [alive, waiting, add](ui::SmartComponent* widget) {
+                if (const auto self = alive.lock())
+                    ((**self).*add)(waiting, widget);
+            };
+            if (!shared.WhenBuilt(waiting.mName, join))
+                join(ui::GetRequiredComponent(shared, waiting.mName, mName, ""));
+        }
+        titles.clear();
+    };
+    wait(mWaitingDestTitles, &ModulationManager::AddBuiltDestTitle);
+    wait(mWaitingSrcTitles, &ModulationManager::AddBuiltSrcTitle);
+}
+
+void ModulationManager::AddBuiltDestTitle(const WaitingTitle& waiting, ui::SmartComponent* widget)
+{
+    if (widget == nullptr)
+        QUILVANE_THROW("Widget (" + waiting.mName + ") not found on node " + mName);
+    AddDestTitleWidget(widget, waiting.mName, waiting.mIndex, waiting.mOnlyOneSrc, waiting.mGroups, *this, mName);
+    DestTitleEntry& entry = mDestTitles.at(widget);
+    if (entry.mDest >= 0 && static_cast<std::uint64_t>(entry.mDest) < mDestCount &&
+        mDestTitleByIndex[static_cast<std::size_t>(entry.mDest)] == nullptr)
+        mDestTitleByIndex[static_cast<std::size_t>(entry.mDest)] = &entry;
+    SetUpDestTitle(widget, entry);
+    ShowSrcOnDests(ShownSrc(), entry.mDest);
+}
+
+void ModulationManager::AddBuiltSrcTitle(const WaitingTitle& waiting, ui::SmartComponent* widget)
+{
+    auto* button = dynamic_cast<ButtonControlled*>(widget);
+    if (button == nullptr)
+        QUILVANE_THROW("[" + mName + "] Mandatory component " + waiting.mName + " Must be a ButtonControlled.");
+    mSrcTitles.push_back({waiting.mIndex, button, waiting.mGroups[0]});
+    SetUpSrcTitle(mSrcTitles.back());
 }
 
 void ModulationManager::Watch(ui::SmartComponent* component)

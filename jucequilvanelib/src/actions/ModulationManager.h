@@ -87,8 +87,23 @@ struct ModulationManagerAttributes
         DeclarativeUI::SmartComponent* mWidget = nullptr;
     };
 
+    /** A source's or destination's title widget on a page not built yet:
+        it joins the manager when its page is built. */
+    struct WaitingTitle
+    {
+        std::string mName;
+        std::int64_t mIndex = -1;
+        bool mOnlyOneSrc = false;
+        std::int32_t mGroups[3] = {0, 0, 0};
+    };
+
     bool mHoverOnSrc = false;
     bool mSignalAssignedToDst = false;
+    /** Whether title widgets may wait for their page (not with transfers,
+        which take the widgets at creation). */
+    bool mTitlesMayWait = false;
+    std::vector<WaitingTitle> mWaitingDestTitles;
+    std::vector<WaitingTitle> mWaitingSrcTitles;
     std::unordered_map<DeclarativeUI::SmartComponent*, DestTitleEntry> mDestTitles;
     std::unordered_map<DeclarativeUI::SmartComponent*, DestSelectEntry> mDestSelects;
     std::vector<DestTitleEntry*> mDestTitleByIndex;
@@ -225,6 +240,15 @@ private:
     void LockSrc(int src, int locked);
     void SetTitleColour(ButtonControlled& button, bool assigned);
     void Watch(DeclarativeUI::SmartComponent* component);
+    /** Checks and prepares a source's title button (current source selection, hover). */
+    void SetUpSrcTitle(SrcTitleEntry& title);
+    /** Prepares a destination's title widget (hover, its way back, its assigned parameter). */
+    void SetUpDestTitle(DeclarativeUI::SmartComponent* widget, DestTitleEntry& entry);
+    /** Asks for the title widgets that wait for their page, to join once built. */
+    void WaitForTitles(DeclarativeUI::SShared& shared);
+    /** A title widget whose page was built joins: set up and shown as the others. */
+    void AddBuiltDestTitle(const WaitingTitle& waiting, DeclarativeUI::SmartComponent* widget);
+    void AddBuiltSrcTitle(const WaitingTitle& waiting, DeclarativeUI::SmartComponent* widget);
     void EmitFocused(std::int64_t number) { mFocusedSrc(static_cast<int>(number)); }
 
     unsigned mFirstAmount = kInvalidParamId;

@@ -63,8 +63,6 @@ constexpr std::int32_t kGeneralGuiSize = 6;
 constexpr std::int32_t kGeneralAntiAliasing = 7;
 constexpr std::int32_t kGeneralFrameLimiter = 8;
 constexpr std::int32_t kInternalPluginHostType = 15;
-/** The broadcast mode that refreshes the editor's widgets. */
-constexpr std::int32_t kEditorRefreshMode = 2;
 constexpr const char* kStandaloneHost = "Standalone Quilvane";
 /** How long a part's splash image is shown before the part's view is built. */
 constexpr int kSplashPaintMs = 100;

@@ -54,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 namespace rapidxml
@@ -276,6 +277,12 @@ public:
         then the callback, then the host parameters); mode 4 is a restore's broadcast (source 4),
         other modes travel as the change source. Slots 1 and 2 raise "PresetLoading" meanwhile. */
     void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
+    /** NotifyAllParamValues for the parameters of `only` alone (the widgets of a page built
+        after the editor opened hear what its opening told the others). */
+    void NotifyParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback,
+                           const std::unordered_set<std::uint32_t>* only);
+    /** The broadcast mode that refreshes the editor's widgets. */
+    static constexpr std::int32_t kEditorRefreshMode = 2;
     /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
     void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
     /** The "SlotTransfer" rule of a linked part (1 or 2): toggles slot 0's parameter

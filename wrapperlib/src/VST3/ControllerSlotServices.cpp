@@ -297,6 +297,15 @@ void BaseController::SetPresetLoadingValue(bool loading)
 
 void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
 {
+    NotifyParamValues(slot, mode, callback, nullptr);
+}
+
+void BaseController::NotifyParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback,
+                                       const std::unordered_set<std::uint32_t>* only)
+{
+    const auto asked = [only](const BaseParameter* parameter) {
+        return only == nullptr || only->count(parameter->GetId()) != 0;
+    };
     if (slot < 0 || slot >= kSlotCount)
         return;
     std::optional<std::uint32_t> presetLoading;
@@ -326,7 +335,7 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
         {
             const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
             BaseParameter* parameter = record.mInternalParameters[index].get();
-            if (!counted(descriptor, parameter))
+            if (!counted(descriptor, parameter) || !asked(parameter))
                 continue;
             if (mode == 4)
             {
@@ -347,7 +356,7 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
             const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
             BaseParameter* parameter = mHostParams->GetParameter(
                 MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
-            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
+            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || !asked(parameter))
                 continue;
             const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
             if ((mode == 1 || mode == 4) && changedOnly && !parameter->IsTouched())

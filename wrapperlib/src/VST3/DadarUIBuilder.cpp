@@ -6,6 +6,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
+#include "VST3/BaseController.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/DadarGuiParamController.h"
 #include "Macros/MacroContentPanel.h"
@@ -91,7 +92,22 @@ std::unique_ptr<ui::IParameterController> DadarUIBuilder::CreateParameterControl
 {
     if (mController == nullptr || paramId == kInvalidParamId)
         return nullptr;
+    if (mLatePageParams != nullptr)
+        mLatePageParams->insert(paramId);
     return std::make_unique<DadarGuiParamController>(*mController, paramId);
+}
+
+void DadarUIBuilder::BeginLatePage()
+{
+    if (mLatePageParams == nullptr)
+        mLatePageParams = std::make_unique<std::unordered_set<std::uint32_t>>();
+}
+
+void DadarUIBuilder::EndLatePage()
+{
+    const std::unique_ptr<std::unordered_set<std::uint32_t>> params = std::move(mLatePageParams);
+    if (auto* controller = dynamic_cast<BaseController*>(mController); controller != nullptr && params != nullptr)
+        controller->NotifyParamValues(GetSlot(), BaseController::kEditorRefreshMode, {}, params.get());
 }
 
 void DadarUIBuilder::RebindParameterController(ui::IParameterController& controller, unsigned paramId, int /*flags*/,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <string>
 
 namespace Quilvane::WrapperLib
@@ -76,8 +77,18 @@ public:
 
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 
+    /** The parameters of the controllers made for a page built after the
+        editor opened are told their values at its end, as the opening told
+        the others'. */
+    void BeginLatePage() override;
+    void EndLatePage() override;
+
 protected:
     IControllerFace* mController = nullptr;
     ParamMappingMgr* mMapping = nullptr;
+
+private:
+    /** The parameters of the controllers made while a late page builds (null otherwise). */
+    std::unique_ptr<std::unordered_set<std::uint32_t>> mLatePageParams;
 };
 } // namespace Quilvane::WrapperLib

@@ -1,5 +1,7 @@
 #include "widgets/modulation/ModulationDragSource.h"
 
+#include "widgets/modulation/ModulationEditor.h"
+
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -110,6 +112,13 @@ void ModulationDragSource::UpdateAfterChildrenLoading()
 void ModulationDragSource::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
     Button::InitAfterAllGUILoaded(shared);
+    // A source built after its container's children (on a page built when
+    // first shown) takes the container that would have collected it: the
+    // outermost one around it.
+    if (mContainer == nullptr)
+        for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+            if (auto* container = dynamic_cast<DraggableModulationContainer*>(parent))
+                mContainer = container;
     mDestinationEditor = nullptr;
     if (mDestinationEditorName.empty())
         return;
