@@ -1056,7 +1056,8 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
         if (otherCount < others.size())
             others[otherCount++] = voice;
     }
-    if (otherCount != 0)
+    // With no voice the cloner's block still runs, for what it has pending.
+    if (otherCount != 0 || voiceCount == 0)
         RunClones(cloner, 10 + set, block, others.data(), otherCount);
 }
 
