@@ -20,7 +20,12 @@ Steinberg::tresult ChangedOnlyBlocks::Queue::addPoint (Steinberg::int32 offset, 
                                                        Steinberg::int32& index)
 {
     if (mCount >= kPoints)
-        return Steinberg::kResultFalse;
+    {
+        index = kPoints - 1;
+        mOffsets[static_cast<size_t> (index)] = offset;
+        mValues[static_cast<size_t> (index)] = value;
+        return Steinberg::kResultOk;
+    }
     index = mCount++;
     mOffsets[static_cast<size_t> (index)] = offset;
     mValues[static_cast<size_t> (index)] = value;
@@ -41,7 +46,7 @@ Steinberg::Vst::IParamValueQueue* ChangedOnlyBlocks::Changes::addParameterData (
             index = i;
             return &mQueues[static_cast<size_t> (i)];
         }
-    if (!mWritable || mCount >= kQueues)
+    if (!mWritable || mCount >= static_cast<Steinberg::int32> (mQueues.size ()))
         return nullptr;
     index = mCount++;
     Queue& queue = mQueues[static_cast<size_t> (index)];
@@ -54,6 +59,7 @@ ChangedOnlyBlocks::ChangedOnlyBlocks (juce::AudioPluginInstance& plugin)
     : mPlugin (plugin)
 {
     mOutputChanges.mWritable = true;
+    mOutputChanges.mQueues.resize (static_cast<size_t> (std::max (1, plugin.getParameters ().size ())));
     Steinberg::Vst::IComponent* component = ComponentOf (plugin);
     void* found = nullptr;
     if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, &found) == Steinberg::kResultOk)

@@ -70,7 +70,8 @@ private:
         Steinberg::uint32 PLUGIN_API release () override { return 1; }
     };
 
-    // A value queue of up to kPoints points (the plug-in's output changes).
+    // A value queue of up to kPoints points (the plug-in's output changes);
+    // past them a point replaces the last one, so the last value stays.
     class Queue final : public Unowned<Steinberg::Vst::IParamValueQueue>
     {
     public:
@@ -87,18 +88,18 @@ private:
         std::array<Steinberg::Vst::ParamValue, kPoints> mValues{};
     };
 
-    // A change list of up to kQueues parameters; the input one stays empty.
+    // A change list with room for every parameter of the plug-in (made once);
+    // the input one stays empty.
     class Changes final : public Unowned<Steinberg::Vst::IParameterChanges>
     {
     public:
-        static constexpr int kQueues = 64;
         Steinberg::int32 PLUGIN_API getParameterCount () override { return mCount; }
         Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
         Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
                                                                        Steinberg::int32& index) override;
         Steinberg::int32 mCount = 0;
         bool mWritable = false;
-        std::array<Queue, kQueues> mQueues{};
+        std::vector<Queue> mQueues;
     };
 
     // An event list that holds nothing: the input one has no events, and the
