@@ -750,6 +750,9 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
             set(empty.mCurveY[k], k == 1 ? 0.8f : 0.2f);
         }
         mController->Face().SetParamData(4, nowhere.mSelector, ParamValue(&kNoSuchParameter, sizeof kNoSuchParameter));
+        set(nowhere.mAmount, 0.7f);
+        set(nowhere.mRangeStart, 0.2f);
+        set(nowhere.mRangeEnd, 0.4f);
         set(macro.mRows[0].mCurrent, 0.9f);
         set(macro.mRows[1].mCurrent, 0.9f);
         Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false);
@@ -764,8 +767,12 @@ TEST_F(MacroMappingsController, ARowsReadBackAreNeutralWhenEmptyEmptiedWhenTheir
         EXPECT_FLOAT_EQ(value(id), expected) << id;
     EXPECT_EQ(HeldCurve(empty), (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
     EXPECT_EQ(Mappings().GetRowDestination(empty), -1);
-    // The id of no parameter is gone, logged once.
+    // The id of no parameter is gone, logged once, and its row emptied to the neutral mapping too.
     EXPECT_EQ(Mappings().GetRowDestination(nowhere), -1);
+    const std::pair<std::uint32_t, float> emptied[] = {
+        {nowhere.mAmount, 1.0f}, {nowhere.mRangeStart, 0.0f}, {nowhere.mRangeEnd, 1.0f}};
+    for (const auto& [id, expected] : emptied)
+        EXPECT_FLOAT_EQ(value(id), expected) << id;
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("Mapped Param Id not found " + std::to_string(kNoSuchParameter)).size(), 1u);

@@ -1897,6 +1897,8 @@ void ParamMappingMgr::ApplyLoadedRows(std::uint32_t slot)
         {
             CLog::LogParts("common", CLog::kError, "Mapped Param Id not found ", w.mDestination);
             WriteSelector(row.mSelector, -1);
+            // Emptied, it holds the neutral mapping as every empty row does.
+            ResetMappingRow(row);
             mMappingLayoutChanged.store(true);
             changed = true;
         }
