@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -50,6 +52,35 @@ constexpr float kBevelLimit = -0.75f;
 int EllipseSegments(float radiusX, float radiusY)
 {
     return static_cast<int>(std::max(std::max(radiusX, radiusY) / 2.0f, 20.0f));
+}
+
+/** A stroke's scratch lists for the calling thread, kept by the module
+    rather than the thread (no allocation once they have their room). A
+    stroke runs on the host's threads too (a widget laid out on the message
+    thread strokes its curves there), and a list with a destructor left on
+    a thread the plug-in does not own would keep the plug-in's module loaded
+    after the host closed it, until that thread ends: for the message
+    thread, the process's exit, where the module then goes in the middle of
+    its own static destructors. */
+struct StrokeLists
+{
+    Points mPoints;
+    Points mExtrusions;
+};
+
+StrokeLists& ThreadStrokeLists()
+{
+    thread_local StrokeLists* tLists = nullptr;
+    if (tLists == nullptr)
+    {
+        // Freed with the module; one a thread that ever stroked.
+        static std::mutex gMutex;
+        static std::vector<std::unique_ptr<StrokeLists>> gLists;
+        const std::lock_guard<std::mutex> lock(gMutex);
+        gLists.push_back(std::make_unique<StrokeLists>());
+        tLists = gLists.back().get();
+    }
+    return *tLists;
 }
 
 /** The n + 1 unit vectors that go round the circle once, from (0, 1), in a
@@ -257,10 +288,11 @@ void PathToVertices(const Points& input, std::vector<float>& vertices, float wid
     vertices.clear();
     if (input.size() < 2)
         return;
-    // Scratch lists of the calling thread: a render pass that strokes the
-    // same curves every frame allocates nothing once they have their room.
-    thread_local Points p;
-    thread_local Points e;
+    // A pass that strokes the same curves every frame allocates nothing once
+    // its thread's lists have their room.
+    StrokeLists& lists = ThreadStrokeLists();
+    Points& p = lists.mPoints;
+    Points& e = lists.mExtrusions;
     p.assign(input.begin(), input.end());
     e.clear();
     const std::size_t n = p.size();

@@ -2,7 +2,8 @@
 // drawing under a virtual X server with Mesa's software GL, checked by
 // reading the frame's pixels back (stencil filling, segment batches, the
 // Gaussian blur with the installed shaders, the error check, the kept
-// picture's frame buffer freed in its own context alone).
+// picture's frame buffer freed in its own context alone), and a stroke
+// leaving no object with a destructor on the thread that makes it.
 
 #include "GLTestSupport.h"
 
@@ -10,7 +11,32 @@
 #include "graphics/KeptPicture.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+namespace
+{
+/** The thread whose registrations of thread-exit destructors are counted. */
+std::atomic<pthread_t> gWatchedThread{};
+std::atomic<bool> gWatching{false};
+std::atomic<int> gThreadExitDestructors{0};
+} // namespace
+
+// The C++ runtime's registration of a thread_local object's destructor, as
+// the compiled code calls it: counted on the watched thread, then made by
+// the runtime's own.
+extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* module)
+{
+    using Register = int (*)(void (*)(void*), void*, void*);
+    static const auto runtime = reinterpret_cast<Register>(::dlsym(RTLD_NEXT, "__cxa_thread_atexit"));
+    if (gWatching.load() && ::pthread_equal(gWatchedThread.load(), ::pthread_self()) != 0)
+        ++gThreadExitDestructors;
+    return runtime(destructor, object, module);
+}
 
 namespace gltest
 {
@@ -23,6 +49,44 @@ using namespace juce::gl;
 P Vertex(const std::vector<float>& vertices, std::size_t index)
 {
     return {vertices[2 * index], vertices[2 * index + 1]};
+}
+
+/** The thread-exit destructors the calls register on the calling thread. */
+template <typename Calls>
+int ThreadExitDestructorsOf(const Calls& calls)
+{
+    gThreadExitDestructors = 0;
+    gWatchedThread = ::pthread_self();
+    gWatching = true;
+    calls();
+    gWatching = false;
+    return gThreadExitDestructors.load();
+}
+
+// A stroke runs on the host's threads too (a widget laid out on the message
+// thread strokes its curves there): an object with a destructor left on a
+// thread the plug-in does not own keeps the plug-in's module loaded after
+// the host closed it, until that thread ends. Strokes on a fresh thread,
+// as that thread's first, register none; the count sees the test's own.
+TEST(OpenGLUtilityGeometry, AStrokeLeavesNoDestructorOnItsThread)
+{
+    int own = -1;
+    int strokes = -1;
+    std::vector<float> v;
+    std::thread([&] {
+        own = ThreadExitDestructorsOf([] {
+            thread_local std::vector<int> list;
+            list.push_back(1);
+        });
+        strokes = ThreadExitDestructorsOf([&] {
+            glu::PathToVertices({P(0, 0), P(10, 0), P(10, 10)}, v, 4.0f);
+            glu::PathToVertices({P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)}, v, 2.0f);
+        });
+    }).join();
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(strokes, 0);
+    // The strokes made: the closed square's five segments.
+    EXPECT_EQ(v.size(), 2u * 20u);
 }
 
 TEST(OpenGLUtilityGeometry, StrokeStripJoints)

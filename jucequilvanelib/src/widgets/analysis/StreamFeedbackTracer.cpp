@@ -551,9 +551,8 @@ void StreamFeedbackTracer::BuildStream(Stream& stream, std::size_t k)
         stream.mLine.clear();
         if (stream.mLineColour.getAlpha() != 0)
         {
-            thread_local std::vector<juce::Point<float>> edge;
-            edge.assign(points.begin(), mBipolar ? points.end() : points.begin() + static_cast<std::ptrdiff_t>(w));
-            OpenGLGraphicalUtility::PathToVertices(edge, stream.mLine, s * t);
+            mEdge.assign(points.begin(), mBipolar ? points.end() : points.begin() + static_cast<std::ptrdiff_t>(w));
+            OpenGLGraphicalUtility::PathToVertices(mEdge, stream.mLine, s * t);
         }
     }
     else

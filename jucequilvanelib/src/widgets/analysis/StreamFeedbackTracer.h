@@ -154,6 +154,8 @@ private:
     juce::Colour mGridLinesColour{0xFFFFE4C4u};
     float mGridLinesThickness = 1.0f;
     std::size_t mNewColumns = 0;
+    /** The stroked edge of a stream, built on the message thread. */
+    std::vector<juce::Point<float>> mEdge;
     bool mDrainRequested = false;
     PublishedFrame<Frame> mFrame{[](Frame&) {}};
 };
