@@ -1192,3 +1192,263 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
         EXPECT_GT(peak, 0.01f) << c.name;
     }
 }
+
+namespace
+{
+/** Two instances side by side, one of them showing an editor (its feedback
+    reads every source, so every clock runs each slice in full), the other
+    not, driven alike slice by slice. */
+class SideBySide
+{
+public:
+    SideBySide()
+    {
+        for (VornakHost* host : {&mResting, &mShown})
+            host->LoadPreset();
+        mShown.Set(kGuiVisibleId, 1.0f);
+    }
+
+    template <class TAction>
+    void Both(TAction&& action)
+    {
+        action(mResting);
+        action(mShown);
+    }
+
+    /** `count` slices; after each the outputs, every destination's value and
+        every clock's state agree to the bit (the sources' own buffers are
+        not compared: nothing reads a resting clock's). */
+    void Slices(std::uint32_t count, const char* step)
+    {
+        for (std::uint32_t i = 0; i < count && !::testing::Test::HasFailure(); ++i)
+        {
+            Both([&](VornakHost& host) {
+                host.Slice();
+                if (mPlaying)
+                    host.Data().songPosition += mBeatsPerSlice;
+            });
+            Compare(step, i);
+        }
+    }
+
+    void SetTransport(bool playing, float position)
+    {
+        mPlaying = playing;
+        Both([&](VornakHost& host) {
+            host.Data().playing = playing ? 1 : 0;
+            host.Data().songPosition = position;
+        });
+    }
+
+    void SetTempo(float tempo)
+    {
+        mBeatsPerSlice = tempo / 60.0f * static_cast<float>(mResting.Frames()) / 48000.0f;
+        Both([&](VornakHost& host) { host.Data().tempo = tempo; });
+    }
+
+    /** Blocks the resting instance's clocks ran by their resting form, and
+        the shown one's. */
+    /** The steps the first random sequence took. */
+    std::uint32_t RandomSteps() const { return mShownSteps.counts[0]; }
+
+    std::pair<std::uint64_t, std::uint64_t> RestingBlocks() { return {CountResting(mResting), CountResting(mShown)}; }
+
+private:
+    template <class TVisit>
+    static void ForEachClock(VornakHost& host, TVisit&& visit)
+    {
+        Modulations& modulations = host.Engine().GetModulations();
+        const auto clones = [&](auto& cloner) {
+            for (auto& clone : cloner.clones)
+                visit(static_cast<Quilvane::dsp::IGenerator&>(clone));
+        };
+        clones(modulations.Child<Modulations::kVibrato>());
+        clones(modulations.Child<Modulations::kTremolo>());
+        clones(modulations.Child<Modulations::kLfo1>());
+        clones(modulations.Child<Modulations::kLfo2>());
+        visit(modulations.Child<Modulations::kRandom1Turing>().Source());
+        visit(modulations.Child<Modulations::kRandom2Turing>().Source());
+    }
+
+    static std::uint64_t CountResting(VornakHost& host)
+    {
+        std::uint64_t count = 0;
+        ForEachClock(host, [&](Quilvane::dsp::IGenerator& clock) { count += clock.GetRestingBlockCount(); });
+        return count;
+    }
+
+    static std::vector<double> ClockState(VornakHost& host)
+    {
+        std::vector<double> state;
+        ForEachClock(host, [&](Quilvane::dsp::IGenerator& clock) {
+            state.push_back(clock.GetBeatClock());
+            if (clock.PhaseBuffer() == nullptr)
+                return;
+            state.push_back(clock.PhaseBuffer()[0]);
+            state.push_back(clock.CycleStartBuffer()[0]);
+            state.push_back(clock.CycleIndexBuffer()[0]);
+        });
+        return state;
+    }
+
+    /** The steps each random sequence has taken so far (their registers
+        start from the clock, so the instances' registers differ; when they
+        step does not). */
+    struct Steps
+    {
+        std::array<std::uint32_t, 2> registers{};
+        std::array<std::uint32_t, 2> counts{};
+
+        void Update(VornakHost& host)
+        {
+            Modulations& modulations = host.Engine().GetModulations();
+            const std::array<std::uint32_t, 2> now = {
+                modulations.Child<Modulations::kRandom1Turing>().Source().GetRegister(),
+                modulations.Child<Modulations::kRandom2Turing>().Source().GetRegister()};
+            for (std::size_t k = 0; k < 2; ++k)
+            {
+                if (now[k] != registers[k])
+                    ++counts[k];
+                registers[k] = now[k];
+            }
+        }
+    };
+
+    static std::vector<float> Destinations(VornakHost& host)
+    {
+        Quilvane::dsp::PolyModulations& matrix = host.Engine().GetModulations().GetMatrix();
+        std::vector<float> values;
+        for (std::uint32_t d = 0; d < Quilvane::dsp::PolyModulations::kDestinations; ++d)
+            values.push_back(matrix.GetDestinationBuffer(d)[0]);
+        return values;
+    }
+
+    static bool SameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+    void Compare(const char* step, std::uint32_t slice)
+    {
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            ASSERT_TRUE(SameBits(mResting.Output(channel).data(), mShown.Output(channel).data(),
+                                 sizeof(float) * mResting.Frames()))
+                << step << ", slice " << slice << ", channel " << channel;
+        const std::vector<float> resting = Destinations(mResting);
+        const std::vector<float> shown = Destinations(mShown);
+        for (std::size_t d = 0; d < resting.size(); ++d)
+            ASSERT_TRUE(SameBits(&resting[d], &shown[d], sizeof(float)))
+                << step << ", slice " << slice << ", destination " << d << ": " << resting[d] << " / " << shown[d];
+        // The editor's LFO markers read the phase each LFO publishes: shown,
+        // it moves on with the clock in every slice.
+        Modulations& shownModulations = mShown.Engine().GetModulations();
+        for (LfoCloner* cloner :
+             {&shownModulations.Child<Modulations::kVibrato>(), &shownModulations.Child<Modulations::kTremolo>(),
+              &shownModulations.Child<Modulations::kLfo1>(), &shownModulations.Child<Modulations::kLfo2>()})
+            for (Quilvane::dsp::LFO& lfo : cloner->clones)
+                ASSERT_EQ(lfo.GetParameterValue(Quilvane::dsp::LFO::kCurrentPhaseFeedback), lfo.PhaseBuffer()[0])
+                    << step << ", slice " << slice;
+        mRestingSteps.Update(mResting);
+        mShownSteps.Update(mShown);
+        ASSERT_EQ(mRestingSteps.counts, mShownSteps.counts) << step << ", slice " << slice;
+        const std::vector<double> restingClocks = ClockState(mResting);
+        const std::vector<double> shownClocks = ClockState(mShown);
+        ASSERT_EQ(restingClocks.size(), shownClocks.size());
+        for (std::size_t k = 0; k < restingClocks.size(); ++k)
+            ASSERT_TRUE(SameBits(&restingClocks[k], &shownClocks[k], sizeof(double)))
+                << step << ", slice " << slice << ", clock value " << k << ": " << restingClocks[k] << " / "
+                << shownClocks[k];
+    }
+
+    VornakHost mResting;
+    VornakHost mShown;
+    Steps mRestingSteps;
+    Steps mShownSteps;
+    bool mPlaying = false;
+    float mBeatsPerSlice = 0.002f;
+};
+} // namespace
+
+TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
+{
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    constexpr std::uint32_t kLfo1 = 5;
+    SideBySide pair;
+    pair.SetTempo(120.0f);
+    pair.Both([&](VornakHost& host) {
+        // LFO1 free-running, LFO2 and the first random source following the
+        // transport, all shared; the random source fast enough to step during
+        // every rest.
+        host.Set(kModulationsOwn + 17, 0.5f); // "LFO1_TrigMode" 1
+        host.Set(kModulationsOwn + 18, 1.0f); // "LFO2_TrigMode" 2
+        host.Set(kModulationsOwn + 23, 1.0f); // "Random1_TrigMode" 2
+        host.Set(50 + 2, 0.75f);              // "LFO1_RateUnSynced"
+        // LFO1 a sine without smoothing or fade: resting, it generates nothing.
+        host.Set(kModulationsOwn + 13, 0.0f); // "LFO1_Shape"
+        host.Set(50 + 16, 0.0f);              // "LFO1_LFO_Smooth"
+        host.Set(50 + 17, 0.0f);              // "LFO1_LFO_SmoothRateLinked"
+        host.Set(50 + 18, 0.0f);              // "LFO1_LFO_Fade"
+        host.Set(75 + 2, 0.6f);               // "LFO2_RateUnSynced"
+        host.Set(host.Id("Random1_RateUnSynced"), 0.8f);
+        host.Set(host.Id("Random1_Amp"), 1.0f);
+        // Vibrato on every part, at full depth: heard while notes sound.
+        for (std::uint32_t part = 0; part < 4; ++part)
+            host.Set(kVibratoOnFirstId + part, 1.0f);
+        host.Set(15, 1.0f); // "Vibrato_LFO_Amp"
+        // A long register that flips: each step of the sequence shows.
+        host.Set(host.Id("Random1_Turing_Flip"), 0.5f);
+        host.Set(host.Id("Random1_Turing_Bits"), 0.5f);
+    });
+    const auto note = [&](std::uint8_t key, std::uint32_t held, std::uint32_t after, const char* step) {
+        pair.Both([&](VornakHost& host) { host.Midi(0x90, key, 100); });
+        pair.Slices(held, step);
+        pair.Both([&](VornakHost& host) { host.Midi(0x80, key, 0); });
+        pair.Slices(after, step);
+    };
+
+    pair.Slices(600, "first rest");
+    note(60, 150, 1500, "a note after rest");
+    pair.Both([&](VornakHost& host) { host.Set(50 + 2, 0.5f); });
+    pair.Slices(400, "LFO1's rate moved during rest");
+    pair.Both([&](VornakHost& host) { host.Set(host.Id("Random1_RateUnSynced"), 0.7f); });
+    pair.Slices(400, "the random source's rate moved during rest");
+    pair.Both([&](VornakHost& host) { host.Set(host.Id("Random1_Turing_PhaseInit"), 0.25f); });
+    pair.Slices(400, "the random source's start phase moved during rest");
+    // Routed, LFO1 is read at once; unrouted, it rests again.
+    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 1), 1.0f); });
+    pair.Slices(300, "LFO1 routed during rest");
+    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 1), 0.5f); });
+    pair.Slices(400, "the route removed");
+    // LFO2 synced while the transport plays, jumps back and stops.
+    pair.Both([&](VornakHost& host) { host.Set(75 + 1, 1.0f); }); // "LFO2_MidiSync"
+    pair.SetTransport(true, 3.0f);
+    pair.Slices(600, "transport playing");
+    pair.SetTransport(true, 1.0f);
+    pair.Slices(200, "transport jumped back");
+    pair.SetTransport(false, 1.5f);
+    pair.Slices(300, "transport stopped");
+    pair.Both([&](VornakHost& host) { host.Set(75 + 1, 0.0f); });
+    pair.SetTransport(true, 8.0f);
+    pair.Slices(500, "free LFO2 while the transport plays");
+    pair.SetTransport(false, 9.0f);
+    pair.SetTempo(90.0f);
+    pair.Slices(300, "tempo moved during rest");
+    note(67, 40, 1200, "a note after the tempo change");
+    // A state restored: a preset load with new values.
+    pair.Both([&](VornakHost& host) {
+        host.Set(kPresetLoadingId, 1.0f);
+        host.Set(50 + 2, 0.3f);
+        host.Set(kModulationsOwn + 18, 0.0f); // "LFO2_TrigMode" 0
+        host.Set(kPresetLoadingId, 0.0f);
+    });
+    pair.Slices(400, "a state restored");
+    // The sustain pedal holds a released note past its key.
+    pair.Both([&](VornakHost& host) { host.Midi(0xB0, 64, 127); });
+    pair.Slices(50, "pedal down at rest");
+    note(64, 60, 600, "a note held by the pedal");
+    pair.Both([&](VornakHost& host) { host.Midi(0xB0, 64, 0); });
+    pair.Slices(1500, "pedal up");
+    note(48, 100, 800, "a last note");
+
+    const auto [resting, shown] = pair.RestingBlocks();
+    EXPECT_GT(resting, 10000u);
+    EXPECT_GT(pair.RandomSteps(), 100u);
+    EXPECT_EQ(shown, 0u);
+}

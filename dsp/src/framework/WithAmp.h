@@ -51,6 +51,22 @@ public:
         return true;
     }
 
+    /** Hands the source and the context its block would see to `run`
+        instead of the whole block, when the container has no reset or
+        change of its own pending (its own part of the block is then empty
+        but for the scaling of the first output value, left out: `run`
+        stands for a block whose outputs nobody reads); `run` answers
+        whether it stood for the source's block. False, with nothing run,
+        otherwise. */
+    template <class Run>
+    bool RunSourceAlone(const dsp::ProcessContext& context, Run&& run)
+    {
+        if (this->resetPending || this->IsAnyOwnChanged())
+            return false;
+        return run(Source(), context.WithChannels(context.inputs, std::min(context.inputCount, mAmpInput),
+                                                  context.outputs, context.outputCount));
+    }
+
 private:
     /** The input that modulates "Amp": the one after the source's inputs. */
     std::uint32_t mAmpInput = 0;

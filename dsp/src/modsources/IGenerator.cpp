@@ -495,6 +495,7 @@ bool IGenerator::QuietStateHolds()
     return mRateHeld == bits;
 }
 
+template <bool kResting>
 inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
@@ -552,11 +553,26 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     {
         mBeatClock = beatNow;
     }
+    ++mQuietBlocks;
+    // Resting, the point is left out where it leaves nothing behind.
+    if (kResting && !PointKeepsState(mCycleStart[0]))
+        return true;
     // The one-point context, copied whole rather than field by field.
     ProcessContext point = context;
     point.frameCount = 1;
     Generate(point);
-    ++mQuietBlocks;
+    return true;
+}
+
+bool IGenerator::RunRestingBlock(const ProcessContext& context)
+{
+    // The quiet form refuses a block with a change or reset pending or a new
+    // tempo: the control pass and the flags' clearing then have nothing to do.
+    if (!mOutputsUnread)
+        return false;
+    if (!RunQuietBlock<true>(context))
+        return false;
+    ++mRestingBlocks;
     return true;
 }
 

@@ -121,6 +121,19 @@ public:
     void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
     /** Blocks the audio pass ran by its quiet form (RunQuietBlock). */
     std::uint64_t GetQuietBlockCount() const { return mQuietBlocks; }
+    /** A whole block of a resting clock whose outputs and published values
+        nobody reads (its owner has marked the outputs unread, and no display
+        shows the module): when the block brings nothing the module's passes
+        would take (no change or reset pending, the tempo of the last block)
+        and the audio pass would run its quiet form, the clock moves on by
+        that form's arithmetic, and `Generate` runs only where the
+        subclass's own state needs the block's point (`PointKeepsState`). The
+        control pass, and the changed flags' clearing after the block, have
+        nothing to do then and are left out. Answers false, with nothing
+        done, otherwise. */
+    bool RunRestingBlock(const ProcessContext& context);
+    /** Blocks run by RunRestingBlock. */
+    std::uint64_t GetRestingBlockCount() const { return mRestingBlocks; }
     /** The beat the clock counts from in the next block (the transport's
         while it plays). */
     double GetBeatClock() const { return mBeatClock; }
@@ -146,6 +159,15 @@ protected:
         the whole block would (the cycle start it sees stands for every
         start of the block). False unless a subclass says otherwise. */
     virtual bool CanSkipPoints() const { return false; }
+    /** Whether `Generate` of a block's one point, whose cycle start is
+        given, changes the subclass's own state (anything beyond its outputs
+        and the values it publishes for display). True unless a subclass
+        says otherwise. */
+    virtual bool PointKeepsState(float cycleStart) const
+    {
+        (void)cycleStart;
+        return true;
+    }
 
     /** Clears "last transport playing" (for subclasses' resets). */
     void ForgetTransport() { mLastPlaying = false; }
@@ -194,6 +216,7 @@ private:
         by arithmetic). Runs the
         block with the full pass's own arithmetic and answers true, or does
         nothing and answers false. */
+    template <bool kResting = false>
     bool RunQuietBlock(const ProcessContext& context);
     /** Whether the clock's own state lets a block take the quiet form: rows
         prepared, no resynchronisation waiting, a free clock without keyboard
@@ -256,5 +279,6 @@ private:
         restart, a prepare, a new rate). */
     bool mQuietState = false;
     std::uint64_t mQuietBlocks = 0;
+    std::uint64_t mRestingBlocks = 0;
 };
 } // namespace Quilvane::dsp

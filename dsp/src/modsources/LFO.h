@@ -87,6 +87,8 @@ protected:
     {
         return !mSmoothingOn && !mSmoothingLinked && !(mFadeGain < 1.0f) && mWaveform != kSampleAndHold;
     }
+    /** A point leaves the same behind as the later ones do. */
+    bool PointKeepsState(float) const override { return !CanSkipPoints(); }
 
 private:
     /** Points per smoother step and fade step: the prepared block length at

@@ -51,6 +51,8 @@ public:
 protected:
     /** One step for any number of cycle starts in a block. */
     bool CanSkipPoints() const override { return true; }
+    /** Only a cycle start steps the register. */
+    bool PointKeepsState(float cycleStart) const override { return cycleStart > 0.5f; }
 
 private:
     std::uint32_t mRegister = 0;

@@ -918,6 +918,22 @@ struct RunCloneBlock
         return true;
     }
 };
+
+/** A resting clock's clone: its resting block where that stands for its
+    block (see `dsp::IGenerator::RunRestingBlock`), else its block. */
+struct RunRestingOrCloneBlock
+{
+    bool mayRest;
+
+    template <class Clone>
+    bool operator()(Clone& clone, const dsp::ProcessContext& group) const
+    {
+        if (mayRest && clone.RunRestingBlock(group))
+            return true;
+        dsp::RunExactModule(clone, group);
+        return true;
+    }
+};
 } // namespace
 
 inline dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
@@ -960,8 +976,9 @@ inline void Modulations::RunMacro(std::uint32_t source)
 template <class Run>
 void Modulations::RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t source, Run&& run)
 {
-    // A clock at control rate writes one point a block: nothing to leave out.
-    bool unread = mResting && !generator.IsControlRate();
+    // A clock at control rate writes one point a block: it has no later
+    // points to leave out, but may still move on by its resting block.
+    bool unread = mResting;
     if (unread)
     {
         dsp::ModDestinationSet driven;
@@ -988,7 +1005,7 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     if (clone >= cloner.kCloneCount)
         return run();
     const auto runAlone = [&] {
-        if (!cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+        if (!cloner.RunCloneAlone(context, voices[0], RunRestingOrCloneBlock{!mDisplaysRead}))
             run();
     };
     RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
@@ -1081,7 +1098,15 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         else if (type == 0.0f)
         {
             TuringSource& turing = k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>();
-            RunMarkedAtRest(turing.Source(), node, [&] { dsp::RunModule(turing, RowContext(block, 4 + k)); });
+            RunMarkedAtRest(turing.Source(), node, [&] {
+                const dsp::ProcessContext row = RowContext(block, 4 + k);
+                const auto rest = [](dsp::Turing& source, const dsp::ProcessContext& group) {
+                    return source.RunRestingBlock(group);
+                };
+                if (!mDisplaysRead && turing.RunSourceAlone(row, rest))
+                    return;
+                dsp::RunModule(turing, row);
+            });
         }
         return;
     }

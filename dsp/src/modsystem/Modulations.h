@@ -176,6 +176,12 @@ public:
         then vibrato and tremolo. `context` carries no channels. True. */
     bool RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount);
 
+    /** Whether a display reads the sources' published values and first
+        output values in the blocks from now on (then every clock runs its
+        block; else a resting clock nobody reads may move on by its resting
+        block alone). Read from the start of a block's RunSources. */
+    void SetDisplaysRead(bool read) { mDisplaysRead = read; }
+
     /** A voice starts; `heldCount` includes it; a legato note continues a
         held phrase. */
     void NoteOn(std::uint32_t voice, std::uint32_t heldCount, bool legato);
@@ -320,6 +326,8 @@ private:
     std::uint32_t mRunCount = 0;
     /** No voice sounds in the block being run. */
     bool mResting = false;
+    /** See SetDisplaysRead; read until told otherwise. */
+    bool mDisplaysRead = true;
     /** The module nodes of the scheduler's active order, in order (an
         order holds each node once). */
     std::array<std::uint8_t, SchedulerSlot::kNodeCount> mWalk{};

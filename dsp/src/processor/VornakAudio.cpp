@@ -109,6 +109,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     for (const std::uint8_t voice : GetActiveList())
         UpdateVoicePitch(voice, true);
     const VoiceList& sounding = GetActiveList();
+    // The editor's feedback reads the sources' published values.
+    GetModulations().SetDisplaysRead(mFeedbackGate);
     GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
                                 static_cast<std::uint32_t>(sounding.Size()));
     RenderLayers(layerBase);
