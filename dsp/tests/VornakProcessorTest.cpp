@@ -1370,6 +1370,7 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
 {
     constexpr std::uint32_t kModulationsOwn = 16722;
     constexpr std::uint32_t kLfo1 = 5;
+    constexpr std::uint32_t kLfo2 = 6;
     SideBySide pair;
     pair.SetTempo(120.0f);
     pair.Both([&](VornakHost& host) {
@@ -1412,10 +1413,22 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     pair.Both([&](VornakHost& host) { host.Set(host.Id("Random1_Turing_PhaseInit"), 0.25f); });
     pair.Slices(400, "the random source's start phase moved during rest");
     // Routed, LFO1 is read at once; unrouted, it rests again.
-    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 1), 1.0f); });
-    pair.Slices(300, "LFO1 routed during rest");
-    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 1), 0.5f); });
-    pair.Slices(400, "the route removed");
+    // LFO2 keeps its smoothing linked to the cycle: at a share of 0 it
+    // rests like LFO1; smoothing, it runs its point, and shows it once read.
+    pair.Slices(300, "LFO2 without smoothing");
+    pair.Both([&](VornakHost& host) { host.Set(75 + 16, 0.3f); }); // "LFO2_LFO_Smooth"
+    pair.Slices(300, "LFO2 smoothing during rest");
+    pair.Both([&](VornakHost& host) {
+        host.Set(RouteAmountId(kLfo1, 1), 1.0f);
+        host.Set(RouteAmountId(kLfo2, 2), 1.0f);
+    });
+    pair.Slices(300, "LFO1 and LFO2 routed during rest");
+    pair.Both([&](VornakHost& host) {
+        host.Set(RouteAmountId(kLfo1, 1), 0.5f);
+        host.Set(RouteAmountId(kLfo2, 2), 0.5f);
+        host.Set(75 + 16, 0.0f);
+    });
+    pair.Slices(400, "the routes removed");
     // LFO2 synced while the transport plays, jumps back and stops.
     pair.Both([&](VornakHost& host) { host.Set(75 + 1, 1.0f); }); // "LFO2_MidiSync"
     pair.SetTransport(true, 3.0f);

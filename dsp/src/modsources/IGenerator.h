@@ -163,7 +163,7 @@ protected:
         given, changes the subclass's own state (anything beyond its outputs
         and the values it publishes for display). True unless a subclass
         says otherwise. */
-    virtual bool PointKeepsState(float cycleStart) const
+    virtual bool PointKeepsState(float cycleStart)
     {
         (void)cycleStart;
         return true;

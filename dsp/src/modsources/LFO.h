@@ -87,8 +87,15 @@ protected:
     {
         return !mSmoothingOn && !mSmoothingLinked && !(mFadeGain < 1.0f) && mWaveform != kSampleAndHold;
     }
-    /** A point leaves the same behind as the later ones do. */
-    bool PointKeepsState(float) const override { return !CanSkipPoints(); }
+    /** A point leaves the same behind as the later ones do, but for a
+        smoothing time linked to the cycle at a share of 0: that gives the
+        last point's time again (none), and nothing changes. */
+    bool PointKeepsState(float) override
+    {
+        const bool linkedNone =
+            mSmoothingLinked && !mSmoothingOn && mSmoothingSeconds == 0.0f && params[kSmooth].GetValue() == 0.0f;
+        return mSmoothingOn || (mSmoothingLinked && !linkedNone) || mFadeGain < 1.0f || mWaveform == kSampleAndHold;
+    }
 
 private:
     /** Points per smoother step and fade step: the prepared block length at
