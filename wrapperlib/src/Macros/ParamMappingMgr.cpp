@@ -10,6 +10,7 @@
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
 #include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetMacroEdits.h"
 #include "Preset/PresetManager.h"
@@ -211,14 +212,18 @@ ParamMappingMgr::~ParamMappingMgr() = default;
 
 bool ParamMappingMgr::LoadDescription(const std::string& path)
 {
+    // The default macros read are those of the main part's instrument (the product's before Init).
+    const std::int32_t instrument = mInstrument >= 0 && std::size_t(mInstrument) < kMappingInstrumentCount
+                                        ? mInstrument
+                                        : std::int32_t(JuceQuilvaneLib::InstrumentCatalog::kProductIndex);
     try
     {
-        return LoadMappingDescription(path, mControllerNames, mDescription);
+        return LoadMappingDescription(path, mControllerNames, mDescription, instrument);
     }
     catch (const std::exception& error)
     {
+        // What was read before the fault stays; the message names the file and the line.
         CLog::LogParts("parameters", CLog::kError, error.what());
-        mDescription = MappingDescription();
         return false;
     }
 }
@@ -569,8 +574,14 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     const MacroMappings& macro = mSlots[slot].mMacros[x];
     // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
     static const DefaultMacro kNoDefaults;
-    const bool described = x < mDescription.mDefaultMacros.size();
-    const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
+    // The default macros of the instrument the slot holds.
+    const std::int32_t instrument = SlotInstrumentIndex(slot);
+    static const std::vector<DefaultMacro> kNoMacros;
+    const std::vector<DefaultMacro>& macros = instrument >= 0 && std::size_t(instrument) < kMappingInstrumentCount
+                                                  ? mDescription.mDefaultMacros[std::size_t(instrument)]
+                                                  : kNoMacros;
+    const bool described = x < macros.size();
+    const DefaultMacro& defaults = described ? macros[x] : kNoDefaults;
     if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
     {
         // The name the description gives, or the text a data parameter it names holds.
@@ -591,12 +602,16 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     {
         const MappingRow& row = macro.mRows[i];
         std::uint32_t destination = MappingRow::kNoParam;
-        if (i < defaults.mDestinations.size())
+        // What the description's destination stands for now, under its rules.
+        const ResolvedDestination resolved = i < defaults.mDestinations.size()
+                                                 ? ResolveConditionalItem(defaults.mDestinations[i], slot)
+                                                 : ResolvedDestination();
+        if (!resolved.mName.empty())
         {
-            destination = FindParamInSlot(defaults.mDestinations[i].mName, slot);
+            destination = FindParamInSlot(resolved.mName, slot);
             if (destination == MappingRow::kNoParam)
-                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
-                               defaults.mDestinations[i].mName, "' in slot ", slot);
+                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
+                               "' in slot ", slot);
         }
         if (destination == MappingRow::kNoParam)
         {
@@ -605,7 +620,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         }
         CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
         WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
-        const MappingRange& range = defaults.mDestinations[i].mRange;
+        const MappingRange& range = resolved.mRange;
         const float current = ReadFloat(destination);
         WriteFloat(row.mCurrent, current);
         // The row's curve: from (0, env_ymin) to (1, env_ymax) through (env_xmid, env_ymid), or
@@ -1818,6 +1833,7 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                 WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
         if (loaded == 0 && mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
+        RefreshSelectorIndicators(loaded);
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
 }
@@ -1958,13 +1974,23 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
     const auto family =
         std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
                      [](const MappingFamilyDescriptor& f) { return f.mName == parammappingmgr::kHardwareFamily; });
-    if (family == mDescription.mFamilies.end() || family->mPages.empty())
+    if (family == mDescription.mFamilies.end())
     {
         CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ",
                        parammappingmgr::kHardwareFamily);
         return;
     }
-    const std::vector<DestinationDescription>& page = family->mPages[0];
+    const std::uint32_t pageIndex = PageForSlot(family->mMappingType, SlotOfParamId(control.mSourceId));
+    if (pageIndex >= family->mPages.size())
+    {
+        CLog::LogParts("parameters", CLog::kError, "No mapping for param ", family->mName,
+                       family->mMappingType == 1
+                           ? " in instrument " + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(pageIndex, true)
+                       : family->mMappingType == 2 ? " in slot " + std::to_string(pageIndex)
+                                                   : std::string());
+        return;
+    }
+    const std::vector<DestinationDescription>& page = family->mPages[pageIndex];
     if (std::size_t(control.mHardwareRow) >= page.size())
         return;
     const DestinationDescription& described = page[std::size_t(control.mHardwareRow)];
@@ -2414,12 +2440,7 @@ const ParameterDescriptors* ParamMappingMgr::SlotDescriptors(std::uint32_t slot)
 
 std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
 {
-    const std::uint32_t slot = paramId < 0 ? 0 : SlotOfParamId(std::uint32_t(paramId));
-    const ParameterDescriptors* set = paramId < 0 || slot >= 3 ? nullptr : SlotDescriptors(slot);
-    const std::uint32_t index = paramId < 0 ? 0 : SlotFreeParamId(std::uint32_t(paramId));
-    if (set == nullptr || (!IsInternalParamId(index) && index >= set->GetVstParamCount()))
-        return {};
-    return set->GetDescriptor(index).mDisplayName.str();
+    return GetParamDisplayName(paramId, false);
 }
 
 std::string ParamMappingMgr::GetRowLabel(std::int32_t destination) const
@@ -2446,16 +2467,24 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
     const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
     for (const MappingFamilyDescriptor& family : mDescription.mFamilies)
     {
-        if (family.mName != macro->mFamily || family.mPages.empty())
+        if (family.mName != macro->mFamily)
             continue;
-        for (const DestinationDescription& destination : family.mPages.front())
+        // The family's page for the slot: its own, its instrument's or the slot's.
+        const std::uint32_t page = PageForSlot(family.mMappingType, slot);
+        if (page >= family.mPages.size())
+            continue;
+        for (const DestinationDescription& destination : family.mPages[page])
         {
-            const std::uint32_t id =
-                destination.mSelectable ? FindParamInSlot(destination.mName, slot) : MappingRow::kNoParam;
-            if (id == MappingRow::kNoParam)
+            const std::uint32_t id = destination.mSelectable && destination.mName != "-"
+                                         ? FindParamInSlot(destination.mName, slot)
+                                         : MappingRow::kNoParam;
+            if (id == MappingRow::kNoParam || GetMacroNumber(id) > 0)
                 continue;
-            std::string text =
-                destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id)) : destination.mDisplayName;
+            // The description's own name for it, else the parameter's display name.
+            std::string text = destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id), showPrefix)
+                                                                : destination.mDisplayName;
+            if (text.empty())
+                continue;
             if (showPrefix)
                 text = family.mSlotPrefixes[slot] + text;
             entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});
