@@ -44,6 +44,7 @@ void InstallQueriesProduct()
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n"
                            "<param name=\"Drive_Text\" datasize=\"32\" transmittedtoprocessor=\"0\"/>\n";
+    // The selectors of the plain mapped rows ("__Mapped__" + k) are every product's own.
     internal += controllertest::MappingRows("__Macro1", "Macro1_Mapped", 4) +
                 controllertest::MappingRows("__Knob1", "Knob1_Mapped", 1);
     controllertest::InstallProduct(
@@ -59,7 +60,13 @@ void InstallQueriesProduct()
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
         "mapping_param=\"Macro1_Mapped\"/>\n"
         "<param name=\"__Knob1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
-        "map_assignable=\"0\" mapping_param=\"Knob1_Mapped\"/>\n");
+        "map_assignable=\"0\" mapping_param=\"Knob1_Mapped\"/>\n"
+        "<param name=\"__Plain0\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "mapping_param=\"__Mapped__0\"/>\n"
+        "<param name=\"__Plain1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "mapping_param=\"__Mapped__1\"/>\n"
+        "<param name=\"__Plain2\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "mapping_param=\"__Mapped__2\"/>\n");
     // The macro's destinations are the instrument's own page; another instrument's page names
     // Width. The default macro drives Colour, or Width while Mode is on.
     std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
@@ -71,6 +78,9 @@ void InstallQueriesProduct()
            "<names name=\"Drive\" display_param_name=\"Drive_Text\"/><bipolar name=\"Mode\"/></instrument>\n"
            "<instrument name=\"Instrument 5\"><dest name=\"Width\"/></instrument></param>\n"
            "<param name=\"Knob1_Mapped\" dest_slot=\"current\" prefix_slot0=\"Main \"><dest name=\"Cutoff\"/></param>\n"
+           // The plain mapped rows: row 0 Level, row 1 Drive (Width while Mode is on), row 2 nothing.
+           "<param name=\"__Mapped__\" dest_slot=\"current\"><dest name=\"Level\"/><dest name=\"Drive\">"
+           "<condition if=\"Mode\" discrete_value=\"1\" param=\"Width\"/></dest><dest name=\"\"/></param>\n"
            "<defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
            "<dest name=\"Colour\" min=\"0\" max=\"1\"><condition if=\"Mode\" discrete_value=\"1\" param=\"Width\" "
            "min=\"0.25\" max=\"0.75\"/></dest></macro></defaultmappingmacro>\n"
@@ -306,7 +316,7 @@ TEST_F(MappingQueries, ARowsParametersTheRowsOnADestinationAndTheDumpOfAControl)
     EXPECT_EQ(rows.mEntries[0].mRow, &macro.mRows[2]);
     EXPECT_EQ(rows.mEntries[0].mSourceValue, -1.0f);
     EXPECT_EQ(rows.mEntries[1].mSource, knob);
-    Mappings().CollectMappingsForParam(Id("Level"), rows);
+    Mappings().CollectMappingsForParam(Id("Width"), rows);
     EXPECT_EQ(rows.mCount, 0u);
 
     std::ostringstream control, plain;
@@ -398,5 +408,47 @@ TEST_F(MappingQueries, ARowsSelectorsShowTheStepsAndTheBipolarRangeOfWhatItsCont
         }
         EXPECT_EQ(seen[0], c.row0);
         EXPECT_EQ(seen[1], c.row1);
+    }
+}
+
+// A load that rebuilds the mappings gives each plain mapped row the destination its row of the
+// description names, under its rules (an empty name empties the row); one that rebuilds only
+// the odd rows leaves the others as stored; one that rebuilds nothing keeps every row.
+TEST_F(MappingQueries, APlainMappedRowTakesTheDestinationItsRowOfTheDescriptionNames)
+{
+    const auto row = [&](int k) {
+        for (const MacroMappings& single : Mappings().GetSlotSources(0)->mSingleRowSources)
+            if (single.mMappedRow == k)
+                return Mappings().GetRowDestination(single.mRows[0]);
+        return -2;
+    };
+    const std::int32_t stored = std::int32_t(Id("Colour"));
+    const struct
+    {
+        const char* what;
+        float mode;
+        bool mappings, oddRows;
+        std::vector<std::string> rows; // "" for an empty row, "=" for the stored one
+    } cases[] = {
+        {"every row rebuilt", 0.0f, true, false, {"Level", "Drive", ""}},
+        {"every row rebuilt, Mode on", 1.0f, true, false, {"Level", "Width", ""}},
+        {"the odd rows rebuilt", 0.0f, false, true, {"=", "Drive", "="}},
+        {"nothing rebuilt", 0.0f, false, false, {"=", "=", "="}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Set("Mode", c.mode);
+        CallOnMessageThread([&] {
+            for (int k = 0; k < 3; ++k)
+                mController->Face().SetParamData(2, Id("__Mapped__" + std::to_string(k)),
+                                                 ParamValue(&stored, sizeof(stored)));
+            Mappings().LoadCurrentSlot(2, c.mappings, false, c.oddRows, 0, 0, false);
+        });
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::string& expected = c.rows[std::size_t(k)];
+            EXPECT_EQ(row(k), expected == "=" ? stored : expected.empty() ? -1 : std::int32_t(Id(expected))) << k;
+        }
     }
 }

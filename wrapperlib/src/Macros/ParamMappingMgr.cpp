@@ -47,6 +47,7 @@ constexpr const char* kMacroEdited = "Macro Edited";
 constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
 constexpr const char* kMidiSelected = "CurrentParamIdSelectedForMidiCCAssignment";
 constexpr const char* kHardwareFamily = "__HW_Mapped__";
+constexpr const char* kMappedFamily = "__Mapped__";
 constexpr const char* kMidiController = "MIDI Controller";
 } // namespace parammappingmgr
 
@@ -474,11 +475,16 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
         for (std::size_t k = 0; k < macro.mRows.size(); ++k)
             if (macro.mRows[k].mSelector == MappingRow::kNoParam)
                 macro.mRows[k].mSelector = find(macro.mFamily + std::to_string(k + 1));
-        const std::string hardware = parammappingmgr::kHardwareFamily;
-        if (macro.mRows.size() == 1 && macro.mFamily.size() > hardware.size() &&
-            macro.mFamily.compare(0, hardware.size(), hardware) == 0 &&
-            macro.mFamily.find_first_not_of("0123456789", hardware.size()) == std::string::npos)
-            macro.mHardwareRow = std::stoi(macro.mFamily.substr(hardware.size()));
+        // The row a source of one row of a numbered family ("__HW_Mapped__" + k, "__Mapped__" + k) is.
+        const auto numberedRow = [&](const std::string& family) {
+            return macro.mRows.size() == 1 && macro.mFamily.size() > family.size() &&
+                           macro.mFamily.compare(0, family.size(), family) == 0 &&
+                           macro.mFamily.find_first_not_of("0123456789", family.size()) == std::string::npos
+                       ? std::stoi(macro.mFamily.substr(family.size()))
+                       : -1;
+        };
+        macro.mHardwareRow = numberedRow(parammappingmgr::kHardwareFamily);
+        macro.mMappedRow = numberedRow(parammappingmgr::kMappedFamily);
         (d.mMappingCount > 1 ? macros : singleRowSources).push_back(std::move(macro));
     }
 }
@@ -1824,6 +1830,17 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
                 RebuildHardwareRow(*control);
         }
+        // The plain mapped rows, as the hardware rows.
+        for (const MacroMappings& source : mSlots[loaded].mSingleRowSources)
+        {
+            if (source.mMappedRow < 0)
+                continue;
+            ConvertStoredRow(parammappingmgr::kMappedFamily, std::size_t(source.mMappedRow), source.mRows[0],
+                             conversions);
+            const bool odd = source.mMappedRow < 8 && source.mMappedRow % 2 == 1;
+            if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
+                RebuildMappedRow(source);
+        }
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
@@ -1969,17 +1986,21 @@ std::string ParamMappingMgr::CurrentControllerName() const
     return d.mItemList->mTexts[scaled <= 0.0f ? 0 : std::min(count - 1, static_cast<std::size_t>(scaled))];
 }
 
+const MappingFamilyDescriptor* ParamMappingMgr::FindLoadedFamily(const std::string& name) const
+{
+    const auto family = std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
+                                     [&](const MappingFamilyDescriptor& f) { return f.mName == name; });
+    if (family != mDescription.mFamilies.end())
+        return &*family;
+    CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ", name);
+    return nullptr;
+}
+
 void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
 {
-    const auto family =
-        std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
-                     [](const MappingFamilyDescriptor& f) { return f.mName == parammappingmgr::kHardwareFamily; });
-    if (family == mDescription.mFamilies.end())
-    {
-        CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ",
-                       parammappingmgr::kHardwareFamily);
+    const MappingFamilyDescriptor* family = FindLoadedFamily(parammappingmgr::kHardwareFamily);
+    if (family == nullptr)
         return;
-    }
     const std::uint32_t pageIndex = PageForSlot(family->mMappingType, SlotOfParamId(control.mSourceId));
     if (pageIndex >= family->mPages.size())
     {
@@ -2011,6 +2032,41 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
         return;
     }
     WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
+    mMappingLayoutChanged.store(true);
+}
+
+void ParamMappingMgr::RebuildMappedRow(const MacroMappings& source)
+{
+    const MappingFamilyDescriptor* family = FindLoadedFamily(parammappingmgr::kMappedFamily);
+    if (family == nullptr)
+        return;
+    const std::uint32_t slot = SlotOfParamId(source.mSourceId);
+    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
+    if (!family->mDefaultMapping || page >= family->mPages.size() ||
+        std::size_t(source.mMappedRow) >= family->mPages[page].size())
+    {
+        // No default row: the row keeps what the preset stored.
+        if (const std::vector<ParamSelector*>* selectors = GetSelectors(source.mSourceId))
+            for (ParamSelector* selector : *selectors)
+                selector->SetText("-");
+        return;
+    }
+    const ResolvedDestination resolved =
+        ResolveConditionalItem(family->mPages[page][std::size_t(source.mMappedRow)], slot);
+    if (resolved.mName.empty())
+    {
+        WriteSelector(source.mRows[0].mSelector, -1);
+        mMappingLayoutChanged.store(true);
+        return;
+    }
+    const std::uint32_t destination = FindParamInSlot(resolved.mName, slot);
+    if (destination == MappingRow::kNoParam)
+    {
+        CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
+                       "' in slot ", slot);
+        return;
+    }
+    WriteSelector(source.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
     mMappingLayoutChanged.store(true);
 }
 

@@ -90,6 +90,8 @@ struct MacroMappings
     std::vector<MappingRow> mRows;
     /** For a hardware control, the row of the hardware family it drives; -1 otherwise. */
     std::int32_t mHardwareRow = -1;
+    /** For a source of the family of plain mapped rows ("__Mapped__" + k), its row k; -1 otherwise. */
+    std::int32_t mMappedRow = -1;
     /** A source of one row without an amount: its destination takes the source's value. */
     bool IsDirectLink() const { return mRows.size() == 1 && mRows[0].mAmount == MappingRow::kNoParam; }
 };
@@ -617,6 +619,12 @@ private:
         laid out for the current hardware controller, among the parameters of the control's
         slot. */
     void RebuildHardwareRow(const MacroMappings& control);
+    /** The description's family of that name; null, with a notice of the load, for none. */
+    const MappingFamilyDescriptor* FindLoadedFamily(const std::string& name) const;
+    /** Gives a source of the plain mapped rows the destination the description's page of its
+        slot names for its row, under the destination's rules (an empty name empties the row);
+        a family without default rows, or a row beyond its page, keeps what it holds. */
+    void RebuildMappedRow(const MacroMappings& source);
     /** Writes the description's default rows and name into macro `x` of `slot`, on the
         slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
     void WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten);
