@@ -155,7 +155,7 @@ TEST(OrvellaBundle, TheInstalledMappingDescriptionIsWellFormedAndLoadsWithoutAnE
     ASSERT_FALSE(names.empty());
     Quilvane::WrapperLib::MappingDescription description;
     EXPECT_TRUE(Quilvane::WrapperLib::LoadMappingDescription(installed, names, description));
-    EXPECT_EQ(description.mDefaultMacros.size(), 4u);
+    EXPECT_EQ(description.mDefaultMacros[101].size(), 4u);
     const auto hardware = std::find_if(description.mFamilies.begin(), description.mFamilies.end(),
                                        [](const auto& family) { return family.mName == "__HW_Mapped__"; });
     ASSERT_NE(hardware, description.mFamilies.end());

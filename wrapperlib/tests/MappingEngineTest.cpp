@@ -254,12 +254,12 @@ TEST(MappingDescriptionFile, TheInstalledDescriptionGivesTheFourDefaultMacros)
     MappingDescription description;
     ASSERT_TRUE(LoadMappingDescription(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml",
                                        controllerNames, description));
-    ASSERT_EQ(description.mDefaultMacros.size(), 4u);
+    ASSERT_EQ(description.mDefaultMacros[101].size(), 4u);
     const char* names[] = {"Brightness", "Timbre", "Time", "Movement"};
     const char* engineMacros[] = {"Colour", "Morph", "Time", "Movement"};
     for (int n = 0; n < 4; ++n)
     {
-        const DefaultMacro& macro = description.mDefaultMacros[n];
+        const DefaultMacro& macro = description.mDefaultMacros[101][n];
         EXPECT_EQ(macro.mName, names[n]);
         ASSERT_GE(macro.mDestinations.size(), 3u);
         EXPECT_LE(macro.mDestinations.size(), 6u);

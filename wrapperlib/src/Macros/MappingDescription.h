@@ -3,48 +3,20 @@
 // drive ("mapping.pref.xml" in the resources folder): the mapping families with
 // their selectable destinations, and the default macros of the instrument.
 
+#include "Macros/ParamMappingInstrumentData.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Quilvane::WrapperLib
 {
-/** A destination's range and envelope texts, kept as written (numbers or
-    expressions over "_CUR_", the destination's current value). */
-struct MappingRange
-{
-    std::string mMin;
-    std::string mMax;
-    std::string mEnvYMin;
-    std::string mEnvXMid;
-    std::string mEnvYMid;
-    std::string mEnvYMax;
-    std::vector<std::string> mEnvSteps;
-};
-
-/** A hardware control a destination is laid out on. */
-struct ControllerLayoutEntry
-{
-    std::string mControllerName;
-    std::string mControl;
-};
-
-/** One "dest" element: a destination a row may select. */
-struct DestinationDescription
-{
-    std::string mName;
-    std::string mDisplayName;
-    std::string mDisplayParamName;
-    bool mSelectable = true;
-    MappingRange mRange;
-    std::vector<ControllerLayoutEntry> mLayouts;
-};
-
 /** One mapping family: the rows sharing one family name. */
 struct MappingFamilyDescriptor
 {
     std::string mName;
-    /** 0: one page; 1: one page per instrument; 2: one page per part slot. */
+    /** 0: one page; 1: one page per instrument catalog index (105); 2: one page per part slot. */
     std::uint32_t mMappingType = 0;
     std::vector<std::vector<DestinationDescription>> mPages;
     bool mDefaultMapping = true;
@@ -62,18 +34,30 @@ struct DefaultMacro
     std::string mDisplayParamName;
 };
 
-/** What one description file gives. */
+/** The description's file name, in the resources folder. */
+inline constexpr const char* kMappingDescriptionFile = "mapping.pref.xml";
+
+/** The rows of the instrument catalog: an index of this or more names no instrument. */
+inline constexpr std::size_t kMappingInstrumentCount = 105;
+
+/** What the description files give. */
 struct MappingDescription
 {
     std::vector<MappingFamilyDescriptor> mFamilies;
-    std::vector<DefaultMacro> mDefaultMacros;
+    /** The default macros of each instrument catalog index. */
+    std::array<std::vector<DefaultMacro>, kMappingInstrumentCount> mDefaultMacros;
+    /** The link rules, names, display names and bipolar destinations of each catalog index. */
+    std::array<ParamMappingInstrumentData, kMappingInstrumentCount> mInstrumentData;
 };
 
-/** Reads a description file. A missing file is no error: one info line, an empty
-    description, true. Throws CException with the file's name for a broken file, more
-    than 31 envelope steps, or a controller name not in `controllerNames`. */
+/** Reads a description file for the instrument of catalog index `instrument` (its default
+    macros are that index's; an instrument of several products, index 1, 50 or 60, also reads
+    each product's own default macros from the folder named after it). A missing file is no
+    error: one info line, an empty description, true. Throws CException naming the file and
+    the line of the element at fault for a broken file, more than 31 envelope steps, or a
+    controller name not in `controllerNames`; what was read before the fault stays in `out`. */
 bool LoadMappingDescription(const std::string& path, const std::vector<std::string>& controllerNames,
-                            MappingDescription& out);
+                            MappingDescription& out, std::int32_t instrument = 101);
 
 /** The range text's value with "_CUR_" set to `current`; `fallback` for an empty text,
     -1 (logged "Invalid formula ...") for one that does not read. */

@@ -10,6 +10,7 @@
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
 #include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetMacroEdits.h"
 #include "Preset/PresetManager.h"
@@ -46,6 +47,7 @@ constexpr const char* kMacroEdited = "Macro Edited";
 constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
 constexpr const char* kMidiSelected = "CurrentParamIdSelectedForMidiCCAssignment";
 constexpr const char* kHardwareFamily = "__HW_Mapped__";
+constexpr const char* kMappedFamily = "__Mapped__";
 constexpr const char* kMidiController = "MIDI Controller";
 } // namespace parammappingmgr
 
@@ -211,14 +213,18 @@ ParamMappingMgr::~ParamMappingMgr() = default;
 
 bool ParamMappingMgr::LoadDescription(const std::string& path)
 {
+    // The default macros read are those of the main part's instrument (the product's before Init).
+    const std::int32_t instrument = mInstrument >= 0 && std::size_t(mInstrument) < kMappingInstrumentCount
+                                        ? mInstrument
+                                        : std::int32_t(JuceQuilvaneLib::InstrumentCatalog::kProductIndex);
     try
     {
-        return LoadMappingDescription(path, mControllerNames, mDescription);
+        return LoadMappingDescription(path, mControllerNames, mDescription, instrument);
     }
     catch (const std::exception& error)
     {
+        // What was read before the fault stays; the message names the file and the line.
         CLog::LogParts("parameters", CLog::kError, error.what());
-        mDescription = MappingDescription();
         return false;
     }
 }
@@ -469,11 +475,16 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
         for (std::size_t k = 0; k < macro.mRows.size(); ++k)
             if (macro.mRows[k].mSelector == MappingRow::kNoParam)
                 macro.mRows[k].mSelector = find(macro.mFamily + std::to_string(k + 1));
-        const std::string hardware = parammappingmgr::kHardwareFamily;
-        if (macro.mRows.size() == 1 && macro.mFamily.size() > hardware.size() &&
-            macro.mFamily.compare(0, hardware.size(), hardware) == 0 &&
-            macro.mFamily.find_first_not_of("0123456789", hardware.size()) == std::string::npos)
-            macro.mHardwareRow = std::stoi(macro.mFamily.substr(hardware.size()));
+        // The row a source of one row of a numbered family ("__HW_Mapped__" + k, "__Mapped__" + k) is.
+        const auto numberedRow = [&](const std::string& family) {
+            return macro.mRows.size() == 1 && macro.mFamily.size() > family.size() &&
+                           macro.mFamily.compare(0, family.size(), family) == 0 &&
+                           macro.mFamily.find_first_not_of("0123456789", family.size()) == std::string::npos
+                       ? std::stoi(macro.mFamily.substr(family.size()))
+                       : -1;
+        };
+        macro.mHardwareRow = numberedRow(parammappingmgr::kHardwareFamily);
+        macro.mMappedRow = numberedRow(parammappingmgr::kMappedFamily);
         (d.mMappingCount > 1 ? macros : singleRowSources).push_back(std::move(macro));
     }
 }
@@ -569,8 +580,14 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     const MacroMappings& macro = mSlots[slot].mMacros[x];
     // The destinations are the slot's own parameters; a part's selectors hold them within the slot.
     static const DefaultMacro kNoDefaults;
-    const bool described = x < mDescription.mDefaultMacros.size();
-    const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
+    // The default macros of the instrument the slot holds.
+    const std::int32_t instrument = SlotInstrumentIndex(slot);
+    static const std::vector<DefaultMacro> kNoMacros;
+    const std::vector<DefaultMacro>& macros = instrument >= 0 && std::size_t(instrument) < kMappingInstrumentCount
+                                                  ? mDescription.mDefaultMacros[std::size_t(instrument)]
+                                                  : kNoMacros;
+    const bool described = x < macros.size();
+    const DefaultMacro& defaults = described ? macros[x] : kNoDefaults;
     if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
     {
         // The name the description gives, or the text a data parameter it names holds.
@@ -591,12 +608,16 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
     {
         const MappingRow& row = macro.mRows[i];
         std::uint32_t destination = MappingRow::kNoParam;
-        if (i < defaults.mDestinations.size())
+        // What the description's destination stands for now, under its rules.
+        const ResolvedDestination resolved = i < defaults.mDestinations.size()
+                                                 ? ResolveConditionalItem(defaults.mDestinations[i], slot)
+                                                 : ResolvedDestination();
+        if (!resolved.mName.empty())
         {
-            destination = FindParamInSlot(defaults.mDestinations[i].mName, slot);
+            destination = FindParamInSlot(resolved.mName, slot);
             if (destination == MappingRow::kNoParam)
-                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
-                               defaults.mDestinations[i].mName, "' in slot ", slot);
+                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
+                               "' in slot ", slot);
         }
         if (destination == MappingRow::kNoParam)
         {
@@ -605,7 +626,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         }
         CheckSharedDestination(slot, x, i, static_cast<std::int32_t>(destination), laterMacrosRewritten);
         WriteSelector(row.mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
-        const MappingRange& range = defaults.mDestinations[i].mRange;
+        const MappingRange& range = resolved.mRange;
         const float current = ReadFloat(destination);
         WriteFloat(row.mCurrent, current);
         // The row's curve: from (0, env_ymin) to (1, env_ymax) through (env_xmid, env_ymid), or
@@ -1809,6 +1830,17 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
                 RebuildHardwareRow(*control);
         }
+        // The plain mapped rows, as the hardware rows.
+        for (const MacroMappings& source : mSlots[loaded].mSingleRowSources)
+        {
+            if (source.mMappedRow < 0)
+                continue;
+            ConvertStoredRow(parammappingmgr::kMappedFamily, std::size_t(source.mMappedRow), source.mRows[0],
+                             conversions);
+            const bool odd = source.mMappedRow < 8 && source.mMappedRow % 2 == 1;
+            if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
+                RebuildMappedRow(source);
+        }
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
@@ -1818,6 +1850,7 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
                 WriteFloat(control->mSourceId, ReadFloat(static_cast<std::uint32_t>(destination)));
         if (loaded == 0 && mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
+        RefreshSelectorIndicators(loaded);
     }
     mActiveSlot = hasFilter ? active : mActiveSlot;
 }
@@ -1953,18 +1986,32 @@ std::string ParamMappingMgr::CurrentControllerName() const
     return d.mItemList->mTexts[scaled <= 0.0f ? 0 : std::min(count - 1, static_cast<std::size_t>(scaled))];
 }
 
+const MappingFamilyDescriptor* ParamMappingMgr::FindLoadedFamily(const std::string& name) const
+{
+    const auto family = std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
+                                     [&](const MappingFamilyDescriptor& f) { return f.mName == name; });
+    if (family != mDescription.mFamilies.end())
+        return &*family;
+    CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ", name);
+    return nullptr;
+}
+
 void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
 {
-    const auto family =
-        std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
-                     [](const MappingFamilyDescriptor& f) { return f.mName == parammappingmgr::kHardwareFamily; });
-    if (family == mDescription.mFamilies.end() || family->mPages.empty())
+    const MappingFamilyDescriptor* family = FindLoadedFamily(parammappingmgr::kHardwareFamily);
+    if (family == nullptr)
+        return;
+    const std::uint32_t pageIndex = PageForSlot(family->mMappingType, SlotOfParamId(control.mSourceId));
+    if (pageIndex >= family->mPages.size())
     {
-        CLog::LogParts("parameters", CLog::kNotice, "LoadCurrentSlot: Can't find mapping family ",
-                       parammappingmgr::kHardwareFamily);
+        CLog::LogParts("parameters", CLog::kError, "No mapping for param ", family->mName,
+                       family->mMappingType == 1
+                           ? " in instrument " + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(pageIndex, true)
+                       : family->mMappingType == 2 ? " in slot " + std::to_string(pageIndex)
+                                                   : std::string());
         return;
     }
-    const std::vector<DestinationDescription>& page = family->mPages[0];
+    const std::vector<DestinationDescription>& page = family->mPages[pageIndex];
     if (std::size_t(control.mHardwareRow) >= page.size())
         return;
     const DestinationDescription& described = page[std::size_t(control.mHardwareRow)];
@@ -1985,6 +2032,41 @@ void ParamMappingMgr::RebuildHardwareRow(const MacroMappings& control)
         return;
     }
     WriteSelector(control.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
+    mMappingLayoutChanged.store(true);
+}
+
+void ParamMappingMgr::RebuildMappedRow(const MacroMappings& source)
+{
+    const MappingFamilyDescriptor* family = FindLoadedFamily(parammappingmgr::kMappedFamily);
+    if (family == nullptr)
+        return;
+    const std::uint32_t slot = SlotOfParamId(source.mSourceId);
+    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
+    if (!family->mDefaultMapping || page >= family->mPages.size() ||
+        std::size_t(source.mMappedRow) >= family->mPages[page].size())
+    {
+        // No default row: the row keeps what the preset stored.
+        if (const std::vector<ParamSelector*>* selectors = GetSelectors(source.mSourceId))
+            for (ParamSelector* selector : *selectors)
+                selector->SetText("-");
+        return;
+    }
+    const ResolvedDestination resolved =
+        ResolveConditionalItem(family->mPages[page][std::size_t(source.mMappedRow)], slot);
+    if (resolved.mName.empty())
+    {
+        WriteSelector(source.mRows[0].mSelector, -1);
+        mMappingLayoutChanged.store(true);
+        return;
+    }
+    const std::uint32_t destination = FindParamInSlot(resolved.mName, slot);
+    if (destination == MappingRow::kNoParam)
+    {
+        CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '", resolved.mName,
+                       "' in slot ", slot);
+        return;
+    }
+    WriteSelector(source.mRows[0].mSelector, static_cast<std::int32_t>(destination - slot * kSlotIdStride));
     mMappingLayoutChanged.store(true);
 }
 
@@ -2414,12 +2496,7 @@ const ParameterDescriptors* ParamMappingMgr::SlotDescriptors(std::uint32_t slot)
 
 std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
 {
-    const std::uint32_t slot = paramId < 0 ? 0 : SlotOfParamId(std::uint32_t(paramId));
-    const ParameterDescriptors* set = paramId < 0 || slot >= 3 ? nullptr : SlotDescriptors(slot);
-    const std::uint32_t index = paramId < 0 ? 0 : SlotFreeParamId(std::uint32_t(paramId));
-    if (set == nullptr || (!IsInternalParamId(index) && index >= set->GetVstParamCount()))
-        return {};
-    return set->GetDescriptor(index).mDisplayName.str();
+    return GetParamDisplayName(paramId, false);
 }
 
 std::string ParamMappingMgr::GetRowLabel(std::int32_t destination) const
@@ -2446,16 +2523,24 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
     const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
     for (const MappingFamilyDescriptor& family : mDescription.mFamilies)
     {
-        if (family.mName != macro->mFamily || family.mPages.empty())
+        if (family.mName != macro->mFamily)
             continue;
-        for (const DestinationDescription& destination : family.mPages.front())
+        // The family's page for the slot: its own, its instrument's or the slot's.
+        const std::uint32_t page = PageForSlot(family.mMappingType, slot);
+        if (page >= family.mPages.size())
+            continue;
+        for (const DestinationDescription& destination : family.mPages[page])
         {
-            const std::uint32_t id =
-                destination.mSelectable ? FindParamInSlot(destination.mName, slot) : MappingRow::kNoParam;
-            if (id == MappingRow::kNoParam)
+            const std::uint32_t id = destination.mSelectable && destination.mName != "-"
+                                         ? FindParamInSlot(destination.mName, slot)
+                                         : MappingRow::kNoParam;
+            if (id == MappingRow::kNoParam || GetMacroNumber(id) > 0)
                 continue;
-            std::string text =
-                destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id)) : destination.mDisplayName;
+            // The description's own name for it, else the parameter's display name.
+            std::string text = destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id), showPrefix)
+                                                                : destination.mDisplayName;
+            if (text.empty())
+                continue;
             if (showPrefix)
                 text = family.mSlotPrefixes[slot] + text;
             entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,8 @@ struct MacroMappings
     std::vector<MappingRow> mRows;
     /** For a hardware control, the row of the hardware family it drives; -1 otherwise. */
     std::int32_t mHardwareRow = -1;
+    /** For a source of the family of plain mapped rows ("__Mapped__" + k), its row k; -1 otherwise. */
+    std::int32_t mMappedRow = -1;
     /** A source of one row without an amount: its destination takes the source's value. */
     bool IsDirectLink() const { return mRows.size() == 1 && mRows[0].mAmount == MappingRow::kNoParam; }
 };
@@ -182,6 +185,39 @@ struct SlotSources
     std::int32_t mInstrument = -1;
     std::vector<MacroMappings> mMacros;
     std::vector<MacroMappings> mSingleRowSources;
+};
+
+/** The parameters of one mapping row as a query gives them: the source, its value (-1: read
+    it when needed) and the row (its selector, amount, range, current value and curve). The
+    row belongs to the manager's record and holds while the slot's sources stay. */
+struct MappingParams
+{
+    std::uint32_t mSource = MappingRow::kNoParam;
+    float mSourceValue = -1.0f;
+    const MappingRow* mRow = nullptr;
+};
+
+/** The rows that act on one destination: at most as many as the processing side evaluates. */
+struct MappingCollection
+{
+    static constexpr std::size_t kCapacity = 36;
+    std::array<MappingParams, kCapacity> mEntries{};
+    std::size_t mCount = 0;
+    /** False, leaving the list as it is, when it is full. */
+    bool Add(const MappingParams& entry)
+    {
+        if (mCount == kCapacity)
+            return false;
+        mEntries[mCount++] = entry;
+        return true;
+    }
+};
+
+/** What a destination of the description stands for now: the parameter and its range. */
+struct ResolvedDestination
+{
+    std::string mName;
+    MappingRange mRange;
 };
 
 /** The macro and hardware parameter mappings of a controller. */
@@ -443,6 +479,57 @@ public:
     /** The macro panel of the open editor (it registers and unregisters itself). */
     MacroContentPanel* mMacroContentPanel = nullptr;
 
+    // ---- The description's pages and instrument records, and the queries on the rows.
+    /** The page of a family of `mappingType` for the active slot: 0 for type 0, the slot's
+        instrument for type 1, the slot for type 2. Throws std::out_of_range (logged) for
+        another type. */
+    std::uint32_t GetCurrentMappingPage(std::uint32_t mappingType) const;
+    /** Switches "SplitPointMode" (the program's own write). */
+    void SetSplitPointMode(bool on);
+    /** The link rules, names, display names and bipolar destinations of a catalog index; an
+        empty record beyond the catalog. */
+    const ParamMappingInstrumentData& GetInstrumentData(std::int32_t instrument) const;
+    /** The catalog index of the instrument a slot holds (the main part's for slot 0); -1 for none. */
+    std::int32_t SlotInstrumentIndex(std::uint32_t slot) const;
+    /** What a destination stands for in `slot` now: the target of its first rule that holds
+        (or the else parameter of the first that fails and has one), with the rule's range; its
+        own name and range when none applies. A tested parameter the slot lacks is logged and
+        ends the walk with what was resolved. */
+    ResolvedDestination ResolveConditionalItem(const DestinationDescription& destination, std::uint32_t slot) const;
+    /** A parameter's display name: the descriptor's, or the instrument's conditional display
+        name, or the text of its name parameter; a hardware control's is its destination's
+        (the family's prefix of the destination's slot added to `prefix`), a macro's its name.
+        `prefix` is only added to. */
+    void BuildParamDisplayName(std::uint32_t paramId, std::string& name, std::string& prefix) const;
+    /** BuildParamDisplayName's name, after the prefix with `withPrefix`; empty for -1 and for
+        an empty name. */
+    std::string GetParamDisplayName(std::int32_t paramId, bool withPrefix) const;
+    /** The text without its trailing decimal digits; an empty text or one of digits only as it is. */
+    static std::string TrimTrailingDigits(const std::string& text);
+    /** Writes a parameter's mapping, for debugging: its name and whether it is mappable, then
+        its single destination, that one's row count and whether it is mappable, and that
+        one's own destination. */
+    void DumpParamMapping(std::uint32_t paramId, std::ostream& out) const;
+    void DumpParamMapping(std::uint32_t paramId) const;
+    /** Where a row lives: its family and its place there. */
+    struct RowPlace
+    {
+        std::string mFamily;
+        std::size_t mPosition = 0;
+    };
+    /** Row `n` of a source of any slot: its selector, its parameters and its place; false for
+        an unknown source, a row it lacks or a slot beyond the parts. */
+    bool GetMappingRowInfo(std::uint32_t source, std::size_t n, std::int32_t& selectorId, MappingParams& params,
+                           RowPlace& place) const;
+    /** The rows of the three slots that drive `destination`, slot by slot and family by family;
+        rows beyond the list's capacity are left out with one notice. */
+    void CollectMappingsForParam(std::uint32_t destination, MappingCollection& out) const;
+    /** After a slot's load, the selectors of each row of its sources show neither steps nor a
+        bipolar range; a row of a source the MIDI configuration assigns that drives a source of
+        one row shows what that one drives: bipolar when the instrument's description names it
+        so, two steps when it has two value names, and its selectors take clicks. */
+    void RefreshSelectorIndicators(std::uint32_t slot);
+
     /** Empties `ids`, then adds the source of every mapped row: each macro that drives
         at least one destination, of the main slot, then of parts 1 and 2 (their ids in
         their slot). */
@@ -502,6 +589,8 @@ public:
     std::vector<std::uint32_t> mIdsWithTargets;
 
 private:
+    /** The page of a family of `mappingType` for `slot` (GetCurrentMappingPage's for that slot). */
+    std::uint32_t PageForSlot(std::uint32_t mappingType, std::uint32_t slot) const;
     /** Finds the macros of slot 0, the sources with one row, and their rows in the
         instrument's parameters. */
     void CollectMacroParameters();
@@ -530,6 +619,12 @@ private:
         laid out for the current hardware controller, among the parameters of the control's
         slot. */
     void RebuildHardwareRow(const MacroMappings& control);
+    /** The description's family of that name; null, with a notice of the load, for none. */
+    const MappingFamilyDescriptor* FindLoadedFamily(const std::string& name) const;
+    /** Gives a source of the plain mapped rows the destination the description's page of its
+        slot names for its row, under the destination's rules (an empty name empties the row);
+        a family without default rows, or a row beyond its page, keeps what it holds. */
+    void RebuildMappedRow(const MacroMappings& source);
     /** Writes the description's default rows and name into macro `x` of `slot`, on the
         slot's own parameters; a macro the description gives nothing drives nothing and is at 0. */
     void WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool laterMacrosRewritten);
@@ -656,6 +751,9 @@ private:
     bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
+    /** The instrument records of the description, one per catalog index. */
+    const std::array<ParamMappingInstrumentData, kMappingInstrumentCount>& mInstrumentData =
+        mDescription.mInstrumentData;
     std::vector<std::string> mControllerNames;
     /** The live and the spare records of the three slots. Slot 0's sources are the main
         part's macros and its sources of a single row (hardware controls and the slots they

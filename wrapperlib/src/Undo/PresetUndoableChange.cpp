@@ -1,5 +1,7 @@
 #include "Undo/PresetUndoableChange.h"
 
+#include "Preset/IPresetManager.h"
+
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
