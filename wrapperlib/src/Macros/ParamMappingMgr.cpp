@@ -1301,7 +1301,9 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId, std::int32_t chan
         {
             if (row.mRangeStart != paramId && row.mRangeEnd != paramId)
                 continue;
-            const std::int32_t destination = GetSourceRowDestination(*macro, row);
+            // A hardware control's row (no amount) gives its destination the control's value.
+            const std::int32_t destination =
+                row.mAmount == MappingRow::kNoParam ? -1 : GetSourceRowDestination(*macro, row);
             // A two-state destination's row spans 0 to 1: its curve alone says where it switches.
             if (destination >= 0 && ReadRowCurve(row, destination).mTwoState)
             {
