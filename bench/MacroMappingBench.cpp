@@ -1,8 +1,9 @@
 // Cost of the processing side's evaluation of the macro mappings: four macros
 // of 32 rows each, every macro moved once per iteration, each move giving its
-// destinations' values (one destination in four shared by two macros) through
-// each row's curve; then the same with both parts of a multi holding as many
-// rows, part 2's macros moved (the last sources the evaluation looks through).
+// destinations' values (one destination in four shared by two macros) from
+// their bases through each row's curve; then the same with both parts of a
+// multi holding as many rows, part 2's macros moved (the last sources the
+// evaluation looks through).
 
 #include "Macros/ParamMappingMgr.h"
 
@@ -36,6 +37,9 @@ void MoveFourMacros(benchmark::State& state, std::uint32_t slots, std::uint32_t 
                 curve.mX[1] = curve.mY[1] = 1.0f;
                 rows.push_back({slot * kSlotStride + 6538 + m, destination, 0.1f, 0.5f, curve});
             }
+    // Each destination keeps its base, which the evaluation starts from.
+    for (const MappingEntry& row : rows)
+        mappings.SetBaseValue(row.mDestination, row.mStart);
     mappings.PublishRows(rows);
     std::vector<std::pair<std::uint32_t, float>> out;
     out.reserve(MappingSnapshot::kMaxDestinationsPerSource);

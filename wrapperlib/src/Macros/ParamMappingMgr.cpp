@@ -202,6 +202,7 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
                                  InstrumentParamDescProxy* descriptors)
     : mController(controller), mMidiConfig(midiConfig), mDescriptors(descriptors)
 {
+    mBaseValues.reserve(100);
     for (std::atomic<std::uint64_t>& entry : mSourceValues)
         entry.store(PackSourceValue(MappingRow::kNoParam, 0.0f));
     for (auto& pass : mReapplied)
@@ -333,6 +334,7 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
         return;
     bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
     ForgetReappliedSources(slot);
+    ForgetBaseValues(slot);
     mSlots[slot].mMacros.clear();
     mSlots[slot].mSingleRowSources.clear();
     // The rows of the other slots that drive a parameter of this one go empty.
@@ -661,6 +663,7 @@ void ParamMappingMgr::WriteDefaultMacro(std::uint32_t slot, std::size_t x, bool 
         WriteFloat(row.mRangeStart, start);
         WriteFloat(row.mRangeEnd, end);
         WriteFloat(row.mBase, start);
+        SetBaseValue(destination, start);
         // Fitted to the destination's value: the macro moves to it (the first row mapped), or the
         // row's curve passes the macro's place (a later one). The publication of the rows stores
         // the macro's value where the processing side reads it.
@@ -971,10 +974,16 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
                 WriteFloat(target.mBase, 0.0f);
                 WriteFloat(target.mRangeStart, 0.0f);
                 WriteFloat(target.mRangeEnd, 1.0f);
+                SetBaseValue(static_cast<std::uint32_t>(destination), 0.0f);
                 FitRowAndPublish(*macro, std::size_t(row));
-                return;
             }
-            RebuildSnapshot();
+            else
+                RebuildSnapshot();
+            // The destination left keeps its value: its base is that value less what the rows
+            // still on it give.
+            if (before != -1 && before != destination)
+                SetDestinationValue(parammappingmgr::kSourceProgram, before,
+                                    ReadFloat(static_cast<std::uint32_t>(before)));
             return;
         }
         if (destination >= 0)
@@ -1179,21 +1188,7 @@ void ParamMappingMgr::FitRow(const MacroMappings& macro, std::size_t row)
     }
     // The destination takes what the rows give now from the row's range start.
     RebuildSnapshot();
-    ApplyDestinationValue(destination, ReadFloat(fitted.mRangeStart));
-}
-
-void ParamMappingMgr::ApplyDestinationValue(std::int32_t destination, float base)
-{
-    const MappingSnapshot* snapshot = mLive.load();
-    if (snapshot == nullptr || destination < 0)
-        return;
-    for (const MappingSnapshot::Destination& to : snapshot->mDestinations)
-        if (to.mId == static_cast<std::uint32_t>(destination))
-        {
-            const float contributions = RowContributions(*snapshot, to);
-            WriteFloat(to.mId, MappedValue(base, &contributions, 1));
-            return;
-        }
+    ApplyDestinationValue(parammappingmgr::kSourceProgram, destination, ReadFloat(fitted.mRangeStart));
 }
 
 std::vector<ParamMappingMgr::FreedRow> ParamMappingMgr::FreeMacroDestination(std::uint32_t source, std::int32_t row,
@@ -1315,7 +1310,7 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
     return kept;
 }
 
-void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
+void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId, std::int32_t changeSource)
 {
     if (FindCurveSource(paramId) != nullptr)
     {
@@ -1325,14 +1320,31 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
     for (const MacroMappings* macro : SourcesOfAllSlots())
         for (const MappingRow& row : macro->mRows)
         {
-            if (row.mRangeStart == paramId || row.mRangeEnd == paramId)
+            if (row.mRangeStart != paramId && row.mRangeEnd != paramId)
+                continue;
+            // A hardware control's row (no amount) gives its destination the control's value.
+            const std::int32_t destination =
+                row.mAmount == MappingRow::kNoParam ? -1 : GetSourceRowDestination(*macro, row);
+            // A two-state destination's row spans 0 to 1: its curve alone says where it switches.
+            if (destination >= 0 && ReadRowCurve(row, destination).mTwoState)
             {
-                const float start = ReadFloat(row.mRangeStart);
-                WriteFloat(row.mAmount, (ReadFloat(row.mRangeEnd) - start) * 0.5f + 0.5f);
-                WriteFloat(row.mBase, start);
-                RebuildSnapshot();
-                return;
+                if (ReadFloat(row.mRangeStart) != 0.0f)
+                    WriteFloat(row.mRangeStart, 0.0f);
+                if (ReadFloat(row.mRangeEnd) != 1.0f)
+                    WriteFloat(row.mRangeEnd, 1.0f);
             }
+            const float start = ReadFloat(row.mRangeStart);
+            WriteFloat(row.mAmount, (ReadFloat(row.mRangeEnd) - start) * 0.5f + 0.5f);
+            const bool startMoved = row.mRangeStart == paramId;
+            if (startMoved || destination < 0)
+                WriteFloat(row.mBase, start);
+            RebuildSnapshot();
+            // The destination follows at once: from the new range start, or from its base.
+            if (destination >= 0)
+                ApplyDestinationValue(changeSource, destination,
+                                      startMoved ? start
+                                                 : GetOrAddBaseValue(static_cast<std::uint32_t>(destination), start));
+            return;
         }
 }
 
@@ -1370,6 +1382,7 @@ bool ParamMappingMgr::RepairRowRanges()
             repaired = true;
             if (destination < 0)
                 continue;
+            SetBaseValue(static_cast<std::uint32_t>(destination), 0.0f);
             // Over the range 0 to 1 the macro's value is its destination's value.
             const float current = std::clamp(ReadFloat(static_cast<std::uint32_t>(destination)), 0.0f, 1.0f);
             WriteFloat(row.mCurrent, current);
@@ -1461,6 +1474,15 @@ void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
                        " per destination or ", MappingSnapshot::kMaxDestinationsPerSource,
                        " per source are left out: ", dropped);
     }
+    // The destinations' bases, as the message thread keeps them.
+    for (MappingSnapshot::Destination& to : next->mDestinations)
+        for (const auto& [id, base] : mBaseValues)
+            if (id == to.mId)
+            {
+                to.mBase = base;
+                to.mHasBase = true;
+                break;
+            }
     AssignSourceValues(*next);
     Publish(std::move(next));
 }
@@ -1489,10 +1511,21 @@ void ParamMappingMgr::AssignSourceValues(MappingSnapshot& next)
         next.mSources[s].mValueKey = static_cast<std::uint32_t>(free);
         taken[free] = true;
     }
+    // A source keeps the last value it was evaluated at while its parameter stayed as the last
+    // publication found it (the processing side may have moved it since, from the host's block).
+    const MappingSnapshot* previous = mLive.load();
     for (std::uint32_t s = 0; s < next.mSourceCount; ++s)
     {
         MappingSnapshot::Source& source = next.mSources[s];
         source.mPublishedValue = ReadFloat(source.mId);
+        const std::uint32_t before = previous == nullptr ? 0 : SnapshotSourceIndex(*previous, source.mId);
+        if (previous != nullptr && before < previous->mSourceCount &&
+            previous->mSources[before].mPublishedValue == source.mPublishedValue)
+        {
+            const float last = SourceValue(*previous, before);
+            mSourceValues[source.mValueKey].store(PackSourceValue(source.mId, last));
+            continue;
+        }
         mSourceValues[source.mValueKey].store(PackSourceValue(source.mId, source.mPublishedValue));
     }
 }
@@ -1580,7 +1613,9 @@ bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint3
             const float at = rowSource == source ? value : SourceValue(snapshot, rowSource);
             contributions[r] = to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, at);
         }
-        const float base = from.mLinks[l].mDirect ? value : from.mLinks[l].mStart;
+        // A hardware control's value is its destination's base; a macro's move starts from the
+        // destination's base, or from its row's range start when the manager keeps none.
+        const float base = from.mLinks[l].mDirect ? value : to.mHasBase ? to.mBase : from.mLinks[l].mStart;
         out.emplace_back(to.mId, MappedValue(base, contributions, to.mRowCount));
     }
     return true;
@@ -1624,11 +1659,32 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
     const MappingSnapshot* snapshot = mLive.load();
     if (snapshot == nullptr)
         return;
+    const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
+    if (index == snapshot->mSourceCount)
+        return;
+    // What the processing side gives, from each destination's base: the destinations and the
+    // rows on them hold it (the program's own writes, which reach neither host nor engine).
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     Evaluate(*snapshot, source, value, pairs);
-    for (const auto& [destination, result] : pairs)
-        WriteFloat(destination, result);
+    const MappingSnapshot::Source& from = snapshot->mSources[index];
+    std::map<std::int32_t, std::vector<DrivingRow>> rows;
+    for (const MacroMappings* each : SourcesOfAllSlots())
+        for (const MappingRow& row : each->mRows)
+            if (const std::int32_t destination = GetSourceRowDestination(*each, row); destination >= 0)
+                rows[destination].push_back({each, &row});
+    bool changed = false;
+    for (std::size_t k = 0; k < pairs.size() && k < from.mLinkCount; ++k)
+    {
+        const auto destination = static_cast<std::int32_t>(pairs[k].first);
+        const MappingSnapshot::Link& link = from.mLinks[k];
+        const MappingSnapshot::Destination& to = snapshot->mDestinations[link.mDestination];
+        const float base = link.mDirect ? value : to.mHasBase ? to.mBase : link.mStart;
+        mMappingModified = true;
+        changed = WriteRowState(rows[destination], destination, base, pairs[k].second) || changed;
+    }
+    if (changed)
+        RebuildSnapshot();
 }
 
 void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
@@ -1640,11 +1696,255 @@ void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     Evaluate(*snapshot, source, value, pairs);
+    bool changed = false;
     for (const auto& [destination, result] : pairs)
     {
+        // The control's value is the destination's base: the macro rows on it start there.
+        const auto id = static_cast<std::int32_t>(destination);
+        const std::vector<DrivingRow> rows = RowsDriving(id);
+        changed = SetBaseValueChanged(destination, value, rows) || changed;
+        changed = WriteRowState(rows, id, value, result, false) || changed;
+        mMappingModified = true;
         if (mController != nullptr)
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
         WriteFloat(control->mRows[0].mCurrent, result);
+    }
+    if (changed)
+        RebuildSnapshot();
+    for (const auto& [destination, result] : pairs)
+        ApplyLinkRules(parammappingmgr::kSourceProgram, destination);
+}
+
+bool ParamMappingMgr::SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows)
+{
+    bool changed = true;
+    const auto found = std::find_if(mBaseValues.begin(), mBaseValues.end(),
+                                    [id](const std::pair<std::uint32_t, float>& entry) { return entry.first == id; });
+    if (found == mBaseValues.end())
+        mBaseValues.emplace_back(id, value);
+    else
+    {
+        changed = found->second != value;
+        found->second = value;
+    }
+    // The hardware controls' own moves start from their value, whatever the base.
+    return changed && std::any_of(rows.begin(), rows.end(),
+                                  [](const DrivingRow& row) { return row.mRow->mAmount != MappingRow::kNoParam; });
+}
+
+void ParamMappingMgr::SetBaseValue(std::uint32_t id, float value)
+{
+    SetBaseValueChanged(id, value, {});
+}
+
+float ParamMappingMgr::GetOrAddBaseValue(std::uint32_t id, float fallback)
+{
+    for (const auto& [key, base] : mBaseValues)
+        if (key == id)
+            return base;
+    mBaseValues.emplace_back(id, fallback);
+    return fallback;
+}
+
+void ParamMappingMgr::CopyBaseValues(std::vector<std::pair<std::uint32_t, float>>& out) const
+{
+    const std::size_t count = mBaseValues.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (mBaseValues.size() != count)
+        {
+            CLog::LogParts("parameters", CLog::kError, "Base Value size change during the process. Previous size was:'",
+                           count, "', new size is:'", mBaseValues.size(), "'");
+            if (mBaseValues.size() < count)
+                return;
+        }
+        out.push_back(mBaseValues[i]);
+    }
+}
+
+void ParamMappingMgr::ForgetBaseValues(std::uint32_t slot)
+{
+    mBaseValues.erase(std::remove_if(mBaseValues.begin(), mBaseValues.end(),
+                                     [slot](const std::pair<std::uint32_t, float>& entry) {
+                                         return SlotOfParamId(entry.first) == slot;
+                                     }),
+                      mBaseValues.end());
+}
+
+float ParamMappingMgr::GetMappingContribution(const MacroMappings& source, const MappingRow& row,
+                                              std::int32_t destination) const
+{
+    if (row.mAmount == MappingRow::kNoParam || source.mSourceId == MappingRow::kNoParam)
+        return 0.0f;
+    const float factor = 2.0f * ReadFloat(row.mAmount) - 1.0f;
+    return factor * EvaluateMappingCurve(ReadRowCurve(row, destination), LastSourceValue(source.mSourceId));
+}
+
+float ParamMappingMgr::LastSourceValue(std::uint32_t source) const
+{
+    // The value the source's rows were last evaluated at, on either side: what the engine
+    // plays from (a host's move reaches the processing side first).
+    if (const MappingSnapshot* snapshot = mLive.load())
+        if (const std::uint32_t index = SnapshotSourceIndex(*snapshot, source); index < snapshot->mSourceCount)
+            return SourceValue(*snapshot, index);
+    return ReadFloat(source);
+}
+
+std::vector<ParamMappingMgr::DrivingRow> ParamMappingMgr::RowsDriving(std::int32_t destination) const
+{
+    std::vector<DrivingRow> rows;
+    if (destination < 0)
+        return rows;
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+            if (GetSourceRowDestination(*source, row) == destination)
+                rows.push_back({source, &row});
+    return rows;
+}
+
+bool ParamMappingMgr::IsMappedDestination(std::uint32_t destination) const
+{
+    const MappingSnapshot* snapshot = mLive.load();
+    if (snapshot == nullptr)
+        return false;
+    for (const MappingSnapshot::Destination& to : snapshot->mDestinations)
+        if (to.mId == destination)
+            return true;
+    return false;
+}
+
+void ParamMappingMgr::PropagateLinkedSources(const std::vector<DrivingRow>& rows, float base)
+{
+    const float held = std::clamp(base, 0.0f, 1.0f);
+    for (const DrivingRow& row : rows)
+    {
+        if (!row.mSource->IsDirectLink())
+            continue;
+        if (ReadFloat(row.mSource->mSourceId) != held)
+            WriteFloat(row.mSource->mSourceId, held);
+        // A source that drives this control shows the same.
+        for (const std::uint32_t driver : GetSourcesMappedTo(static_cast<std::int32_t>(row.mSource->mSourceId)))
+            if (ReadFloat(driver) != held)
+                WriteFloat(driver, held);
+    }
+}
+
+bool ParamMappingMgr::WriteRowState(const std::vector<DrivingRow>& rows, std::int32_t destination, float base,
+                                    float result, bool writeDestination)
+{
+    bool changed = false;
+    const auto write = [this](std::uint32_t id, float value) {
+        if (id != MappingRow::kNoParam && ReadFloat(id) != value)
+            WriteFloat(id, value);
+    };
+    for (const DrivingRow& row : rows)
+    {
+        const MappingRow& m = *row.mRow;
+        if (m.mAmount == MappingRow::kNoParam)
+            continue;
+        write(m.mBase, base);
+        write(m.mCurrent, result);
+        // The range moves with the base and keeps its width (a rounding of the width is no move).
+        if (m.mRangeStart != MappingRow::kNoParam && ReadFloat(m.mRangeStart) != base)
+        {
+            const float width = ReadFloat(m.mRangeEnd) - ReadFloat(m.mRangeStart);
+            WriteFloat(m.mRangeStart, base);
+            write(m.mRangeEnd, base + width);
+            changed = true;
+        }
+    }
+    if (writeDestination && destination >= 0)
+        write(static_cast<std::uint32_t>(destination), result);
+    return changed;
+}
+
+void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int32_t destination, float base)
+{
+    if (destination < 0)
+        return;
+    mMappingModified = true;
+    const std::vector<DrivingRow> rows = RowsDriving(destination);
+    float sum = 0.0f;
+    for (const DrivingRow& row : rows)
+        sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
+    const float result = std::clamp(base + sum, 0.0f, 1.0f);
+    const auto id = static_cast<std::uint32_t>(destination);
+    bool changed = SetBaseValueChanged(id, base, rows);
+    PropagateLinkedSources(rows, base);
+    changed = WriteRowState(rows, destination, base, result) || changed;
+    if (changed)
+        RebuildSnapshot();
+    // Not the program's nor the mappings' own change: the host (a main-part parameter) or the
+    // engine (a part's) hears of the destination's value.
+    if (changeSource >= 1 && changeSource <= 10)
+        return;
+    if (mController == nullptr)
+        return;
+    if (SlotOfParamId(id) == 0)
+        mController->SendHostEdit(id);
+    else
+        mController->SetParamData(parammappingmgr::kSourceMacroDriven, id, ParamValue(result));
+}
+
+void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value)
+{
+    if (destination < 0)
+        return;
+    const std::vector<DrivingRow> rows = RowsDriving(destination);
+    if (rows.empty())
+        return;
+    mMappingModified = true;
+    float sum = 0.0f;
+    for (const DrivingRow& row : rows)
+        sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
+    // Not held in 0 to 1: the rows give the value back from there.
+    const float raw = value - sum;
+    bool changed = SetBaseValueChanged(static_cast<std::uint32_t>(destination), raw, rows);
+    // The hardware controls on it take over from there when a hand moved it.
+    const bool followed = changeSource <= 0 || changeSource >= 10 || changeSource == 3 || changeSource == 5;
+    if (followed)
+        PropagateLinkedSources(rows, raw);
+    changed = WriteRowState(rows, destination, raw, value) || changed;
+    if (changed)
+        RebuildSnapshot();
+}
+
+void ParamMappingMgr::OnParamValueChanged(std::uint32_t id, float value, std::int32_t changeSource)
+{
+    // The mappings' own writes (and the quiet position reports) never come back here.
+    if (changeSource == 6 || changeSource == parammappingmgr::kSourceMappingUpdate)
+        return;
+    JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
+    const bool undoBusy = undo != nullptr && undo->IsBusy();
+    const bool byHand =
+        changeSource < 1 || changeSource > 10 || changeSource == 3 || changeSource == 5 || changeSource == 10;
+    if ((byHand || undoBusy) && IsMappedDestination(id))
+        SetDestinationValue(changeSource, static_cast<std::int32_t>(id), value);
+}
+
+void ParamMappingMgr::ApplyLinkRules(std::int32_t changeSource, std::uint32_t destination)
+{
+    if (changeSource == 0 || changeSource == 1 || changeSource == 4 || mController == nullptr)
+        return;
+    const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
+    const std::int32_t instrument = slot == 0 ? mInstrument : mSlots[slot].mInstrument;
+    if (instrument < 0 || std::size_t(instrument) >= mInstrumentData.size())
+        return;
+    for (const LinkRule& rule : mInstrumentData[std::size_t(instrument)].mLinks)
+    {
+        if (FindParamInSlot(rule.mName, slot) != destination)
+            continue;
+        // Each action: its target takes its value, when it holds the value the action asks for;
+        // an action that does not apply ends the rule.
+        const auto act = [&](const std::string& target, float value, float condition) {
+            const std::uint32_t id = target.empty() ? MappingRow::kNoParam : FindParamInSlot(target, slot);
+            if (id == MappingRow::kNoParam || (condition != -1.0f && ReadFloat(id) != condition))
+                return false;
+            mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
+            return true;
+        };
+        if (act(rule.mLinkedParam, rule.mLinkedValue, rule.mLinkedIfValue))
+            act(rule.mLinkedParam2, rule.mLinkedValue2, rule.mLinkedIfValue2);
     }
 }
 
@@ -1655,26 +1955,6 @@ float ParamMappingMgr::RowContributions(const MappingSnapshot& snapshot, const M
         sum +=
             to.mRows[r].mFactor * EvaluateMappingCurve(to.mRows[r].mCurve, SourceValue(snapshot, to.mRows[r].mSource));
     return sum;
-}
-
-void ParamMappingMgr::FollowDestination(std::uint32_t destination, float value, std::int32_t changeSource)
-{
-    // The program's own writes (2), a knob's own drive of its destination (9) and the quiet
-    // ones are not followed.
-    if (changeSource > 0 && changeSource < 10 && changeSource != 3 && changeSource != 5)
-        return;
-    const MappingSnapshot* snapshot = mLive.load();
-    if (snapshot == nullptr)
-        return;
-    for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
-    {
-        const MappingSnapshot::Source& from = snapshot->mSources[s];
-        if (from.mLinkCount != 1 || !from.mLinks[0].mDirect)
-            continue;
-        const MappingSnapshot::Destination& to = snapshot->mDestinations[from.mLinks[0].mDestination];
-        if (to.mId == destination)
-            WriteFloat(from.mId, std::clamp(value - RowContributions(*snapshot, to), 0.0f, 1.0f));
-    }
 }
 
 void ParamMappingMgr::OnHardwareControllerChanged(std::int32_t changeSource)
@@ -1694,19 +1974,164 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
     // A host's own move of a macro reaches the engine through the processing side, and
     // the values the host sets on the destinations stay its own; the editor's and the
     // MIDI controllers' moves show on the destinations.
-    if (role == ChangeRole::kMacroTarget && source != parammappingmgr::kSourceHost)
+    if (role == ChangeRole::kMacroName)
+        RefreshMacroName(id);
+    else if (role == ChangeRole::kMacroTarget && source != parammappingmgr::kSourceHost)
         SetMacroValue(id, value);
     else if (role == ChangeRole::kMacro && source != parammappingmgr::kSourceHost)
         SetHardwareControlValue(id, value);
     else if (role == ChangeRole::kMacroLink)
     {
-        ApplyRowRangeEdit(id);
+        ApplyRowRangeEdit(id, source);
         // A curve bent in the editor, or by the edit history, applies at once; the manager's
         // own writes of a curve (a row mapped afresh, a preset's rows) leave the destinations be.
         if (source != parammappingmgr::kSourceMappingUpdate)
             if (const MacroMappings* macro = FindCurveSource(id))
                 ReapplySource(macro->mSourceId);
     }
+}
+
+const MacroMappings* ParamMappingMgr::FindMacroFamily(std::uint32_t slot, std::uint64_t index) const
+{
+    if (slot >= 3 || index >= mSlots[slot].mMacros.size())
+        return nullptr;
+    return &mSlots[slot].mMacros[static_cast<std::size_t>(index)];
+}
+
+bool ParamMappingMgr::CopySelectedMacroFamily(MacroMappings& out) const
+{
+    const std::int32_t selected = GetSelectedMacro();
+    const MacroMappings* macro = selected < 0 ? nullptr : FindMacroFamily(0, std::uint64_t(selected));
+    if (macro == nullptr)
+        return false;
+    out = *macro;
+    return true;
+}
+
+bool ParamMappingMgr::CopySelectedSlotMacroFamily(MacroMappings& out) const
+{
+    const std::int32_t selected = GetSelectedMacro();
+    const MacroMappings* macro =
+        selected < 0 || mCurrentSlot > 2 ? nullptr : FindMacroFamily(mCurrentSlot, std::uint64_t(selected));
+    if (macro == nullptr)
+        return false;
+    out = *macro;
+    return true;
+}
+
+namespace
+{
+/** Whether a macro of `macros` below `count` has a row whose selector `holds`. */
+template <typename Holds>
+bool AnyMacroRow(const std::vector<MacroMappings>& macros, std::size_t count, Holds holds)
+{
+    for (std::size_t k = 0; k < std::min(count, macros.size()); ++k)
+        for (const MappingRow& row : macros[k].mRows)
+            if (holds(row))
+                return true;
+    return false;
+}
+} // namespace
+
+bool ParamMappingMgr::HasMappedMacroRow() const
+{
+    const std::size_t macros =
+        StepCount(InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)),
+                  FindParam(parammappingmgr::kMacroEdited));
+    return mCurrentSlot <= 2 && AnyMacroRow(mSlots[mCurrentSlot].mMacros, macros,
+                                            [this](const MappingRow& row) { return GetRowDestination(row) != -1; });
+}
+
+bool ParamMappingMgr::HasSpecialMacroRow() const
+{
+    const std::size_t macros =
+        StepCount(InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)),
+                  FindParam(parammappingmgr::kMacroEdited));
+    return mCurrentSlot <= 2 && AnyMacroRow(mSlots[mCurrentSlot].mMacros, macros,
+                                            [this](const MappingRow& row) { return GetRowDestination(row) < -1; });
+}
+
+bool ParamMappingMgr::AddHeldButtonEvent(std::uint32_t id)
+{
+    if (std::find(mHeldButtonEvents.begin(), mHeldButtonEvents.end(), id) != mHeldButtonEvents.end())
+        return true;
+    mHeldButtonEvents.push_back(id);
+    return false;
+}
+
+std::vector<ParamMappingMgr::SlotRow> ParamMappingMgr::CollectCurrentSlotRows() const
+{
+    std::vector<SlotRow> rows;
+    const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
+    std::vector<const MacroMappings*> macros;
+    for (const MacroMappings& macro : mSlots[slot].mMacros)
+        macros.push_back(&macro);
+    std::sort(macros.begin(), macros.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mFamily < b->mFamily; });
+    for (const MacroMappings* macro : macros)
+        for (std::size_t i = 0; i < macro->mRows.size(); ++i)
+            rows.push_back({static_cast<std::int32_t>(macro->mSourceId), GetRowDestination(macro->mRows[i]), -1,
+                            static_cast<std::int32_t>(i)});
+    // The hardware rows in their order: a row's place counts the rows of one source in a run.
+    std::vector<const MacroMappings*> controls = GetHardwareControls(slot);
+    std::sort(controls.begin(), controls.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mHardwareRow < b->mHardwareRow; });
+    std::int32_t previous = -1;
+    std::int32_t run = 0;
+    const auto singleDestination = [this](std::int32_t id) {
+        const MacroMappings* source = id < 0                                  ? nullptr
+                                      : SlotOfParamId(std::uint32_t(id)) == 0 ? FindSource(std::uint32_t(id))
+                                                                              : FindPartSource(std::uint32_t(id));
+        return source != nullptr && source->mRows.size() == 1 ? GetSourceRowDestination(*source, source->mRows[0]) : -1;
+    };
+    for (const MacroMappings* control : controls)
+    {
+        const auto source = static_cast<std::int32_t>(control->mSourceId);
+        run = source == previous ? run + 1 : 0;
+        previous = source;
+        const std::int32_t destination = singleDestination(source);
+        rows.push_back({source, destination, destination == -1 ? -1 : singleDestination(destination), run});
+    }
+    return rows;
+}
+
+void ParamMappingMgr::RefreshMacroName(std::uint32_t nameParamId)
+{
+    const std::uint32_t slot = SlotOfParamId(nameParamId);
+    if (slot >= 3)
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", 3);
+        return;
+    }
+    if (mDisplayMode != 0)
+        return;
+    for (const MacroMappings& macro : mSlots[slot].mMacros)
+    {
+        if (macro.mNameId != nameParamId)
+            continue;
+        mMappingModified = true;
+        // The macro's selectors, and those of the sources that drive it, show the name.
+        RefreshMappingDisplay(macro.mSourceId);
+        for (const std::uint32_t driver : GetSourcesMappedTo(static_cast<std::int32_t>(macro.mSourceId)))
+            RefreshMappingDisplay(driver);
+        return;
+    }
+}
+
+void ParamMappingMgr::SetDisplayMode(std::int32_t mode)
+{
+    mDisplayMode = mode;
+    std::vector<std::int32_t> refreshed;
+    for (const SlotRow& row : CollectCurrentSlotRows())
+        if (row.mSource >= 0 && std::find(refreshed.begin(), refreshed.end(), row.mSource) == refreshed.end())
+        {
+            refreshed.push_back(row.mSource);
+            RefreshMappingDisplay(static_cast<std::uint32_t>(row.mSource));
+        }
+    for (const MacroMappings& macro : GetShownMacros())
+        if (macro.mNameId != MappingRow::kNoParam)
+            RefreshMacroName(macro.mNameId);
 }
 
 std::int32_t ParamMappingMgr::GetHardwareMappedDestination(std::uint64_t macroIndex) const
@@ -1841,6 +2266,14 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
                 RebuildMappedRow(source);
         }
+        // Each macro row's destination starts from the row's range start, as the values just
+        // applied hold it.
+        for (std::uint32_t s = 0; s < 3; ++s)
+            for (const MacroMappings& macro : mSlots[s].mMacros)
+                for (const MappingRow& row : macro.mRows)
+                    if (const std::int32_t destination = GetSourceRowDestination(macro, row);
+                        destination >= 0 && row.mRangeStart != MappingRow::kNoParam)
+                        SetBaseValue(static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart));
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
@@ -2263,9 +2696,11 @@ void ParamMappingMgr::AssignToTarget(std::int32_t destination)
     PublishAssignTarget(destination);
     if (drivers.size() == 1)
         RefreshMappingDisplay(drivers.front());
-    // The destination keeps its value.
+    // The destination keeps its value, which is its new base less what the rows on it give.
     if (mController != nullptr && ReadFloat(id) != value)
         mController->SetParamData(parammappingmgr::kSourceEditor, id, ParamValue(value));
+    else
+        SetDestinationValue(parammappingmgr::kSourceEditor, destination, value);
 }
 
 std::int32_t ParamMappingMgr::StartAssignment(std::uint32_t source)

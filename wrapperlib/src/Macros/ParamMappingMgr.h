@@ -13,6 +13,7 @@
 
 #include "Macros/IMappingParams.h"
 #include "Macros/MappingDescription.h"
+#include "Macros/ParamMappingInstrumentData.h"
 
 #include <algorithm>
 #include <array>
@@ -108,7 +109,7 @@ struct MappingSnapshot
     struct Link
     {
         std::uint32_t mDestination = 0; // index into mDestinations
-        float mStart = 0.0f;            // the row's range start: the destination's base
+        float mStart = 0.0f;            // the row's range start: the base of a destination without one
         bool mDirect = false;           // the source's value is the destination's base
     };
     struct Source
@@ -137,6 +138,10 @@ struct MappingSnapshot
         std::uint32_t mRowCount = 0;
         /** The destination's rows, side by side in the snapshot's row store. */
         const Row* mRows = nullptr;
+        /** The destination's base value (its own position, without the rows' contributions)
+            when the manager keeps one; else a macro's move starts from its row's range start. */
+        float mBase = 0.0f;
+        bool mHasBase = false;
     };
 
     MappingSnapshot() = default;
@@ -311,18 +316,55 @@ public:
     bool InsertEnvelopePoint(const MappingRow& row, float x, float y);
     /** The destination a row's selector holds; -1 for none. */
     std::int32_t GetRowDestination(const MappingRow& row) const;
-    /** A macro moved on the message thread: its destinations follow (not sent to the
-        engine, which the processing side feeds). */
+    /** A macro moved on the message thread: each destination takes its base plus the rows'
+        contributions (ApplyDestinationValue with the program's own change source: not sent to
+        the engine, which the processing side feeds). */
     void SetMacroValue(std::uint32_t source, float value);
-    /** A hardware control moved: its destination takes its value, with the contributions of
-        the macros' rows on it, as a change the host and the engine receive. */
+    /** A hardware control moved: its destination takes its value as its base, with the
+        contributions of the macros' rows on it, as a change the host and the engine receive;
+        the macro rows on it start from there, and the instrument's link rules of the
+        destination apply. */
     void SetHardwareControlValue(std::uint32_t source, float value);
-    /** A parameter of any slot took `value`, written with `changeSource`: each hardware control
-        that drives it follows, to the value less the other rows' contributions (held in 0 to
-        1), so that the knob takes over and shows from there. Only the host's, the engine's,
-        the MIDI's and the editor's writes (0, 3, 5, 10 and above) are followed; the control is
-        written as a mapping update, which drives nothing back. */
-    void FollowDestination(std::uint32_t destination, float value, std::int32_t changeSource);
+
+    // ---- Base values: each mapped destination's own position, without the contributions of
+    // the rows that drive it. A row's base and range start hold its destination's base; the
+    // processing side reads the bases in the snapshot.
+    /** Overwrites the base of `id`, or appends it. */
+    void SetBaseValue(std::uint32_t id, float value);
+    /** The base of `id`; `fallback`, appended, when it has none. */
+    float GetOrAddBaseValue(std::uint32_t id, float fallback);
+    /** Appends every (id, base) pair to `out`, in first-use order. */
+    void CopyBaseValues(std::vector<std::pair<std::uint32_t, float>>& out) const;
+    /** What a row of `source` adds to `destination` at the source's current value: its curve
+        of the value times its factor (2 x amount - 1); 0 for a row without an amount. */
+    float GetMappingContribution(const MacroMappings& source, const MappingRow& row, std::int32_t destination) const;
+    /** `destination` takes `base` as its base: its value is the base plus the contributions of
+        the rows on it (held in 0 to 1); the hardware controls that drive it show the base, the
+        macro rows on it hold base, current value and range (the range keeps its width). A
+        change source outside 1 to 10 also sends the value to the host (a main-part
+        parameter) or to the engine (a part's). */
+    void ApplyDestinationValue(std::int32_t changeSource, std::int32_t destination, float base);
+    /** `destination` shall take `value`: its base becomes the value less the rows'
+        contributions (not held in 0 to 1, so that the rows give the value back), which the
+        macro rows on it take as their base and range start; the hardware controls that drive
+        it follow the base (held in 0 to 1) for the host's, the engine's, the MIDI's and the
+        editor's writes (0, 3, 5, 10 and above). Nothing for a parameter no row drives. */
+    void SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value);
+    /** A parameter of any slot took `value`, written with `changeSource`: a write of the host,
+        the engine, the MIDI or the editor (0, 3, 5, 10 and above), or any while the edit
+        history replays, is the destination's new value (SetDestinationValue); the program's
+        and the mappings' own writes are not. */
+    void OnParamValueChanged(std::uint32_t id, float value, std::int32_t changeSource);
+    /** The instrument's link rules triggered by a change of `destination` in the active slot:
+        each sets its targets (when they hold the value the rule asks for). Nothing for change
+        sources 0, 1 and 4. */
+    void ApplyLinkRules(std::int32_t changeSource, std::uint32_t destination);
+    /** The description's instrument-wide sections of an instrument catalog index (below 105),
+        to be changed in place. */
+    ParamMappingInstrumentData& EditInstrumentData(std::size_t instrument)
+    {
+        return mDescription.mInstrumentData.at(instrument);
+    }
     /** Another hardware controller was chosen ("MidiControllerName", written with
         `changeSource`): the mappings are applied again, so that the hardware rows follow its
         layout. Not for a name a state or a preset restores, nor while the editor's view is
@@ -331,9 +373,11 @@ public:
     /** The hardware controls of a slot's live record (slot 0's by default), in the order of
         the parameters; a part's share their current value and range with slot 0's. */
     std::vector<const MacroMappings*> GetHardwareControls(std::uint32_t slot = 0) const;
-    /** A row's range start or end changed: its amount follows, and the layout; a point
-        or the step count of a row's curve changed: the layout follows. */
-    void ApplyRowRangeEdit(std::uint32_t paramId);
+    /** A row's range start or end changed (written with `changeSource`): its amount follows;
+        a new range start is the destination's base, and the destination takes what the rows
+        give at once; a two-state destination's row keeps the range 0 to 1. A point or the step
+        count of a row's curve changed: the layout follows. */
+    void ApplyRowRangeEdit(std::uint32_t paramId, std::int32_t changeSource = 2);
     /** The curve a row's parameters hold now (no segment when the row has no curve). */
     MappingCurve ReadRowCurve(const MappingRow& row, std::int32_t destination) const;
     /** Rows of slot 0 whose range start or end lies outside 0 to 1 get the range 0 to 1. A
@@ -391,6 +435,35 @@ public:
     std::int32_t GetHardwareMappedDestination(std::uint64_t macroIndex) const;
     /** The slot whose rows a load reads (0 the main part). */
     std::uint32_t GetActiveSlot() const { return mActiveSlot; }
+    /** Macro `index` (0-based) of a slot's live record; null beyond its macros or the slots. */
+    const MacroMappings* FindMacroFamily(std::uint32_t slot, std::uint64_t index) const;
+    /** Copies the main part's macro "Macro Edited" selects; false without one. */
+    bool CopySelectedMacroFamily(MacroMappings& out) const;
+    /** Copies the shown slot's macro "Macro Edited" selects; false without one. */
+    bool CopySelectedSlotMacroFamily(MacroMappings& out) const;
+    /** Whether a macro of the shown slot (among those "Macro Edited" lists) has a row whose
+        selector holds a destination, respectively a value below -1. */
+    bool HasMappedMacroRow() const;
+    bool HasSpecialMacroRow() const;
+    /** Records an event of a held hardware slot button; true when it was recorded already. */
+    bool AddHeldButtonEvent(std::uint32_t id);
+    /** Forgets the held buttons' events (a hardware slot button was released). */
+    void ClearHeldButtonEvents() { mHeldButtonEvents.clear(); }
+    /** One row of the active slot: its source, what its selector holds (a hardware row: its
+        source's destination and that destination's own), and its row (a hardware row: its
+        place in its run of rows of one source). */
+    struct SlotRow
+    {
+        std::int32_t mSource;
+        std::int32_t mDestination;
+        std::int32_t mNext;
+        std::int32_t mRow;
+    };
+    /** The active slot's rows: its macros' rows in family-name order, then its hardware rows. */
+    std::vector<SlotRow> CollectCurrentSlotRows() const;
+    /** A macro's name parameter changed: the selectors of the macro and of the rows that drive
+        it show the name (not while the editor's view is rebuilt). */
+    void RefreshMacroName(std::uint32_t nameParamId);
     // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
     // on) and clicks a control; that control's parameter fills the edited macro's next row.
     /** Switches "MapAssignModeOn" (the program's own write). */
@@ -553,7 +626,7 @@ public:
     /** True while the preset browser answers a hardware slot selection. */
     bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
     /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
-    void SetDisplayMode(std::int32_t mode) { mDisplayMode = mode; }
+    void SetDisplayMode(std::int32_t mode);
     std::int32_t GetDisplayMode() const { return mDisplayMode; }
     std::int32_t GetApplyCount() const { return mApplyCount; }
 
@@ -697,7 +770,32 @@ private:
     /** Fits row `row` of `macro` (see FitMacroRow). */
     void FitRow(const MacroMappings& macro, std::size_t row);
     /** A destination takes its base plus the contributions of the rows of the live rows on it. */
-    void ApplyDestinationValue(std::int32_t destination, float base);
+    /** A macro row and the source it belongs to. */
+    struct DrivingRow
+    {
+        const MacroMappings* mSource;
+        const MappingRow* mRow;
+    };
+    /** Every row of the three slots whose selector holds `destination`, in slot and source order. */
+    std::vector<DrivingRow> RowsDriving(std::int32_t destination) const;
+    /** A source's last value as its rows were evaluated (on either side); its parameter's for a
+        source without rows. */
+    float LastSourceValue(std::uint32_t source) const;
+    /** Whether the live snapshot has rows on `destination`. */
+    bool IsMappedDestination(std::uint32_t destination) const;
+    /** The hardware controls (rows without an amount) on `destination` follow its base (held in
+        0 to 1), with every source that drives them. */
+    void PropagateLinkedSources(const std::vector<DrivingRow>& rows, float base);
+    /** The macro rows on `destination` hold `base` as their base and range start (the range end
+        keeping the range's width) and `result` as their current value; the destination takes
+        `result`. True when a base or a range changed (the rows are to be published). */
+    bool WriteRowState(const std::vector<DrivingRow>& rows, std::int32_t destination, float base, float result,
+                       bool writeDestination = true);
+    /** SetBaseValue; true when the base of a destination with macro rows on it changed, so
+        that the rows are to be published (the processing side reads the bases there). */
+    bool SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows);
+    /** Forgets the base values of a slot's parameters. */
+    void ForgetBaseValues(std::uint32_t slot);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
@@ -782,6 +880,10 @@ private:
         processing side takes a mark and puts back one it could not send. */
     std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
     bool mCapNoticeLogged = false;
+    /** The bases of the mapped destinations, in first-use order (message thread). */
+    std::vector<std::pair<std::uint32_t, float>> mBaseValues;
+    /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
+    std::vector<std::uint32_t> mHeldButtonEvents;
     /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
     std::vector<FreedRow> mFreedByLastMapping;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;

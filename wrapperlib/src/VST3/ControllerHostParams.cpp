@@ -472,10 +472,11 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         if (ProcessDataManager* processing = mHost.GetProcessDataManager())
             processing->StoreSlotValue(id, number);
 
-    // A destination moved by another hand, in any part: the hardware controls that drive it follow.
+    // A destination moved by another hand, in any part: its base follows, so that the rows on it
+    // give it back from there, and so do the hardware controls that drive it.
     if (applied.IsFloat())
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
-            mapper->FollowDestination(id, number, source);
+            mapper->OnParamValueChanged(id, number, source);
 
     // Sending: to the host for slot 0, straight to the engine otherwise.
     bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;

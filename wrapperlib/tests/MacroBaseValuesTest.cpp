@@ -1,0 +1,388 @@
+// The destinations' bases of the macro mappings on a controller: a destination
+// a hand sets (the editor, the host, a MIDI controller, the edit history) takes
+// the value less its rows' contributions as its base, which its rows hold as
+// their range start and give back on the message thread and on the processing
+// side, and a pedal (a source of one row without an amount) on it follows; the
+// program's own writes leave the base; a row's range edited moves its
+// destination at once, a two-state destination's row keeps 0 to 1; the list of
+// bases; the instrument's link rules, which a pedal's destination triggers; the
+// shown slot's macro rows, the held slot buttons' events and a macro's name
+// changed while the editor's view is built and after.
+
+#include "ControllerModelSupport.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Processing/IProcessDataController.h"
+#include "Resources.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/IHostParamsHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+
+namespace MacroBaseValuesTest
+{
+constexpr int kRows = 4;
+constexpr std::int32_t kEditor = 11;
+
+/** An instrument of six destinations, a macro of four rows with curves, a knob of one row with
+    its settings and a pedal of one row without; the macro's default rows drive Colour over 0 to
+    1 and Cutoff over its value to a quarter above. */
+void Install()
+{
+    controllertest::InstallProduct(
+        "macro-base-values",
+        "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+        "<param name=\"Colour\" defaultvalnorm=\"0\"/>\n<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
+        "<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n<param name=\"Drive\" defaultvalnorm=\"0\"/>\n"
+        "<param name=\"Width\" defaultvalnorm=\"0\"/>\n"
+        "<param name=\"Switch\" default_item=\"0\"><item text=\"Off\"/><item text=\"On\"/></param>\n",
+        "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+        "<param name=\"MapAssignModeOn\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
+        "<param name=\"Macro Edited\" transmittedtoprocessor=\"0\" default_item=\"0\"><item text=\"Macro "
+        "1\"/></param>\n"
+        "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" is_macro_name_param=\"1\"/>\n" +
+            controllertest::MappingRows("__Macro1", "Macro1_Mapped", kRows, 4) +
+            controllertest::MappingRows("__Knob1", "Knob1_Mapped", 1) +
+            "<param name=\"Pedal1_Mapped1\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" "
+            "mappable_param=\"__Pedal1\"/>\n",
+        "", "",
+        "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
+        "mapping_param=\"Macro1_Mapped\"/>\n"
+        "<param name=\"__Knob1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "map_assignable=\"0\" mapping_param=\"Knob1_Mapped\"/>\n"
+        "<param name=\"__Pedal1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" "
+        "nb_mapping=\"1\" map_assignable=\"0\" mapping_param=\"Pedal1_Mapped\"/>\n");
+    std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
+        << "<rootnode><block name=\"Macro\" nbblock=\"1\"><param name=\"Mapped\" dest_slot=\"current\">"
+           "<dest name=\"Colour\"/><dest name=\"Level\"/></param></block>"
+           "<defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
+           "<dest name=\"Colour\" min=\"0\" max=\"1\"/><dest name=\"Cutoff\" min=\"_CUR_\" max=\"_CUR_ + 0.25\"/>"
+           "</macro></defaultmappingmacro></rootnode>\n";
+}
+
+class MacroBaseValues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A case of a table starts from a fresh instance of its own.
+        mController.reset();
+        Install();
+        mController = std::make_unique<controllertest::ModelController>("Macro Host");
+    }
+    std::uint32_t Id(const std::string& name)
+    {
+        const std::uint32_t id = Mappings().FindParamId(name);
+        EXPECT_NE(id, MappingRow::kNoParam) << name;
+        return id;
+    }
+
+    ParamMappingMgr& Mappings() { return mController->Face().GetParamMappingMgr(); }
+    float Value(std::uint32_t id) const { return mController->Face().GetParamFloat(id); }
+    /** The musician's write (the editor's change source) of a parameter, on the message thread. */
+    void Write(std::int32_t source, std::uint32_t id, float value)
+    {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->Face().SetParamData(source, id, ParamValue(value)); });
+    }
+    float BaseOf(std::uint32_t id)
+    {
+        float base = 0.0f;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { base = Mappings().GetOrAddBaseValue(id, -9.0f); });
+        return base;
+    }
+    /** What the processing side gives `destination` for a move of the macro to `value`. */
+    float Processed(std::uint32_t destination, float value)
+    {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mController->ProcessData().CollectMappedValues(0, Id("__Macro1"), value, pairs);
+        for (const auto& [id, result] : pairs)
+            if (id == destination)
+                return result;
+        return -9.0f;
+    }
+    const MappingRow& Row(std::size_t k) { return Mappings().GetMacros()[0].mRows[k]; }
+
+    std::unique_ptr<controllertest::ModelController> mController;
+};
+
+TEST_F(MacroBaseValues, ADestinationSetToAValueTakesItLessItsRowsContributionsAsItsBaseAndTheRowsGiveItBack)
+{
+    // Colour follows the macro's first row; the macro stands at 0.5. A row rising over 0 to 1
+    // adds 0.5 there, one falling over 1 to 0 takes 0.5 away. Colour is then set to 0.8.
+    const struct
+    {
+        const char* what;
+        std::int32_t source;
+        bool throughTheParameter; // written as a parameter (else the manager is told directly)
+        bool falling;
+        float base;   // the base Colour keeps: 0.8 less the row's contribution
+        float pedal;  // where the pedal on Colour stands afterwards
+        float atZero; // Colour on the processing side with the macro at 0
+    } cases[] = {
+        {"the editor, a rising row", kEditor, true, false, 0.3f, 0.3f, 0.3f},
+        {"the host, a falling row", 0, true, true, 1.3f, 1.0f, 1.0f},
+        {"a MIDI controller", 5, true, false, 0.3f, 0.3f, 0.3f},
+        // The program's own writes of a destination are no hand's move: the base stays.
+        {"the program's own write", 2, true, false, 0.0f, 0.0f, 0.0f},
+        // Told directly with the program's source: base and rows follow, no control is moved.
+        {"the program, told directly", 2, false, false, 0.3f, 0.0f, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::uint32_t macro = Id("__Macro1");
+        const std::uint32_t colour = Id("Colour");
+        const std::uint32_t pedal = Id("__Pedal1");
+        if (c.falling)
+        {
+            Write(kEditor, Row(0).mRangeStart, 1.0f);
+            Write(kEditor, Row(0).mRangeEnd, 0.0f);
+        }
+        Write(kEditor, macro, 0.5f);
+        ASSERT_FLOAT_EQ(Value(colour), 0.5f);
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterModel(pedal, static_cast<std::int32_t>(colour), 0); });
+        if (c.throughTheParameter)
+            Write(c.source, colour, 0.8f);
+        else
+            Quilvane::WrapperLib::CallOnMessageThread(
+                [&] { Mappings().SetDestinationValue(c.source, static_cast<std::int32_t>(colour), 0.8f); });
+
+        EXPECT_FLOAT_EQ(Value(colour), 0.8f);
+        EXPECT_NEAR(BaseOf(colour), c.base, 1e-6f);
+        // The row holds the base as its range start, its range keeps its width.
+        EXPECT_NEAR(Value(Row(0).mRangeStart), c.base, 1e-6f);
+        EXPECT_NEAR(Value(Row(0).mRangeEnd), c.base + (c.falling ? -1.0f : 1.0f), 1e-6f);
+        EXPECT_NEAR(Value(Row(0).mBase), c.base, 1e-6f);
+        EXPECT_NEAR(Value(pedal), c.pedal, 1e-6f);
+        // The processing side gives Colour back where it was set, and moves it from the base.
+        EXPECT_NEAR(Processed(colour, 0.5f), c.base == 0.0f ? 0.5f : 0.8f, 1e-6f);
+        EXPECT_NEAR(Processed(colour, 0.0f), c.atZero, 1e-6f);
+        // The other destination of the macro keeps its own base.
+        EXPECT_NEAR(BaseOf(Id("Cutoff")), 0.5f, 1e-6f);
+    }
+}
+
+TEST_F(MacroBaseValues, AMacroMovesADestinationTheMusicianMovedOnFromWhereItWasLeftAndTheEditHistoryMovesTheBase)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t colour = Id("Colour");
+    Write(kEditor, macro, 0.5f);
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        undo.BeginTransaction("Colour", false);
+        mController->Face().SetParamData(kEditor, colour, ParamValue(0.7f));
+        undo.EndTransaction(false);
+    });
+    ASSERT_EQ(undo.GetTransactionCount(), steps + 1);
+    EXPECT_NEAR(BaseOf(colour), 0.2f, 1e-6f);
+    // Undone, Colour has its base back; redone, the musician's again.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_NEAR(Value(colour), 0.5f, 1e-6f);
+    EXPECT_NEAR(BaseOf(colour), 0.0f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.5f), 0.5f, 1e-6f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_NEAR(Value(colour), 0.7f, 1e-6f);
+    EXPECT_NEAR(BaseOf(colour), 0.2f, 1e-6f);
+    // The macro moves on by a quarter: Colour too, on both sides.
+    Write(kEditor, macro, 0.75f);
+    EXPECT_NEAR(Value(colour), 0.95f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.75f), 0.95f, 1e-6f);
+    EXPECT_NEAR(Value(Row(0).mCurrent), 0.95f, 1e-6f);
+    // A host's move of the macro reaches the engine from the same base.
+    EXPECT_NEAR(Processed(colour, 0.25f), 0.45f, 1e-6f);
+}
+
+TEST_F(MacroBaseValues, ARowsRangeEditedMovesItsDestinationAtOnceAndATwoStateRowKeepsZeroToOne)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t cutoff = Id("Cutoff");
+    // Cutoff follows the second row over 0.5 to 0.75; the macro stands at 0.
+    Write(kEditor, Row(1).mRangeStart, 0.3f);
+    EXPECT_NEAR(Value(cutoff), 0.3f, 1e-6f);
+    EXPECT_NEAR(BaseOf(cutoff), 0.3f, 1e-6f);
+    EXPECT_NEAR(Processed(cutoff, 0.0f), 0.3f, 1e-6f);
+    Write(kEditor, Row(1).mRangeEnd, 0.9f);
+    EXPECT_NEAR(Value(cutoff), 0.3f, 1e-6f);
+    EXPECT_NEAR(Value(Row(1).mAmount), 0.8f, 1e-6f);
+    EXPECT_NEAR(Processed(cutoff, 1.0f), 0.9f, 1e-6f);
+    Write(kEditor, macro, 1.0f);
+    EXPECT_NEAR(Value(cutoff), 0.9f, 1e-6f);
+    // With the macro at its top, the range end moved back in takes Cutoff with it.
+    Write(kEditor, Row(1).mRangeEnd, 0.6f);
+    EXPECT_NEAR(Value(cutoff), 0.6f, 1e-6f);
+
+    // A two-state destination's row keeps the range 0 to 1.
+    const std::uint32_t toggle = Id("Switch");
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(macro, static_cast<std::int32_t>(toggle), 2); });
+    Write(kEditor, Row(2).mRangeStart, 0.4f);
+    Write(kEditor, Row(2).mRangeEnd, 0.6f);
+    EXPECT_FLOAT_EQ(Value(Row(2).mRangeStart), 0.0f);
+    EXPECT_FLOAT_EQ(Value(Row(2).mRangeEnd), 1.0f);
+}
+
+TEST_F(MacroBaseValues, ARangeAPresetsValuesBringIsTheBaseItsDestinationMovesFrom)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t colour = Id("Colour");
+    Write(kEditor, macro, 0.5f);
+    Write(kEditor, colour, 0.8f);
+    ASSERT_NEAR(BaseOf(colour), 0.3f, 1e-6f);
+    // A preset's values put the row back over 0 to 1 (quietly, as a load writes them); its
+    // mappings are applied after.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->Face().SetParamData(8, Row(0).mRangeStart, ParamValue(0.0f));
+        mController->Face().SetParamData(8, Row(0).mRangeEnd, ParamValue(1.0f));
+        mController->Face().SetParamData(8, Row(0).mBase, ParamValue(0.0f));
+        Mappings().ApplyPresetMappings(0);
+    });
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+    EXPECT_NEAR(BaseOf(colour), 0.0f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 1.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(Value(Row(0).mRangeStart), 0.0f, 1e-6f);
+    EXPECT_NEAR(Value(Row(0).mRangeEnd), 1.0f, 1e-6f);
+}
+
+TEST_F(MacroBaseValues, TheBaseValuesAreKeptInFirstUseOrderAndCopiedWhole)
+{
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        ParamMappingMgr& mappings = Mappings();
+        std::vector<std::pair<std::uint32_t, float>> before;
+        mappings.CopyBaseValues(before);
+        // A fresh instance keeps the bases of its default rows' destinations.
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(before[0].first, Id("Colour"));
+        EXPECT_EQ(before[1].first, Id("Cutoff"));
+        EXPECT_FLOAT_EQ(before[1].second, 0.5f);
+        EXPECT_FLOAT_EQ(mappings.GetOrAddBaseValue(Id("Level"), 0.25f), 0.25f);
+        EXPECT_FLOAT_EQ(mappings.GetOrAddBaseValue(Id("Level"), 0.75f), 0.25f);
+        mappings.SetBaseValue(Id("Colour"), -0.5f);
+        mappings.SetBaseValue(Id("Drive"), 0.125f);
+        std::vector<std::pair<std::uint32_t, float>> after{{7u, 0.0f}};
+        mappings.CopyBaseValues(after);
+        const std::vector<std::pair<std::uint32_t, float>> expected = {
+            {7u, 0.0f}, {Id("Colour"), -0.5f}, {Id("Cutoff"), 0.5f}, {Id("Level"), 0.25f}, {Id("Drive"), 0.125f}};
+        EXPECT_EQ(after, expected);
+    });
+}
+
+TEST_F(MacroBaseValues, TheInstrumentsLinkRulesSetTheirTargetsWhenTheirTriggerChanges)
+{
+    const std::uint32_t pedal = Id("__Pedal1");
+    const auto instrument =
+        static_cast<std::size_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex);
+    LinkRule always{"Drive", "Width", 0.75f, -1.0f, "", 1.0f, -1.0f};
+    // Level holds 0.25: both actions apply. Cutoff holds 0.5, not 0.9: the rule ends at once.
+    LinkRule whenHeld{"Drive", "Level", 1.0f, 0.25f, "Switch", 1.0f, -1.0f};
+    LinkRule whenNotHeld{"Drive", "Cutoff", 0.1f, 0.9f, "Colour", 0.3f, -1.0f};
+    LinkRule otherTrigger{"Level", "Drive", 0.5f, -1.0f, "", 1.0f, -1.0f};
+    const struct
+    {
+        const char* what;
+        std::int32_t source;
+        bool byThePedal; // the pedal on Drive moves (else the rules are applied directly)
+        float width, level, toggle, cutoff, colour;
+    } cases[] = {
+        {"the pedal moved in the editor", kEditor, true, 0.75f, 1.0f, 1.0f, 0.5f, 0.0f},
+        {"told by the program", 2, false, 0.75f, 1.0f, 1.0f, 0.5f, 0.0f},
+        {"a state's restore", 4, false, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f},
+        {"the host", 0, false, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // The default rows would move Colour and Cutoff with the macro: the macro stays at 0.
+        Mappings().EditInstrumentData(instrument).mLinks = {otherTrigger, always, whenHeld, whenNotHeld};
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            Mappings().SetMappedParameterModel(pedal, static_cast<std::int32_t>(Id("Drive")), 0);
+            if (c.byThePedal)
+                mController->Face().SetParamData(c.source, pedal, ParamValue(0.6f));
+            else
+                Mappings().ApplyLinkRules(c.source, Id("Drive"));
+        });
+        EXPECT_FLOAT_EQ(Value(Id("Drive")), c.byThePedal ? 0.6f : 0.0f);
+        EXPECT_FLOAT_EQ(Value(Id("Width")), c.width);
+        EXPECT_FLOAT_EQ(Value(Id("Level")), c.level);
+        EXPECT_FLOAT_EQ(Value(Id("Switch")), c.toggle);
+        EXPECT_FLOAT_EQ(Value(Id("Cutoff")), c.cutoff);
+        EXPECT_FLOAT_EQ(Value(Id("Colour")), c.colour);
+        Mappings().EditInstrumentData(instrument).mLinks.clear();
+    }
+}
+
+TEST_F(MacroBaseValues, TheShownSlotsMacroRowsHeldButtonsAndNameChangesAnswerTheirQueries)
+{
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        ParamMappingMgr& mappings = Mappings();
+        const MacroMappings& macro = mappings.GetMacros()[0];
+        // The default rows: rows 1 and 2 mapped, none special.
+        EXPECT_TRUE(mappings.HasMappedMacroRow());
+        EXPECT_FALSE(mappings.HasSpecialMacroRow());
+        const std::int32_t special = -2;
+        mController->Face().SetParamData(2, macro.mRows[3].mSelector, ParamValue(&special, sizeof(special)));
+        EXPECT_TRUE(mappings.HasSpecialMacroRow());
+        for (std::int32_t row = 0; row < kRows; ++row)
+            mappings.SetMappedParameterModel(macro.mSourceId, -1, row);
+        EXPECT_FALSE(mappings.HasMappedMacroRow());
+        EXPECT_FALSE(mappings.HasSpecialMacroRow());
+
+        mappings.SetMappedParameterModel(macro.mSourceId, static_cast<std::int32_t>(Id("Level")), 1);
+        MacroMappings copy;
+        ASSERT_TRUE(mappings.CopySelectedMacroFamily(copy));
+        EXPECT_EQ(copy.mSourceId, macro.mSourceId);
+        ASSERT_EQ(copy.mRows.size(), macro.mRows.size());
+        EXPECT_EQ(mappings.GetRowDestination(copy.mRows[1]), std::int32_t(Id("Level")));
+        ASSERT_TRUE(mappings.CopySelectedSlotMacroFamily(copy));
+        EXPECT_EQ(copy.mSourceId, macro.mSourceId);
+        EXPECT_EQ(mappings.FindMacroFamily(0, 0), &macro);
+        EXPECT_EQ(mappings.FindMacroFamily(0, 1), nullptr);
+        EXPECT_EQ(mappings.FindMacroFamily(3, 0), nullptr);
+
+        // The slot's rows: the macro's, each with what its selector holds and its row.
+        const std::vector<ParamMappingMgr::SlotRow> rows = mappings.CollectCurrentSlotRows();
+        ASSERT_EQ(rows.size(), std::size_t(kRows));
+        for (std::int32_t row = 0; row < kRows; ++row)
+        {
+            EXPECT_EQ(rows[std::size_t(row)].mSource, std::int32_t(macro.mSourceId));
+            EXPECT_EQ(rows[std::size_t(row)].mDestination, row == 1 ? std::int32_t(Id("Level")) : -1);
+            EXPECT_EQ(rows[std::size_t(row)].mNext, -1);
+            EXPECT_EQ(rows[std::size_t(row)].mRow, row);
+        }
+
+        // A held slot button's event is recorded once.
+        EXPECT_FALSE(mappings.AddHeldButtonEvent(17));
+        EXPECT_TRUE(mappings.AddHeldButtonEvent(17));
+        EXPECT_FALSE(mappings.AddHeldButtonEvent(18));
+        mappings.ClearHeldButtonEvents();
+        EXPECT_FALSE(mappings.AddHeldButtonEvent(17));
+    });
+}
+
+TEST_F(MacroBaseValues, AMacrosNameChangedMarksTheMappingsModifiedExceptWhileTheEditorsViewIsBuilt)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    ASSERT_FALSE(Mappings().IsMappingModified());
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Mappings().SetDisplayMode(1);
+        mController->Face().SetParamData(kEditor, macro.mNameId, ParamValue("Shine", 6));
+    });
+    EXPECT_FALSE(Mappings().IsMappingModified());
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetDisplayMode(0); });
+    EXPECT_TRUE(Mappings().IsMappingModified());
+}
+} // namespace MacroBaseValuesTest
