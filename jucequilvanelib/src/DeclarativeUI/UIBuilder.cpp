@@ -229,6 +229,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     // document stays while they wait.
     const std::string outerWaitingFile = mWaitingFile;
     mWaitingFile = componentsElement == nullptr ? file : std::string();
+    std::shared_ptr<BuildState> outerActionsState = std::move(mKeptActionsState);
+    mKeptActionsState.reset();
     bool failed = false;
     std::unique_ptr<ParsedXmlDocument> document;
     bool result = false;
@@ -280,6 +282,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
         }
     }
     mWaitingFile = outerWaitingFile;
+    mKeptActionsState = std::move(outerActionsState);
     ForgetGonePages();
     // Styles and templates point into the document's elements: they go with it,
     // also when the build failed half-way, unless a page of it waits.
@@ -360,15 +363,15 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
     components.reserve(mShared.mComponents.size());
     for (const auto& [name, component] : mShared.mComponents)
         components.push_back(component);
+    std::vector<ISmartComponentListener*> actions;
+    actions.reserve(mShared.mActions.size());
+    for (const auto& [name, action] : mShared.mActions)
+        if (action != nullptr)
+            actions.push_back(action);
     {
         Performance::ScopedTimer timer("InitAfterAllGUILoaded", mRecorder, CLog::kInfo);
         for (SmartComponent* component : components)
             component->InitAfterAllGUILoaded(mShared);
-        std::vector<ISmartComponentListener*> actions;
-        actions.reserve(mShared.mActions.size());
-        for (const auto& [name, action] : mShared.mActions)
-            if (action != nullptr)
-                actions.push_back(action);
         for (ISmartComponentListener* action : actions)
             action->OnGUIBuilt();
         ActionFactory::GetInstance().RunBuildFinishers(mShared);

@@ -398,6 +398,9 @@ protected:
     /** A top-level action that names what a waiting page declares waits for
         that page; true when it was kept for it (it is built with the page). */
     bool KeepActionForItsPage(Node* element);
+    /** Whether a connection reaches every name ("dest" "*") or every name
+        holding a text ("subname"). */
+    bool ReachesEveryName(const Node* element) const;
     /** Forgets the pages whose component is gone (a failed build took it back). */
     void ForgetGonePages();
     /** Builds the waiting pages that show (after a document's actions). */
@@ -408,9 +411,17 @@ protected:
     /** Makes a waiting name: builds the page that declares it (the tables' maker). */
     bool BuildPageDeclaring(const std::string& name);
     struct WaitingPage;
+    struct LateBuild;
     /** Builds one waiting page, its kept actions and, once the document is
         built, their finishing calls; false when the build failed (logged). */
     bool BuildWaitingPage(WaitingPage& page);
+    /** The page's children, then what waited for them and its kept actions,
+        each read as where they stand in their document; during a document's
+        build a failure goes on to that build, later it is logged and the
+        rest still runs. */
+    bool BuildPageContent(WaitingPage& page, SmartComponent& widget, bool rethrow);
+    /** The finishing calls of what a build after its document's made. */
+    void FinishLateBuild(LateBuild& late);
     struct WaitingPageDeleter
     {
         void operator()(WaitingPage* page) const;
@@ -428,6 +439,17 @@ protected:
     bool mBuildingDocument = false;
     /** The components registered meanwhile, when not null. */
     std::vector<SmartComponent*>* mRegistered = nullptr;
+    /** While a page builds after its document's build (before its finishing
+        calls): what it made, with the pages its build built. */
+    LateBuild* mLateBuild = nullptr;
+    /** How many pages are building now (one page's build may build another). */
+    int mPagesBuilding = 0;
+    /** What a build reads where an element stands: the constants, the
+        styles, the file and its syntax version. */
+    struct BuildState;
+    /** What the document's actions read at its actions node, for the actions
+        that wait for a page; made when the first of them is kept. */
+    std::shared_ptr<BuildState> mKeptActionsState;
 
 private:
     struct SharedComponentsDeleter

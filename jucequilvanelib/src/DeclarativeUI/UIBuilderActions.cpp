@@ -102,6 +102,9 @@ void BuildConnection(UIBuilder& builder, const Node* element)
             QUILVANE_THROW(ConnectFailureText(signal, source, slot, destination));
         return;
     }
+    // Every name includes those of the pages not built yet (wherever the
+    // connection stands: in a loop too).
+    builder.BuildWaitingPages();
     for (auto& [name, component] : shared.mComponents)
         if (component != nullptr && MatchesDestination(name, destination, subname))
             if (!SignalConnector(*sender, *component).Connect(signal, slot))

@@ -193,6 +193,9 @@ void ViewComp::DestroyOpenGLContext()
     mOpenGLContext->detach();
     mRenderTarget.store(nullptr);
     mOpenGLContext.reset();
+    mContextMadePending.store(false);
+    mContextMadeTold.store(false);
+    mAdoptedPages.clear();
     mQuilvaneContext->mContext = nullptr;
 }
 
@@ -312,7 +315,30 @@ void ViewComp::RefreshMaxDisplayScale()
 
 void ViewComp::newOpenGLContextCreated()
 {
-    RunGuarded("OpenGL context created", [this] { ReportOpenGLVersion(); });
+    // The toolkit makes the context before it takes the message thread's
+    // lock: the walk of the tree waits for the frame that holds it.
+    mContextMadeTold.store(false);
+    mContextMadePending.store(true);
+}
+
+void ViewComp::RunContextMadeCalls()
+{
+    if (!juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return;
+    if (mContextMadePending.exchange(false))
+    {
+        RunGuarded("OpenGL context created", [this] { ReportOpenGLVersion(); });
+        mContextMadeTold.store(true);
+    }
+    if (mAdoptedPages.empty())
+        return;
+    std::vector<juce::Component::SafePointer<SmartComponent>> pages;
+    pages.swap(mAdoptedPages);
+    for (const auto& page : pages)
+        RunGuarded("OpenGL context created", [&page] {
+            if (SmartComponent* component = page.getComponent())
+                component->OnOpenGLContextCreated();
+        });
 }
 
 void ViewComp::ReportOpenGLVersion()
@@ -365,6 +391,7 @@ void ViewComp::renderOpenGL()
 
 void ViewComp::RenderFrame()
 {
+    RunContextMadeCalls();
     const std::int64_t previousStart = PaceFrame();
     const std::int64_t frameStart = mPreviousFrameStart.load();
     if (!canRenderFrame())
@@ -557,20 +584,19 @@ void ViewComp::LeaveOutOpenGLDrawnAbove(const juce::Component& painting, juce::G
 
 void ViewComp::AdoptOpenGLDrawing(SmartComponent& added)
 {
-    // Before the context reported its version, its making reaches them itself.
-    if (mOpenGLContext == nullptr || !mOpenGLDrawnOpaque)
+    // The render thread tells the tree under the message thread's lock: the
+    // page is either reached by that walk or added after it.
+    if (mOpenGLContext == nullptr || !mContextMadeTold.load())
         return;
-    mQuilvaneContext->FitSharedImage();
-    SetOpenGLDrawnOpaque(true);
-    juce::Component::SafePointer<SmartComponent> shown(&added);
-    mOpenGLContext->executeOnGLThread(
-        [shown](juce::OpenGLContext&) {
-            RunGuarded("OpenGL context created", [&shown] {
-                if (SmartComponent* component = shown.getComponent())
-                    component->OnOpenGLContextCreated();
-            });
-        },
-        false);
+    // Once the version is applied, the pass's set-up is made again with the
+    // page in it (before, the version's arrival makes it).
+    if (mOpenGLDrawnOpaque)
+    {
+        mQuilvaneContext->FitSharedImage();
+        SetOpenGLDrawnOpaque(true);
+    }
+    mAdoptedPages.emplace_back(&added);
+    mOpenGLContext->triggerRepaint();
 }
 
 void ViewComp::SetOpenGLDrawnOpaque(bool on)

@@ -178,8 +178,14 @@ private:
         start; answers the previous frame's start (steady clock, nanoseconds;
         0 before the first frame). */
     std::int64_t PaceFrame();
-    /** Render thread: reads the driver's version for the message thread. */
+    /** Render thread: tells the tree that the context is made and reads the
+        driver's version for the message thread. */
     void ReportOpenGLVersion();
+    /** Render thread, at a frame's start: the context-made calls that wait
+        (the tree's after the context's making, then the pages added since),
+        only while the toolkit holds the message thread's lock for the frame,
+        so that no component is added or removed meanwhile. */
+    void RunContextMadeCalls();
     /** Render thread: one frame of renderOpenGL. */
     void RenderFrame();
     /** Render thread: the background's fixed-function pass. */
@@ -194,6 +200,13 @@ private:
     /** Counts the contexts made, so that a late version report of a replaced
         context is ignored. */
     std::atomic<unsigned> mContextGeneration{0};
+    /** The context is made and its call to the tree waits for a locked frame. */
+    std::atomic<bool> mContextMadePending{false};
+    /** The tree was told the context is made (a later page gets its own call). */
+    std::atomic<bool> mContextMadeTold{false};
+    /** Pages added after the tree was told, waiting for their call; written
+        on the message thread, taken on the render thread under the lock. */
+    std::vector<juce::Component::SafePointer<SmartComponent>> mAdoptedPages;
     /** Render thread: the GPU time of the frames' drawing. */
     GpuFrameTimer mGpuTimer;
     /** The slots' link to this root; gone with it. */

@@ -4,11 +4,18 @@
 
 #include "BuilderTestSupport.h"
 
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "actions/TabbedGroup.h"
 #include "widgets/buttons/Button.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -109,5 +116,220 @@ TEST_F(PagesBuiltWhenShown, AWalkOfTheWholeTreeBuildsEveryPage)
     // Each page once: building again changes nothing.
     EXPECT_TRUE(mBuilder->BuildWaitingPages());
     EXPECT_EQ(Children("Page Two"), 2);
+}
+
+// ---------------------------------------------------------------- what a page's build starts
+/** What the builder of these tests made and called, in order: "begin" and
+    "end" of each late page's build, "made:<name>" for each "finder",
+    "loaded:<name>" for each finder's InitAfterAllGUILoaded and
+    "built:<name>" for each "counted" action's after-build notification. */
+using Events = std::vector<std::string>;
+
+/** "finder": looks "finds-now" up at its making and "finds-later" once the GUI is loaded. */
+class Finder : public ui::SmartComponent
+{
+public:
+    Finder(const std::string& name, std::string later, Events& events)
+        : SmartComponent(name), mLater(std::move(later)), mEvents(events)
+    {
+    }
+    void InitAfterAllGUILoaded(ui::SShared& shared) override
+    {
+        SmartComponent::InitAfterAllGUILoaded(shared);
+        mEvents.push_back("loaded:" + GetName());
+        if (!mLater.empty())
+            mFound = ui::GetRequiredComponent(shared, mLater, GetName(), "");
+    }
+    ui::SmartComponent* mFound = nullptr;
+
+private:
+    std::string mLater;
+    Events& mEvents;
+};
+
+/** "counted": looks "watch" and each child's "title" up at its making. */
+class Counted : public ui::ISmartComponentListener
+{
+public:
+    Counted(const std::string& name, Events& events) : ISmartComponentListener(name), mEvents(events) {}
+    void OnGUIBuilt() override { mEvents.push_back("built:" + GetName()); }
+    std::vector<ui::SmartComponent*> mFound;
+
+private:
+    Events& mEvents;
+};
+
+class RecordingBuilder : public ui::UIBuilder
+{
+public:
+    RecordingBuilder(ui::IUIPresetManager* presets, ui::IMidiAssignmentLayout* midi, ui::SmartComponent* root,
+                     Events& events)
+        : UIBuilder(presets, midi, root, 0), mEvents(events)
+    {
+    }
+    ui::SmartComponent* CreateProductWidget(const Node* element, const std::string& name, bool& buildChildren) override
+    {
+        if (std::string(element->name()) != "finder")
+            return UIBuilder::CreateProductWidget(element, name, buildChildren);
+        buildChildren = false;
+        mEvents.push_back("made:" + name);
+        const auto* later = element->first_attribute("finds-later");
+        auto finder = std::make_unique<Finder>(name, later != nullptr ? later->value() : "", mEvents);
+        if (const auto* now = element->first_attribute("finds-now"))
+            finder->mFound = ui::GetRequiredComponent(GetShared(), now->value(), name, "");
+        return finder.release();
+    }
+    ui::ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& name) override
+    {
+        if (std::string(element->name()) != "counted")
+            return nullptr;
+        auto counted = std::make_unique<Counted>(name, mEvents);
+        if (const auto* watch = element->first_attribute("watch"))
+            counted->mFound.push_back(ui::GetRequiredComponent(GetShared(), watch->value(), name, ""));
+        for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
+            counted->mFound.push_back(
+                ui::GetRequiredComponent(GetShared(), child->first_attribute("title")->value(), name, ""));
+        return counted.release();
+    }
+    void BeginLatePage() override { mEvents.push_back("begin"); }
+    void EndLatePage() override { mEvents.push_back("end"); }
+
+private:
+    Events& mEvents;
+};
+
+class PagesBuildingPages : public BuilderFixture
+{
+protected:
+    bool BuildRecorded(const std::string& file)
+    {
+        mBuilder.reset();
+        mBuilder = std::make_unique<RecordingBuilder>(&mPresets, &mMidi, mRoot.get(), mEvents);
+        return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
+    }
+    int Children(const std::string& page)
+    {
+        return mBuilder->GetShared().mComponents.at(page)->getNumChildComponents();
+    }
+    Counted* Action(const std::string& name)
+    {
+        const auto& actions = mBuilder->GetShared().mActions;
+        return actions.HasBuilt(name) ? dynamic_cast<Counted*>(actions.find(name)->second) : nullptr;
+    }
+    long Count(const std::string& event) const { return std::count(mEvents.begin(), mEvents.end(), event); }
+    /** Where the event stands in the record (its size when absent). */
+    std::size_t At(const std::string& event) const
+    {
+        return static_cast<std::size_t>(std::find(mEvents.begin(), mEvents.end(), event) - mEvents.begin());
+    }
+
+    Events mEvents;
+};
+
+TEST_F(PagesBuildingPages, AWaitingNameLookedUpOnceTheGUIIsLoadedBuildsItsPageWhoseActionsHearTheBuildOnce)
+{
+    ASSERT_TRUE(BuildRecorded("pages-finishing.xml")) << mBuilder->GetBuildError();
+    // The finder under the pages found the far page's widget: that page was
+    // built for it, stays hidden, and its action was told of the build once.
+    auto* finder = dynamic_cast<Finder*>(Find("Finder"));
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->mFound, mBuilder->GetShared().mComponents.at("Far Box"));
+    EXPECT_EQ(Children("Page Far"), 1);
+    EXPECT_FALSE(Find("Page Far")->isVisible());
+    ASSERT_NE(Action("Far Counter"), nullptr);
+    EXPECT_EQ(Action("Far Counter")->mFound.front(), mBuilder->GetShared().mComponents.at("Far Box"));
+    EXPECT_EQ(Count("built:Far Counter"), 1) << ::testing::PrintToString(mEvents);
+    EXPECT_EQ(Count("loaded:Finder"), 1);
+    // The other two pages wait, and with them the actions naming their
+    // widgets, also the one that names it only through a child's title.
+    EXPECT_EQ(Children("Page Near"), 0);
+    EXPECT_EQ(Children("Page Last"), 0);
+    EXPECT_EQ(Action("Titled Counter"), nullptr);
+    EXPECT_EQ(Action("Last Counter"), nullptr);
+    EXPECT_EQ(mBuilder->GetWaitingPageCount(), 2u);
+}
+
+TEST_F(PagesBuildingPages, APageWhoseBuildBuildsTheLastWaitingPageGoesOnAndBothGetOneFinishing)
+{
+    ASSERT_TRUE(BuildRecorded("pages-finishing.xml")) << mBuilder->GetBuildError();
+    mEvents.clear();
+    Find("Page Near")->setVisible(true);
+    // The near page's first child built the last page; the near page's build
+    // went on with the element after it (its document still there).
+    EXPECT_EQ(Children("Page Near"), 2);
+    EXPECT_EQ(Children("Page Last"), 2);
+    ASSERT_NE(Find("Near After"), nullptr);
+    EXPECT_EQ(dynamic_cast<Finder*>(Find("Near Finder"))->mFound, Find("Last Box"));
+    EXPECT_FALSE(Find("Page Last")->isVisible());
+    EXPECT_EQ(mBuilder->GetWaitingPageCount(), 0u);
+    // One late build: the parameters' refresh opens before anything of either
+    // page is made and closes after every finishing call, once.
+    EXPECT_EQ(Count("begin"), 1) << ::testing::PrintToString(mEvents);
+    EXPECT_EQ(Count("end"), 1) << ::testing::PrintToString(mEvents);
+    EXPECT_EQ(At("begin"), 0u) << ::testing::PrintToString(mEvents);
+    EXPECT_EQ(mEvents.back(), "end") << ::testing::PrintToString(mEvents);
+    for (const char* name : {"Near Finder", "Last Finder"})
+    {
+        EXPECT_EQ(Count(std::string("made:") + name), 1) << name;
+        EXPECT_EQ(Count(std::string("loaded:") + name), 1) << name << ::testing::PrintToString(mEvents);
+    }
+    for (const char* name : {"Near Counter", "Last Counter", "Titled Counter"})
+    {
+        ASSERT_NE(Action(name), nullptr) << name;
+        EXPECT_EQ(Count(std::string("built:") + name), 1) << name << ::testing::PrintToString(mEvents);
+    }
+    EXPECT_EQ(Action("Titled Counter")->mFound.front(), Find("Last Finder"));
+    EXPECT_EQ(Count("built:Far Counter"), 0);
+    EXPECT_TRUE(mLog.LinesWith("Error").empty());
+}
+
+TEST_F(PagesBuildingPages, AConnectionToEveryNameMadeByALoopReachesAPageBuiltLater)
+{
+    ASSERT_TRUE(BuildRecorded("pages-wildcard-loop.xml")) << mBuilder->GetBuildError();
+    auto* lamp = dynamic_cast<Button*>(Find("Lamp Two"));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_FALSE(lamp->GetToggleState());
+    dynamic_cast<Button*>(Find("Switch"))->SetToggleState(true);
+    EXPECT_TRUE(dynamic_cast<Button*>(Find("Lamp One"))->GetToggleState());
+    EXPECT_TRUE(lamp->GetToggleState());
+}
+
+TEST_F(PagesBuildingPages, ALateBuildThatFailsKeepsWhatWaitedForThePageAndReadsItsOwnDocument)
+{
+    ASSERT_TRUE(BuildRecorded("pages-failing.xml")) << mBuilder->GetBuildError();
+    // A second document, in the plain syntax, read by the same builder.
+    ASSERT_TRUE(mBuilder->BuildUI(DataFolder() + "pages-other.xml", "", "", true, nullptr))
+        << mBuilder->GetBuildError();
+    ASSERT_EQ(mBuilder->GetShared().mSyntaxVersion, 1);
+    ui::SmartComponent* joined = nullptr;
+    int calls = 0;
+    ASSERT_TRUE(mBuilder->GetShared().WhenBuilt("Left Box", [&](ui::SmartComponent* component) {
+        joined = component;
+        ++calls;
+    }));
+    mEvents.clear();
+    Find("Page Bad")->setVisible(true);
+
+    // The first child was made in its document's macro syntax; the second
+    // failed, and the failure went no further.
+    ui::SmartComponent* box = Find("Left Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getParentComponent(), Find("Page Bad"));
+    EXPECT_EQ(Find("Bad Box"), nullptr);
+    // What waited for the page's widget heard of it, the action that waited
+    // with the page was built and told, and the late build was closed.
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(joined, box);
+    ASSERT_NE(Action("Bad Counter"), nullptr);
+    EXPECT_EQ(Action("Bad Counter")->mFound.front(), box);
+    EXPECT_EQ(Count("built:Bad Counter"), 1) << ::testing::PrintToString(mEvents);
+    EXPECT_EQ(Count("end"), 1);
+    EXPECT_EQ(mBuilder->GetWaitingPageCount(), 0u);
+    // The log names the page's own file and the tooltip container that is nowhere.
+    const auto lines = mLog.LinesWith("Nowhere");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines.front(), ::testing::HasSubstr("Page Bad"));
+    EXPECT_THAT(lines.front(), ::testing::HasSubstr("pages-failing.xml"));
+    EXPECT_THAT(lines.front(), ::testing::Not(::testing::HasSubstr("pages-other.xml")));
 }
 } // namespace

@@ -312,6 +312,53 @@ TEST_F(OpenGLTest, ABaseViewTheRootLeftKeepsItsHandsOffTheNewContext)
     EXPECT_EQ(mRoot->GetBaseView(), nullptr);
 }
 
+/** Counts the context-made calls it hears and those that came while the
+    message thread could change the tree (its lock not held). */
+class ContextMadeCounter : public ui::SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void OnOpenGLContextCreated() override
+    {
+        SmartComponent::OnOpenGLContextCreated();
+        mUnlocked += juce::MessageManager::existsAndIsLockedByCurrentThread() ? 0 : 1;
+        ++mCalls;
+    }
+    std::atomic<int> mCalls{0};
+    std::atomic<int> mUnlocked{0};
+};
+
+TEST_F(OpenGLTest, APageAddedWhileTheContextIsMadeOrAfterHearsOfItOnceUnderTheMessageLock)
+{
+    // Added while the render thread makes the context (the message thread
+    // busy meanwhile, its version not applied yet).
+    mRoot->AttachOpenGLContext();
+    ASSERT_TRUE(mRoot->HasOpenGLContext());
+    juce::Thread::sleep(500);
+    auto made = std::make_unique<ContextMadeCounter>("during");
+    ContextMadeCounter& during = *made;
+    mRoot->addAndMakeVisible(during);
+    mRoot->AdoptChild(std::move(made));
+    mRoot->AdoptOpenGLDrawing(during);
+    ASSERT_TRUE(RunMessageLoopUntil([this] {
+        mView->repaint();
+        return mRoot->HasRenderedFrame() && !mView->GetOpenGLVersion().empty();
+    }));
+    // Added once the context runs.
+    made = std::make_unique<ContextMadeCounter>("after");
+    ContextMadeCounter& after = *made;
+    mRoot->addAndMakeVisible(after);
+    mRoot->AdoptChild(std::move(made));
+    mRoot->AdoptOpenGLDrawing(after);
+    for (ContextMadeCounter* page : {&during, &after})
+    {
+        ASSERT_TRUE(RunMessageLoopUntil([&] { return page->mCalls.load() > 0; })) << page->GetName();
+        RunMessageLoop(100);
+        EXPECT_EQ(page->mCalls.load(), 1) << page->GetName();
+        EXPECT_EQ(page->mUnlocked.load(), 0) << page->GetName();
+    }
+}
+
 TEST_F(OpenGLTest, BaseViewDestroyedWithoutReleaseLeavesNothing)
 {
     ASSERT_TRUE(StartAndWaitForFrame());

@@ -99,12 +99,15 @@ std::unique_ptr<ui::IParameterController> DadarUIBuilder::CreateParameterControl
 
 void DadarUIBuilder::BeginLatePage()
 {
-    if (mLatePageParams == nullptr)
+    // A page built inside another's build joins it: the outermost end tells them all.
+    if (mLatePageDepth++ == 0)
         mLatePageParams = std::make_unique<std::unordered_set<std::uint32_t>>();
 }
 
 void DadarUIBuilder::EndLatePage()
 {
+    if (mLatePageDepth == 0 || --mLatePageDepth != 0)
+        return;
     const std::unique_ptr<std::unordered_set<std::uint32_t>> params = std::move(mLatePageParams);
     if (auto* controller = dynamic_cast<BaseController*>(mController); controller != nullptr && params != nullptr)
         controller->NotifyParamValues(GetSlot(), BaseController::kEditorRefreshMode, {}, params.get());

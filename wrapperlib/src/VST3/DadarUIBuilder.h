@@ -90,5 +90,7 @@ protected:
 private:
     /** The parameters of the controllers made while a late page builds (null otherwise). */
     std::unique_ptr<std::unordered_set<std::uint32_t>> mLatePageParams;
+    /** How many late pages' builds are open (one may run inside another's). */
+    int mLatePageDepth = 0;
 };
 } // namespace Quilvane::WrapperLib
