@@ -1473,26 +1473,26 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         browser.SetViewMode(1, true);
         restored = true;
     }
-    std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey);
-    std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
+    if (const std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
+    {
+        const std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
+        JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
+        if (playlists != nullptr && playlists->PlaylistExists(*playlist))
+        {
+            playlists->SetPlaylist(*playlist);
+            if (uuid && !playlists->SelectItemByUuid(*uuid))
+                playlists->SelectPresetOfSong(0, 0, true);
+            restored = true;
+        }
+    }
+    else
+        TakeText(data, taken, kPlaylistUuidKey);
     if (const std::optional<std::string> stage = TakeText(data, taken, kStageViewKey))
     {
         browser.SetStageView(*stage == "1");
         restored = true;
     }
     browser.SetRestoredFromState(restored);
-    if (playlist)
-        // The playlists are rows of the database: a restore made while it still opens on its
-        // own thread selects the playlist once it has arrived.
-        browser.RunWhenDatabaseArrives([&browser, name = std::move(*playlist), uuid = std::move(uuid)] {
-            JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
-            if (playlists == nullptr || !playlists->PlaylistExists(name))
-                return;
-            playlists->SetPlaylist(name);
-            if (uuid && !playlists->SelectItemByUuid(*uuid))
-                playlists->SelectPresetOfSong(0, 0, true);
-            browser.SetRestoredFromState(true);
-        });
 
     bool markModified = false;
     const auto modified = data.textValues.find(kModifiedKey);
