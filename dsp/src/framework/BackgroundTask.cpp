@@ -176,8 +176,10 @@ private:
             }
             next->running = true;
             next->due = Clock::time_point::max();
-            // Someone else keeps the time of the other tasks.
-            if (!mTimerSet && mTasks.size() > 1)
+            // Someone else keeps the time of the other tasks (none for tasks that rest or run).
+            if (!mTimerSet && std::any_of(mTasks.begin(), mTasks.end(), [](const BackgroundTask::Entry* entry) {
+                    return !entry->running && entry->due != Clock::time_point::max();
+                }))
                 mWork.notify_one();
             lock.unlock();
             bool again = true;
