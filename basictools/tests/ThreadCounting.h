@@ -130,4 +130,15 @@ inline std::uint64_t ContextSwitches(pid_t tid)
     }
     return total;
 }
+
+/** The context switches of every thread carrying this name, summed: a number that stands
+    still while those threads sleep. */
+inline std::uint64_t ContextSwitchesOfNamed(const std::string& name)
+{
+    std::uint64_t total = 0;
+    for (const pid_t tid : TaskIds())
+        if (Name(tid) == name)
+            total += ContextSwitches(tid);
+    return total;
+}
 } // namespace threads

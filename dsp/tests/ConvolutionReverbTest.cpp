@@ -671,3 +671,40 @@ TEST(ConvolutionReverbEngine, StoppingTheWorkersEndsEveryThreadOfTheModule)
     EXPECT_EQ(resourceWorkers, threads::CountNamedWhenAt("Resource worker", resourceWorkers));
     EXPECT_EQ(engineWorkers, threads::CountNamedWhenAt("ConvoEngine", engineWorkers));
 }
+
+TEST(ConvolutionReverbEngine, AReplacedEngineIsFreedOnTheWorkerWhichRestsBetweenBuilds)
+{
+    const std::string plus = WriteDelta(ContentFile("rest-plus.wav"), 1.0f);
+    const std::string minus = WriteDelta(ContentFile("rest-minus.wav"), -1.0f);
+    PlayingDc playing(plus, 0.01f);
+    const std::vector<Signal>& out = playing.driver.out;
+    ASSERT_TRUE(playing.Send(minus));
+    playing.Play(10);
+    EXPECT_NEAR(-0.5, out[0].back(), 1e-6);
+    // Faded out, the first engine is freed on the worker.
+    EXPECT_TRUE(WaitFor([&] {
+        playing.Play(1);
+        return playing.reverb.HeldEngineCount() == 1;
+    }));
+
+    // Between builds the worker takes no round: blocks wake no thread (a 10 ms poll would wake
+    // one ten times here).
+    ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t switches = threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName);
+    for (int block = 0; block < 10; ++block)
+    {
+        playing.Play(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName), switches);
+
+    // The next build still comes, and the engine it replaces goes.
+    ASSERT_TRUE(playing.Send(plus));
+    playing.Play(10);
+    EXPECT_NEAR(0.5, out[0].back(), 1e-6);
+    EXPECT_TRUE(WaitFor([&] {
+        playing.Play(1);
+        return playing.reverb.HeldEngineCount() == 1;
+    }));
+}

@@ -226,3 +226,29 @@ TEST(DspScheduler, TerminateStopsItsTaskAndNothingIsPublishedAfter)
     }
     EXPECT_EQ(threads::SettledCount(), before);
 }
+
+TEST(DspScheduler, AtRestItsTaskTakesNoRunAndTheNextChangeStillComesBack)
+{
+    ModulationsScheduler30x172 scheduler;
+    const ProcessContext context;
+    scheduler.AudioPass(context);
+    ASSERT_TRUE(WaitAndTake(scheduler));
+    ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
+    // Nothing published: the shared threads sleep (a 10 ms poll would wake one of them ten times).
+    const auto switches = [] { return threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t before = switches();
+    for (int block = 0; block < 10; ++block)
+    {
+        scheduler.AudioPass(context);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(switches(), before);
+    EXPECT_EQ(scheduler.GetState(), Scheduler::kIdle);
+
+    // The next route's order comes back.
+    scheduler.OnModulationChanged(6, 70, true);
+    scheduler.AudioPass(context);
+    ASSERT_TRUE(WaitAndTake(scheduler));
+    EXPECT_EQ(scheduler.GetOrder(), Identity(5, 6, {6, 5}));
+}

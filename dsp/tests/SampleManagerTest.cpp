@@ -4,8 +4,10 @@
 
 #include "processor/VornakSampleManager.h"
 #include "samples/SmartSampleData.h"
+#include "framework/BackgroundTask.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 
@@ -18,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Quilvane::dsp::SmartSampleData;
@@ -406,4 +410,34 @@ TEST(SampleManagerLifetime, DestroyingWithLoadsQueuedEndsTheWorker)
         // Destroyed with loads queued, running and handed over but not
         // installed: the destructor must neither hang nor leak.
     }
+}
+
+TEST_F(SampleManagerTest, AReplacedSampleIsFreedOnTheWorkerWhichRestsBetweenLoads)
+{
+    const std::string first = MakeSine("rest-first.wav", 48000, 1, "0.1");
+    const std::string second = MakeSine("rest-second.wav", 48000, 1, "0.2");
+    ASSERT_FALSE(first.empty() || second.empty());
+    Load(mManager, 0, first);
+    const std::weak_ptr<const SmartSampleData> replaced = mManager.GetSample(0);
+    ASSERT_FALSE(replaced.expired());
+    Load(mManager, 0, second);
+    // Once the audio side has let go of it, the worker frees it.
+    EXPECT_TRUE(RunUntil([&] { AudioSidePass(mManager); }, [&] { return replaced.expired(); }));
+
+    // Between loads the worker takes no round: audio-side passes, as blocks run them, wake no
+    // thread (a 10 ms poll would wake one ten times here).
+    ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t switches = threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName);
+    for (int block = 0; block < 10; ++block)
+    {
+        AudioSidePass(mManager);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName), switches);
+
+    // The next request still loads.
+    Load(mManager, 1, first);
+    ASSERT_NE(mManager.GetSample(1), nullptr);
+    EXPECT_EQ(std::to_string(mManager.GetSample(1)->frames), Soxi("s", first));
 }

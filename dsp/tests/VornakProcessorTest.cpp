@@ -3,6 +3,7 @@
 // routing), notes reaching the voices, data parameters and sample loads with
 // the busy state, the end of a preset load, panic and the editor feedback.
 
+#include "framework/BackgroundTask.h"
 #include "primitives/GainRamp.h"
 
 #include "SampleFilesSupport.h"
@@ -763,22 +764,27 @@ TEST(VornakFeedback, EachDestinationShowsThePositionOfTheParameterItDrives)
 TEST(VornakLifetime, ProcessorsShareTheThreadsOfTheProcessAndTheLastOneEndsThem)
 {
     const std::size_t before = threads::SettledCount();
+    // Three render workers and the background threads (the runners and the relay of signals).
+    constexpr std::size_t kShared = 3 + Quilvane::dsp::BackgroundTask::kThreadCount;
     const auto sharedThreadsRun = [] {
-        return samplefiles::RunUntil(
-            [] {},
-            [] { return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 3; });
+        return samplefiles::RunUntil([] {},
+                                     [] {
+                                         return threads::CountNamed("Processing Thre") == 3 &&
+                                                threads::CountNamed("Resource worker") ==
+                                                    std::size_t(Quilvane::dsp::BackgroundTask::kThreadCount);
+                                     });
     };
     for (int round = 0; round < 3; ++round)
     {
-        // The first processor starts the three render workers and the three
+        // The first processor starts the three render workers and the
         // background threads of the loaders, resource managers and the
         // modulation scheduler; further ones start none.
         auto first = std::make_unique<VornakHost>();
-        EXPECT_EQ(threads::SettledCount(), before + 6);
+        EXPECT_EQ(threads::SettledCount(), before + kShared);
         EXPECT_TRUE(sharedThreadsRun());
         auto second = std::make_unique<VornakHost>();
         auto third = std::make_unique<VornakHost>();
-        EXPECT_EQ(threads::SettledCount(), before + 6);
+        EXPECT_EQ(threads::SettledCount(), before + kShared);
         for (VornakHost* host : {first.get(), second.get(), third.get()})
         {
             host->Set(kMulticoreId, 1.0f);
@@ -791,7 +797,7 @@ TEST(VornakLifetime, ProcessorsShareTheThreadsOfTheProcessAndTheLastOneEndsThem)
         // Whichever goes first, the threads stay for the others.
         (round == 1 ? third : first)->Destroy();
         second->Destroy();
-        EXPECT_EQ(threads::SettledCount(), before + 6);
+        EXPECT_EQ(threads::SettledCount(), before + kShared);
         EXPECT_TRUE(sharedThreadsRun());
         (round == 1 ? first : third)->Destroy();
         EXPECT_EQ(threads::SettledCount(), before);

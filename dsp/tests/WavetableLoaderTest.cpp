@@ -74,6 +74,7 @@ struct Owner
             return false;
         loader.mPath.assign(path.begin(), path.end());
         loader.mLoadRequest.exchange(1);
+        loader.Notify();
         pending = true;
         return true;
     }
@@ -91,6 +92,7 @@ struct Owner
         }
         std::swap(loader.mMipMaps, active);
         loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
+        loader.Notify();
         ++installs;
     }
 
@@ -393,6 +395,7 @@ TEST(WavetableLoader, ALoadWhileADiscardIsPendingReusesTheRecords)
     loader.mPath.clear();
     loader.mDiscardRequested.exchange(1);
     loader.mLoadRequest.exchange(1);
+    loader.Notify();
     ASSERT_TRUE(WaitFor([&] { return loader.mLoadRequest.load() == 0; }));
     EXPECT_EQ(0u, loader.mDiscardRequested.load());
     EXPECT_EQ(1u, loader.mLoadSucceeded.load());
@@ -485,3 +488,25 @@ TEST(WavetableLoader, AnExceptionDuringALoadIsCaughtOnTheWorkerAndLaterLoadsRun)
     EXPECT_TRUE(threads::CountNamed("Resource worker") >= 1);
 }
 } // namespace
+
+TEST(WavetableLoader, BetweenLoadsItsTaskRestsAndTheNextRequestStillLoads)
+{
+    const std::string path = WriteTable("rest-two-frames.wav", {NumberedFrames(2 * std::size_t(kN), 0.2f)});
+    WavetableLoader loader;
+    Owner owner(loader);
+    ASSERT_TRUE(owner.Request(""));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
+    // Idle: the shared threads sleep (a 10 ms poll would wake one of them ten times).
+    const auto switches = [] { return threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t before = switches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(switches(), before);
+
+    // The next request wakes it: the two frames arrive.
+    ASSERT_TRUE(owner.Request(path));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(2u, owner.active.size());
+    EXPECT_NEAR(0.2f * 1.5f, owner.active[1].Level(0)[kN / 2], 1e-5f);
+}

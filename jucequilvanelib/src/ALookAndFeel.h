@@ -27,6 +27,30 @@ namespace DeclarativeUI
 class SShared;
 }
 
+/** The caret BaseLookAndFeel gives text fields: the toolkit's look, shown and blinking (every
+    380 ms) while its field has the keyboard focus and no modal component blocks it; without the
+    focus its blink timer stands still until the caret moves with the focus back. */
+class FocusedCaret final : public juce::CaretComponent
+{
+public:
+    explicit FocusedCaret(juce::Component* keyFocusOwner);
+    void setCaretPosition(const juce::Rectangle<int>& characterArea) override;
+    bool IsBlinking() const { return mBlink.isTimerRunning(); }
+
+private:
+    static constexpr int kBlinkMs = 380;
+    struct Blink final : juce::Timer
+    {
+        explicit Blink(FocusedCaret& caret) : mCaret(caret) {}
+        void timerCallback() override;
+        FocusedCaret& mCaret;
+    };
+    bool Shown() const;
+
+    juce::Component* mOwner;
+    Blink mBlink;
+};
+
 class BaseLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
@@ -120,6 +144,10 @@ public:
     void drawTreeviewPlusMinusBox(juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour colour, bool isOpen,
                                   bool isMouseOver) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    /** A text field's caret that blinks only while its field has the keyboard focus (a hidden
+        caret's blink would wake the message thread for nothing); the field's focus gain moves the
+        caret and starts it again. */
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                     const juce::Rectangle<float>& body) override;
 

@@ -26,6 +26,42 @@ juce::Path Triangle(float x1, float y1, float x2, float y2, float x3, float y3)
 }
 } // namespace
 
+juce::CaretComponent* BaseLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret(keyFocusOwner);
+}
+
+// ---------------------------------------------------------------- caret
+
+FocusedCaret::FocusedCaret(juce::Component* keyFocusOwner)
+    : juce::CaretComponent(keyFocusOwner), mOwner(keyFocusOwner), mBlink(*this)
+{
+}
+
+void FocusedCaret::setCaretPosition(const juce::Rectangle<int>& characterArea)
+{
+    setVisible(Shown());
+    setBounds(characterArea.withWidth(2));
+    if (mOwner == nullptr || mOwner->hasKeyboardFocus(false))
+        mBlink.startTimer(kBlinkMs);
+    else
+        mBlink.stopTimer();
+}
+
+void FocusedCaret::Blink::timerCallback()
+{
+    mCaret.setVisible(mCaret.Shown() && !mCaret.isVisible());
+    // The focus went without a caret move: rest until the next one.
+    if (mCaret.mOwner != nullptr && !mCaret.mOwner->hasKeyboardFocus(false))
+        stopTimer();
+}
+
+bool FocusedCaret::Shown() const
+{
+    return mOwner == nullptr ||
+           (mOwner->hasKeyboardFocus(false) && !mOwner->isCurrentlyBlockedByAnotherModalComponent());
+}
+
 // ---------------------------------------------------------------- scrollbars
 
 void BaseLookAndFeel::drawScrollbarButton(juce::Graphics& g, juce::ScrollBar& scrollbar, int width, int height,

@@ -4,20 +4,28 @@
 #include "ThreadName.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <semaphore.h>
+
 namespace Quilvane::dsp
 {
 struct BackgroundTask::Entry
 {
-    std::function<void()> step;
+    /** True: run again one period after this run; false: rest until woken. */
+    std::function<bool()> step;
     std::chrono::steady_clock::duration period;
+    /** The next run; the clock's end while the task rests or runs. */
     std::chrono::steady_clock::time_point due;
     bool running = false;
+    /** A run asked for without the lock (Signal), not yet seen by the relay. */
+    std::atomic<bool> signalled{false};
 };
 
 namespace
@@ -30,10 +38,12 @@ public:
     Service()
     {
         mTasks.reserve(64);
+        sem_init(&mSignals, 0, 0);
         try
         {
             for (std::thread& thread : mThreads)
                 thread = std::thread([this] { Run(); });
+            mRelay = std::thread([this] { Relay(); });
         }
         catch (...)
         {
@@ -41,7 +51,11 @@ public:
             throw;
         }
     }
-    ~Service() { Shutdown(); }
+    ~Service()
+    {
+        Shutdown();
+        sem_destroy(&mSignals);
+    }
 
     void Add(BackgroundTask::Entry* entry)
     {
@@ -60,10 +74,14 @@ public:
     void Wake(BackgroundTask::Entry* entry)
     {
         const std::lock_guard<std::mutex> lock(mMutex);
-        const bool running = entry->running;
-        entry->due = Clock::time_point::min();
-        if (!running)
-            Announce(entry->due);
+        WakeLocked(entry);
+    }
+
+    /** Lock-free: the relay thread turns the mark into a wake. A post never blocks. */
+    void Signal(BackgroundTask::Entry* entry)
+    {
+        if (!entry->signalled.exchange(true))
+            sem_post(&mSignals);
     }
 
     int Count()
@@ -81,14 +99,45 @@ private:
         }
         mWork.notify_all();
         mTimer.notify_all();
+        sem_post(&mSignals);
         for (std::thread& thread : mThreads)
             if (thread.joinable())
                 thread.join();
+        if (mRelay.joinable())
+            mRelay.join();
+    }
+
+    void WakeLocked(BackgroundTask::Entry* entry)
+    {
+        const bool running = entry->running;
+        entry->due = Clock::time_point::min();
+        if (!running)
+            Announce(entry->due);
+    }
+
+    /** Sleeps until a task is signalled, then wakes it as Wake does. */
+    void Relay()
+    {
+        SetCurrentThreadName(BackgroundTask::kThreadName);
+        for (;;)
+        {
+            while (sem_wait(&mSignals) != 0 && errno == EINTR)
+            {
+            }
+            const std::lock_guard<std::mutex> lock(mMutex);
+            if (mStop)
+                return;
+            for (BackgroundTask::Entry* entry : mTasks)
+                if (entry->signalled.exchange(false))
+                    WakeLocked(entry);
+        }
     }
 
     /** After `due` became a task's next time: wakes the thread that will run it. */
     void Announce(Clock::time_point due)
     {
+        if (due == Clock::time_point::max())
+            return;
         if (!mTimerSet)
             mWork.notify_one();
         else if (due < mTimerDue)
@@ -104,10 +153,11 @@ private:
         std::unique_lock<std::mutex> lock(mMutex);
         while (!mStop)
         {
-            // The task due first among those not running now.
+            // The task due first among those neither running nor resting now.
             BackgroundTask::Entry* next = nullptr;
             for (BackgroundTask::Entry* entry : mTasks)
-                if (!entry->running && (next == nullptr || entry->due < next->due))
+                if (!entry->running && entry->due != Clock::time_point::max() &&
+                    (next == nullptr || entry->due < next->due))
                     next = entry;
             if (next == nullptr || (next->due > Clock::now() && mTimerSet))
             {
@@ -126,13 +176,16 @@ private:
             }
             next->running = true;
             next->due = Clock::time_point::max();
-            // Someone else keeps the time of the other tasks.
-            if (!mTimerSet && mTasks.size() > 1)
+            // Someone else keeps the time of the other tasks (none for tasks that rest or run).
+            if (!mTimerSet && std::any_of(mTasks.begin(), mTasks.end(), [](const BackgroundTask::Entry* entry) {
+                    return !entry->running && entry->due != Clock::time_point::max();
+                }))
                 mWork.notify_one();
             lock.unlock();
+            bool again = true;
             try
             {
-                next->step();
+                again = next->step();
             }
             catch (const std::exception& e)
             {
@@ -146,7 +199,7 @@ private:
             next->running = false;
             // A wake during the run asked for another one at once.
             if (next->due != Clock::time_point::min())
-                next->due = Clock::now() + next->period;
+                next->due = again ? Clock::now() + next->period : Clock::time_point::max();
             mDone.notify_all();
             Announce(next->due);
         }
@@ -160,7 +213,9 @@ private:
     Clock::time_point mTimerDue;
     std::vector<BackgroundTask::Entry*> mTasks;
     bool mStop = false;
-    std::thread mThreads[BackgroundTask::kThreadCount];
+    std::thread mThreads[BackgroundTask::kRunnerCount];
+    sem_t mSignals;
+    std::thread mRelay;
 };
 
 // The service lives from the first Start to the last Stop. The mutex needs no
@@ -171,6 +226,16 @@ int gTaskCount = 0;
 } // namespace
 
 void BackgroundTask::Start(std::function<void()> step, std::chrono::milliseconds period)
+{
+    StartOnDemand(
+        [step = std::move(step)] {
+            step();
+            return true;
+        },
+        period);
+}
+
+void BackgroundTask::StartOnDemand(std::function<bool()> step, std::chrono::milliseconds period)
 {
     Stop();
     auto entry = std::make_unique<Entry>();
@@ -206,6 +271,12 @@ void BackgroundTask::Wake()
 {
     if (mEntry != nullptr)
         gService->Wake(mEntry);
+}
+
+void BackgroundTask::Signal()
+{
+    if (mEntry != nullptr)
+        gService->Signal(mEntry);
 }
 
 int BackgroundTask::RunningCount()

@@ -1,7 +1,8 @@
 #pragma once
-// Periodic background work of the engine's objects (loaders, resource
-// managers, the modulation scheduler), run on a few threads that every
-// object of the process shares ("Resource worker"). The threads start with
+// Background work of the engine's objects (loaders, resource managers, the
+// modulation scheduler), periodic or on demand (resting until signalled),
+// run on a few threads that every object of the process shares ("Resource
+// worker"; one more of them only relays signals from the audio thread). The threads start with
 // the first running task and are joined when the last one stops, so nothing
 // of them outlives the objects and the library holding them can be unloaded.
 //
@@ -17,8 +18,10 @@ namespace Quilvane::dsp
 class BackgroundTask
 {
 public:
-    /** The shared threads (at most this many steps run at once). */
-    static constexpr int kThreadCount = 3;
+    /** The threads that run steps (at most this many steps run at once). */
+    static constexpr int kRunnerCount = 3;
+    /** The shared threads: the runners and the relay of signals. */
+    static constexpr int kThreadCount = kRunnerCount + 1;
     /** The name every shared thread gives itself. */
     static constexpr const char* kThreadName = "Resource worker";
 
@@ -33,6 +36,12 @@ public:
         audio thread. */
     void Start(std::function<void()> step, std::chrono::milliseconds period);
 
+    /** Like Start, for work that comes and goes: the step answers whether it
+        has more to do. True runs it again `period` after the end of the run;
+        false lets the task rest, with no run and no timer, until Wake or
+        Signal asks for the next one. */
+    void StartOnDemand(std::function<bool()> step, std::chrono::milliseconds period);
+
     /** Ends the task: waits for a run in progress, then no run follows.
         Idempotent. Not for the audio thread, nor from inside the step. */
     void Stop();
@@ -41,6 +50,11 @@ public:
         period (a run in progress is followed by another one). Not for the
         audio thread (it locks). */
     void Wake();
+
+    /** Wake for the audio thread: no lock, no allocation, no wait (a mark on
+        the task and a semaphore post that a relay thread of the shared
+        threads turns into a wake). Not after Stop has begun. */
+    void Signal();
 
     bool IsRunning() const { return mEntry != nullptr; }
 

@@ -53,9 +53,12 @@ public:
 
     /** Starts the worker task, which collects garbage, drains the worker
         queue and then rests `periodMs` milliseconds (not at all when 0 or
-        less), over and over. Throws std::system_error when the shared threads
-        cannot start. */
-    explicit ResourceManager(std::int64_t periodMs);
+        less), over and over. On demand, the task rests after a round that
+        left the worker queue empty until Signal asks for the next one: its
+        owner then signals after every command it queues and after every
+        owner of a resource it drops. Throws std::system_error when the shared
+        threads cannot start. */
+    explicit ResourceManager(std::int64_t periodMs, bool onDemand = false);
     /** Stops the worker task (waiting for a round in progress), destroys the commands still queued without
         running them, then frees every resource, last to first. */
     ~ResourceManager();
@@ -89,12 +92,17 @@ public:
         audio side. */
     Queue& AudioQueue() { return mAudioQueue; }
 
+    /** Asks an on-demand worker for a round: after a command was queued for
+        it or an owner of a resource was dropped. Lock-free, for the audio
+        thread. */
+    void Signal() { mWorker.Signal(); }
+
     /** The number of resources held (for diagnostics; takes the mutex). */
     std::size_t ResourceCount();
 
 private:
-    /** One round of the worker. */
-    void WorkerRound();
+    /** One round of the worker; true when commands wait for the next one. */
+    bool WorkerRound();
     /** Frees the resources that nobody but the manager still owns. */
     void CollectGarbage();
 
@@ -106,13 +114,16 @@ private:
 };
 
 template <std::size_t N, std::size_t M>
-ResourceManager<N, M>::ResourceManager(std::int64_t periodMs)
+ResourceManager<N, M>::ResourceManager(std::int64_t periodMs, bool onDemand)
 {
     // A period beyond the clock's range means resting until the manager is
     // destroyed.
     constexpr std::int64_t kLongest = std::numeric_limits<std::int64_t>::max() / 4000000;
-    mWorker.Start([this] { WorkerRound(); },
-                  std::chrono::milliseconds(std::clamp<std::int64_t>(periodMs, 0, kLongest)));
+    const std::chrono::milliseconds period(std::clamp<std::int64_t>(periodMs, 0, kLongest));
+    if (onDemand)
+        mWorker.StartOnDemand([this] { return WorkerRound(); }, period);
+    else
+        mWorker.Start([this] { WorkerRound(); }, period);
 }
 
 template <std::size_t N, std::size_t M>
@@ -134,10 +145,11 @@ std::size_t ResourceManager<N, M>::ResourceCount()
 }
 
 template <std::size_t N, std::size_t M>
-void ResourceManager<N, M>::WorkerRound()
+bool ResourceManager<N, M>::WorkerRound()
 {
     CollectGarbage();
     mWorkerQueue.Drain();
+    return !mWorkerQueue.IsEmpty();
 }
 
 template <std::size_t N, std::size_t M>

@@ -91,7 +91,8 @@ ConvolutionReverb::ConvolutionReverb(std::string moduleName)
         return ReadImpulseFile(path, left, right, fileSampleRate);
     };
     // Last: from here on the worker may run commands on this module.
-    mResources = std::make_unique<Resources>(kResourcePeriodMs);
+    // On demand: signalled by the queued builds and by NoteDroppedEngines.
+    mResources = std::make_unique<Resources>(kResourcePeriodMs, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +332,20 @@ bool ConvolutionReverb::QueueBuild(bool force, float sampleRate, bool fade)
     if (!mResources || !mResources->WorkerQueue().Enqueue(*this, &ConvolutionReverb::BuildQueued, mPath, force,
                                                           sampleRate, mImpulseParams, fade))
         return false;
+    mResources->Signal();
     mQueuedBuildCount.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+void ConvolutionReverb::NoteDroppedEngines()
+{
+    const Convolver* held[3] = {mCurrent.get(), mNext.get(), mPending.get()};
+    if (!mEngineRefused && std::equal(held, held + 3, mNotedEngines))
+        return;
+    std::copy(held, held + 3, mNotedEngines);
+    mEngineRefused = false;
+    if (mResources)
+        mResources->Signal();
 }
 
 void ConvolutionReverb::ReadImpulseParams()
@@ -476,7 +489,10 @@ void ConvolutionReverb::SwapEngine(ConvolverPtr engine, bool fade)
     // A unit built for another preparation would run with the wrong block
     // size or rate.
     if (!engine || engine->blockSize != mBlockSize.load() || engine->sampleRate != mSampleRate.load())
+    {
+        mEngineRefused = engine != nullptr;
         return;
+    }
     if (!fade)
     {
         mCurrent = std::move(engine);
@@ -544,6 +560,7 @@ void ConvolutionReverb::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSmoother(mWetSmoother, 0.002, sampleRate);
     mPollingInterval = static_cast<std::uint64_t>(
         std::floor(double(sampleRate) * GetParameterValue(kImpulseUpdatePollingTime) * 0.001));
+    NoteDroppedEngines();
 }
 
 void ConvolutionReverb::AimMix(bool jump)
@@ -585,6 +602,7 @@ void ConvolutionReverb::ResetImpl(bool hard)
         line.Clear();
     mPreDelaySmoother.Reset(GetParameterValue(kPreDelayMs) * 0.001f * mSampleRate.load());
     AimMix(true);
+    NoteDroppedEngines();
 }
 
 bool ConvolutionReverb::ControlPass(const ProcessContext& context)
@@ -743,6 +761,12 @@ void ConvolutionReverb::RunFades(const ProcessContext& context, ChannelMode mode
 
 bool ConvolutionReverb::AudioPass(const ProcessContext& context)
 {
+    // However the pass ends, the worker hears of the engines it let go.
+    struct NoteOnReturn
+    {
+        ConvolutionReverb& reverb;
+        ~NoteOnReturn() { reverb.NoteDroppedEngines(); }
+    } noteOnReturn{*this};
     if (context.offline != 0)
         AwaitQueuedBuilds();
     if (mResources)

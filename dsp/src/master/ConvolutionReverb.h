@@ -171,6 +171,8 @@ public:
     std::string GetCurrentPath();
     /** Builds finished on the worker or in PrepareImpl, successful or not. */
     std::uint64_t GetBuildCount() const { return mBuildCount.load(); }
+    /** The engines the resource list still holds (for diagnostics; takes its mutex). */
+    std::size_t HeldEngineCount() { return mResources ? mResources->ResourceCount() : 0; }
     /** Builds the passes have queued to the worker so far. */
     std::uint64_t GetQueuedBuildCount() const { return mQueuedBuildCount.load(std::memory_order_relaxed); }
     /** Partition jobs queued to or running on the installed engines' workers
@@ -272,6 +274,10 @@ private:
     /** Queues BuildEngine for mPath to the worker; false when the queue is
         full (the caller retries on the next block). */
     bool QueueBuild(bool force, float sampleRate, bool fade);
+    /** After engines may have been let go (installed, swapped, faded out,
+        refused or dropped): signals the on-demand worker, which frees what
+        nobody holds any more. */
+    void NoteDroppedEngines();
     /** Renders one engine over the pre-delayed planes into a wet pair,
         decimating the input once per block when the engine runs decimated. */
     void ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight, const ProcessContext& context,
@@ -291,6 +297,10 @@ private:
     ConvolverPtr mCurrent;
     ConvolverPtr mNext;
     ConvolverPtr mPending;
+    /** The engines held when the worker was last signalled, and whether one
+        was refused since (its command dropped it). */
+    const Convolver* mNotedEngines[3] = {nullptr, nullptr, nullptr};
+    bool mEngineRefused = false;
     bool mImpulseDirty = false;
     std::uint64_t mSamplesSincePoll = 0;
     std::uint64_t mPollingInterval = 0;

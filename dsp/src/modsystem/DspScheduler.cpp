@@ -211,7 +211,8 @@ private:
     std::vector<std::uint32_t> mEmission;
 };
 
-constexpr auto kIdlePoll = std::chrono::milliseconds(10);
+// A run comes when the audio pass publishes a graph; the period never applies (each run rests after).
+constexpr auto kRunPeriod = std::chrono::milliseconds(10);
 } // namespace
 
 std::vector<std::uint32_t> Scheduler::ComputeOrder(const std::vector<std::uint8_t>& matrix, std::uint32_t nodeCount,
@@ -242,7 +243,7 @@ Scheduler::Scheduler(std::uint32_t nodeCount)
     mActiveOrder.reserve(mRowCount);
     for (std::uint32_t node = 0; node < nodeCount; ++node)
         mActiveOrder.push_back(node);
-    mWorker.Start([this] { Poll(); }, kIdlePoll);
+    mWorker.StartOnDemand([this] { return Poll(); }, kRunPeriod);
 }
 
 Scheduler::~Scheduler()
@@ -271,7 +272,8 @@ bool Scheduler::AudioPass(const ProcessContext&)
     for (std::size_t i = 0; i < mPublished.size(); ++i)
         mPublished[i] = mEdited[i].load();
     // Only a stop can have changed the state meanwhile; it must stay.
-    mState.compare_exchange_strong(state, kRequested);
+    if (mState.compare_exchange_strong(state, kRequested))
+        mWorker.Signal();
     return true;
 }
 
@@ -302,11 +304,11 @@ bool Scheduler::GetDependency(std::uint32_t dependent, std::uint32_t dependency)
     return mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency].load() != 0;
 }
 
-void Scheduler::Poll()
+bool Scheduler::Poll()
 {
     std::int32_t state = mState.load();
     if (state != kRequested)
-        return;
+        return false;
     // The computation (it allocates) runs under the scheduler's own name, so
     // that it is told apart from the loaders' work on the shared thread.
     struct Named
@@ -320,6 +322,7 @@ void Scheduler::Poll()
     mResultOrder.assign(order.begin(), order.end());
     // A stop that came meanwhile wins over the result.
     mState.compare_exchange_strong(state, kResultReady);
+    return false;
 }
 
 int GetModuleFromModSrc(std::uint32_t source)

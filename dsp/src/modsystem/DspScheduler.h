@@ -2,10 +2,10 @@
 // The DSP scheduler: keeps the dependency graph of the modules that are
 // modulation sources with parameters of their own (LFOs, envelopes, random
 // generators, ...) and computes in a worker task on the process's shared
-// background threads (BackgroundTask), polled every 10 ms, the order in which they must run so that a modulated module
-// runs after the modules that modulate it; modules that modulate each other in a loop run together, the one most others
-// depend on last. The audio thread only records edges and publishes a snapshot when the graph changed, and later picks
-// up the finished order; it never waits for the thread.
+// background threads (BackgroundTask), woken by the audio pass that publishes a graph, the order in which they must run
+// so that a modulated module runs after the modules that modulate it; modules that modulate each other in a loop run
+// together, the one most others depend on last. The audio thread only records edges and publishes a snapshot when the
+// graph changed, and later picks up the finished order; it never waits for the thread.
 //
 // How the modulation system uses it (the ModulationsScheduler is the last
 // child of the modulation container, registered as a listener of its matrix):
@@ -86,8 +86,8 @@ public:
                                                    const std::function<bool()>& stopped = {});
 
 private:
-    /** One poll of the worker task: computes a requested order. */
-    void Poll();
+    /** The worker task's run: computes a requested order; false: nothing left until the next request. */
+    bool Poll();
     void Stop();
 
     std::uint32_t mNodeCount;

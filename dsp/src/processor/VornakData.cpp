@@ -185,6 +185,7 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
             wavetable.playing = &wavetable.waves;
             wavetable.hasWaves = !wavetable.waves.empty();
             loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
+            loader.Notify();
             HandWavetableToVoices(synthPart);
         }
         wavetable.loadInFlight.store(false);
@@ -196,6 +197,7 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
     loader.mPath.assign(wavetable.requestedPath.begin(), wavetable.requestedPath.end());
     wavetable.loadInFlight.store(true);
     loader.mLoadRequest.exchange(1);
+    loader.Notify();
 }
 
 void Vornak::UpdateMultiSampleStatus(std::uint32_t part)

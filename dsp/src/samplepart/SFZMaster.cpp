@@ -80,7 +80,7 @@ SFZMaster::SFZMaster(std::string name, std::uint32_t maxVoices, std::uint32_t in
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         mPathGuards[slot].store(0);
     SfzPlayer::SetThreadHook(&SFZMaster::NameKitThread, this);
-    mLoader.Start([this] { LoaderPoll(); }, std::chrono::milliseconds(10));
+    mLoader.StartOnDemand([this] { return LoaderPoll(); }, std::chrono::milliseconds(10));
 }
 
 SFZMaster::~SFZMaster()
@@ -259,8 +259,9 @@ bool SFZMaster::StartPendingLoads()
         }
         mLoadPaths[slot] = mRequestedPaths[slot];
         ReleasePathGuard(slot);
-        mLightPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
-        mFullPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
+        const bool light = mLightPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
+        if (mFullPool.Move(slot, LoadState::PathChanged, LoadState::Requested) || light)
+            mLoader.Signal();
     }
     return done;
 }
@@ -285,11 +286,17 @@ void SFZMaster::SetOfflineRendering(bool offline)
             SfzPlayer::SetOfflineRendering(player, offline);
 }
 
-void SFZMaster::LoaderPoll()
+bool SFZMaster::LoaderPoll()
 {
     LoadPool(mLightPool, true);
     if (!mStopLoader.Requested())
         LoadPool(mFullPool, false);
+    // A path requested while the pools were gone through is loaded one period later.
+    for (const SFZPlayerPool* pool : {&mLightPool, &mFullPool})
+        for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
+            if (pool->State(slot) == LoadState::Requested)
+                return !mStopLoader.Requested();
+    return false;
 }
 
 void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)

@@ -172,8 +172,9 @@ private:
     void InitPool(SFZPlayerPool& pool);
     /** After a change of the status StatusChanges counts (the change made first). */
     void NoteStatusChange() { mStatusChanges.fetch_add(1, std::memory_order_release); }
-    /** One poll of the loader: the light pool's requests, then the full pool's. */
-    void LoaderPoll();
+    /** One run of the loader, woken by StartPendingLoads: the light pool's requests, then the full
+        pool's; true while a request is left for a run one period later. */
+    bool LoaderPoll();
     void LoadPool(SFZPlayerPool& pool, bool light);
     /** The loader hands a slot back: `done`, or `PathChanged` when a newer path came meanwhile. */
     void HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done);

@@ -208,7 +208,9 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::SampleManager() : mEmptySample(
     mChangedSlots.reserve(SlotCount);
     // One reported sample per changed slot.
     mReleaseList.reserve(SlotCount);
-    mResources = std::make_unique<Resources>(kWorkerPeriodMs);
+    // On demand: signalled by SendRequests' commands and by ReleaseReplaced's drops, the only
+    // places where the audio side gives the worker work.
+    mResources = std::make_unique<Resources>(kWorkerPeriodMs, true);
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
@@ -504,8 +506,13 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::TakeChangedSlots(std::array<std
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::ReleaseReplaced()
 {
+    if (mReleaseList.empty())
+        return;
     while (!mReleaseList.empty())
         mReleaseList.pop_back();
+    // The worker frees what nobody holds any more.
+    if (mResources != nullptr)
+        mResources->Signal();
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
@@ -544,6 +551,7 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::SendRequests()
             mRequestsPending.store(1);
             return;
         }
+        mResources->Signal();
         ClearRequestBit(slot);
         mAlias[slot] = 0;
     }

@@ -91,7 +91,7 @@ const std::vector<dsp::MipMapFrame>& WavetableLoader::SharedBuiltInRecords()
 WavetableLoader::WavetableLoader()
 {
     mPath.reserve(kMaxPathSize);
-    mWorker.Start([this] { Poll(); }, std::chrono::milliseconds(10));
+    mWorker.StartOnDemand([this] { return Poll(); }, std::chrono::milliseconds(10));
 }
 
 WavetableLoader::~WavetableLoader()
@@ -100,7 +100,7 @@ WavetableLoader::~WavetableLoader()
     mWorker.Stop();
 }
 
-void WavetableLoader::Poll()
+bool WavetableLoader::Poll()
 {
     if (mLoadRequest.load() == 1)
     {
@@ -128,6 +128,7 @@ void WavetableLoader::Poll()
         DiscardRecords();
         mDiscardRequested.exchange(0);
     }
+    return !mStop.Requested() && (mLoadRequest.load() == 1 || mDiscardRequested.load() == 1);
 }
 
 void WavetableLoader::DiscardRecords()

@@ -1,11 +1,9 @@
 #pragma once
 // The asynchronous wavetable loader of one layer: a worker task on the
-// process's shared background threads (BackgroundTask) that polls every 10 ms, reads a wavetable file (frames of
-// 2048 samples) or takes the built-in table, band-limits every frame into
-// its nine mip-map levels on up to four threads, and leaves the result for
-// its owner, which takes it by exchanging vectors without a lock. The same
-// worker frees the table that the owner gives back, so the audio thread never
-// allocates or frees mip-map memory.
+// process's shared background threads (BackgroundTask) that rests until its owner asks, reads a wavetable file (frames
+// of 2048 samples) or takes the built-in table, band-limits every frame into its nine mip-map levels on up to four
+// threads, and leaves the result for its owner, which takes it by exchanging vectors without a lock. The same worker
+// frees the table that the owner gives back, so the audio thread never allocates or frees mip-map memory.
 
 #include "oscillators/WavetableBandLimit.h"
 #include "oscillators/WavetableShapes.h"
@@ -23,12 +21,13 @@ namespace Quilvane::ChromalyShared
 {
 /** Hand-over protocol of the owner (the processor's command step):
     1. While mLoadRequest reads 0 it may write mPath (at most 256 bytes;
-       empty asks for the built-in table) and then set mLoadRequest to 1.
+       empty asks for the built-in table) and then set mLoadRequest to 1
+       and call Notify.
     2. When mLoadRequest reads 0 again the load has ended. When
        mLoadSucceeded reads 1, the owner exchanges mMipMaps with its active
        table and sets mDiscardRequested to 1 when the table it gave back
-       holds records; when it reads 0 the load failed (a bad file, an
-       exception) and the owner keeps its active table.
+       holds records, then calls Notify; when it reads 0 the load failed (a
+       bad file, an exception) and the owner keeps its active table.
     3. It gives the new records to its oscillators.
     The flags are sequentially consistent atomics; no mutex. */
 class WavetableLoader
@@ -41,6 +40,8 @@ public:
 
     /** Starts the worker task. */
     WavetableLoader();
+    /** After a flag was set: wakes the worker (lock-free, for the audio thread). */
+    void Notify() { mWorker.Signal(); }
     /** Stops the worker (waiting for a load under way) and frees the table. */
     ~WavetableLoader();
     WavetableLoader(const WavetableLoader&) = delete;
@@ -81,8 +82,9 @@ public:
     std::atomic<std::uint8_t> mLoadSucceeded{0};
 
 private:
-    /** One poll of the worker: a requested load, then a requested discard. */
-    void Poll();
+    /** One run of the worker: a requested load, then a requested discard; true while a flag is
+        still set (the next run one period later). */
+    bool Poll();
     /** Frees the records the owner gave back, last first. */
     void DiscardRecords();
 

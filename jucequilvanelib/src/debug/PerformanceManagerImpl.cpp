@@ -5,6 +5,7 @@
 #include "ThreadName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <chrono>
 #include <ctime>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <semaphore.h>
+
 namespace Quilvane::JuceQuilvaneLib::Performance
 {
 namespace
@@ -21,7 +24,11 @@ namespace
 constexpr const char* kLogCategory = "performance";
 const auto sLoadTime = std::chrono::steady_clock::now();
 
-/** The one thread that drains every manager of the process, every millisecond. */
+/** The one thread that drains every manager of the process: every millisecond
+    while one of them records or summarises, otherwise only when woken (a
+    recording or the summaries starting, a ring filling up, the end). Readers
+    of a history take what waits in the rings themselves, so a resting
+    instance's records need no pass of their own. */
 class PerformanceManagersThread
 {
 public:
@@ -30,7 +37,12 @@ public:
         static PerformanceManagersThread thread;
         return thread;
     }
-    ~PerformanceManagersThread() { Stop(); }
+    PerformanceManagersThread() { sem_init(&mWake, 0, 0); }
+    ~PerformanceManagersThread()
+    {
+        Stop();
+        sem_destroy(&mWake);
+    }
 
     void AddManager(PerformanceManagerImpl* manager)
     {
@@ -52,10 +64,17 @@ public:
     }
     bool IsRunning() const { return mRunning.load(std::memory_order_relaxed); }
 
+    /** Any thread, the audio thread included: a post never blocks. */
+    void Wake() { sem_post(&mWake); }
+
+    std::uint64_t Passes() const { return mPasses.load(); }
+    bool Resting() const { return mResting.load(); }
+
 private:
     void Stop()
     {
         mExit = true;
+        Wake();
         if (mThread.joinable())
             mThread.join();
     }
@@ -65,22 +84,39 @@ private:
         mRunning = true;
         while (!mExit.load())
         {
+            // A list held by someone else (a manager coming or going) is tried again a millisecond later.
+            bool watched = true;
             if (mListMutex.try_lock())
             {
+                watched = false;
                 for (PerformanceManagerImpl* manager : mManagers)
                 {
                     manager->ProcessPendingStatistics();
                     manager->UpdateSummaries();
+                    watched = manager->IsWatched() || watched;
                 }
                 mListMutex.unlock();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++mPasses;
+            if (watched)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+            {
+                mResting = true;
+                while (sem_wait(&mWake) != 0 && errno == EINTR)
+                {
+                }
+                mResting = false;
+            }
         }
         mRunning = false;
     }
 
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mExit{false};
+    std::atomic<bool> mResting{false};
+    std::atomic<std::uint64_t> mPasses{0};
+    sem_t mWake;
     std::mutex mListMutex;
     std::vector<PerformanceManagerImpl*> mManagers;
     std::thread mThread;
@@ -241,9 +277,19 @@ bool PerformanceManagerImpl::IsRunning() const
     return PerformanceManagersThread::Get().IsRunning();
 }
 
+template <class Record>
+bool PerformanceManagerImpl::Push(Block<Record>& block, const Record& record)
+{
+    const bool pushed = block.mQueue.push(record);
+    // A ring half full wakes the resting thread, once until it has been drained.
+    if (block.mQueue.write_available() <= kQueueCapacity - kWakeMark && !block.mWakePosted.exchange(true))
+        PerformanceManagersThread::Get().Wake();
+    return pushed;
+}
+
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioProcessingStatistics& statistics)
 {
-    return mAudio.mQueue.push(statistics);
+    return Push(mAudio, statistics);
 }
 
 bool PerformanceManagerImpl::PushRenderStatistics(const OpenGLStatistics& statistics)
@@ -255,7 +301,7 @@ bool PerformanceManagerImpl::PushRenderStatistics(const OpenGLStatistics& statis
         const std::chrono::duration<double> sinceLoad = std::chrono::steady_clock::now() - sLoadTime;
         SetNamedDataPoint("First onscreen paint", "s", static_cast<float>(sinceLoad.count()));
     }
-    return mRender.mQueue.push(statistics);
+    return Push(mRender, statistics);
 }
 
 void PerformanceManagerImpl::RecordValue(const std::string& name, const std::string& unit, float value)
@@ -320,6 +366,9 @@ void PerformanceManagerImpl::StartRecording(const char* name)
     mRender.mRecording.clear();
     mTestName.clear();
     mRecordingName = name != nullptr ? name : "";
+    mRecordingRuns = !mRecordingName.empty();
+    if (mRecordingRuns)
+        PerformanceManagersThread::Get().Wake();
 }
 
 void PerformanceManagerImpl::StopRecording()
@@ -329,17 +378,42 @@ void PerformanceManagerImpl::StopRecording()
         CLog::LogParts(kLogCategory, CLog::kWarning, "Stopped recording, but no recording was started.");
     mTestName = mRecordingName;
     mRecordingName.clear();
+    mRecordingRuns = false;
+}
+
+void PerformanceManagerImpl::SetStatisticsEnabled(bool enabled)
+{
+    mStatisticsEnabled.store(enabled);
+    if (enabled)
+        PerformanceManagersThread::Get().Wake();
+}
+
+bool PerformanceManagerImpl::IsWatched() const
+{
+    return mRecordingRuns.load() || mStatisticsEnabled.load();
+}
+
+std::uint64_t PerformanceManagerImpl::ManagerThreadPasses()
+{
+    return PerformanceManagersThread::Get().Passes();
+}
+
+bool PerformanceManagerImpl::ManagerThreadRests()
+{
+    return PerformanceManagersThread::Get().Resting();
 }
 
 std::size_t PerformanceManagerImpl::GetAudioHistoryCapacity() const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    TakePending();
     return mAudio.mHistory.capacity();
 }
 
 template <class Record>
 std::size_t PerformanceManagerImpl::Drain(Block<Record>& block, bool recording)
 {
+    block.mWakePosted.store(false);
     if (recording && block.mRecording.capacity() == 0)
         block.mRecording.reserve(kRecordingReserve);
     std::size_t taken = 0;
@@ -360,6 +434,11 @@ std::size_t PerformanceManagerImpl::Drain(Block<Record>& block, bool recording)
 void PerformanceManagerImpl::ProcessPendingStatistics()
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    TakePending();
+}
+
+void PerformanceManagerImpl::TakePending() const
+{
     const bool recording = !mRecordingName.empty();
     if (Drain(mAudio, recording) > 0)
     {
@@ -399,6 +478,7 @@ StatisticsSummary<OpenGLStatistics> PerformanceManagerImpl::GetRenderStatisticsS
 std::size_t PerformanceManagerImpl::CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    TakePending();
     CopyNewest(mAudio.mHistory, out, maxCount);
     return mAudio.mHistory.size();
 }
@@ -406,12 +486,14 @@ std::size_t PerformanceManagerImpl::CopyAudioHistory(AudioProcessingStatistics* 
 std::size_t PerformanceManagerImpl::CopyRenderHistory(OpenGLStatistics* out, std::size_t maxCount) const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    TakePending();
     return CopyNewest(mRender.mHistory, out, maxCount);
 }
 
 std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    TakePending();
     const bool fromHistory =
         (flags & DumpFromHistory) != 0 || (mAudio.mRecording.empty() && mRender.mRecording.empty());
     const std::vector<AudioProcessingStatistics> audio =

@@ -1,8 +1,11 @@
 #pragma once
 // The controller's performance manager: audio-block and render-frame records
-// pushed without a lock into fixed rings, drained every millisecond by one
-// process-wide thread into a short history and, while a recording runs, into
-// the recording; named data points; and a JSON report of one test suite.
+// pushed without a lock into fixed rings, drained by one process-wide thread
+// into a short history and, while a recording runs, into the recording;
+// named data points; and a JSON report of one test suite. The thread drains
+// every millisecond while a manager records or summarises; otherwise it rests
+// until woken, and whoever reads a history or a report first takes what waits
+// in the rings.
 
 #include "Utils/PerformanceManager.h"
 
@@ -27,6 +30,8 @@ public:
     static constexpr std::size_t kQueueCapacity = 4096;
     /** Room a recording takes at once, so that long recordings do not reallocate. */
     static constexpr std::size_t kRecordingReserve = 1u << 20;
+    /** Records in a ring that wake the resting manager thread. */
+    static constexpr std::size_t kWakeMark = kQueueCapacity / 2;
 
     PerformanceManagerImpl();
     ~PerformanceManagerImpl() override;
@@ -59,7 +64,7 @@ public:
     std::string BuildReport(std::uint64_t flags);
 
     // ---- summaries and histories (any thread but the audio and render threads)
-    void SetStatisticsEnabled(bool enabled) override { mStatisticsEnabled.store(enabled); }
+    void SetStatisticsEnabled(bool enabled) override;
     StatisticsSummary<AudioProcessingStatistics> GetAudioStatisticsSummary() const override;
     std::size_t GetAudioHistoryCapacity() const override;
     std::size_t CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const override;
@@ -70,6 +75,12 @@ public:
     void ProcessPendingStatistics();
     /** The manager thread's pass, after the former: the summaries of the histories (when enabled). */
     void UpdateSummaries();
+    /** True while the manager records or summarises: the thread then drains every millisecond. */
+    bool IsWatched() const;
+
+    /** The process-wide thread's passes so far, and whether it rests now waiting to be woken. */
+    static std::uint64_t ManagerThreadPasses();
+    static bool ManagerThreadRests();
 
     /** The report file "perflog.json" in the user's data folder. */
     static std::string DefaultReportPath();
@@ -88,16 +99,25 @@ private:
         boost::circular_buffer<Record> mHistory{100};
         std::vector<Record> mRecording;
         StatisticsSummary<Record> mSummary;
+        /** The pusher has woken the thread for this ring since its last drain. */
+        std::atomic<bool> mWakePosted{false};
     };
     template <class Record>
-    std::size_t Drain(Block<Record>& block, bool recording);
+    static std::size_t Drain(Block<Record>& block, bool recording);
+    template <class Record>
+    static bool Push(Block<Record>& block, const Record& record);
+    /** Under the lock: moves what waits in both rings into the histories and the recordings. */
+    void TakePending() const;
 
     std::atomic<bool> mStatisticsEnabled{false};
+    /** A recording runs (`mRecordingName` not empty), for the thread's cadence. */
+    std::atomic<bool> mRecordingRuns{false};
     mutable std::recursive_mutex mLock;
     std::string mRecordingName;
     std::string mTestName;
-    Block<AudioProcessingStatistics> mAudio;
-    Block<OpenGLStatistics> mRender;
+    // Mutable: a reader takes the waiting records into the history before it reads.
+    mutable Block<AudioProcessingStatistics> mAudio;
+    mutable Block<OpenGLStatistics> mRender;
     bool mFirstPaintPending = true;
     std::unordered_map<std::string, NamedDataPoint> mNamedDataPoints;
 };

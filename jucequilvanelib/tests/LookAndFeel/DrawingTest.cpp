@@ -223,4 +223,71 @@ TEST_F(Drawing, TooltipsStayBlankAndLogEachRepaint)
     EXPECT_EQ(image.getPixelAt(20, 10).getAlpha(), 0);
     EXPECT_EQ(log.LinesWith("[drawTooltip] A reactiver si c'est necessaire").size(), 2u);
 }
+
+/** The caret the look-and-feel gave a text field. */
+Quilvane::JuceQuilvaneLib::FocusedCaret* CaretOf(juce::Component& component)
+{
+    for (juce::Component* child : component.getChildren())
+    {
+        if (auto* caret = dynamic_cast<Quilvane::JuceQuilvaneLib::FocusedCaret*>(child))
+            return caret;
+        if (auto* caret = CaretOf(*child))
+            return caret;
+    }
+    return nullptr;
+}
+
+TEST_F(Drawing, AFieldsCaretBlinksOnlyWhileTheFieldHasTheKeyboardFocus)
+{
+    constexpr juce::uint32 kCaret = 0xFFFF0000;
+    ALookAndFeel& look = Application();
+    juce::Component window;
+    window.setBounds(0, 0, 240, 40);
+    juce::TextEditor first, second;
+    for (juce::TextEditor* field : {&first, &second})
+    {
+        field->setLookAndFeel(&look);
+        field->setColour(juce::CaretComponent::caretColourId, juce::Colour(kCaret));
+        field->setColour(juce::TextEditor::backgroundColourId, juce::Colours::black);
+        field->setColour(juce::TextEditor::outlineColourId, juce::Colours::black);
+        field->setColour(juce::TextEditor::textColourId, juce::Colours::white);
+        field->setText("abc");
+        window.addAndMakeVisible(*field);
+    }
+    first.setBounds(0, 0, 120, 40);
+    second.setBounds(120, 0, 120, 40);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    auto* caret = CaretOf(first);
+    ASSERT_NE(caret, nullptr) << "the field's caret is not the look-and-feel's";
+    const auto caretPixels = [&] { return CountInArea(Snapshot(window), {0, 0, 120, 40}, kCaret); };
+
+    // Not focused: hidden, and its blink timer stands still.
+    EXPECT_FALSE(caret->IsBlinking());
+    EXPECT_EQ(caretPixels(), 0);
+
+    // Focused: shown at once, blinking; it goes and comes back.
+    first.grabKeyboardFocus();
+    ASSERT_TRUE(first.hasKeyboardFocus(false));
+    EXPECT_TRUE(caret->IsBlinking());
+    EXPECT_GT(caretPixels(), 0);
+    RunMessageLoopUntil([&] { return !caret->isVisible(); });
+    EXPECT_EQ(caretPixels(), 0);
+    RunMessageLoopUntil([&] { return caret->isVisible(); });
+    EXPECT_GT(caretPixels(), 0);
+
+    // The focus moves to the other field: hidden and still again; back, it blinks again.
+    second.grabKeyboardFocus();
+    ASSERT_TRUE(second.hasKeyboardFocus(false));
+    EXPECT_FALSE(caret->IsBlinking());
+    EXPECT_EQ(caretPixels(), 0);
+    ASSERT_NE(CaretOf(second), nullptr);
+    EXPECT_TRUE(CaretOf(second)->IsBlinking());
+    first.grabKeyboardFocus();
+    EXPECT_TRUE(caret->IsBlinking());
+    EXPECT_GT(caretPixels(), 0);
+    for (juce::TextEditor* field : {&first, &second})
+        field->setLookAndFeel(nullptr);
+}
 } // namespace drawingtest

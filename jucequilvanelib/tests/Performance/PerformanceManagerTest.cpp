@@ -308,3 +308,62 @@ TEST(PerformanceManager, TakesEveryRecordOfTwoPushingThreadsInOrderWhileItsThrea
     float first = 0.0f;
     EXPECT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }
+
+TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)
+{
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    // At rest: no pass at all while nothing records or summarises.
+    const auto settled = [&] {
+        if (!PollUntil([] { return PerformanceManagerImpl::ManagerThreadRests(); }))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // wakes posted earlier are used up
+        return PollUntil([] { return PerformanceManagerImpl::ManagerThreadRests(); });
+    };
+    ASSERT_TRUE(settled());
+    std::uint64_t passes = PerformanceManagerImpl::ManagerThreadPasses();
+    for (int block = 0; block < 10; ++block)
+        ASSERT_TRUE(manager.PushAudioStatistics(Block(512, 48000.0f, static_cast<float>(block))));
+    for (int frame = 1; frame <= 5; ++frame)
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(static_cast<float>(frame), 0.5f)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(PerformanceManagerImpl::ManagerThreadPasses(), passes);
+    EXPECT_TRUE(PerformanceManagerImpl::ManagerThreadRests());
+
+    // A reader still sees every record pushed before it reads, newest last.
+    AudioProcessingStatistics blocks[2];
+    OpenGLStatistics frames[100];
+    EXPECT_EQ(manager.CopyAudioHistory(blocks, 2), 10u);
+    EXPECT_EQ(blocks[1].mTotalMilliseconds, 9.0f);
+    EXPECT_EQ(manager.CopyRenderHistory(frames, 100), 5u);
+    EXPECT_EQ(frames[4].mFrameTime, 5.0f);
+    EXPECT_EQ(manager.GetAudioHistoryCapacity(), 93u); // 48000 / 512
+    EXPECT_NE(implementation.BuildReport(DumpRenderFrames).find("\"values\":[1,2,3,4,5]"), std::string::npos);
+
+    // A ring filling up wakes the thread, which empties it: a whole ring's worth fits again.
+    for (std::size_t block = 0; block < PerformanceManagerImpl::kWakeMark; ++block)
+        ASSERT_TRUE(manager.PushAudioStatistics(Block(512)));
+    ASSERT_TRUE(PollUntil([&] { return PerformanceManagerImpl::ManagerThreadPasses() > passes; }));
+    ASSERT_TRUE(settled());
+    int refused = 0;
+    for (std::size_t block = 0; block < PerformanceManagerImpl::kQueueCapacity; ++block)
+        refused += manager.PushAudioStatistics(Block(512)) ? 0 : 1;
+    EXPECT_EQ(refused, 0);
+    ASSERT_TRUE(settled());
+
+    // A recording runs the passes every millisecond until it stops.
+    passes = PerformanceManagerImpl::ManagerThreadPasses();
+    manager.StartRecording("awake");
+    EXPECT_TRUE(PollUntil([&] { return PerformanceManagerImpl::ManagerThreadPasses() > passes + 20; }));
+    manager.StopRecording();
+    ASSERT_TRUE(settled());
+
+    // So do the summaries: a record pushed then is summarised without a reader.
+    manager.SetStatisticsEnabled(true);
+    ASSERT_TRUE(manager.PushAudioStatistics(Block(512, 48000.0f, 42.0f)));
+    EXPECT_TRUE(PollUntil([&] { return manager.GetAudioStatisticsSummary().maximum.mTotalMilliseconds == 42.0f; }));
+    passes = PerformanceManagerImpl::ManagerThreadPasses();
+    EXPECT_TRUE(PollUntil([&] { return PerformanceManagerImpl::ManagerThreadPasses() > passes + 20; }));
+    manager.SetStatisticsEnabled(false);
+    EXPECT_TRUE(settled());
+}

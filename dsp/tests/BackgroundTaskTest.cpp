@@ -1,0 +1,118 @@
+// Background tasks that work on demand: at rest they take no run and no
+// thread wakes for them; a signal (the audio thread's lock-free wake) or a
+// wake brings the next run at once, also one that comes while a run is under
+// way; while the step says it has more to do it runs once a period.
+
+#include "../../basictools/tests/ThreadCounting.h"
+
+#include "framework/BackgroundTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using Quilvane::dsp::BackgroundTask;
+
+namespace
+{
+/** Waits (a generous while, not a timing check) until `condition` holds. */
+template <class Condition>
+bool WaitForTask(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/** The context switches of the shared threads, summed. */
+std::uint64_t SharedThreadSwitches()
+{
+    return threads::ContextSwitchesOfNamed(BackgroundTask::kThreadName);
+}
+} // namespace
+
+TEST(BackgroundTask, AnOnDemandTaskRestsUntilAskedAndRunsOnAPeriodWhileItHasWork)
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> work{0};
+    BackgroundTask task;
+    task.StartOnDemand(
+        [&] {
+            ++runs;
+            return work.load() > 0 && --work > 0;
+        },
+        std::chrono::milliseconds(2));
+    ASSERT_TRUE(WaitForTask([&] { return runs.load() == 1; })); // the run at the start
+    ASSERT_EQ(BackgroundTask::RunningCount(), 1);               // alone: nothing else runs on the shared threads
+    ASSERT_EQ(threads::CountNamedWhenAt(BackgroundTask::kThreadName, BackgroundTask::kThreadCount),
+              std::size_t(BackgroundTask::kThreadCount));
+
+    // At rest: no run, and the shared threads sleep through it (a periodic task of 2 ms would
+    // have run some fifty times).
+    const std::uint64_t switches = SharedThreadSwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(SharedThreadSwitches(), switches);
+
+    // Work for three runs: the signal brings the first, the period the other two, then rest.
+    work = 3;
+    task.Signal();
+    ASSERT_TRUE(WaitForTask([&] { return runs.load() == 4; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(runs.load(), 4);
+    EXPECT_EQ(work.load(), 0);
+
+    // A wake from a thread that may lock does the same.
+    task.Wake();
+    EXPECT_TRUE(WaitForTask([&] { return runs.load() == 5; }));
+}
+
+TEST(BackgroundTask, ASignalDuringARunBringsAnotherRun)
+{
+    std::atomic<bool> request{false};
+    std::atomic<int> served{0};
+    BackgroundTask task;
+    task.StartOnDemand(
+        [&] {
+            if (request.exchange(false))
+            {
+                ++served;
+                // The next request comes while this run is still under way.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        },
+        std::chrono::milliseconds(1000));
+    for (int i = 0; i < 100; ++i)
+    {
+        request = true;
+        task.Signal();
+        ASSERT_TRUE(WaitForTask([&] { return served.load() == i + 1; })) << "request " << i << " was lost";
+    }
+    // Signals from several threads at once: every mark is seen.
+    std::vector<std::thread> senders;
+    std::atomic<int> sent{0};
+    request = false;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+            {
+                ++sent;
+                task.Signal();
+            }
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    request = true;
+    task.Signal();
+    EXPECT_TRUE(WaitForTask([&] { return served.load() == 101; }));
+    EXPECT_EQ(sent.load(), 200);
+}
