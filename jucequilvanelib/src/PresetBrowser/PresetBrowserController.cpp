@@ -269,18 +269,6 @@ void PresetBrowserController::TakeArrivedDatabase()
     NotifyDatabaseChanged();
     if (mFilterListsEnabled)
         UpdateSmartFilledControllers(true);
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(mWaitingForDatabase);
-    for (std::function<void()>& work : waiting)
-        work();
-}
-
-void PresetBrowserController::RunWhenDatabaseArrives(std::function<void()> work)
-{
-    if (mArrivalTaken)
-        work();
-    else
-        mWaitingForDatabase.push_back(std::move(work));
 }
 
 void PresetBrowserController::ConfigureFilterLists()

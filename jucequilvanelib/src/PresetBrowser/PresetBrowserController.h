@@ -591,7 +591,6 @@ public:
     const std::vector<std::string>& GetAnnouncements() const override { return mAnnouncements; }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
-    void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
@@ -776,8 +775,6 @@ private:
     const bool mOpensOnItsOwnThread;
     /** The message thread has taken the opened database over (TakeArrivedDatabase). */
     bool mArrivalTaken;
-    /** What waits for the database to arrive (RunWhenDatabaseArrives), in order. */
-    std::vector<std::function<void()>> mWaitingForDatabase;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;

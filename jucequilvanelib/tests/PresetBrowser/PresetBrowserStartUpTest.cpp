@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 using namespace browsertest;
 
@@ -57,11 +55,6 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     controller.timerCallback(0);
     EXPECT_FALSE(controller.HasDatabaseArrived());
     EXPECT_EQ(controller.GetPresetCount(), 0u);
-    // What needs the rows (a restored playlist) waits for them, in order.
-    std::vector<std::uint64_t> countsSeen;
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.GetPresetCount()); });
-    EXPECT_TRUE(countsSeen.empty());
     // Nothing of this instance could be written while the lock is held.
     EXPECT_EQ(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
@@ -76,14 +69,6 @@ TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAnd
     EXPECT_TRUE(controller.HasDatabaseArrived());
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
     EXPECT_EQ(controller.GetPresetCount(), 2u);
-    // Both ran once, on this thread, in order, on the arrived database.
-    ASSERT_EQ(countsSeen.size(), 2u);
-    EXPECT_LT(countsSeen[0], 100u);
-    EXPECT_GE(countsSeen[1], 100u);
-    // Once it has arrived, at once.
-    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
-    ASSERT_EQ(countsSeen.size(), 3u);
-    EXPECT_EQ(countsSeen[2], 2u);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
     EXPECT_NE(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
     EXPECT_GE(controller.mDatabaseChangedNotices, 1);

@@ -1473,36 +1473,17 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         browser.SetViewMode(1, true);
         restored = true;
     }
-    if (std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
+    if (const std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
     {
-        std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
-        // The playlists are rows of the database: a restore made while it still opens on its
-        // own thread selects the playlist once it has arrived, and only then marks the browser
-        // restored from the state for it.
-        struct Selection
+        const std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
+        JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
+        if (playlists != nullptr && playlists->PlaylistExists(*playlist))
         {
-            bool ran = false;
-            bool selected = false;
-            bool waited = false;
-        };
-        const auto selection = std::make_shared<Selection>();
-        browser.RunWhenDatabaseArrives(
-            [&browser, selection, name = std::move(*playlist), uuid = std::move(uuid)] {
-                selection->ran = true;
-                JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
-                if (playlists == nullptr || !playlists->PlaylistExists(name))
-                    return;
-                playlists->SetPlaylist(name);
-                if (uuid && !playlists->SelectItemByUuid(*uuid))
-                    playlists->SelectPresetOfSong(0, 0, true);
-                selection->selected = true;
-                if (selection->waited)
-                    browser.SetRestoredFromState(true);
-            });
-        if (selection->ran)
-            restored = restored || selection->selected;
-        else
-            selection->waited = true;
+            playlists->SetPlaylist(*playlist);
+            if (uuid && !playlists->SelectItemByUuid(*uuid))
+                playlists->SelectPresetOfSong(0, 0, true);
+            restored = true;
+        }
     }
     else
         TakeText(data, taken, kPlaylistUuidKey);
