@@ -43,14 +43,6 @@ IPresetMenuSource* BrowserOf(IPresetManager& manager)
     return manager.GetBrowserController();
 }
 
-/** The calling thread's own connection to the database while it lives. */
-struct ThreadConnection
-{
-    Database& mDatabase;
-    explicit ThreadConnection(Database& database) : mDatabase(database) { mDatabase.OpenThreadConnection(); }
-    ~ThreadConnection() { mDatabase.CloseThreadConnection(); }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -84,24 +76,19 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
-                                                 std::vector<std::string> instruments, DatabaseOpening opening)
+                                                 std::vector<std::string> instruments)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
       mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, *this), mFillStatus(mModel),
       mFilterQuery(mModel, mLookups,
                    FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
                                     mArtistsFilter, mDesignersFilter},
-                   *this, *this),
-      mOpensOnItsOwnThread(opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty()),
-      mArrivalTaken(!mOpensOnItsOwnThread)
+                   *this, *this)
 {
-    if (mOpensOnItsOwnThread)
-        mModel.NameDatabase(databasePath);
-    else if (!databasePath.empty())
+    if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
     mPresetsFolder = ParentFolderOf(databasePath);
-    // The catalog's checks hold at once; the rows wait for the database where it opens later.
-    mLookups.RegisterInstruments(mInstrumentNames, !mOpensOnItsOwnThread);
+    mLookups.RegisterInstruments(mInstrumentNames);
     mTypesFilter.mSubtypes = &mSubtypesFilter;
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
@@ -151,26 +138,6 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
     mFillRunning.exchange(inBackground);
-    if (mOpensOnItsOwnThread && !mArrivalTaken)
-    {
-        if (inBackground && checkAndFill)
-        {
-            // Nothing here waits for the file, its lock or the disk: the database's own
-            // thread opens it, decides and fills; the lists read it once it has arrived.
-            mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
-            startTimer(0, kFirstTickWhileWaitingMs);
-            ConfigureFilterLists();
-            BuildBrowseTree();
-            return;
-        }
-        // Asked to decide (or fill) on this thread: the database opens on it too.
-        PresetBrowserModel opener;
-        opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
-        mModel.TakeOpenedDatabase(opener);
-        mLookups.WriteInstrumentRows();
-        mDatabaseArrived = true;
-        mArrivalTaken = true;
-    }
     if (writeFavorites)
         WriteFavoritesBack();
     if (checkAndFill)
@@ -206,69 +173,15 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
 
 void PresetBrowserController::RunFillJob()
 {
+    struct ThreadConnection
+    {
+        Database& mDatabase;
+        explicit ThreadConnection(Database& database) : mDatabase(database) { mDatabase.OpenThreadConnection(); }
+        ~ThreadConnection() { mDatabase.CloseThreadConnection(); }
+    };
     ThreadConnection connection(GetDatabase());
     populateDatabase();
     mFillRunning.exchange(false);
-}
-
-void PresetBrowserController::RunDatabaseJob(bool writeFavorites)
-{
-    {
-        PresetBrowserModel opener;
-        opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
-        mModel.TakeOpenedDatabase(opener);
-    }
-    ThreadConnection connection(GetDatabase());
-    if (!WaitForWriteTurn())
-    {
-        mFillRunning.exchange(false);
-        return;
-    }
-    mLookups.WriteInstrumentRows();
-    mDatabaseArrived.store(true);
-    if (writeFavorites)
-        WriteFavoritesBack();
-    if (DecideToFill(true, writeFavorites))
-        populateDatabase();
-    mFillRunning.exchange(false);
-}
-
-bool PresetBrowserController::WaitForWriteTurn()
-{
-    if (!GetDatabase().IsLoaded())
-        return true;
-    // Another process's fill may hold the write lock for long: this thread waits it out,
-    // the host's never does. The waiting is done on a connection of its own that gives up
-    // soon and tries again, so that a controller going away is heard between the tries.
-    std::unique_ptr<Database> probe;
-    try
-    {
-        probe = std::make_unique<Database>(mDatabaseFile, kWriteTurnTryMs);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(kDatabaseCategory, CLog::kError,
-                       "The preset database's write turn is not awaited: ", error.what());
-        return true;
-    }
-    while (!mAbortFill.load())
-        if (probe->Execute("BEGIN IMMEDIATE") == 0)
-        {
-            probe->Execute("ROLLBACK");
-            return true;
-        }
-    return false;
-}
-
-void PresetBrowserController::TakeArrivedDatabase()
-{
-    mArrivalTaken = true;
-    ConfigureFilterLists();
-    BuildBrowseTree();
-    mTagsController->Reload();
-    NotifyDatabaseChanged();
-    if (mFilterListsEnabled)
-        UpdateSmartFilledControllers(true);
 }
 
 void PresetBrowserController::ConfigureFilterLists()
@@ -318,8 +231,6 @@ void PresetBrowserController::EnsureFilterListsEnabled()
     if (mFilterListsEnabled)
         return;
     mFilterListsEnabled = true;
-    if (!mArrivalTaken && mDatabaseArrived.load())
-        TakeArrivedDatabase();
     if (mFillFuture.valid() && mFillFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         TakeFinishedFill();
     else
@@ -372,16 +283,6 @@ void PresetBrowserController::timerCallback(int timerId)
     startTimer(0, kHeartbeatMs);
     try
     {
-        if (!mArrivalTaken)
-        {
-            if (!mDatabaseArrived.load())
-            {
-                // The database's thread still opens it (or waits for another process's lock).
-                startTimer(0, kFirstTickWhileWaitingMs);
-                return;
-            }
-            TakeArrivedDatabase();
-        }
         if (mFillFuture.valid() &&
             mFillFuture.wait_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(1000000)) ==
                 std::future_status::ready)

@@ -64,25 +64,15 @@ public:
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
-    /** How long one try of the database's thread waits for another process's write lock. */
-    static constexpr std::int32_t kWriteTurnTryMs = 10;
     /** The status rows every instance sharing the database reads (PresetFillStatus). */
     static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
     static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
     static constexpr const char* kUpdateCounterStatus = PresetFillStatus::kUpdateCounterStatus;
-    /** When the database is opened: at construction, on the constructing thread, or by
-        the database's own thread, which Initialize starts (in the background). */
-    enum class DatabaseOpening
-    {
-        kAtOnce,
-        kOnItsOwnThread,
-    };
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
-        whose major version is 0. With kOnItsOwnThread nothing of the database is touched
-        here: until its own thread has opened it, the browser reads an empty database. */
+        whose major version is 0. */
     PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
-                            std::vector<std::string> instruments, DatabaseOpening opening = DatabaseOpening::kAtOnce);
+                            std::vector<std::string> instruments);
     /** Stops the timer and, when a fill runs, asks it to stop and waits for its end. */
     ~PresetBrowserController() override;
 
@@ -602,12 +592,8 @@ public:
     bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
-    /** Whether a fill job's future is still held (with the database opened on its own
-        thread: the job that opens it, decides and fills). */
+    /** Whether a fill job's future is still held. */
     bool HasFillJob() const { return mFillFuture.valid(); }
-    /** The database opened on its own thread has been taken over by the message thread's
-        lists (always true for a database opened at construction). */
-    bool HasDatabaseArrived() const { return mArrivalTaken; }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
         functions: an owner of a derived controller calls this before destroying it. */
     void StopFill();
@@ -690,8 +676,6 @@ public:
     std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mTicksHeld{false};
     std::atomic<bool> mAbortFill{false};
-    /** Set by the database's own thread once the opened database is the model's. */
-    std::atomic<bool> mDatabaseArrived{false};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -729,16 +713,6 @@ private:
 
     /** The fill job's body on its own thread. */
     void RunFillJob();
-    /** The database's own thread, when it opens the database: opens it, waits for its turn
-        to write while another process holds the write lock, writes the instruments' rows,
-        decides from the status rows whether to fill, and fills. */
-    void RunDatabaseJob(bool writeFavorites);
-    /** Waits on the database's thread until a write transaction can begin; false when the
-        controller goes first. */
-    bool WaitForWriteTurn();
-    /** On the message thread, once the database's thread has opened it: the filter lists,
-        the browse tree and the tags read it, and the manager hears of it. */
-    void TakeArrivedDatabase();
     /** The status decision; true when this instance fills. */
     bool DecideToFill(bool inBackground, bool writeFavorites);
     void ConfigureFilterLists();
@@ -772,9 +746,6 @@ private:
     PresetFilterQuery mFilterQuery;
 
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
-    const bool mOpensOnItsOwnThread;
-    /** The message thread has taken the opened database over (TakeArrivedDatabase). */
-    bool mArrivalTaken;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;

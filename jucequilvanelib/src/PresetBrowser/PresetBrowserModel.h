@@ -9,7 +9,6 @@
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "Preset/PresetData.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -124,17 +123,8 @@ public:
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                       const std::vector<std::string>& libraryCandidates);
     bool HasDatabase() const { return mDatabase != nullptr; }
-    /** The database statements run on: until a database opened elsewhere is taken over
-        (TakeOpenedDatabase), the one this model opened, or its unloaded stand-in. Any
-        thread may ask: the answer stays valid as long as the model lives. */
-    Database& GetDatabase() { return *mCurrent.load(std::memory_order_acquire); }
-    const Database& GetDatabase() const { return *mCurrent.load(std::memory_order_acquire); }
-    /** Makes the database that `opened` opened (OpenDatabase on its own thread) this
-        model's, for every thread at once. The model's own database stays as it was, so
-        that a statement another thread runs on it meanwhile ends as it began. Called once. */
-    void TakeOpenedDatabase(PresetBrowserModel& opened);
-    /** The path of a database that another model opens for this one, before it is shared. */
-    void NameDatabase(const std::string& path) { mDatabasePath = path; }
+    Database& GetDatabase() { return *mDatabase; }
+    const Database& GetDatabase() const { return *mDatabase; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
 
     // ---- Schema.
@@ -390,13 +380,7 @@ private:
     /** One multi-row statement: head, then the rows joined by "), (" and ")". */
     void InsertRows(const std::string& head, const std::vector<std::string>& rows, const SqlValues& values);
 
-    /** The model's own database, replaced only while the model is not shared (OpenDatabase). */
-    void SetDatabase(std::unique_ptr<Database> database);
-
     std::string mDatabasePath;
     std::unique_ptr<Database> mDatabase;
-    /** A database opened on another thread and taken over (TakeOpenedDatabase). */
-    std::unique_ptr<Database> mTakenOver;
-    std::atomic<Database*> mCurrent;
 };
 } // namespace Quilvane::JuceQuilvaneLib
