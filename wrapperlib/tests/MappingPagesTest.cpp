@@ -295,6 +295,33 @@ TEST(MappingPageSections, AnElementWithoutDestinationsStillGivesItsSectionsAndAL
               0u);
 }
 
+// A hostile description cannot make a loop spin for billions of steps or an index overflow.
+TEST(MappingPageSections, ALoopOfMoreThan4096StepsOrAnIdx2OutOfRangeIsRefused)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    const PageRead wide = ReadPageElement("<instrument><bipolar name=\"Pan\"/><for from=\"-2147483648\" "
+                                          "to=\"2147483647\"><bipolar name=\"XIDX\"/></for></instrument>");
+    ASSERT_EQ(wide.mError, "");
+    EXPECT_EQ(wide.mData.mBipolarNames, (std::vector<std::string>{"Pan"}));
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("[XML] Mapping : For Node spans more than 4096 steps").size(), 1u);
+    }
+    // 4096 steps are read, the last of them at the int32 limit.
+    const PageRead edge = ReadPageElement("<instrument><for from=\"2147479552\" to=\"2147483647\">"
+                                          "<bipolar name=\"XIDX\"/></for></instrument>");
+    ASSERT_EQ(edge.mError, "");
+    ASSERT_EQ(edge.mData.mBipolarNames.size(), 4096u);
+    EXPECT_EQ(edge.mData.mBipolarNames.back(), "X2147483647");
+    EXPECT_EQ(ReadPageElement("<param><dest name=\"D\"><for from=\"0\" to=\"5000\"/></dest></param>")
+                  .mError.rfind("[XML] Mapping : For Node spans more than 4096 steps", 0),
+              0u);
+    EXPECT_EQ(ReadPageElement("<param><dest name=\"D\"><for from=\"0\" to=\"1\" idx2=\"IDX*3000000000\">"
+                              "<condition param=\"PIDX2\"/></for></dest></param>")
+                  .mError.rfind("[XML] Mapping : For Node idx2 is not a whole number", 0),
+              0u);
+}
+
 // Families of one page per instrument and per part slot, and the records each element writes.
 TEST(MappingDescriptionPages, AFamilyHasOnePagePerInstrumentOrPerSlotAndEachElementWritesItsRecord)
 {

@@ -69,16 +69,36 @@ std::string Substitute(const Node& node, const char* name, std::int32_t idx, std
 }
 
 /** The range of a "for" element: false (and nothing read) when "from" or "to" is missing. */
-bool LoopBounds(const Node& loop, std::int32_t& from, std::int32_t& to)
+constexpr const char* kBadLoop = "[XML] Mapping : For Node bad formed (from and to are mandatory)";
+constexpr const char* kLongLoop = "[XML] Mapping : For Node spans more than 4096 steps";
+constexpr const char* kBadIdx2 = "[XML] Mapping : For Node idx2 is not a whole number";
+/** The most steps one loop may take: a description names a few dozen at most, and a hostile
+    one must not spin or fill the memory. */
+constexpr std::int64_t kMaxLoopSteps = 4096;
+
+/** The loop's bounds, or the reason it cannot run (nullptr: it can). */
+const char* LoopBounds(const Node& loop, std::int32_t& from, std::int32_t& to)
 {
     if (FindMappingAttribute(loop, "from") == nullptr || FindMappingAttribute(loop, "to") == nullptr)
-        return false;
+        return kBadLoop;
     from = ReadInt(loop, "from");
     to = ReadInt(loop, "to");
-    return true;
+    if (std::int64_t(to) - std::int64_t(from) >= kMaxLoopSteps)
+        return kLongLoop;
+    return nullptr;
 }
 
-constexpr const char* kBadLoop = "[XML] Mapping : For Node bad formed (from and to are mandatory)";
+/** The loop's second index at IDX = i, from its "idx2" expression. */
+std::int32_t LoopIdx2(const char* expression, std::int32_t i)
+{
+    const std::map<std::string, double> variables = {{"IDX", static_cast<double>(i)}};
+    ArithmeticExpression::View view{expression, 0};
+    const double value = std::trunc(ArithmeticExpression::Evaluate(view, variables));
+    if (!std::isfinite(value) || value < double(std::numeric_limits<std::int32_t>::min()) ||
+        value > double(std::numeric_limits<std::int32_t>::max()))
+        QUILVANE_THROW(kBadIdx2);
+    return static_cast<std::int32_t>(value);
+}
 
 /** A rule that starts from the destination's range. */
 DestinationRule FreshRule(const MappingRange& range)
@@ -115,18 +135,13 @@ DestinationDescription ReadDestination(const Node& d)
         else if (kind == "for")
             AtMappingElement(*child, [&] {
                 std::int32_t from = 0, to = 0;
-                if (!LoopBounds(*child, from, to))
-                    QUILVANE_THROW(kBadLoop);
+                if (const char* fault = LoopBounds(*child, from, to))
+                    QUILVANE_THROW(fault);
                 const char* idx2Text = FindMappingAttribute(*child, "idx2");
-                for (std::int32_t i = from; i <= to; ++i)
+                for (std::int64_t step = from; step <= to; ++step)
                 {
-                    std::int32_t idx2 = -1;
-                    if (idx2Text != nullptr)
-                    {
-                        const std::map<std::string, double> variables = {{"IDX", static_cast<double>(i)}};
-                        ArithmeticExpression::View view{idx2Text, 0};
-                        idx2 = static_cast<std::int32_t>(std::trunc(ArithmeticExpression::Evaluate(view, variables)));
-                    }
+                    const auto i = static_cast<std::int32_t>(step);
+                    const std::int32_t idx2 = idx2Text != nullptr ? LoopIdx2(idx2Text, i) : -1;
                     for (const Node* condition = child->first_node("condition"); condition != nullptr;
                          condition = condition->next_sibling("condition"))
                         AtMappingElement(*condition, [&] {
@@ -155,19 +170,15 @@ void EachTopLevelLoop(const Node& element, bool report, const MappingSourceText*
     for (const Node* loop = element.first_node("for"); loop != nullptr; loop = loop->next_sibling("for"))
         AtMappingElement(*loop, [&] {
             std::int32_t from = 0, to = 0;
-            if (!LoopBounds(*loop, from, to))
+            if (const char* fault = LoopBounds(*loop, from, to))
             {
                 if (report)
-                    CLog::LogParts("parameters", CLog::kError, kBadLoop,
+                    CLog::LogParts("parameters", CLog::kError, fault,
                                    source != nullptr ? source->Where(loop->name()) : std::string());
                 return;
             }
-            for (std::int32_t i = from; i <= to; ++i)
-            {
-                pass(*loop, i);
-                if (i == std::numeric_limits<std::int32_t>::max())
-                    break;
-            }
+            for (std::int64_t i = from; i <= to; ++i)
+                pass(*loop, static_cast<std::int32_t>(i));
         });
 }
 } // namespace instrumentdata
