@@ -3957,11 +3957,13 @@ def generate(params):
     keyboard_strip(w, 3)
     pages = []
 
-    def page(title):
+    # A page builds its widgets when it is first shown (or when a name on it
+    # is looked up) unless it is eager: built with the editor.
+    def page(title, eager=False):
         name = w.unique(title + " Page")
         pages.append(name)
         w.add(3, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", PAGE_Y), ("w", WIDTH),
-                                               ("h", PAGE_H)]))
+                                               ("h", PAGE_H)] + ([] if eager else [("build-when-shown", 1)])))
         return name
 
     def end_page():
@@ -4252,11 +4254,14 @@ def generate(params):
     w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 
-    page("Browser")
+    # The preset toolbar looks the browser up at the opening.
+    page("Browser", eager=True)
     browser_page(w, 4)
     end_page()
 
-    page("MIDI")
+    # The MIDI assignment list orders its rows as the assignments are made
+    # while it exists: it is there from the opening.
+    page("MIDI", eager=True)
     midi_page(w, 4)
     end_page()
     stage_overlay(w, 3)

@@ -260,12 +260,17 @@ TEST_F(OrvellaEditorMacroStrip, AssignModeMakesTheClickedControlADestinationInOn
     const std::string folder = testsupport::FreshScratchFolder("orvella-macro-assign-state");
     const std::string state = folder + "/assigned.state";
     const Rect& k = knob->rect;
-    const std::string options = " --wait 0.3" + ProbeAt(volumeValue->rect) + Click(add->rect) + " --wait 0.3" +
-                                Click(volume->rect) + " --wait 0.3" + ProbeAt(volumeValue->rect) + Click(add->rect) +
-                                " --wait 0.3" + ProbeAt(add->rect) + Click(add->rect) + " --wait 0.3" + " --drag " +
-                                std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
-                                std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) +
-                                " --wait 0.3" + ProbeAt(volumeValue->rect) + " --state-out-raw " + ShellQuote(state);
+    // The history records nothing for 3 s after the load's state cleared it:
+    // the run's wait (one value, made before each probe and capture) is that
+    // long, so that the mapping, made after the first probe, is not within
+    // them however fast the editor opens.
+    const std::string wait = " --wait 3";
+    const std::string options = wait + ProbeAt(volumeValue->rect) + Click(add->rect) + wait + Click(volume->rect) +
+                                wait + ProbeAt(volumeValue->rect) + Click(add->rect) + wait + ProbeAt(add->rect) +
+                                Click(add->rect) + wait + " --drag " + std::to_string(k.CentreX()) + "," +
+                                std::to_string(k.CentreY()) + "," + std::to_string(k.CentreX()) + "," +
+                                std::to_string(std::max(0, k.CentreY() - 60)) + wait + ProbeAt(volumeValue->rect) +
+                                " --state-out-raw " + ShellQuote(state);
     std::map<std::string, std::string> ids;
     const Run r = EditorTaking("orvella-macro-assign", options, [&](const Run& run) {
         for (HostFields& fields : HostRecords(run.run.result.out, "param"))
