@@ -4,6 +4,7 @@
 // way; while the step says it has more to do it runs once a period.
 
 #include "../../basictools/tests/ThreadCounting.h"
+#include "WaitUntil.h"
 
 #include "framework/BackgroundTask.h"
 
@@ -22,14 +23,7 @@ namespace
 template <class Condition>
 bool WaitForTask(Condition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waittest::WaitUntil(condition, 20.0);
 }
 
 /** The context switches of the shared threads, summed. */

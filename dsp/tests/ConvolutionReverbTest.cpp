@@ -6,6 +6,7 @@
 // workers' shutdown.
 
 #include "master/ConvoReverbWrapper.h"
+#include "WaitUntil.h"
 #include "master/ConvolutionReverb.h"
 
 #include "../../basictools/tests/AllocationCounting.h"
@@ -106,14 +107,7 @@ Signal Sine(std::size_t n, double frequency, double rate, float amplitude = 0.5f
 
 bool WaitFor(const std::function<bool()>& done, double seconds = 30.0)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waittest::WaitUntil(done, seconds);
 }
 
 /** Hands a path to the module as the data-parameter handler does. */

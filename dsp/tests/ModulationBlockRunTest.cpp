@@ -8,6 +8,7 @@
 // order each block.
 
 #include "VornakHost.h"
+#include "WaitUntil.h"
 
 #include "modsources/ADSR.h"
 #include "modsystem/ADSREnvelope.h"
@@ -52,13 +53,7 @@ std::size_t IndexOf(const Order& order, std::uint32_t node)
 template <class Done>
 bool WaitFor(Done&& done)
 {
-    for (int attempt = 0; attempt < 5000; ++attempt)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return waittest::WaitUntil(done, 5.0);
 }
 
 /** A prepared modulation container driven block by block. */

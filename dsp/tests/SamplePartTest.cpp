@@ -3,6 +3,7 @@
 // written by the tests and samples generated with sox.
 
 #include "samplepart/MultiSampleEngine.h"
+#include "WaitUntil.h"
 #include "samplepart/MultiSampleEngines.h"
 
 #include "ModuleHarness.h"
@@ -55,14 +56,7 @@ void WriteText(const std::string& path, const std::string& text)
 template <class Done>
 bool PollUntil(Done&& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return waittest::WaitUntil(done, 60.0, 2);
 }
 
 /** One engine with its channel tables, driven block by block as the processor does. */

@@ -3,6 +3,7 @@
 // without blocking, free on the worker), and what happens with bad paths.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "WaitUntil.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
@@ -117,14 +118,7 @@ struct Owner
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waittest::WaitUntil(condition, 10.0);
 }
 
 TEST(WavetableLoader, EmptyPathGivesTheFourBuiltInFrames)
