@@ -9,8 +9,10 @@
 // shown slot's macro rows, the held slot buttons' events and a macro's name
 // changed while the editor's view is built and after.
 
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Preset/PresetManager.h"
 #include "Processing/IProcessDataController.h"
 #include "Resources.h"
 #include "Undo/UndoSystem.h"
@@ -111,6 +113,22 @@ protected:
         return -9.0f;
     }
     const MappingRow& Row(std::size_t k) { return Mappings().GetMacros()[0].mRows[k]; }
+    /** The pedal drives `destination` (its row 0). */
+    void MapPedalOn(std::uint32_t destination)
+    {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterModel(Id("__Pedal1"), static_cast<std::int32_t>(destination), 0); });
+    }
+    /** One undo step of its own: the musician's write of `id` with the editor's source. */
+    void Step(std::uint32_t id, float value)
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            UndoSystem& undo = *mController->Face().GetUndoSystem();
+            undo.BeginTransaction("Step", false);
+            mController->Face().SetParamData(kEditor, id, ParamValue(value));
+            undo.EndTransaction(false);
+        });
+    }
 
     std::unique_ptr<controllertest::ModelController> mController;
 };
@@ -384,5 +402,164 @@ TEST_F(MacroBaseValues, AMacrosNameChangedMarksTheMappingsModifiedExceptWhileThe
     EXPECT_FALSE(Mappings().IsMappingModified());
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetDisplayMode(0); });
     EXPECT_TRUE(Mappings().IsMappingModified());
+}
+TEST_F(MacroBaseValues, APedalMovedIsOneWholeHostEditOfItsDestinationOrJoinsTheGestureOpenAndOneUndoStep)
+{
+    using Call = controllertest::RecordingHandler::Call;
+    const struct
+    {
+        const char* what;
+        bool gestureOpen; // the pedal's own gesture (its widget's) is open while it moves
+    } cases[] = {{"no gesture open", false}, {"within the pedal's gesture", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::uint32_t colour = Id("Colour");
+        const std::uint32_t pedal = Id("__Pedal1");
+        // Colour's row adds 0.5 at the macro's 0.5; the pedal gives Colour its base.
+        Write(kEditor, Id("__Macro1"), 0.5f);
+        MapPedalOn(colour);
+        const float colourBefore = Value(colour);
+        const float pedalBefore = Value(pedal);
+        const float baseBefore = BaseOf(colour);
+        controllertest::RecordingHandler handler;
+        mController->Edit().setComponentHandler(&handler);
+        UndoSystem& undo = *mController->Face().GetUndoSystem();
+        const std::size_t steps = undo.GetTransactionCount();
+        // The move is a step of its own however soon after the mapping it comes.
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            undo.BeginTransaction("Pedal", false);
+            if (c.gestureOpen)
+                mController->Face().BeginEdit(kEditor, static_cast<std::int32_t>(pedal));
+            mController->Face().SetParamData(kEditor, pedal, ParamValue(0.2f));
+            if (c.gestureOpen)
+                mController->Face().EndEdit(kEditor, static_cast<std::int32_t>(pedal));
+            undo.EndTransaction(false);
+        });
+        EXPECT_NEAR(Value(colour), 0.7f, 1e-6f);
+        EXPECT_NEAR(BaseOf(colour), 0.2f, 1e-6f);
+        std::vector<Call> heard;
+        for (const Call& call : handler.mCalls)
+            if (call.mId == colour)
+                heard.push_back(call);
+        const double result = double(Value(colour));
+        const std::vector<Call> expected =
+            c.gestureOpen ? std::vector<Call>{{'p', colour, result}}
+                          : std::vector<Call>{{'b', colour, 0.0}, {'p', colour, result}, {'e', colour, 0.0}};
+        EXPECT_EQ(heard, expected);
+        controllertest::ExpectWholeEdits(handler);
+        EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+
+        // Undone, the pedal, Colour and its base come back; redone, the move again.
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+        EXPECT_NEAR(Value(pedal), pedalBefore, 1e-6f);
+        EXPECT_NEAR(Value(colour), colourBefore, 1e-6f);
+        EXPECT_NEAR(BaseOf(colour), baseBefore, 1e-6f);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+        EXPECT_NEAR(Value(pedal), 0.2f, 1e-6f);
+        EXPECT_NEAR(Value(colour), 0.7f, 1e-6f);
+        EXPECT_NEAR(BaseOf(colour), 0.2f, 1e-6f);
+        controllertest::ExpectWholeEdits(handler);
+        mController->Edit().setComponentHandler(nullptr);
+    }
+}
+
+TEST_F(MacroBaseValues, APedalsMoveUndoneOverADestinationHeldAtItsTopGivesItBackThePedalsBase)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t colour = Id("Colour");
+    const std::uint32_t pedal = Id("__Pedal1");
+    Write(kEditor, macro, 0.5f);
+    MapPedalOn(colour);
+    // The row's 0.5 over the pedal's 0.6 holds Colour at 1.
+    Step(pedal, 0.6f);
+    Step(pedal, 0.8f);
+    ASSERT_FLOAT_EQ(Value(colour), 1.0f);
+    UndoSystem& undo = *mController->Face().GetUndoSystem();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_NEAR(Value(pedal), 0.6f, 1e-6f);
+    EXPECT_FLOAT_EQ(Value(colour), 1.0f);
+    // Colour's base is the pedal's, not what its held value less the row would say (0.5).
+    EXPECT_NEAR(BaseOf(colour), 0.6f, 1e-6f);
+    Write(kEditor, macro, 0.0f);
+    EXPECT_NEAR(Value(colour), 0.6f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.0f), 0.6f, 1e-6f);
+}
+
+TEST_F(MacroBaseValues, ARowsBaseOrCurrentValueEditedMovesItsDestinationAndLeavesItsMacro)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t colour = Id("Colour");
+    Write(kEditor, macro, 0.5f);
+    // The base: Colour starts from it, with the row's 0.5 on top.
+    Write(kEditor, Row(0).mBase, 0.2f);
+    EXPECT_FLOAT_EQ(Value(macro), 0.5f);
+    EXPECT_NEAR(Value(colour), 0.7f, 1e-6f);
+    EXPECT_NEAR(BaseOf(colour), 0.2f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.5f), 0.7f, 1e-6f);
+    EXPECT_NEAR(Value(Row(0).mRangeStart), 0.2f, 1e-6f);
+    // The current value: Colour takes it, its base follows.
+    Write(kEditor, Row(0).mCurrent, 0.9f);
+    EXPECT_FLOAT_EQ(Value(macro), 0.5f);
+    EXPECT_NEAR(Value(colour), 0.9f, 1e-6f);
+    EXPECT_NEAR(BaseOf(colour), 0.4f, 1e-6f);
+    EXPECT_NEAR(Processed(colour, 0.0f), 0.4f, 1e-6f);
+    // A row without a destination: nothing moves.
+    const float cutoff = Value(Id("Cutoff"));
+    Write(kEditor, Row(3).mBase, 0.6f);
+    EXPECT_FLOAT_EQ(Value(macro), 0.5f);
+    EXPECT_FLOAT_EQ(Value(Id("Cutoff")), cutoff);
+    // A destination given its base by a hand's source marks the preset changed (the rows'
+    // own parameters may be of those that never do); by the program's, not.
+    PresetManager* presets = mController->Face().GetPresetManager();
+    ASSERT_NE(presets, nullptr);
+    // The processing side evaluated the macro at 0 last: at 0.5 again, its row adds 0.5.
+    ASSERT_NEAR(Processed(colour, 0.5f), 0.9f, 1e-6f);
+    for (const std::int32_t source : {2, kEditor})
+    {
+        presets->mModified = false;
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().ApplyDestinationValue(source, static_cast<std::int32_t>(colour), 0.1f); });
+        EXPECT_EQ(presets->mModified, source == kEditor) << source;
+        EXPECT_NEAR(Value(colour), 0.6f, 1e-6f) << source;
+    }
+}
+
+TEST_F(MacroBaseValues, LinkRulesThatMoveThePedalOnTheirOwnTriggerSettleOrAreStopped)
+{
+    const std::uint32_t pedal = Id("__Pedal1");
+    const auto instrument =
+        static_cast<std::size_t>(mController->HostParamsHost().GetSlotRecords()[0].mInstrumentIndex);
+    const struct
+    {
+        const char* what;
+        std::vector<LinkRule> rules;
+        float pedal;         // where the pedal (and Drive) stand at the end
+        std::size_t stopped; // the lines telling of rules stopped
+    } cases[] = {
+        // Drive moved sets the pedal, which moves Drive, which asks for the value it holds.
+        {"one value", {{"Drive", "__Pedal1", 0.3f, -1.0f, "", 1.0f, -1.0f}}, 0.3f, 0},
+        // Two values for the pedal: never settles, stopped.
+        {"two values", {{"Drive", "__Pedal1", 0.3f, -1.0f, "__Pedal1", 0.7f, -1.0f}}, -1.0f, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MapPedalOn(Id("Drive"));
+        Mappings().EditInstrumentData(instrument).mLinks = c.rules;
+        testsupport::LogLinesCapture log({"parameters"});
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->Face().SetParamData(kEditor, pedal, ParamValue(0.6f)); });
+        EXPECT_EQ(log.LinesWith("Link rules triggering each other without end").size(), c.stopped);
+        if (c.pedal >= 0.0f)
+        {
+            EXPECT_FLOAT_EQ(Value(pedal), c.pedal);
+        }
+        // The pedal's destination shows the pedal, wherever it stopped.
+        EXPECT_FLOAT_EQ(Value(Id("Drive")), Value(pedal));
+        Mappings().EditInstrumentData(instrument).mLinks.clear();
+    }
 }
 } // namespace MacroBaseValuesTest

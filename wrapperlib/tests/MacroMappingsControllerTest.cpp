@@ -1209,11 +1209,30 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
         PresetCheckResult result = *entry;
         bool repaired = false;
         bool saved = false;
+        controllertest::RecordingHandler handler;
+        mController->Edit().setComponentHandler(&handler);
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             repaired = designer.ApplyAutomaticFix(result);
             saved = designer.SaveFixedPreset(result, true);
         });
+        mController->Edit().setComponentHandler(nullptr);
         EXPECT_TRUE(repaired) << c.name;
+        // A macro the repair moved is one whole edit of the host's, so that the processing
+        // side the host feeds plays from it; a macro left where it was is none.
+        {
+            using Call = controllertest::RecordingHandler::Call;
+            const std::uint32_t macroId = Id("__Macro1");
+            std::vector<Call> heard;
+            for (const Call& call : handler.mCalls)
+                if (call.mId == macroId)
+                    heard.push_back(call);
+            const std::vector<Call> expected =
+                c.macroAfter != 0.3f
+                    ? std::vector<Call>{{'b', macroId, 0.0}, {'p', macroId, double(c.macroAfter)}, {'e', macroId, 0.0}}
+                    : std::vector<Call>{};
+            EXPECT_EQ(heard, expected) << c.name;
+            controllertest::ExpectWholeEdits(handler);
+        }
         EXPECT_TRUE(saved) << c.name;
         EXPECT_EQ(designer.GetStatus().first, "Fixed " + c.name);
 

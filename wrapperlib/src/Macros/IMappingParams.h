@@ -20,5 +20,20 @@ public:
     /** Tells the host a host parameter's current value as an edit of its own, so that its
         automation and the processing side take it; a model without a host hears nothing. */
     virtual void SendHostEdit(std::uint32_t id) { (void)id; }
+    /** Opens the controller's edit gesture on a parameter (the host's for slot 0's, the undo
+        history's where `source` allows it); a model without a host opens none. */
+    virtual void BeginMappingEdit(std::int32_t source, std::uint32_t id)
+    {
+        (void)source;
+        (void)id;
+    }
+    /** Closes the gesture BeginMappingEdit opened. */
+    virtual void EndMappingEdit(std::int32_t source, std::uint32_t id)
+    {
+        (void)source;
+        (void)id;
+    }
+    /** Whether an edit gesture is open on any parameter. */
+    virtual bool IsEditGestureOpen() { return false; }
 };
 } // namespace Quilvane::WrapperLib

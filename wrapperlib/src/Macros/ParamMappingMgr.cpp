@@ -1361,8 +1361,13 @@ bool IsRangeBoundValid(float value)
 bool ParamMappingMgr::RepairRowRanges()
 {
     bool repaired = false;
+    // The macros whose rows were repaired, with their value before.
+    std::vector<std::pair<std::uint32_t, float>> repairedMacros;
     for (const MacroMappings& macro : mMacros)
     {
+        const bool before = repaired;
+        repaired = false;
+        const float macroBefore = ReadFloat(macro.mSourceId);
         bool everyMappedRowRepaired = true;
         bool mappedRowRepaired = false;
         bool oneValue = true;
@@ -1394,10 +1399,23 @@ bool ParamMappingMgr::RepairRowRanges()
         }
         if (mappedRowRepaired && everyMappedRowRepaired && oneValue)
             WriteFloat(macro.mSourceId, kept);
+        if (repaired)
+            repairedMacros.emplace_back(macro.mSourceId, macroBefore);
+        repaired = repaired || before;
     }
     if (!repaired)
         return false;
     RebuildSnapshot();
+    for (const auto& [macro, macroBefore] : repairedMacros)
+    {
+        // The macro's value reaches the host (and the processing side it feeds) again: it may
+        // have moved, written quietly above.
+        const float value = ReadFloat(macro);
+        CLog::LogParts("gui", CLog::kWarning, "Reset the macro value (to force update of slot 0 parameter) to ", value);
+        SetDestinationValue(parammappingmgr::kSourceEditor, static_cast<std::int32_t>(macro), value);
+        if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
+            mController->SendHostEdit(macro);
+    }
     for (const MacroMappings& macro : mMacros)
         RefreshMappingDisplay(macro.mSourceId);
     if (mMacroContentPanel != nullptr)
@@ -1687,7 +1705,7 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
         RebuildSnapshot();
 }
 
-void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
+void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t source, float value)
 {
     const MacroMappings* control = SlotOfParamId(source) == 0 ? FindSource(source) : FindPartSource(source);
     const MappingSnapshot* snapshot = mLive.load();
@@ -1706,11 +1724,21 @@ void ParamMappingMgr::SetHardwareControlValue(std::uint32_t source, float value)
         changed = WriteRowState(rows, id, value, result, false) || changed;
         mMappingModified = true;
         if (mController != nullptr)
+        {
+            // One whole edit of the host's for a main-part destination, unless a gesture is
+            // open already (the control's own, a widget's): the value then joins it.
+            const bool wrap = SlotOfParamId(destination) == 0 && !mController->IsEditGestureOpen();
+            if (wrap)
+                mController->BeginMappingEdit(parammappingmgr::kSourceEditor, destination);
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
+            if (wrap)
+                mController->EndMappingEdit(parammappingmgr::kSourceEditor, destination);
+        }
         WriteFloat(control->mRows[0].mCurrent, result);
     }
     if (changed)
         RebuildSnapshot();
+    (void)changeSource;
     for (const auto& [destination, result] : pairs)
         ApplyLinkRules(parammappingmgr::kSourceProgram, destination);
 }
@@ -1881,7 +1909,12 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
     if (mController == nullptr)
         return;
     if (SlotOfParamId(id) == 0)
+    {
+        // The preset is changed, whatever the flags of the parameter that led here.
+        if (mPresetManager != nullptr)
+            mPresetManager->SetPresetModified(0, -1);
         mController->SendHostEdit(id);
+    }
     else
         mController->SetParamData(parammappingmgr::kSourceMacroDriven, id, ParamValue(result));
 }
@@ -1911,8 +1944,11 @@ void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_
 
 void ParamMappingMgr::OnParamValueChanged(std::uint32_t id, float value, std::int32_t changeSource)
 {
-    // The mappings' own writes (and the quiet position reports) never come back here.
-    if (changeSource == 6 || changeSource == parammappingmgr::kSourceMappingUpdate)
+    // The mappings' own writes (and the quiet position reports) never come back here, not
+    // even while the edit history replays: a destination a control drives holds the value
+    // its base gives, which may have been held in 0 to 1 and no longer tells the base.
+    if (changeSource == 6 || changeSource == parammappingmgr::kSourceMappingUpdate ||
+        changeSource == parammappingmgr::kSourceMacroDriven)
         return;
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     const bool undoBusy = undo != nullptr && undo->IsBusy();
@@ -1922,10 +1958,45 @@ void ParamMappingMgr::OnParamValueChanged(std::uint32_t id, float value, std::in
         SetDestinationValue(changeSource, static_cast<std::int32_t>(id), value);
 }
 
+bool ParamMappingMgr::ApplyRowValueEdit(std::int32_t changeSource, std::uint32_t paramId, float value)
+{
+    for (const MacroMappings* source : SourcesOfAllSlots())
+        for (const MappingRow& row : source->mRows)
+        {
+            if (paramId == MappingRow::kNoParam || (row.mBase != paramId && row.mCurrent != paramId))
+                continue;
+            const std::int32_t destination = GetSourceRowDestination(*source, row);
+            if (destination < 0)
+                return true;
+            if (row.mBase == paramId)
+                ApplyDestinationValue(changeSource, destination, value);
+            else if (mController != nullptr)
+                mController->SetParamData(changeSource, static_cast<std::uint32_t>(destination), ParamValue(value));
+            return true;
+        }
+    return false;
+}
+
 void ParamMappingMgr::ApplyLinkRules(std::int32_t changeSource, std::uint32_t destination)
 {
     if (changeSource == 0 || changeSource == 1 || changeSource == 4 || mController == nullptr)
         return;
+    // Rules whose targets drive each other's triggers through hardware controls, with
+    // different values for one target, would never settle: their nesting is bounded.
+    if (mLinkRuleDepth >= kMaxLinkRuleDepth)
+    {
+        CLog::LogParts("parameters", CLog::kError, "Link rules triggering each other without end, stopped at ",
+                       destination);
+        return;
+    }
+    struct Nesting
+    {
+        std::int32_t& mDepth;
+        explicit Nesting(std::int32_t& depth) : mDepth(++depth) {}
+        ~Nesting() { --mDepth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    } nesting(mLinkRuleDepth);
     const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
     const std::int32_t instrument = slot == 0 ? mInstrument : mSlots[slot].mInstrument;
     if (instrument < 0 || std::size_t(instrument) >= mInstrumentData.size())
@@ -1940,7 +2011,10 @@ void ParamMappingMgr::ApplyLinkRules(std::int32_t changeSource, std::uint32_t de
             const std::uint32_t id = target.empty() ? MappingRow::kNoParam : FindParamInSlot(target, slot);
             if (id == MappingRow::kNoParam || (condition != -1.0f && ReadFloat(id) != condition))
                 return false;
-            mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
+            // A target that holds the value already is left alone: written again, a hardware
+            // control would apply the same rules once more, round a loop of rules for ever.
+            if (ReadFloat(id) != value)
+                mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
             return true;
         };
         if (act(rule.mLinkedParam, rule.mLinkedValue, rule.mLinkedIfValue))
@@ -1979,7 +2053,7 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
     else if (role == ChangeRole::kMacroTarget && source != parammappingmgr::kSourceHost)
         SetMacroValue(id, value);
     else if (role == ChangeRole::kMacro && source != parammappingmgr::kSourceHost)
-        SetHardwareControlValue(id, value);
+        SetSourceValue(source, id, value);
     else if (role == ChangeRole::kMacroLink)
     {
         ApplyRowRangeEdit(id, source);

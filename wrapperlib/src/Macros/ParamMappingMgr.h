@@ -320,11 +320,13 @@ public:
         contributions (ApplyDestinationValue with the program's own change source: not sent to
         the engine, which the processing side feeds). */
     void SetMacroValue(std::uint32_t source, float value);
-    /** A hardware control moved: its destination takes its value as its base, with the
-        contributions of the macros' rows on it, as a change the host and the engine receive;
-        the macro rows on it start from there, and the instrument's link rules of the
-        destination apply. */
-    void SetHardwareControlValue(std::uint32_t source, float value);
+    /** A hardware control (a source of one row) moved, written with `changeSource`: its
+        destination takes its value as its base, with the contributions of the macros' rows on
+        it, as a change the host and the engine receive (for a main-part destination one whole
+        edit of the host's, or a value within the gesture already open); the macro rows on it
+        start from there, and the instrument's link rules of the destination apply. The
+        control's own change is the undo step (the parameter path records it). */
+    void SetSourceValue(std::int32_t changeSource, std::uint32_t source, float value);
 
     // ---- Base values: each mapped destination's own position, without the contributions of
     // the rows that drive it. A row's base and range start hold its destination's base; the
@@ -355,6 +357,10 @@ public:
         history replays, is the destination's new value (SetDestinationValue); the program's
         and the mappings' own writes are not. */
     void OnParamValueChanged(std::uint32_t id, float value, std::int32_t changeSource);
+    /** A row's base or current-value parameter written by a hand (`changeSource`): the row's
+        destination takes the base (ApplyDestinationValue), or the current value as its value
+        (a parameter write of the same source). False when no row has that parameter. */
+    bool ApplyRowValueEdit(std::int32_t changeSource, std::uint32_t paramId, float value);
     /** The instrument's link rules triggered by a change of `destination` in the active slot:
         each sets its targets (when they hold the value the rule asks for). Nothing for change
         sources 0, 1 and 4. */
@@ -846,6 +852,10 @@ private:
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
     InstrumentParamDescProxy* mDescriptors;
     PresetManager* mPresetManager = nullptr;
+    /** How deep link rules are applied inside each other (a rule's target a hardware control
+        whose destination triggers rules again). */
+    std::int32_t mLinkRuleDepth = 0;
+    static constexpr std::int32_t kMaxLinkRuleDepth = 8;
     bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;

@@ -728,6 +728,9 @@ public:
     ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) override;
     void SendHostEdit(std::uint32_t id) override;
+    void BeginMappingEdit(std::int32_t source, std::uint32_t id) override;
+    void EndMappingEdit(std::int32_t source, std::uint32_t id) override;
+    bool IsEditGestureOpen() override;
     // The process-data manager's questions about the macro mappings (processing thread).
     bool TakeMappingResetFlag() override;
     bool AreMappingsActive() const override;

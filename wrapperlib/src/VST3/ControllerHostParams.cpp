@@ -454,12 +454,19 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             mapper.OnParamChange(Role::kMacroLink, id, number, source);
         if ((roles & kMappedValueRoles) != 0)
         {
+            // A row's base or current value set by a hand moves the row's destination (not
+            // the source the row belongs to); a parameter of that role outside every row
+            // stands for the parameter it names.
             mapper.OnParamChange(Role::kMappedValue, id, number, source);
-            const InstrumentParamDescArray::Lookup mapped = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-                static_cast<std::uint32_t>(record.mInstrumentIndex), descriptor.mMappableParam);
-            const std::uint32_t mappedId = mapped.second ? ParamIdInSlot(mapped.first, slot) : kInvalidParamId;
-            if (mappedId != kInvalidParamId && mappedId != id)
-                SetParamDataNow(source, mappedId, ParamValue(applied));
+            if (!applied.IsFloat() || !mapper.ApplyRowValueEdit(source, id, number))
+            {
+                const InstrumentParamDescArray::Lookup mapped =
+                    InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+                        static_cast<std::uint32_t>(record.mInstrumentIndex), descriptor.mMappableParam);
+                const std::uint32_t mappedId = mapped.second ? ParamIdInSlot(mapped.first, slot) : kInvalidParamId;
+                if (mappedId != kInvalidParamId && mappedId != id)
+                    SetParamDataNow(source, mappedId, ParamValue(applied));
+            }
         }
         if ((roles & kMacroNameRole) != 0)
             mapper.OnParamChange(Role::kMacroName, id, number, source);

@@ -470,6 +470,21 @@ void BaseController::SendHostEdit(std::uint32_t id)
     HostParams().SendHostEdit(id);
 }
 
+void BaseController::BeginMappingEdit(std::int32_t source, std::uint32_t id)
+{
+    BeginEdit(source, static_cast<std::int32_t>(id));
+}
+
+void BaseController::EndMappingEdit(std::int32_t source, std::uint32_t id)
+{
+    EndEdit(source, static_cast<std::int32_t>(id));
+}
+
+bool BaseController::IsEditGestureOpen()
+{
+    return HostParams().GetParamIdUnderEdition() != -1;
+}
+
 bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
 {
     return mHostParams->SendParamToEngine(id, value);
