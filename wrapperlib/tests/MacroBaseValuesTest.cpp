@@ -35,8 +35,8 @@ constexpr int kRows = 4;
 constexpr std::int32_t kEditor = 11;
 
 /** An instrument of six destinations, a macro of four rows with curves, a knob of one row with
-    its settings and a pedal of one row without; the macro's default rows drive Colour over 0 to
-    1 and Cutoff over its value to a quarter above. */
+    its settings and two pedals of one row without; the macro's default rows drive Colour over 0
+    to 1 and Cutoff over its value to a quarter above. */
 void Install()
 {
     controllertest::InstallProduct(
@@ -54,14 +54,18 @@ void Install()
             controllertest::MappingRows("__Macro1", "Macro1_Mapped", kRows, 4) +
             controllertest::MappingRows("__Knob1", "Knob1_Mapped", 1) +
             "<param name=\"Pedal1_Mapped1\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" "
-            "mappable_param=\"__Pedal1\"/>\n",
+            "mappable_param=\"__Pedal1\"/>\n"
+            "<param name=\"Pedal2_Mapped1\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" "
+            "mappable_param=\"__Pedal2\"/>\n",
         "", "",
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
         "mapping_param=\"Macro1_Mapped\"/>\n"
         "<param name=\"__Knob1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
         "map_assignable=\"0\" mapping_param=\"Knob1_Mapped\"/>\n"
         "<param name=\"__Pedal1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" "
-        "nb_mapping=\"1\" map_assignable=\"0\" mapping_param=\"Pedal1_Mapped\"/>\n");
+        "nb_mapping=\"1\" map_assignable=\"0\" mapping_param=\"Pedal1_Mapped\"/>\n"
+        "<param name=\"__Pedal2\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" "
+        "nb_mapping=\"1\" map_assignable=\"0\" mapping_param=\"Pedal2_Mapped\"/>\n");
     std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
         << "<rootnode><block name=\"Macro\" nbblock=\"1\"><param name=\"Mapped\" dest_slot=\"current\">"
            "<dest name=\"Colour\"/><dest name=\"Level\"/></param></block>"
@@ -561,5 +565,39 @@ TEST_F(MacroBaseValues, LinkRulesThatMoveThePedalOnTheirOwnTriggerSettleOrAreSto
         EXPECT_FLOAT_EQ(Value(Id("Drive")), Value(pedal));
         Mappings().EditInstrumentData(instrument).mLinks.clear();
     }
+}
+TEST_F(MacroBaseValues, APedalOnTheMacroMovesTheMacrosDestinationsAsAHandOnTheMacroWould)
+{
+    using Call = controllertest::RecordingHandler::Call;
+    const std::uint32_t macro = Id("__Macro1");
+    MapPedalOn(macro);
+    controllertest::RecordingHandler handler;
+    mController->Edit().setComponentHandler(&handler);
+    Write(kEditor, Id("__Pedal1"), 0.5f);
+    mController->Edit().setComponentHandler(nullptr);
+    EXPECT_FLOAT_EQ(Value(macro), 0.5f);
+    // The default rows: Colour over 0 to 1, Cutoff over its 0.5 to a quarter above.
+    EXPECT_NEAR(Value(Id("Colour")), 0.5f, 1e-6f);
+    EXPECT_NEAR(Value(Id("Cutoff")), 0.625f, 1e-6f);
+    EXPECT_NEAR(Value(Row(0).mCurrent), 0.5f, 1e-6f);
+    EXPECT_NEAR(Processed(Id("Cutoff"), 0.5f), 0.625f, 1e-6f);
+    // The host hears the macro as one whole edit.
+    std::vector<Call> heard;
+    for (const Call& call : handler.mCalls)
+        if (call.mId == macro)
+            heard.push_back(call);
+    EXPECT_EQ(heard, (std::vector<Call>{{'b', macro, 0.0}, {'p', macro, 0.5}, {'e', macro, 0.0}}));
+    controllertest::ExpectWholeEdits(handler);
+}
+TEST_F(MacroBaseValues, APedalOnAnotherPedalMovesThatPedalsDestinationToo)
+{
+    const std::uint32_t second = Id("__Pedal2");
+    MapPedalOn(Id("Drive"));
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(second, static_cast<std::int32_t>(Id("__Pedal1")), 0); });
+    Write(kEditor, second, 0.4f);
+    EXPECT_FLOAT_EQ(Value(Id("__Pedal1")), 0.4f);
+    EXPECT_FLOAT_EQ(Value(Id("Drive")), 0.4f);
+    EXPECT_NEAR(BaseOf(Id("Drive")), 0.4f, 1e-6f);
 }
 } // namespace MacroBaseValuesTest

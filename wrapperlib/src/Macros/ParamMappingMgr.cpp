@@ -1738,9 +1738,22 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
     }
     if (changed)
         RebuildSnapshot();
-    (void)changeSource;
     for (const auto& [destination, result] : pairs)
+    {
         ApplyLinkRules(parammappingmgr::kSourceProgram, destination);
+        // A source the control drives moves on as if a hand had moved it: a macro's
+        // destinations follow it, a control's its own (a chain of them is bounded).
+        const MacroMappings* driven =
+            SlotOfParamId(destination) == 0 ? FindSource(destination) : FindPartSource(destination);
+        if (driven == nullptr || mSourceDepth >= kMaxSourceDepth)
+            continue;
+        ++mSourceDepth;
+        if (driven->IsDirectLink())
+            SetSourceValue(changeSource, destination, result);
+        else if (driven->mRows.size() > 1)
+            SetMacroValue(destination, result);
+        --mSourceDepth;
+    }
 }
 
 bool ParamMappingMgr::SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows)

@@ -324,8 +324,10 @@ public:
         destination takes its value as its base, with the contributions of the macros' rows on
         it, as a change the host and the engine receive (for a main-part destination one whole
         edit of the host's, or a value within the gesture already open); the macro rows on it
-        start from there, and the instrument's link rules of the destination apply. The
-        control's own change is the undo step (the parameter path records it). */
+        start from there, and the instrument's link rules of the destination apply. A
+        destination that is itself a source moves on: a macro's destinations follow it, a
+        control's its own. The control's own change is the undo step (the parameter path
+        records it). */
     void SetSourceValue(std::int32_t changeSource, std::uint32_t source, float value);
 
     // ---- Base values: each mapped destination's own position, without the contributions of
@@ -856,6 +858,9 @@ private:
         whose destination triggers rules again). */
     std::int32_t mLinkRuleDepth = 0;
     static constexpr std::int32_t kMaxLinkRuleDepth = 8;
+    /** How deep hardware controls pass their moves on to the sources they drive. */
+    std::int32_t mSourceDepth = 0;
+    static constexpr std::int32_t kMaxSourceDepth = 8;
     bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
