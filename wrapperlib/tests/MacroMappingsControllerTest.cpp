@@ -612,6 +612,75 @@ TEST_F(MacroMappingsController, AMappedRowStartsNeutralAndIsFittedSoThatItsDesti
     EXPECT_FLOAT_EQ(moved[partSwitch], 1.0f);
 }
 
+// A stepped destination the musician sets drops the curve of each part's macro row on it, so that
+// the row passes its macro's value on; the destination keeps the value set. A continuous
+// destination, the program's own write, or a row of the main part's macro keep their curves.
+TEST_F(MacroMappingsController, AStepsDestinationTheMusicianSetsDropsTheCurveOfAPartsMacroRowOnIt)
+{
+    const struct
+    {
+        const char* what;
+        const char* destination;
+        std::uint32_t sourceSlot; // the macro's part
+        std::int32_t changeSource;
+        float set;
+        bool dropped;
+    } cases[] = {
+        {"a part's row on a switch, by the editor", "Switch", 1, 11, 1.0f, true},
+        {"a part's row on a switch, by the program", "Switch", 1, 2, 1.0f, false},
+        {"a part's row on a level", "Level", 1, 11, 0.75f, false},
+        {"the main part's row on a part's switch", "Switch", 0, 11, 1.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mParts.reset();
+        mPartsFile.reset();
+        mPartsFile.emplace();
+        mParts = PartsTakeTheInstrument::InstanceWithParts();
+        ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+        const auto value = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
+        const std::uint32_t macro = InSlot("__Macro1", c.sourceSlot);
+        const std::uint32_t destination = InSlot(c.destination, 1);
+        // The row is bent: it rises over the macro's first half, then stays at the top.
+        const float points[3][2] = {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}};
+        const MappingRow* row = nullptr;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
+            row = &parts.GetSlotSources(c.sourceSlot)->mMacros[0].mRows[2];
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(points[k][0]));
+                mParts->Face().SetParamData(11, row->mCurveY[k], ParamValue(points[k][1]));
+            }
+            mParts->Face().SetParamData(11, row->mCurveSteps, ParamValue(2.0f / kCurvePoints));
+            // Half way, where the bent row gives its top and a dropped one half of it.
+            mParts->Face().SetParamData(11, macro, ParamValue(0.5f));
+            mParts->Face().SetParamData(c.changeSource, destination, ParamValue(c.set));
+        });
+        ASSERT_NE(row, nullptr);
+        EXPECT_FLOAT_EQ(value(destination), c.set);
+        const float dropped[3][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            EXPECT_FLOAT_EQ(value(row->mCurveX[k]), c.dropped ? dropped[k][0] : points[k][0]) << k;
+            EXPECT_FLOAT_EQ(value(row->mCurveY[k]), c.dropped ? dropped[k][1] : points[k][1]) << k;
+        }
+        EXPECT_FLOAT_EQ(value(row->mCurveSteps), (c.dropped ? 1.0f : 2.0f) / kCurvePoints);
+        // The processing side gives the value a hand set where the macro stands (the program's
+        // own write leaves the base).
+        if (c.changeSource < 11)
+            continue;
+        std::map<std::uint32_t, float> moved;
+        for (const auto& [id, v] : MovedPairs(*mParts, c.sourceSlot, macro, value(macro)))
+            moved[id] = v;
+        ASSERT_EQ(moved.count(destination), 1u);
+        EXPECT_NEAR(moved[destination], c.set, 1e-6f);
+    }
+    mParts.reset();
+    mPartsFile.reset();
+}
+
 // A default row from the description: its range always holds its destination's value, its curve
 // is the description's, and the row is fitted so that the destination keeps that value: the first
 // row mapped moves the macro to it, a later one bends its curve through the macro's place. The

@@ -1940,12 +1940,26 @@ void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_
     if (rows.empty())
         return;
     mMappingModified = true;
+    // A stepped destination a hand set drops the curves of the parts' macro rows on it (the
+    // rows then pass their macro's value on unchanged); first, so that the base is taken
+    // against what the rows give from now on.
+    bool curveReset = false;
+    if (changeSource >= parammappingmgr::kSourceEditor &&
+        StepCount(SlotDescriptors(SlotOfParamId(static_cast<std::uint32_t>(destination))),
+                  static_cast<std::uint32_t>(destination)) > 0)
+        for (const DrivingRow& row : rows)
+            if (row.mSource->mSourceId != MappingRow::kNoParam && SlotOfParamId(row.mSource->mSourceId) != 0 &&
+                row.mRow->mAmount != MappingRow::kNoParam && row.mRow->mCurveX.size() >= 2)
+            {
+                WriteRowCurve(*row.mRow, {{0.0f, 0.0f}, {0.0f, 0.0f}});
+                curveReset = true;
+            }
     float sum = 0.0f;
     for (const DrivingRow& row : rows)
         sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
     // Not held in 0 to 1: the rows give the value back from there.
     const float raw = value - sum;
-    bool changed = SetBaseValueChanged(static_cast<std::uint32_t>(destination), raw, rows);
+    bool changed = SetBaseValueChanged(static_cast<std::uint32_t>(destination), raw, rows) || curveReset;
     // The hardware controls on it take over from there when a hand moved it.
     const bool followed = changeSource <= 0 || changeSource >= 10 || changeSource == 3 || changeSource == 5;
     if (followed)
