@@ -22,6 +22,7 @@
 #include "Params/ParamValue.h"
 #include "Params/Preferences.h"
 #include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
 #include "VST3/ControllerStateStore.h"
@@ -226,10 +227,16 @@ const MidiBytes kDisconnect{0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40
 class ControllerHardwarePort : public ::testing::Test
 {
 protected:
-    /** The product installed with its controller descriptions, the standalone node replaced when given. */
+    /** The product installed with its controller descriptions, the standalone node replaced when given.
+        The product declares no edited part's tab, part buttons or split point: these contents do
+        (the process keeps the contents it read first, so every test has them). */
     static void Install(const std::string& standalone = "")
     {
-        controllertest::InstallProductContents("controller-hardware-port", "");
+        std::string parts;
+        for (const char* name : {"MapControllerTab", "ControllerTabSelect1", "ControllerTabSelect2",
+                                 "ControllerTabSelect3", "SplitPointMode"})
+            parts += std::string("<param name=\"") + name + "\" transmittedtoprocessor=\"0\" savedinpreset=\"0\"/>\n";
+        controllertest::InstallProductContents("controller-hardware-port", parts);
         std::string descriptions = testsupport::ReadFileBytes(
             std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers/controllers.prefmidi.xml");
         if (!standalone.empty())
@@ -1060,6 +1067,219 @@ TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowO
         Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.GenerateMacro(part, 0, false); });
         EXPECT_EQ(everyRow(), loaded) << part;
     }
+}
+
+// The product's manager holds the file's families, then one empty family for each macro; the
+// macros' selectors still offer what the file's families give.
+TEST_F(ControllerHardwarePort, TheProductsFamiliesAreTheFilesFollowedByAnEmptyOneForEachMacro)
+{
+    PortPtr controller = InitialisedWithTheMappingDescription();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    const std::vector<MappingFamilyDescriptor>& families = mapper.GetDescription().mFamilies;
+    ASSERT_EQ(families.size(), 9u);
+    EXPECT_EQ(families[4].mName, "__HW_Mapped__");
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const MappingFamilyDescriptor& own = families[k];
+        const MappingFamilyDescriptor& generated = families[5 + k];
+        EXPECT_EQ(generated.mName, own.mName);
+        EXPECT_EQ(generated.mName, "Macro" + std::to_string(k + 1) + "_Mapped");
+        EXPECT_EQ(generated.mMacroIndex, std::int32_t(k));
+        EXPECT_EQ(generated.mSlotOffset, -2);
+        EXPECT_FALSE(generated.mDefaultMapping);
+        ASSERT_EQ(generated.mPages.size(), 1u);
+        EXPECT_TRUE(generated.mPages[0].empty());
+        ASSERT_EQ(own.mPages.size(), 1u);
+        EXPECT_FALSE(own.mPages[0].empty());
+        std::vector<SelectableDestination> offered;
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { offered = mapper.GetSelectableDestinations("__Macro" + std::to_string(k + 1), false); });
+        EXPECT_FALSE(offered.empty()) << k;
+        EXPECT_LE(offered.size(), own.mPages[0].size()) << k;
+    }
+}
+
+/** A browser whose hardware slot hook answers as told and records what it was asked. */
+class SlotSelectingBrowser : public Quilvane::JuceQuilvaneLib::PresetBrowserController
+{
+public:
+    using PresetBrowserController::PresetBrowserController;
+    bool SelectSlotFromHardware(std::int32_t fromSlot, std::int32_t slot) override
+    {
+        mAsked.emplace_back(fromSlot, slot);
+        return mAccepts;
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> mAsked;
+    bool mAccepts = false;
+};
+
+// The edited part's tab picks the part whose macros the editor shows and ends an assignment;
+// the hardware part buttons hold the split point while pressed and, let go alone, ask the
+// browser to show their part; a hardware event never throws, also without a browser.
+TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAsksTheBrowserForItsPart)
+{
+    PortPtr controller = InitialisedWithTwoParts();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    PortController& c = *controller;
+    const auto shownSlot = [&] {
+        std::uint32_t slot = 9;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (!mapper.GetShownMacros().empty())
+                slot = SlotOfParamId(mapper.GetShownMacros().front().mSourceId);
+        });
+        return slot;
+    };
+    ASSERT_EQ(mapper.GetCurrentSlot(), 0u);
+    ASSERT_EQ(shownSlot(), 0u);
+
+    // The tab's value x 3 is the part; the same part again, or a preset action's write, changes
+    // nothing; a change of part ends the assignment.
+    struct TabCase
+    {
+        std::int32_t mSource;
+        float mValue;
+        std::uint32_t mSlot;
+        float mAssign; // "MapAssignModeOn" afterwards, switched on before
+    };
+    for (const TabCase& t : {TabCase{0, 1.0f / 3.0f, 1, 0.0f}, TabCase{0, 0.4f, 1, 1.0f}, TabCase{11, 1.0f, 2, 0.0f},
+                             TabCase{4, 0.0f, 2, 1.0f}, TabCase{2, 0.5f, 1, 0.0f}, TabCase{0, 0.0f, 0, 0.0f}})
+    {
+        Set(c, 2, "MapAssignModeOn", 1.0f);
+        Set(c, t.mSource, "MapControllerTab", t.mValue);
+        EXPECT_EQ(mapper.GetCurrentSlot(), t.mSlot) << t.mSource << " " << t.mValue;
+        EXPECT_EQ(mapper.GetActiveSlot(), t.mSlot) << t.mValue;
+        EXPECT_EQ(shownSlot(), t.mSlot) << t.mValue;
+        EXPECT_EQ(Value(c, "MapAssignModeOn"), t.mAssign) << t.mSource << " " << t.mValue;
+    }
+    Set(c, 2, "MapAssignModeOn", 0.0f);
+    // The hardware's own tab button holds the main part's split point instead.
+    Set(c, 5, "MapControllerTab", 1.0f);
+    EXPECT_EQ(Value(c, "SplitPointMode"), 1.0f);
+    EXPECT_TRUE(mapper.IsSlotButtonHeld(0));
+    EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
+    Set(c, 5, "MapControllerTab", 0.0f);
+    EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
+    EXPECT_FALSE(mapper.IsSlotButtonHeld(0));
+
+    // The product's browser changes no part: its answer writes and logs nothing.
+    {
+        testsupport::LogLinesCapture log({"gui"});
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.ProcessHwEventSelectSlot(0, 2); });
+        EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+        EXPECT_EQ(Value(c, "MapControllerTab"), 0.0f);
+        if (log.Active())
+        {
+            EXPECT_TRUE(log.LinesWith("select slot").empty());
+        }
+    }
+
+    // A browser that records the requests.
+    SlotSelectingBrowser* browser = nullptr;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        const std::string instrument = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(
+            static_cast<std::uint32_t>(controllertest::kProduct), false);
+        auto made =
+            std::make_unique<SlotSelectingBrowser>(testsupport::FreshScratchFolder("hardware-slot-browser") + "/db.db3",
+                                                   c.GetPresetManager(), std::vector<std::string>{instrument});
+        browser = made.get();
+        c.GetPresetManager()->SetBrowserController(std::move(made));
+    });
+    ASSERT_NE(browser, nullptr);
+    using Asked = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    // The part buttons follow the main part's: their ids are the next two.
+    const std::uint32_t firstButton = Id("ControllerTabSelect1", c);
+    const auto press = [&](std::uint32_t part, float value) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { c.HostParams().SetParamDataNow(5, firstButton + part, ParamValue(value)); });
+    };
+
+    // A release without its press asks for nothing and sends the tab nowhere (the tab holds
+    // part 1 here without having shown it); a press sends the tab's value again, which shows it.
+    Set(c, 8, "MapControllerTab", 1.0f / 3.0f);
+    press(1, 0.0f);
+    EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
+    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    press(1, 1.0f);
+    EXPECT_EQ(mapper.GetCurrentSlot(), 1u);
+    EXPECT_TRUE(mapper.IsSlotButtonHeld(1));
+    EXPECT_EQ(Value(c, "SplitPointMode"), 1.0f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mapper.AddHeldButtonEvent(7); });
+    // Let go alone: the browser is asked for part 1 from the part shown; it says no.
+    press(1, 0.0f);
+    EXPECT_EQ(browser->mAsked, (Asked{{1, 1}}));
+    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
+    EXPECT_TRUE(mapper.GetHeldButtonEvents().empty());
+    EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+    Set(c, 0, "MapControllerTab", 0.0f);
+    ASSERT_EQ(mapper.GetCurrentSlot(), 0u);
+
+    // A browser that accepts: the tab takes the part (slot x 0.5), which the editor then shows.
+    browser->mAccepts = true;
+    {
+        testsupport::LogLinesCapture log({"gui"});
+        press(2, 1.0f);
+        press(2, 0.0f);
+        if (log.Active())
+        {
+            EXPECT_EQ(log.LinesWith("Process hw event to select slot - idx = 2").size(), 1u);
+        }
+    }
+    EXPECT_EQ(browser->mAsked, (Asked{{1, 1}, {0, 2}}));
+    EXPECT_EQ(Value(c, "MapControllerTab"), 1.0f);
+    EXPECT_EQ(mapper.GetCurrentSlot(), 2u);
+    Set(c, 0, "MapControllerTab", 0.0f);
+
+    // Both part buttons held together: letting them go asks for nothing, the combination ends
+    // with the last one.
+    browser->mAsked.clear();
+    press(1, 1.0f);
+    press(2, 1.0f);
+    EXPECT_TRUE(mapper.AreBothSlotButtonsHeld());
+    press(1, 0.0f);
+    EXPECT_TRUE(mapper.AreBothSlotButtonsHeld());
+    press(2, 0.0f);
+    EXPECT_FALSE(mapper.AreBothSlotButtonsHeld());
+    // A hold that edited the parts: its release asks for nothing either.
+    press(2, 1.0f);
+    mapper.SetSlotButtonComboUsed(true);
+    press(2, 0.0f);
+    EXPECT_FALSE(mapper.IsSlotButtonComboUsed());
+    EXPECT_TRUE(browser->mAsked.empty());
+    EXPECT_EQ(mapper.GetCurrentSlot(), 0u);
+    // While a macro's destination is being assigned, the buttons do nothing but send the tab.
+    Set(c, 2, "MapAssignModeOn", 1.0f);
+    {
+        testsupport::LogLinesCapture log({"gui"});
+        press(1, 1.0f);
+        if (log.Active())
+        {
+            EXPECT_EQ(log.LinesWith("Cannot process hw event to select slot : mapping in progress").size(), 1u);
+        }
+    }
+    EXPECT_FALSE(mapper.IsSlotButtonHeld(1));
+    EXPECT_EQ(Value(c, "SplitPointMode"), 0.0f);
+    Set(c, 2, "MapAssignModeOn", 0.0f);
+
+    // Without a browser: logged, nothing thrown into the caller, the busy flag cleared.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { c.GetPresetManager()->SetBrowserController(nullptr); });
+    {
+        testsupport::LogLinesCapture log({"gui"});
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_NO_THROW(mapper.ProcessHwEventSelectSlot(0, 1)); });
+        EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+        press(1, 1.0f);
+        press(1, 0.0f);
+        Set(c, 0, "MapControllerTab", 1.0f);
+        EXPECT_EQ(mapper.GetCurrentSlot(), 2u);
+        if (log.Active())
+        {
+            EXPECT_EQ(
+                log.LinesWith("select slot - idx = 1: The preset Browser Controller hasn't been created yet").size(),
+                2u);
+            EXPECT_EQ(log.LinesWith("Edited part 2: The preset Browser Controller hasn't been created yet").size(), 1u);
+        }
+    }
+    EXPECT_EQ(Value(c, "MapControllerTab"), 1.0f);
 }
 
 // The processing side reads its copy of the hardware controls, as its takeover does, while the

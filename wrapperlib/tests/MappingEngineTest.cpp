@@ -6,6 +6,7 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../basictools/tests/ValueTextCases.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/ControllerDescriptions.h"
@@ -206,6 +207,68 @@ TEST(MappingDescriptionFile, ABlockOfFourGivesTheFourMacroFamilies)
         EXPECT_EQ(description.mFamilies[n].mMacroIndex, n);
         ASSERT_EQ(description.mFamilies[n].mPages.size(), 1u);
         EXPECT_EQ(description.mFamilies[n].mPages[0][0].mName, "Time");
+    }
+}
+
+TEST(MappingDescriptionFile, EachMacroOfTheInstrumentGetsAnEmptyFamilyAfterTheFilesOwn)
+{
+    const std::string block =
+        WriteDescription("generated-block", "<block name=\"Macro\" nbblock=\"4\"><param name=\"Mapped\" "
+                                            "dest_slot=\"current\"><dest name=\"Time\"/></param></block>");
+    const std::string byInstrument =
+        WriteDescription("generated-instrument", "<param name=\"ByInstrument\" dest_slot=\"any\"><instrument name=\"" +
+                                                     Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetName(101) +
+                                                     "\"><dest name=\"Time\"/></instrument></param>");
+    struct Case
+    {
+        const char* mWhat;
+        std::string mPath;
+        std::int32_t mInstrument;
+        std::size_t mMacros;
+        std::vector<std::string> mFamilies; // every family, in order
+    };
+    const std::vector<Case> cases = {
+        {"the file names the four already",
+         block,
+         101,
+         4,
+         {"Macro1_Mapped", "Macro2_Mapped", "Macro3_Mapped", "Macro4_Mapped", "Macro1_Mapped", "Macro2_Mapped",
+          "Macro3_Mapped", "Macro4_Mapped"}},
+        {"three macros after a family of instruments",
+         byInstrument,
+         101,
+         3,
+         {"ByInstrument", "Macro1_Mapped", "Macro2_Mapped", "Macro3_Mapped"}},
+        {"no macro", byInstrument, 101, 0, {"ByInstrument"}},
+        {"an instrument of several products", byInstrument, 60, 3, {"ByInstrument"}},
+        {"no file", testsupport::FreshScratchFolder("generated-none") + "/mapping.pref.xml", 101, 4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        MappingDescription description;
+        ASSERT_TRUE(LoadMappingDescription(c.mPath, {}, description, c.mInstrument, c.mMacros)) << c.mWhat;
+        std::vector<std::string> names;
+        for (const MappingFamilyDescriptor& family : description.mFamilies)
+            names.push_back(family.mName);
+        EXPECT_EQ(names, c.mFamilies) << c.mWhat;
+        const std::size_t own = c.mFamilies.size() - (c.mInstrument == 60 || c.mFamilies.empty() ? 0 : c.mMacros);
+        for (std::size_t k = own; k < description.mFamilies.size(); ++k)
+        {
+            const MappingFamilyDescriptor& family = description.mFamilies[k];
+            EXPECT_EQ(family.mMappingType, 0u) << c.mWhat;
+            EXPECT_EQ(family.mSlotOffset, -2) << c.mWhat;
+            EXPECT_FALSE(family.mDefaultMapping) << c.mWhat;
+            EXPECT_EQ(family.mMacroIndex, std::int32_t(k - own)) << c.mWhat;
+            ASSERT_EQ(family.mPages.size(), 1u) << c.mWhat;
+            EXPECT_TRUE(family.mPages[0].empty()) << c.mWhat;
+            for (const std::string& prefix : family.mSlotPrefixes)
+                EXPECT_TRUE(prefix.empty()) << c.mWhat;
+        }
+        // The file's own come first and keep their pages.
+        if (own > 0)
+        {
+            EXPECT_FALSE(description.mFamilies[0].mPages.empty()) << c.mWhat;
+        }
     }
 }
 

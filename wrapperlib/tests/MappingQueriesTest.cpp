@@ -36,6 +36,7 @@ void InstallQueriesProduct()
     std::string internal = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"MapAssignModeOn\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"SplitPointMode\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
+                           "<param name=\"MapControllerTab\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"Macro Edited\" transmittedtoprocessor=\"0\" default_item=\"0\">"
                            "<item text=\"Macro 1\"/></param>\n"
                            "<param name=\"CurrentMapAssignTargetParamId\" defaultvalnorm=\"-1\" "
@@ -335,6 +336,89 @@ TEST_F(MappingQueries, ARowsParametersTheRowsOnADestinationAndTheDumpOfAControl)
     EXPECT_EQ(Value("SplitPointMode"), 1.0f);
     CallOnMessageThread([&] { Mappings().SetSplitPointMode(false); });
     EXPECT_EQ(Value("SplitPointMode"), 0.0f);
+}
+
+// A row of a family of one page per part counts for the part shown only: the knob, a main-part
+// source for any part, counts for the main part's rows while the main part is shown.
+TEST_F(MappingQueries, ARowOfAFamilyOfOnePagePerPartCountsOnlyWhileItsPartIsShown)
+{
+    const std::string path = testsupport::FreshScratchFolder("queries-per-part") + "/mapping.pref.xml";
+    std::ofstream(path) << "<rootnode>\n<param name=\"Macro1_Mapped\" dest_slot=\"current\"><dest name=\"Colour\"/>"
+                           "<dest name=\"Cutoff\"/></param>\n"
+                           "<param name=\"Knob1_Mapped\" dest_slot=\"current\"><slot id=\"0\"><dest name=\"Cutoff\"/>"
+                           "</slot><slot id=\"1\"><dest name=\"Cutoff\"/></slot></param>\n</rootnode>\n";
+    const std::uint32_t knob = Id("__Knob1");
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t cutoff = Id("Cutoff");
+    bool loaded = false;
+    CallOnMessageThread([&] {
+        loaded = Mappings().LoadDescription(path);
+        Mappings().SetMappedParameterModel(macro, std::int32_t(cutoff), 1);
+        Mappings().SetMappedParameterModel(knob, std::int32_t(cutoff), 0);
+    });
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(Mappings().GetDescription().mFamilies.at(1).mMappingType, 2u);
+    struct Case
+    {
+        float mTab;
+        std::uint32_t mShown;
+        std::vector<std::uint32_t> mSources;
+    };
+    for (const Case& c : {Case{0.0f, 0, {macro, knob}}, Case{1.0f / 3.0f, 1, {macro}}, Case{1.0f, 2, {macro}},
+                          Case{0.0f, 0, {macro, knob}}})
+    {
+        Set("MapControllerTab", c.mTab);
+        EXPECT_EQ(Mappings().GetCurrentSlot(), c.mShown);
+        MappingCollection rows;
+        CallOnMessageThread([&] { Mappings().CollectMappingsForParam(cutoff, rows); });
+        std::vector<std::uint32_t> sources;
+        for (std::size_t k = 0; k < rows.mCount; ++k)
+            sources.push_back(rows.mEntries[k].mSource);
+        EXPECT_EQ(sources, c.mSources) << c.mTab;
+    }
+}
+
+// A plain mapped row a load keeps as stored, on a parameter its family's page does not name,
+// adds that parameter to what the family's selectors offer, after the page's; a row on a named
+// parameter, or one the load rebuilds, adds nothing.
+TEST_F(MappingQueries, AStoredRowOnAParameterThePageDoesNotNameIsOfferedAfterThePagesOwn)
+{
+    const auto offered = [&] {
+        std::vector<std::string> names;
+        CallOnMessageThread([&] {
+            for (const SelectableDestination& d : Mappings().GetSelectableDestinations("__Plain0", false))
+                names.push_back(d.mName);
+        });
+        return names;
+    };
+    const auto store = [&](int row, const char* name) {
+        const auto id = std::int32_t(Id(name));
+        CallOnMessageThread([&] {
+            mController->Face().SetParamData(2, Id("__Mapped__" + std::to_string(row)), ParamValue(&id, sizeof(id)));
+        });
+    };
+    const std::vector<std::string> page = {"Level", "Drive"};
+    ASSERT_EQ(offered(), page);
+    const struct
+    {
+        const char* what;
+        const char* row0;
+        const char* row1;
+        bool rebuilt;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"rebuilt from the description", "Width", "Colour", true, page},
+        {"rows on the page's parameters", "Level", "Drive", false, page},
+        {"a row on Width", "Width", "Drive", false, {"Level", "Drive", "Width"}},
+        {"and one on Colour, which are kept", "Level", "Colour", false, {"Level", "Drive", "Colour", "Width"}},
+    };
+    for (const auto& c : cases)
+    {
+        store(0, c.row0);
+        store(1, c.row1);
+        CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, c.rebuilt, false, false, 0, 0, false); });
+        EXPECT_EQ(offered(), c.offered) << c.what;
+    }
 }
 
 // After a load, a row's selectors show what a control the row drives drives in turn, while

@@ -272,7 +272,7 @@ std::string ProductFile(const std::string& folder, std::uint32_t index)
 } // namespace mappingdescription
 
 bool LoadMappingDescription(const std::string& path, const std::vector<std::string>& controllerNames,
-                            MappingDescription& out, std::int32_t instrument)
+                            MappingDescription& out, std::int32_t instrument, std::size_t macroCount)
 {
     using namespace mappingdescription;
     out = MappingDescription();
@@ -298,6 +298,19 @@ bool LoadMappingDescription(const std::string& path, const std::vector<std::stri
     Reader reader(out, instrument, file.mSource);
     if (!file.Run([&] { return reader.ReadFamilies(*file.mRoot, "", 0); }))
         QUILVANE_THROW("Load mapped parameter failed on file : " + path);
+    // One family for each of the instrument's macros, after the file's own.
+    if (!IsMultiInstrument(instrument))
+        for (std::size_t k = 0; k < macroCount; ++k)
+        {
+            MappingFamilyDescriptor family;
+            family.mName = "Macro" + std::to_string(k + 1) + "_Mapped";
+            family.mMappingType = 0;
+            family.mSlotOffset = -2;
+            family.mDefaultMapping = false;
+            family.mMacroIndex = static_cast<std::int32_t>(k);
+            family.mPages.resize(1);
+            out.mFamilies.push_back(std::move(family));
+        }
 
     std::set<std::string> named;
     const auto collect = [&](const std::vector<DestinationDescription>& page) {

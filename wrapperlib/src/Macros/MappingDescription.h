@@ -52,12 +52,15 @@ struct MappingDescription
 
 /** Reads a description file for the instrument of catalog index `instrument` (its default
     macros are that index's; an instrument of several products, index 1, 50 or 60, also reads
-    each product's own default macros from the folder named after it). A missing file is no
-    error: one info line, an empty description, true. Throws CException naming the file and
-    the line of the element at fault for a broken file, more than 31 envelope steps, or a
-    controller name not in `controllerNames`; what was read before the fault stays in `out`. */
+    each product's own default macros from the folder named after it). The file's families are
+    followed by one family for each of the instrument's `macroCount` macros ("Macro1_Mapped" ...,
+    one empty page, destination ids of their own slot, no default rows), also when the file names
+    one so, except for an instrument of several products. A missing file is no
+    error: one info line, an empty description (no family at all), true. Throws CException naming
+    the file and the line of the element at fault for a broken file, more than 31 envelope steps,
+    or a controller name not in `controllerNames`; what was read before the fault stays in `out`. */
 bool LoadMappingDescription(const std::string& path, const std::vector<std::string>& controllerNames,
-                            MappingDescription& out, std::int32_t instrument = 101);
+                            MappingDescription& out, std::int32_t instrument = 101, std::size_t macroCount = 0);
 
 /** The range text's value with "_CUR_" set to `current`; `fallback` for an empty text,
     -1 (logged "Invalid formula ...") for one that does not read. */

@@ -220,7 +220,7 @@ bool ParamMappingMgr::LoadDescription(const std::string& path)
                                         : std::int32_t(JuceQuilvaneLib::InstrumentCatalog::kProductIndex);
     try
     {
-        return LoadMappingDescription(path, mControllerNames, mDescription, instrument);
+        return LoadMappingDescription(path, mControllerNames, mDescription, instrument, mMacros.size());
     }
     catch (const std::exception& error)
     {
@@ -237,10 +237,11 @@ bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrument
     if (presetManager == nullptr)
         return false;
     mInstrument = instrumentIndex;
+    // The instrument's macros first: the description gives each a family of its own.
+    CollectMacroParameters();
     if (!LoadDescription(Resources::GetInstance()->GetResourcesFolder() + parammappingmgr::kDescriptionFile))
         return false;
     mPresetManager = presetManager;
-    CollectMacroParameters();
     return true;
 }
 
@@ -249,33 +250,6 @@ void ParamMappingMgr::Terminate()
     for (std::uint32_t slot = 0; slot < 3; ++slot)
         ClearSlot(slot);
     mPresetManager = nullptr;
-}
-
-void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex)
-{
-    const std::uint32_t tab = FindParam("MapControllerTab");
-    if (tab == MappingRow::kNoParam)
-        return;
-    if (mPresetManager == nullptr)
-        return;
-    JuceQuilvaneLib::PresetBrowserController* browser = &JuceQuilvaneLib::RequireBrowserController(mPresetManager);
-    // The tab parameter is not written back by a preset's mappings while the browser answers.
-    mHwSlotSelectBusy = true;
-    bool changes = false;
-    try
-    {
-        changes = browser->SelectSlotFromHardware(fromSlot, slotIndex);
-    }
-    catch (...)
-    {
-        mHwSlotSelectBusy = false;
-        throw;
-    }
-    mHwSlotSelectBusy = false;
-    if (!changes)
-        return;
-    CLog::LogParts("gui", CLog::kInfo, "Process hw event to select slot - idx = ", slotIndex);
-    mController->SetParamData(2, tab, ParamValue(static_cast<float>(slotIndex) * 0.5f));
 }
 
 void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)
@@ -2366,6 +2340,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             const bool odd = source.mMappedRow < 8 && source.mMappedRow % 2 == 1;
             if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
                 RebuildMappedRow(source);
+            else if (!hasFilter)
+                RememberUnlistedDestination(loaded, source);
         }
         // Each macro row's destination starts from the row's range start, as the values just
         // applied hold it.
@@ -3052,35 +3028,52 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
                                                                               bool showPrefix) const
 {
     std::vector<SelectableDestination> entries;
-    // The selector edits the shown slot's macro of its number, which drives that slot's parameters.
+    // The selector edits the shown slot's macro of its number, which drives that slot's
+    // parameters; a source of one row drives the main part's.
     const MacroMappings* macro = ShownMacroOf(FindParam(source));
+    if (macro == nullptr)
+        macro = FindSource(FindParam(source));
     if (macro == nullptr)
         return entries;
     const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
-    for (const MappingFamilyDescriptor& family : mDescription.mFamilies)
-    {
-        if (family.mName != macro->mFamily)
-            continue;
-        // The family's page for the slot: its own, its instrument's or the slot's.
-        const std::uint32_t page = PageForSlot(family.mMappingType, slot);
-        if (page >= family.mPages.size())
-            continue;
-        for (const DestinationDescription& destination : family.mPages[page])
+    const auto family = std::find_if(
+        mDescription.mFamilies.begin(), mDescription.mFamilies.end(), [&](const MappingFamilyDescriptor& f) {
+            return f.mName == macro->mFamily ||
+                   (macro->mRows.size() == 1 && f.mName == TrimTrailingDigits(macro->mFamily));
+        });
+    if (family == mDescription.mFamilies.end())
+        return entries;
+    // The family's page for the slot: its own, its instrument's or the slot's; then the
+    // parameters the family's loaded rows drive that the page does not name.
+    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
+    if (page >= family->mPages.size())
+        return entries;
+    std::vector<DestinationDescription> offered = family->mPages[page];
+    const std::map<std::string, std::set<std::string>>& names =
+        mSlots[std::min<std::uint32_t>(mActiveSlot, 2)].mFamilyNames;
+    if (const auto unlisted = names.find(family->mName); unlisted != names.end())
+        for (const std::string& name : unlisted->second)
         {
-            const std::uint32_t id = destination.mSelectable && destination.mName != "-"
-                                         ? FindParamInSlot(destination.mName, slot)
-                                         : MappingRow::kNoParam;
-            if (id == MappingRow::kNoParam || GetMacroNumber(id) > 0)
-                continue;
-            // The description's own name for it, else the parameter's display name.
-            std::string text = destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id), showPrefix)
-                                                                : destination.mDisplayName;
-            if (text.empty())
-                continue;
-            if (showPrefix)
-                text = family.mSlotPrefixes[slot] + text;
-            entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});
+            DestinationDescription d;
+            d.mName = name;
+            d.mSelectable = true;
+            offered.push_back(std::move(d));
         }
+    for (const DestinationDescription& destination : offered)
+    {
+        const std::uint32_t id = destination.mSelectable && destination.mName != "-"
+                                     ? FindParamInSlot(destination.mName, slot)
+                                     : MappingRow::kNoParam;
+        if (id == MappingRow::kNoParam || GetMacroNumber(id) > 0)
+            continue;
+        // The description's own name for it, else the parameter's display name.
+        std::string text = destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id), showPrefix)
+                                                            : destination.mDisplayName;
+        if (text.empty())
+            continue;
+        if (showPrefix)
+            text = family->mSlotPrefixes[slot] + text;
+        entries.push_back({std::int32_t(slot), destination.mName, std::move(text)});
     }
     return entries;
 }

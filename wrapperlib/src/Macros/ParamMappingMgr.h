@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -190,6 +191,9 @@ struct SlotSources
     std::int32_t mInstrument = -1;
     std::vector<MacroMappings> mMacros;
     std::vector<MacroMappings> mSingleRowSources;
+    /** For each family, the parameters its loaded rows drive that its description's page does
+        not name: its selectors offer them after the page's. */
+    std::map<std::string, std::set<std::string>> mFamilyNames;
 };
 
 /** The parameters of one mapping row as a query gives them: the source, its value (-1: read
@@ -603,7 +607,9 @@ public:
     bool GetMappingRowInfo(std::uint32_t source, std::size_t n, std::int32_t& selectorId, MappingParams& params,
                            RowPlace& place) const;
     /** The rows of the three slots that drive `destination`, slot by slot and family by family;
-        rows beyond the list's capacity are left out with one notice. */
+        rows beyond the list's capacity are left out with one notice. A row of a family of one
+        page per part counts only for a main-part source and while the part it is for (its
+        "mapped_slot", else the part whose rows are walked) is shown. */
     void CollectMappingsForParam(std::uint32_t destination, MappingCollection& out) const;
     /** After a slot's load, the selectors of each row of its sources show neither steps nor a
         bipolar range; a row of a source the MIDI configuration assigns that drives a source of
@@ -629,10 +635,28 @@ public:
     bool IsAttached() const { return mPresetManager != nullptr; }
     /** A hardware control asks to show part slot `slotIndex` (from `fromSlot`): the preset
         browser decides; when it changes the slot, "MapControllerTab" follows (slot / 2).
-        Throws std::runtime_error when the preset manager has no preset browser controller. */
+        Without a preset browser controller nothing changes and the error is logged. */
     void ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex);
     /** True while the preset browser answers a hardware slot selection. */
     bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
+    /** A parameter took `value` (written with `changeSource`): the edited part's tab
+        ("MapControllerTab") shows another part (its value x 3: the main part, part 1 or part
+        2), whose rows the selectors and the panel then show, and leaves the assignment; from
+        the hardware (5) it holds the split-point mode instead. A hardware part button
+        ("ControllerTabSelect1" and the two after it) holds the split-point mode while pressed;
+        its release asks the preset browser to show its part, unless both part buttons were
+        held together or the hold edited the parts; the tab's value is then sent again. True
+        when `id` is one of these parameters. */
+    bool OnSlotParamChanged(std::uint32_t id, float value, std::int32_t changeSource);
+    /** Whether a part slot's hardware button is held (0 the main part's tab). */
+    bool IsSlotButtonHeld(std::uint32_t slot) const { return slot < 3 && mSlotButtonHeld[slot]; }
+    /** Whether the buttons of parts 1 and 2 were pressed together and not all let go yet. */
+    bool AreBothSlotButtonsHeld() const { return mBothSlotButtonsHeld; }
+    /** An edit was applied to the parts whose buttons are held: letting them go selects no part. */
+    void SetSlotButtonComboUsed(bool used) { mSlotButtonComboUsed = used; }
+    bool IsSlotButtonComboUsed() const { return mSlotButtonComboUsed; }
+    /** The hardware slot buttons' events recorded while a button is held. */
+    const std::vector<std::uint32_t>& GetHeldButtonEvents() const { return mHeldButtonEvents; }
     /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
     void SetDisplayMode(std::int32_t mode);
     std::int32_t GetDisplayMode() const { return mDisplayMode; }
@@ -702,6 +726,9 @@ private:
     void RebuildHardwareRow(const MacroMappings& control);
     /** The description's family of that name; null, with a notice of the load, for none. */
     const MappingFamilyDescriptor* FindLoadedFamily(const std::string& name) const;
+    /** A plain mapped row a load kept as stored drives a parameter its family's page does not
+        name: the family's selectors offer that parameter too. */
+    void RememberUnlistedDestination(std::uint32_t slot, const MacroMappings& source);
     /** Gives a source of the plain mapped rows the destination the description's page of its
         slot names for its row, under the destination's rules (an empty name empties the row);
         a family without default rows, or a row beyond its page, keeps what it holds. */
@@ -844,6 +871,14 @@ private:
     /** Stores a snapshot source's value in its entry, unless a newer snapshot gave that
         entry to another source. */
     void StoreSourceValue(const MappingSnapshot::Source& from, float value);
+    /** Whether a row of `source` found among `slot`'s rows counts for the part shown
+        (CollectMappingsForParam). */
+    bool IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const;
+    /** "MapControllerTab" took `value`. */
+    void OnEditedSlotChanged(float value, std::int32_t changeSource);
+    /** The hardware button of part slot `slot` took `value`; false for a release without its
+        press, which asks for nothing. */
+    bool OnSlotButtonChanged(std::uint32_t slot, float value);
     /** The source whose row's curve (step count or a point) the parameter is; null for none. */
     const MacroMappings* FindCurveSource(std::uint32_t paramId) const;
     /** A row's curve was bent: the source's destinations take what it gives now, here and, at the
@@ -899,6 +934,11 @@ private:
     std::vector<std::pair<std::uint32_t, float>> mBaseValues;
     /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
     std::vector<std::uint32_t> mHeldButtonEvents;
+    /** The hardware buttons of the three part slots held now, and whether parts 1 and 2 were
+        held together or the hold edited the parts (their release then selects no part). */
+    std::array<bool, 3> mSlotButtonHeld{};
+    bool mBothSlotButtonsHeld = false;
+    bool mSlotButtonComboUsed = false;
     /** The rows the last mapping of a macro row emptied (FreeMacroDestination). */
     std::vector<FreedRow> mFreedByLastMapping;
     std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;

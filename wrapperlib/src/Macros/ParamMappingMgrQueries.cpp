@@ -15,6 +15,7 @@
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -369,6 +370,41 @@ bool ParamMappingMgr::GetMappingRowInfo(std::uint32_t source, std::size_t n, std
     return true;
 }
 
+void ParamMappingMgr::RememberUnlistedDestination(std::uint32_t slot, const MacroMappings& source)
+{
+    const std::int32_t destination = source.mRows.empty() ? -1 : GetSourceRowDestination(source, source.mRows[0]);
+    const MappingFamilyDescriptor* family = FindLoadedFamily(TrimTrailingDigits(source.mFamily));
+    const ParameterDescriptors* set =
+        destination < 0 ? nullptr : SlotDescriptors(SlotOfParamId(std::uint32_t(destination)));
+    if (slot >= 3 || family == nullptr || set == nullptr)
+        return;
+    const std::string name = set->GetDescriptor(SlotFreeParamId(std::uint32_t(destination))).mName.str();
+    const std::uint32_t page = PageForSlot(family->mMappingType, slot);
+    const bool listed =
+        page < family->mPages.size() && std::any_of(family->mPages[page].begin(), family->mPages[page].end(),
+                                                    [&](const DestinationDescription& d) { return d.mName == name; });
+    if (!listed)
+        mSlots[slot].mFamilyNames[family->mName].insert(name);
+}
+
+bool ParamMappingMgr::IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const
+{
+    const auto family = std::find_if(
+        mDescription.mFamilies.begin(), mDescription.mFamilies.end(), [&](const MappingFamilyDescriptor& f) {
+            return f.mName == source.mFamily || f.mName == TrimTrailingDigits(source.mFamily);
+        });
+    if (family == mDescription.mFamilies.end() || family->mMappingType != 2)
+        return true;
+    // A family of one page per part: only the main part's sources, each for the part it is for
+    // (any part: the one whose rows are walked), while that part is shown.
+    if (FindSource(source.mSourceId) == nullptr)
+        return false;
+    const ParameterDescriptors* set = SlotDescriptors(0);
+    const std::int32_t forSlot =
+        set != nullptr ? set->GetDescriptor(SlotFreeParamId(source.mSourceId)).mMappedSlot : -1;
+    return (forSlot < 0 ? slot : std::uint32_t(forSlot)) == mCurrentSlot;
+}
+
 void ParamMappingMgr::CollectMappingsForParam(std::uint32_t destination, MappingCollection& out) const
 {
     out.mCount = 0;
@@ -378,7 +414,7 @@ void ParamMappingMgr::CollectMappingsForParam(std::uint32_t destination, Mapping
             for (const MacroMappings& source : *list)
                 for (const MappingRow& row : source.mRows)
                     if (GetSourceRowDestination(source, row) == std::int32_t(destination) &&
-                        !out.Add({source.mSourceId, -1.0f, &row}))
+                        IsCollectedForShownSlot(source, slot) && !out.Add({source.mSourceId, -1.0f, &row}))
                         full = true;
     if (full)
         CLog::LogParts("parameters", CLog::kNotice, "More than ", MappingCollection::kCapacity,

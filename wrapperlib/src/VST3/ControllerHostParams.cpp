@@ -442,6 +442,11 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
             mapper->OnHardwareControllerChanged(source);
 
+    // The edited part's tab and the hardware part buttons.
+    if (applied.IsFloat())
+        if (ParamMappingMgr* mapper = mHost.FindParamMappingMgr())
+            mapper->OnSlotParamChanged(id, number, source);
+
     // Macro roles.
     const std::uint64_t roles = descriptor.mMappingFlags;
     if ((roles & kMacroRoles) != 0 && !IsQuietSource(source) && source != kSourceMacroDriven)
