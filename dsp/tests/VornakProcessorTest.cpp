@@ -1274,8 +1274,51 @@ private:
         clones(modulations.Child<Modulations::kLfo2>());
         visit(modulations.Child<Modulations::kRandom1Turing>().Source());
         visit(modulations.Child<Modulations::kRandom2Turing>().Source());
+        clones(modulations.Child<Modulations::kFunction1>());
+        clones(modulations.Child<Modulations::kFunction2>());
     }
 
+    template <class TVisit>
+    static void ForEachFunction(VornakHost& host, TVisit&& visit)
+    {
+        Modulations& modulations = host.Engine().GetModulations();
+        for (auto* cloner :
+             {&modulations.Child<Modulations::kFunction1>(), &modulations.Child<Modulations::kFunction2>()})
+            for (auto& clone : cloner->clones)
+                visit(clone);
+    }
+
+    /** What a function envelope's later blocks and the editor read besides
+        its clock. */
+    static std::vector<double> FunctionState(VornakHost& host)
+    {
+        using Envelope = Quilvane::dsp::MultiPointEnvelope<64u>;
+        std::vector<double> state;
+        ForEachFunction(host, [&](Envelope& function) {
+            const std::uint32_t published[] = {Envelope::kOutputValue, Envelope::kGateOut, Envelope::kFeedbackNextPoint,
+                                               Envelope::kFeedbackPositionInSegment};
+            for (const std::uint32_t param : published)
+                state.push_back(function.GetParameterValue(param));
+            state.push_back(function.GetPosition());
+            state.push_back(function.IsFinished() ? 1.0 : 0.0);
+            state.push_back(function.IsReleased() ? 1.0 : 0.0);
+            state.push_back(function.GetReleaseLevel());
+            state.push_back(static_cast<double>(function.GetRepeatedBlocks()));
+        });
+        return state;
+    }
+
+public:
+    /** Blocks the resting instance's function envelopes ran by their
+        resting form. */
+    std::uint64_t RestingFunctionBlocks()
+    {
+        std::uint64_t count = 0;
+        ForEachFunction(mResting, [&](auto& function) { count += function.GetRestingBlockCount(); });
+        return count;
+    }
+
+private:
     static std::uint64_t CountResting(VornakHost& host)
     {
         std::uint64_t count = 0;
@@ -1354,6 +1397,12 @@ private:
         mRestingSteps.Update(mResting);
         mShownSteps.Update(mShown);
         ASSERT_EQ(mRestingSteps.counts, mShownSteps.counts) << step << ", slice " << slice;
+        const std::vector<double> restingFunctions = FunctionState(mResting);
+        const std::vector<double> shownFunctions = FunctionState(mShown);
+        for (std::size_t k = 0; k < restingFunctions.size(); ++k)
+            ASSERT_TRUE(SameBits(&restingFunctions[k], &shownFunctions[k], sizeof(double)))
+                << step << ", slice " << slice << ", function value " << k << ": " << restingFunctions[k] << " / "
+                << shownFunctions[k];
         const std::vector<double> restingClocks = ClockState(mResting);
         const std::vector<double> shownClocks = ClockState(mShown);
         ASSERT_EQ(restingClocks.size(), shownClocks.size());
@@ -1377,6 +1426,8 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     constexpr std::uint32_t kModulationsOwn = 16722;
     constexpr std::uint32_t kLfo1 = 5;
     constexpr std::uint32_t kLfo2 = 6;
+    constexpr std::uint32_t kFunction1 = 9;
+    constexpr std::uint32_t kFunction1Scale = 84;
     SideBySide pair;
     pair.SetTempo(120.0f);
     pair.Both([&](VornakHost& host) {
@@ -1435,6 +1486,24 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         host.Set(75 + 16, 0.0f);
     });
     pair.Slices(400, "the routes removed");
+    // The first function envelope routed, then its scale modulated by LFO1:
+    // read, or reading a new scale each slice, it runs its point.
+    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kFunction1, 1), 1.0f); });
+    pair.Slices(300, "function 1 routed during rest");
+    pair.Both([&](VornakHost& host) {
+        host.Set(RouteAmountId(kFunction1, 1), 0.5f);
+        host.Set(RouteAmountId(kLfo1, kFunction1Scale), 1.0f);
+    });
+    pair.Slices(300, "function 1's scale moved by LFO1 during rest");
+    note(62, 30, 400, "a note with function 1's scale moving");
+    pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kLfo1, kFunction1Scale), 0.5f); });
+    pair.Slices(300, "function 1's scale left alone");
+    // Slow, the first function envelope is still on its way through its
+    // points long after the note: it moves while nothing sounds.
+    pair.Both([&](VornakHost& host) { host.Set(host.Id("Function1_MultiPointEnvelope_RateUnSynced"), 0.05f); });
+    note(65, 20, 1500, "a slow function envelope running on through rest");
+    pair.Both([&](VornakHost& host) { host.Set(host.Id("Function2_MultiPointEnvelope_Scale"), 0.3f); });
+    pair.Slices(300, "function 2's scale set during rest");
     // LFO2 synced while the transport plays, jumps back and stops.
     pair.Both([&](VornakHost& host) { host.Set(75 + 1, 1.0f); }); // "LFO2_MidiSync"
     pair.SetTransport(true, 3.0f);
@@ -1468,6 +1537,7 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
 
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);
+    EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
 }

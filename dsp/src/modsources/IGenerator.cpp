@@ -555,7 +555,7 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     }
     ++mQuietBlocks;
     // Resting, the point is left out where it leaves nothing behind.
-    if (kResting && !PointKeepsState(mCycleStart[0]))
+    if (kResting && !PointKeepsState(context, mCycleStart[0]))
         return true;
     // The one-point context, copied whole rather than field by field.
     ProcessContext point = context;

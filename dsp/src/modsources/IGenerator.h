@@ -159,12 +159,14 @@ protected:
         the whole block would (the cycle start it sees stands for every
         start of the block). False unless a subclass says otherwise. */
     virtual bool CanSkipPoints() const { return false; }
-    /** Whether `Generate` of a block's one point, whose cycle start is
-        given, changes the subclass's own state (anything beyond its outputs
-        and the values it publishes for display). True unless a subclass
-        says otherwise. */
-    virtual bool PointKeepsState(float cycleStart)
+    /** Whether `Generate` of a block's one point (the block's context; its
+        cycle start is given) changes the subclass's own state (anything
+        beyond its outputs and the values it publishes for display). True
+        unless a subclass says otherwise; a subclass answering false does
+        itself what the point would have left besides its outputs. */
+    virtual bool PointKeepsState(const ProcessContext& context, float cycleStart)
     {
+        (void)context;
         (void)cycleStart;
         return true;
     }

@@ -90,7 +90,7 @@ protected:
     /** A point leaves the same behind as the later ones do, but for a
         smoothing time linked to the cycle at a share of 0: that gives the
         last point's time again (none), and nothing changes. */
-    bool PointKeepsState(float) override
+    bool PointKeepsState(const ProcessContext&, float) override
     {
         const bool linkedNone =
             mSmoothingLinked && !mSmoothingOn && mSmoothingSeconds == 0.0f && params[kSmooth].GetValue() == 0.0f;

@@ -52,7 +52,7 @@ protected:
     /** One step for any number of cycle starts in a block. */
     bool CanSkipPoints() const override { return true; }
     /** Only a cycle start steps the register. */
-    bool PointKeepsState(float cycleStart) override { return cycleStart > 0.5f; }
+    bool PointKeepsState(const ProcessContext&, float cycleStart) override { return cycleStart > 0.5f; }
 
 private:
     std::uint32_t mRegister = 0;

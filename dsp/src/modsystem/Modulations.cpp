@@ -1111,9 +1111,9 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         return;
     }
     case 9:
-        return RunClones(Child<kFunction1>(), 8, block, voices, voiceCount);
+        return RunMarkedAtRest(Child<kFunction1>(), node, RowContext(block, 8), voices, voiceCount);
     case 10:
-        return RunClones(Child<kFunction2>(), 9, block, voices, voiceCount);
+        return RunMarkedAtRest(Child<kFunction2>(), node, RowContext(block, 9), voices, voiceCount);
     case 11:
         return RunEnvelopeSet(Child<kSynth1Envelope>(), 0, block, voices, voiceCount);
     case 12:

@@ -385,6 +385,22 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
 }
 
 template <std::uint32_t N>
+bool MultiPointEnvelope<N>::PointKeepsState(const ProcessContext& context, float cycleStart)
+{
+    (void)cycleStart;
+    if (!mEnvelopeMode)
+        return true;
+    // As Generate: the scale the point would read, then the held block's check.
+    const float scale = this->params[Base::kScale].GetModulatedValue(context, Base::kScaleInput);
+    const float* positions = this->PhaseBuffer();
+    if (std::memcmp(&scale, &this->mScale, sizeof(float)) != 0 || !RepeatsHeldBlock(positions, 1))
+        return true;
+    mBlockStartPosition = positions[0];
+    ++mRepeatedBlocks;
+    return false;
+}
+
+template <std::uint32_t N>
 typename MultiPointEnvelope<N>::HeldBlock MultiPointEnvelope<N>::ReadHeldBlock(float position)
 {
     const auto value = [this](std::uint32_t p) { return this->params[p].GetValue(); };

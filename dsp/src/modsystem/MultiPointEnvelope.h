@@ -155,6 +155,10 @@ public:
 private:
     /** The release when the gate closes in envelope mode. */
     void Release();
+    /** A finished envelope's held block (see RepeatsHeldBlock) leaves
+        everything as it found it: the resting block's one point is counted
+        as repeated and left out. */
+    bool PointKeepsState(const ProcessContext& context, float cycleStart) override;
     /** "SustainPoint" or "LoopStartPoint" as a point index (value - 1). */
     std::size_t PointIndex(std::uint32_t param);
     void WritePhase(double phase);
