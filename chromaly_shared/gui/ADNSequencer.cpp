@@ -24,7 +24,7 @@ namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/ADNSequencer";
+constexpr const char* kADNSequencerSource = "chromaly_shared/gui/ADNSequencer";
 /** Right button or Ctrl: the popup-menu click. */
 constexpr int kPopupClickModifiers = 0x22;
 
@@ -291,10 +291,10 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ADNSequencer::Create(const rapidx
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     if (XMLUtils::FindAttributeWithFallback("max-steps", element, style) == nullptr)
-        throw CException("Attribute (max-steps) required not defined", kSource, __LINE__);
+        throw CException("Attribute (max-steps) required not defined", kADNSequencerSource, __LINE__);
     const int maxSteps = XMLUtils::GetIntAttributeMax("max-steps", element, style, shared, 0, 2147483647);
     if (maxSteps < 1)
-        throw CException("Sequencer " + name + " : max-steps must be at least 1", kSource, __LINE__);
+        throw CException("Sequencer " + name + " : max-steps must be at least 1", kADNSequencerSource, __LINE__);
     auto sequencer =
         std::make_unique<ADNSequencer>(name, shared.mParamGenerator, ids, static_cast<std::uint64_t>(maxSteps));
     if (const rapidxml::xml_attribute<>* colour = XMLUtils::FindAttributeWithFallback("bar-color", element, style))
@@ -315,16 +315,16 @@ ADNSequencer::ADNSequencer(const std::string& name, DeclarativeUI::IParameterCon
     if (paramIds.size() < 4)
         throw CException("Sequencer " + name + " : needs at least 4 params (two lengths, length selector, play " +
                              "position), " + std::to_string(paramIds.size()) + " given",
-                         kSource, __LINE__);
+                         kADNSequencerSource, __LINE__);
     for (std::size_t i = 0; i < paramIds.size(); ++i)
     {
         const DeclarativeUI::IParameterController* controller = GetParamController(i);
         if (controller == nullptr || controller->GetNbDiscreteValues() < 1)
             throw CException("Sequencer " + name + " : param " + std::to_string(paramIds[i]) + " must be discrete",
-                             kSource, __LINE__);
+                             kADNSequencerSource, __LINE__);
         if (i != kLengthSelector && i != 4 &&
             static_cast<std::uint64_t>(controller->GetNbDiscreteValues()) != mMaxSteps)
-            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kSource, 35);
+            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kADNSequencerSource, 35);
     }
     RegisterSlot("Reset", DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] { Reset(); }));
     RegisterSlot("DisableSeq", DeclarativeUI::e_void_int,
@@ -355,7 +355,7 @@ void ADNSequencer::UpdateAfterChildrenLoading()
         const std::string stepName = name + "_Step" + std::to_string(k);
         auto* step = dynamic_cast<SoftBar*>(FindChildQuietly(stepName, true));
         if (step == nullptr)
-            throw CException("Sequencer : component " + stepName + "is missing or is not a slider.", kSource, 208);
+            throw CException("Sequencer : component " + stepName + "is missing or is not a slider.", kADNSequencerSource, 208);
         mSteps.push_back(step);
         // The pointer stays visible while values are painted across the bars.
         step->mUnboundedDrag = false;
@@ -363,7 +363,7 @@ void ADNSequencer::UpdateAfterChildrenLoading()
         step->addMouseListener(this, false);
         auto* background = dynamic_cast<Button*>(FindChildQuietly(stepName + "_Bg", true));
         if (background == nullptr)
-            throw CException("Sequencer : component " + stepName + "_Bg" + "is missing or is not a button.", kSource,
+            throw CException("Sequencer : component " + stepName + "_Bg" + "is missing or is not a button.", kADNSequencerSource,
                              218);
         // The backgrounds show the lane; the steps take the pointer.
         background->setInterceptsMouseClicks(false, false);

@@ -24,7 +24,7 @@ namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/HarmonicOscViewer";
+constexpr const char* kHarmonicOscViewerSource = "chromaly_shared/gui/HarmonicOscViewer";
 constexpr std::array<int, 7> kLimits = {8, 16, 32, 64, 128, 256, 512};
 
 /** Adds the quad (x0, y0) .. (x1, y1) with one colour at its left corners
@@ -83,17 +83,17 @@ HarmonicOscViewer::HarmonicOscViewer(const std::string& name, DeclarativeUI::IPa
     mRendersWithOpenGL = true;
     for (Partial& partial : mShown)
         partial = {1.0f, 0.0f, 0.0f};
-    mRoles = MatchRoles(names, RoleNames(), "HarmonicOScViewer :  param ", kSource, __LINE__);
+    mRoles = MatchRoles(names, RoleNames(), "HarmonicOScViewer :  param ", kHarmonicOscViewerSource, __LINE__);
     const auto steps = [this](Role role) {
         const DeclarativeUI::IParameterController* controller = Controller(role);
         return controller != nullptr ? controller->GetNbDiscreteValues() : -1;
     };
     if (Controller(kEffectMode) != nullptr && steps(kEffectMode) != 3)
-        throw CException("effect mode must have " + std::to_string(3) + " states", kSource, __LINE__);
+        throw CException("effect mode must have " + std::to_string(3) + " states", kHarmonicOscViewerSource, __LINE__);
     if (Controller(kLimit) != nullptr && steps(kLimit) != 7)
-        throw CException("limit param must have " + std::to_string(7) + " states", kSource, __LINE__);
+        throw CException("limit param must have " + std::to_string(7) + " states", kHarmonicOscViewerSource, __LINE__);
     if (Controller(kFeedback) != nullptr && !Controller(kFeedback)->IsData())
-        throw CException("feedback_data must be a data param", kSource, __LINE__);
+        throw CException("feedback_data must be a data param", kHarmonicOscViewerSource, __LINE__);
 }
 
 HarmonicOscViewer::~HarmonicOscViewer()

@@ -23,9 +23,9 @@ namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/sgosc/ChromalySampleView";
+constexpr const char* kChromalySampleViewSource = "chromaly_shared/gui/sgosc/ChromalySampleView";
 /** Room for outlines this wide without allocating while they are published. */
-constexpr std::size_t kPreparedColumns = 4096;
+constexpr std::size_t kSampleViewColumns = 4096;
 } // namespace
 
 bool GrainFeedback::Read(const std::string& block)
@@ -70,13 +70,13 @@ ChromalySampleView::ChromalySampleView(const std::string& name, DeclarativeUI::I
     : SmartComponent(name), Listener(memory, slot), IViewControlled(generator, ids, this, 0),
       mGeometry([](Geometry& geometry) {
           for (std::vector<float>& outline : geometry.mOutlines)
-              outline.reserve(kPreparedColumns * 4);
+              outline.reserve(kSampleViewColumns * 4);
       })
 {
     mRendersWithOpenGL = true;
-    mSlots = MatchRoles(names, SlotNames(), "SGSampleView : param ", kSource, __LINE__);
+    mSlots = MatchRoles(names, SlotNames(), "SGSampleView : param ", kChromalySampleViewSource, __LINE__);
     for (std::vector<float>& outline : mComputed.mOutlines)
-        outline.reserve(kPreparedColumns * 4);
+        outline.reserve(kSampleViewColumns * 4);
     RegisterSignal("ZoomChanged", DeclarativeUI::e_void_double_double, &mZoomChanged);
     RegisterSignal("LengthChanged", DeclarativeUI::e_void_double, &mLengthChanged);
     RegisterSignal("SampleLength", DeclarativeUI::e_void_int, &mSampleLength);
@@ -87,10 +87,10 @@ ChromalySampleView::ChromalySampleView(const std::string& name, DeclarativeUI::I
                      [this](double width, double start) { NewZoom(width, start); }));
     if (const DeclarativeUI::IParameterController* feedback = Controller(kGrainsFeedback);
         feedback != nullptr && (!feedback->IsData() || feedback->GetDataSize() != int(GrainFeedback::kSize)))
-        throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kSource, __LINE__);
+        throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kChromalySampleViewSource, __LINE__);
     if (const DeclarativeUI::IParameterController* mode = Controller(kEditMode);
         mode != nullptr && mode->GetNbDiscreteValues() != 3)
-        throw CException("SGSampleView : invalid nb of views.", kSource, __LINE__);
+        throw CException("SGSampleView : invalid nb of views.", kChromalySampleViewSource, __LINE__);
 }
 
 ChromalySampleView::~ChromalySampleView() = default;
@@ -267,7 +267,7 @@ void ChromalySampleView::BuildOutlines()
         outline.clear();
     const DeclarativeUI::MultiSampleMemory::SampleData* sample =
         mMemory != nullptr ? mMemory->GetSample(mSlot) : nullptr;
-    const int width = std::min(getWidth(), int(kPreparedColumns));
+    const int width = std::min(getWidth(), int(kSampleViewColumns));
     if (sample != nullptr && sample->channels != 0 && width > 0 &&
         (mVisibleEnd - mVisibleStart) * double(sample->frames) > 0.0)
     {

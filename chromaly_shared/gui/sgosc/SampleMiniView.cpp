@@ -22,8 +22,8 @@ namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/sgosc/SampleMiniView";
-constexpr std::size_t kPreparedColumns = 1024;
+constexpr const char* kSampleMiniViewSource = "chromaly_shared/gui/sgosc/SampleMiniView";
+constexpr std::size_t kMiniViewColumns = 1024;
 } // namespace
 
 const std::array<const char*, SampleMiniView::kSlotCount>& SampleMiniView::SlotNames()
@@ -62,17 +62,17 @@ SampleMiniView::SampleMiniView(const std::string& name, DeclarativeUI::IParamete
                                DeclarativeUI::MultiSampleMemory* memory, std::int64_t slot)
     : ButtonControlled(name, true, generator, ids), Listener(memory, slot), mGeometry([](Geometry& geometry) {
           for (std::vector<float>& outline : geometry.mOutlines)
-              outline.reserve(kPreparedColumns * 4);
+              outline.reserve(kMiniViewColumns * 4);
       })
 {
     mRendersWithOpenGL = true;
     SetAlphaHitTest(false);
-    mSlots = MatchRoles(names, SlotNames(), "SampleMiniView : param ", kSource, __LINE__, 1);
+    mSlots = MatchRoles(names, SlotNames(), "SampleMiniView : param ", kSampleMiniViewSource, __LINE__, 1);
     if (const DeclarativeUI::IParameterController* feedback = Controller(kGrainsFeedback);
         feedback != nullptr && (!feedback->IsData() || feedback->GetDataSize() != int(GrainFeedback::kSize)))
-        throw CException("SampleMiniView : Grain Feedback param is not a data of valid size.", kSource, __LINE__);
+        throw CException("SampleMiniView : Grain Feedback param is not a data of valid size.", kSampleMiniViewSource, __LINE__);
     for (std::vector<float>& outline : mComputed.mOutlines)
-        outline.reserve(kPreparedColumns * 4);
+        outline.reserve(kMiniViewColumns * 4);
 }
 
 SampleMiniView::~SampleMiniView() = default;
@@ -185,7 +185,7 @@ void SampleMiniView::BuildOutlines()
         mMemory != nullptr ? mMemory->GetSample(mSlot) : nullptr;
     const float w = float(getWidth()), h = float(getHeight());
     const float xOffset = mComputed.mXOffset;
-    const int columns = std::min(int(w - xOffset), int(kPreparedColumns));
+    const int columns = std::min(int(w - xOffset), int(kMiniViewColumns));
     const double count = sample != nullptr ? std::trunc(double(mTrimEnd - mTrimStart) * double(sample->frames)) : 0.0;
     if (sample != nullptr && sample->channels != 0 && columns > 0 && count > 0.0)
     {

@@ -18,7 +18,7 @@ namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/sgosc/ShapeScreen";
+constexpr const char* kShapeScreenSource = "chromaly_shared/gui/sgosc/ShapeScreen";
 /** Room for a screen this wide without allocating while it is drawn. */
 constexpr std::size_t kPreparedPoints = 2048;
 } // namespace
@@ -44,7 +44,7 @@ ShapeScreen::ShapeScreen(const std::string& name, DeclarativeUI::IParameterContr
       })
 {
     mRendersWithOpenGL = true;
-    mSlots = MatchRoles(names, SlotNames(), "ShapeScreen : param ", kSource, __LINE__);
+    mSlots = MatchRoles(names, SlotNames(), "ShapeScreen : param ", kShapeScreenSource, __LINE__);
     mPoints.reserve(kPreparedPoints);
 }
 

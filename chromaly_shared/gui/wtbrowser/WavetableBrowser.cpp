@@ -24,7 +24,7 @@ namespace lib = WavetableLibrary;
 
 namespace
 {
-constexpr const char* kSource = "chromaly_shared/gui/wtbrowser/WavetableBrowser";
+constexpr const char* kWavetableBrowserSource = "chromaly_shared/gui/wtbrowser/WavetableBrowser";
 constexpr const char* kLogCategory = "sample";
 
 /** A deferred rebuild after a deletion: 0 the banks, 1 the wavetables. */
@@ -58,7 +58,7 @@ WavetableBrowser::Create(const rapidxml::xml_node<>* element, const std::string&
         settings.mSampleRoot = samples->GetSamplesFolder();
     const auto required = [&](const char* attribute) {
         if (XMLUtils::FindAttributeWithFallback(attribute, element, style) == nullptr)
-            throw CException(std::string("Attribute (") + attribute + ") required not defined", kSource, __LINE__);
+            throw CException(std::string("Attribute (") + attribute + ") required not defined", kWavetableBrowserSource, __LINE__);
         return XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style);
     };
     settings.mDefaultBank = required("default-bank");
@@ -68,9 +68,9 @@ WavetableBrowser::Create(const rapidxml::xml_node<>* element, const std::string&
     auto browser = std::make_unique<WavetableBrowser>(name, shared.mParamGenerator, paramId, settings);
     const DeclarativeUI::IParameterController* controller = browser->GetParamController(0);
     if (controller == nullptr || !controller->IsData())
-        throw CException("WavetableBrowser : Sample path param muts be a data.", kSource, __LINE__);
+        throw CException("WavetableBrowser : Sample path param muts be a data.", kWavetableBrowserSource, __LINE__);
     if (settings.mSampleRoot.empty())
-        throw CException("WavetableBrowser : sample root folder not defined.", kSource, __LINE__);
+        throw CException("WavetableBrowser : sample root folder not defined.", kWavetableBrowserSource, __LINE__);
     return browser;
 }
 
@@ -109,13 +109,13 @@ void WavetableBrowser::UpdateAfterChildrenLoading()
     const std::string name = getName().toStdString();
     mBankList = dynamic_cast<WavetableBankList*>(FindChild(name + "_BankList", true));
     if (mBankList == nullptr)
-        throw CException("WavetableBrowser : couldn't find wavetable bank list component.", kSource, __LINE__);
+        throw CException("WavetableBrowser : couldn't find wavetable bank list component.", kWavetableBrowserSource, __LINE__);
     mBankList->SetOwner(this);
     mBankList->SetDefaultUserBank(mSettings.mDefaultUserBank);
     mBankList->SetBankSubfolder(mSettings.mBankSubfolder);
     mWavetableList = dynamic_cast<WavetableList*>(FindChild(name + "_WTList", true));
     if (mWavetableList == nullptr)
-        throw CException("WavetableBrowser : couldn't find wavetable list component.", kSource, __LINE__);
+        throw CException("WavetableBrowser : couldn't find wavetable list component.", kWavetableBrowserSource, __LINE__);
     mWavetableList->SetOwner(this);
     mWavetableList->SetDefaultItemName(mSettings.mDefaultWavetable);
     const std::pair<const char*, DeclarativeUI::SmartComponent**> buttons[] = {
@@ -127,7 +127,7 @@ void WavetableBrowser::UpdateAfterChildrenLoading()
     {
         auto* button = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChild(name + buttons[i].first, true));
         if (button == nullptr)
-            throw CException(missing[i], kSource, __LINE__);
+            throw CException(missing[i], kWavetableBrowserSource, __LINE__);
         *buttons[i].second = button;
         button->AddListener(this);
     }

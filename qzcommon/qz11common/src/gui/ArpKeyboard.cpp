@@ -17,7 +17,7 @@ namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
 namespace
 {
-constexpr const char* kSource = "qzcommon/qz11common/src/gui/ArpKeyboard";
+constexpr const char* kArpKeyboardSource = "qzcommon/qz11common/src/gui/ArpKeyboard";
 
 bool IsBlackKey(int note)
 {
@@ -54,7 +54,7 @@ ArpKeyboard::Create(const rapidxml::xml_node<>* element, const std::string& name
         keyboard->RequireParameter(name, k);
         const DeclarativeUI::IParameterController* controller = keyboard->GetParamController(k);
         if (controller == nullptr || controller->GetNbDiscreteValues() != 129)
-            throw CException("[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values.", kSource,
+            throw CException("[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values.", kArpKeyboardSource,
                              __LINE__);
     }
     return keyboard;
@@ -78,7 +78,7 @@ void ArpKeyboard::LoadSpecificAttributes(const rapidxml::xml_node<>* element, co
                                          DeclarativeUI::SShared& shared)
 {
     // Four arpeggiators: an index past them would make no key the keyboard's own.
-    ReadArpIndex(element, style, shared, "[ArpKeyboard] " + GetName(), mIndex, kSource);
+    ReadArpIndex(element, style, shared, "[ArpKeyboard] " + GetName(), mIndex, kArpKeyboardSource);
     const auto colour = [&](const char* attribute, juce::Colour& target) {
         if (auto found = AColour::FindColourAttribute(attribute, element, style, shared))
             target = *found;

@@ -18,7 +18,7 @@ namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
 namespace
 {
-constexpr const char* kSource = "qzcommon/qz11common/src/gui/ArpRhythmVisualizer";
+constexpr const char* kArpRhythmVisualizerSource = "qzcommon/qz11common/src/gui/ArpRhythmVisualizer";
 constexpr float kPi = juce::MathConstants<float>::pi;
 constexpr std::size_t kPositions = 8;
 constexpr std::size_t kFirstPosition = 2;
@@ -59,14 +59,14 @@ ArpRhythmVisualizer::~ArpRhythmVisualizer()
 void ArpRhythmVisualizer::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                                  DeclarativeUI::SShared& shared)
 {
-    ReadArpIndex(element, style, shared, "[ArpRhythmVisualizer] " + SmartComponent::GetName(), mIndex, kSource);
+    ReadArpIndex(element, style, shared, "[ArpRhythmVisualizer] " + SmartComponent::GetName(), mIndex, kArpRhythmVisualizerSource);
     const std::vector<std::string> sizes =
         DeclarativeUI::UIBuilderUtils::GetAttributeList(shared, "circle-sizes", element, style, ",");
     // One circle per arpeggiator: a fifth would stand for none.
     if (sizes.size() > mCircleSizes.size())
         throw CException("[ArpRhythmVisualizer] " + SmartComponent::GetName() + " : " + std::to_string(sizes.size()) +
                              " circle sizes for four arpeggiators",
-                         kSource, __LINE__);
+                         kArpRhythmVisualizerSource, __LINE__);
     for (std::size_t k = 0; k < sizes.size(); ++k)
         mCircleSizes[k] = std::trunc(static_cast<float>(XMLUtils::GetDoubleConstant(sizes[k], shared)));
     const auto colour = [&](const char* attribute, juce::Colour& target) {

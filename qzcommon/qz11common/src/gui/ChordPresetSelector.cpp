@@ -14,7 +14,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "qzcommon/qz11common/src/gui/ChordPresetSelector";
+constexpr const char* kChordPresetSelectorSource = "qzcommon/qz11common/src/gui/ChordPresetSelector";
 
 // Rows of 25 characters, the last one bit 0 (the root).
 const char* const kTwoOctaves[11] = {
@@ -58,7 +58,7 @@ std::unique_ptr<ChordPresetSelector> ChordPresetSelector::CreateFromXml(const ra
     if (limit < 0)
         throw CException("ChordPresetSelector " + name + " : max-voices-limit " + std::to_string(limit) +
                              " is negative",
-                         kSource, __LINE__);
+                         kChordPresetSelectorSource, __LINE__);
     return std::make_unique<ChordPresetSelector>(name, shared.mParamGenerator, declared,
                                                  static_cast<std::uint8_t>(limit), oneOctave);
 }
@@ -89,7 +89,7 @@ ChordPresetSelector::ChordPresetSelector(const std::string& name,
             throw CException("ChordPresetSelector " + name + " : ChordNote" + std::to_string(n + 1) +
                                  " does not follow ChordNote" + std::to_string(n) + " (the note ids must follow " +
                                  "each other)",
-                             kSource, __LINE__);
+                             kChordPresetSelectorSource, __LINE__);
     }
     // With the user chord chosen, the notes are that chord: an editor opened
     // on them keeps them instead of writing the root alone over them.
