@@ -58,6 +58,29 @@ private:
     juce::Component::SafePointer<ViewComp> mRoot;
 };
 
+/** The root's own hook: while a context is attached to the base view, the
+    context's window covers the root, so the base view's window never shows
+    what the toolkit paints there on the message thread (its expose and
+    resize paints); only the render thread's paint, into the context, is
+    seen. That paint and every paint without a context are made as usual. */
+class PaintsThroughOpenGL : public juce::CachedComponentImage
+{
+public:
+    explicit PaintsThroughOpenGL(ViewComp& root) : mRoot(root) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        if (!mRoot.IsCoveredByOpenGL())
+            mRoot.paintEntireComponent(g, false);
+    }
+    bool invalidateAll() override { return true; }
+    bool invalidate(const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+private:
+    ViewComp& mRoot;
+};
+
 /** True for an absolute https address with a host and no blanks or control
     characters: the only kind the reinstall action opens. */
 bool IsOpenableAddress(const juce::String& address)
@@ -84,6 +107,7 @@ ViewComp::ViewComp(const std::string& name)
                  }));
     SetRenderingContext(mQuilvaneContext.get());
     setOpaque(true);
+    setCachedComponentImage(new PaintsThroughOpenGL(*this));
 }
 
 ViewComp::~ViewComp()
@@ -185,6 +209,15 @@ void ViewComp::RunReinstallAction()
 
 // ---------------------------------------------------------------- OpenGL
 
+bool ViewComp::IsCoveredByOpenGL() const
+{
+    // The render thread paints with its context current; a paint of another
+    // thread, or of the message thread with some other context current, is
+    // made as usual.
+    return mOpenGLContext != nullptr && mOpenGLContext->isAttached() &&
+           juce::OpenGLContext::getCurrentContext() == nullptr && juce::MessageManager::existsAndIsCurrentThread();
+}
+
 void ViewComp::DestroyOpenGLContext()
 {
     if (mOpenGLContext == nullptr)
@@ -220,6 +253,7 @@ void ViewComp::AttachOpenGLContext()
     mFrameRendered.store(false);
     mPreviousFrameStart.store(0);
     mOpenGLContext->setContinuousRepainting(false);
+    mContinuousRepainting = false;
     mOpenGLContext->setImageCacheSize(kImageCacheBytes);
     mOpenGLContext->setRenderer(this);
     ApplyPixelFormat();
@@ -253,7 +287,13 @@ void ViewComp::ApplyOpenGLVersion(const std::string& version)
     }
     if (mBaseView != nullptr)
         mBaseView->SetOpenGLVersion(version);
-    mOpenGLContext->setContinuousRepainting(mOpenGLBackground != nullptr);
+    // Setting it asks for a frame: only a change does (the first frame is
+    // on its way; a frame more is a whole window copied in software GL).
+    if (const bool continuous = mOpenGLBackground != nullptr; continuous != mContinuousRepainting)
+    {
+        mContinuousRepainting = continuous;
+        mOpenGLContext->setContinuousRepainting(continuous);
+    }
     const char major = version.front();
     if (major > '1')
     {
@@ -604,49 +644,90 @@ void ViewComp::SetOpenGLDrawnOpaque(bool on)
     mOpenGLDrawnOpaque = on;
     if (!on && mOpenGLDrawn.empty() && mPaintedBelowOpenGL.empty())
         return;
-    for (const auto& drawn : mOpenGLDrawn)
-        if (SmartComponent* widget = drawn.getComponent())
-            widget->setOpaque(false);
-    mOpenGLDrawn.clear();
-    for (const auto& below : mPaintedBelowOpenGL)
-        if (juce::Component* component = below.getComponent();
-            component != nullptr && dynamic_cast<LeavesOpenGLDrawnOut*>(component->getCachedComponentImage()))
-            component->setCachedComponentImage(nullptr);
-    mPaintedBelowOpenGL.clear();
+    std::vector<SmartComponent*> drawn;
+    std::vector<juce::Component*> below;
     if (on)
+        CollectOpenGLDrawn(drawn, below);
+    // The same marks made again would change nothing painted: no repaint
+    // (each repaint of the root is a whole frame more).
+    const auto same = [](const auto& kept, const auto& found) {
+        if (kept.size() != found.size())
+            return false;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].getComponent() != found[i])
+                return false;
+        return true;
+    };
+    if (same(mOpenGLDrawn, drawn) && same(mPaintedBelowOpenGL, below))
+        return;
+    // The marks change what is painted only through widgets that show (an
+    // opaque widget on a hidden page leaves nothing out; the hook leaves out
+    // only showing widgets): without one before or after, no repaint.
+    bool showing =
+        std::any_of(drawn.begin(), drawn.end(), [](const SmartComponent* widget) { return widget->isShowing(); });
+    for (const auto& kept : mOpenGLDrawn)
+        if (const SmartComponent* widget = kept.getComponent(); widget != nullptr && widget->isShowing())
+            showing = true;
+
+    // Only what changes is unmarked or marked: each change repaints its
+    // component's area.
+    for (const auto& kept : mOpenGLDrawn)
+        if (SmartComponent* widget = kept.getComponent();
+            widget != nullptr && std::find(drawn.begin(), drawn.end(), widget) == drawn.end())
+            widget->setOpaque(false);
+    for (const auto& kept : mPaintedBelowOpenGL)
+        if (juce::Component* component = kept.getComponent();
+            component != nullptr && std::find(below.begin(), below.end(), component) == below.end() &&
+            dynamic_cast<LeavesOpenGLDrawnOut*>(component->getCachedComponentImage()))
+            component->setCachedComponentImage(nullptr);
+    mOpenGLDrawn.clear();
+    mPaintedBelowOpenGL.clear();
+    for (SmartComponent* widget : drawn)
     {
-        std::vector<juce::Component*> pending{this};
-        while (!pending.empty())
-        {
-            juce::Component* component = pending.back();
-            pending.pop_back();
-            for (juce::Component* child : component->getChildren())
-                pending.push_back(child);
-            auto* widget = dynamic_cast<SmartComponent*>(component);
-            if (widget != nullptr && widget != this && widget->RendersWithOpenGL())
-            {
-                widget->setOpaque(true);
-                mOpenGLDrawn.emplace_back(widget);
-            }
-        }
-        // The toolkit leaves an opaque child's area out of its parent's own
-        // paint and of its earlier siblings; what an earlier sibling of an
-        // ancestor paints needs the hook.
-        for (const auto& drawn : mOpenGLDrawn)
-            for (juce::Component* branch = drawn.getComponent()->getParentComponent();
-                 branch != nullptr && branch != this && branch->getParentComponent() != nullptr;
-                 branch = branch->getParentComponent())
-                for (juce::Component* sibling : branch->getParentComponent()->getChildren())
-                {
-                    if (sibling == branch)
-                        break;
-                    if (sibling->getCachedComponentImage() != nullptr)
-                        continue;
-                    sibling->setCachedComponentImage(new LeavesOpenGLDrawnOut(*sibling, *this));
-                    mPaintedBelowOpenGL.emplace_back(sibling);
-                }
+        widget->setOpaque(true);
+        mOpenGLDrawn.emplace_back(widget);
     }
-    repaint();
+    for (juce::Component* component : below)
+    {
+        if (dynamic_cast<LeavesOpenGLDrawnOut*>(component->getCachedComponentImage()) == nullptr)
+            component->setCachedComponentImage(new LeavesOpenGLDrawnOut(*component, *this));
+        mPaintedBelowOpenGL.emplace_back(component);
+    }
+    if (showing)
+        repaint();
+}
+
+void ViewComp::CollectOpenGLDrawn(std::vector<SmartComponent*>& drawn, std::vector<juce::Component*>& below) const
+{
+    std::vector<juce::Component*> pending{const_cast<ViewComp*>(this)};
+    while (!pending.empty())
+    {
+        juce::Component* component = pending.back();
+        pending.pop_back();
+        for (juce::Component* child : component->getChildren())
+            pending.push_back(child);
+        auto* widget = dynamic_cast<SmartComponent*>(component);
+        if (widget != nullptr && widget != this && widget->RendersWithOpenGL())
+            drawn.push_back(widget);
+    }
+    // The toolkit leaves an opaque child's area out of its parent's own
+    // paint and of its earlier siblings; what an earlier sibling of an
+    // ancestor paints needs the hook. (A component with a cached image of
+    // its own keeps it; one with this root's hook counts as without.)
+    for (SmartComponent* widget : drawn)
+        for (juce::Component* branch = widget->getParentComponent();
+             branch != nullptr && branch != this && branch->getParentComponent() != nullptr;
+             branch = branch->getParentComponent())
+            for (juce::Component* sibling : branch->getParentComponent()->getChildren())
+            {
+                if (sibling == branch)
+                    break;
+                if (juce::CachedComponentImage* image = sibling->getCachedComponentImage();
+                    image != nullptr && dynamic_cast<LeavesOpenGLDrawnOut*>(image) == nullptr)
+                    continue;
+                if (std::find(below.begin(), below.end(), sibling) == below.end())
+                    below.push_back(sibling);
+            }
 }
 
 void ViewComp::PaintHighlight(juce::Graphics& g)

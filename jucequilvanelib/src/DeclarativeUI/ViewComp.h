@@ -131,6 +131,10 @@ public:
     void openGLContextClosing() override;
     /** Whether a frame may be rendered now (the base view's answer). */
     virtual bool canRenderFrame();
+    /** True while painting here would not be seen: on the message thread
+        while a context is attached to the base view (its window lies over
+        the root). The root's own painting is then left out. */
+    bool IsCoveredByOpenGL() const;
 
     /** Emitted before the GUI is rebuilt. */
     boost::signals2::signal<void()> mGuiWillRebuild;
@@ -159,6 +163,8 @@ protected:
     // widgets' areas out (see LeaveOutOpenGLDrawnAbove).
     std::vector<juce::Component::SafePointer<juce::Component>> mPaintedBelowOpenGL;
     IOpenGLBackground* mOpenGLBackground = nullptr;
+    /** What the context was last told of continuous repainting. */
+    bool mContinuousRepainting = false;
     std::atomic<std::int64_t> mLastFrameTime{0};
     float mElapsedSeconds = 0.0f;
     BaseView* mBaseView = nullptr;
@@ -192,6 +198,9 @@ private:
     void RunBackgroundPass();
     /** Message thread: the largest display scale, for the render thread. */
     void RefreshMaxDisplayScale();
+    /** The widgets below the root drawn in the OpenGL pass, in tree order,
+        and the components painted before one of them in another branch. */
+    void CollectOpenGLDrawn(std::vector<SmartComponent*>& drawn, std::vector<juce::Component*>& below) const;
 
     std::atomic<int> mFrameIntervalMs{20};
     std::atomic<std::int64_t> mPreviousFrameStart{0};

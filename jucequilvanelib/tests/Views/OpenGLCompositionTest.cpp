@@ -80,6 +80,55 @@ protected:
     }
 };
 
+/** Counts its paints on the message thread and on the render thread. */
+class PaintCounter : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colours::white);
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++mOnMessageThread;
+        else
+            ++mOnRenderThread;
+    }
+    void Reset()
+    {
+        mOnMessageThread = 0;
+        mOnRenderThread = 0;
+    }
+
+    std::atomic<int> mOnMessageThread{0};
+    std::atomic<int> mOnRenderThread{0};
+};
+
+/** A widget drawn in the OpenGL pass (it draws nothing there). */
+class DrawnWithOpenGL : public ui::SmartComponent
+{
+public:
+    DrawnWithOpenGL() : ui::SmartComponent("drawn") { mRendersWithOpenGL = true; }
+};
+
+/** Waits until the probe has not been painted on the render thread for
+    300 ms: the frames asked for so far have come. */
+bool WaitForTheFramesAskedFor(const PaintCounter& probe)
+{
+    return RunMessageLoopUntil([&] {
+        const int before = probe.mOnRenderThread.load();
+        RunMessageLoop(300);
+        return probe.mOnRenderThread.load() == before;
+    });
+}
+
+/** The base view's own window paints what lies on it, as an exposure does. */
+void PaintTheWindow(ui::BaseView& view)
+{
+    juce::ComponentPeer* peer = view.getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->repaint(view.getLocalBounds());
+    peer->performAnyPendingRepaintsNow();
+}
+
 constexpr std::uint32_t kBack = 0x800000u, kView = 0x00A000u, kCover = 0x0000A0u;
 // Centres: the shown view at (100, 80) in the root, the covered one at
 // (280, 80); the back panel alone at (100, 200).
@@ -152,5 +201,87 @@ TEST_F(OpenGLCompositionTest, PaintsAboveFollowsTheToolkitsPaintingOrder)
             << c.upper->getName() << " over " << c.lower->getName();
     }
 }
+TEST_F(OpenGLCompositionTest, TheWindowUnderTheContextLeavesTheRootOutAndTheFramesPaintIt)
+{
+    PaintCounter probe;
+    probe.setBounds(0, 280, 40, 20);
+    mRoot->addAndMakeVisible(probe);
+
+    // Without a context the window paints the root.
+    PaintTheWindow(*mView);
+    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+
+    // With one, the context's window lies over the root: the base view's
+    // window leaves it out, and the frames still paint it.
+    ASSERT_TRUE(StartAndWaitForFrame());
+    ASSERT_TRUE(WaitForTheFramesAskedFor(probe));
+    probe.Reset();
+    PaintTheWindow(*mView);
+    EXPECT_EQ(probe.mOnMessageThread.load(), 0);
+    mView->repaint();
+    EXPECT_TRUE(RunMessageLoopUntil([&] { return probe.mOnRenderThread.load() > 0; }, 5000));
+    EXPECT_EQ(probe.mOnMessageThread.load(), 0);
+    // A snapshot is painted whole meanwhile.
+    EXPECT_EQ(At(ui::SmartComponent::RenderToImage(*mRoot), 20, 290), 0xFFFFFFu);
+
+    // Released, the window paints the root again.
+    mRoot->ReleaseOpenGLContext();
+    probe.Reset();
+    PaintTheWindow(*mView);
+    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+    mRoot->removeChildComponent(&probe);
+}
+
+TEST_F(OpenGLCompositionTest, MarksMadeAgainAsTheyWereOrOnlyForHiddenViewsAskForNoFrame)
+{
+    PaintCounter probe;
+    probe.setBounds(0, 280, 40, 20);
+    mRoot->addAndMakeVisible(probe);
+    ASSERT_TRUE(StartAndWaitForFrame());
+    ASSERT_TRUE(WaitForTheFramesAskedFor(probe));
+    const std::string version = mView->GetOpenGLVersion();
+    ASSERT_FALSE(version.empty());
+    juce::Component* shown = mRoot->FindChild("shown", true);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isOpaque());
+
+    // The version applied again finds the same views: nothing is painted.
+    probe.Reset();
+    mRoot->ApplyOpenGLVersion(version);
+    EXPECT_FALSE(RunMessageLoopUntil([&] { return probe.mOnRenderThread.load() > 0; }, 1000));
+
+    // A view added on a hidden panel is marked, without a frame.
+    juce::Component* holder = mRoot->FindChild("holder", true);
+    ASSERT_NE(holder, nullptr);
+    holder->setVisible(false);
+    DrawnWithOpenGL drawn;
+    drawn.setBounds(0, 0, 10, 10);
+    holder->addAndMakeVisible(drawn);
+    ASSERT_TRUE(WaitForTheFramesAskedFor(probe));
+    probe.Reset();
+    mRoot->ApplyOpenGLVersion(version);
+    EXPECT_TRUE(drawn.isOpaque());
+    EXPECT_FALSE(RunMessageLoopUntil([&] { return probe.mOnRenderThread.load() > 0; }, 1000));
+
+    // Marks that change for a view that shows repaint the root.
+    holder->setVisible(true);
+    ASSERT_TRUE(WaitForTheFramesAskedFor(probe));
+    probe.Reset();
+    holder->removeChildComponent(&drawn);
+    mRoot->ApplyOpenGLVersion(version);
+    EXPECT_TRUE(RunMessageLoopUntil([&] { return probe.mOnRenderThread.load() > 0; }, 5000));
+    std::vector<std::uint32_t> frame;
+    RunMessageLoopUntil(
+        [&] {
+            frame = ShownFrame();
+            return !frame.empty() && At(frame, kShownX, kShownY) == kView;
+        },
+        5000);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(At(frame, kShownX, kShownY), kView);
+    EXPECT_EQ(At(frame, kBackX, kBackY), kBack);
+    mRoot->removeChildComponent(&probe);
+}
+
 } // namespace
 } // namespace viewstest

@@ -129,6 +129,31 @@ TEST_F(OpenGLTest, FirstFrameEndsTheSoftwarePaintAndReleaseBringsItBack)
     mRoot->SetPerformanceManager(nullptr);
 }
 
+TEST_F(OpenGLTest, TheVersionAppliedAgainAsksForNoFrame)
+{
+    FakePerformanceManager performance;
+    mRoot->SetPerformanceManager(&performance);
+    ASSERT_TRUE(StartAndWaitForFrame());
+    // The frames asked for so far have come once none came for 300 ms.
+    std::size_t frames = 0;
+    ASSERT_TRUE(RunMessageLoopUntil([&] {
+        const std::size_t before = performance.Statistics().size();
+        RunMessageLoop(300);
+        frames = performance.Statistics().size();
+        return frames == before;
+    }));
+    ASSERT_GE(frames, 1u);
+    // Nothing it applies changes: no frame follows (each is a whole window
+    // drawn and copied).
+    mRoot->ApplyOpenGLVersion(mView->GetOpenGLVersion());
+    EXPECT_FALSE(RunMessageLoopUntil([&] { return performance.Statistics().size() > frames; }, 1000));
+    // A repaint still brings one.
+    mView->repaint();
+    EXPECT_TRUE(RunMessageLoopUntil([&] { return performance.Statistics().size() > frames; }, 5000));
+    mRoot->ReleaseOpenGLContext();
+    mRoot->SetPerformanceManager(nullptr);
+}
+
 class CountingBackground : public Quilvane::JuceQuilvaneLib::IOpenGLBackground
 {
 public:

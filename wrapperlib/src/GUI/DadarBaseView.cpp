@@ -226,7 +226,10 @@ tresult PLUGIN_API DadarBaseView::attached(void* parent, FIDString type)
                 root->setVisible(true);
                 rect = ViewRect(0, 0, getWidth(), getHeight());
                 if (DadarViewComp* dadarRoot = GetDadarRoot())
+                {
+                    dadarRoot->NoteDisplayScaleApplied();
                     dadarRoot->RequestSizeApply();
+                }
             }
             CLog::LogParts("gui", CLog::kNotice, "Out : ", "DadarBaseView::attached");
             if (mController != nullptr && mController->GetHostName() == kStandaloneHost)

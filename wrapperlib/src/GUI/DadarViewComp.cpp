@@ -182,6 +182,12 @@ void DadarViewComp::AttachOpenGLContext()
     ViewComp::AttachOpenGLContext();
 }
 
+void DadarViewComp::NoteDisplayScaleApplied()
+{
+    if (const std::optional<DisplayArea> display = FindDisplay(getScreenPosition()))
+        mDisplayScale = static_cast<float>(display->mScale);
+}
+
 void DadarViewComp::LayoutChildren()
 {
     ViewComp::LayoutChildren();

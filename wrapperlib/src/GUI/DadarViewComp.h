@@ -62,6 +62,10 @@ public:
     /** Compares the design height with the room on the display: emits
         "CanOptimizeSize", applies a requested height, follows display scales. */
     void CheckSize();
+    /** Records the scale of the display the editor now lies on as followed:
+        called once the base view has applied it, so that the size check
+        applies it again only when the display's scale changes. */
+    void NoteDisplayScaleApplied();
     void LayoutChildren() override;
     void AttachOpenGLContext() override;
     /** Lets the editor view take this component's size to the host (its
