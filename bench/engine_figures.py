@@ -5,7 +5,7 @@ for the previous build, so that a regression shows at once and a figure
 holds from one machine to the next.
 
     bench/engine_figures.py [--build DIR] [--repetitions N] [--rounds R]
-                            [--core C] [--save]
+                            [--core C] [--busy-cores A,B] [--start-up-only] [--save]
 
 DIR is a Release tree with the benchmarks, the command-line VST3 host and the
 bundles built (default build/release). Each of R rounds (default 3) runs the
@@ -23,17 +23,31 @@ saw's; a patch voice's time per voice-sample to the reimplemented DPW saw and
 ladder low-pass voice's; a patch's CPU time per output sample to the plain
 biquad's per sample; the start-up walls in plain scalar saw samples
 (millions); the idle instance's CPU per second of audio to the test-sine
-bundle's through the same host. Memory figures have no ratio.
+bundle's through the same host; the busy start-up's wall to the same start-up
+at rest. Memory figures have no ratio.
+
+The busy start-up: one load/initialise/terminate cycle in a scratch home (on
+the build's disk) with a few hundred presets, while a second host process
+keeps filling the same preset database (each of its runs empties the preset
+rows and takes the fill) and a disk writer writes beside it (dd with direct
+I/O), against the same cycle in the same home at rest; medians of interleaved
+runs. --busy-cores A,B pins the filler to core A and the writer to core B.
+--start-up-only measures the start-up figures alone.
 """
 
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import resource
+import sqlite3
 import statistics
 import sys
+import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STORED = os.path.join(HERE, "engine_figures.json")
@@ -42,6 +56,8 @@ STORED = os.path.join(HERE, "engine_figures.json")
 FIGURES = {
     "load_initialize_wall_s": ("s", True),
     "further_instance_wall_s": ("s", True),
+    "busy_start_up_quiet_wall_s": ("s", True),
+    "busy_start_up_wall_s": ("s", True),
     "load_initialize_peak_MiB": ("MiB", True),
     "resident_after_initialize_MiB": ("MiB", True),
     "second_instance_held_MiB": ("MiB", True),
@@ -61,6 +77,8 @@ RATE = 48000.0
 REFERENCES = {
     "load_initialize_wall_s": ("ref_scalar_saw_ns", lambda f, r: f * 1e9 / r / 1e6, "M scalar saw samples"),
     "further_instance_wall_s": ("ref_scalar_saw_ns", lambda f, r: f * 1e9 / r / 1e6, "M scalar saw samples"),
+    "busy_start_up_quiet_wall_s": ("ref_scalar_saw_ns", lambda f, r: f * 1e9 / r / 1e6, "M scalar saw samples"),
+    "busy_start_up_wall_s": ("busy_start_up_quiet_wall_s", lambda f, r: f / r, "x the same at rest"),
     "va3_saw_1_voice_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
     "va3_saw_8_voices_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
     "va3_full_8_voices_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
@@ -81,10 +99,15 @@ KERNELS = {
 }
 
 PIN = []
+# Cores of the busy start-up's filler and disk writer (none: not pinned).
+BUSY_PINS = [[], []]
+# User banks of copies of the factory presets in the busy start-up's home.
+BUSY_BANKS = 20
+BUSY_RUNS = 5
 
 
-def run(command):
-    return subprocess.run(PIN + list(command), check=True, capture_output=True, text=True)
+def run(command, env=None):
+    return subprocess.run(PIN + list(command), check=True, capture_output=True, text=True, env=env)
 
 
 def idle_cpu_ms_per_s(build, bundle_name):
@@ -106,16 +129,84 @@ def idle_cpu_ms_per_s(build, bundle_name):
     return max(spent[1] - spent[0], 0.0) * 1000.0 / 300.0
 
 
-def host_cycles(build, count):
+def host_cycles(build, count, env=None):
     """Wall seconds and peak resident MiB of `count` load/initialise/terminate
     cycles of the bundle in one host process."""
     host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
-    result = run(["/usr/bin/time", "-f", "TIME %e %M", host, "cycle", bundle, str(count)])
+    result = run(["/usr/bin/time", "-f", "TIME %e %M", host, "cycle", bundle, str(count)], env)
     match = re.search(r"TIME ([0-9.]+) ([0-9]+)", result.stderr)
     if not match:
         raise RuntimeError("no timing from the host: " + result.stderr[-400:])
     return float(match.group(1)), int(match.group(2)) / 1024.0
+
+
+def keep_filling(build, env, database, stop):
+    """A second host process filling the home's preset database, again and again: each
+    round empties the preset rows and marks the last fill as long past, so that the next
+    instance takes the fill and writes every row again."""
+    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    bundle = os.path.join(build, "bundles", "Orvella.vst3")
+    while not stop.is_set():
+        connection = sqlite3.connect(database, timeout=60)
+        connection.execute("DELETE FROM Preset_Id")
+        connection.execute("UPDATE Status SET value = '0', timestamp = '0' WHERE name = 'DBUpdate'")
+        connection.commit()
+        connection.close()
+        # A long render of silence keeps the instance, and its fill, alive for a few seconds.
+        filler = subprocess.Popen(BUSY_PINS[0] + [host, "render", bundle, "--seconds", "3000", "--out", os.devnull],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while filler.poll() is None:
+            if stop.wait(0.05):
+                filler.terminate()
+        filler.wait()
+
+
+def keep_writing(folder, stop):
+    """A disk writer beside it: 2 GB at a time with direct I/O, again and again."""
+    scratch = os.path.join(folder, "disk-writer-scratch")
+    while not stop.is_set():
+        writer = subprocess.Popen(BUSY_PINS[1] + ["dd", "if=/dev/zero", "of=" + scratch, "bs=1M", "count=2000",
+                                                  "oflag=direct", "status=none"])
+        while writer.poll() is None:
+            if stop.wait(0.05):
+                writer.terminate()
+        writer.wait()
+    if os.path.exists(scratch):
+        os.remove(scratch)
+
+
+def busy_start_up(build):
+    """Median wall seconds of one load/initialise/terminate cycle at rest and beside a
+    database filler and a disk writer, interleaved, in one scratch home."""
+    home = tempfile.mkdtemp(prefix="busy-start-up-", dir=build)
+    env = dict(os.environ, HOME=home)
+    try:
+        host_cycles(build, 1, env)  # the first start: the database and the factory bank
+        presets = os.path.join(home, ".local", "share", "Quilvane", "preset")
+        factory = os.path.join(presets, "Orvella", "Factory", "Factory")
+        for bank in range(BUSY_BANKS):
+            folder = os.path.join(presets, "Orvella", "User", "Bank %d" % bank)
+            os.makedirs(folder)
+            for name in sorted(os.listdir(factory)):
+                shutil.copyfile(os.path.join(factory, name), os.path.join(folder, "%s %d" % (name, bank)))
+        host_cycles(build, 1, env)  # the presets entered once
+        quiet, busy = [], []
+        for _ in range(BUSY_RUNS):
+            quiet.append(host_cycles(build, 1, env)[0])
+            stop = threading.Event()
+            load = [threading.Thread(target=keep_filling, args=(build, env, os.path.join(presets, "db.db3"), stop)),
+                    threading.Thread(target=keep_writing, args=(home, stop))]
+            for thread in load:
+                thread.start()
+            time.sleep(1.0)  # the filler's first fill and the writer under way
+            busy.append(host_cycles(build, 1, env)[0])
+            stop.set()
+            for thread in load:
+                thread.join()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return statistics.median(quiet), statistics.median(busy)
 
 
 def held_instances(build, count):
@@ -143,8 +234,9 @@ def medians(program, repetitions, extra=()):
     return found
 
 
-def measure(build, repetitions):
+def measure(build, repetitions, start_up_only=False):
     figures = {}
+    figures["busy_start_up_quiet_wall_s"], figures["busy_start_up_wall_s"] = busy_start_up(build)
     walls = []
     for count in (1, 3):
         best = None
@@ -155,6 +247,8 @@ def measure(build, repetitions):
     figures["load_initialize_wall_s"] = walls[0][0]
     figures["load_initialize_peak_MiB"] = walls[0][1]
     figures["further_instance_wall_s"] = (walls[1][0] - walls[0][0]) / 2.0
+    if start_up_only:
+        return figures
     # What a second instance adds while the first is still held; the
     # smallest of three runs (a run's own stray pages only add).
     added = []
@@ -211,12 +305,17 @@ def main():
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--core", help="pin every program to this core (taskset -c)")
+    parser.add_argument("--busy-cores", help="A,B: the busy start-up's filler on core A, its disk writer on B")
+    parser.add_argument("--start-up-only", action="store_true", help="the start-up figures alone")
     parser.add_argument("--save", action="store_true")
     args = parser.parse_args()
     if args.core is not None:
         PIN.extend(["taskset", "-c", str(args.core)])
+    if args.busy_cores:
+        for pins, core in zip(BUSY_PINS, args.busy_cores.split(",")):
+            pins.extend(["taskset", "-c", core])
 
-    rounds = [measure(args.build, args.repetitions) for _ in range(max(args.rounds, 1))]
+    rounds = [measure(args.build, args.repetitions, args.start_up_only) for _ in range(max(args.rounds, 1))]
     figures = {name: statistics.median(r[name] for r in rounds if name in r)
                for name in sorted({n for r in rounds for n in r})}
     each = [ratios_of(r) for r in rounds]
@@ -261,6 +360,9 @@ def main():
     if worse:
         print("worse than stored by more than 20 %: " + ", ".join(worse))
     if args.save:
+        if args.start_up_only:
+            # The other stored figures stay as they were.
+            figures, ratios = dict(stored, **figures), dict(stored_ratios, **ratios)
         with open(STORED, "w") as handle:
             json.dump({"figures": figures, "ratios": ratios}, handle, indent=2, sort_keys=True)
             handle.write("\n")

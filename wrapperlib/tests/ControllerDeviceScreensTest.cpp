@@ -163,11 +163,14 @@ protected:
         if (browser == nullptr)
             return nullptr;
         const std::string folder = controller.GetPresetManager()->GetPresetFolder() + "/device";
+        // Added at once, while the database may still open on its own thread; the rows are
+        // read once it has arrived (its instruments' rows written).
         CallOnMessageThread([&] {
             for (const std::string& name : names)
                 controllertest::AddPresetToBrowser(*browser, folder, "Bank A", name);
-            browser->RunFilterQuery(true, false);
         });
+        EXPECT_TRUE(controllertest::WaitForPresetDatabase(*browser));
+        CallOnMessageThread([&] { browser->RunFilterQuery(true, false); });
         return browser;
     }
 };

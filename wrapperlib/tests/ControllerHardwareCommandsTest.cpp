@@ -231,6 +231,7 @@ protected:
     {
         Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
         const std::string folder = mController->GetPresetManager()->GetPresetFolder() + "/timed";
+        EXPECT_TRUE(controllertest::WaitForPresetDatabase(browser));
         CallOnMessageThread([&] {
             // The database the tests share keeps the presets an earlier test added.
             browser.RunFilterQuery(true, false);
@@ -466,6 +467,7 @@ TEST_F(ControllerHardwareCommands, TheTimedSelectionLoadsTheNextOrPreviousPreset
 {
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
     const std::string folder = mController->GetPresetManager()->GetPresetFolder() + "/timed";
+    ASSERT_TRUE(controllertest::WaitForPresetDatabase(browser));
     CallOnMessageThread([&] {
         for (const char* name : {"Alpha", "Beta", "Gamma"})
             controllertest::AddPresetToBrowser(browser, folder, "Bank A", name);

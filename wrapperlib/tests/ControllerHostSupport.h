@@ -397,6 +397,14 @@ inline void InstallProductContents(const std::string& name, const std::string& m
 #endif
 /** A preset file of this instrument written into its bank's folder under the given one and
     recorded in the preset browser's database; with no extension given, the browser's own. */
+/** Waits until the browser's database, opened on a thread of its own, has arrived on the
+    message thread and the fill its thread began has been taken: its rows (the instruments',
+    the playlists, the presets) are read from then on. */
+inline bool WaitForPresetDatabase(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser)
+{
+    return WaitFor([&] { return browser.HasDatabaseArrived() && !browser.HasFillJob(); }, std::chrono::seconds(60));
+}
+
 inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
                                const std::string& bank, const std::string& name,
                                const std::optional<std::string>& extension = std::nullopt)

@@ -5,6 +5,7 @@
 // parameter changes, a preset load as one undo step).
 
 #include "ControllerTestSupport.h"
+#include "../../jucequilvanelib/tests/PresetBrowser/DatabaseLockHolder.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Params/InstrumentParamDescArray.h"
@@ -457,6 +458,15 @@ public:
         return controller;
     }
 
+    /** Waits until the controller's preset database, opened on a thread of its own, has
+        arrived on the message thread, where its rows (the playlists) can be read. */
+    static void WaitForPresetDatabase(BaseController& controller)
+    {
+        Quilvane::JuceQuilvaneLib::PresetBrowserController& browser =
+            controller.GetPresetManager()->RequireBrowserController();
+        EXPECT_TRUE(WaitFor([&] { return browser.HasDatabaseArrived(); }, std::chrono::seconds(60)));
+    }
+
     static std::string SaveState(BaseController& controller)
     {
         auto stream = owned(new MemoryStream());
@@ -721,6 +731,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
     auto* raw = new InitFlagController();
     ControllerPtr controller(raw);
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    WaitForPresetDatabase(*controller);
     PresetManager& manager = *controller->GetPresetManager();
     Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
     RecordingPlaylists playlists;
@@ -786,6 +797,56 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
             << entry.mRestoreModified << entry.mInitialised;
     }
     browser.mPlaylistController = nullptr;
+}
+
+// While the preset database still waits for another process's write lock, a restored
+// playlist is not selected yet: a state saved meanwhile holds the restored one, a second
+// restore replaces the first, and on arrival only the last is selected, once.
+TEST_F(ControllerState, APlaylistRestoredBeforeTheDatabaseArrivesIsSelectedOnArrivalAndSavedMeanwhile)
+{
+    std::string database;
+    {
+        ControllerPtr first = Initialised();
+        WaitForPresetDatabase(*first);
+        database = first->GetPresetManager()->RequireBrowserController().GetModel().GetDatabasePath();
+        EXPECT_TRUE(WaitFor([&] { return !first->GetPresetManager()->RequireBrowserController().HasFillJob(); },
+                            std::chrono::seconds(60)));
+    }
+    ASSERT_FALSE(database.empty());
+    LockHolder holder(database, 60000, "UPDATE Status SET value = value WHERE name = 'UpdateCounter'");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+
+    ControllerPtr controller(new BaseController());
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    Quilvane::JuceQuilvaneLib::PresetBrowserController& browser =
+        controller->GetPresetManager()->RequireBrowserController();
+    RecordingPlaylists playlists;
+    PresetData base;
+    StateStream::ReadFromArchiveText(base, SaveState(*controller));
+    const auto restoring = [&](const char* item) {
+        PresetData data = base;
+        data.textValues["__STATE__RESERVED__PL"] = "Live";
+        data.textValues["__STATE__RESERVED__PL__UUID"] = item;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+    };
+    Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = &playlists; });
+    restoring("u-1");
+    restoring("u-2");
+    EXPECT_FALSE(browser.HasDatabaseArrived());
+    EXPECT_TRUE(playlists.mCalls.empty());
+    PresetData saved;
+    StateStream::ReadFromArchiveText(saved, SaveState(*controller));
+    EXPECT_EQ(saved.textValues["__STATE__RESERVED__PL"], "Live");
+    EXPECT_EQ(saved.textValues["__STATE__RESERVED__PL__UUID"], "u-2");
+
+    holder.ReleaseAndWait();
+    WaitForPresetDatabase(*controller);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        EXPECT_EQ(playlists.mCalls, (std::vector<std::string>{"playlist Live", "item u-2"}));
+        EXPECT_TRUE(browser.mRestoredFromState);
+    });
+    EXPECT_TRUE(WaitFor([&] { return !browser.HasFillJob(); }, std::chrono::seconds(60)));
+    Quilvane::WrapperLib::CallOnMessageThread([&] { browser.mPlaylistController = nullptr; });
 }
 
 namespace

@@ -109,7 +109,8 @@ protected:
         ASSERT_NE(mView->GetBuilder(), nullptr);
         ASSERT_EQ(mView->GetBuilder()->GetBuildError(), "");
         // On the desktop, so that its widgets show and take the keyboard focus; the
-        // browser lists the bank.
+        // browser lists the bank (once its database has arrived).
+        ASSERT_TRUE(controllertest::WaitForPresetDatabase(Browser()));
         CallOnMessageThread([this] {
             mView->setVisible(true);
             mView->addToDesktop(0);

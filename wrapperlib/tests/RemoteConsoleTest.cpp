@@ -673,6 +673,7 @@ TEST_F(RemoteConsole, StepsListsAndLoadsPresetsOfTheBrowserByName)
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
         mController->GetPresetManager()->GetBrowserController();
     ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(controllertest::WaitForPresetDatabase(*browser));
     const std::string folder = mRuntime + "/presets";
     CallOnMessageThread([&] {
         AddToBrowser(*browser, folder, "Bank A", "Alpha");
@@ -771,6 +772,7 @@ TEST_F(RemoteConsole, ExportsDeletesAndImportsABankOfTheBrowser)
         presetsFolder.pop_back();
     const std::string folder = presetsFolder + "/Orvella/User";
     const std::string archive = mRuntime + "/Shipped Bank.svtx";
+    ASSERT_TRUE(controllertest::WaitForPresetDatabase(*browser));
     CallOnMessageThread([&] {
         AddToBrowser(*browser, folder, "Shipped Bank", "Alpha", "");
         AddToBrowser(*browser, folder, "Shipped Bank", "Beta", "");

@@ -25,6 +25,10 @@ constexpr int kRow = 100;
 constexpr int kDone = 101;
 constexpr int kAbort = 4;
 constexpr int kError = 1;
+/** A busy wait with a stop flag sleeps in steps this long (SQLite's own waits are not stoppable). */
+constexpr int kBusyStepMs = 5;
+/** VM steps between two looks at the stop flag. */
+constexpr int kProgressSteps = 1000;
 
 using ExecCallback = int (*)(void*, int, char**, char**);
 using ExecBlobCallback = int (*)(void*, int, char**, char**, int*);
@@ -100,6 +104,9 @@ struct Database::Api
     std::function<int(sqlite3_stmt*)> sqlite3_column_count;
     std::function<const char*(sqlite3_stmt*, int)> sqlite3_column_name;
     std::function<const unsigned char*(sqlite3_stmt*, int)> sqlite3_column_text;
+    // Not required: without them a stop flag has no effect and SQLite's own busy timeout waits.
+    std::function<int(sqlite3*, int (*)(void*, int), void*)> sqlite3_busy_handler;
+    std::function<void(sqlite3*, int, int (*)(void*), void*)> sqlite3_progress_handler;
 
     void BindAll(DynamicLibrary& library)
     {
@@ -125,6 +132,8 @@ struct Database::Api
         BindLibraryFunction(library, sqlite3_column_count, "sqlite3_column_count");
         BindLibraryFunction(library, sqlite3_column_name, "sqlite3_column_name");
         BindLibraryFunction(library, sqlite3_column_text, "sqlite3_column_text");
+        BindLibraryFunction(library, sqlite3_busy_handler, "sqlite3_busy_handler");
+        BindLibraryFunction(library, sqlite3_progress_handler, "sqlite3_progress_handler");
     }
 
     /** Every standard entry point is bound (sqlite3_exec_blob is not one: Debian's library lacks it). */
@@ -148,9 +157,10 @@ Database::Database(const std::string& path, std::int32_t busyTimeoutMs)
 }
 
 Database::Database(const std::string& path, std::int32_t busyTimeoutMs,
-                   const std::vector<std::string>& libraryCandidates)
+                   const std::vector<std::string>& libraryCandidates, const std::atomic<bool>* stop)
     : Database()
 {
+    mStop = stop;
     mPath = path;
     mBusyTimeoutMs = busyTimeoutMs;
     Load(libraryCandidates);
@@ -227,7 +237,35 @@ void Database::OpenConnection(const std::string& path, sqlite3** connection, std
         throw DatabaseError(result, "Failed to open/create database : " + path + " : " + message);
     }
     mBusyTimeoutMs = busyTimeoutMs;
-    mApi->sqlite3_busy_timeout(*connection, busyTimeoutMs);
+    if (mStop != nullptr && mApi->sqlite3_busy_handler && mApi->sqlite3_progress_handler)
+    {
+        mApi->sqlite3_busy_handler(*connection, &Database::WaitWhileBusy, this);
+        mApi->sqlite3_progress_handler(*connection, kProgressSteps, &Database::InterruptWhenStopping, this);
+    }
+    else
+        mApi->sqlite3_busy_timeout(*connection, busyTimeoutMs);
+}
+
+int Database::WaitWhileBusy(void* database, int tries)
+{
+    const auto& self = *static_cast<const Database*>(database);
+    if (self.Stopping() || static_cast<std::int64_t>(tries) * kBusyStepMs >= self.mBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
+    return 1;
+}
+
+int Database::InterruptWhenStopping(void* database)
+{
+    return static_cast<const Database*>(database)->Stopping() ? 1 : 0;
+}
+
+Database& Database::ForWriting()
+{
+    if (mLoaded || !mArrival)
+        return *this;
+    Database* arrived = mArrival();
+    return arrived != nullptr && arrived != this ? *arrived : *this;
 }
 
 sqlite3* Database::ChooseConnection()
@@ -246,7 +284,7 @@ int Database::RunWithRetries(const std::string& sql, const std::function<int(sql
     try
     {
         result = run(ChooseConnection(), error);
-        while (result == kBusy && retries < kBusyRetries)
+        while (result == kBusy && retries < kBusyRetries && !Stopping())
         {
             ++retries;
             std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryDelayMs));
@@ -353,7 +391,10 @@ int Database::BoundOnce(sqlite3* connection, const std::string& sql, const SqlVa
 int Database::Execute(const std::string& sql, RowReader reader, void* data)
 {
     if (!mLoaded)
-        return kNotLoaded;
+    {
+        Database& target = reader == nullptr ? ForWriting() : *this;
+        return &target != this ? target.Execute(sql) : kNotLoaded;
+    }
     CLog::LogParts(kCategory, CLog::kNotice, "[execute] ", sql);
     return RunWithRetries(
         sql, [&](sqlite3* connection, std::string& error) { return ExecOnce(connection, sql, reader, data, error); });
@@ -362,11 +403,29 @@ int Database::Execute(const std::string& sql, RowReader reader, void* data)
 int Database::ExecuteBound(const std::string& sql, const SqlValues& values, RowReader reader, void* data)
 {
     if (!mLoaded)
-        return kNotLoaded;
+    {
+        Database& target = reader == nullptr ? ForWriting() : *this;
+        return &target != this ? target.ExecuteBound(sql, values) : kNotLoaded;
+    }
     CLog::LogParts(kCategory, CLog::kNotice, "[execute] ", sql);
     return RunWithRetries(sql, [&](sqlite3* connection, std::string& error) {
         return BoundOnce(connection, sql, values, reader, data, error);
     });
+}
+
+int Database::TryOnce(const std::string& sql)
+{
+    if (!mLoaded)
+        return kNotLoaded;
+    std::string error;
+    try
+    {
+        return ExecOnce(ChooseConnection(), sql, nullptr, nullptr, error);
+    }
+    catch (...)
+    {
+        return kError;
+    }
 }
 
 int Database::GetUserVersion()
@@ -498,7 +557,7 @@ bool Database::InTransactionOnThisThread()
                        [](const auto& entry) { return ::pthread_equal(entry.second, ::pthread_self()) != 0; });
 }
 
-ScopedTransaction::ScopedTransaction(Database& database) : mDatabase(database)
+ScopedTransaction::ScopedTransaction(Database& database) : mDatabase(database.ForWriting())
 {
     if (!mDatabase.mLoaded)
         return;

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,8 +82,11 @@ public:
         file cannot be opened; any other failure is logged and leaves the
         database unloaded. */
     Database(const std::string& path, std::int32_t busyTimeoutMs);
-    /** The same with the libraries to try given. */
-    Database(const std::string& path, std::int32_t busyTimeoutMs, const std::vector<std::string>& libraryCandidates);
+    /** The same with the libraries to try given. While `stop` (when given) is set, a running
+        statement is interrupted (SQLite rolls back the transaction it wrote in), a busy wait
+        ends and no statement is tried again. */
+    Database(const std::string& path, std::int32_t busyTimeoutMs, const std::vector<std::string>& libraryCandidates,
+             const std::atomic<bool>* stop = nullptr);
     ~Database();
 
     Database(const Database&) = delete;
@@ -100,6 +104,16 @@ public:
     int Execute(const std::string& sql, RowReader reader = nullptr, void* data = nullptr);
     /** Runs the first statement of the text with value i bound to the i-th "?". */
     int ExecuteBound(const std::string& sql, const SqlValues& values, RowReader reader = nullptr, void* data = nullptr);
+    /** Runs SQL text once on the calling thread's connection: no retry and nothing logged
+        (a caller that asks again and again logs for itself). */
+    int TryOnce(const std::string& sql);
+
+    /** Where an unloaded stand-in sends its writes: `arrival` waits for the database that
+        replaces it and answers it (null when none comes). A statement without a row reader
+        and every transaction begun on the stand-in go there; reads stay on the stand-in. */
+    void ForwardWritesTo(std::function<Database*()> arrival) { mArrival = std::move(arrival); }
+    /** The database a write goes to: this one, or the one a stand-in forwards it to. */
+    Database& ForWriting();
 
     int GetUserVersion();
     int SetUserVersion(int version);
@@ -138,6 +152,9 @@ private:
     void Load(const std::vector<std::string>& libraryCandidates);
     void openDatabase(const std::string& path, std::int32_t busyTimeoutMs);
     void OpenConnection(const std::string& path, sqlite3** connection, std::int32_t busyTimeoutMs);
+    bool Stopping() const { return mStop != nullptr && mStop->load(std::memory_order_relaxed); }
+    static int WaitWhileBusy(void* database, int tries);
+    static int InterruptWhenStopping(void* database);
     sqlite3* ChooseConnection();
     int RunWithRetries(const std::string& sql, const std::function<int(sqlite3*, std::string&)>& run);
     int ExecOnce(sqlite3* connection, const std::string& sql, RowReader reader, void* data, std::string& error);
@@ -152,6 +169,8 @@ private:
     std::string mPath;
     std::int32_t mBusyTimeoutMs = 0;
     bool mLoaded = false;
+    const std::atomic<bool>* mStop = nullptr;
+    std::function<Database*()> mArrival;
     std::mutex mTransactionMutex;
     /** The connections inside a guarded transaction, each with the thread that began it. */
     std::unordered_map<sqlite3*, pthread_t> mTransactions;

@@ -9,6 +9,7 @@
 #include "PresetBrowser/BrowserInterfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +163,9 @@ public:
     virtual bool IsStageViewShown() const = 0;
     virtual void SetStageView(bool shown) = 0;
     virtual void SetRestoredFromState(bool restored) = 0;
+    /** Runs what needs the database's rows on the message thread: at once when the database is
+        open, else once it has arrived (a database opened on its own thread), in the order asked. */
+    virtual void RunWhenDatabaseArrives(std::function<void()> work) { work(); }
 
     // ---- The editor's shortcuts and MIDI
     virtual bool OpenSearch() = 0;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,14 @@ IPresetMenuSource* BrowserOf(IPresetManager& manager)
 {
     return manager.GetBrowserController();
 }
+
+/** The calling thread's own connection to the database while it lives. */
+struct ThreadConnection
+{
+    Database& mDatabase;
+    explicit ThreadConnection(Database& database) : mDatabase(database) { mDatabase.OpenThreadConnection(); }
+    ~ThreadConnection() { mDatabase.CloseThreadConnection(); }
+};
 
 } // namespace
 
@@ -76,19 +85,24 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
-                                                 std::vector<std::string> instruments)
+                                                 std::vector<std::string> instruments, DatabaseOpening opening)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
       mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, *this), mFillStatus(mModel),
       mFilterQuery(mModel, mLookups,
                    FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
                                     mArtistsFilter, mDesignersFilter},
-                   *this, *this)
+                   *this, *this),
+      mOpensOnItsOwnThread(opening == DatabaseOpening::kOnItsOwnThread && !databasePath.empty()),
+      mArrivalTaken(!mOpensOnItsOwnThread)
 {
-    if (!databasePath.empty())
+    if (mOpensOnItsOwnThread)
+        mModel.NameDatabase(databasePath);
+    else if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
     mPresetsFolder = ParentFolderOf(databasePath);
-    mLookups.RegisterInstruments(mInstrumentNames);
+    // The catalog's checks hold at once; the rows wait for the database where it opens later.
+    mLookups.RegisterInstruments(mInstrumentNames, !mOpensOnItsOwnThread);
     mTypesFilter.mSubtypes = &mSubtypesFilter;
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
@@ -112,6 +126,9 @@ void PresetBrowserController::StopFill()
     if (mFillFuture.valid())
     {
         mAbortFill = true;
+        // A statement of the fill (or of the opening) blocked by another process's lock or
+        // running long ends now; SQLite rolls back the transaction it wrote in.
+        mModel.SetStopping(true);
         try
         {
             mFillFuture.get();
@@ -120,6 +137,7 @@ void PresetBrowserController::StopFill()
         {
             CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database fill ended with: ", error.what());
         }
+        mModel.SetStopping(false);
     }
 }
 
@@ -138,6 +156,30 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
     mFillRunning.exchange(inBackground);
+    if (mOpensOnItsOwnThread && !mArrivalTaken)
+    {
+        if (inBackground && checkAndFill)
+        {
+            // Nothing here waits for the file, its lock or the disk: the database's own
+            // thread opens it, decides and fills; the lists read it once it has arrived.
+            // A write made meanwhile waits for the opening and goes to the opened database.
+            mModel.ExpectOpenedDatabase();
+            mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
+            startTimer(0, kFirstTickWhileWaitingMs);
+            ConfigureFilterLists();
+            BuildBrowseTree();
+            return;
+        }
+        // Asked to decide (or fill) on this thread: the database opens on it too.
+        PresetBrowserModel opener;
+        opener.ShareStopOf(mModel);
+        opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
+        mModel.TakeOpenedDatabase(opener);
+        mModel.ShareOpenedDatabase();
+        mLookups.WriteInstrumentRows();
+        mDatabaseArrived = true;
+        mArrivalTaken = true;
+    }
     if (writeFavorites)
         WriteFavoritesBack();
     if (checkAndFill)
@@ -173,15 +215,156 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
 
 void PresetBrowserController::RunFillJob()
 {
-    struct ThreadConnection
-    {
-        Database& mDatabase;
-        explicit ThreadConnection(Database& database) : mDatabase(database) { mDatabase.OpenThreadConnection(); }
-        ~ThreadConnection() { mDatabase.CloseThreadConnection(); }
-    };
     ThreadConnection connection(GetDatabase());
     populateDatabase();
     mFillRunning.exchange(false);
+}
+
+void PresetBrowserController::RunDatabaseJob(bool writeFavorites)
+{
+    // However the job ends, the message thread takes what arrived (at worst the empty
+    // stand-in) and a write waiting for the database stops waiting.
+    struct Arrival
+    {
+        PresetBrowserController& mController;
+        ~Arrival()
+        {
+            mController.mModel.AbandonOpenedDatabase();
+            mController.mDatabaseArrived.store(true);
+            mController.mFillRunning.exchange(false);
+        }
+    } arrival{*this};
+    try
+    {
+        {
+            PresetBrowserModel opener;
+            opener.ShareStopOf(mModel);
+            opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
+            mModel.TakeOpenedDatabase(opener);
+        }
+        if (!GetDatabase().IsLoaded())
+            return;
+        ThreadConnection connection(GetDatabase());
+        if (WaitForWriteTurn() != WriteTurn::kTaken)
+            return;
+        mLookups.WriteInstrumentRows();
+        // A preset's row needs its variation's row: a first fill writes them later, and a
+        // write the message thread makes once the database is shared must find them.
+        std::uint64_t variations = 0;
+        GetDatabase().Execute("SELECT COUNT(*) FROM Variations", Database::ReadSingleUnsigned, &variations);
+        if (variations == 0)
+            UpdateVariations();
+        mModel.ShareOpenedDatabase();
+        mDatabaseArrived.store(true);
+        if (writeFavorites)
+            WriteFavoritesBack();
+        if (DecideToFill(true, writeFavorites))
+            populateDatabase();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database's own thread ended with: ", error.what());
+    }
+    catch (...)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database's own thread ended with an exception");
+    }
+}
+
+PresetBrowserController::WriteTurn PresetBrowserController::WaitForWriteTurn()
+{
+    // Another process's fill may hold the write lock for long: this thread waits it out,
+    // the host's never does. The waiting is done on a connection of its own that gives up
+    // soon and tries again, so that a controller going away is heard between the tries.
+    std::unique_ptr<Database> probe;
+    try
+    {
+        probe = std::make_unique<Database>(mDatabaseFile, kWriteTurnTryMs, Database::LibraryCandidates(), &mAbortFill);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(
+            kDatabaseCategory, CLog::kError,
+            "The preset database cannot be opened for writing, nothing of this instance is written: ", error.what());
+        return WriteTurn::kFailed;
+    }
+    auto lastLogged = std::chrono::steady_clock::now();
+    std::uint64_t refused = 0;
+    while (!mAbortFill.load())
+    {
+        const int result = probe->TryOnce("BEGIN IMMEDIATE");
+        if (result == 0)
+        {
+            probe->TryOnce("ROLLBACK");
+            if (refused > 0)
+                CLog::LogParts(kDatabaseCategory, CLog::kNotice,
+                               "The preset database's write lock is free again after ", refused, " tries");
+            return WriteTurn::kTaken;
+        }
+        const int primary = result & 0xff;
+        if (primary != kSqliteBusy && primary != kSqliteLocked)
+        {
+            if (mAbortFill.load())
+                break;
+            CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database cannot be written (SQLite code ",
+                           result,
+                           "): this instance neither writes its rows nor fills; the browser shows what the "
+                           "database holds");
+            return WriteTurn::kFailed;
+        }
+        mWriteTurnRefusals.fetch_add(1);
+        const auto now = std::chrono::steady_clock::now();
+        if (refused++ == 0 || now - lastLogged >= std::chrono::seconds(kRefusalLogPeriodSeconds))
+        {
+            CLog::LogParts(kDatabaseCategory, CLog::kNotice,
+                           "Another process holds the preset database's write lock: ", "this instance waits for it (",
+                           refused, " tries refused)");
+            lastLogged = now;
+        }
+        // A refusal SQLite answers without waiting (a recovery, a snapshot) must not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWriteTurnTryMs));
+    }
+    return WriteTurn::kStopped;
+}
+
+void PresetBrowserController::TakeArrivedDatabase()
+{
+    mArrivalTaken = true;
+    // Each step guarded: nothing of it reaches the host's loop, and what waits still runs.
+    const auto guarded = [](const char* what, const std::function<void()>& step) {
+        try
+        {
+            step();
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts(kDatabaseCategory, CLog::kError, what, ": ", error.what());
+        }
+        catch (...)
+        {
+            CLog::LogParts(kDatabaseCategory, CLog::kError, what, ": an exception");
+        }
+    };
+    guarded("The arrived preset database's lists", [this] {
+        ConfigureFilterLists();
+        BuildBrowseTree();
+        mTagsController->Reload();
+        NotifyDatabaseChanged();
+        if (mFilterListsEnabled)
+            UpdateSmartFilledControllers(true);
+    });
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(mWaitingForDatabase);
+    for (std::function<void()>& work : waiting)
+        guarded("What waited for the preset database", work);
+}
+
+void PresetBrowserController::RunWhenDatabaseArrives(std::function<void()> work)
+{
+    if (mArrivalTaken)
+        work();
+    else
+        mWaitingForDatabase.push_back(std::move(work));
 }
 
 void PresetBrowserController::ConfigureFilterLists()
@@ -231,6 +414,8 @@ void PresetBrowserController::EnsureFilterListsEnabled()
     if (mFilterListsEnabled)
         return;
     mFilterListsEnabled = true;
+    if (!mArrivalTaken && mDatabaseArrived.load())
+        TakeArrivedDatabase();
     if (mFillFuture.valid() && mFillFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         TakeFinishedFill();
     else
@@ -283,6 +468,16 @@ void PresetBrowserController::timerCallback(int timerId)
     startTimer(0, kHeartbeatMs);
     try
     {
+        if (!mArrivalTaken)
+        {
+            if (!mDatabaseArrived.load())
+            {
+                // The database's thread still opens it (or waits for another process's lock).
+                startTimer(0, kFirstTickWhileWaitingMs);
+                return;
+            }
+            TakeArrivedDatabase();
+        }
         if (mFillFuture.valid() &&
             mFillFuture.wait_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(1000000)) ==
                 std::future_status::ready)

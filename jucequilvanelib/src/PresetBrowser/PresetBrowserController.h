@@ -64,15 +64,29 @@ public:
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
+    /** How long one try of the database's thread waits for another process's write lock. */
+    static constexpr std::int32_t kWriteTurnTryMs = 10;
+    /** While the wait for the write lock goes on, it is logged again at most this often. */
+    static constexpr int kRefusalLogPeriodSeconds = 30;
+    static constexpr int kSqliteBusy = 5;
+    static constexpr int kSqliteLocked = 6;
     /** The status rows every instance sharing the database reads (PresetFillStatus). */
     static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
     static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
     static constexpr const char* kUpdateCounterStatus = PresetFillStatus::kUpdateCounterStatus;
+    /** When the database is opened: at construction, on the constructing thread, or by
+        the database's own thread, which Initialize starts (in the background). */
+    enum class DatabaseOpening
+    {
+        kAtOnce,
+        kOnItsOwnThread,
+    };
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
-        whose major version is 0. */
+        whose major version is 0. With kOnItsOwnThread nothing of the database is touched
+        here: until its own thread has opened it, the browser reads an empty database. */
     PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
-                            std::vector<std::string> instruments);
+                            std::vector<std::string> instruments, DatabaseOpening opening = DatabaseOpening::kAtOnce);
     /** Stops the timer and, when a fill runs, asks it to stop and waits for its end. */
     ~PresetBrowserController() override;
 
@@ -581,6 +595,7 @@ public:
     const std::vector<std::string>& GetAnnouncements() const override { return mAnnouncements; }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
+    void RunWhenDatabaseArrives(std::function<void()> work) override;
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
@@ -592,8 +607,14 @@ public:
     bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
     /** The fill's status rows as this instance reads and writes them. */
     PresetFillStatus& GetFillStatus() { return mFillStatus; }
-    /** Whether a fill job's future is still held. */
+    /** Whether a fill job's future is still held (with the database opened on its own
+        thread: the job that opens it, decides and fills). */
     bool HasFillJob() const { return mFillFuture.valid(); }
+    /** The database opened on its own thread has been taken over by the message thread's
+        lists (always true for a database opened at construction). */
+    bool HasDatabaseArrived() const { return mArrivalTaken; }
+    /** How often the database's thread found another process holding the write lock. */
+    std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
         functions: an owner of a derived controller calls this before destroying it. */
     void StopFill();
@@ -676,6 +697,9 @@ public:
     std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mTicksHeld{false};
     std::atomic<bool> mAbortFill{false};
+    /** Set by the database's own thread once the opened database is the model's. */
+    std::atomic<bool> mDatabaseArrived{false};
+    std::atomic<std::uint64_t> mWriteTurnRefusals{0};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -713,6 +737,25 @@ private:
 
     /** The fill job's body on its own thread. */
     void RunFillJob();
+    /** The database's own thread, when it opens the database: opens it, waits for its turn
+        to write while another process holds the write lock, writes the instruments' rows,
+        decides from the status rows whether to fill, and fills. */
+    void RunDatabaseJob(bool writeFavorites);
+    enum class WriteTurn
+    {
+        kTaken,
+        /** The controller goes first. */
+        kStopped,
+        /** The database cannot be written (an error other than another process's lock). */
+        kFailed,
+    };
+    /** Waits on the database's thread until a write transaction can begin: tries again only
+        while another process holds the lock, logged once and then at most every
+        kRefusalLogPeriodSeconds; any other error ends the wait, logged once. */
+    WriteTurn WaitForWriteTurn();
+    /** On the message thread, once the database's thread has opened it: the filter lists,
+        the browse tree and the tags read it, and the manager hears of it. */
+    void TakeArrivedDatabase();
     /** The status decision; true when this instance fills. */
     bool DecideToFill(bool inBackground, bool writeFavorites);
     void ConfigureFilterLists();
@@ -746,6 +789,11 @@ private:
     PresetFilterQuery mFilterQuery;
 
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
+    const bool mOpensOnItsOwnThread;
+    /** The message thread has taken the opened database over (TakeArrivedDatabase). */
+    bool mArrivalTaken;
+    /** What waits for the database to arrive (RunWhenDatabaseArrives), in order. */
+    std::vector<std::function<void()>> mWaitingForDatabase;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;

@@ -265,11 +265,61 @@ bool LessIgnoringCase(const std::string& a, const std::string& b)
 }
 } // namespace
 
-PresetBrowserModel::PresetBrowserModel() : mDatabase(std::make_unique<Database>())
+PresetBrowserModel::PresetBrowserModel() : mDatabase(std::make_unique<Database>()), mCurrent(mDatabase.get())
 {
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;
+
+void PresetBrowserModel::SetDatabase(std::unique_ptr<Database> database)
+{
+    mDatabase = std::move(database);
+    mCurrent.store(mDatabase.get(), std::memory_order_release);
+}
+
+void PresetBrowserModel::TakeOpenedDatabase(PresetBrowserModel& opened)
+{
+    std::lock_guard<std::mutex> lock(mHandOverMutex);
+    mTakenOver = std::move(opened.mDatabase);
+    opened.SetDatabase(std::make_unique<Database>());
+    mOpener.store(std::this_thread::get_id(), std::memory_order_release);
+    mTakenOverForOpener.store(mTakenOver.get(), std::memory_order_release);
+    mHandedOver.notify_all();
+}
+
+void PresetBrowserModel::ShareOpenedDatabase()
+{
+    std::lock_guard<std::mutex> lock(mHandOverMutex);
+    if (mTakenOver != nullptr)
+        mCurrent.store(mTakenOver.get(), std::memory_order_release);
+    mShared = true;
+    mHandOverPending = false;
+    mHandedOver.notify_all();
+}
+
+void PresetBrowserModel::ExpectOpenedDatabase()
+{
+    {
+        std::lock_guard<std::mutex> lock(mHandOverMutex);
+        mHandOverPending = true;
+    }
+    mDatabase->ForwardWritesTo([this] { return WaitForOpenedDatabase(); });
+}
+
+void PresetBrowserModel::AbandonOpenedDatabase()
+{
+    ShareOpenedDatabase();
+}
+
+Database* PresetBrowserModel::WaitForOpenedDatabase()
+{
+    std::unique_lock<std::mutex> lock(mHandOverMutex);
+    // The opening itself is waited for; once the database is open, its sharing only as long
+    // as a write would wait for another process's lock.
+    mHandedOver.wait(lock, [this] { return !mHandOverPending || mTakenOver != nullptr; });
+    mHandedOver.wait_for(lock, std::chrono::milliseconds(kSharingWaitMs), [this] { return !mHandOverPending; });
+    return mTakenOver.get();
+}
 
 bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs)
 {
@@ -285,17 +335,17 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+        SetDatabase(std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates, mStop));
         identity = IdentityOf(path);
     }
     catch (const std::exception& error)
     {
         CLog::LogParts(kCategory, CLog::kError,
                        "The preset database cannot be opened, the browser stays empty: ", error.what());
-        mDatabase = std::make_unique<Database>();
+        SetDatabase(std::make_unique<Database>());
         return false;
     }
-    if (!mDatabase->IsLoaded())
+    if (!GetDatabase().IsLoaded())
     {
         CLog::LogParts(kCategory, CLog::kError,
                        "The preset database cannot be loaded, the browser stays empty: ", path);
@@ -309,7 +359,7 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
     const std::string damage = FindDamage(libraryCandidates);
     if (!damage.empty())
         SetAsideAndCreateAgain(damage, identity, busyTimeoutMs, libraryCandidates);
-    return mDatabase->IsLoaded();
+    return GetDatabase().IsLoaded();
 }
 
 void PresetBrowserModel::BringSchemaUp()
@@ -329,22 +379,22 @@ void PresetBrowserModel::BringSchemaUp()
 
 void PresetBrowserModel::CheckSchema()
 {
-    if (!mDatabase->IsLoaded())
+    if (!GetDatabase().IsLoaded())
         return;
     const auto countTables = [this] {
         std::uint64_t count = 0;
-        mDatabase->Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", Database::ReadSingleUnsigned,
-                           &count);
+        GetDatabase().Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", Database::ReadSingleUnsigned,
+                              &count);
         return count;
     };
-    const int version = mDatabase->GetUserVersion();
+    const int version = GetDatabase().GetUserVersion();
     if (version < kSchemaVersion)
     {
         // A file without a version that already holds tables was written by
         // someone else: its columns are not the ones our queries know.
         if (version == 0 && countTables() == 0)
             CreateTables();
-        else if (mDatabase->EmptyDatabase())
+        else if (GetDatabase().EmptyDatabase())
             CreateTables();
     }
     if (countTables() == 0)
@@ -430,13 +480,13 @@ PresetBrowserModel::FileIdentity PresetBrowserModel::IdentityOf(const std::strin
 
 std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libraryCandidates)
 {
-    if (!mDatabase->IsLoaded())
+    if (!GetDatabase().IsLoaded())
         return {};
     // Busy, locked or out of memory says nothing about the file: only SQLite's
     // own verdicts count. The schema's pages are read first: a file cut short
     // or no database at all fails there already.
     int listed = 0;
-    const std::set<std::string> columns = ColumnsOf(*mDatabase, listed);
+    const std::set<std::string> columns = ColumnsOf(GetDatabase(), listed);
     if (IsDamageCode(listed))
         return "its tables cannot be read (SQLite code " + std::to_string(listed) + ")";
     if (listed != 0)
@@ -452,7 +502,7 @@ std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libra
             return tableThere ? "its table " + table + " has no column " + column.substr(table.size() + 1)
                               : "it has no table " + table;
         }
-    const int version = mDatabase->GetUserVersion();
+    const int version = GetDatabase().GetUserVersion();
     if (version < kSchemaVersion)
         return "its schema version stays " + std::to_string(version);
 
@@ -476,7 +526,7 @@ std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libra
             return {};
     }
     std::vector<std::string> problems;
-    const int checked = mDatabase->Execute("PRAGMA quick_check", Database::ReadFirstColumnTexts, &problems);
+    const int checked = GetDatabase().Execute("PRAGMA quick_check", Database::ReadFirstColumnTexts, &problems);
     if (IsDamageCode(checked))
         return "its pages cannot be read (SQLite code " + std::to_string(checked) + ")";
     if (checked != 0)
@@ -494,7 +544,7 @@ void PresetBrowserModel::SetAsideAndCreateAgain(const std::string& damage, const
 {
     const std::string& path = mDatabasePath;
     // Closes this model's connections to the damaged file.
-    mDatabase = std::make_unique<Database>();
+    SetDatabase(std::make_unique<Database>());
     const FileIdentity now = IdentityOf(path);
     if (now.device == opened.device && now.inode == opened.inode)
     {
@@ -505,11 +555,11 @@ void PresetBrowserModel::SetAsideAndCreateAgain(const std::string& damage, const
                            ") and cannot be moved aside to \"", aside, "\": ", std::strerror(errno));
             try
             {
-                mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+                SetDatabase(std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates, mStop));
             }
             catch (const std::exception&)
             {
-                mDatabase = std::make_unique<Database>();
+                SetDatabase(std::make_unique<Database>());
             }
             return;
         }
@@ -528,13 +578,13 @@ void PresetBrowserModel::SetAsideAndCreateAgain(const std::string& damage, const
                        "\" was replaced meanwhile: the new file is opened");
     try
     {
-        mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+        SetDatabase(std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates, mStop));
     }
     catch (const std::exception& error)
     {
         CLog::LogParts(kCategory, CLog::kError,
                        "The preset database cannot be opened, the browser stays empty: ", error.what());
-        mDatabase = std::make_unique<Database>();
+        SetDatabase(std::make_unique<Database>());
         return;
     }
     BringSchemaUp();
@@ -546,18 +596,18 @@ void PresetBrowserModel::SetAsideAndCreateAgain(const std::string& damage, const
 
 void PresetBrowserModel::CreateTables()
 {
-    ScopedTransaction transaction(*mDatabase);
+    ScopedTransaction transaction(GetDatabase());
     try
     {
         for (const auto& [line, statement] : TableStatements())
         {
             CLog::LogParts(kCategory, CLog::kNotice, line);
-            if (mDatabase->Execute(statement) == 0)
+            if (GetDatabase().Execute(statement) == 0)
                 CLog::LogParts(kCategory, CLog::kNotice, "-> success");
         }
         for (const std::string& statement : IndexStatements())
-            mDatabase->Execute(statement);
-        mDatabase->SetUserVersion(kSchemaVersion);
+            GetDatabase().Execute(statement);
+        GetDatabase().SetUserVersion(kSchemaVersion);
     }
     catch (const std::exception&)
     {
@@ -585,8 +635,8 @@ int PresetBrowserModel::SetStatus(const std::string& name, const std::string& va
 {
     try
     {
-        return mDatabase->ExecuteBound("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?)",
-                                       {name, value, std::to_string(timestamp)});
+        return GetDatabase().ExecuteBound("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?)",
+                                          {name, value, std::to_string(timestamp)});
     }
     catch (const DatabaseError& error)
     {
@@ -602,8 +652,8 @@ int PresetBrowserModel::GetStatus(const std::string& name, std::string& value, s
     int result = 0;
     try
     {
-        result =
-            mDatabase->ExecuteBound("SELECT value,timestamp FROM Status WHERE name = ?", {name}, ReadStatusRow, &row);
+        result = GetDatabase().ExecuteBound("SELECT value,timestamp FROM Status WHERE name = ?", {name}, ReadStatusRow,
+                                            &row);
     }
     catch (const DatabaseError& error)
     {
@@ -622,21 +672,21 @@ int PresetBrowserModel::DeleteOrphans(const std::string& table, const std::strin
                       " NOT IN (SELECT DISTINCT " + referencedColumn + " FROM " + referencedTable + ")";
     if (!condition.empty())
         sql += " AND " + condition;
-    return mDatabase->Execute(sql);
+    return GetDatabase().Execute(sql);
 }
 
 PresetBrowserModel::NamePairKeys PresetBrowserModel::GetCharacteristicKeys()
 {
     NamePairKeys keys;
-    mDatabase->Execute("SELECT c.name, ct.name, c.key_id FROM Characteristics c INNER JOIN Characteristics_Types ct "
-                       "ON ct.key_id = c.type_key",
-                       ReadNamePairToKey, &keys);
+    GetDatabase().Execute("SELECT c.name, ct.name, c.key_id FROM Characteristics c INNER JOIN Characteristics_Types ct "
+                          "ON ct.key_id = c.type_key",
+                          ReadNamePairToKey, &keys);
     return keys;
 }
 
 PresetBrowserModel::LookupTables::LookupTables(PresetBrowserModel& model)
 {
-    Database& database = *model.mDatabase;
+    Database& database = model.GetDatabase();
     const auto load = [&database](const char* sql, RowReader reader, auto& member) {
         std::remove_reference_t<decltype(member)> fresh;
         database.Execute(sql, reader, &fresh);
@@ -958,7 +1008,7 @@ void PresetBrowserModel::InsertRows(const std::string& head, const std::vector<s
         sql += ")";
         const SqlValues chunk(values.begin() + static_cast<std::ptrdiff_t>(first * perRow),
                               values.begin() + static_cast<std::ptrdiff_t>(last * perRow));
-        mDatabase->ExecuteBound(sql, chunk);
+        GetDatabase().ExecuteBound(sql, chunk);
     }
 }
 
@@ -968,7 +1018,7 @@ void PresetBrowserModel::InsertRows(const std::string& head, const std::vector<s
 std::string PresetBrowserModel::QueryText(const std::string& sql, const SqlValues& values)
 {
     std::string text;
-    mDatabase->ExecuteBound(sql, values, Database::ReadSingleText, &text);
+    GetDatabase().ExecuteBound(sql, values, Database::ReadSingleText, &text);
     return text;
 }
 
@@ -976,7 +1026,7 @@ std::int32_t PresetBrowserModel::GetOrInsertName(const std::string& table, const
 {
     if (name.empty())
         return 0;
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO " + table + " (name) VALUES (?)", {name});
+    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO " + table + " (name) VALUES (?)", {name});
     return std::atoi(QueryText("SELECT key_id FROM " + table + " WHERE name = ?", {name}).c_str());
 }
 
@@ -984,7 +1034,7 @@ std::int32_t PresetBrowserModel::GetOrInsertPack(const std::string& name, bool f
 {
     if (name.empty())
         return 0;
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, " + Flag(factory) + ")", {name});
+    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, " + Flag(factory) + ")", {name});
     return std::atoi(GetPackKey(name, factory).c_str());
 }
 
@@ -1011,8 +1061,8 @@ std::int32_t PresetBrowserModel::GetOrInsertSubtypeV2(const std::string& subtype
     // The caller registers the type first; without it there is nothing to file the subtype under.
     if (typeKey.empty())
         return 0;
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO Subtypes_V2 (name, type_key) VALUES (?, " + SqlKey(typeKey) + ")",
-                            {subtype});
+    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Subtypes_V2 (name, type_key) VALUES (?, " + SqlKey(typeKey) + ")",
+                               {subtype});
     return std::atoi(
         QueryText("SELECT key_id FROM Subtypes_V2 WHERE name = ? AND type_key = " + SqlKey(typeKey), {subtype})
             .c_str());
@@ -1036,23 +1086,23 @@ std::int32_t PresetBrowserModel::InsertOrUpdateVariation(std::int32_t variationI
         used = variationIndex;
     }
     IntAndText stored;
-    mDatabase->Execute("SELECT key_id, name FROM Variations WHERE variation_idx = " + std::to_string(used) +
-                           " AND instrument_id = " + std::to_string(instrumentIndex),
-                       ReadIntAndText, &stored);
+    GetDatabase().Execute("SELECT key_id, name FROM Variations WHERE variation_idx = " + std::to_string(used) +
+                              " AND instrument_id = " + std::to_string(instrumentIndex),
+                          ReadIntAndText, &stored);
     if (!write)
         return stored.number;
     if (stored.number != 0)
     {
         if (stored.text != name)
-            mDatabase->ExecuteBound("UPDATE Variations SET name = ?, display_name = ? WHERE key_id = " +
-                                        std::to_string(stored.number),
-                                    {name, displayName});
+            GetDatabase().ExecuteBound("UPDATE Variations SET name = ?, display_name = ? WHERE key_id = " +
+                                           std::to_string(stored.number),
+                                       {name, displayName});
         return stored.number;
     }
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO Variations (name, display_name, variation_idx, instrument_id) "
-                            "VALUES (?, ?, " +
-                                std::to_string(used) + ", " + std::to_string(instrumentIndex) + ")",
-                            {name, displayName});
+    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Variations (name, display_name, variation_idx, instrument_id) "
+                               "VALUES (?, ?, " +
+                                   std::to_string(used) + ", " + std::to_string(instrumentIndex) + ")",
+                               {name, displayName});
     return 0;
 }
 
@@ -1061,10 +1111,10 @@ void PresetBrowserModel::InsertInstrument(std::int32_t index)
     if (index == 0)
         return;
     const InstrumentRow row = InstrumentRowOf(index);
-    mDatabase->ExecuteBound("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) "
-                            "VALUES (" +
-                                std::to_string(index) + ", ?, ?, ?, " + std::to_string(row.category) + ")",
-                            {row.name, row.displayName, row.version});
+    GetDatabase().ExecuteBound("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) "
+                               "VALUES (" +
+                                   std::to_string(index) + ", ?, ?, ?, " + std::to_string(row.category) + ")",
+                               {row.name, row.displayName, row.version});
 }
 
 std::string PresetBrowserModel::GetTypeKey(const std::string& type)
@@ -1097,8 +1147,8 @@ std::int32_t PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const
     const std::int32_t part2VariationKey = InsertOrUpdateVariation(id.instrumentPart2VariationIdx, part2, false);
 
     TextAndFlag existing;
-    mDatabase->ExecuteBound("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path = ?", {path},
-                            ReadTextAndFlag, &existing);
+    GetDatabase().ExecuteBound("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path = ?", {path},
+                               ReadTextAndFlag, &existing);
     const auto fillColumns = [&](PresetColumns& columns) {
         columns.name = id.name;
         columns.path = path;
@@ -1157,7 +1207,7 @@ std::int32_t PresetBrowserModel::InsertPresetRow(const PresetRow& row)
 {
     const std::string path = NormalizePath(row.path);
     const auto number = [](std::int64_t value) { return std::to_string(value); };
-    mDatabase->ExecuteBound(
+    GetDatabase().ExecuteBound(
         "INSERT OR REPLACE INTO Preset_Id (name, type, type_v2, subtype_v2, instrument_key, sound_designer, artist, "
         "pack, instrument_variation_key_id, file_path, time_last_save, comment, mode, instrument_key_part1, "
         "instrument_key_part2, instrument_variation_part1_key_id, instrument_variation_part2_key_id, "
@@ -1214,7 +1264,7 @@ void PresetBrowserModel::UpdatePresetRow(const PresetUpdate& update)
     setText("instrument_version", update.version);
     setText("instrument_version_part1", update.part1Version);
     setText("instrument_version_part2", update.part2Version);
-    mDatabase->ExecuteBound("UPDATE Preset_Id SET " + sets + " WHERE key_id = " + SqlKey(update.key), values);
+    GetDatabase().ExecuteBound("UPDATE Preset_Id SET " + sets + " WHERE key_id = " + SqlKey(update.key), values);
     if (update.writeMetadata)
         WritePresetMetadata(update.key, update.metadata);
 }
@@ -1223,12 +1273,12 @@ void PresetBrowserModel::DeletePreset(const std::string& key, bool ownTransactio
 {
     std::unique_ptr<ScopedTransaction> transaction;
     if (ownTransaction)
-        transaction = std::make_unique<ScopedTransaction>(*mDatabase);
+        transaction = std::make_unique<ScopedTransaction>(GetDatabase());
     const std::string id = SqlKey(key);
-    mDatabase->Execute("DELETE FROM Preset_Characteristics WHERE preset_key =" + id);
-    mDatabase->Execute("DELETE FROM Preset_Metadata WHERE preset_key =" + id);
-    mDatabase->Execute("DELETE FROM Preset_Tags_V2 WHERE preset_key = " + id);
-    mDatabase->Execute("DELETE FROM Preset_Id WHERE key_id =" + id);
+    GetDatabase().Execute("DELETE FROM Preset_Characteristics WHERE preset_key =" + id);
+    GetDatabase().Execute("DELETE FROM Preset_Metadata WHERE preset_key =" + id);
+    GetDatabase().Execute("DELETE FROM Preset_Tags_V2 WHERE preset_key = " + id);
+    GetDatabase().Execute("DELETE FROM Preset_Id WHERE key_id =" + id);
     if (transaction && transaction->Began() && !transaction->Commit())
         transaction->Rollback();
 }
@@ -1236,7 +1286,7 @@ void PresetBrowserModel::DeletePreset(const std::string& key, bool ownTransactio
 void PresetBrowserModel::WritePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata)
 {
     const std::string id = SqlKey(key);
-    mDatabase->Execute("DELETE FROM Preset_Metadata WHERE preset_key = " + id);
+    GetDatabase().Execute("DELETE FROM Preset_Metadata WHERE preset_key = " + id);
     std::vector<std::string> rows;
     SqlValues values;
     for (const auto& entry : metadata)
@@ -1255,7 +1305,7 @@ void PresetBrowserModel::InsertPresetCharacteristics(const Characteristics& char
         std::string typeKey = GetCharacteristicTypeKey(type);
         if (typeKey.empty())
         {
-            mDatabase->ExecuteBound("INSERT OR IGNORE INTO Characteristics_Types (name) VALUES (?)", {type});
+            GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Characteristics_Types (name) VALUES (?)", {type});
             typeKey = GetCharacteristicTypeKey(type);
         }
         for (const std::string& name : names)
@@ -1279,7 +1329,7 @@ void PresetBrowserModel::LinkPresetToCharacteristics(const Characteristics& char
                                                      NamePairKeys& lookup)
 {
     const std::string id = SqlKey(key);
-    mDatabase->Execute("DELETE FROM Preset_Characteristics WHERE preset_key = " + id);
+    GetDatabase().Execute("DELETE FROM Preset_Characteristics WHERE preset_key = " + id);
     for (const auto& [type, names] : characteristics)
     {
         if (names.empty())
@@ -1442,8 +1492,8 @@ std::string PresetBrowserModel::GetPlaylistKey(const std::string& name, const st
 std::string PresetBrowserModel::GetPlaylistLastChange(const std::string& playlistKey)
 {
     std::string text;
-    mDatabase->Execute("SELECT last_change FROM Playlists_V2 WHERE key_id = " + SqlKey(playlistKey),
-                       Database::ReadSingleText, &text);
+    GetDatabase().Execute("SELECT last_change FROM Playlists_V2 WHERE key_id = " + SqlKey(playlistKey),
+                          Database::ReadSingleText, &text);
     return text;
 }
 
@@ -1459,19 +1509,19 @@ bool PresetBrowserModel::SongExists(const std::string& playlist, const std::stri
                                     const std::string& song)
 {
     TextsWithCount rows;
-    mDatabase->ExecuteBound("SELECT ps.key_id FROM Playlist_Songs ps INNER JOIN Playlists_V2 p ON p.key_id = "
-                            "ps.playlist_key WHERE p.name = ? AND p.instrument_key = " +
-                                SqlKey(instrumentKey) + " AND ps.name = ?",
-                            {playlist, song}, Database::ReadAllTexts, &rows);
+    GetDatabase().ExecuteBound("SELECT ps.key_id FROM Playlist_Songs ps INNER JOIN Playlists_V2 p ON p.key_id = "
+                               "ps.playlist_key WHERE p.name = ? AND p.instrument_key = " +
+                                   SqlKey(instrumentKey) + " AND ps.name = ?",
+                               {playlist, song}, Database::ReadAllTexts, &rows);
     return !rows.texts.empty();
 }
 
 std::vector<PresetBrowserModel::TagRow> PresetBrowserModel::GetTags(bool shownOnly)
 {
     TextTriples triples;
-    mDatabase->Execute(std::string("SELECT name, display_name, color FROM Tags_V2 ") +
-                           (shownOnly ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
-                       ReadTextTriples, &triples);
+    GetDatabase().Execute(std::string("SELECT name, display_name, color FROM Tags_V2 ") +
+                              (shownOnly ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
+                          ReadTextTriples, &triples);
     std::vector<TagRow> tags;
     tags.reserve(7);
     for (auto& [name, displayName, colour] : triples)
@@ -1482,9 +1532,9 @@ std::vector<PresetBrowserModel::TagRow> PresetBrowserModel::GetTags(bool shownOn
 std::vector<std::string> PresetBrowserModel::GetPresetTags(const std::string& path)
 {
     TextsWithCount rows;
-    mDatabase->ExecuteBound("SELECT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = t.key_id "
-                            "INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path = ?",
-                            {path}, Database::ReadAllTexts, &rows);
+    GetDatabase().ExecuteBound("SELECT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = t.key_id "
+                               "INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path = ?",
+                               {path}, Database::ReadAllTexts, &rows);
     return rows.texts;
 }
 
@@ -1493,19 +1543,19 @@ std::set<std::string> PresetBrowserModel::GetTagsOfPresets(const std::vector<std
     std::set<std::string> names;
     if (paths.empty())
         return names;
-    mDatabase->ExecuteBound("SELECT DISTINCT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = "
-                            "t.key_id INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path IN (" +
-                                Placeholders(paths.size()) + ")",
-                            SqlValues(paths.begin(), paths.end()), ReadTextSet, &names);
+    GetDatabase().ExecuteBound("SELECT DISTINCT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = "
+                               "t.key_id INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path IN (" +
+                                   Placeholders(paths.size()) + ")",
+                               SqlValues(paths.begin(), paths.end()), ReadTextSet, &names);
     return names;
 }
 
 std::vector<std::string> PresetBrowserModel::GetPlaylistNames(const std::string& instrumentKey)
 {
     TextsWithCount rows;
-    mDatabase->Execute("SELECT name FROM Playlists_V2 WHERE instrument_key = " + SqlKey(instrumentKey) +
-                           " ORDER BY idx",
-                       Database::ReadAllTexts, &rows);
+    GetDatabase().Execute("SELECT name FROM Playlists_V2 WHERE instrument_key = " + SqlKey(instrumentKey) +
+                              " ORDER BY idx",
+                          Database::ReadAllTexts, &rows);
     return rows.texts;
 }
 
@@ -1516,10 +1566,10 @@ std::vector<std::string> PresetBrowserModel::GetSubtypesOfType(const std::string
     if (!typeKey.empty())
     {
         TextsWithCount rows;
-        mDatabase->Execute("SELECT DISTINCT st.name FROM Subtypes_V2 st INNER JOIN Preset_Id pi ON pi.subtype_v2 = "
-                           "st.key_id INNER JOIN Types_V2 t ON t.key_id = st.type_key WHERE t.key_id = " +
-                               SqlKey(typeKey) + " AND st.name != ''",
-                           Database::ReadAllTexts, &rows);
+        GetDatabase().Execute("SELECT DISTINCT st.name FROM Subtypes_V2 st INNER JOIN Preset_Id pi ON pi.subtype_v2 = "
+                              "st.key_id INNER JOIN Types_V2 t ON t.key_id = st.type_key WHERE t.key_id = " +
+                                  SqlKey(typeKey) + " AND st.name != ''",
+                              Database::ReadAllTexts, &rows);
         subtypes = std::move(rows.texts);
     }
     const bool effect =
@@ -1536,106 +1586,106 @@ void PresetBrowserModel::SetFavorites(const std::vector<std::string>& keys, bool
 {
     if (keys.empty())
         return;
-    mDatabase->Execute("UPDATE Preset_Id SET favorite = " + Flag(liked) + " WHERE key_id IN ( " +
-                       JoinTransformed(",", keys, SqlKey) + " )");
+    GetDatabase().Execute("UPDATE Preset_Id SET favorite = " + Flag(liked) + " WHERE key_id IN ( " +
+                          JoinTransformed(",", keys, SqlKey) + " )");
 }
 
 void PresetBrowserModel::UpdatePresetPath(const std::string& oldPath, const std::string& newPath)
 {
-    mDatabase->ExecuteBound("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
+    GetDatabase().ExecuteBound("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
 }
 
 int PresetBrowserModel::UpdatePresetNameAndPath(const std::string& oldPath, const std::string& name,
                                                 const std::string& newPath)
 {
-    return mDatabase->ExecuteBound("UPDATE Preset_Id SET name = ?, file_path = ? WHERE file_path = ?",
-                                   {name, newPath, oldPath});
+    return GetDatabase().ExecuteBound("UPDATE Preset_Id SET name = ?, file_path = ? WHERE file_path = ?",
+                                      {name, newPath, oldPath});
 }
 
 void PresetBrowserModel::SetTagDisplayName(const std::string& tagKey, const std::string& displayName)
 {
-    mDatabase->ExecuteBound("UPDATE Tags_V2 SET display_name = ? WHERE key_id = " + SqlKey(tagKey), {displayName});
+    GetDatabase().ExecuteBound("UPDATE Tags_V2 SET display_name = ? WHERE key_id = " + SqlKey(tagKey), {displayName});
 }
 
 void PresetBrowserModel::InsertTag(const std::string& name, const std::string& displayName, std::int32_t idx,
                                    bool shown, const std::string& colour)
 {
-    mDatabase->ExecuteBound("INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES (?, ?, " +
-                                std::to_string(idx) + ", " + Flag(shown) + ", ?)",
-                            {name, displayName, colour});
+    GetDatabase().ExecuteBound("INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES (?, ?, " +
+                                   std::to_string(idx) + ", " + Flag(shown) + ", ?)",
+                               {name, displayName, colour});
 }
 
 void PresetBrowserModel::UpdateTag(const std::string& tagKey, const std::string& name, const std::string& displayName,
                                    std::int32_t idx, bool shown, const std::string& colour)
 {
-    mDatabase->ExecuteBound("UPDATE Tags_V2 SET name = ?, display_name = ?, idx = " + std::to_string(idx) +
-                                ", show_in_menu = " + Flag(shown) + ", color = ? WHERE key_id = " + SqlKey(tagKey),
-                            {name, displayName, colour});
+    GetDatabase().ExecuteBound("UPDATE Tags_V2 SET name = ?, display_name = ?, idx = " + std::to_string(idx) +
+                                   ", show_in_menu = " + Flag(shown) + ", color = ? WHERE key_id = " + SqlKey(tagKey),
+                               {name, displayName, colour});
 }
 
 void PresetBrowserModel::SetTagShownInMenu(const std::string& tagKey, bool shown)
 {
-    mDatabase->Execute("UPDATE Tags_V2 SET show_in_menu = " + Flag(shown) + " WHERE key_id = " + SqlKey(tagKey));
+    GetDatabase().Execute("UPDATE Tags_V2 SET show_in_menu = " + Flag(shown) + " WHERE key_id = " + SqlKey(tagKey));
 }
 
 void PresetBrowserModel::InsertPlaylist(const std::string& name, const std::string& instrumentKey, std::int32_t idx)
 {
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO Playlists_V2 (name, instrument_key, idx, last_change) VALUES (?, " +
-                                SqlKey(instrumentKey) + ", " + std::to_string(idx) + ", " +
-                                std::to_string(NowSeconds()) + ")",
-                            {name});
+    GetDatabase().ExecuteBound(
+        "INSERT OR IGNORE INTO Playlists_V2 (name, instrument_key, idx, last_change) VALUES (?, " +
+            SqlKey(instrumentKey) + ", " + std::to_string(idx) + ", " + std::to_string(NowSeconds()) + ")",
+        {name});
 }
 
 void PresetBrowserModel::TouchPlaylist(const std::string& name)
 {
-    mDatabase->ExecuteBound(
+    GetDatabase().ExecuteBound(
         "UPDATE Playlists_V2 SET last_change = '" + std::to_string(NowSeconds()) + "' WHERE name = ?", {name});
 }
 
 void PresetBrowserModel::RenamePlaylist(const std::string& playlistKey, const std::string& name)
 {
-    mDatabase->ExecuteBound("UPDATE Playlists_V2 SET name = ? WHERE key_id = " + SqlKey(playlistKey), {name});
+    GetDatabase().ExecuteBound("UPDATE Playlists_V2 SET name = ? WHERE key_id = " + SqlKey(playlistKey), {name});
 }
 
 void PresetBrowserModel::SetPlaylistIndex(const std::string& playlistKey, std::int32_t idx)
 {
-    mDatabase->Execute("UPDATE Playlists_V2 SET idx = " + std::to_string(idx) +
-                       " WHERE key_id = " + SqlKey(playlistKey));
+    GetDatabase().Execute("UPDATE Playlists_V2 SET idx = " + std::to_string(idx) +
+                          " WHERE key_id = " + SqlKey(playlistKey));
 }
 
 void PresetBrowserModel::DeletePlaylist(const std::string& playlistKey)
 {
     const std::string key = SqlKey(playlistKey);
-    mDatabase->Execute("DELETE FROM Playlists_V2 WHERE key_id = " + key);
-    mDatabase->Execute("DELETE FROM Playlist_Songs WHERE playlist_key = " + key);
-    mDatabase->Execute("DELETE FROM Playlist_Presets WHERE playlist_key = " + key);
+    GetDatabase().Execute("DELETE FROM Playlists_V2 WHERE key_id = " + key);
+    GetDatabase().Execute("DELETE FROM Playlist_Songs WHERE playlist_key = " + key);
+    GetDatabase().Execute("DELETE FROM Playlist_Presets WHERE playlist_key = " + key);
 }
 
 void PresetBrowserModel::InsertPlaylistSongs(const std::string& playlistKey, const std::string& song, std::int32_t idx)
 {
-    mDatabase->ExecuteBound("INSERT OR IGNORE INTO Playlist_Songs (playlist_key, name, idx) VALUES (" +
-                                SqlKey(playlistKey) + ", ?, " + std::to_string(idx) + ")",
-                            {song});
+    GetDatabase().ExecuteBound("INSERT OR IGNORE INTO Playlist_Songs (playlist_key, name, idx) VALUES (" +
+                                   SqlKey(playlistKey) + ", ?, " + std::to_string(idx) + ")",
+                               {song});
 }
 
 void PresetBrowserModel::RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName,
                                             const std::string& newName)
 {
-    mDatabase->ExecuteBound("UPDATE Playlist_Songs SET name = ? WHERE name = ? AND playlist_key = " +
-                                SqlKey(playlistKey),
-                            {newName, oldName});
+    GetDatabase().ExecuteBound("UPDATE Playlist_Songs SET name = ? WHERE name = ? AND playlist_key = " +
+                                   SqlKey(playlistKey),
+                               {newName, oldName});
 }
 
 void PresetBrowserModel::SetPlaylistSongIndex(const std::string& playlistKey, const std::string& song, std::int32_t idx)
 {
-    mDatabase->ExecuteBound("UPDATE Playlist_Songs SET idx = " + std::to_string(idx) +
-                                " WHERE playlist_key = " + SqlKey(playlistKey) + " AND name = ?",
-                            {song});
+    GetDatabase().ExecuteBound("UPDATE Playlist_Songs SET idx = " + std::to_string(idx) +
+                                   " WHERE playlist_key = " + SqlKey(playlistKey) + " AND name = ?",
+                               {song});
 }
 
 void PresetBrowserModel::DeletePlaylistSong(const std::string& playlistKey, const std::string& song)
 {
-    mDatabase->ExecuteBound("DELETE FROM Playlist_Songs WHERE name = ? AND playlist_key = " + SqlKey(playlistKey),
-                            {song});
+    GetDatabase().ExecuteBound("DELETE FROM Playlist_Songs WHERE name = ? AND playlist_key = " + SqlKey(playlistKey),
+                               {song});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -9,13 +9,17 @@
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "Preset/PresetData.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -123,8 +127,37 @@ public:
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                       const std::vector<std::string>& libraryCandidates);
     bool HasDatabase() const { return mDatabase != nullptr; }
-    Database& GetDatabase() { return *mDatabase; }
-    const Database& GetDatabase() const { return *mDatabase; }
+    /** The database statements run on: until a database opened elsewhere is taken over
+        (TakeOpenedDatabase), the one this model opened, or its unloaded stand-in. Any
+        thread may ask: the answer stays valid as long as the model lives. */
+    Database& GetDatabase() { return *CurrentDatabase(); }
+    const Database& GetDatabase() const { return *CurrentDatabase(); }
+    /** Takes the database that `opened` opened (OpenDatabase on its own thread) over for
+        the calling thread alone; every other thread keeps the stand-in until
+        ShareOpenedDatabase. The model's own database stays as it was, so that a statement
+        another thread runs on it meanwhile ends as it began. Called once. */
+    void TakeOpenedDatabase(PresetBrowserModel& opened);
+    /** Makes the database taken over this model's for every thread at once (its rows that
+        every write needs, the instruments' and variations', are written). */
+    void ShareOpenedDatabase();
+    /** The path of a database that another model opens for this one, before it is shared. */
+    void NameDatabase(const std::string& path) { mDatabasePath = path; }
+    /** A database is being opened for this model elsewhere (TakeOpenedDatabase and
+        ShareOpenedDatabase follow, or AbandonOpenedDatabase): a write made on the stand-in
+        meanwhile waits for it (once it is taken over, at most kSharingWaitMs, as long as a
+        write waits for another process's lock) and goes to it, so that no write is lost or
+        made twice; reads answer from the stand-in. */
+    void ExpectOpenedDatabase();
+    /** The opening has ended: what was taken over is shared (ShareOpenedDatabase), and with
+        nothing taken over, writes waiting for it end unwritten. */
+    void AbandonOpenedDatabase();
+    static constexpr int kSharingWaitMs = kBusyTimeoutMs * 4 + 150;
+    /** While set, this model's statements, and those of a model that shares its stop
+        (ShareStopOf), are interrupted and busy waits end; cleared again by the owner. */
+    void SetStopping(bool stopping) { mStopping.store(stopping); }
+    /** Databases this model opens stop with `other`'s statements (a model that opens a
+        database for another shares its stop: the database outlives the opener). */
+    void ShareStopOf(const PresetBrowserModel& other) { mStop = other.mStop; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
 
     // ---- Schema.
@@ -380,7 +413,31 @@ private:
     /** One multi-row statement: head, then the rows joined by "), (" and ")". */
     void InsertRows(const std::string& head, const std::vector<std::string>& rows, const SqlValues& values);
 
+    /** The model's own database, replaced only while the model is not shared (OpenDatabase). */
+    void SetDatabase(std::unique_ptr<Database> database);
+
     std::string mDatabasePath;
     std::unique_ptr<Database> mDatabase;
+    /** A database opened on another thread and taken over (TakeOpenedDatabase). */
+    std::unique_ptr<Database> mTakenOver;
+    std::atomic<Database*> mCurrent;
+    /** Waits for the hand-over (ExpectOpenedDatabase); null when none came. */
+    Database* WaitForOpenedDatabase();
+    /** The database the calling thread reads and writes. */
+    Database* CurrentDatabase() const
+    {
+        Database* taken = mTakenOverForOpener.load(std::memory_order_acquire);
+        if (taken != nullptr && std::this_thread::get_id() == mOpener.load(std::memory_order_acquire))
+            return taken;
+        return mCurrent.load(std::memory_order_acquire);
+    }
+    std::mutex mHandOverMutex;
+    std::condition_variable mHandedOver;
+    bool mHandOverPending = false;
+    bool mShared = false;
+    std::atomic<Database*> mTakenOverForOpener{nullptr};
+    std::atomic<std::thread::id> mOpener{};
+    std::atomic<bool> mStopping{false};
+    const std::atomic<bool>* mStop = &mStopping;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -86,9 +86,10 @@ PresetLookups::PresetLookups(PresetBrowserModel& model) : mModel(model)
 {
 }
 
-void PresetLookups::RegisterInstruments(const std::vector<std::string>& names)
+void PresetLookups::RegisterInstruments(const std::vector<std::string>& names, bool writeRows)
 {
     mInstrumentKeys.clear();
+    mRegistered.clear();
     if (names.empty())
         return;
     CLog::LogParts(kDatabaseCategory, CLog::kNotice, "Adding Instruments : ");
@@ -111,16 +112,30 @@ void PresetLookups::RegisterInstruments(const std::vector<std::string>& names)
         const InstrumentCatalogEntry& entry = rows[index];
         if (entry.majorVersion == 0)
             throw CException("ERROR: Instrument major version will never be 0", "PresetBrowserModel", 645);
-        const auto& overrides = InstrumentCatalog::ShortNames();
-        const auto shortName = overrides.find(index);
-        const std::string displayName = shortName != overrides.end() ? shortName->second : entry.name;
-        mModel.GetDatabase().ExecuteBound(
-            "INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, "
-            "?, ?)",
-            {static_cast<std::int64_t>(index), name, displayName, std::to_string(entry.majorVersion),
-             static_cast<std::int64_t>(entry.category)});
+        if (writeRows)
+            WriteInstrumentRow(index, name);
+        mRegistered.emplace_back(index, name);
         mInstrumentKeys.push_back(std::to_string(index));
     }
+}
+
+void PresetLookups::WriteInstrumentRows()
+{
+    for (const auto& [index, name] : mRegistered)
+        WriteInstrumentRow(index, name);
+}
+
+void PresetLookups::WriteInstrumentRow(std::uint32_t index, const std::string& name)
+{
+    const InstrumentCatalogEntry& entry = InstrumentCatalog::Entries()[index];
+    const auto& overrides = InstrumentCatalog::ShortNames();
+    const auto shortName = overrides.find(index);
+    const std::string displayName = shortName != overrides.end() ? shortName->second : entry.name;
+    mModel.GetDatabase().ExecuteBound(
+        "INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, "
+        "?, ?)",
+        {static_cast<std::int64_t>(index), name, displayName, std::to_string(entry.majorVersion),
+         static_cast<std::int64_t>(entry.category)});
 }
 
 PresetDataId PresetLookups::QueryPresetInfo(const std::string& condition, const SqlValues& values)

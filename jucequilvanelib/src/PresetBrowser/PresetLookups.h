@@ -23,10 +23,13 @@ public:
     /** The model outlives the lookups. */
     explicit PresetLookups(PresetBrowserModel& model);
 
-    /** Registers the instruments by name (their "Instruments" rows, written again); a name
-        the catalog does not know is logged and left out. Throws CException for a catalog row
-        whose major version is 0. */
-    void RegisterInstruments(const std::vector<std::string>& names);
+    /** Registers the instruments by name (with `writeRows`, their "Instruments" rows are
+        written again at once); a name the catalog does not know is logged and left out.
+        Throws CException for a catalog row whose major version is 0. */
+    void RegisterInstruments(const std::vector<std::string>& names, bool writeRows = true);
+    /** Writes the "Instruments" rows of the instruments registered last (the database's own
+        thread, once the database is open). */
+    void WriteInstrumentRows();
     /** The registered instruments' catalog keys, as decimal texts, in the order of their names. */
     const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
 
@@ -67,5 +70,8 @@ private:
 
     PresetBrowserModel& mModel;
     std::vector<std::string> mInstrumentKeys;
+    /** The instruments registered: catalog index and the name given. */
+    std::vector<std::pair<std::uint32_t, std::string>> mRegistered;
+    void WriteInstrumentRow(std::uint32_t index, const std::string& name);
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,6 +4,7 @@
 
 #include "PresetBrowser/Database.h"
 
+#include "DatabaseLockHolder.h"
 #include "LogLinesCapture.h"
 #include "PresetDbTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -25,92 +27,6 @@ namespace
 // Short enough for a quick test; each run still waits this long for the lock.
 constexpr std::int32_t kBusyTimeoutMs = 100;
 
-/** A child process that takes the write lock, says so on a pipe and keeps it
-    until the parent writes a byte (or `holdMs` passes), then commits. */
-class LockHolder
-{
-public:
-    LockHolder(const std::string& path, int holdMs)
-    {
-        // A release written after the child has gone must not end the test.
-        ::signal(SIGPIPE, SIG_IGN);
-        if (::pipe(mReady) != 0 || ::pipe(mRelease) != 0)
-            return;
-        mChild = ::fork();
-        if (mChild == 0)
-            RunChild(path, holdMs);
-        ::close(mReady[1]);
-        ::close(mRelease[0]);
-    }
-
-    ~LockHolder()
-    {
-        ReleaseAndWait();
-        ::close(mReady[0]);
-        ::close(mRelease[1]);
-    }
-
-    /** Waits until the child holds the lock. */
-    bool WaitUntilHeld()
-    {
-        char byte = 0;
-        return mChild > 0 && ::read(mReady[0], &byte, 1) == 1;
-    }
-
-    /** Lets go and waits until the child has committed and gone. */
-    void ReleaseAndWait()
-    {
-        Release();
-        if (mChild > 0)
-        {
-            int status = 0;
-            ::waitpid(mChild, &status, 0);
-            mChild = -1;
-        }
-    }
-
-    void Release()
-    {
-        if (mReleased)
-            return;
-        mReleased = true;
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write(mRelease[1], &byte, 1);
-    }
-
-private:
-    [[noreturn]] void RunChild(const std::string& path, int holdMs)
-    {
-        ::close(mReady[0]);
-        ::close(mRelease[1]);
-        {
-            Database database(path, kBusyTimeoutMs);
-            // The commit does not wait for the disk: on a loaded machine a
-            // flush could outlast every retry of the parent's write.
-            database.Execute("PRAGMA synchronous=OFF");
-            ScopedTransaction guard(database);
-            // Says it holds the lock only once its write went through; a
-            // child that could not take it closes the pipe unsaid.
-            if (database.Execute("INSERT INTO t VALUES ('child')") != 0)
-                ::_exit(1);
-            const char byte = 1;
-            [[maybe_unused]] const auto written = ::write(mReady[1], &byte, 1);
-            // Hold until released or the time has passed.
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(mRelease[0], &set);
-            timeval timeout{holdMs / 1000, (holdMs % 1000) * 1000};
-            ::select(mRelease[0] + 1, &set, nullptr, nullptr, &timeout);
-            guard.Commit();
-        }
-        ::_exit(0);
-    }
-
-    int mReady[2] = {-1, -1};
-    int mRelease[2] = {-1, -1};
-    pid_t mChild = -1;
-    bool mReleased = false;
-};
 } // namespace
 
 TEST(DatabaseLock, WriteHeldByAnotherProcessFailsAfterThreeRetries)
@@ -121,7 +37,7 @@ TEST(DatabaseLock, WriteHeldByAnotherProcessFailsAfterThreeRetries)
         Database setup(path, kBusyTimeoutMs);
         ASSERT_EQ(setup.Execute("CREATE TABLE t (v)"), 0);
     }
-    LockHolder holder(path, 10000);
+    LockHolder holder(path, 10000, "INSERT INTO t VALUES ('child')");
     ASSERT_TRUE(holder.WaitUntilHeld());
     Database database(path, kBusyTimeoutMs);
     log.Clear();
@@ -136,7 +52,7 @@ TEST(DatabaseLock, WriteHeldByAnotherProcessFailsAfterThreeRetries)
     EXPECT_EQ(log.LinesWith("[execute] query failed with error code 5 (").size(), 1u);
 
     // The bound runner retries the same way.
-    LockHolder second(path, 10000);
+    LockHolder second(path, 10000, "INSERT INTO t VALUES ('child')");
     ASSERT_TRUE(second.WaitUntilHeld());
     log.Clear();
     EXPECT_EQ(database.ExecuteBound("INSERT INTO t VALUES (?)", {std::string("bound")}), Database::kBusy);
@@ -153,7 +69,7 @@ TEST(DatabaseLock, WriteSucceedsWhenTheOtherProcessLetsGoInTime)
         ASSERT_EQ(setup.Execute("CREATE TABLE t (v)"), 0);
     }
     // Held for longer than one run's wait, shorter than all four.
-    LockHolder holder(path, kBusyTimeoutMs + 120);
+    LockHolder holder(path, kBusyTimeoutMs + 120, "INSERT INTO t VALUES ('child')");
     ASSERT_TRUE(holder.WaitUntilHeld());
     Database database(path, kBusyTimeoutMs);
     log.Clear();
@@ -161,4 +77,49 @@ TEST(DatabaseLock, WriteSucceedsWhenTheOtherProcessLetsGoInTime)
     EXPECT_TRUE(log.LinesWith("query failed").empty());
     EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v);"),
               "child,parent\n");
+}
+
+// A database given a stop flag: a write waiting for another process's lock with a wait
+// far longer than the lock is held ends once the flag is set, unwritten, and its
+// transaction leaves nothing behind; with the flag cleared again the next write succeeds.
+TEST(DatabaseLock, AStopEndsAWriteWaitingForAnotherProcesssLock)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string path = FreshDatabasePath("lock-stopped");
+    {
+        Database setup(path, kBusyTimeoutMs);
+        ASSERT_EQ(setup.Execute("CREATE TABLE t (v)"), 0);
+    }
+    // Beyond any test's patience: only the stop can end the parent's wait while it is held.
+    constexpr std::int32_t kLongWaitMs = 600000;
+    std::atomic<bool> stop{false};
+    Database database(path, kLongWaitMs, Database::LibraryCandidates(), &stop);
+    LockHolder holder(path, 20000, "INSERT INTO t VALUES ('child')");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+    std::atomic<bool> began{false};
+    int result = 0;
+    std::thread writer([&] {
+        began = true;
+        database.OpenThreadConnection();
+        ScopedTransaction transaction(database);
+        result = transaction.Began() ? database.Execute("INSERT INTO t VALUES ('parent')") : Database::kBusy;
+        if (result == 0)
+            result = transaction.Commit() ? 0 : Database::kBusy;
+        database.CloseThreadConnection();
+    });
+    while (!began)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    writer.join();
+    // The writer returned while the other process still held its lock.
+    EXPECT_FALSE(holder.LetGoOnItsOwn()) << "the stopped write waited for the other process";
+    EXPECT_NE(result, 0);
+    holder.ReleaseAndWait();
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM t;"), "child\n");
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "PRAGMA integrity_check;"), "ok\n");
+    stop = false;
+    EXPECT_EQ(database.Execute("INSERT INTO t VALUES ('after')"), 0);
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v);"),
+              "after,child\n");
 }

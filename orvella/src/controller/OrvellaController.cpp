@@ -74,7 +74,9 @@ void OrvellaController::CreatePresetBrowserController(const std::string& databas
     WrapperLib::PresetManager* presets = GetPresetManager();
     if (presets == nullptr)
         return;
-    auto browser = std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(databasePath, presets, instruments);
+    // The database opens on its own thread: initialize never waits for its file or its lock.
+    auto browser = std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(
+        databasePath, presets, instruments, JuceQuilvaneLib::PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     presets->SetBrowserController(std::move(browser));
     Resources& resources = *Resources::GetInstance();

@@ -666,8 +666,10 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 {
     if (mPresetManager == nullptr)
         return;
-    auto browser =
-        std::make_unique<JuceQuilvaneLib::PresetBrowserController>(databasePath, mPresetManager.get(), instruments);
+    // The database opens on its own thread: initialize never waits for its file or its lock.
+    auto browser = std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
+        databasePath, mPresetManager.get(), instruments,
+        JuceQuilvaneLib::PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
     ConnectBrowserToHardware(*this, mOutputHWManager.get());

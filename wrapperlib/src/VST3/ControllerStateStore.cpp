@@ -464,8 +464,20 @@ std::string InitPresetPath(const std::string& bank, const std::string& root, con
 }
 } // namespace
 
+/** A playlist restored from the host's state while the preset database still opens: selected
+    once it has arrived, saved as it stands meanwhile; a later restore replaces it. */
+struct PendingPlaylist
+{
+    std::string mName;
+    std::optional<std::string> mUuid;
+    bool mRan = false;
+    bool mSelected = false;
+    bool mWaited = false;
+};
+
 struct ControllerStateStore::Records
 {
+    std::shared_ptr<PendingPlaylist> mPendingPlaylist;
     /** Declared before the history: recorded changes refer to its undo hosts. */
     UndoState mUndoState;
     std::unique_ptr<UndoSystem> mUndoSystem = std::make_unique<UndoSystem>();
@@ -1213,7 +1225,14 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.GetViewMode() == 1 && record.id.isFavorite)
             record.textValues[kLikedKey] = "1";
-        if (JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController())
+        if (const std::shared_ptr<PendingPlaylist> pending = mRecords->mPendingPlaylist)
+        {
+            // Not selected yet (the database has not arrived): what the host restored stays.
+            record.textValues[kPlaylistKey] = pending->mName;
+            if (pending->mUuid)
+                record.textValues[kPlaylistUuidKey] = *pending->mUuid;
+        }
+        else if (JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController())
         {
             const std::string uuid = playlists->GetCurrentItemUuid();
             if (!uuid.empty())
@@ -1473,20 +1492,43 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         browser.SetViewMode(1, true);
         restored = true;
     }
-    if (const std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
+    if (std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
     {
-        const std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
-        JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
-        if (playlists != nullptr && playlists->PlaylistExists(*playlist))
-        {
-            playlists->SetPlaylist(*playlist);
-            if (uuid && !playlists->SelectItemByUuid(*uuid))
+        std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
+        // The playlists are rows of the database: a restore made while it still opens on its
+        // own thread selects the playlist once it has arrived, and only then marks the browser
+        // restored from the state for it. A later restore replaces one still waiting.
+        const auto pending = std::make_shared<PendingPlaylist>();
+        pending->mName = std::move(*playlist);
+        pending->mUuid = std::move(uuid);
+        mRecords->mPendingPlaylist = pending;
+        browser.RunWhenDatabaseArrives([this, &browser, waiting = std::weak_ptr<PendingPlaylist>(pending)] {
+            // Only the store holds the selection: once it is gone or replaced, so is this.
+            const std::shared_ptr<PendingPlaylist> selection = waiting.lock();
+            if (selection == nullptr)
+                return;
+            mRecords->mPendingPlaylist.reset();
+            selection->mRan = true;
+            JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
+            if (playlists == nullptr || !playlists->PlaylistExists(selection->mName))
+                return;
+            playlists->SetPlaylist(selection->mName);
+            if (selection->mUuid && !playlists->SelectItemByUuid(*selection->mUuid))
                 playlists->SelectPresetOfSong(0, 0, true);
-            restored = true;
-        }
+            selection->mSelected = true;
+            if (selection->mWaited)
+                browser.SetRestoredFromState(true);
+        });
+        if (pending->mRan)
+            restored = restored || pending->mSelected;
+        else
+            pending->mWaited = true;
     }
     else
+    {
+        mRecords->mPendingPlaylist.reset();
         TakeText(data, taken, kPlaylistUuidKey);
+    }
     if (const std::optional<std::string> stage = TakeText(data, taken, kStageViewKey))
     {
         browser.SetStageView(*stage == "1");

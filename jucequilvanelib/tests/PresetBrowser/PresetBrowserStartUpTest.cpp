@@ -1,0 +1,187 @@
+// A controller whose database opens on its own thread: its Initialize returns
+// while another process holds the database's write lock, the database's
+// thread waits the lock out, and once it is gone the instance claims the fill,
+// fills, and its lists take the opened database over on the message thread.
+
+#include "BrowserControllerTestSupport.h"
+#include "DatabaseLockHolder.h"
+#include "LogLinesCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace browsertest;
+
+namespace
+{
+/** Long beyond any busy timeout and its retries; the holder lets go sooner only when a
+    test's instance waited for it. */
+constexpr int kHoldMs = 20000;
+
+/** A database that an instance filled long ago, its preset rows gone since: the next
+    instance to start fills it again. */
+std::string DatabaseDueForAFill(const std::string& name)
+{
+    const std::string folder = testsupport::FreshScratchFolder(name);
+    WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Glass Keys");
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
+    presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id; UPDATE Status SET value = '0', timestamp = '0' WHERE "
+                                    "name = 'DBUpdate';");
+    return database;
+}
+} // namespace
+
+class PresetBrowserStartUp : public MessageManagerTest
+{
+};
+
+TEST_F(PresetBrowserStartUp, InitializeReturnsWhileAnotherProcessHoldsTheLockAndTheFillFollowsItsRelease)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string database = DatabaseDueForAFill("startup-locked");
+    testsupport::LogLinesCapture log({"database"});
+    LockHolder holder(database, kHoldMs, "UPDATE Status SET value = value WHERE name = 'UpdateCounter'");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+
+    PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller.Initialize(true, true, false);
+    // Initialize has returned and the other process still holds its lock: it did not wait for it.
+    EXPECT_FALSE(holder.LetGoOnItsOwn()) << "initialize waited for another process's write lock";
+    // The message thread's ticks go on meanwhile, on a database that has not arrived.
+    controller.timerCallback(0);
+    EXPECT_FALSE(controller.HasDatabaseArrived());
+    EXPECT_EQ(controller.GetPresetCount(), 0u);
+    // What needs the rows (a restored playlist) waits for them, in order.
+    std::vector<std::uint64_t> countsSeen;
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(100 + controller.GetPresetCount()); });
+    EXPECT_TRUE(countsSeen.empty());
+    // Nothing of this instance could be written while the lock is held.
+    EXPECT_EQ(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
+    // The database's thread keeps asking for its turn to write, refused each time, and does
+    // not give up: the lock goes only once it has been refused three times. The wait is
+    // logged once, not at every refusal.
+    EXPECT_TRUE(PumpUntil([&] { return controller.GetWriteTurnRefusals() >= 3; }, 60000))
+        << controller.GetWriteTurnRefusals() << " refusals";
+    EXPECT_EQ(log.LinesWith("holds the preset database's write lock").size(), 1u);
+    EXPECT_TRUE(log.LinesWith("BEGIN IMMEDIATE").empty());
+
+    holder.ReleaseAndWait();
+    // Its own thread waited the lock out: this instance claims the fill and fills.
+    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 60000));
+    EXPECT_TRUE(controller.HasDatabaseArrived());
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
+    EXPECT_EQ(controller.GetPresetCount(), 2u);
+    // Both ran once, on this thread, in order, on the arrived database.
+    ASSERT_EQ(countsSeen.size(), 2u);
+    EXPECT_LT(countsSeen[0], 100u);
+    EXPECT_GE(countsSeen[1], 100u);
+    // Once it has arrived, at once.
+    controller.RunWhenDatabaseArrives([&] { countsSeen.push_back(controller.GetPresetCount()); });
+    ASSERT_EQ(countsSeen.size(), 3u);
+    EXPECT_EQ(countsSeen[2], 2u);
+    EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
+    EXPECT_NE(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
+    EXPECT_GE(controller.mDatabaseChangedNotices, 1);
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
+}
+
+// A controller going away while its database's thread still waits for another
+// process's lock stops that wait: nothing of it is written, and the next
+// instance fills once the lock is gone.
+TEST_F(PresetBrowserStartUp, DestroyingTheControllerEndsTheWaitForTheLock)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string database = DatabaseDueForAFill("startup-locked-gone");
+    {
+        LockHolder holder(database, kHoldMs, "UPDATE Status SET value = value WHERE name = 'UpdateCounter'");
+        ASSERT_TRUE(holder.WaitUntilHeld());
+        {
+            PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                               PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+            controller.Initialize(true, true, false);
+        }
+        // The destructor has returned with the lock still held: it did not wait for it either.
+        EXPECT_FALSE(holder.LetGoOnItsOwn()) << "the controller's end waited for another process's write lock";
+    }
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
+    EXPECT_EQ(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"), 0);
+
+    PresetBrowserController next(database, nullptr, {"Orvella"},
+                                 PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    next.Initialize(true, true, false);
+    EXPECT_TRUE(PumpUntil([&] { return !next.HasFillJob(); }, 60000));
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
+}
+
+// Asked to fill on the calling thread (as the test harnesses ask), a controller that
+// would open its database on its own thread opens it there and then, as one opened at
+// construction does.
+TEST_F(PresetBrowserStartUp, AFillOnTheCallingThreadOpensTheDatabaseFirst)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string database = DatabaseDueForAFill("startup-calling-thread");
+    PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller.Initialize(true, false, false);
+    EXPECT_TRUE(controller.HasDatabaseArrived());
+    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_EQ(controller.GetPresetCount(), 2u);
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
+}
+
+// Writes made right after Initialize, while the database still opens on its own thread,
+// wait for the opening and reach the opened database, each once: none is lost on the
+// empty stand-in the lists read meanwhile.
+TEST_F(PresetBrowserStartUp, WritesMadeWhileTheDatabaseOpensReachItOnce)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    // A database filled already (nothing for this instance to fill), and presets written
+    // outside the folder a fill would read: their rows come from the writes alone.
+    const std::string folder = testsupport::FreshScratchFolder("startup-early-writes");
+    WritePreset(folder + "/db", "Orvella/Factory", "Factory", "Deep Sub");
+    const std::string database = folder + "/db/db.db3";
+    FillNow(database).reset();
+    PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller.Initialize(true, true, false);
+    const std::vector<std::string> names = {"Alpha", "Beta", "Gamma"};
+    for (const std::string& name : names)
+    {
+        PresetDataId id("Bank A", name, "Keys", "Mira Solberg", 0);
+        id.instrumentIndex = PresetBrowserController::kProductKey;
+        const std::string path = WritePreset(folder + "/elsewhere", "Orvella/User", "Bank A", name).string();
+        EXPECT_GT(controller.AddPresetData(id, path, 0, true), 0) << name;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    for (const std::string& name : names)
+        EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "';"), 1) << name;
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 4);
+    EXPECT_EQ(controller.GetPresetCount(), 4u);
+}
+
+// A database that cannot be opened at all still arrives, as an empty browser that answers:
+// the ticks stop waiting for it, one error says why, and a write made meanwhile returns.
+TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
+{
+    const std::string folder = testsupport::FreshScratchFolder("startup-unopenable");
+    // A plain file where the database's folder would be.
+    std::ofstream(folder + "/not-a-folder") << "x";
+    testsupport::LogLinesCapture log({"database"});
+    PresetBrowserController controller(folder + "/not-a-folder/db.db3", nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller.Initialize(true, true, false);
+    PresetDataId id("Bank A", "Alpha", "Keys", "Mira Solberg", 0);
+    EXPECT_LE(controller.AddPresetData(id, folder + "/Alpha", 0, true), 0);
+    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    EXPECT_EQ(controller.GetPresetCount(), 0u);
+    EXPECT_EQ(log.LinesWith("The preset database cannot be opened, the browser stays empty").size(), 1u);
+}
