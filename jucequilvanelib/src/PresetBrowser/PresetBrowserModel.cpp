@@ -317,7 +317,19 @@ Database* PresetBrowserModel::WaitForOpenedDatabase()
     // The opening itself is waited for; once the database is open, its sharing only as long
     // as a write would wait for another process's lock.
     mHandedOver.wait(lock, [this] { return !mHandOverPending || mTakenOver != nullptr; });
-    mHandedOver.wait_for(lock, std::chrono::milliseconds(kSharingWaitMs), [this] { return !mHandOverPending; });
+    if (!mHandedOver.wait_for(lock, std::chrono::milliseconds(kSharingWaitMs), [this] { return !mHandOverPending; }) &&
+        mTakenOver != nullptr)
+    {
+        // Another process still holds the write lock the opening thread waits for: the opened
+        // database is shared now, so that what this write is followed by (the key it reads
+        // back, the next statements) meets the same file, not the stand-in, and no further
+        // write waits here again. A preset row written before its variation's row shows once
+        // the opening thread has written those rows and the database has arrived.
+        mCurrent.store(mTakenOver.get(), std::memory_order_release);
+        mShared = true;
+        mHandOverPending = false;
+        mHandedOver.notify_all();
+    }
     return mTakenOver.get();
 }
 

@@ -145,8 +145,9 @@ public:
     /** A database is being opened for this model elsewhere (TakeOpenedDatabase and
         ShareOpenedDatabase follow, or AbandonOpenedDatabase): a write made on the stand-in
         meanwhile waits for it (once it is taken over, at most kSharingWaitMs, as long as a
-        write waits for another process's lock) and goes to it, so that no write is lost or
-        made twice; reads answer from the stand-in. */
+        write waits for another process's lock, after which it is shared at once) and goes to
+        it, so that no write is lost or made twice; reads answer from the stand-in until it is
+        shared. */
     void ExpectOpenedDatabase();
     /** The opening has ended: what was taken over is shared (ShareOpenedDatabase), and with
         nothing taken over, writes waiting for it end unwritten. */

@@ -168,6 +168,41 @@ TEST_F(PresetBrowserStartUp, WritesMadeWhileTheDatabaseOpensReachItOnce)
     EXPECT_EQ(controller.GetPresetCount(), 4u);
 }
 
+// A write made while another process holds the write lock the database's thread waits
+// for: once the write has waited as long as a write waits for a lock, the opened database
+// is shared at once, so that what this thread reads next (a key the write inserted, the
+// rows of the file) comes from the file it wrote, not from the empty stand-in, and its
+// next statements do not wait for the sharing again.
+TEST_F(PresetBrowserStartUp, AWriteThatOutwaitsTheSharingLeavesTheOpenedDatabaseShared)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string folder = testsupport::FreshScratchFolder("startup-write-outwaits");
+    WritePreset(folder + "/db", "Orvella/Factory", "Factory", "Deep Sub");
+    const std::string database = folder + "/db/db.db3";
+    FillNow(database).reset();
+    LockHolder holder(database, kHoldMs, "UPDATE Status SET value = value WHERE name = 'UpdateCounter'");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+    PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller.Initialize(true, true, false);
+    EXPECT_FALSE(controller.GetDatabase().IsLoaded());
+    // One write: it waits for the sharing, then for the lock, and is refused (the lock is
+    // held far longer than both waits).
+    EXPECT_NE(controller.GetDatabase().Execute("UPDATE Status SET value = value WHERE name = 'UpdateCounter'"), 0);
+    ASSERT_FALSE(holder.LetGoOnItsOwn()) << "the lock went before the write was refused";
+    // The lock is still held, and this thread reads the opened file.
+    EXPECT_TRUE(controller.GetDatabase().IsLoaded());
+    std::uint64_t presets = 0;
+    EXPECT_EQ(
+        controller.GetDatabase().Execute("SELECT count(*) FROM Preset_Id", Database::ReadSingleUnsigned, &presets), 0);
+    EXPECT_EQ(presets, 1u);
+    holder.ReleaseAndWait();
+    // The database's thread still writes its rows and the arrival follows.
+    EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Instruments WHERE name = 'Orvella';"), 1);
+    EXPECT_EQ(controller.GetPresetCount(), 1u);
+}
+
 // A database that cannot be opened at all still arrives, as an empty browser that answers:
 // the ticks stop waiting for it, one error says why, and a write made meanwhile returns.
 TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
