@@ -480,6 +480,22 @@ def assignment_params():
     return out
 
 
+# The part the editor and the hardware edit, read x 3 (0 the main part, 1 and 2
+# the two parts of a Multi), the hardware's three part buttons (pressed 1, let go
+# 0) and the keyboard's split-point mode held while one is pressed. The
+# program's own, like the assignment's: neither sent, saved nor undone.
+EDITED_PART = "MapControllerTab"
+PART_BUTTONS = ["ControllerTabSelect%d" % n for n in (1, 2, 3)]
+SPLIT_POINT_MODE = "SplitPointMode"
+
+
+def edited_part_params():
+    names = [(EDITED_PART, "Edited Part")] + [(name, "Part Button %d" % n) for n, name in enumerate(PART_BUTTONS, 1)]
+    names += [(SPLIT_POINT_MODE, "Split Point Mode")]
+    return ['    <param%s/>' % attributes([("name", name), ("display_name", shown), ("defaultvalnorm", 0)] +
+                                         EDITOR_ONLY) for name, shown in names]
+
+
 MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
 
 # The files a user chooses: the sample parts' instruments (one per
@@ -1620,6 +1636,8 @@ def generate(parameters, positions):
     out += macro_curve_params()
     # The hardware controls and their rows, after every other parameter, which keeps its id.
     out += hardware_control_params()
+    # The edited part and the part buttons, after every other parameter, which keeps its id.
+    out += edited_part_params()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -160,9 +160,9 @@ public:
     static void SetUpTestSuite()
     {
         const std::vector<std::string> octaves = {"-2", "-1", "0", "1", "2"};
-        std::string parts = Plain("MapControllerTab") + Plain("ControllerTabSelect1") + Plain("ControllerTabSelect2") +
-                            Plain("ControllerTabSelect3") + Plain("TransposePlus") + Plain("TransposeMinus") +
-                            Plain("LatencyUpdated") + Plain("StartPage") + Plain("HardwareSaveLEDControl");
+        // The edited part's tab and the part buttons are the product's own.
+        std::string parts = Plain("TransposePlus") + Plain("TransposeMinus") + Plain("LatencyUpdated") +
+                            Plain("StartPage") + Plain("HardwareSaveLEDControl");
         std::vector<std::string> channels = {"All"};
         std::vector<std::string> notes;
         for (int n = 1; n <= 16; ++n)

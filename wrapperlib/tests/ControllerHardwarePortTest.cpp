@@ -14,6 +14,7 @@
 #include "Midi/RecordingPort.h"
 
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/Controllers/MidiControllerBrowser.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -227,16 +228,11 @@ const MidiBytes kDisconnect{0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40
 class ControllerHardwarePort : public ::testing::Test
 {
 protected:
-    /** The product installed with its controller descriptions, the standalone node replaced when given.
-        The product declares no edited part's tab, part buttons or split point: these contents do
-        (the process keeps the contents it read first, so every test has them). */
+    /** The product installed with its own contents and controller descriptions, the standalone
+        node replaced when given. */
     static void Install(const std::string& standalone = "")
     {
-        std::string parts;
-        for (const char* name : {"MapControllerTab", "ControllerTabSelect1", "ControllerTabSelect2",
-                                 "ControllerTabSelect3", "SplitPointMode"})
-            parts += std::string("<param name=\"") + name + "\" transmittedtoprocessor=\"0\" savedinpreset=\"0\"/>\n";
-        controllertest::InstallProductContents("controller-hardware-port", parts);
+        controllertest::InstallProductContents("controller-hardware-port", "");
         std::string descriptions = testsupport::ReadFileBytes(
             std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers/controllers.prefmidi.xml");
         if (!standalone.empty())
@@ -1280,6 +1276,64 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
         }
     }
     EXPECT_EQ(Value(c, "MapControllerTab"), 1.0f);
+}
+
+/** A controller's browse model that records the parts the hardware display was told to show. */
+class PartRecordingBrowser : public MidiControllerBrowser
+{
+public:
+    explicit PartRecordingBrowser(OutputHWManager& manager) : MidiControllerBrowser("part-recording", manager) {}
+    std::uint64_t GetState() const override { return 0; }
+    void SetState(std::uint64_t state, bool fromUndo) override
+    {
+        (void)state;
+        (void)fromUndo;
+    }
+    std::uint64_t GetStateCount() const override { return 1; }
+    void UpdateControlledSlot(int slot) override { mShown.push_back(slot); }
+
+    std::vector<int> mShown;
+};
+
+// A change of the edited part, from the editor or the program, refreshes the hardware's part
+// display with the part the tab now holds; the same part again, a preset action's write and the
+// mapping code's own echo leave the display alone.
+TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
+{
+    PortPtr controller = InitialisedWithTwoParts();
+    PortController& c = *controller;
+    OutputHWManager* hardware = c.Model().HostParamsHost().GetOutputHWManager();
+    ASSERT_NE(hardware, nullptr);
+    MidiControllerBrowser* before = nullptr;
+    std::unique_ptr<PartRecordingBrowser> browser;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        before = hardware->GetSysexBrowser();
+        browser = std::make_unique<PartRecordingBrowser>(*hardware);
+    });
+    struct TabCase
+    {
+        std::int32_t mSource;
+        float mValue;
+        std::vector<int> mShown; // the parts the display was told, in order
+    };
+    // One refresh tells the part twice: the part's own line, then the preset page showing it.
+    for (const TabCase& t : {TabCase{1, 1.0f / 3.0f, {1}}, TabCase{2, 0.4f, {}}, TabCase{1, 1.0f, {2}},
+                             TabCase{4, 0.0f, {}}, TabCase{8, 0.0f, {}}, TabCase{0, 0.0f, {0}}, TabCase{0, 0.1f, {}},
+                             TabCase{5, 1.0f, {}}, TabCase{5, 0.0f, {}}, TabCase{2, 0.5f, {1}}, TabCase{0, 0.0f, {0}}})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] { browser->mShown.clear(); });
+        Set(c, t.mSource, "MapControllerTab", t.mValue);
+        std::vector<int> shown;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { shown = browser->mShown; });
+        std::vector<int> expected;
+        for (const int part : t.mShown)
+            expected.insert(expected.end(), {part, part});
+        EXPECT_EQ(shown, expected) << t.mSource << " " << t.mValue;
+    }
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        hardware->SetSysexBrowser(before);
+        browser.reset();
+    });
 }
 
 // The processing side reads its copy of the hardware controls, as its takeover does, while the

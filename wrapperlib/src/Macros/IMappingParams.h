@@ -35,5 +35,8 @@ public:
     }
     /** Whether an edit gesture is open on any parameter. */
     virtual bool IsEditGestureOpen() { return false; }
+    /** The edited part changed: the hardware controller's display shows it; a model without
+        a hardware controller shows nothing. */
+    virtual void RefreshHardwarePart() {}
 };
 } // namespace Quilvane::WrapperLib

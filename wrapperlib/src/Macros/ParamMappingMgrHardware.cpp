@@ -107,6 +107,7 @@ void ParamMappingMgr::OnEditedSlotChanged(float value, std::int32_t changeSource
         mMacroContentPanel->UpdateDestinationRows();
     }
     SetMappingFlagParam(false);
+    mController->RefreshHardwarePart();
 }
 
 bool ParamMappingMgr::OnSlotButtonChanged(std::uint32_t slot, float value)

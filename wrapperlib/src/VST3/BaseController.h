@@ -731,6 +731,7 @@ public:
     void BeginMappingEdit(std::int32_t source, std::uint32_t id) override;
     void EndMappingEdit(std::int32_t source, std::uint32_t id) override;
     bool IsEditGestureOpen() override;
+    void RefreshHardwarePart() override;
     // The process-data manager's questions about the macro mappings (processing thread).
     bool TakeMappingResetFlag() override;
     bool AreMappingsActive() const override;

@@ -297,6 +297,12 @@ void BaseController::OnTabLongPress()
         CycleControlledPart();
 }
 
+void BaseController::RefreshHardwarePart()
+{
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->OnControlledPartChanged();
+}
+
 void BaseController::CycleControlledPart()
 {
     const std::optional<std::uint32_t> tab = GetReservedParamId("MapControllerTab");
