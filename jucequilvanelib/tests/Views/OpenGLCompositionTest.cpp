@@ -109,15 +109,18 @@ public:
     DrawnWithOpenGL() : ui::SmartComponent("drawn") { mRendersWithOpenGL = true; }
 };
 
-/** Waits until the probe has not been painted on the render thread for
-    300 ms: the frames asked for so far have come. */
+/** Waits until the probe has not been painted on the render thread for a
+    second: the frames asked for so far have come (a loaded machine may hold
+    a frame back for some hundred milliseconds). */
 bool WaitForTheFramesAskedFor(const PaintCounter& probe)
 {
-    return RunMessageLoopUntil([&] {
-        const int before = probe.mOnRenderThread.load();
-        RunMessageLoop(300);
-        return probe.mOnRenderThread.load() == before;
-    });
+    return RunMessageLoopUntil(
+        [&] {
+            const int before = probe.mOnRenderThread.load();
+            RunMessageLoop(1000);
+            return probe.mOnRenderThread.load() == before;
+        },
+        30000);
 }
 
 /** The base view's own window paints what lies on it, as an exposure does. */
