@@ -58,8 +58,8 @@ function(orvella_add_library name)
   orvella_warnings(${name})
 endfunction()
 
-# orvella_unity_build(TARGET [STABLE] [SKIP files...])
-# Compiles TARGET's .cpp files in batches of eight, each batch one translation
+# orvella_unity_build(TARGET [STABLE] [BATCH_FILES n] [SKIP files...])
+# Compiles TARGET's .cpp files in batches of eight (or n), each batch one translation
 # unit: the headers, and the templates every file instantiates, are compiled
 # once per batch instead of once per file, which halves the library's build.
 # A batch joins its files' file-local names (unnamed namespaces, static
@@ -74,8 +74,11 @@ endfunction()
 # changes the batch it joins or leaves, the other batches, their names and
 # their objects stay as they were, and a warm build recompiles one batch.
 function(orvella_unity_build target)
-  cmake_parse_arguments(ARG "STABLE" "" "SKIP" ${ARGN})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  cmake_parse_arguments(ARG "STABLE" "BATCH_FILES" "SKIP" ${ARGN})
+  if(NOT ARG_BATCH_FILES)
+    set(ARG_BATCH_FILES 8)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_FILES})
   foreach(_file IN LISTS ARG_SKIP)
     get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT EXISTS ${_file})
@@ -86,17 +89,20 @@ function(orvella_unity_build target)
   _orvella_unity_sources(${target} "${_sources}" "${ARG_SKIP}" _batched)
   if(ARG_STABLE)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
-    _orvella_stable_batches(${target} "${_batched}")
+    _orvella_stable_batches(${target} "${_batched}" ${ARG_BATCH_FILES})
   endif()
 endfunction()
 
 # The batches (UNITY_GROUP) of the batched files `sources` of TARGET. In the
 # order of their paths, a batch ends before a file whose path's hash is a
-# multiple of five once it holds four files, and at fourteen files in any
-# case: the cuts depend on the files' own names, so adding or removing a file
-# moves no cut but its own (or, past fourteen, the next few). A batch is named
-# after its first file, so an unchanged batch keeps its unity file and object.
-function(_orvella_stable_batches target sources)
+# multiple of five once it holds half of `files` (four of eight), and at
+# seven quarters of it (fourteen) in any case: the cuts depend on the files'
+# own names, so adding or removing a file moves no cut but its own (or, past
+# the largest batch, the next few). A batch is named after its first file, so
+# an unchanged batch keeps its unity file and object.
+function(_orvella_stable_batches target sources files)
+  math(EXPR _fewest "${files} / 2")
+  math(EXPR _most "${files} * 7 / 4")
   get_target_property(_source_dir ${target} SOURCE_DIR)
   set(_relative "")
   foreach(_src IN LISTS sources)
@@ -110,7 +116,7 @@ function(_orvella_stable_batches target sources)
     string(MD5 _hash "${_path}")
     string(SUBSTRING "${_hash}" 0 7 _hash)
     math(EXPR _cut "0x${_hash} % 5")
-    if(_size EQUAL 0 OR _size GREATER_EQUAL 14 OR (_size GREATER_EQUAL 4 AND _cut EQUAL 0))
+    if(_size EQUAL 0 OR _size GREATER_EQUAL _most OR (_size GREATER_EQUAL _fewest AND _cut EQUAL 0))
       string(SUBSTRING "${_hash}" 0 6 _group)
       set(_group "batch_${_group}")
       set(_size 0)
