@@ -3036,12 +3036,8 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
     if (macro == nullptr)
         return entries;
     const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
-    const auto family = std::find_if(
-        mDescription.mFamilies.begin(), mDescription.mFamilies.end(), [&](const MappingFamilyDescriptor& f) {
-            return f.mName == macro->mFamily ||
-                   (macro->mRows.size() == 1 && f.mName == TrimTrailingDigits(macro->mFamily));
-        });
-    if (family == mDescription.mFamilies.end())
+    const MappingFamilyDescriptor* family = FindSourceFamily(macro->mFamily, macro->mRows.size() == 1);
+    if (family == nullptr)
         return entries;
     // The family's page for the slot: its own, its instrument's or the slot's; then the
     // parameters the family's loaded rows drive that the page does not name.

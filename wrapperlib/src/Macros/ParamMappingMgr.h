@@ -726,6 +726,9 @@ private:
     void RebuildHardwareRow(const MacroMappings& control);
     /** The description's family of that name; null, with a notice of the load, for none. */
     const MappingFamilyDescriptor* FindLoadedFamily(const std::string& name) const;
+    /** The first family of the description named as a source's family, or (with
+        `orWithoutNumber`) as that name without its trailing row number; null for none. */
+    const MappingFamilyDescriptor* FindSourceFamily(const std::string& family, bool orWithoutNumber) const;
     /** A plain mapped row a load kept as stored drives a parameter its family's page does not
         name: the family's selectors offer that parameter too. */
     void RememberUnlistedDestination(std::uint32_t slot, const MacroMappings& source);

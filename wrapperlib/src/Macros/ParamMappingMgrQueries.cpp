@@ -387,13 +387,20 @@ void ParamMappingMgr::RememberUnlistedDestination(std::uint32_t slot, const Macr
         mSlots[slot].mFamilyNames[family->mName].insert(name);
 }
 
+const MappingFamilyDescriptor* ParamMappingMgr::FindSourceFamily(const std::string& family, bool orWithoutNumber) const
+{
+    const std::string withoutNumber = orWithoutNumber ? TrimTrailingDigits(family) : std::string();
+    const auto found = std::find_if(mDescription.mFamilies.begin(), mDescription.mFamilies.end(),
+                                    [&](const MappingFamilyDescriptor& f) {
+                                        return f.mName == family || (orWithoutNumber && f.mName == withoutNumber);
+                                    });
+    return found == mDescription.mFamilies.end() ? nullptr : &*found;
+}
+
 bool ParamMappingMgr::IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const
 {
-    const auto family = std::find_if(
-        mDescription.mFamilies.begin(), mDescription.mFamilies.end(), [&](const MappingFamilyDescriptor& f) {
-            return f.mName == source.mFamily || f.mName == TrimTrailingDigits(source.mFamily);
-        });
-    if (family == mDescription.mFamilies.end() || family->mMappingType != 2)
+    const MappingFamilyDescriptor* family = FindSourceFamily(source.mFamily, true);
+    if (family == nullptr || family->mMappingType != 2)
         return true;
     // A family of one page per part: only the main part's sources, each for the part it is for
     // (any part: the one whose rows are walked), while that part is shown.
