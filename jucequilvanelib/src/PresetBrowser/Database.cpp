@@ -602,10 +602,23 @@ void ScopedTransaction::Release()
     mWriter.unlock();
 }
 
+bool ScopedTransaction::RolledBackForStop()
+{
+    // A stop interrupts long statements, and SQLite keeps the transaction open after an
+    // interrupted read: what ran around it would be committed without it.
+    if (!mDatabase.Stopping())
+        return false;
+    CLog::LogParts(kCategory, CLog::kNotice, "ScopedTransaction: stopping, rolled back instead of committed.");
+    Rollback();
+    return true;
+}
+
 bool ScopedTransaction::Commit()
 {
     if (!mBegan)
         return mCommitted;
+    if (RolledBackForStop())
+        return false;
     const int result = mDatabase.Execute("COMMIT");
     mCommitted = result == 0;
     // A failed commit keeps the transaction open, and the writer's turn with it, for its rollback.
@@ -618,9 +631,12 @@ void ScopedTransaction::CommitAndRestart()
 {
     if (!mBegan)
         return;
-    mDatabase.Execute("COMMIT");
-    // Between two parts another thread's waiting transaction takes its turn.
-    Release();
+    if (!RolledBackForStop())
+    {
+        mDatabase.Execute("COMMIT");
+        // Between two parts another thread's waiting transaction takes its turn.
+        Release();
+    }
     mWriter.lock();
     mBegan = Begin();
     mCommitted = false;

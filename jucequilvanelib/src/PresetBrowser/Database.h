@@ -193,9 +193,11 @@ public:
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
 
-    /** Commits when this guard began; answers whether the commit succeeded. */
+    /** Commits when this guard began; answers whether the commit succeeded. While the
+        database is stopping it rolls back instead and answers false. */
     bool Commit();
-    /** Commits what was written so far and begins anew, keeping the guard open. */
+    /** Commits what was written so far (rolls it back while stopping) and begins anew,
+        keeping the guard open. */
     void CommitAndRestart();
     /** Rolls back and ends the guard's registration. */
     void Rollback();
@@ -208,6 +210,8 @@ private:
     bool Begin();
     /** Ends the registration and lets the next writer in. */
     void Release();
+    /** While the database is stopping, rolls back instead of committing; answers whether it did. */
+    bool RolledBackForStop();
 
     Database& mDatabase;
     std::unique_lock<std::mutex> mWriter;

@@ -123,3 +123,48 @@ TEST(DatabaseLock, AStopEndsAWriteWaitingForAnotherProcesssLock)
     EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v);"),
               "after,child\n");
 }
+
+// A stop interrupts a long statement, and after an interrupted read SQLite keeps the
+// transaction open: neither a commit nor a commit between two parts may then keep what
+// ran around it. A part committed before the stop stays.
+TEST(DatabaseLock, AStopKeepsNothingOfTheTransactionItCutShort)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string path = FreshDatabasePath("stop-in-transaction");
+    {
+        Database setup(path, kBusyTimeoutMs);
+        ASSERT_EQ(setup.Execute("CREATE TABLE t (v)"), 0);
+    }
+    std::atomic<bool> stop{false};
+    Database database(path, kBusyTimeoutMs, Database::LibraryCandidates(), &stop);
+    const std::string longRead = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000000) "
+                                 "SELECT count(*) FROM n";
+    {
+        ScopedTransaction transaction(database);
+        ASSERT_TRUE(transaction.Began());
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('before')"), 0);
+        stop = true;
+        EXPECT_EQ(database.Execute(longRead), 9) << "the read was not interrupted";
+        database.Execute("INSERT INTO t VALUES ('after')");
+        EXPECT_FALSE(transaction.Commit());
+    }
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT count(*) FROM t;"), "0\n");
+
+    stop = false;
+    {
+        ScopedTransaction transaction(database);
+        ASSERT_TRUE(transaction.Began());
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('kept')"), 0);
+        transaction.CommitAndRestart();
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('cut')"), 0);
+        stop = true;
+        EXPECT_EQ(database.Execute(longRead), 9);
+        transaction.CommitAndRestart();
+        database.Execute("INSERT INTO t VALUES ('later')");
+        EXPECT_FALSE(transaction.Commit());
+    }
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM t;"), "kept\n");
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "PRAGMA integrity_check;"), "ok\n");
+    stop = false;
+    EXPECT_EQ(database.Execute("INSERT INTO t VALUES ('next')"), 0);
+}
