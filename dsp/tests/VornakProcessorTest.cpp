@@ -1223,9 +1223,11 @@ public:
 
     /** `count` slices; after each the outputs, every destination's value and
         every clock's state agree to the bit (the sources' own buffers are
-        not compared: nothing reads a resting clock's). */
-    void Slices(std::uint32_t count, const char* step)
+        not compared: nothing reads a resting clock's). Answers the slices
+        whose walk the resting instance repeated whole. */
+    std::uint64_t Slices(std::uint32_t count, const char* step)
     {
+        const std::uint64_t walksBefore = RestingWalks();
         for (std::uint32_t i = 0; i < count && !::testing::Test::HasFailure(); ++i)
         {
             Both([&](VornakHost& host) {
@@ -1235,7 +1237,20 @@ public:
             });
             Compare(step, i);
         }
+        return RestingWalks() - walksBefore;
     }
+
+    /** Shows the editor of the instance at rest too (its clocks then run
+        every slice, its published phases checked as the shown one's). */
+    void ShowResting(bool shown)
+    {
+        mRestingShown = shown;
+        mResting.Set(kGuiVisibleId, shown ? 1.0f : 0.0f);
+    }
+
+    /** Slices whose walk an instance repeated whole. */
+    std::uint64_t RestingWalks() { return mResting.Engine().GetModulations().GetRestingWalkCount(); }
+    std::uint64_t ShownRestingWalks() { return mShown.Engine().GetModulations().GetRestingWalkCount(); }
 
     void SetTransport(bool playing, float position)
     {
@@ -1387,13 +1402,18 @@ private:
                 << step << ", slice " << slice << ", destination " << d << ": " << resting[d] << " / " << shown[d];
         // The editor's LFO markers read the phase each LFO publishes: shown,
         // it moves on with the clock in every slice.
-        Modulations& shownModulations = mShown.Engine().GetModulations();
-        for (LfoCloner* cloner :
-             {&shownModulations.Child<Modulations::kVibrato>(), &shownModulations.Child<Modulations::kTremolo>(),
-              &shownModulations.Child<Modulations::kLfo1>(), &shownModulations.Child<Modulations::kLfo2>()})
-            for (Quilvane::dsp::LFO& lfo : cloner->clones)
-                ASSERT_EQ(lfo.GetParameterValue(Quilvane::dsp::LFO::kCurrentPhaseFeedback), lfo.PhaseBuffer()[0])
-                    << step << ", slice " << slice;
+        for (VornakHost* host : {&mShown, &mResting})
+        {
+            if (host == &mResting && !mRestingShown)
+                continue;
+            Modulations& shownModulations = host->Engine().GetModulations();
+            for (LfoCloner* cloner :
+                 {&shownModulations.Child<Modulations::kVibrato>(), &shownModulations.Child<Modulations::kTremolo>(),
+                  &shownModulations.Child<Modulations::kLfo1>(), &shownModulations.Child<Modulations::kLfo2>()})
+                for (Quilvane::dsp::LFO& lfo : cloner->clones)
+                    ASSERT_EQ(lfo.GetParameterValue(Quilvane::dsp::LFO::kCurrentPhaseFeedback), lfo.PhaseBuffer()[0])
+                        << step << ", slice " << slice;
+        }
         mRestingSteps.Update(mResting);
         mShownSteps.Update(mShown);
         ASSERT_EQ(mRestingSteps.counts, mShownSteps.counts) << step << ", slice " << slice;
@@ -1417,6 +1437,7 @@ private:
     Steps mRestingSteps;
     Steps mShownSteps;
     bool mPlaying = false;
+    bool mRestingShown = false;
     float mBeatsPerSlice = 0.002f;
 };
 } // namespace
@@ -1461,10 +1482,13 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         pair.Slices(after, step);
     };
 
-    pair.Slices(600, "first rest");
+    // After each cause that wakes the walk the instance at rest first runs
+    // its walk in full, then repeats it whole while nothing reaches it:
+    // every slice still to the bit as running every source each slice.
+    EXPECT_GT(pair.Slices(600, "first rest"), 500u);
     note(60, 150, 1500, "a note after rest");
     pair.Both([&](VornakHost& host) { host.Set(50 + 2, 0.5f); });
-    pair.Slices(400, "LFO1's rate moved during rest");
+    EXPECT_GT(pair.Slices(400, "LFO1's rate moved during rest"), 300u);
     pair.Both([&](VornakHost& host) { host.Set(host.Id("Random1_RateUnSynced"), 0.7f); });
     pair.Slices(400, "the random source's rate moved during rest");
     pair.Both([&](VornakHost& host) { host.Set(host.Id("Random1_Turing_PhaseInit"), 0.25f); });
@@ -1485,7 +1509,7 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         host.Set(RouteAmountId(kLfo2, 2), 0.5f);
         host.Set(75 + 16, 0.0f);
     });
-    pair.Slices(400, "the routes removed");
+    EXPECT_GT(pair.Slices(400, "the routes removed"), 300u);
     // The first function envelope routed, then its scale modulated by LFO1:
     // read, or reading a new scale each slice, it runs its point.
     pair.Both([&](VornakHost& host) { host.Set(RouteAmountId(kFunction1, 1), 1.0f); });
@@ -1507,17 +1531,19 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     // LFO2 synced while the transport plays, jumps back and stops.
     pair.Both([&](VornakHost& host) { host.Set(75 + 1, 1.0f); }); // "LFO2_MidiSync"
     pair.SetTransport(true, 3.0f);
-    pair.Slices(600, "transport playing");
+    EXPECT_GT(pair.Slices(600, "transport playing"), 0u);
     pair.SetTransport(true, 1.0f);
     pair.Slices(200, "transport jumped back");
     pair.SetTransport(false, 1.5f);
-    pair.Slices(300, "transport stopped");
+    EXPECT_GT(pair.Slices(300, "transport stopped"), 200u);
     pair.Both([&](VornakHost& host) { host.Set(75 + 1, 0.0f); });
     pair.SetTransport(true, 8.0f);
     pair.Slices(500, "free LFO2 while the transport plays");
     pair.SetTransport(false, 9.0f);
     pair.SetTempo(90.0f);
-    pair.Slices(300, "tempo moved during rest");
+    EXPECT_GT(pair.Slices(300, "tempo moved during rest"), 200u);
+    pair.SetTempo(100.0f);
+    EXPECT_GT(pair.Slices(300, "tempo moved alone at rest"), 200u);
     note(67, 40, 1200, "a note after the tempo change");
     // A state restored: a preset load with new values.
     pair.Both([&](VornakHost& host) {
@@ -1526,7 +1552,17 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         host.Set(kModulationsOwn + 18, 0.0f); // "LFO2_TrigMode" 0
         host.Set(kPresetLoadingId, 0.0f);
     });
-    pair.Slices(400, "a state restored");
+    EXPECT_GT(pair.Slices(400, "a state restored"), 300u);
+    // The mod wheel at rest: its source's destinations follow it.
+    pair.Both([&](VornakHost& host) { host.Midi(0xB0, 1, 100); });
+    EXPECT_GT(pair.Slices(300, "the mod wheel moved at rest"), 200u);
+    pair.Both([&](VornakHost& host) { host.Midi(0xB0, 1, 0); });
+    pair.Slices(100, "the mod wheel back");
+    // The editor opened on the instance at rest: its sources are read.
+    pair.ShowResting(true);
+    EXPECT_EQ(pair.Slices(200, "the editor opened at rest"), 0u);
+    pair.ShowResting(false);
+    EXPECT_GT(pair.Slices(200, "the editor closed again"), 100u);
     // The sustain pedal holds a released note past its key.
     pair.Both([&](VornakHost& host) { host.Midi(0xB0, 64, 127); });
     pair.Slices(50, "pedal down at rest");
@@ -1537,6 +1573,8 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
 
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);
+    EXPECT_GT(pair.RestingWalks(), 5000u);
+    EXPECT_EQ(pair.ShownRestingWalks(), 0u);
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);

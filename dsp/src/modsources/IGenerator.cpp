@@ -519,6 +519,17 @@ inline bool IGenerator::RunQuietBlock(const ProcessContext& context)
     const bool skip = mOutputsUnread && points > 1 && CanSkipPoints() && AdvancesByArithmetic(frames);
     if (points > 1 && !skip)
         return false;
+    if (kResting)
+        mRestSkip = skip;
+    return StepQuietBlock<kResting>(context, frames, points, skip);
+}
+
+template <bool kResting>
+inline bool IGenerator::StepQuietBlock(const ProcessContext& context, std::uint32_t frames, std::uint32_t points,
+                                       bool skip)
+{
+    const bool playing = context.playing != 0;
+    const float position = context.songPosition;
     mOutputsUnread = false;
     mRowsWritten = true;
 
@@ -574,6 +585,13 @@ bool IGenerator::RunRestingBlock(const ProcessContext& context)
         return false;
     ++mRestingBlocks;
     return true;
+}
+
+void IGenerator::RepeatRestingBlock(const ProcessContext& context)
+{
+    const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    StepQuietBlock<true>(context, frames, mControlRate ? 1 : frames, mRestSkip);
+    ++mRestingBlocks;
 }
 
 bool IGenerator::AudioPass(const ProcessContext& context)

@@ -132,6 +132,16 @@ public:
         nothing to do then and are left out. Answers false, with nothing
         done, otherwise. */
     bool RunRestingBlock(const ProcessContext& context);
+    /** The block after one that RunRestingBlock ran, when its owner knows
+        that nothing reached the clock since (no write, reset or gate, no
+        input newly live, its outputs still unread), that the frame count
+        and tempo are the last block's and that the transport stayed
+        stopped where it was or plays on without going back: the checks
+        RunRestingBlock makes would all hold again, so the clock moves on by
+        the same arithmetic at once (its point generated where
+        `PointKeepsState` asks for it, as there). Counted as a resting
+        block. */
+    void RepeatRestingBlock(const ProcessContext& context);
     /** Blocks run by RunRestingBlock. */
     std::uint64_t GetRestingBlockCount() const { return mRestingBlocks; }
     /** The beat the clock counts from in the next block (the transport's
@@ -220,6 +230,10 @@ private:
         nothing and answers false. */
     template <bool kResting = false>
     bool RunQuietBlock(const ProcessContext& context);
+    /** The quiet form's block itself, once its checks have held: `skip`
+        tells whether the points after the first move on by arithmetic. */
+    template <bool kResting>
+    bool StepQuietBlock(const ProcessContext& context, std::uint32_t frames, std::uint32_t points, bool skip);
     /** Whether the clock's own state lets a block take the quiet form: rows
         prepared, no resynchronisation waiting, a free clock without keyboard
         tracking or swing, whose rate rows hold the rate in use. */
@@ -276,6 +290,8 @@ private:
         they were last zeroed. */
     bool mRowsWritten = false;
     bool mOutputsUnread = false;
+    /** Whether the last resting block moved its later points by arithmetic. */
+    bool mRestSkip = false;
     /** QuietStateHolds() as the last full pass left it; cleared by whatever
         may change that state in between (a parameter pass with changes, a
         restart, a prepare, a new rate). */

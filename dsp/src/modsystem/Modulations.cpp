@@ -210,6 +210,9 @@ Modulations::Modulations()
                 EnvelopeArgs("LayerB_Filter_Env"), Named("Velo_Curve"), Named("AT_Curve"), Named("MW_Curve"),
                 Named("KBD_Curve"), Named("MPE_Curve"), Named("Modulations"), std::make_tuple())
 {
+    mNodeDestinations = ModDestinationSet::Range(0, 7);
+    mNodeDestinations |= ModDestinationSet::Range(9, 12);
+    mNodeDestinations |= ModDestinationSet::Range(69, 122);
     // The matrix has buffers from the start.
     dsp::PolyModulations& matrix = GetMatrix();
     matrix.PrepareImpl(44, 44100.0f);
@@ -348,6 +351,7 @@ float* Modulations::GetEnvelopeOutput(std::uint32_t set, std::uint32_t voice) co
 
 void Modulations::PrepareImpl(std::uint32_t maxFrames, float)
 {
+    WakeWalk();
     mEnvelopeStride = std::max<std::uint32_t>(4, (maxFrames + 3) / 4 * 4);
     dsp::ResizeZeroed(mEnvelopeStorage, std::size_t(6) * kVoices * mEnvelopeStride);
     VoiceBufferPool pool{mEnvelopeStorage.data(), 0, mEnvelopeStride};
@@ -456,6 +460,7 @@ void Modulations::ClearVoice(std::uint32_t voice)
 
 void Modulations::ResetImpl(bool)
 {
+    WakeWalk();
     mHeldVoices.clear();
     mNewestVoice = 0;
     if (GetMatrix().GetCurrentVoice() != 0)
@@ -490,6 +495,7 @@ std::uint32_t Modulations::NextHumanise()
 
 void Modulations::NoteOn(std::uint32_t voice, std::uint32_t heldCount, bool legato)
 {
+    WakeWalk();
     if (voice >= kVoices)
         return;
     dsp::PolyModulations& matrix = GetMatrix();
@@ -598,6 +604,7 @@ void Modulations::NoteOn(std::uint32_t voice, std::uint32_t heldCount, bool lega
 
 void Modulations::NoteOff(std::uint32_t voice, std::uint32_t heldCount)
 {
+    WakeWalk();
     if (voice >= kVoices)
         return;
     CloseGates(static_cast<std::int32_t>(voice), heldCount);
@@ -605,6 +612,7 @@ void Modulations::NoteOff(std::uint32_t voice, std::uint32_t heldCount)
 
 void Modulations::KeyReleased(std::uint32_t heldCount)
 {
+    WakeWalk();
     // After the last release (or before any note) every gate is closed.
     if (mLastHeldCount != 0)
         CloseGates(-1, heldCount);
@@ -653,6 +661,7 @@ void Modulations::CloseGates(std::int32_t voice, std::uint32_t heldCount)
 
 void Modulations::VoiceEnded(std::uint32_t voice)
 {
+    WakeWalk();
     if (voice >= kVoices)
         return;
     const auto held = std::find(mHeldVoices.begin(), mHeldVoices.end(), voice);
@@ -694,6 +703,7 @@ void Modulations::UpdateCurves()
     {
         if (curve->anyChanged == 0)
             continue;
+        WakeWalk();
         curve->UpdatePoints();
         curve->ClearChanged(false);
     }
@@ -701,6 +711,7 @@ void Modulations::UpdateCurves()
 
 void Modulations::ApplyHumaniseRoutes(std::uint32_t source)
 {
+    WakeWalk();
     const bool layerA = source == 28;
     const struct
     {
@@ -918,22 +929,6 @@ struct RunCloneBlock
         return true;
     }
 };
-
-/** A resting clock's clone: its resting block where that stands for its
-    block (see `dsp::IGenerator::RunRestingBlock`), else its block. */
-struct RunRestingOrCloneBlock
-{
-    bool mayRest;
-
-    template <class Clone>
-    bool operator()(Clone& clone, const dsp::ProcessContext& group) const
-    {
-        if (mayRest && clone.RunRestingBlock(group))
-            return true;
-        dsp::RunExactModule(clone, group);
-        return true;
-    }
-};
 } // namespace
 
 inline dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
@@ -968,7 +963,10 @@ inline void Modulations::RunMacro(std::uint32_t source)
     else
         next = macro.GetValue();
     if (next == *value)
+    {
+        mNodeRested = true;
         return;
+    }
     *value = next;
     matrix.MarkSourceChanged(source);
 }
@@ -1004,8 +1002,19 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     const std::uint32_t clone = shared ? 0 : voices[0];
     if (clone >= cloner.kCloneCount)
         return run();
+    // A resting clock's clone: its resting block where that stands for its
+    // block (see `dsp::IGenerator::RunRestingBlock`), else its block.
+    const auto restOrRun = [&](auto& restingClone, const dsp::ProcessContext& group) {
+        if (!mDisplaysRead && restingClone.RunRestingBlock(group))
+        {
+            NoteRestingClock(restingClone, group);
+            return true;
+        }
+        dsp::RunExactModule(restingClone, group);
+        return true;
+    };
     const auto runAlone = [&] {
-        if (!cloner.RunCloneAlone(context, voices[0], RunRestingOrCloneBlock{!mDisplaysRead}))
+        if (!cloner.RunCloneAlone(context, voices[0], restOrRun))
             run();
     };
     RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
@@ -1057,7 +1066,10 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     {
         // One clone serves every voice.
         if (voiceCount != 0 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
+        {
+            mNodeRested = true;
             return;
+        }
         cloner.Clone(0).TakeReadInputsQuiet();
         return RunClones(cloner, 10 + set, block, voices, voiceCount);
     }
@@ -1076,6 +1088,8 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     // With no voice the cloner's block still runs, for what it has pending.
     if (otherCount != 0 || voiceCount == 0)
         RunClones(cloner, 10 + set, block, others.data(), otherCount);
+    else
+        mNodeRested = true;
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
@@ -1100,8 +1114,11 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
             TuringSource& turing = k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>();
             RunMarkedAtRest(turing.Source(), node, [&] {
                 const dsp::ProcessContext row = RowContext(block, 4 + k);
-                const auto rest = [](dsp::Turing& source, const dsp::ProcessContext& group) {
-                    return source.RunRestingBlock(group);
+                const auto rest = [&](dsp::Turing& source, const dsp::ProcessContext& group) {
+                    if (!source.RunRestingBlock(group))
+                        return false;
+                    NoteRestingClock(source, group);
+                    return true;
                 };
                 if (!mDisplaysRead && turing.RunSourceAlone(row, rest))
                     return;
@@ -1131,10 +1148,118 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     }
 }
 
+void Modulations::NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group)
+{
+    mNodeRested = true;
+    if (!mRecordingWalk)
+    {
+        // Repeating, a node that ran its block has come to rest: the next
+        // block records the walk anew.
+        mWalkRests = false;
+        return;
+    }
+    if (mRestingClockCount == mRestingClocks.size())
+    {
+        mWalkAwake = true;
+        return;
+    }
+    mRestingClocks[mRestingClockCount++] = {&clock,           0, group.inputs, group.outputs, group.inputCount,
+                                            group.outputCount};
+}
+
+void Modulations::NoteNodeRun(std::uint32_t node)
+{
+    if (mNodeRested || !mRecordingWalk)
+        return;
+    // Its destinations must be ones no source node reads.
+    const dsp::ModDestinationSet driven = GetMatrix().LiveDestinationsOf(node) & mNodeDestinations;
+    if (driven.Any() || mRestingClockCount == mRestingClocks.size())
+    {
+        mWalkAwake = true;
+        return;
+    }
+    mRestingClocks[mRestingClockCount++] = {nullptr, node, nullptr, nullptr, 0, 0};
+}
+
+bool Modulations::WalkStillRests(const dsp::ProcessContext& context, std::uint32_t voiceCount)
+{
+    if (!mWalkRests || voiceCount != 0 || mDisplaysRead || mWrites != mRestWrites || resetPending || IsAnyOwnChanged())
+        return false;
+    dsp::PolyModulations& matrix = GetMatrix();
+    if (matrix.GetChangedSources() != mRestChangedSources || matrix.HasPendingRoutes())
+        return false;
+    // The clocks' own test of a block that brings them nothing but time.
+    const bool playing = context.playing != 0;
+    const float position = context.songPosition;
+    if (context.frameCount != mRestFrames || context.tempo != mRestTempo || playing != mRestPlaying ||
+        (playing ? !(position >= mRestPosition) : position != mRestPosition))
+        return false;
+    // Nor may the scheduler's pass have anything to do: an order to hand
+    // over, or an edit to publish while no computation runs.
+    const SchedulerSlot& scheduler = GetScheduler();
+    const std::int32_t state = scheduler.GetState();
+    return state != dsp::Scheduler::kResultReady &&
+           !(scheduler.IsDirty() && state != dsp::Scheduler::kRequested && state != dsp::Scheduler::kStopped);
+}
+
+void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
+{
+    mResting = true;
+    bool vibrato = false;
+    bool tremolo = false;
+    dsp::PolyModulations& matrix = GetMatrix();
+    for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
+    {
+        const RestingClock& entry = mRestingClocks[i];
+        if (entry.clock != nullptr)
+        {
+            entry.clock->RepeatRestingBlock(
+                block.WithChannels(entry.inputs, entry.inputCount, entry.outputs, entry.outputCount));
+            continue;
+        }
+        // A running node, and its destinations as after its block in full
+        // (a module source counts as changed in every block).
+        if (entry.node >= 25)
+        {
+            vibrato = vibrato || entry.node == 25;
+            tremolo = tremolo || entry.node == 26;
+            continue;
+        }
+        RunNode(entry.node, block, mRunVoices.data(), mRunCount);
+        const dsp::ModDestinationSet destinations = matrix.LiveDestinationsOf(entry.node);
+        if (destinations.Any())
+            matrix.ComputeDestinations(destinations);
+    }
+    if (vibrato || tremolo)
+        RunVibratoAndTremolo(block, vibrato, tremolo, true);
+    mResting = false;
+    if (block.songPosition != mRestPosition)
+        mRestPosition = std::max(block.songPosition, 0.0f);
+    ++mRestingWalks;
+}
+
+void Modulations::KeepRestingWalk(const dsp::ProcessContext& block)
+{
+    mWalkRests = !mWalkAwake;
+    if (!mWalkRests)
+        return;
+    mRestWrites = mWrites;
+    mRestChangedSources = GetMatrix().GetChangedSources();
+    mRestFrames = block.frameCount;
+    mRestTempo = block.tempo;
+    mRestPlaying = block.playing != 0;
+    mRestPosition = std::max(block.songPosition, 0.0f);
+}
+
 dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
                                               std::uint32_t voiceCount)
 {
     const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
+    // Only a block without a voice or a display, whose own pass has nothing
+    // to apply, may find its walk resting whole.
+    mWalkAwake = voiceCount != 0 || mDisplaysRead || resetPending || IsAnyOwnChanged();
+    mRestingClockCount = 0;
+    mRecordingWalk = !mWalkAwake;
     dsp::RunModule(*this, block);
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::RunModule(matrix, block);
@@ -1156,8 +1281,11 @@ dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context
     // A newly published order is taken over before the sources run.
     SchedulerSlot& scheduler = GetScheduler();
     dsp::RunModule(scheduler, block);
-    if (scheduler.TakeResult())
+    const bool ordered = scheduler.TakeResult();
+    if (ordered)
         BuildWalk();
+    // A new order, or performance sources that moved, keep the walk awake.
+    mWalkAwake = mWalkAwake || ordered || performance != 0;
     return block;
 }
 
@@ -1171,10 +1299,18 @@ void Modulations::BuildWalk()
 
 inline void Modulations::RunScheduledNode(std::uint32_t node, const dsp::ProcessContext& block)
 {
+    mNodeRested = false;
     if (node >= 17)
+    {
         RunMacro(node);
+        // A macro that moved wakes the walk.
+        mWalkAwake = mWalkAwake || !mNodeRested;
+    }
     else
+    {
         RunNode(node, block, mRunVoices.data(), mRunCount);
+        NoteNodeRun(node);
+    }
     // Right after a source ran, the destinations it drives follow, so a
     // later source reads parameters this one already modulated. (The
     // matrix's pass of this block took the block's frame count: a count
@@ -1190,11 +1326,30 @@ inline void Modulations::RunScheduledNode(std::uint32_t node, const dsp::Process
         matrix.ComputeDestinations(destinations);
 }
 
+void Modulations::RunVibratoAndTremolo(const dsp::ProcessContext& block, bool vibrato, bool tremolo, bool repeating)
+{
+    if (vibrato)
+    {
+        mNodeRested = false;
+        RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), mRunCount);
+        NoteNodeRun(25);
+    }
+    if (tremolo)
+    {
+        mNodeRested = false;
+        RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), mRunCount);
+        NoteNodeRun(26);
+    }
+    // Repeating, only the running ones' destinations follow.
+    if (repeating)
+        ComputeSourceDestinations((vibrato ? std::uint64_t(1) << 25 : 0) | (tremolo ? std::uint64_t(1) << 26 : 0));
+}
+
 void Modulations::FinishSources(const dsp::ProcessContext& block)
 {
-    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), mRunCount);
-    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), mRunCount);
+    RunVibratoAndTremolo(block, true, true, false);
     mResting = false;
+    mRecordingWalk = false;
 
     dsp::PolyModulations& matrix = GetMatrix();
     const std::uint64_t late = matrix.GetChangedSources() & kLateSourceBits;
@@ -1210,9 +1365,15 @@ void Modulations::RunModuleNodes(const std::uint8_t* nodes, std::uint32_t count,
 
 bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
 {
+    if (WalkStillRests(context, voiceCount))
+    {
+        RepeatRestingWalk(context.WithChannels(nullptr, 0, nullptr, 0));
+        return true;
+    }
     const dsp::ProcessContext block = StartSources(context, voices, voiceCount);
     RunModuleNodes(mWalk.data(), mWalkLength, block);
     FinishSources(block);
+    KeepRestingWalk(block);
     return true;
 }
 

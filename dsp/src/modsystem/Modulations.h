@@ -181,6 +181,23 @@ public:
         block; else a resting clock nobody reads may move on by its resting
         block alone). Read from the start of a block's RunSources. */
     void SetDisplaysRead(bool read) { mDisplaysRead = read; }
+    /** Ends a walk at rest (see GetRestingWalkCount): whoever writes to a
+        source, the matrix or a curve other than through the container's
+        own setters calls this before the next block. */
+    void WakeWalk() { mWalkRests = false; }
+    /** Blocks whose walk repeated the last one's at rest: a block without
+        a sounding voice or a display reading the sources, after one in
+        which every source node either rested (its clocks moved on by their
+        resting blocks alone, its envelopes and macros only repeated
+        themselves) or ran a block whose destinations no source node reads
+        (a routed clock's: only the voices and buses read them), with
+        nothing since that reaches the walk (no parameter written or
+        re-formed, reset or prepare, note event, performance or other source
+        marked changed, route pending, order from the scheduler, change of
+        frame count or tempo, start or stop of the transport or a jump
+        back): only the resting clocks' arithmetic and the running nodes'
+        blocks with their destinations run, in the walk's order. */
+    std::uint64_t GetRestingWalkCount() const { return mRestingWalks; }
 
     /** A voice starts; `heldCount` includes it; a legato note continues a
         held phrase. */
@@ -311,6 +328,19 @@ private:
     template <class Cloner>
     void RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const dsp::ProcessContext& context,
                          const std::uint32_t* voices, std::uint32_t count);
+    /** A clock of the node being run took its resting block on `group`. */
+    void NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group);
+    /** After a node ran (5-16, 25, 26): a step of the walk unless it rested. */
+    void NoteNodeRun(std::uint32_t node);
+    /** Runs vibrato and tremolo (sources 25 and 26). */
+    void RunVibratoAndTremolo(const dsp::ProcessContext& block, bool vibrato, bool tremolo, bool repeating);
+    /** Whether this block may repeat the last one's resting walk. */
+    bool WalkStillRests(const dsp::ProcessContext& context, std::uint32_t voiceCount);
+    /** The resting walk's clocks, each on its own channels. */
+    void RepeatRestingWalk(const dsp::ProcessContext& block);
+    /** After a block's walk: whether it rested whole, and what the next
+        block must find unchanged to repeat it. */
+    void KeepRestingWalk(const dsp::ProcessContext& block);
 
     std::vector<std::uint32_t> mHeldVoices;
     std::uint32_t mNewestVoice = 0;
@@ -332,5 +362,40 @@ private:
         order holds each node once). */
     std::array<std::uint8_t, SchedulerSlot::kNodeCount> mWalk{};
     std::uint32_t mWalkLength = 0;
+
+    /** A step of a resting walk: a clock and the channels its resting
+        block ran on, or a node (5-16, 25, 26) that ran its block. */
+    struct RestingClock
+    {
+        dsp::IGenerator* clock = nullptr;
+        std::uint32_t node = 0;
+        float** inputs = nullptr;
+        float** outputs = nullptr;
+        std::uint32_t inputCount = 0;
+        std::uint32_t outputCount = 0;
+    };
+    /** The steps of the last resting walk, in its order. */
+    std::array<RestingClock, 24> mRestingClocks{};
+    std::uint32_t mRestingClockCount = 0;
+    /** The node being run took a resting form (set by the form). */
+    bool mNodeRested = false;
+    /** The walk's steps are being recorded (a block run in full). */
+    bool mRecordingWalk = false;
+    /** Destinations no node of a resting walk's running steps may drive:
+        the macros', vibrato's and tremolo's, and the source modules'. */
+    dsp::ModDestinationSet mNodeDestinations;
+    /** The block being run did something beyond resting forms. */
+    bool mWalkAwake = true;
+    /** The last block's walk rested whole; cleared by WakeWalk and by
+        every event the walk hears of directly. */
+    bool mWalkRests = false;
+    /** What the last resting walk found, for the next block's check. */
+    std::uint32_t mRestWrites = 0;
+    std::uint64_t mRestChangedSources = 0;
+    std::uint32_t mRestFrames = 0;
+    float mRestTempo = 0.0f;
+    float mRestPosition = 0.0f;
+    bool mRestPlaying = false;
+    std::uint64_t mRestingWalks = 0;
 };
 } // namespace Quilvane::Processor

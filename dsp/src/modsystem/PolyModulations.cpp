@@ -145,6 +145,14 @@ void PolyModulations::Publish(std::uint32_t position)
     mPendingDestinations[word].fetch_or(bit, std::memory_order_release);
 }
 
+bool PolyModulations::HasPendingRoutes() const
+{
+    std::uint64_t pending = 0;
+    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
+        pending |= mPendingLocal.words[w] | mPendingDestinations[w].load(std::memory_order_relaxed);
+    return pending != 0;
+}
+
 ModDestinationSet PolyModulations::TakePending()
 {
     ModDestinationSet pending = mPendingLocal;

@@ -155,6 +155,8 @@ public:
     void MarkSourceChanged(std::uint32_t source) { mChangedSources |= std::uint64_t(1) << source; }
     void MarkDestinationChanged(std::uint32_t destination) { mPendingLocal.Set(destination); }
     std::uint64_t GetChangedSources() const { return mChangedSources; }
+    /** Whether a route's change waits for the next audio pass. */
+    bool HasPendingRoutes() const;
     /** Clears the given bits of the changed-source mask. */
     void ClearChangedSources(std::uint64_t mask) { mChangedSources &= ~mask; }
     /** The destinations the source drives with a non-zero amount, as the

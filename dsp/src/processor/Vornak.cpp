@@ -422,6 +422,7 @@ bool Vornak::ProductControlPass(const dsp::ProcessContext&)
         MultiSampleEnginesModule& engine = part == 0 ? GetMultiSample1() : GetMultiSample2();
         engine.GetEngine().GetPlayers().SetParameter(kPlayerReleaseMode, position);
         GetModulations().GetPartAmpEnvelope(part).SetParameter(kEnvelopeReleaseMode, position);
+        GetModulations().WakeWalk();
     }
     const ModulationBuffers buffers(*this);
     for (std::uint32_t layer = 0; layer < 2; ++layer)
@@ -570,6 +571,7 @@ ILayerPart* Vornak::PartInterface(std::uint32_t part)
 void Vornak::SetRouteEnabled(std::uint32_t source, std::uint32_t destination, float enabled)
 {
     GetModulations().GetMatrix().SetParameterValue(kMatrixRoutes + destination * kMatrixSources + source, enabled);
+    GetModulations().WakeWalk();
 }
 
 void Vornak::ApplyVibratoRouting()

@@ -312,6 +312,7 @@ void Vornak::SetPressureShared(bool shared)
 {
     // The values already written are kept.
     GetModulations().GetMatrix().SetSourceGlobal(kPressureSource, shared, false);
+    GetModulations().WakeWalk();
 }
 
 void Vornak::CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engine::VoiceIndexList& voices)
