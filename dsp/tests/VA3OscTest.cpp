@@ -6,6 +6,7 @@
 #include "oscillators/VA3Osc.h"
 
 #include "ModuleHarness.h"
+#include "SimdMath.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,67 @@ TEST(VA3Osc, FreeRunningSawIsItsModulesChainedToTheBit)
                 ASSERT_EQ(out[c][n], expected[c][n])
                     << "wave " << wave << ", block " << block << ", channel " << c << ", frame " << n;
     }
+}
+
+TEST(VA3Osc, UnisonLanesRunTogetherToTheBitAsEachAlone)
+{
+    // A lone heard saw in unison runs up to four lanes at a time: the same
+    // output, bit for bit in both channels, as every lane run alone. The
+    // lanes differ in pitch (detune) and start phase (with and without
+    // drift); the voice count moves between blocks, so that lanes fade in
+    // and out and the lanes left over come in threes, twos and ones; the
+    // level steps and glides; a last short block (not whole groups) takes
+    // the lanes one at a time. Both with and without AVX (where the
+    // processor has it).
+    struct Case
+    {
+        float wave;
+        std::uint32_t block;
+        float drift;
+    };
+    namespace simd = Quilvane::dsp::simd;
+    for (const simd::Form form : {simd::Form::kPlain, simd::Form::kAvx512})
+        for (const Case& c : {Case{3.0f, 64, 0.0f}, Case{2.0f, 64, 0.0f}, Case{3.0f, 12, 0.3f}, Case{2.0f, 4, 0.3f},
+                              Case{3.0f, 48, 0.3f}})
+        {
+            simd::LimitKernelForm(form);
+            auto render = [&](bool together) {
+                Fixture f;
+                f.osc.SetLanesTogether(together);
+                f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), c.wave);
+                f.osc.SetParameterValue(Pos(VA3Osc::kPitchDriftST), c.drift);
+                f.osc.SetParameterValue(Unison::kVoices, 8.0f);
+                f.osc.SetParameterValue(Unison::kDetune, 40.0f);
+                f.osc.SetParameter(Unison::kStereo, 1.0f);
+                harness::RenderSpec setup;
+                setup.frames = 40 * c.block + 6;
+                setup.sampleRate = kRate;
+                setup.blockSize = c.block;
+                setup.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t start) {
+                    auto& osc = static_cast<VA3Osc&>(module);
+                    const std::uint32_t b = start / c.block;
+                    if (b == 6)
+                        osc.SetParameterValue(Unison::kVoices, 5.0f);
+                    else if (b == 14)
+                        osc.SetParameterValue(Unison::kVoices, 7.0f);
+                    else if (b == 22)
+                        osc.SetParameterValue(Unison::kVoices, 6.0f);
+                    else if (b == 30)
+                        osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), -9.0f);
+                };
+                return harness::Render(f.osc, {}, setup);
+            };
+            const harness::Rendered together = render(true);
+            const harness::Rendered alone = render(false);
+            simd::LimitKernelForm(simd::Form::kAvx512);
+            ASSERT_GT(harness::Rms(together[0]), 0.1);
+            ASSERT_NE(together[0], together[1]);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t n = 0; n < alone[ch].size(); ++n)
+                    ASSERT_EQ(together[ch][n], alone[ch][n])
+                        << "form " << int(form) << ", wave " << c.wave << ", block " << c.block << ", drift " << c.drift
+                        << ", channel " << ch << ", frame " << n;
+        }
 }
 
 TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)

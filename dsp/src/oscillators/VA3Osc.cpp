@@ -1,6 +1,7 @@
 #include "oscillators/VA3Osc.h"
 
 #include "DspMath.h"
+#include "SimdMath.h"
 #include "oscillators/OscillatorSupport.h"
 #include "tables/OscillatorUnitTables.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <type_traits>
 #include <utility>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace Quilvane::dsp
@@ -53,6 +55,85 @@ void AddScaledProduct(float* out, const float* a, float s, const float* c, std::
         const __m128 p = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + n), scale), _mm_loadu_ps(c + n));
         _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), p));
     }
+}
+
+/** PolyBlepPostFilter::FilterLanes over eight outputs from p[0 .. 16): each
+    output's sums in the same order, so the same result to the bit as two
+    four-lane sums. */
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 FilterEightLanes(const float* p)
+{
+    const auto& taps = PolyBlepPostFilter::kTaps;
+    __m256 s = _mm256_mul_ps(_mm256_set1_ps(taps[0]), _mm256_add_ps(_mm256_loadu_ps(p + 8), _mm256_loadu_ps(p)));
+    s = _mm256_add_ps(
+        s, _mm256_mul_ps(_mm256_set1_ps(taps[1]), _mm256_add_ps(_mm256_loadu_ps(p + 7), _mm256_loadu_ps(p + 1))));
+    s = _mm256_add_ps(
+        s, _mm256_mul_ps(_mm256_set1_ps(taps[2]), _mm256_add_ps(_mm256_loadu_ps(p + 6), _mm256_loadu_ps(p + 2))));
+    s = _mm256_add_ps(
+        s, _mm256_mul_ps(_mm256_set1_ps(taps[3]), _mm256_add_ps(_mm256_loadu_ps(p + 5), _mm256_loadu_ps(p + 3))));
+    return _mm256_add_ps(s, _mm256_mul_ps(_mm256_set1_ps(taps[4]), _mm256_loadu_ps(p + 4)));
+}
+
+/** Lanes' filtered saws from their windows, scaled by the level (steady,
+    or the ramp's sample when `ramp` is given) and added lane after lane
+    into both channels with each lane's gains. */
+struct LaneMix
+{
+    const float* const* windows;
+    const float* const* left;
+    const float* const* right;
+    float level;
+    const float* ramp;
+    float* out0;
+    float* out1;
+};
+
+template <std::size_t Count>
+[[gnu::always_inline]] inline void MixLanesFrom(const LaneMix& mix, std::size_t m, std::size_t frames)
+{
+    const __m128 steady = _mm_set1_ps(mix.level);
+    for (; m < frames; m += 4)
+    {
+        __m128 sum0 = _mm_loadu_ps(mix.out0 + m);
+        __m128 sum1 = _mm_loadu_ps(mix.out1 + m);
+        const __m128 scale = mix.ramp != nullptr ? _mm_load_ps(mix.ramp + m) : steady;
+        for (std::size_t l = 0; l < Count; ++l)
+        {
+            const __m128 scaled = _mm_mul_ps(PolyBlepPostFilter::FilterLanes(mix.windows[l] + m), scale);
+            sum0 = _mm_add_ps(sum0, _mm_mul_ps(scaled, _mm_loadu_ps(mix.left[l] + m)));
+            sum1 = _mm_add_ps(sum1, _mm_mul_ps(scaled, _mm_loadu_ps(mix.right[l] + m)));
+        }
+        _mm_storeu_ps(mix.out0 + m, sum0);
+        _mm_storeu_ps(mix.out1 + m, sum1);
+    }
+}
+
+template <std::size_t Count>
+void MixLanesPlain(const LaneMix& mix, std::size_t frames)
+{
+    MixLanesFrom<Count>(mix, 0, frames);
+}
+
+/** With AVX eight samples at a time (the same operations on each sample). */
+template <std::size_t Count>
+[[gnu::target("avx")]] void MixLanesAvx(const LaneMix& mix, std::size_t frames)
+{
+    const __m256 steady = _mm256_set1_ps(mix.level);
+    std::size_t m = 0;
+    for (; m + 8 <= frames; m += 8)
+    {
+        __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
+        __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
+        const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : steady;
+        for (std::size_t l = 0; l < Count; ++l)
+        {
+            const __m256 scaled = _mm256_mul_ps(FilterEightLanes(mix.windows[l] + m), scale);
+            sum0 = _mm256_add_ps(sum0, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.left[l] + m)));
+            sum1 = _mm256_add_ps(sum1, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.right[l] + m)));
+        }
+        _mm256_storeu_ps(mix.out0 + m, sum0);
+        _mm256_storeu_ps(mix.out1 + m, sum1);
+    }
+    MixLanesFrom<Count>(mix, m, frames);
 }
 
 /** out = a x s, four samples at a time. */
@@ -174,6 +255,7 @@ void VA3Osc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
     mBufferLength = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
     ResizeZeroed(mScratch, std::size_t(kBufferCount) * mBufferLength);
+    ResizeZeroed(mLaneWindows, std::size_t(kLanesTogether) * (std::size_t(mBufferLength) + 8));
     mGenIn = {Buf(2), Buf(3), Buf(4), Buf(7)};
     mGenOut = {Buf(0), Buf(1), Buf(2), Buf(3), Buf(4)};
     mWaveIn = {Buf(0), Buf(1), Buf(2), Buf(3), Buf(4), nullptr};
@@ -382,22 +464,37 @@ float VA3Osc::QuantizedCoarse(float modulated)
     return base + float(mScale.Quantize(offset));
 }
 
-bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k, std::uint32_t i,
-                       const DirectMix* mix)
+[[gnu::always_inline]] inline VA3Osc::SawPasses VA3Osc::RunSawControlPasses(const ProcessContext& genContext,
+                                                                            const ProcessContext& wave, std::uint32_t k,
+                                                                            std::uint32_t i)
+{
+    PhaseGen& gen = PhaseGenerator(k, i);
+    Saw& saw = SawModule(k, i);
+    PolyBlepPostFilter& post = PostFilter(k, i);
+    SawPasses passes;
+    passes.gen = RunControlPass(gen, genContext);
+    passes.saw = RunControlPass(saw, wave);
+    passes.post = RunControlPass(post, wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
+    passes.free = passes.gen && passes.saw && passes.post && std::fabs(gen.FreeRunningIncrement()) > 0.0f &&
+                  saw.DrawsFreeRunning() && post.Filters() && wave.frameCount % 4 == 0;
+    return passes;
+}
+
+bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k,
+                       std::uint32_t i, const DirectMix* mix)
 {
     PhaseGen& gen = PhaseGenerator(k, i);
     Saw& saw = SawModule(k, i);
     PolyBlepPostFilter& post = PostFilter(k, i);
     const ProcessContext postContext = wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1);
-    const bool genRuns = RunControlPass(gen, genContext);
-    const bool sawRuns = RunControlPass(saw, wave);
-    const bool postRuns = RunControlPass(post, postContext);
+    const bool genRuns = passes.gen;
+    const bool sawRuns = passes.saw;
+    const bool postRuns = passes.post;
     const std::uint32_t frames = wave.frameCount;
     const float increment = gen.FreeRunningIncrement();
     const bool falling = mOsc[i].wave == kSawFalling;
     float* out = Buf(5);
-    if (genRuns && sawRuns && postRuns && std::fabs(increment) > 0.0f && saw.DrawsFreeRunning() && post.Filters() &&
-        frames % 4 == 0)
+    if (passes.free)
     {
         // The common free-running saw in one pass from phase to wave, with
         // no timing stream: the generator's, the saw's and the post filter's
@@ -497,12 +594,62 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
     return false;
 }
 
-void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)
+template <std::size_t Count>
+void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::uint32_t frames, const DirectMix& mix)
 {
-    OscState& o = mOsc[i];
-    const std::uint32_t frames = context.frameCount;
-    const std::uint32_t groups = frames / 4;
+    // Each lane's saw samples go behind its post filter's line in a window of
+    // its own; then every group is filtered, scaled and added lane after
+    // lane, in the order the lanes would be mixed one by one, into both
+    // channels, which are read and written once per group.
+    PhaseGen* gens[Count];
+    PolyBlepPostFilter* posts[Count];
+    float* windows[Count];
+    const float* left[Count];
+    const float* right[Count];
+    __m128 d[Count];
+    __m128 invD[Count];
+    for (std::size_t l = 0; l < Count; ++l)
+    {
+        gens[l] = &PhaseGenerator(ks[l], i);
+        posts[l] = &PostFilter(ks[l], i);
+        windows[l] = mLaneWindows.data() + l * (std::size_t(mBufferLength) + 8);
+        posts[l]->CopyLine(windows[l]);
+        const float increment = std::fabs(gens[l]->FreeRunningIncrement());
+        d[l] = _mm_set1_ps(increment);
+        invD[l] = _mm_set1_ps(polyblep::SafeReciprocal(increment));
+        left[l] = UnisonLeftGains(ks[l]);
+        right[l] = UnisonRightGains(ks[l]);
+    }
+    auto draw = [&](auto negated) __attribute__((always_inline))
+    {
+        PhaseGen::AdvanceFreeRunningTogether<Count>(
+            gens, frames / 4, [&](std::size_t l, std::size_t n, __m128 phases) __attribute__((always_inline)) {
+                const __m128 y = polyblep::SawLanes<true>(phases, d[l], invD[l]);
+                _mm_store_ps(windows[l] + 8 + n, negated ? _mm_xor_ps(y, _mm_set1_ps(-0.0f)) : y);
+            });
+    };
+    if (mOsc[i].wave == kSawFalling)
+        draw(std::true_type{});
+    else
+        draw(std::false_type{});
+    const LaneMix lanes{windows, left, right, mix.level, mix.ramp, mix.out0, mix.out1};
+    if (simd::ProcessorHasAvx())
+        MixLanesAvx<Count>(lanes, frames);
+    else
+        MixLanesPlain<Count>(lanes, frames);
+    for (std::size_t l = 0; l < Count; ++l)
+    {
+        posts[l]->SetLine(windows[l] + frames);
+        FinishModuleBlock(*gens[l]);
+        FinishModuleBlock(SawModule(ks[l], i));
+        FinishModuleBlock(*posts[l]);
+    }
+}
 
+[[gnu::always_inline]] inline bool VA3Osc::PrepareOscillator(const ProcessContext& context, std::uint32_t k,
+                                                             std::uint32_t i)
+{
+    const OscState& o = mOsc[i];
     const bool shaped = o.wave == kPulse || o.wave == kTriangle;
     const bool pwm = shaped && context.IsInputLive(kInOsc1PulseWidth + i);
     if (std::int8_t& sent = mPwmSent[k * kOscCount + i]; sent != std::int8_t(pwm))
@@ -515,28 +662,38 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
-    PhaseGen& gen = PhaseGenerator(k, i);
-    gen.SetParameterValue(PhaseGen::kFrequency, f);
+    PhaseGenerator(k, i).SetParameterValue(PhaseGen::kFrequency, f);
+    return pwm;
+}
+
+VA3Osc::DirectMix VA3Osc::SawMix(const ProcessContext& context, std::uint32_t i)
+{
+    const OscState& o = mOsc[i];
+    DirectMix mix;
+    mix.out0 = context.Output(0);
+    mix.out1 = context.Output(1);
+    mix.level = o.steady ? static_cast<float>(mLevel[i].mCurrent) : 0.0f;
+    mix.ramp = o.steady ? nullptr : Buf(10 + i);
+    return mix;
+}
+
+void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)
+{
+    const OscState& o = mOsc[i];
+    const bool pwm = PrepareOscillator(context, k, i);
     const ProcessContext genContext = context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5);
     const ProcessContext wave = context.WithChannels(mWaveIn.data(), pwm ? 6 : 5, mWaveOut.data(), 1);
-    float* out = Buf(5);
     if (o.wave == kSawRising || o.wave == kSawFalling)
     {
         // A heard saw that modulates nothing may go straight into both
         // channels.
-        float* out0 = context.Output(0);
-        float* out1 = context.Output(1);
-        DirectMix mix;
-        mix.out0 = out0;
-        mix.out1 = out1;
-        mix.level = o.steady ? static_cast<float>(mLevel[i].mCurrent) : 0.0f;
-        mix.ramp = o.steady ? nullptr : Buf(10 + i);
-        const bool direct = !modulator && o.active && out0 != nullptr && out1 != nullptr;
-        if (RenderSaw(genContext, wave, k, i, direct ? &mix : nullptr))
+        const DirectMix mix = SawMix(context, i);
+        const bool direct = !modulator && o.active && mix.out0 != nullptr && mix.out1 != nullptr;
+        if (RenderSaw(RunSawControlPasses(genContext, wave, k, i), genContext, wave, k, i, direct ? &mix : nullptr))
             return;
     }
     else
-        RunModule(gen, genContext);
+        RunModule(PhaseGenerator(k, i), genContext);
     switch (o.wave)
     {
     case kSawFalling:
@@ -554,7 +711,62 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
     }
     if (o.wave != kSine && o.wave != kSawRising && o.wave != kSawFalling)
         RunModule(PostFilter(k, i), context.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
+    MixOscillator(context, k, i, modulator);
+}
 
+void VA3Osc::RenderSawLanes(const ProcessContext& context, std::uint32_t i, std::uint32_t voices)
+{
+    const ProcessContext genContext = context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5);
+    const ProcessContext wave = context.WithChannels(mWaveIn.data(), 5, mWaveOut.data(), 1);
+    const DirectMix mix = SawMix(context, i);
+    std::uint32_t ks[4];
+    std::uint32_t count = 0;
+    auto flush = [&] {
+        switch (count)
+        {
+        case 1:
+            RenderSaw(SawPasses{true, true, true, true}, genContext, wave, ks[0], i, &mix);
+            break;
+        case 2:
+            RenderSawsTogether<2>(ks, i, context.frameCount, mix);
+            break;
+        case 3:
+            RenderSawsTogether<3>(ks, i, context.frameCount, mix);
+            break;
+        case 4:
+            RenderSawsTogether<4>(ks, i, context.frameCount, mix);
+            break;
+        default:
+            break;
+        }
+        count = 0;
+    };
+    for (std::uint32_t k = 0; k < voices; ++k)
+    {
+        // A saw's pulse width is not modulated: the wave takes five inputs.
+        PrepareOscillator(context, k, i);
+        const SawPasses passes = RunSawControlPasses(genContext, wave, k, i);
+        if (passes.free)
+        {
+            ks[count++] = k;
+            if (count == kLanesTogether)
+                flush();
+            continue;
+        }
+        // A lane that does not run free is mixed after those before it.
+        flush();
+        if (!RenderSaw(passes, genContext, wave, k, i, &mix))
+            MixOscillator(context, k, i, false);
+    }
+    flush();
+}
+
+void VA3Osc::MixOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)
+{
+    const OscState& o = mOsc[i];
+    const std::uint32_t frames = context.frameCount;
+    const std::uint32_t groups = frames / 4;
+    float* out = Buf(5);
     if (modulator)
     {
         // The modulator: this voice's oscillator 3 mixed with the shared noise.
@@ -785,11 +997,31 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         }
     }
 
-    static constexpr std::uint32_t kOrder[kOscCount] = {2, 0, 1};
-    for (std::uint32_t k = 0; k < voices; ++k)
-        for (const std::uint32_t i : kOrder)
-            if (mOsc[i].rendered)
-                RenderOscillator(context, k, i, i == 2 && !mCrossMod && needModulator);
+    // One heard saw alone, modulating nothing, in unison: its lanes are
+    // mixed one after the other with nothing in between, so that up to four
+    // of them run together.
+    std::uint32_t rendered = 0;
+    std::uint32_t only = 0;
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+        if (mOsc[i].rendered)
+        {
+            ++rendered;
+            only = i;
+        }
+    const OscState& alone = mOsc[only];
+    if (mLanesTogether && voices > 1 && rendered == 1 && (alone.wave == kSawRising || alone.wave == kSawFalling) &&
+        alone.active && !(only == 2 && !mCrossMod && needModulator) && out0 != nullptr && out1 != nullptr)
+    {
+        RenderSawLanes(context, only, voices);
+    }
+    else
+    {
+        static constexpr std::uint32_t kOrder[kOscCount] = {2, 0, 1};
+        for (std::uint32_t k = 0; k < voices; ++k)
+            for (const std::uint32_t i : kOrder)
+                if (mOsc[i].rendered)
+                    RenderOscillator(context, k, i, i == 2 && !mCrossMod && needModulator);
+    }
 
     if (mNoiseActive)
     {

@@ -151,6 +151,11 @@ public:
     PolyBlepPostFilter& PostFilter(std::uint32_t k, std::uint32_t i) { return mPostFilters[k * kOscCount + i]; }
     NoiseGenerator& Noise() { return mNoise; }
 
+    /** Unison lanes of a lone heard saw run up to four at a time (the
+        default), or, turned off, each lane alone: the same output to the
+        bit, for comparing the two. */
+    void SetLanesTogether(bool together) { mLanesTogether = together; }
+
 private:
     static constexpr std::uint32_t kSlots = kMaxVoices * kOscCount;
     static constexpr std::uint32_t kBufferCount = 17;
@@ -201,14 +206,43 @@ private:
         float level = 0.0f;
         const float* ramp = nullptr;
     };
-    /** The saw of oscillator i of unison voice k: phase generator, saw and
-        post filter, in one pass where they run free. Into buffer 5, or, when
-        `mix` is given and the pass runs free, mixed into the outputs
-        (answering true). */
-    bool RenderSaw(const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k, std::uint32_t i,
-                   const DirectMix* mix);
+    /** What the control passes of a lane's phase generator, saw and post
+        filter answered, and whether the three then run free in one pass. */
+    struct SawPasses
+    {
+        bool gen = false;
+        bool saw = false;
+        bool post = false;
+        bool free = false;
+    };
+    SawPasses RunSawControlPasses(const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k,
+                                  std::uint32_t i);
+    /** The saw of oscillator i of unison voice k after its control passes:
+        phase generator, saw and post filter, in one pass where they run
+        free. Into buffer 5, or, when `mix` is given and the pass runs free,
+        mixed into the outputs (answering true). */
+    bool RenderSaw(SawPasses passes, const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k,
+                   std::uint32_t i, const DirectMix* mix);
+    /** Lanes ks[0 .. Count) of oscillator i's saw, each running free, mixed
+        straight into the outputs together: each lane as RenderSaw gives it,
+        added in the same order, to the bit. */
+    template <std::size_t Count>
+    void RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::uint32_t frames, const DirectMix& mix);
+    /** Oscillator i, the only one rendered, a heard saw that modulates
+        nothing, over unison voices 0 .. voices: free-running lanes up to
+        four at a time, any other lane alone in its place. */
+    void RenderSawLanes(const ProcessContext& context, std::uint32_t i, std::uint32_t voices);
+    /** The steps of voice k's oscillator i before its wave: the pulse-width
+        switch and the generator's frequency. Answers whether the pulse width
+        is modulated per sample. */
+    bool PrepareOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i);
+    /** Where oscillator i's saw is mixed straight into the outputs. */
+    DirectMix SawMix(const ProcessContext& context, std::uint32_t i);
     /** Renders oscillator i of unison voice k into buffer 5 and mixes it. */
     void RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator);
+    /** Voice k's oscillator i from buffer 5: the modulator's share, then the
+        mix into the outputs. */
+    void MixOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator);
 
     std::array<PhaseGen, kSlots> mPhaseGens;
     std::array<Sine, kSlots> mSines;
@@ -271,6 +305,10 @@ private:
     std::array<LevelGain, kOscCount + 1> mLevelGains;
 
     AlignedFloatVector mScratch;
+    /** Lanes run together, and a window for each (8 + the longest block). */
+    static constexpr std::uint32_t kLanesTogether = 4;
+    bool mLanesTogether = true;
+    AlignedFloatVector mLaneWindows;
     std::uint32_t mBufferLength = 0;
 
     // Channel lists of the children's contexts, pointing into mScratch.

@@ -101,6 +101,60 @@ public:
         mPhase = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
     }
 
+    /** AdvanceFreeRunning of `Count` generators at once, their phase
+        recursions side by side (independent chains, so that each one's
+        latency hides behind the others'): each generator's phases exactly as
+        its own call gives them, handed to `sink(lane, n, phases)` group by
+        group, lane after lane. Steps outside [0, 1) take each generator's own
+        call. */
+    template <std::size_t Count, class Sink>
+    static void AdvanceFreeRunningTogether(PolyBlepPhaseGenBase* const* gens, std::uint32_t groups, Sink&& sink)
+    {
+        using namespace polyblep;
+        if (groups == 0)
+            return;
+        bool together = true;
+        for (std::size_t l = 0; l < Count; ++l)
+        {
+            const float stride = 4.0f * gens[l]->mIncrement;
+            together = together && stride >= 0.0f && stride < 1.0f;
+        }
+        if (!together)
+        {
+            for (std::size_t l = 0; l < Count; ++l)
+                gens[l]->AdvanceFreeRunning(
+                    groups, [&](std::size_t n, __m128 phases) __attribute__((always_inline)) { sink(l, n, phases); });
+            return;
+        }
+        __m128 lanes[Count], last[Count], step[Count], threshold[Count];
+        for (std::size_t l = 0; l < Count; ++l)
+        {
+            PolyBlepPhaseGenBase& g = *gens[l];
+            const float a = g.mIncrement;
+            lanes[l] = Frac4(_mm_add_ps(Splat(g.mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f))));
+            last[l] = lanes[l];
+            const float stride = 4.0f * a;
+            step[l] = Splat(stride);
+            if (stride != g.mWrapStride)
+            {
+                g.mWrapStride = stride;
+                g.mWrapThreshold = WrapThreshold(stride);
+            }
+            threshold[l] = Splat(g.mWrapThreshold);
+        }
+        const __m128 one = Splat(1.0f);
+        for (std::size_t n = 0; n < 4 * std::size_t(groups); n += 4)
+            for (std::size_t l = 0; l < Count; ++l)
+            {
+                sink(l, n, lanes[l]);
+                last[l] = lanes[l];
+                const __m128 wrap = _mm_and_ps(_mm_cmpge_ps(lanes[l], threshold[l]), one);
+                lanes[l] = _mm_sub_ps(_mm_add_ps(lanes[l], step[l]), wrap);
+            }
+        for (std::size_t l = 0; l < Count; ++l)
+            gens[l]->mPhase = _mm_cvtss_f32(_mm_shuffle_ps(last[l], last[l], _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+
     /** The smallest phase p in [0, 1] whose rounded sum p + step reaches 1,
         for a step in [0, 1) (1 when none below 1 does). Rounding is
         monotonic, so every phase from it on wraps and none below it. */
