@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +134,16 @@ protected:
             mController->Face().SetParamData(kEditor, id, ParamValue(value));
             undo.EndTransaction(false);
         });
+    }
+
+    /** The macro at 0.5 (its row adds 0.5 to Colour), the pedal mapped on Colour and moved to
+        `first`, then to `second`, one undo step each. */
+    void PedalOnColourInTwoSteps(float first, float second)
+    {
+        Write(kEditor, Id("__Macro1"), 0.5f);
+        MapPedalOn(Id("Colour"));
+        Step(Id("__Pedal1"), first);
+        Step(Id("__Pedal1"), second);
     }
 
     std::unique_ptr<controllertest::ModelController> mController;
@@ -469,26 +481,173 @@ TEST_F(MacroBaseValues, APedalMovedIsOneWholeHostEditOfItsDestinationOrJoinsTheG
     }
 }
 
-TEST_F(MacroBaseValues, APedalsMoveUndoneOverADestinationHeldAtItsTopGivesItBackThePedalsBase)
+TEST_F(MacroBaseValues, APedalsMoveUndoneOrRedoneOverADestinationHeldAtItsTopGivesItBackThePedalsBase)
 {
     const std::uint32_t macro = Id("__Macro1");
     const std::uint32_t colour = Id("Colour");
     const std::uint32_t pedal = Id("__Pedal1");
-    Write(kEditor, macro, 0.5f);
+    const struct
+    {
+        const char* what;
+        float first, second; // the pedal's two steps: the row's 0.5 over the second holds Colour at 1
+        bool redo;           // the second step undone, then redone
+        float pedal;         // where the pedal, and so Colour's base, ends
+    } cases[] = {
+        // Undone, Colour stays held at 1; its base is the pedal's, not what its held value less
+        // the row would say (0.5).
+        {"undone, Colour still held", 0.6f, 0.8f, false, 0.6f},
+        // Redone, the pedal and then Colour's held value come back (Colour moved in the step):
+        // the held value tells nothing of the base, which stays the pedal's.
+        {"redone, Colour held again", 0.2f, 0.8f, true, 0.8f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PedalOnColourInTwoSteps(c.first, c.second);
+        ASSERT_FLOAT_EQ(Value(colour), 1.0f);
+        UndoSystem& undo = *mController->Face().GetUndoSystem();
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+        EXPECT_NEAR(BaseOf(colour), c.first, 1e-6f);
+        if (c.redo)
+            Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+        EXPECT_NEAR(Value(pedal), c.pedal, 1e-6f);
+        EXPECT_FLOAT_EQ(Value(colour), 1.0f);
+        EXPECT_NEAR(BaseOf(colour), c.pedal, 1e-6f);
+        Write(kEditor, macro, 0.0f);
+        EXPECT_NEAR(Value(colour), c.pedal, 1e-6f);
+        EXPECT_NEAR(Processed(colour, 0.0f), c.pedal, 1e-6f);
+    }
+}
+
+TEST_F(MacroBaseValues, APedalMovedWhileAnotherKnobIsDraggedIsAWholeEditOfItsOwnAndLeavesThatGesture)
+{
+    using Call = controllertest::RecordingHandler::Call;
+    const std::uint32_t colour = Id("Colour");
+    const std::uint32_t drive = Id("Drive");
+    const std::uint32_t pedal = Id("__Pedal1");
+    Write(kEditor, Id("__Macro1"), 0.5f);
     MapPedalOn(colour);
-    // The row's 0.5 over the pedal's 0.6 holds Colour at 1.
-    Step(pedal, 0.6f);
-    Step(pedal, 0.8f);
-    ASSERT_FLOAT_EQ(Value(colour), 1.0f);
-    UndoSystem& undo = *mController->Face().GetUndoSystem();
-    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
-    EXPECT_NEAR(Value(pedal), 0.6f, 1e-6f);
-    EXPECT_FLOAT_EQ(Value(colour), 1.0f);
-    // Colour's base is the pedal's, not what its held value less the row would say (0.5).
-    EXPECT_NEAR(BaseOf(colour), 0.6f, 1e-6f);
-    Write(kEditor, macro, 0.0f);
-    EXPECT_NEAR(Value(colour), 0.6f, 1e-6f);
-    EXPECT_NEAR(Processed(colour, 0.0f), 0.6f, 1e-6f);
+    controllertest::RecordingHandler handler;
+    mController->Edit().setComponentHandler(&handler);
+    // The musician drags Drive; a pedal on Colour moves meanwhile.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->Face().BeginEdit(kEditor, static_cast<std::int32_t>(drive));
+        mController->Face().SetParamData(kEditor, drive, ParamValue(0.3f));
+        mController->Face().SetParamData(kEditor, pedal, ParamValue(0.2f));
+        mController->Face().SetParamData(kEditor, drive, ParamValue(0.4f));
+        mController->Face().EndEdit(kEditor, static_cast<std::int32_t>(drive));
+    });
+    // A later pedal move, with no gesture open, is a whole edit again.
+    Write(kEditor, pedal, 0.3f);
+    mController->Edit().setComponentHandler(nullptr);
+    const auto heard = [&](std::uint32_t id) {
+        std::vector<Call> calls;
+        for (const Call& call : handler.mCalls)
+            if (call.mId == id)
+                calls.push_back({call.mKind, call.mId, call.mKind == 'p' ? double(float(call.mValue)) : 0.0});
+        return calls;
+    };
+    EXPECT_EQ(heard(colour), (std::vector<Call>{{'b', colour, 0.0},
+                                                {'p', colour, double(0.7f)},
+                                                {'e', colour, 0.0},
+                                                {'b', colour, 0.0},
+                                                {'p', colour, double(0.8f)},
+                                                {'e', colour, 0.0}}));
+    // Drive's gesture stays whole, ended by its own end.
+    EXPECT_EQ(heard(drive),
+              (std::vector<Call>{
+                  {'b', drive, 0.0}, {'p', drive, double(0.3f)}, {'p', drive, double(0.4f)}, {'e', drive, 0.0}}));
+    EXPECT_NEAR(Value(colour), 0.8f, 1e-6f);
+    EXPECT_NEAR(Value(drive), 0.4f, 1e-6f);
+}
+
+/** A host whose handler throws on a value of one parameter. */
+class ThrowingHandler : public controllertest::RecordingHandler
+{
+public:
+    explicit ThrowingHandler(Steinberg::Vst::ParamID throwOn) : mThrowOn(throwOn) {}
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        RecordingHandler::performEdit(id, value);
+        if (id == mThrowOn)
+            throw std::runtime_error("the host refused the value");
+        return Steinberg::kResultOk;
+    }
+
+private:
+    Steinberg::Vst::ParamID mThrowOn;
+};
+
+TEST_F(MacroBaseValues, AnExceptionWhileAPedalsChainMovesItsDestinationsClosesTheirEditsAndTheChain)
+{
+    const std::uint32_t second = Id("__Pedal2");
+    const std::uint32_t first = Id("__Pedal1");
+    const std::uint32_t drive = Id("Drive");
+    MapPedalOn(drive);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(second, static_cast<std::int32_t>(first), 0); });
+    // More refusals than the chain may be deep: each leaves the chain as it found it.
+    for (int k = 1; k <= 9; ++k)
+    {
+        SCOPED_TRACE(k);
+        ThrowingHandler handler(drive);
+        mController->Edit().setComponentHandler(&handler);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            EXPECT_THROW(mController->Face().SetParamData(kEditor, second, ParamValue(0.05f * float(k))),
+                         std::runtime_error);
+        });
+        mController->Edit().setComponentHandler(nullptr);
+        // Every edit the chain opened is closed.
+        controllertest::ExpectWholeEdits(handler);
+        EXPECT_EQ(handler.mEnded, handler.mBegun);
+        EXPECT_EQ(std::count(handler.mBegun.begin(), handler.mBegun.end(), drive), 1);
+    }
+    controllertest::RecordingHandler handler;
+    mController->Edit().setComponentHandler(&handler);
+    Write(kEditor, second, 0.9f);
+    mController->Edit().setComponentHandler(nullptr);
+    EXPECT_FLOAT_EQ(Value(first), 0.9f);
+    EXPECT_FLOAT_EQ(Value(drive), 0.9f);
+    controllertest::ExpectWholeEdits(handler);
+}
+
+TEST_F(MacroBaseValues, ARepairOfARowsRangeMovesAControlOnTheMacroOnlyWhenItMovesTheMacro)
+{
+    const std::uint32_t macro = Id("__Macro1");
+    const std::uint32_t pedal = Id("__Pedal1");
+    const struct
+    {
+        const char* what;
+        bool colourMapped; // Colour's row, which the repair leaves, keeps the macro where it is
+        float macroAfter;
+        float pedalAfter;
+    } cases[] = {
+        {"the macro kept beside Colour's row", true, 0.7f, 0.4f},
+        // Cutoff's row alone repaired: the macro takes Cutoff's value (0.5 + 0.4 x 0.25).
+        {"the macro moved to Cutoff's value", false, 0.6f, 0.6f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MapPedalOn(macro);
+        Write(kEditor, pedal, 0.4f);
+        ASSERT_NEAR(Value(Id("Cutoff")), 0.6f, 1e-6f);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (!c.colourMapped)
+                Mappings().SetMappedParameterModel(macro, -1, 0);
+            // A preset's values, quietly: the macro elsewhere than its pedal, Cutoff's row out of range.
+            mController->Face().SetParamData(1, macro, ParamValue(0.7f));
+            mController->Face().SetParamData(1, Row(1).mRangeStart, ParamValue(-0.25f));
+        });
+        bool repaired = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { repaired = Mappings().RepairRowRanges(); });
+        EXPECT_TRUE(repaired);
+        EXPECT_NEAR(Value(macro), c.macroAfter, 1e-6f);
+        EXPECT_NEAR(Value(pedal), c.pedalAfter, 1e-6f);
+        EXPECT_NEAR(BaseOf(macro), c.macroAfter, 1e-6f);
+    }
 }
 
 TEST_F(MacroBaseValues, ARowsBaseOrCurrentValueEditedMovesItsDestinationAndLeavesItsMacro)

@@ -681,6 +681,90 @@ TEST_F(MacroMappingsController, AStepsDestinationTheMusicianSetsDropsTheCurveOfA
     mPartsFile.reset();
 }
 
+// The curve a part's row on a stepped destination drops when a hand sets the destination is
+// part of that edit's step: undone, the row's curve and the destination's value come back and
+// the processing side gives that value where the macro stands; redone, the curve is dropped
+// again and the destination keeps the value set.
+TEST_F(MacroMappingsController, AStepsDestinationSetByHandIsOneStepWithTheCurveItDrops)
+{
+    mPartsFile.emplace();
+    mParts = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& parts = mParts->Face().GetParamMappingMgr();
+    const auto value = [&](std::uint32_t id) { return mParts->Face().GetParamFloat(id); };
+    const std::uint32_t macro = InSlot("__Macro1", 1);
+    const std::uint32_t destination = InSlot("Switch", 1);
+    const MappingRow* row = nullptr;
+    // The row rises over the macro's first half, then stays at the top.
+    const std::vector<float> bent = {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 2.0f / kCurvePoints};
+    const auto curve = [&] {
+        std::vector<float> points;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            points.push_back(value(row->mCurveX[k]));
+            points.push_back(value(row->mCurveY[k]));
+        }
+        points.push_back(value(row->mCurveSteps));
+        return points;
+    };
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
+        row = &parts.GetSlotSources(1)->mMacros[0].mRows[2];
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(bent[2 * k]));
+            mParts->Face().SetParamData(11, row->mCurveY[k], ParamValue(bent[2 * k + 1]));
+        }
+        mParts->Face().SetParamData(11, row->mCurveSteps, ParamValue(bent[6]));
+        mParts->Face().SetParamData(11, macro, ParamValue(0.5f));
+    });
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(curve(), bent);
+    const float before = value(destination);
+    const auto processed = [&] {
+        for (const auto& [id, v] : MovedPairs(*mParts, 1, macro, 0.5f))
+            if (id == destination)
+                return v;
+        return -9.0f;
+    };
+    // The bent row holds the switch on where the macro stands.
+    ASSERT_FLOAT_EQ(before, 1.0f);
+    ASSERT_NEAR(processed(), before, 1e-6f);
+    // The destination's base: its value less what the row gives with the curve it has (the
+    // bent row its top, 1; the dropped one the macro's 0.5).
+    const auto base = [&] {
+        float kept = -9.0f;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { kept = parts.GetOrAddBaseValue(destination, -9.0f); });
+        return kept;
+    };
+    UndoSystem& undo = *mParts->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        undo.BeginTransaction("Switch", false);
+        mParts->Face().SetParamData(11, destination, ParamValue(0.0f));
+        undo.EndTransaction(false);
+    });
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+    const std::vector<float> dropped = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f / kCurvePoints};
+    EXPECT_EQ(curve(), dropped);
+    EXPECT_FLOAT_EQ(value(destination), 0.0f);
+    EXPECT_NEAR(processed(), 0.0f, 1e-6f);
+    EXPECT_NEAR(base(), -0.5f, 1e-6f);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(curve(), bent);
+    EXPECT_FLOAT_EQ(value(destination), before);
+    EXPECT_NEAR(processed(), before, 1e-6f);
+    EXPECT_NEAR(base(), 0.0f, 1e-6f);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(curve(), dropped);
+    EXPECT_FLOAT_EQ(value(destination), 0.0f);
+    EXPECT_NEAR(processed(), 0.0f, 1e-6f);
+    EXPECT_NEAR(base(), -0.5f, 1e-6f);
+    mParts.reset();
+    mPartsFile.reset();
+}
+
 // A default row from the description: its range always holds its destination's value, its curve
 // is the description's, and the row is fitted so that the destination keeps that value: the first
 // row mapped moves the macro to it, a later one bends its curve through the macro's place. The

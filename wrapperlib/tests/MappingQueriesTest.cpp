@@ -110,6 +110,24 @@ protected:
     {
         CallOnMessageThread([&] { mController->Face().SetParamData(11, Id(name), ParamValue(value)); });
     }
+    /** The names the selector of the first plain mapped row offers. */
+    std::vector<std::string> OfferedByPlainRows()
+    {
+        std::vector<std::string> names;
+        CallOnMessageThread([&] {
+            for (const SelectableDestination& d : Mappings().GetSelectableDestinations("__Plain0", false))
+                names.push_back(d.mName);
+        });
+        return names;
+    }
+    /** Plain mapped row `row` drives `name`, as a preset stores it. */
+    void StorePlainRow(int row, const std::string& name)
+    {
+        const auto id = std::int32_t(Id(name));
+        CallOnMessageThread([&] {
+            mController->Face().SetParamData(2, Id("__Mapped__" + std::to_string(row)), ParamValue(&id, sizeof(id)));
+        });
+    }
     void SetText(const std::string& name, const std::string& text)
     {
         CallOnMessageThread(
@@ -383,22 +401,8 @@ TEST_F(MappingQueries, ARowOfAFamilyOfOnePagePerPartCountsOnlyWhileItsPartIsShow
 // parameter, or one the load rebuilds, adds nothing.
 TEST_F(MappingQueries, AStoredRowOnAParameterThePageDoesNotNameIsOfferedAfterThePagesOwn)
 {
-    const auto offered = [&] {
-        std::vector<std::string> names;
-        CallOnMessageThread([&] {
-            for (const SelectableDestination& d : Mappings().GetSelectableDestinations("__Plain0", false))
-                names.push_back(d.mName);
-        });
-        return names;
-    };
-    const auto store = [&](int row, const char* name) {
-        const auto id = std::int32_t(Id(name));
-        CallOnMessageThread([&] {
-            mController->Face().SetParamData(2, Id("__Mapped__" + std::to_string(row)), ParamValue(&id, sizeof(id)));
-        });
-    };
     const std::vector<std::string> page = {"Level", "Drive"};
-    ASSERT_EQ(offered(), page);
+    ASSERT_EQ(OfferedByPlainRows(), page);
     const struct
     {
         const char* what;
@@ -410,14 +414,42 @@ TEST_F(MappingQueries, AStoredRowOnAParameterThePageDoesNotNameIsOfferedAfterThe
         {"rebuilt from the description", "Width", "Colour", true, page},
         {"rows on the page's parameters", "Level", "Drive", false, page},
         {"a row on Width", "Width", "Drive", false, {"Level", "Drive", "Width"}},
-        {"and one on Colour, which are kept", "Level", "Colour", false, {"Level", "Drive", "Colour", "Width"}},
+        {"and one on Colour, which are kept", "Level", "Colour", false, {"Level", "Drive", "Colour"}},
     };
     for (const auto& c : cases)
     {
-        store(0, c.row0);
-        store(1, c.row1);
+        StorePlainRow(0, c.row0);
+        StorePlainRow(1, c.row1);
         CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, c.rebuilt, false, false, 0, 0, false); });
-        EXPECT_EQ(offered(), c.offered) << c.what;
+        EXPECT_EQ(OfferedByPlainRows(), c.offered) << c.what;
+    }
+}
+
+// What a load's stored rows add to the selectors goes with those rows: a later load offers only
+// what its own rows drive. They are the source's part's, whichever part is shown.
+TEST_F(MappingQueries, WhatStoredRowsAddToTheSelectorsIsTheLastLoadsOfTheSourcesPart)
+{
+    const struct
+    {
+        const char* what;
+        const char* row0;
+        const char* row1;
+        float tab; // the part shown while the selector asks
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"a row on Width", "Width", "Drive", 0.0f, {"Level", "Drive", "Width"}},
+        {"Width's row gone", "Level", "Drive", 0.0f, {"Level", "Drive"}},
+        {"on Colour, then on Width", "Colour", "Width", 0.0f, {"Level", "Drive", "Colour", "Width"}},
+        {"the main part's rows, part 1 shown", "Colour", "Width", 1.0f / 3.0f, {"Level", "Drive", "Colour", "Width"}},
+    };
+    for (const auto& c : cases)
+    {
+        Set("MapControllerTab", 0.0f);
+        StorePlainRow(0, c.row0);
+        StorePlainRow(1, c.row1);
+        CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false); });
+        Set("MapControllerTab", c.tab);
+        EXPECT_EQ(OfferedByPlainRows(), c.offered) << c.what;
     }
 }
 

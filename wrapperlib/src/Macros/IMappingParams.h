@@ -20,8 +20,10 @@ public:
     /** Tells the host a host parameter's current value as an edit of its own, so that its
         automation and the processing side take it; a model without a host hears nothing. */
     virtual void SendHostEdit(std::uint32_t id) { (void)id; }
-    /** Opens the controller's edit gesture on a parameter (the host's for slot 0's, the undo
-        history's where `source` allows it); a model without a host opens none. */
+    /** Opens an edit gesture on a parameter: the controller's own (the host's for slot 0's, the
+        undo history's where `source` allows it), or, while the controller's is open on another
+        parameter, the host's alone on this one beside it, which stays open; a model without a
+        host opens none. */
     virtual void BeginMappingEdit(std::int32_t source, std::uint32_t id)
     {
         (void)source;
@@ -33,8 +35,12 @@ public:
         (void)source;
         (void)id;
     }
-    /** Whether an edit gesture is open on any parameter. */
-    virtual bool IsEditGestureOpen() { return false; }
+    /** Whether the controller's edit gesture is open on this parameter. */
+    virtual bool IsEditGestureOpen(std::uint32_t id)
+    {
+        (void)id;
+        return false;
+    }
     /** The edited part changed: the hardware controller's display shows it; a model without
         a hardware controller shows nothing. */
     virtual void RefreshHardwarePart() {}

@@ -55,6 +55,48 @@ namespace
 {
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the processing side takes no lock");
 
+/** One more level of a nesting count while it lives, on every way out. */
+struct ScopedDepth
+{
+    std::int32_t& mDepth;
+    explicit ScopedDepth(std::int32_t& depth) : mDepth(++depth) {}
+    ~ScopedDepth() { --mDepth; }
+    ScopedDepth(const ScopedDepth&) = delete;
+    ScopedDepth& operator=(const ScopedDepth&) = delete;
+};
+
+/** A whole edit of the mappings' own on one parameter: closed on every way out. */
+class MappingEdit
+{
+public:
+    MappingEdit(IMappingParams& params, std::uint32_t id) : mParams(params), mId(id)
+    {
+        mParams.BeginMappingEdit(parammappingmgr::kSourceEditor, mId);
+    }
+    ~MappingEdit()
+    {
+        // Left by an exception, the edit still ends; a second one from the end is not let out.
+        try
+        {
+            mParams.EndMappingEdit(parammappingmgr::kSourceEditor, mId);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("parameters", CLog::kError, "Ending the edit of ", mId, ": ", error.what());
+        }
+        catch (...)
+        {
+            CLog::LogParts("parameters", CLog::kError, "Ending the edit of ", mId, " failed");
+        }
+    }
+    MappingEdit(const MappingEdit&) = delete;
+    MappingEdit& operator=(const MappingEdit&) = delete;
+
+private:
+    IMappingParams& mParams;
+    std::uint32_t mId;
+};
+
 /** An entry of the sources' last values: the owner's id and the value's bits. */
 std::uint64_t PackSourceValue(std::uint32_t owner, float value)
 {
@@ -311,6 +353,7 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
     ForgetBaseValues(slot);
     mSlots[slot].mMacros.clear();
     mSlots[slot].mSingleRowSources.clear();
+    mSlots[slot].mFamilyNames.clear();
     // The rows of the other slots that drive a parameter of this one go empty.
     for (const MacroMappings* source : SourcesOfAllSlots())
         for (const MappingRow& row : source->mRows)
@@ -1386,7 +1429,11 @@ bool ParamMappingMgr::RepairRowRanges()
         // have moved, written quietly above.
         const float value = ReadFloat(macro);
         CLog::LogParts("gui", CLog::kWarning, "Reset the macro value (to force update of slot 0 parameter) to ", value);
-        SetDestinationValue(parammappingmgr::kSourceEditor, static_cast<std::int32_t>(macro), value);
+        // The program's write: the macro's base follows it, no part's curve is dropped, and
+        // the controls on the macro show it only when the repair moved it.
+        SetDestinationValue(parammappingmgr::kSourceProgram, static_cast<std::int32_t>(macro), value);
+        if (const std::optional<float> base = FindBaseValue(macro); base && value != macroBefore)
+            PropagateLinkedSources(RowsDriving(static_cast<std::int32_t>(macro)), *base);
         if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
             mController->SendHostEdit(macro);
     }
@@ -1699,14 +1746,15 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
         mMappingModified = true;
         if (mController != nullptr)
         {
-            // One whole edit of the host's for a main-part destination, unless a gesture is
-            // open already (the control's own, a widget's): the value then joins it.
-            const bool wrap = SlotOfParamId(destination) == 0 && !mController->IsEditGestureOpen();
-            if (wrap)
-                mController->BeginMappingEdit(parammappingmgr::kSourceEditor, destination);
+            // One whole edit of the host's for a main-part destination, beside any gesture open
+            // on another parameter; the value joins a gesture open on the destination itself or
+            // on the control (its widget's: the destination's move is part of it).
+            const bool join = SlotOfParamId(destination) != 0 || mController->IsEditGestureOpen(destination) ||
+                              mController->IsEditGestureOpen(source);
+            std::optional<MappingEdit> edit;
+            if (!join)
+                edit.emplace(*mController, destination);
             mController->SetParamData(parammappingmgr::kSourceMacroDriven, destination, ParamValue(result));
-            if (wrap)
-                mController->EndMappingEdit(parammappingmgr::kSourceEditor, destination);
         }
         WriteFloat(control->mRows[0].mCurrent, result);
     }
@@ -1721,12 +1769,11 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
             SlotOfParamId(destination) == 0 ? FindSource(destination) : FindPartSource(destination);
         if (driven == nullptr || mSourceDepth >= kMaxSourceDepth)
             continue;
-        ++mSourceDepth;
+        const ScopedDepth nesting(mSourceDepth);
         if (driven->IsDirectLink())
             SetSourceValue(changeSource, destination, result);
         else if (driven->mRows.size() > 1)
             SetMacroValue(destination, result);
-        --mSourceDepth;
     }
 }
 
@@ -1752,11 +1799,18 @@ void ParamMappingMgr::SetBaseValue(std::uint32_t id, float value)
     SetBaseValueChanged(id, value, {});
 }
 
-float ParamMappingMgr::GetOrAddBaseValue(std::uint32_t id, float fallback)
+std::optional<float> ParamMappingMgr::FindBaseValue(std::uint32_t id) const
 {
     for (const auto& [key, base] : mBaseValues)
         if (key == id)
             return base;
+    return std::nullopt;
+}
+
+float ParamMappingMgr::GetOrAddBaseValue(std::uint32_t id, float fallback)
+{
+    if (const std::optional<float> base = FindBaseValue(id))
+        return *base;
     mBaseValues.emplace_back(id, fallback);
     return fallback;
 }
@@ -1908,6 +1962,12 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
 
 void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value)
 {
+    TakeDestinationValue(changeSource, destination, value, true);
+}
+
+void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32_t destination, float value,
+                                           bool keepGivingBase)
+{
     if (destination < 0)
         return;
     const std::vector<DrivingRow> rows = RowsDriving(destination);
@@ -1921,18 +1981,42 @@ void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_
     if (changeSource >= parammappingmgr::kSourceEditor &&
         StepCount(SlotDescriptors(SlotOfParamId(static_cast<std::uint32_t>(destination))),
                   static_cast<std::uint32_t>(destination)) > 0)
+    {
+        // The curves' parameters before and after: the edit's step gives them back.
+        std::vector<std::pair<std::uint32_t, float>> before;
+        std::vector<std::pair<std::uint32_t, float>> after;
+        const auto curveParams = [](const MappingRow& row) {
+            std::vector<std::uint32_t> ids(row.mCurveX.begin(), row.mCurveX.end());
+            ids.insert(ids.end(), row.mCurveY.begin(), row.mCurveY.end());
+            ids.push_back(row.mCurveSteps);
+            return ids;
+        };
         for (const DrivingRow& row : rows)
             if (row.mSource->mSourceId != MappingRow::kNoParam && SlotOfParamId(row.mSource->mSourceId) != 0 &&
                 row.mRow->mAmount != MappingRow::kNoParam && row.mRow->mCurveX.size() >= 2)
             {
+                const std::vector<std::uint32_t> ids = curveParams(*row.mRow);
+                for (const std::uint32_t id : ids)
+                    before.emplace_back(id, ReadFloat(id));
                 WriteRowCurve(*row.mRow, {{0.0f, 0.0f}, {0.0f, 0.0f}});
+                for (const std::uint32_t id : ids)
+                    after.emplace_back(id, ReadFloat(id));
                 curveReset = true;
             }
+        JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
+        if (undo != nullptr && !undo->IsBusy() && before != after)
+            undo->AddChange([this, after, destination] { return RestoreRowCurves(after, destination); },
+                            [this, before, destination] { return RestoreRowCurves(before, destination); },
+                            "Curve reset");
+    }
     float sum = 0.0f;
     for (const DrivingRow& row : rows)
         sum += GetMappingContribution(*row.mSource, *row.mRow, destination);
-    // Not held in 0 to 1: the rows give the value back from there.
-    const float raw = value - sum;
+    // Not held in 0 to 1: the rows give the value back from there. A value the base gives
+    // already tells nothing new of it: a value held at an end (the edit history replays one
+    // after the control's move that gave it) would say another base.
+    const std::optional<float> kept = FindBaseValue(static_cast<std::uint32_t>(destination));
+    const float raw = keepGivingBase && kept && std::clamp(*kept + sum, 0.0f, 1.0f) == value ? *kept : value - sum;
     bool changed = SetBaseValueChanged(static_cast<std::uint32_t>(destination), raw, rows) || curveReset;
     // The hardware controls on it take over from there when a hand moved it.
     const bool followed = changeSource <= 0 || changeSource >= 10 || changeSource == 3 || changeSource == 5;
@@ -1941,6 +2025,19 @@ void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_
     changed = WriteRowState(rows, destination, raw, value) || changed;
     if (changed)
         RebuildSnapshot();
+}
+
+bool ParamMappingMgr::RestoreRowCurves(const std::vector<std::pair<std::uint32_t, float>>& values,
+                                       std::int32_t destination)
+{
+    for (const auto& [id, value] : values)
+        WriteFloat(id, value);
+    // Whichever order the step replays the destination's value in, it keeps its value, and its
+    // base is taken against these curves (the base it has was taken against the others).
+    TakeDestinationValue(parammappingmgr::kSourceProgram, destination,
+                         destination >= 0 ? ReadFloat(static_cast<std::uint32_t>(destination)) : 0.0f, false);
+    RebuildSnapshot();
+    return true;
 }
 
 void ParamMappingMgr::OnParamValueChanged(std::uint32_t id, float value, std::int32_t changeSource)
@@ -1990,14 +2087,7 @@ void ParamMappingMgr::ApplyLinkRules(std::int32_t changeSource, std::uint32_t de
                        destination);
         return;
     }
-    struct Nesting
-    {
-        std::int32_t& mDepth;
-        explicit Nesting(std::int32_t& depth) : mDepth(++depth) {}
-        ~Nesting() { --mDepth; }
-        Nesting(const Nesting&) = delete;
-        Nesting& operator=(const Nesting&) = delete;
-    } nesting(mLinkRuleDepth);
+    const ScopedDepth nesting(mLinkRuleDepth);
     const std::uint32_t slot = std::min<std::uint32_t>(mActiveSlot, 2);
     const std::int32_t instrument = slot == 0 ? mInstrument : mSlots[slot].mInstrument;
     if (instrument < 0 || std::size_t(instrument) >= mInstrumentData.size())
@@ -2330,7 +2420,10 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             if (!hasFilter && (loadMappings || (loadOddHardwareRows && odd)))
                 RebuildHardwareRow(*control);
         }
-        // The plain mapped rows, as the hardware rows.
+        // The plain mapped rows, as the hardware rows; what the selectors offered for the rows
+        // loaded before goes with them.
+        if (!hasFilter)
+            mSlots[loaded].mFamilyNames.clear();
         for (const MacroMappings& source : mSlots[loaded].mSingleRowSources)
         {
             if (source.mMappedRow < 0)
@@ -3045,8 +3138,7 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
     if (page >= family->mPages.size())
         return entries;
     std::vector<DestinationDescription> offered = family->mPages[page];
-    const std::map<std::string, std::set<std::string>>& names =
-        mSlots[std::min<std::uint32_t>(mActiveSlot, 2)].mFamilyNames;
+    const std::map<std::string, std::set<std::string>>& names = mSlots[std::min<std::uint32_t>(slot, 2)].mFamilyNames;
     if (const auto unlisted = names.find(family->mName); unlisted != names.end())
         for (const std::string& name : unlisted->second)
         {

@@ -354,9 +354,12 @@ public:
     void ApplyDestinationValue(std::int32_t changeSource, std::int32_t destination, float base);
     /** `destination` shall take `value`: its base becomes the value less the rows'
         contributions (not held in 0 to 1, so that the rows give the value back), which the
-        macro rows on it take as their base and range start; the hardware controls that drive
-        it follow the base (held in 0 to 1) for the host's, the engine's, the MIDI's and the
-        editor's writes (0, 3, 5, 10 and above). Nothing for a parameter no row drives. */
+        macro rows on it take as their base and range start; a value its base gives already
+        (held at an end among them) leaves the base. The hardware controls that drive it
+        follow the base (held in 0 to 1) for the host's, the engine's, the MIDI's and the
+        editor's writes (0, 3, 5, 10 and above). Nothing for a parameter no row drives. A
+        stepped destination the editor sets (11 and above) first drops the curves of the
+        parts' macro rows on it, as a change of the edit's own step. */
     void SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value);
     /** A parameter of any slot took `value`, written with `changeSource`: a write of the host,
         the engine, the MIDI or the editor (0, 3, 5, 10 and above), or any while the edit
@@ -829,6 +832,14 @@ private:
         `result`. True when a base or a range changed (the rows are to be published). */
     bool WriteRowState(const std::vector<DrivingRow>& rows, std::int32_t destination, float base, float result,
                        bool writeDestination = true);
+    /** SetDestinationValue; with `keepGivingBase` false the base is the value less the rows'
+        contributions even when the base it has gives the value. */
+    void TakeDestinationValue(std::int32_t changeSource, std::int32_t destination, float value, bool keepGivingBase);
+    /** The base of `id`, when it has one. */
+    std::optional<float> FindBaseValue(std::uint32_t id) const;
+    /** Writes the curve parameters (id, value) of the rows on `destination`, which keeps its
+        value: its base is taken again against them (the edit history's steps of a curve reset). */
+    bool RestoreRowCurves(const std::vector<std::pair<std::uint32_t, float>>& values, std::int32_t destination);
     /** SetBaseValue; true when the base of a destination with macro rows on it changed, so
         that the rows are to be published (the processing side reads the bases there). */
     bool SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows);

@@ -730,7 +730,7 @@ public:
     void SendHostEdit(std::uint32_t id) override;
     void BeginMappingEdit(std::int32_t source, std::uint32_t id) override;
     void EndMappingEdit(std::int32_t source, std::uint32_t id) override;
-    bool IsEditGestureOpen() override;
+    bool IsEditGestureOpen(std::uint32_t id) override;
     void RefreshHardwarePart() override;
     // The process-data manager's questions about the macro mappings (processing thread).
     bool TakeMappingResetFlag() override;

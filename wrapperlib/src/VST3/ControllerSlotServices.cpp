@@ -470,19 +470,36 @@ void BaseController::SendHostEdit(std::uint32_t id)
     HostParams().SendHostEdit(id);
 }
 
+namespace
+{
+/** Whether the controller's one gesture is open on a parameter other than `id`: the host then
+    hears a gesture of `id` beside it (the host keeps its gestures per parameter), and the
+    controller's stays with the one open, ended by that one's own end. */
+bool IsAnotherGestureOpen(std::int32_t underEdition, std::uint32_t id)
+{
+    return underEdition != -1 && underEdition != static_cast<std::int32_t>(id);
+}
+} // namespace
+
 void BaseController::BeginMappingEdit(std::int32_t source, std::uint32_t id)
 {
-    BeginEdit(source, static_cast<std::int32_t>(id));
+    if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
+        BeginEdit(source, static_cast<std::int32_t>(id));
+    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
+        BeginHostEdit(id);
 }
 
 void BaseController::EndMappingEdit(std::int32_t source, std::uint32_t id)
 {
-    EndEdit(source, static_cast<std::int32_t>(id));
+    if (!IsAnotherGestureOpen(HostParams().GetParamIdUnderEdition(), id))
+        EndEdit(source, static_cast<std::int32_t>(id));
+    else if (static_cast<std::int32_t>(id) >= 0 && SlotOfParamId(id) == 0)
+        EndHostEdit(id);
 }
 
-bool BaseController::IsEditGestureOpen()
+bool BaseController::IsEditGestureOpen(std::uint32_t id)
 {
-    return HostParams().GetParamIdUnderEdition() != -1;
+    return HostParams().GetParamIdUnderEdition() == static_cast<std::int32_t>(id);
 }
 
 bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
