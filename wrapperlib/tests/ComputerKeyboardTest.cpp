@@ -245,6 +245,40 @@ TEST_F(ComputerKeyboardTest, WhileAModalComponentTakesTheKeysTheTimerReleasesThe
     EXPECT_EQ(mRecorder->mHeard, (Notes{{48, kVelocity100}, {48, 0.0f}}));
 }
 
+TEST_F(ComputerKeyboardTest, TheReleaseCheckRunsOnlyWhileAKeyIsHeld)
+{
+    Open();
+    const auto running = [this] {
+        bool on = false;
+        CallOnMessageThread([&] { on = mKeyboard->isTimerRunning(); });
+        return on;
+    };
+    EXPECT_FALSE(running());
+    // Each round: a press starts the check, a modal component's release ends it.
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_TRUE(Press(kKeyA, 'A'));
+        EXPECT_TRUE(running()) << "round " << round;
+        std::unique_ptr<juce::Component> dialog;
+        CallOnMessageThread([&] {
+            mKeysDown.erase('A');
+            dialog = std::make_unique<juce::Component>();
+            dialog->enterModalState(false);
+        });
+        EXPECT_TRUE(controllertest::WaitFor([this] { return Value(48) == 0.0f; })) << "round " << round;
+        EXPECT_TRUE(controllertest::WaitFor([&] { return !running(); })) << "round " << round;
+        CallOnMessageThread([&dialog] {
+            dialog->exitModalState(0);
+            dialog.reset();
+        });
+    }
+    // A key lifted where the editor hears it ends the check at its next tick.
+    EXPECT_TRUE(Press(kKeyA, 'A'));
+    Lift('A');
+    CallOnMessageThread([this] { mKeyboard->timerCallback(); });
+    EXPECT_FALSE(running());
+}
+
 TEST_F(ComputerKeyboardTest, ReleasingASilentNoteSendsNothingUnlessForced)
 {
     Open();

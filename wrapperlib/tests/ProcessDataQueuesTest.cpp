@@ -24,7 +24,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 
@@ -96,7 +99,12 @@ public:
         mReceived.push_back({origin, paramId, std::move(value)});
         return true;
     }
-    void ApplyPendingEngineValues() override { ++mEngineSteps; }
+    void ApplyPendingEngineValues() override
+    {
+        ++mEngineSteps;
+        mPendingEngineValue = false;
+    }
+    bool HasPendingEngineValues() const override { return mPendingEngineValue; }
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override
     {
         return MakeVstParamId(slot, kNoteBase);
@@ -135,6 +143,7 @@ public:
     MidiTakeoverMemory* mTakeover = nullptr;
     std::vector<Received> mReceived;
     int mEngineSteps = 0;
+    bool mPendingEngineValue = false;
 };
 
 /** One host parameter's automation points. */
@@ -645,6 +654,79 @@ TEST_F(QueuesTest, TheTimerDrainsOnTheMessageThread)
     ASSERT_FALSE(mController.mReceived.empty());
     EXPECT_EQ(3u, mController.mReceived[0].mParamId);
     mManager.StopTimer();
+    EXPECT_FALSE(mManager.IsTimerRunning());
+}
+
+// The drain's ticks here are called by hand (this thread runs no message loop, so the timer's
+// own ticks never come): the pace follows what the ticks and the editor's frames find.
+TEST_F(QueuesTest, TheTimerRestsWhileNothingComesAndTheNextFrameFindingSomethingWakesIt)
+{
+    const auto rest = [this] {
+        for (int tick = 0; tick < ProcessDataManager::kQuietTicks && !mManager.IsResting(); ++tick)
+            mManager.timerCallback();
+    };
+    struct Cause
+    {
+        const char* mName;
+        std::function<void()> mPost;
+    };
+    const std::vector<Cause> causes{
+        {"an engine value",
+         [this] {
+             ASSERT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.75f}));
+         }},
+        {"an engine message",
+         [this] {
+             ASSERT_TRUE(mManager.GetSlotQueues(2).mMessageOutputQueue.Push({3, 0, 0, nullptr}));
+         }},
+        {"released data",
+         [this] {
+             ASSERT_TRUE(mManager.GetSlotQueues(0).mReleaseQueue.Push({0, 0, 0, new std::uint8_t[4]}));
+         }},
+        {"a polled value changed", [this] { mManager.NoteOutputValueChanged(); }},
+        {"a wake asked for", [this] { mManager.AskForWake(); }},
+        {"a pending controller value", [this] { mController.mPendingEngineValue = true; }},
+    };
+    ASSERT_TRUE(mManager.IsTimerRunning());
+    EXPECT_FALSE(mManager.IsResting());
+    for (const Cause& cause : causes)
+    {
+        SCOPED_TRACE(cause.mName);
+        rest();
+        ASSERT_TRUE(mManager.IsResting());
+        EXPECT_TRUE(mManager.IsTimerRunning());
+        // A frame that finds nothing ticks nothing.
+        const int steps = mController.mEngineSteps;
+        mManager.WakeIfWaiting();
+        EXPECT_EQ(steps, mController.mEngineSteps);
+        EXPECT_TRUE(mManager.IsResting());
+        // What the audio side leaves (or a wake asked for): the next frame ticks at once and the
+        // timer takes up its pace; what waited is delivered by that tick.
+        const std::size_t received = mController.mReceived.size();
+        cause.mPost();
+        mManager.WakeIfWaiting();
+        EXPECT_EQ(steps + 1, mController.mEngineSteps);
+        EXPECT_FALSE(mManager.IsResting());
+        EXPECT_TRUE(mManager.IsTimerRunning());
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mReleaseQueue.IsEmpty());
+        if (std::string(cause.mName) == "an engine value")
+        {
+            ASSERT_EQ(received + 1, mController.mReceived.size());
+            EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+        }
+    }
+    // A resting tick that finds something takes up the pace too.
+    rest();
+    ASSERT_TRUE(mManager.IsResting());
+    mManager.AskForWake();
+    mManager.timerCallback();
+    EXPECT_FALSE(mManager.IsResting());
+    // A stopped timer stays stopped, resting or not.
+    rest();
+    mManager.StopTimer();
+    mManager.AskForWake();
+    mManager.WakeIfWaiting();
     EXPECT_FALSE(mManager.IsTimerRunning());
 }
 } // namespace

@@ -121,10 +121,13 @@ TEST_F(AssignmentListTest, TypedControllerKeepsItsEditorUntilTheTimerRefreshesTh
 {
     mAccess.Put(74, 1, kA, 0.25f, 0.75f);
     auto& list = BuildList();
+    // Nothing waits: the refresh's timer does not run.
+    EXPECT_FALSE(list.isTimerRunning(lib::MidiAssignmentResultList::kPendingUpdateTimer));
     lib::MidiAssignementCC* field = list.GetRows()[0].mCCSelector.get();
     ASSERT_NE(field, nullptr);
     field->SetTextBoxText("200");
     field->CommitTypedController();
+    EXPECT_TRUE(list.isTimerRunning(lib::MidiAssignmentResultList::kPendingUpdateTimer));
     // The removal of the old cell and the new assignment arrived during the edit: the
     // row and the field being typed in are still there.
     ASSERT_EQ(list.GetNumRows(), 1);
@@ -133,6 +136,7 @@ TEST_F(AssignmentListTest, TypedControllerKeepsItsEditorUntilTheTimerRefreshesTh
 
     list.timerCallback(lib::MidiAssignmentResultList::kPendingUpdateTimer);
     EXPECT_FALSE(list.HasPendingUpdate());
+    EXPECT_FALSE(list.isTimerRunning(lib::MidiAssignmentResultList::kPendingUpdateTimer));
     ASSERT_EQ(list.GetNumRows(), 1);
     const lib::MidiAssignmentRow& row = list.GetRows()[0];
     EXPECT_EQ(row.mController, 127);

@@ -4,6 +4,7 @@
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -81,7 +82,6 @@ ComputerKeyboard::ComputerKeyboard(IControllerFace& controller)
         if (position.mBaseNote >= 0)
             mKeys.push_back({position.mVirtualKeyCode, position.mBaseNote});
     juce::Desktop::getInstance().addFocusChangeListener(&mFocusWatcher);
-    startTimer(50);
 }
 
 ComputerKeyboard::~ComputerKeyboard()
@@ -139,6 +139,8 @@ bool ComputerKeyboard::KeyPressed(int platformKeyCode, int toolkitKeyCode, const
         {
             record.mDown = true;
             record.mPressedKeyCode = toolkitKeyCode;
+            if (!isTimerRunning())
+                startTimer(kReleaseCheckMs);
             SetNoteParameter(mController, mOctave * 12 + record.mBaseNote, true, false);
         }
         return true;
@@ -189,5 +191,8 @@ void ComputerKeyboard::timerCallback()
     // While a menu or dialog is modal, it receives the key-up events.
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         ReleaseKeysUp();
+    // With no key held there is nothing to release: the next press starts the check again.
+    if (std::none_of(mKeys.begin(), mKeys.end(), [](const Key& key) { return key.mDown; }))
+        stopTimer();
 }
 } // namespace Quilvane::WrapperLib

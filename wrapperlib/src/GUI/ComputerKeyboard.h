@@ -42,8 +42,11 @@ public:
     static constexpr std::int32_t kLowestOctave = -3;
     static constexpr std::int32_t kHighestOctave = 2;
 
-    /** Message thread: fills the key table, registers the focus watcher and
-        starts the 50 ms release check. */
+    /** How often a held key is checked for having gone up while a modal
+        component takes the key events; the check runs only while a key is held. */
+    static constexpr int kReleaseCheckMs = 50;
+
+    /** Message thread: fills the key table and registers the focus watcher. */
     explicit ComputerKeyboard(IControllerFace& controller);
     ~ComputerKeyboard() override;
     ComputerKeyboard(const ComputerKeyboard&) = delete;

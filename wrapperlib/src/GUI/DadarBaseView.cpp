@@ -110,10 +110,15 @@ DadarBaseView::DadarBaseView(IEditorViewHost* owner, ViewRect* initialRect, ui::
     }
     setWantsKeyboardFocus(true);
     startTimer(kTimerMs);
+    // The window's frames come whether or not anything moves: what the audio side left for the
+    // controller's resting timers is looked at there, and costs no wake-up of its own.
+    if (mHost != nullptr)
+        mFrames = juce::VBlankAttachment(this, [this] { mHost->OnEditorFrame(); });
 }
 
 DadarBaseView::~DadarBaseView()
 {
+    mFrames = juce::VBlankAttachment();
     stopTimer();
     mKeyboard.reset();
     // The root's timers stop addressing this view before anything else goes.

@@ -145,5 +145,7 @@ private:
     std::string mLastMessage;
     /** The computer keyboard's notes (the maker's standalone host). */
     std::unique_ptr<ComputerKeyboard> mKeyboard;
+    /** Tells the controller of each frame of the window the view lies in. */
+    juce::VBlankAttachment mFrames;
 };
 } // namespace Quilvane::WrapperLib

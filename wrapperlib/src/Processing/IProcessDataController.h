@@ -84,6 +84,8 @@ public:
     }
     /** Applies the engine values collected since the last tick to the parameters. */
     virtual void ApplyPendingEngineValues() {}
+    /** Whether values wait for ApplyPendingEngineValues (lock-free, a load or two). */
+    virtual bool HasPendingEngineValues() const { return false; }
     /** The id of a reserved parameter by name (e.g. "MIDI Channel"). */
     virtual std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
     {

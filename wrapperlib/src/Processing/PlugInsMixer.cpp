@@ -620,7 +620,10 @@ bool PlugInsMixer::PollSlotOutputValues(std::uint32_t slot)
     std::vector<SlotOutputValues>& back = mPlugIns.GetBackOutputValues();
     if (slot < back.size())
     {
-        auto poll = [&handler](std::vector<OutputValueItem>& items) {
+        // A value other than the one this buffer held wakes the message side's resting drain
+        // (the buffers alternate: a change is seen by at least one of the two).
+        bool changed = false;
+        auto poll = [&handler, &changed](std::vector<OutputValueItem>& items) {
             for (OutputValueItem& item : items)
             {
                 if (item.mValue.IsData())
@@ -629,14 +632,18 @@ bool PlugInsMixer::PollSlotOutputValues(std::uint32_t slot)
                     continue;
                 }
                 float value = 0.0f;
-                if (handler.GetValue(item.mEngineId, &value))
-                    item.mValue.SetFloat(value);
+                if (!handler.GetValue(item.mEngineId, &value))
+                    continue;
+                changed = changed || !item.mValue.IsFloat() || item.mValue.GetFloat() != value;
+                item.mValue.SetFloat(value);
             }
         };
         poll(back[slot].mAlwaysPolled);
         IParametersModifier* modifier = mPlugIns.GetParametersModifier();
         if (modifier != nullptr && modifier->IsSlotEditorOpen(slot))
             poll(back[slot].mEditorOnly);
+        if (changed)
+            mProcessData.NoteOutputValueChanged();
     }
     mPlugIns.OutputValuesReady().store(true, std::memory_order_release);
     lock.store(PlugInsManager::kLockFree, std::memory_order_release);

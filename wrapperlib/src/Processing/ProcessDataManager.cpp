@@ -28,13 +28,12 @@ constexpr std::size_t kMaxMappedPairs = 108;
 /** The instrument whose descriptors name the reserved all-notes/sounds-off parameters. */
 constexpr std::uint32_t kProductInstrument = 101;
 constexpr std::uint32_t kTimerSlots = 3;
-constexpr int kTimerPeriodMs = 20;
 constexpr std::uint32_t kMaxReleasedPerTick = 4098;
 constexpr std::uint32_t kMaxMessagesPerTick = 514;
 constexpr std::uint32_t kMaxValuesPerTick = 514;
 } // namespace
 
-/** The 20 ms timer on the message thread that drives timerCallback. */
+/** The timer on the message thread that drives timerCallback. */
 struct ProcessDataManager::DrainTimer : public juce::Timer
 {
     explicit DrainTimer(ProcessDataManager& owner) : mOwner(owner) {}
@@ -55,7 +54,7 @@ ProcessDataManager::ProcessDataManager()
     mMappingLookup.reserve(128);
     mMappingLookupSecond.reserve(100);
     mTimer = std::make_unique<DrainTimer>(*this);
-    mTimer->startTimer(kTimerPeriodMs);
+    mTimer->startTimer(kTickMs);
 }
 
 ProcessDataManager::~ProcessDataManager()
@@ -362,18 +361,23 @@ void ProcessDataManager::ReleaseEngineMessage(SlotQueues& queues, const EngineDa
     pool.ReleasePosition().store(start + message.mSize, std::memory_order_release);
 }
 
-void ProcessDataManager::DrainSlot(std::uint32_t slot)
+bool ProcessDataManager::DrainSlot(std::uint32_t slot)
 {
     SlotQueues& queues = (*mQueues)[slot];
+    bool took = false;
     DataPacket released{};
     for (std::uint32_t count = 0; count < kMaxReleasedPerTick && queues.mReleaseQueue.Pop(released); ++count)
+    {
         delete[] static_cast<std::uint8_t*>(released.data);
+        took = true;
+    }
 
     std::uint32_t taken = 0;
     EngineDataMessage message{};
     while (taken < kMaxMessagesPerTick && queues.mMessageOutputQueue.Pop(message))
     {
         ++taken;
+        took = true;
         if (message.mFromPool && message.mSize > 0)
         {
             const std::size_t release = queues.mMessagePool.ReleasePosition().load(std::memory_order_acquire);
@@ -403,6 +407,7 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
     for (std::uint32_t count = 0; IsSetUp() && count < kMaxValuesPerTick && queues.mParameterOutputQueue.Pop(output);
          ++count)
     {
+        took = true;
         if (output.mParamId == ParameterSnapshot::kMarkerParamId)
         {
             queues.NoteOutputMarker(static_cast<std::uint32_t>(output.mSampleOffset));
@@ -415,6 +420,7 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
         mController->SetParamData(3, static_cast<std::uint32_t>(output.mParamId), ParamValue(output.mValue));
     }
     mOutputOverflow[slot].store(0, std::memory_order_release);
+    return took;
 }
 
 void ProcessDataManager::ReportHandlerDiagnostics()
@@ -446,66 +452,120 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
         TendSnapshotsLocked(queues);
         markerOwed = queues.mSnapshotMarkerOwed;
     }
+    // The resting timer takes up its pace: the snapshot's marker and its played record follow.
+    AskForWake();
     if (markerOwed)
         CLog::LogParts("message", CLog::kWarning, "The value queue of slot ", slot,
                        " is full: the restored state plays once the queue has room");
 }
 
-void ProcessDataManager::TendSnapshots(SlotQueues& queues)
+bool ProcessDataManager::TendSnapshots(SlotQueues& queues)
 {
     const std::lock_guard<std::mutex> lock(queues.mProducerLock);
-    TendSnapshotsLocked(queues);
+    return TendSnapshotsLocked(queues);
 }
 
-void ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
+bool ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
 {
+    bool freed = false;
     ParameterSnapshot* played = nullptr;
     while (queues.mPlayedSnapshots.Pop(played))
+    {
         delete played;
+        freed = true;
+    }
     if (!queues.mSnapshotMarkerOwed)
-        return;
+        return freed;
     const ParameterInputEntry marker{static_cast<std::int32_t>(queues.mSnapshotGeneration),
                                      ParameterSnapshot::kMarkerParamId, 0.0f};
     if (queues.mParamInputQueue.Push(marker))
         queues.mSnapshotMarkerOwed = false;
+    return true;
 }
 
 void ProcessDataManager::timerCallback()
 {
-    if (mTicksHeld.load(std::memory_order_acquire))
+    const bool found = Tick();
+    // A stopped timer (StopTimer, or a tick called by hand) is left stopped.
+    if (mTimer == nullptr || !mTimer->isTimerRunning())
         return;
+    if (found)
+    {
+        mQuietTicks = 0;
+        if (mResting)
+        {
+            mResting = false;
+            mTimer->startTimer(kTickMs);
+        }
+    }
+    else if (!mResting && ++mQuietTicks >= kQuietTicks)
+    {
+        mResting = true;
+        mTimer->startTimer(kRestingTickMs);
+    }
+}
+
+bool ProcessDataManager::HasWaiting() const
+{
+    if (mWakeAsked.load(std::memory_order_acquire) || mOutputValueChanged.load(std::memory_order_acquire))
+        return true;
+    if (mController != nullptr && mController->HasPendingEngineValues())
+        return true;
+    for (const SlotQueues& queues : *mQueues)
+        if (!queues.mMessageOutputQueue.IsEmpty() || !queues.mParameterOutputQueue.IsEmpty() ||
+            !queues.mReleaseQueue.IsEmpty() || !queues.mPlayedSnapshots.IsEmpty())
+            return true;
+    return false;
+}
+
+void ProcessDataManager::WakeIfWaiting()
+{
+    if (mResting && HasWaiting())
+        timerCallback();
+}
+
+bool ProcessDataManager::Tick()
+{
+    if (mTicksHeld.load(std::memory_order_acquire))
+        return false;
     if (!IsSetUp())
     {
         CLog::LogParts("message", CLog::kError, "you need to call setup first");
-        return;
+        return false;
     }
     CLog::LogParts("message", CLog::kDebug, "run ProcessDataManager::timerCallback");
     if (mController == nullptr)
-        return;
+        return false;
+    // Taken before the work: a mark set while it runs is left for the next tick.
+    bool found = mWakeAsked.exchange(false, std::memory_order_acq_rel);
+    found = mOutputValueChanged.exchange(false, std::memory_order_acq_rel) || found;
+    found = mController->HasPendingEngineValues() || found;
     for (SlotQueues& queues : *mQueues)
-        TendSnapshots(queues);
+        found = TendSnapshots(queues) || found;
     for (std::uint32_t slot = 0; slot < kTimerSlots; ++slot)
     {
         try
         {
-            DrainSlot(slot);
+            found = DrainSlot(slot) || found;
         }
         catch (const std::exception&)
         {
+            found = true;
             CLog::LogParts("message", CLog::kError, "ProcessDataManager::timerCallback working quit unexpectedly");
         }
     }
     if (IsSetUp())
-        DeliverOutputValues();
+        found = DeliverOutputValues() || found;
     if (IsSetUp())
         mController->ApplyPendingEngineValues();
     ReportHandlerDiagnostics();
+    return found;
 }
 
-void ProcessDataManager::DeliverOutputValues()
+bool ProcessDataManager::DeliverOutputValues()
 {
     if (mPlugInsManager == nullptr)
-        return;
+        return false;
     // The values the mixer polled from the engines (the meters' levels among
     // them); a value is set again only once it changed. They are gathered
     // while the buffers are locked and set after, so that nothing the
@@ -534,6 +594,7 @@ void ProcessDataManager::DeliverOutputValues()
     });
     for (const auto& [id, value] : mOutputValueChanges)
         mController->SetParamData(3, id, ParamValue(value));
+    return !mOutputValueChanges.empty();
 }
 
 void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)

@@ -45,6 +45,12 @@ public:
     static constexpr std::uint32_t kSlotIndexCount = 4;
     /** Data output entries taken from one block. */
     static constexpr std::uint32_t kMaxDataOutputPerBlock = 512;
+    /** The drain timer's pace while something comes from the engine. After kQuietTicks ticks that
+        found nothing it rests, ticking every kRestingTickMs, until a tick finds something, Wake is
+        called or an open editor's frame finds something waiting (WakeIfWaiting). */
+    static constexpr int kTickMs = 20;
+    static constexpr int kRestingTickMs = 250;
+    static constexpr int kQuietTicks = 5;
 
     /** The values of the swap state shared with the mixer. */
     enum SwapState : std::int32_t
@@ -96,7 +102,12 @@ public:
     /** While held, the timer's ticks do nothing. A controller holds them from the manager's
         creation until its `initialize` has built what they deliver to; the release of the
         hold makes all of that visible to the next tick. */
-    void HoldTicks(bool held) { mTicksHeld.store(held, std::memory_order_release); }
+    void HoldTicks(bool held)
+    {
+        mTicksHeld.store(held, std::memory_order_release);
+        if (!held)
+            mWakeAsked.store(true, std::memory_order_release);
+    }
 
     // ---- Message thread
     /** Prepares a slot whose instrument was just set: value tables, reserved
@@ -104,8 +115,9 @@ public:
     void InitSlot(std::uint32_t slot);
     /** InitSlot without the all-notes-off. */
     void InitSlotValues(std::uint32_t slot);
-    /** Sets the parameters whose engine values the mixer polled to those values. */
-    void DeliverOutputValues();
+    /** Sets the parameters whose engine values the mixer polled to those values; answers
+        whether any changed. */
+    bool DeliverOutputValues();
     /** Queues all-notes-off (controller 123 on channels 1 and 2) for a slot on the MIDI
         output manager's note queue while that manager is active in mode 2. */
     void SendAllNotesOffOnAudioMidiOutputQueue(std::uint32_t slot);
@@ -118,9 +130,21 @@ public:
         Entries hold (instrument, parameter id, value). */
     void PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
                                   std::vector<ParameterInputEntry> values);
-    /** One 20 ms tick: frees released data, delivers the engine's messages and
-        values to the controller, reports the processing diagnostics. */
+    /** One tick: frees released data, delivers the engine's messages and values to the
+        controller, reports the processing diagnostics; then the timer's pace (20 ms while ticks
+        find something, resting after a quiet time). */
     void timerCallback();
+    /** Message thread, every frame of an open editor: when the timer rests and something waits
+        for it (engine output in a queue, a polled value changed, a pending controller value or a
+        wake asked for), a tick now and the 20 ms pace again. A few loads when nothing waits. */
+    void WakeIfWaiting();
+    /** Any thread, the audio thread included (one lock-free store): the next tick, or the next
+        frame of an open editor, takes up the 20 ms pace. */
+    void AskForWake() { mWakeAsked.store(true, std::memory_order_release); }
+    /** Processing threads (the mixer's poll, lock-free): a polled output value changed. */
+    void NoteOutputValueChanged() { mOutputValueChanged.store(true, std::memory_order_release); }
+    /** Whether the timer rests (message thread). */
+    bool IsResting() const { return mResting; }
     /** Drops everything pending for a slot index (with `all` also its MIDI). */
     void FlushSlot(std::uint32_t slot, bool all);
     /** Grows (new buffers at rate 0 appended) or shrinks (removed buffers drained
@@ -191,7 +215,12 @@ public:
 
 private:
     struct DrainTimer;
-    void DrainSlot(std::uint32_t slot);
+    /** Answers whether it took anything. */
+    bool DrainSlot(std::uint32_t slot);
+    /** The tick's work; true when it found any. */
+    bool Tick();
+    /** Whether something waits for a tick (see WakeIfWaiting). */
+    bool HasWaiting() const;
     void ReleaseEngineMessage(SlotQueues& queues, const EngineDataMessage& message);
     void ReportHandlerDiagnostics();
     /** Appends (engine id, offset, value) to the record's parameter input. */
@@ -201,9 +230,10 @@ private:
                            std::uint32_t paramId, float value, std::int32_t offset);
     /** Message thread: deletes the snapshots the processing has played, and
         queues the marker of the latest one while it still waits for room. */
-    static void TendSnapshots(SlotQueues& queues);
-    /** The same with the slot's producer lock held. */
-    static void TendSnapshotsLocked(SlotQueues& queues);
+    static bool TendSnapshots(SlotQueues& queues);
+    /** The same with the slot's producer lock held; true when it freed a snapshot or a marker is
+        still owed. */
+    static bool TendSnapshotsLocked(SlotQueues& queues);
     /** Processing, at a snapshot's marker: takes the pending snapshot unless it
         is a later one, which waits for its own marker. */
     static void TakeSnapshot(SlotQueues& queues, std::uint32_t generation);
@@ -252,6 +282,11 @@ private:
 
     std::atomic<bool> mIsSetUp{false};
     std::atomic<bool> mTicksHeld{false};
+    std::atomic<bool> mWakeAsked{false};
+    std::atomic<bool> mOutputValueChanged{false};
+    /** The timer's pace (message thread): ticks in a row that found nothing, and whether it rests. */
+    int mQuietTicks = 0;
+    bool mResting = false;
     IProcessDataController* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     /** The last engine value set of each polled parameter (message thread). */

@@ -256,6 +256,17 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
     return HostParams().SetParamDataNow(changeKind, id, std::move(value));
 }
 
+void BaseController::ApplyPendingEngineValues()
+{
+    if (mMessageListener != nullptr)
+        mMessageListener->DrainDuePendingValues();
+}
+
+bool BaseController::HasPendingEngineValues() const
+{
+    return HostParams().GetPendingParamValues().IsDrainDue();
+}
+
 bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value)
 {
     if (!IsMessageThread() && mMessageListener != nullptr)

@@ -644,6 +644,9 @@ public:
     /** Records whether the editor is on screen; after initialisation the reserved
         "GUI Visible" parameter follows it. */
     void SetGUIVisible(bool visible) override;
+    /** Each frame of the open editor: the resting process-data drain wakes when something
+        waits for it. */
+    void OnEditorFrame() override;
     /** The editor view's owner and the face its parts use. */
     Steinberg::Vst::EditController* ViewOwner() override { return this; }
     IControllerFace& ViewFace() override { return *this; }
@@ -808,6 +811,10 @@ public:
 protected:
     /** Values the engines report (source 3) take the general road of SetParamData. */
     bool ReceiveEngineValue(std::int32_t origin, std::uint32_t id, ParamValue&& value) override;
+    /** The parameter values the audio thread stored (the note-activity pulse) are applied by the
+        process-data drain's ticks. */
+    void ApplyPendingEngineValues() override;
+    bool HasPendingEngineValues() const override;
 
 public:
     // ---- MIDI input, learn and assignments (ControllerMidiControl.cpp does the work)

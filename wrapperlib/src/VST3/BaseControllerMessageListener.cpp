@@ -49,13 +49,11 @@ BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQu
 
 BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller)
 {
-    startTimer(kPendingValuesTimer, kPendingValuesPeriodMs);
 }
 
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
-    for (const int timer :
-         {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer, kPendingValuesTimer})
+    for (const int timer : {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer})
         stopTimer(timer);
 }
 
@@ -86,6 +84,14 @@ std::size_t BaseControllerMessageListener::DrainPendingValues()
         [&controller](std::uint32_t id, float value, std::int32_t source) {
             RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
         });
+}
+
+std::size_t BaseControllerMessageListener::DrainDuePendingValues()
+{
+    std::lock_guard<std::mutex> gate(mGate);
+    if (mController == nullptr || !mController->HostParams().GetPendingParamValues().IsDrainDue())
+        return 0;
+    return DrainPendingValues();
 }
 
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
@@ -145,10 +151,6 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         case kLongPressTimer:
             stopTimer(kLongPressTimer);
             mController->OnTabLongPress();
-            break;
-        case kPendingValuesTimer:
-            if (mController->HostParams().GetPendingParamValues().IsDrainDue())
-                DrainPendingValues();
             break;
         default:
             break;

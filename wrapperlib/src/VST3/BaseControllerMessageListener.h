@@ -26,13 +26,8 @@ public:
         kSwapTimer = 0,
         kBrowseValidationTimer = 1,
         kEditorFocusTimer = 2,
-        kLongPressTimer = 3,
-        kPendingValuesTimer = 4
+        kLongPressTimer = 3
     };
-
-    /** How often the timer looks for pending parameter values that asked for no message
-        (those the audio thread stores). */
-    static constexpr int kPendingValuesPeriodMs = 15;
 
     /** One operation for the message thread. */
     class PostMessageToMessageQueue : public juce::Message
@@ -61,6 +56,9 @@ public:
     /** Message thread, under the gate: applies the controller's pending parameter values
         (none while the controller terminates); answers how many. */
     std::size_t DrainPendingValues();
+    /** Message thread: takes the gate and applies the pending values when a pass is due (those
+        the audio thread stores ask for no message: the process-data drain's ticks call this). */
+    std::size_t DrainDuePendingValues();
 
     BaseController* GetController() const { return mController; }
     /** For a thread other than the message thread: keeps this listener's messages and

@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "Processing/ProcessDataManager.h"
 #include "VST3/ControllerLifecycle.h"
 #include "Preset/PresetManager.h"
 
@@ -58,6 +59,12 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
         return;
     mPlugView = nullptr;
     CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
+}
+
+void BaseController::OnEditorFrame()
+{
+    if (mProcessDataManager != nullptr)
+        mProcessDataManager->WakeIfWaiting();
 }
 
 void BaseController::SetGUIVisible(bool visible)

@@ -183,6 +183,11 @@ PendingParamValues& ControllerHostParams::GetPendingParamValues()
     return mRecords->mPendingValues;
 }
 
+const PendingParamValues& ControllerHostParams::GetPendingParamValues() const
+{
+    return mRecords->mPendingValues;
+}
+
 VstParam* ControllerHostParams::GetParameter(std::uint32_t id)
 {
     if (id == kInvalidParamId || IsInternalParamId(id))

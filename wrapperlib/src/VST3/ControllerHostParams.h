@@ -54,6 +54,7 @@ public:
     HostParameterContainer& GetAlternateHostParameters();
     ParamListenerRegistry& GetListenerRegistry();
     PendingParamValues& GetPendingParamValues();
+    const PendingParamValues& GetPendingParamValues() const;
     std::int32_t GetParamIdUnderEdition() const { return mParamIdUnderEdition; }
     std::int32_t GetParamIdAutomation() const { return mParamIdAutomation; }
     std::int32_t GetParamIdSentToHost() const { return mParamIdSentToHost; }

@@ -45,6 +45,9 @@ public:
     virtual bool IsEffect() const = 0;
     /** Records whether the editor is on screen. */
     virtual void SetGUIVisible(bool visible) = 0;
+    /** Message thread, at each frame of the open editor's window (its display's vertical blank,
+        which the toolkit ticks anyway while the window exists). */
+    virtual void OnEditorFrame() {}
 
 protected:
     ~IEditorViewHost() = default;

@@ -71,7 +71,6 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
     ResultList::AddListener(static_cast<ResultList::IListener*>(this));
     if (mManager != nullptr)
         mManager->AddConfigListener(this);
-    startTimer(kPendingUpdateTimer, kPendingUpdatePeriodMs);
 }
 
 MidiAssignmentResultList::~MidiAssignmentResultList()
@@ -361,6 +360,9 @@ void MidiAssignmentResultList::ApplyAssignmentChange(std::int32_t paramId, std::
         mPendingChannel = channel;
         mPendingCC = controller;
         mPendingUpdate = true;
+        // The timer runs only while a row waits for it.
+        if (!isTimerRunning(kPendingUpdateTimer))
+            startTimer(kPendingUpdateTimer, kPendingUpdatePeriodMs);
     }
     RowsReplaced();
 }
@@ -372,6 +374,7 @@ void MidiAssignmentResultList::timerCallback(int timerId)
         ResultList::timerCallback(timerId);
         return;
     }
+    stopTimer(kPendingUpdateTimer);
     if (!mPendingUpdate)
         return;
     mPendingUpdate = false;
