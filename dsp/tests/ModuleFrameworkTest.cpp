@@ -805,3 +805,45 @@ TEST(ChangedBytes, KeepTheirBytesThroughGrowthCopiesAndMoves)
     }
 }
 } // namespace
+
+TEST(ProcessContext, AnyInputLiveFromAgreesWithEveryChannelsOwnCheck)
+{
+    // Every combination of four channels' leading floats (none, +0, -0, the
+    // smallest denormal either way, a marker, NaN), from every first channel.
+    const float kinds[] = {0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           1.0f,
+                           std::numeric_limits<float>::quiet_NaN()};
+    constexpr std::uint32_t kChannels = 4;
+    constexpr std::uint32_t kKinds = 7; // the last: no buffer
+    std::vector<std::vector<float>> buffers(kChannels, std::vector<float>(3, 0.5f));
+    std::vector<float*> inputs(kChannels);
+    std::uint32_t combinations = 1;
+    for (std::uint32_t k = 0; k < kChannels; ++k)
+        combinations *= kKinds;
+    for (std::uint32_t combination = 0; combination < combinations; ++combination)
+    {
+        std::uint32_t rest = combination;
+        for (std::uint32_t k = 0; k < kChannels; ++k, rest /= kKinds)
+        {
+            const std::uint32_t kind = rest % kKinds;
+            buffers[k][0] = kind < 6 ? kinds[kind] : 0.0f;
+            inputs[k] = kind < 6 ? buffers[k].data() + 1 : nullptr;
+        }
+        ProcessContext context;
+        context.inputs = inputs.data();
+        context.inputCount = kChannels;
+        for (std::uint32_t first = 0; first <= kChannels + 1; ++first)
+        {
+            bool expected = false;
+            for (std::uint32_t i = first; i < kChannels; ++i)
+                expected = expected || context.IsInputLive(i);
+            ASSERT_EQ(context.AnyInputLiveFrom(first), expected) << "combination " << combination << " from " << first;
+        }
+    }
+    ProcessContext none;
+    none.inputCount = kChannels;
+    EXPECT_FALSE(none.AnyInputLiveFrom(0));
+}

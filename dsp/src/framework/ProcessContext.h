@@ -103,6 +103,28 @@ struct ProcessContext
         const float* buffer = Input(i);
         return buffer != nullptr && buffer[-1] != 0.0f;
     }
+
+    /** True when any input channel from `first` on is live (as IsInputLive).
+        Every channel's leading float is read and their bits gathered, with
+        no branch per channel: a block that checks many quiet inputs pays a
+        few instructions each. */
+    bool AnyInputLiveFrom(std::uint32_t first) const
+    {
+        if (inputs == nullptr)
+            return false;
+        // A channel without a buffer reads the second of these, after a +0.
+        static constexpr float kNoBuffer[2] = {0.0f, 0.0f};
+        std::uint32_t bits = 0;
+        for (std::uint32_t i = first; i < inputCount; ++i)
+        {
+            const float* buffer = inputs[i] != nullptr ? inputs[i] : &kNoBuffer[1];
+            std::uint32_t marker = 0;
+            std::memcpy(&marker, buffer - 1, sizeof marker);
+            bits |= marker;
+        }
+        // Only -0 besides +0 compares equal to 0: the sign bit is left out.
+        return (bits & 0x7FFFFFFFu) != 0;
+    }
 };
 
 /** A live one-sample modulation input built by a module for itself: three

@@ -202,9 +202,8 @@ bool MasterFXBus::TryRepeatQuietBlock(const dsp::ProcessContext& context, bool l
         mEnableFade.mCurrent != mEnableFade.mTarget)
         return false;
     // Inputs 4 on carry the slots' modulation: a live one would reach them.
-    for (std::uint32_t input = 4; input < context.inputCount; ++input)
-        if (context.IsInputLive(input))
-            return false;
+    if (context.AnyInputLiveFrom(4))
+        return false;
     // What both slots' TryRepeatRest would do: their flags, the slot wet
     // and the delay's output rows already are as that leaves them. The fade
     // is settled, so its ramp (read only when the slots sound) stays as is.

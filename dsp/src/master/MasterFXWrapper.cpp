@@ -148,9 +148,8 @@ bool MasterFXWrapper<Variant>::TryRepeatRest(const dsp::ProcessContext& context)
     if (mRestFrames == 0 || mRestFrames != context.frameCount || this->resetPending || this->IsAnyOwnChanged() ||
         context.outputCount < 2 || context.Output(0) == nullptr || context.Output(1) == nullptr)
         return false;
-    for (std::uint32_t input = 2; input < context.inputCount; ++input)
-        if (context.IsInputLive(input))
-            return false;
+    if (context.AnyInputLiveFrom(2))
+        return false;
     // The control pass hands the slot wet on every block; a value it had to
     // resend changes what the effect sees: that block runs in full.
     GetVariant().ResendParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
