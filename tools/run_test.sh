@@ -4,11 +4,42 @@
 # the files, databases and copied bundles it made) is removed when the test
 # passes and kept, to be read, when it fails. The command's exit status is
 # this script's.
+#
+# The test runs in a session of its own, without a terminal; whatever of that
+# session still runs once the test has ended (a child forked while another
+# thread held a lock, spinning on it for ever) is named and stopped, so that
+# it does not hold a core for the rest of the suite. A stop of this script
+# stops the whole session too.
 set -uo pipefail
 [ $# -ge 1 ] || { echo "usage: run_test.sh COMMAND [ARGS...]" >&2; exit 2; }
 
+# A background child is not a process group leader: setsid makes it one in
+# place, so its pid names the session and the group.
+setsid "$@" &
+test_pid=$!
+stop_session() { kill -KILL -- "-$test_pid" 2>/dev/null || true; }
+trap 'stop_session; exit 143' TERM
+trap 'stop_session; exit 130' INT
+
 status=0
-"$@" || status=$?
+wait "$test_pid" || status=$?
+
+if kill -0 -- "-$test_pid" 2>/dev/null; then
+  left=""
+  for stat in /proc/[0-9]*/stat; do
+    line=$(cat "$stat" 2>/dev/null) || continue
+    # The fields after the command's name (which may hold spaces or brackets).
+    read -r -a fields <<<"${line##*) }"
+    if [ "${fields[2]:-}" = "$test_pid" ]; then
+      pid=${stat#/proc/}
+      pid=${pid%/stat}
+      left+=" $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-120))"
+    fi
+  done
+  echo "run_test.sh: stopped what the test left running:${left}" >&2
+  stop_session
+fi
+
 if [ "$status" -eq 0 ] && [ -n "${ORVELLA_TEST_TMP:-}" ] && [ -d "$ORVELLA_TEST_TMP" ]; then
   # A test may leave folders without write permission (its read-only cases).
   chmod -R u+w "$ORVELLA_TEST_TMP" 2>/dev/null || true
