@@ -1066,3 +1066,75 @@ TEST(MidiConfigManager, RpnAssignmentsBeyondThePublishedTableAreLoggedAndNotHear
         EXPECT_FALSE(capture.LinesWith("Too many RPN and NRPN assignments: 3 beyond the first 1024").empty());
     }
 }
+
+TEST(MidiConfigManager, AListedConfigurationKeepsNoPublishedTablesAndItsWorkingCopyIsHeard)
+{
+    const Folders folders = FreshFolders("kepttables");
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    Learn(manager.GetConfig(0), 12, 74, 1, 32, 95, 2);
+    ASSERT_TRUE(manager.SaveCurrentConfigAs("Listed"));
+    const MidiConfigEntry* listed = manager.FindConfig({"Listed", false});
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FALSE(listed->mAssignments.KeepsPublishedTables());
+    EXPECT_TRUE(manager.GetConfig(0).KeepsPublishedTables());
+    EXPECT_TRUE(manager.GetConfig(1).KeepsPublishedTables());
+
+    // A listed configuration answers from its cells, and so does a copy of it.
+    const MidiAssignments copy = listed->mAssignments;
+    EXPECT_FALSE(copy.KeepsPublishedTables());
+    for (const MidiAssignments* assignments : {&listed->mAssignments, &copy})
+    {
+        Quilvane::WrapperLib::MidiAssignmentEntry entry;
+        ASSERT_TRUE(assignments->ReadPublished(74, 1, entry));
+        EXPECT_EQ(entry.mParamId, 12u);
+        EXPECT_EQ(entry.mMinimum, 32);
+        EXPECT_EQ(entry.mMaximum, 95);
+        EXPECT_EQ(entry.mTakeoverMode, 2);
+        EXPECT_FALSE(assignments->ReadPublished(75, 1, entry));
+    }
+
+    // Another instance reads the file: the listed entry is copied into its working
+    // copy, whose tables the delivery threads read.
+    MidiConfigManager reader;
+    UseFolders(reader, folders);
+    ASSERT_TRUE(reader.LoadAllMIDIConfigs(false));
+    reader.SetCurrentMidiConfigName({"Listed", false});
+    EXPECT_FALSE(reader.FindConfig({"Listed", false})->mAssignments.KeepsPublishedTables());
+    EXPECT_TRUE(reader.GetConfig(0).KeepsPublishedTables());
+    Quilvane::WrapperLib::MidiAssignmentEntry heard;
+    ASSERT_TRUE(reader.LookupPublished(74, 1, false, heard));
+    EXPECT_EQ(heard.mParamId, 12u);
+    EXPECT_EQ(heard.mMaximum, 95);
+
+    // An edit of the working copy reaches the list only when committed, and stays heard.
+    Learn(reader.GetConfig(0), 13, 20, 0, 0, 127, 1);
+    reader.GetConfig(0).mModified = true;
+    EXPECT_EQ(reader.FindConfig({"Listed", false})->mAssignments.Find(20, 0), nullptr);
+    reader.CommitCurrentConfig(false);
+    const MidiConfigEntry* committed = reader.FindConfig({"Listed", false});
+    ASSERT_NE(committed, nullptr);
+    ASSERT_NE(committed->mAssignments.Find(20, 0), nullptr);
+    EXPECT_FALSE(committed->mAssignments.KeepsPublishedTables());
+    ASSERT_TRUE(reader.LookupPublished(20, 0, false, heard));
+    EXPECT_EQ(heard.mParamId, 13u);
+
+    // RPN and NRPN assignments: a table-free copy answers them, and a working copy
+    // assigned from it publishes them.
+    MidiAssignments rpns;
+    rpns.AssignRpn(7, 100, 2, true);
+    rpns.AssignRpn(8, 101, 2, false);
+    MidiAssignments kept = rpns;
+    kept.DropPublishedTables();
+    reader.GetConfig(1) = kept;
+    for (const MidiAssignments* assignments : {&kept, &reader.GetConfig(1)})
+    {
+        std::uint32_t param = 0;
+        ASSERT_TRUE(assignments->ReadPublishedRpn(100, 2, true, param));
+        EXPECT_EQ(param, 7u);
+        ASSERT_TRUE(assignments->ReadPublishedRpn(101, 2, false, param));
+        EXPECT_EQ(param, 8u);
+        EXPECT_FALSE(assignments->ReadPublishedRpn(100, 2, false, param));
+    }
+    EXPECT_TRUE(reader.GetConfig(1).KeepsPublishedTables());
+}

@@ -83,8 +83,9 @@ MidiAssignments::MidiAssignments()
 
 MidiAssignments::MidiAssignments(const MidiAssignments& other)
     : mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
-      mPublished(new std::atomic<std::uint64_t>[kTableSize]), mRpn(other.mRpn), mNrpn(other.mNrpn),
-      mPublishedRpns(new std::atomic<std::uint64_t>[kPublishedRpns])
+      mPublished(other.KeepsPublishedTables() ? new std::atomic<std::uint64_t>[kTableSize] : nullptr), mRpn(other.mRpn),
+      mNrpn(other.mNrpn),
+      mPublishedRpns(other.KeepsPublishedTables() ? new std::atomic<std::uint64_t>[kPublishedRpns] : nullptr)
 {
     PublishAll();
     PublishRpns();
@@ -104,8 +105,16 @@ MidiAssignments& MidiAssignments::operator=(const MidiAssignments& other)
     return *this;
 }
 
+void MidiAssignments::DropPublishedTables() noexcept
+{
+    mPublished.reset();
+    mPublishedRpns.reset();
+}
+
 void MidiAssignments::PublishRpns()
 {
+    if (!KeepsPublishedTables())
+        return;
     std::array<std::uint64_t, kPublishedRpns> words{};
     std::size_t placed = 0;
     std::size_t dropped = 0;
@@ -144,6 +153,15 @@ bool MidiAssignments::ReadPublishedRpn(std::int32_t number, std::int32_t channel
     if (number < 0 || number >= kRpnNumbers || channel < 0 || channel >= kChannels)
         return false;
     const std::int32_t key = RpnKey(channel, number);
+    if (!KeepsPublishedTables())
+    {
+        const MidiRpnTable& table = nrpn ? mNrpn : mRpn;
+        const auto found = table.find(key);
+        if (found == table.end() || found->second.mParamId == 0xFFFFFFFFu)
+            return false;
+        paramId = found->second.mParamId;
+        return true;
+    }
     const std::uint64_t tag = RpnTag(key, nrpn);
     std::size_t slot = RpnSlot(key, nrpn);
     for (std::size_t probe = 0; probe < kPublishedRpns; ++probe, slot = (slot + 1) % kPublishedRpns)
@@ -165,7 +183,7 @@ MidiAssignments::~MidiAssignments() = default;
 void MidiAssignments::Publish(std::int32_t key) noexcept
 {
     // Keys outside the table (a controller or channel beyond the MIDI range) are never looked up.
-    if (key < 0 || key >= kTableSize)
+    if (key < 0 || key >= kTableSize || !KeepsPublishedTables())
         return;
     const auto found = mCells.find(key);
     mPublished[static_cast<std::size_t>(key)].store(found != mCells.end() ? Pack(found->second) : 0,
@@ -174,6 +192,8 @@ void MidiAssignments::Publish(std::int32_t key) noexcept
 
 void MidiAssignments::PublishAll() noexcept
 {
+    if (!KeepsPublishedTables())
+        return;
     // Each key gets its final word in one store: a reader never sees a present cell vanish in between.
     auto cell = mCells.lower_bound(0);
     for (std::int32_t key = 0; key < kTableSize; ++key)
@@ -196,6 +216,14 @@ bool MidiAssignments::ReadPublished(std::int32_t controller, std::int32_t channe
 {
     if (controller < 0 || controller >= kControllersPerChannel || channel < 0 || channel >= kChannels)
         return false;
+    if (!KeepsPublishedTables())
+    {
+        const auto found = mCells.find(Key(controller, channel));
+        if (found == mCells.end())
+            return false;
+        out = Unpack(Pack(found->second));
+        return true;
+    }
     const std::uint64_t word =
         mPublished[static_cast<std::size_t>(Key(controller, channel))].load(std::memory_order_acquire);
     if ((word & kPresent) == 0)

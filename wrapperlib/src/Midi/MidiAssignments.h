@@ -94,10 +94,19 @@ public:
     /** The published table is sized here, once; nothing allocates for it afterwards. */
     MidiAssignments();
     /** Copying (and so loading, resetting or swapping a configuration) copies the cells and
-        republishes them into this object's own table, which keeps its place in memory. */
+        republishes them into this object's own table, which keeps its place in memory. A copy
+        of assignments that keep no tables keeps none either. */
     MidiAssignments(const MidiAssignments& other);
     MidiAssignments& operator=(const MidiAssignments& other);
     ~MidiAssignments();
+
+    /** Gives back the published tables (about 25 KB): for a configuration kept in a list,
+        which only the message thread reads and which reaches the delivery threads only
+        copied into a working copy. From then on the published reads answer from the cells
+        on the calling thread, and assigning into the object publishes nothing. */
+    void DropPublishedTables() noexcept;
+    /** Whether the object keeps the tables the delivery threads read. */
+    bool KeepsPublishedTables() const noexcept { return mPublished != nullptr; }
 
     static std::int32_t Key(std::int32_t controller, std::int32_t channel)
     {

@@ -260,6 +260,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                 empty.mName = kEmptyConfigName;
                 empty.mFactory = true;
                 empty.mReadOnly = true;
+                empty.mAssignments.DropPublishedTables();
                 mConfigList.push_back(empty);
             }
             if (fallback && isUser)
@@ -558,6 +559,8 @@ void MidiConfigManager::AddOrReplaceConfig(const MidiConfigId& id, const MidiCon
     ConfigList& list = fallback ? mFallbackConfigs : mConfigList;
     MidiConfigEntry copy = config;
     copy.mAssignments.mModified = false;
+    // Only the working copies are read by the delivery threads: a listed one keeps no tables.
+    copy.mAssignments.DropPublishedTables();
     const int index = FindConfigIndex(id, list);
     if (index == -1)
         list.push_back(std::move(copy));
@@ -645,6 +648,7 @@ void MidiConfigManager::CommitCurrentConfig(bool fallback)
     MidiConfigEntry entry;
     entry.mName = key.name;
     entry.mFactory = false;
+    entry.mAssignments.DropPublishedTables();
     entry.mAssignments = working;
     list.push_back(std::move(entry));
     CLog::LogParts("midi", CLog::kWarning, "Cannot find current midi config in list. A new one will be created.");
