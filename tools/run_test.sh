@@ -13,29 +13,46 @@
 set -uo pipefail
 [ $# -ge 1 ] || { echo "usage: run_test.sh COMMAND [ARGS...]" >&2; exit 2; }
 
-# A background child is not a process group leader: setsid makes it one in
-# place, so its pid names the session and the group.
-setsid "$@" &
-test_pid=$!
-stop_session() { kill -KILL -- "-$test_pid" 2>/dev/null || true; }
+test_pid=""
+# The pids of the test's session (the fields after the command's name, which may
+# hold spaces or brackets: state, parent, group, session).
+session_pids() {
+  local stat line pid fields
+  for stat in /proc/[0-9]*/stat; do
+    IFS= read -r line 2>/dev/null <"$stat" || continue
+    read -r -a fields <<<"${line##*) }"
+    if [ "${fields[3]:-}" = "$test_pid" ]; then
+      pid=${stat#/proc/}
+      echo "${pid%/stat}"
+    fi
+  done
+}
+stop_session() {
+  [ -n "$test_pid" ] || return 0
+  local pids
+  pids=$(session_pids)
+  kill -KILL -- "-$test_pid" $pids 2>/dev/null || true
+}
 trap 'stop_session; exit 143' TERM
 trap 'stop_session; exit 130' INT
+
+# A background child is not a process group leader: setsid makes it one in
+# place, so its pid names the session. Bash starts a background command with
+# interrupts ignored and its input from /dev/null: the test gets them as a
+# foreground command would.
+exec 3<&0
+setsid env --default-signal=INT,QUIT "$@" <&3 3<&- &
+test_pid=$!
+exec 3<&-
 
 status=0
 wait "$test_pid" || status=$?
 
-if kill -0 -- "-$test_pid" 2>/dev/null; then
-  left=""
-  for stat in /proc/[0-9]*/stat; do
-    line=$(cat "$stat" 2>/dev/null) || continue
-    # The fields after the command's name (which may hold spaces or brackets).
-    read -r -a fields <<<"${line##*) }"
-    if [ "${fields[2]:-}" = "$test_pid" ]; then
-      pid=${stat#/proc/}
-      pid=${pid%/stat}
-      left+=" $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-120))"
-    fi
-  done
+left=""
+for pid in $(session_pids); do
+  left+=" $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-120))"
+done
+if [ -n "$left" ]; then
   echo "run_test.sh: stopped what the test left running:${left}" >&2
   stop_session
 fi

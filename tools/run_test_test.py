@@ -70,6 +70,22 @@ class RunTest(unittest.TestCase):
                 self.assertIn(f"stopped what the test left running: {left} (sleep 300", run.stderr)
                 os.remove(self.pid_file)
 
+    def test_a_child_that_left_the_tests_process_group_is_stopped_too(self):
+        # timeout(1) puts itself and its command in a process group of their own, in the same session.
+        run = self.run_script(f"timeout 100 sleep 301 & sleep 0.3; pgrep -n -x sleep > {self.pid_file}; exit 0")
+        self.assertEqual(run.returncode, 0)
+        left = self.left_pid()
+        self.assertTrue(wait_until(lambda: not running(left)), "the child in a group of its own still runs")
+        self.assertIn("stopped what the test left running", run.stderr)
+
+    def test_the_test_hears_interrupts_and_reads_the_scripts_input(self):
+        environment = dict(os.environ, ORVELLA_TEST_TMP=self.scratch)
+        run = subprocess.run(["bash", SCRIPT, "bash", "-c", "read -r line; echo \"read $line\"; kill -INT $$; echo survived"],
+                             env=environment, input="given\n", capture_output=True, text=True, timeout=60)
+        self.assertIn("read given", run.stdout)
+        self.assertNotIn("survived", run.stdout)
+        self.assertEqual(run.returncode, 130)
+
     def test_a_stopped_script_stops_the_test_and_its_children(self):
         environment = dict(os.environ, ORVELLA_TEST_TMP=self.scratch)
         script = subprocess.Popen(["bash", SCRIPT, "bash", "-c", f"sleep 300 & echo $! > {self.pid_file}; wait"],
