@@ -14,8 +14,11 @@ endfunction()
 # The headers that cost the GUI side's files more to read than the files
 # themselves: the toolkit's GUI module, the signals library and the XML
 # reader. The GUI library, the wrapper and the product compile them once per
-# target, in a precompiled header.
-set(ORVELLA_GUI_HEAVY_HEADERS <juce_gui_basics/juce_gui_basics.h> <boost/signals2.hpp> <rapidxml/rapidxml.hpp>)
+# target, in a precompiled header. The signals of the connectable kinds are
+# declared there as compiled once, in the GUI library
+# (DeclarativeUI/CompiledSignals.h), before any file can name them.
+set(ORVELLA_GUI_HEAVY_HEADERS <juce_gui_basics/juce_gui_basics.h> <boost/signals2.hpp>
+  <DeclarativeUI/CompiledSignals.h> <rapidxml/rapidxml.hpp>)
 
 # orvella_unoptimised_in_test_trees(TARGET)
 # In the sanitizer trees TARGET is not optimised: the GUI side's files are

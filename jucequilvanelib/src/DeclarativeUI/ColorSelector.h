@@ -3,11 +3,10 @@
 // space and backspace step through, the picker editing the current one, and
 // every change written to "color.txt" on the Desktop.
 
+#include "DeclarativeUI/CompiledSignals.h"
 #include "DeclarativeUI/Signals.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
-
-#include <boost/signals2/signal.hpp>
 
 #include <string>
 #include <vector>

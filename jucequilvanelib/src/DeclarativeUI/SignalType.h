@@ -3,7 +3,7 @@
 // kind, and the types that carry them: a component's boost.signals2 signal
 // and a slot's function object.
 
-#include <boost/signals2/signal.hpp>
+#include "DeclarativeUI/CompiledSignals.h"
 
 #include <functional>
 #include <string>

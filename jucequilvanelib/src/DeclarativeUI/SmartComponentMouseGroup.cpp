@@ -1,6 +1,6 @@
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 
-#include <boost/signals2/signal.hpp>
+#include "DeclarativeUI/CompiledSignals.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {

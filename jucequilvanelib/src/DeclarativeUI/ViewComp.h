@@ -8,8 +8,8 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/GpuFrameTimer.h"
 #include "Utils/PerformanceManager.h"
+#include "DeclarativeUI/CompiledSignals.h"
 
-#include <boost/signals2/signal.hpp>
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
