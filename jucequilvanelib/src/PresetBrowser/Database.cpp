@@ -281,22 +281,30 @@ int Database::RunWithRetries(const std::string& sql, const std::function<int(sql
     std::string error;
     int result = kError;
     int retries = 0;
+    sqlite3* connection = nullptr;
     try
     {
-        result = run(ChooseConnection(), error);
+        connection = ChooseConnection();
+        result = run(connection, error);
         while (result == kBusy && retries < kBusyRetries && !Stopping())
         {
             ++retries;
             std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryDelayMs));
             error.clear();
             // A thread may have changed its own connection meanwhile.
-            result = run(ChooseConnection(), error);
+            connection = ChooseConnection();
+            result = run(connection, error);
         }
     }
     catch (...)
     {
         CLog::LogParts(kCategory, CLog::kNotice, "[execute] PREVIOUS CMD THROW");
         result = retries == 0 ? kError : kBusy;
+    }
+    if (result == kInterrupted)
+    {
+        std::lock_guard<std::mutex> lock(mTransactionMutex);
+        mInterrupted.insert(connection);
     }
     if (result == 0)
         return 0;
@@ -574,7 +582,9 @@ bool ScopedTransaction::Begin()
 {
     {
         std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
-        mDatabase.mTransactions[mDatabase.ChooseConnection()] = ::pthread_self();
+        sqlite3* connection = mDatabase.ChooseConnection();
+        mDatabase.mTransactions[connection] = ::pthread_self();
+        mDatabase.mInterrupted.erase(connection);
     }
     // The write lock is taken at once: a transaction that read first could not write
     // after another connection's commit (SQLite answers busy at once, whatever the timeout).
@@ -605,10 +615,15 @@ void ScopedTransaction::Release()
 bool ScopedTransaction::RolledBackForStop()
 {
     // A stop interrupts long statements, and SQLite keeps the transaction open after an
-    // interrupted read: what ran around it would be committed without it.
-    if (!mDatabase.Stopping())
-        return false;
-    CLog::LogParts(kCategory, CLog::kNotice, "ScopedTransaction: stopping, rolled back instead of committed.");
+    // interrupted read: what ran around it would be committed without it. A transaction
+    // none of whose statements was interrupted commits, stop or not.
+    {
+        std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
+        if (mDatabase.mInterrupted.count(mDatabase.ChooseConnection()) == 0)
+            return false;
+    }
+    CLog::LogParts(kCategory, CLog::kNotice,
+                   "ScopedTransaction: a stop interrupted a statement, rolled back instead of committed.");
     Rollback();
     return true;
 }

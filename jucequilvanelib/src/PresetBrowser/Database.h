@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -72,6 +73,7 @@ public:
     /** Result of every statement while the library is not loaded. */
     static constexpr int kNotLoaded = 57005;
     static constexpr int kBusy = 5;
+    static constexpr int kInterrupted = 9;
     static constexpr int kBusyRetries = 3;
     static constexpr int kBusyRetryDelayMs = 50;
 
@@ -174,6 +176,9 @@ private:
     std::mutex mTransactionMutex;
     /** The connections inside a guarded transaction, each with the thread that began it. */
     std::unordered_map<sqlite3*, pthread_t> mTransactions;
+    /** The connections a statement of which was interrupted (by a stop) since their guarded
+        transaction began: that transaction is rolled back instead of committed. */
+    std::unordered_set<sqlite3*> mInterrupted;
     /** Held by a guarded transaction from its BEGIN to its end: one writer at a time, so a
         thread's transaction waits for another's instead of racing it for SQLite's lock or
         slipping into it on a shared connection. */
@@ -193,11 +198,11 @@ public:
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
 
-    /** Commits when this guard began; answers whether the commit succeeded. While the
-        database is stopping it rolls back instead and answers false. */
+    /** Commits when this guard began; answers whether the commit succeeded. When a stop
+        interrupted one of its statements it rolls back instead and answers false. */
     bool Commit();
-    /** Commits what was written so far (rolls it back while stopping) and begins anew,
-        keeping the guard open. */
+    /** Commits what was written so far (rolls it back when a stop interrupted one of its
+        statements) and begins anew, keeping the guard open. */
     void CommitAndRestart();
     /** Rolls back and ends the guard's registration. */
     void Rollback();
@@ -210,7 +215,8 @@ private:
     bool Begin();
     /** Ends the registration and lets the next writer in. */
     void Release();
-    /** While the database is stopping, rolls back instead of committing; answers whether it did. */
+    /** When a stop interrupted one of the transaction's statements, rolls back instead of
+        committing; answers whether it did. */
     bool RolledBackForStop();
 
     Database& mDatabase;

@@ -126,7 +126,8 @@ TEST(DatabaseLock, AStopEndsAWriteWaitingForAnotherProcesssLock)
 
 // A stop interrupts a long statement, and after an interrupted read SQLite keeps the
 // transaction open: neither a commit nor a commit between two parts may then keep what
-// ran around it. A part committed before the stop stays.
+// ran around it. A part committed before the stop stays, and a transaction whose
+// statements all ran commits though the stop is raised.
 TEST(DatabaseLock, AStopKeepsNothingOfTheTransactionItCutShort)
 {
     SKIP_WITHOUT_TOOL("sqlite3");
@@ -160,11 +161,25 @@ TEST(DatabaseLock, AStopKeepsNothingOfTheTransactionItCutShort)
         stop = true;
         EXPECT_EQ(database.Execute(longRead), 9);
         transaction.CommitAndRestart();
-        database.Execute("INSERT INTO t VALUES ('later')");
-        EXPECT_FALSE(transaction.Commit());
+        // The part after the cut one began anew: what it writes whole is kept.
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('later')"), 0);
+        EXPECT_TRUE(transaction.Commit());
     }
-    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM t;"), "kept\n");
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM t;"), "kept,later\n");
     EXPECT_EQ(presetdbtest::Sqlite3(path, "PRAGMA integrity_check;"), "ok\n");
+
+    // A transaction the stop did not cut short (another thread's, whose statements all ran) commits.
+    {
+        stop = false;
+        ScopedTransaction transaction(database);
+        ASSERT_TRUE(transaction.Began());
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('whole')"), 0);
+        stop = true;
+        ASSERT_EQ(database.Execute("INSERT INTO t VALUES ('whole too')"), 0);
+        EXPECT_TRUE(transaction.Commit());
+    }
+    EXPECT_EQ(presetdbtest::Sqlite3(path, "SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v);"),
+              "kept,later,whole,whole too\n");
     stop = false;
     EXPECT_EQ(database.Execute("INSERT INTO t VALUES ('next')"), 0);
 }
