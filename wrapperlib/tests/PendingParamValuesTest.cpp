@@ -49,6 +49,26 @@ TEST(PendingParamValues, KeepsTheLatestValueOfEachParameterAndAsksForOnePass)
     EXPECT_EQ(DrainAll(values), (Taken{{MakeVstParamId(1, 5), 0.5f, 0}}));
 }
 
+// The audio thread's store posts nothing: a host or MIDI value stored after it, new or
+// replacing it, must still ask for the pass, or it would wait for the drain's resting tick.
+TEST(PendingParamValues, AStoreThatAsksForNoPassLeavesTheAskingToTheNextStore)
+{
+    PendingParamValues values;
+    const std::uint32_t pulse = MakeVstParamId(0, 7) | kInternalParamFlag;
+    const std::uint32_t cutoff = MakeVstParamId(0, 40);
+    EXPECT_EQ(values.Store(pulse, 1.0f, 5, false), Stored::kQueued);
+    EXPECT_TRUE(values.IsDrainDue());
+    EXPECT_EQ(values.Store(cutoff, 0.5f, 5), Stored::kQueuedFirst);
+    EXPECT_EQ(values.Store(cutoff, 0.6f, 5), Stored::kQueued);
+    EXPECT_EQ(values.Store(pulse, 1.0f, 5, false), Stored::kQueued);
+    EXPECT_EQ(DrainAll(values), (Taken{{cutoff, 0.6f, 5}, {pulse, 1.0f, 5}}));
+    // A store replacing the value the audio thread left asks too.
+    EXPECT_EQ(values.Store(pulse, 1.0f, 5, false), Stored::kQueued);
+    EXPECT_EQ(values.Store(pulse, 0.0f, 0), Stored::kQueuedFirst);
+    EXPECT_EQ(DrainAll(values), (Taken{{pulse, 0.0f, 0}}));
+    EXPECT_FALSE(values.IsDrainDue());
+}
+
 TEST(PendingParamValues, IdsAndSourcesOutsideTheTableAreLeftToTheCaller)
 {
     PendingParamValues values;

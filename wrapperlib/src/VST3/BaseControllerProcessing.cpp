@@ -449,8 +449,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         processing.mBypass.Apply(data);
     if (!failed && data.inputEvents != nullptr)
     {
-        // The first note event of the block pulses the note-activity parameter: the
-        //    value waits for the message listener's next timer tick (nothing is posted here).
+        // The first note event of the block pulses the note-activity parameter: the value
+        // waits for the process-data drain's next tick (nothing is posted here); the next
+        // store from another thread asks for the pass this one did not.
         const int32 count = data.inputEvents->getEventCount();
         for (int32 index = 0; index < count; ++index)
         {
@@ -461,7 +462,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 continue;
             std::uint32_t midiEvent = 0;
             if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
-                HostParams().GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi);
+                HostParams().GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi, false);
             break;
         }
     }

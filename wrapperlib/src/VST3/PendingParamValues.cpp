@@ -12,7 +12,8 @@ PendingParamValues::PendingParamValues()
 {
 }
 
-PendingParamValues::Stored PendingParamValues::Store(std::uint32_t id, float value, std::int32_t source)
+PendingParamValues::Stored PendingParamValues::Store(std::uint32_t id, float value, std::int32_t source,
+                                                     bool asksForPass)
 {
     const std::uint32_t slot = SlotOfParamId(id);
     const std::uint32_t index = IndexOfParamId(id);
@@ -26,10 +27,16 @@ PendingParamValues::Stored PendingParamValues::Store(std::uint32_t id, float val
     const std::uint64_t packed =
         (static_cast<std::uint64_t>(valueBits) << 32) | kPending | static_cast<std::uint32_t>(source);
     // A value still pending is replaced: the pass that takes it (one is due) takes this one.
-    if ((mValues[entry].exchange(packed, std::memory_order_acq_rel) & kPending) != 0)
+    if ((mValues[entry].exchange(packed, std::memory_order_acq_rel) & kPending) == 0)
+    {
+        mDirty[entry / 64].fetch_or(std::uint64_t{1} << (entry % 64), std::memory_order_release);
+        mDrainDue.store(true, std::memory_order_release);
+    }
+    // A pass is asked for once, by the first store that asks: one that does not ask (the audio
+    // thread's) leaves it to the next, which would otherwise wait for a tick.
+    if (!asksForPass)
         return Stored::kQueued;
-    mDirty[entry / 64].fetch_or(std::uint64_t{1} << (entry % 64), std::memory_order_release);
-    return mDrainDue.exchange(true, std::memory_order_acq_rel) ? Stored::kQueued : Stored::kQueuedFirst;
+    return mPassAsked.exchange(true, std::memory_order_acq_rel) ? Stored::kQueued : Stored::kQueuedFirst;
 }
 
 std::uint32_t PendingParamValues::IdOfEntry(std::uint32_t entry)

@@ -34,8 +34,11 @@ public:
 
     PendingParamValues();
 
-    /** Any thread: makes the value the parameter's pending one, replacing an older one. */
-    Stored Store(std::uint32_t id, float value, std::int32_t source);
+    /** Any thread: makes the value the parameter's pending one, replacing an older one.
+        kQueuedFirst when no pass has been asked for since the last one began. A store with
+        `asksForPass` false (the audio thread's, which posts nothing: the message thread's ticks
+        look at IsDrainDue) answers kQueued and leaves the asking to the next store. */
+    Stored Store(std::uint32_t id, float value, std::int32_t source, bool asksForPass = true);
 
     /** True when something was stored since the last pass began. */
     bool IsDrainDue() const { return mDrainDue.load(std::memory_order_acquire); }
@@ -60,12 +63,15 @@ private:
     /** One bit per parameter whose value waits for a pass. */
     FreshArray<std::atomic<std::uint64_t>> mDirty;
     std::atomic<bool> mDrainDue{false};
+    /** A store's caller has asked for a pass since the last one began. */
+    std::atomic<bool> mPassAsked{false};
 };
 
 template <class Apply>
 std::size_t PendingParamValues::Drain(Apply&& apply)
 {
-    // Cleared before the scan: a store that finds it clear afterwards asks for another pass.
+    // Cleared before the scan: a store that finds them clear afterwards asks for another pass.
+    mPassAsked.store(false, std::memory_order_release);
     if (!mDrainDue.exchange(false, std::memory_order_acq_rel))
         return 0;
     std::size_t taken = 0;
