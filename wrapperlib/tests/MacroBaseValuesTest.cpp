@@ -612,6 +612,37 @@ TEST_F(MacroBaseValues, AnExceptionWhileAPedalsChainMovesItsDestinationsClosesTh
     controllertest::ExpectWholeEdits(handler);
 }
 
+// A chain of controls (pedal 2 on pedal 1 on Drive) moved within pedal 2's gesture: every link
+// is part of that move and joins the gesture, as pedal 2's own destination does.
+TEST_F(MacroBaseValues, AChainOfControlsMovedWithinTheFirstControlsGestureJoinsItAtEveryLink)
+{
+    using Call = controllertest::RecordingHandler::Call;
+    const std::uint32_t second = Id("__Pedal2");
+    const std::uint32_t first = Id("__Pedal1");
+    const std::uint32_t drive = Id("Drive");
+    MapPedalOn(drive);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(second, static_cast<std::int32_t>(first), 0); });
+    controllertest::RecordingHandler handler;
+    mController->Edit().setComponentHandler(&handler);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->Face().BeginEdit(kEditor, static_cast<std::int32_t>(second));
+        mController->Face().SetParamData(kEditor, second, ParamValue(0.3f));
+        mController->Face().SetParamData(kEditor, second, ParamValue(0.4f));
+        mController->Face().EndEdit(kEditor, static_cast<std::int32_t>(second));
+    });
+    mController->Edit().setComponentHandler(nullptr);
+    EXPECT_FLOAT_EQ(Value(first), 0.4f);
+    EXPECT_FLOAT_EQ(Value(drive), 0.4f);
+    // The pedals are not the host's parameters: Drive, the chain's last link, is what it hears.
+    std::vector<Call> heard;
+    for (const Call& call : handler.mCalls)
+        if (call.mId == drive)
+            heard.push_back(call);
+    EXPECT_EQ(heard, (std::vector<Call>{{'p', drive, double(0.3f)}, {'p', drive, double(0.4f)}}));
+    controllertest::ExpectWholeEdits(handler);
+}
+
 TEST_F(MacroBaseValues, ARepairOfARowsRangeMovesAControlOnTheMacroOnlyWhenItMovesTheMacro)
 {
     const std::uint32_t macro = Id("__Macro1");

@@ -1732,6 +1732,9 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
     const MappingSnapshot* snapshot = mLive.load();
     if (control == nullptr || !control->IsDirectLink() || snapshot == nullptr)
         return;
+    // A chain's later links are moves of the control the hand moves: they join its gesture too.
+    if (mSourceDepth == 0)
+        mChainControl = source;
     std::vector<std::pair<std::uint32_t, float>> pairs;
     pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
     Evaluate(*snapshot, source, value, pairs);
@@ -1748,9 +1751,11 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
         {
             // One whole edit of the host's for a main-part destination, beside any gesture open
             // on another parameter; the value joins a gesture open on the destination itself or
-            // on the control (its widget's: the destination's move is part of it).
+            // on the control (its widget's: the destination's move is part of it), or on the
+            // control that began the chain this move is a link of.
             const bool join = SlotOfParamId(destination) != 0 || mController->IsEditGestureOpen(destination) ||
-                              mController->IsEditGestureOpen(source);
+                              mController->IsEditGestureOpen(source) ||
+                              (mSourceDepth > 0 && mController->IsEditGestureOpen(mChainControl));
             std::optional<MappingEdit> edit;
             if (!join)
                 edit.emplace(*mController, destination);

@@ -910,6 +910,8 @@ private:
     /** How deep hardware controls pass their moves on to the sources they drive. */
     std::int32_t mSourceDepth = 0;
     static constexpr std::int32_t kMaxSourceDepth = 8;
+    /** The control whose move began the chain of controls running now. */
+    std::uint32_t mChainControl = 0;
     bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
