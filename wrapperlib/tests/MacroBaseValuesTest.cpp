@@ -125,6 +125,13 @@ protected:
         Quilvane::WrapperLib::CallOnMessageThread(
             [&] { Mappings().SetMappedParameterModel(Id("__Pedal1"), static_cast<std::int32_t>(destination), 0); });
     }
+    /** A chain of controls: pedal 2 on pedal 1, pedal 1 on `destination`. */
+    void MapPedalChainOn(std::uint32_t destination)
+    {
+        MapPedalOn(destination);
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterModel(Id("__Pedal2"), static_cast<std::int32_t>(Id("__Pedal1")), 0); });
+    }
     /** One undo step of its own: the musician's write of `id` with the editor's source. */
     void Step(std::uint32_t id, float value)
     {
@@ -584,9 +591,7 @@ TEST_F(MacroBaseValues, AnExceptionWhileAPedalsChainMovesItsDestinationsClosesTh
     const std::uint32_t second = Id("__Pedal2");
     const std::uint32_t first = Id("__Pedal1");
     const std::uint32_t drive = Id("Drive");
-    MapPedalOn(drive);
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { Mappings().SetMappedParameterModel(second, static_cast<std::int32_t>(first), 0); });
+    MapPedalChainOn(drive);
     // More refusals than the chain may be deep: each leaves the chain as it found it.
     for (int k = 1; k <= 9; ++k)
     {
@@ -620,9 +625,7 @@ TEST_F(MacroBaseValues, AChainOfControlsMovedWithinTheFirstControlsGestureJoinsI
     const std::uint32_t second = Id("__Pedal2");
     const std::uint32_t first = Id("__Pedal1");
     const std::uint32_t drive = Id("Drive");
-    MapPedalOn(drive);
-    Quilvane::WrapperLib::CallOnMessageThread(
-        [&] { Mappings().SetMappedParameterModel(second, static_cast<std::int32_t>(first), 0); });
+    MapPedalChainOn(drive);
     controllertest::RecordingHandler handler;
     mController->Edit().setComponentHandler(&handler);
     Quilvane::WrapperLib::CallOnMessageThread([&] {
