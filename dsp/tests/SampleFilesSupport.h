@@ -5,6 +5,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "sfzplayer/SfzPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace samplefiles
 {
@@ -38,6 +40,20 @@ inline std::string ScratchPath(const std::string& name)
     }();
     return folder + "/" + name;
 }
+
+/** The sample folders set to `folders` while it lives, the user's again after,
+    so that a test confining the engine to its own folder leaves the next
+    test of the program the user's folders. */
+struct ScopedSampleFolders
+{
+    explicit ScopedSampleFolders(const std::vector<std::string>& folders)
+    {
+        Quilvane::SfzPlayer::SetSampleFolders(folders);
+    }
+    ~ScopedSampleFolders() { Quilvane::SfzPlayer::ResetSampleFolders(); }
+    ScopedSampleFolders(const ScopedSampleFolders&) = delete;
+    ScopedSampleFolders& operator=(const ScopedSampleFolders&) = delete;
+};
 
 /** A sine file made by sox (`frames` frames, or seconds with "s" appended
     by the caller through `length`): 16-bit at `rate`, `channels` channels,

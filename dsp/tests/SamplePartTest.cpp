@@ -157,6 +157,9 @@ protected:
                                      "ampeg_release=0.05 loop_mode=loop_continuous\n");
     }
 
+    // The next test of the program finds the user's sample folders again.
+    void TearDown() override { Quilvane::SfzPlayer::ResetSampleFolders(); }
+
     std::string File(const std::string& name) const { return folder + "/" + name; }
 
     std::string folder;

@@ -871,7 +871,7 @@ TEST(VornakSampleStreaming, AnOfflineRenderWaitsForTheStreamsAndOneInRealTimeDoe
     const std::string sample = samplefiles::MakeSine("streamed.wav", 48000, 2, "3");
     ASSERT_FALSE(sample.empty());
     const std::string folder = sample.substr(0, sample.rfind('/'));
-    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const samplefiles::ScopedSampleFolders confined({folder});
     const std::string instrument = folder + "/Streamed.sfz";
     std::ofstream(instrument) << "<region> sample=streamed.wav lokey=0 hikey=127 pitch_keycenter=57 amp_veltrack=0\n";
 
@@ -892,7 +892,7 @@ TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
     const std::string sample = samplefiles::MakeSine("offline-load.wav", 48000, 1, "1");
     ASSERT_FALSE(sample.empty());
     const std::string folder = sample.substr(0, sample.rfind('/'));
-    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const samplefiles::ScopedSampleFolders confined({folder});
     const std::string instrument = folder + "/OfflineLoad.sfz";
     std::ofstream(instrument) << "<region> sample=offline-load.wav lokey=0 hikey=127 pitch_keycenter=57\n";
 
@@ -927,7 +927,7 @@ TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
     ASSERT_FALSE(stereoSample.empty());
     ASSERT_FALSE(monoSample.empty());
     const std::string folder = stereoSample.substr(0, stereoSample.rfind('/'));
-    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const samplefiles::ScopedSampleFolders confined({folder});
     const std::string stereo = folder + "/StatusStereo.sfz";
     const std::string mono = folder + "/StatusMono.sfz";
     std::ofstream(stereo) << "<region> sample=status-stereo.wav lokey=0 hikey=127\n";

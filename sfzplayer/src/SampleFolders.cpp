@@ -149,6 +149,13 @@ void SetAllowedFolders(const std::vector<std::string>& folders)
     gFoldersSet = true;
 }
 
+void ClearAllowedFolders()
+{
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    gFolders.clear();
+    gFoldersSet = false;
+}
+
 std::optional<std::string> ResolveInsideSampleFolders(const std::string& path)
 {
     if (path.empty())

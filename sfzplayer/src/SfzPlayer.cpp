@@ -689,6 +689,11 @@ void SetSampleFolders(const std::vector<std::string>& folders)
     SetAllowedFolders(folders);
 }
 
+void ResetSampleFolders()
+{
+    ClearAllowedFolders();
+}
+
 namespace
 {
 constexpr uint64_t kDefaultMaxSampleBytes = uint64_t{1} << 30;

@@ -108,6 +108,7 @@ protected:
     }
     void TearDown() override
     {
+        ResetSampleFolders();
         if (player != nullptr)
             Destroy(player);
     }

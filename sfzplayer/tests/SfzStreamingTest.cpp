@@ -101,6 +101,7 @@ protected:
     }
     void TearDown() override
     {
+        ResetSampleFolders();
         SetStreaming(false);
         SetStreamStalledForTests(false);
         SetStreamReadDelayForTests(0);

@@ -31,6 +31,9 @@ std::vector<std::string> ReadSampleBankFile(const std::string& file);
     folders are no longer consulted. */
 void SetAllowedFolders(const std::vector<std::string>& folders);
 
+/** Forgets a list set by SetAllowedFolders: the user's folders are consulted again. */
+void ClearAllowedFolders();
+
 /** The real path of `path` when it is a regular file inside an allowed folder; nothing otherwise. */
 std::optional<std::string> ResolveInsideSampleFolders(const std::string& path);
 } // namespace SfzPlayer

@@ -83,6 +83,9 @@ void SetThreadHook(ThreadHook hook, void* context);
  */
 void SetSampleFolders(const std::vector<std::string>& folders);
 
+/** Back to the user's sample folders after SetSampleFolders. */
+void ResetSampleFolders();
+
 /** The most memory one decoded sample of any instrument may take: its frames
  * times its kept channels (at most two) times 4 bytes. 1 GiB until set; 0 sets
  * it back. Whatever the setting, a sample may take at most 128 times the bytes
