@@ -1,14 +1,20 @@
 #pragma once
 // The value texts every library's displays rely on, checked from each library's
 // own tests (they all print through the one FormatValue), with a host whose
-// locale writes a decimal comma.
+// locale writes a decimal comma: an installed one, else one that localedef
+// builds into the test's scratch folder.
 
 #include "ValueText.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 
 namespace valuetextcases
@@ -32,12 +38,49 @@ inline void ExpectTheValueTexts()
     };
     check("C");
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    for (const char* comma : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-        if (std::setlocale(LC_ALL, comma) != nullptr)
+    const auto commaLocale = []() -> const char* {
+        for (const char* comma : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+            if (std::setlocale(LC_ALL, comma) != nullptr)
+                return comma;
+        return nullptr;
+    };
+    const char* comma = commaLocale();
+    std::string built;
+    if (comma == nullptr)
+    {
+        const char* scratch = std::getenv("ORVELLA_TEST_TMP");
+        built = std::string(scratch != nullptr ? scratch : "/tmp") + "/value-text-locales";
+        std::filesystem::create_directories(built);
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + built + "/de_DE.UTF-8' >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+        ::setenv("LOCPATH", built.c_str(), 1);
+        comma = commaLocale();
+    }
+    if (comma != nullptr)
+    {
+        // The C library and the C++ streams both write the comma now (the streams through a
+        // facet of their own: glibc's newlocale leaks the search path a LOCPATH gives it).
+        struct CommaPoint : std::numpunct<char>
         {
-            check(comma);
-            break;
-        }
+            char do_decimal_point() const override { return ','; }
+        };
+        const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+        char printed[16];
+        std::snprintf(printed, sizeof(printed), "%.1f", 0.5);
+        EXPECT_STREQ(printed, "0,5") << comma;
+        std::ostringstream streamed;
+        streamed << 0.5;
+        EXPECT_EQ(streamed.str(), "0,5");
+        check(comma);
+        std::locale::global(previous);
+    }
     std::setlocale(LC_ALL, before.c_str());
+    if (!built.empty())
+    {
+        ::unsetenv("LOCPATH");
+        std::filesystem::remove_all(built);
+    }
+    if (comma == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed and localedef built none";
 }
 } // namespace valuetextcases

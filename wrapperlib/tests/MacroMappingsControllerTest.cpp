@@ -2235,6 +2235,61 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     });
 }
 
+// In assign mode while a part is shown, the control clicked fills the row after the last mapped
+// one of the part's edited macro, as one step of the edit history; a main part's control is
+// refused with its notice, and the main part's macro keeps its rows either way.
+TEST_F(MacroMappingsController, WhileAPartIsShownTheAssignmentFillsThePartsMacroAndRefusesAMainPartsControl)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    const PartsTakeTheInstrument parts;
+    const std::unique_ptr<controllertest::ModelController> instance = PartsTakeTheInstrument::InstanceWithParts();
+    ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
+    // A single preset of the player in part 1 shows part 1.
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Quilvane::JuceQuilvaneLib::PresetData identity =
+            instance->Face().GetPresetManager()->GetCurrentPresetIdentity();
+        identity.id.instrumentIndex = 60;
+        identity.id.mode = 0;
+        identity.id.instrumentPart1 = controllertest::kProduct;
+        identity.id.instrumentPart2 = 0;
+        PresetDataId part;
+        part.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        identity.parts = {part};
+        instance->Face().GetPresetManager()->SetCurrentPresetData(identity);
+        mappings.ApplyPresetMappings(0);
+    });
+    ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
+    const MacroMappings& shown = mappings.GetSlotSources(1)->mMacros[0];
+    const MacroMappings& main = mappings.GetMacros()[0];
+    const auto destinations = [&](const MacroMappings& macro) {
+        std::vector<std::int32_t> held;
+        for (const MappingRow& row : macro.mRows)
+            held.push_back(mappings.GetSourceRowDestination(macro, row));
+        return held;
+    };
+    const std::vector<std::int32_t> mainBefore = destinations(main);
+    std::vector<std::int32_t> partExpected = destinations(shown);
+    const auto next = std::find(partExpected.begin(), partExpected.end(), -1);
+    ASSERT_NE(next, partExpected.end());
+    *next = std::int32_t(InSlot("Width", 1));
+    UndoSystem& undo = *instance->Face().GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+
+    testsupport::LogLinesCapture log({"macro"});
+    bool mainTaken = true;
+    bool partTaken = false;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mainTaken = mappings.AssignToSelectedMacro(std::int32_t(Id("Width")));
+        partTaken = mappings.AssignToSelectedMacro(std::int32_t(InSlot("Width", 1)));
+    });
+    EXPECT_FALSE(mainTaken);
+    EXPECT_EQ(log.LinesWith("Cannot assign main parameter on a macro of a part.").size(), 1u);
+    EXPECT_TRUE(partTaken);
+    EXPECT_EQ(destinations(shown), partExpected);
+    EXPECT_EQ(destinations(main), mainBefore);
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+}
+
 TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartShownsMacro)
 {
     using Quilvane::JuceQuilvaneLib::PresetDataId;

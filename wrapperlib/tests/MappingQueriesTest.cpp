@@ -13,6 +13,7 @@
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
 #include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
 
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -451,6 +454,46 @@ TEST_F(MappingQueries, WhatStoredRowsAddToTheSelectorsIsTheLastLoadsOfTheSources
         Set("MapControllerTab", c.tab);
         EXPECT_EQ(OfferedByPlainRows(), c.offered) << c.what;
     }
+}
+
+// A part cleared keeps nothing of its last load: its sources go, and so do the parameters its
+// stored plain rows added to what the selectors offer; the main part's stay.
+TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKeepsItsOwn)
+{
+    // Part 1 takes the instrument (a part reads the instrument's file by its name).
+    const std::string instrumentFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    ASSERT_FALSE(std::filesystem::exists(instrumentFile));
+    std::ofstream(instrumentFile) << "<rootnode/>\n";
+    CallOnMessageThread([&] { mController->ReloadSlotParameters(1, std::int32_t(controllertest::kProduct)); });
+    std::filesystem::remove(instrumentFile);
+    ASSERT_EQ(Mappings().GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
+
+    // Each part's first plain row drives Width, which the page does not name; part 1's selector
+    // holds the id within the part.
+    StorePlainRow(0, "Width");
+    const auto width = std::int32_t(Id("Width"));
+    CallOnMessageThread([&] {
+        mController->Face().SetParamData(2, ParamIdInSlot(Id("__Mapped__0"), 1), ParamValue(&width, sizeof(width)));
+        Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false);
+    });
+    // Part 1 shown: its rows are loaded as its parameters hold them.
+    Set("MapControllerTab", 1.0f / 3.0f);
+    const auto partNames = [&] {
+        std::set<std::string> names;
+        CallOnMessageThread([&] {
+            const auto& all = Mappings().GetSlotSources(1)->mFamilyNames;
+            if (const auto found = all.find("__Mapped__"); found != all.end())
+                names = found->second;
+        });
+        return names;
+    };
+    ASSERT_EQ(partNames(), std::set<std::string>{"Width"});
+    ASSERT_EQ(OfferedByPlainRows(), (std::vector<std::string>{"Level", "Drive", "Width"}));
+
+    CallOnMessageThread([&] { Mappings().ClearSlot(1); });
+    EXPECT_TRUE(partNames().empty());
+    EXPECT_TRUE(Mappings().GetSlotSources(1)->mSingleRowSources.empty());
+    EXPECT_EQ(OfferedByPlainRows(), (std::vector<std::string>{"Level", "Drive", "Width"}));
 }
 
 // After a load, a row's selectors show what a control the row drives drives in turn, while

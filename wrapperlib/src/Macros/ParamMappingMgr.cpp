@@ -2781,16 +2781,26 @@ bool ParamMappingMgr::CanBeDestination(std::uint32_t paramId) const
 
 bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
 {
-    const std::int32_t selected = GetSelectedMacro();
-    if (destination < 0 || selected < 0 || std::size_t(selected) >= mMacros.size() ||
-        !CanBeDestination(static_cast<std::uint32_t>(destination)))
+    // The edited macro of the part shown, which drives that part's own parameters only.
+    const MacroMappings* shown = GetShownSelectedMacro();
+    if (destination < 0 || shown == nullptr || !CanBeDestination(static_cast<std::uint32_t>(destination)))
         return false;
-    const MacroMappings& macro = mMacros[std::size_t(selected)];
+    const std::uint32_t destinationSlot = SlotOfParamId(static_cast<std::uint32_t>(destination));
+    if (mCurrentSlot != 0 && destinationSlot != mCurrentSlot)
+    {
+        if (destinationSlot == 0)
+            CLog::LogParts("macro", CLog::kWarning, "Cannot assign main parameter on a macro of a part.");
+        else
+            CLog::LogParts("parameters", CLog::kError, "Can't set mapping: paramid ", destination,
+                           " doesn't belong to slot ", mCurrentSlot);
+        return false;
+    }
+    const MacroMappings& macro = *shown;
     // The row after the last mapped one; a destination the macro drives already stays where it is.
     std::int32_t row = 0;
     for (std::size_t k = 0; k < macro.mRows.size(); ++k)
     {
-        const std::int32_t current = GetRowDestination(macro.mRows[k]);
+        const std::int32_t current = GetSourceRowDestination(macro, macro.mRows[k]);
         if (current == destination)
         {
             PublishAssignTarget(destination);

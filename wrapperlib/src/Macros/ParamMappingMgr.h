@@ -504,9 +504,11 @@ public:
     /** A parameter the assignment may map: a host parameter that is no macro, of the main
         part or of a part that holds an instrument. */
     bool CanBeDestination(std::uint32_t paramId) const;
-    /** Maps `destination` on the row after the selected macro's last mapped one, as one
-        undo step, publishes it as the target and leaves the assignment mode. A destination
-        the macro already drives is only published; false when nothing was mapped. */
+    /** Maps `destination` on the row after the last mapped one of the macro "Macro Edited"
+        selects in the part shown, as one undo step, publishes it as the target and leaves the
+        assignment mode. A destination the macro already drives is only published; a part's
+        macro takes its own part's parameters only (another is refused, logged); false when
+        nothing was mapped. */
     bool AssignToSelectedMacro(std::int32_t destination);
     /** The source the assignment fills (-1: none, the edited macro's next row): a
         parameter with a single row, which it names or leads to. With `publish` the
