@@ -1813,6 +1813,46 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &fourth->StateStore().GetDefaultPresetData());
 }
 
+TEST_F(ControllerState, AnInstanceStartingAfterTheLastOneEndedTakesTheRecordReadBefore)
+{
+    const UserDefaultPreset file;
+    PresetData preset = FreshInstancePreset("Kept Init", 0.75f);
+    const PresetData expected = file.Write(preset);
+
+    // One instance at a time, as a host scans a bundle and then makes its instance: the
+    // record the first read is the one the next holds (freed memory is not handed out again
+    // at once under the address checker, so the same address is the same record).
+    ControllerPtr first = Initialised();
+    const PresetData* kept = &first->StateStore().GetDefaultPresetData();
+    first.reset();
+    ControllerPtr second = Initialised();
+    EXPECT_EQ(kept, &second->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(second->StateStore().GetDefaultPresetData(), expected);
+    EXPECT_EQ(Value(*second, kStateCutoff), 0.75f);
+
+    // An instance's own copy never reaches the kept record.
+    second->StateStore().EditDefaultPresetData().values["Cutoff"] = 0.125f;
+    second.reset();
+    ControllerPtr third = Initialised();
+    EXPECT_EQ(kept, &third->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(third->StateStore().GetDefaultPresetData(), expected);
+    EXPECT_EQ(Value(*third, kStateCutoff), 0.75f);
+    third.reset();
+
+    // A changed file is read anew, and that record is then the one kept.
+    preset.values["Cutoff"] = 0.625f;
+    const PresetData changed = file.Write(preset);
+    ControllerPtr fourth = Initialised();
+    const PresetData* read = &fourth->StateStore().GetDefaultPresetData();
+    EXPECT_NE(kept, read);
+    EXPECT_EQ(*read, changed);
+    EXPECT_EQ(Value(*fourth, kStateCutoff), 0.625f);
+    fourth.reset();
+    ControllerPtr fifth = Initialised();
+    EXPECT_EQ(read, &fifth->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(Value(*fifth, kStateCutoff), 0.625f);
+}
+
 TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstancesOwnCopy)
 {
     const UserDefaultPreset file;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -965,4 +966,60 @@ TEST(ParameterDescriptors, EntriesByNameCoverBothListsInNameOrder)
     // A set that grew after the order was taken has no order to give.
     AddVst(set, Descriptor("Late"));
     EXPECT_EQ(nullptr, set.GetEntriesByName());
+}
+
+TEST(ParameterDescriptors, EntriesByNameFollowTheNamesBytesForThreadsAskingTogether)
+{
+    // Prefixes, case, digits, spaces, bytes above 127 and long shared beginnings, spread over
+    // both lists in an order unrelated to the names'.
+    const std::vector<std::string> names = {"Layer A Synth 1 Osc 2 Pitch",
+                                            "Layer A Synth 1 Osc 2 Pitch Fine",
+                                            "layer a",
+                                            "Layer A Synth 1 Osc 10 Pitch",
+                                            "Layer A Synth 1 Osc 2",
+                                            "Z",
+                                            "Layer A Synth 1 Osc 2 Pitch ",
+                                            "\u00e9cho",
+                                            "Layer A",
+                                            "A",
+                                            "Layer A Synth 1 Osc 2 PitcH",
+                                            "0 Master"};
+    ParameterDescriptors set;
+    std::vector<std::pair<std::string, std::uint32_t>> expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.emplace_back(names[i],
+                              i % 3 == 1 ? AddInternal(set, Descriptor(names[i])) : AddVst(set, Descriptor(names[i])));
+    // Many more names with one long beginning, so that the order is made of comparisons
+    // that run deep into the texts.
+    for (int i = 0; i < 3000; ++i)
+    {
+        const std::string name = "Layer B Sample Engine Part Modulation Slot " + std::to_string((i * 7919) % 3000);
+        expected.emplace_back(name, i % 2 == 0 ? AddVst(set, Descriptor(name)) : AddInternal(set, Descriptor(name)));
+    }
+    std::sort(expected.begin(), expected.end());
+
+    // Every thread asks at once, before any order was taken: all get the one order.
+    constexpr int kThreads = 8;
+    std::vector<const ParameterDescriptors::DescriptorEntries*> answers(kThreads, nullptr);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            answers[static_cast<std::size_t>(t)] = set.GetEntriesByName();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const ParameterDescriptors::DescriptorEntries* byName = answers[0];
+    ASSERT_NE(nullptr, byName);
+    for (const ParameterDescriptors::DescriptorEntries* answer : answers)
+        EXPECT_EQ(byName, answer);
+    ASSERT_EQ(expected.size(), byName->size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(expected[i].second, (*byName)[i].first) << i << " " << expected[i].first;
+        ASSERT_EQ(expected[i].first, (*byName)[i].second->mName) << i;
+    }
 }

@@ -361,8 +361,16 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
 {
     if (mSysexBrowser != nullptr && !SysexAcceptsPresetUpdate())
         return;
+    // The screens read the shown preset's identity only; its values (a whole instrument's, for
+    // a loaded preset) stay with the record they came with.
     if (&preset != &mShownPreset)
-        mShownPreset = preset;
+    {
+        mShownPreset.id = preset.id;
+        mShownPreset.parts = preset.parts;
+        mShownPreset.subParts = preset.subParts;
+        mShownPreset.values.clear();
+        mShownPreset.textValues.clear();
+    }
     const std::optional<PresetData> loaded = LoadedPreset();
     if (isLoaded)
         mShownIsNotLoaded = false;

@@ -10,6 +10,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -272,15 +275,20 @@ bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)
 const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesByName() const
 {
     std::call_once(mNameOrder.mBuilt, [this] {
-        std::vector<std::uint32_t> ids;
-        ids.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+        // The names are taken once, beside their ids: the sort then compares the kept texts
+        // without going through the descriptors at each comparison.
+        std::vector<std::pair<std::string_view, std::uint32_t>> named;
+        named.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
         for (std::size_t i = 0; i < mVstParamDescriptors.size(); ++i)
-            ids.push_back(static_cast<std::uint32_t>(i));
+            named.emplace_back(mVstParamDescriptors[i].mName.str(), static_cast<std::uint32_t>(i));
         for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
-            ids.push_back(static_cast<std::uint32_t>(i) | kInternalParamFlag);
-        std::stable_sort(ids.begin(), ids.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return Find(a)->mName.str() < Find(b)->mName.str();
-        });
+            named.emplace_back(mInternalParamDescriptors[i].mName.str(),
+                               static_cast<std::uint32_t>(i) | kInternalParamFlag);
+        std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::uint32_t> ids;
+        ids.reserve(named.size());
+        for (const auto& entry : named)
+            ids.push_back(entry.second);
         mNameOrder.mEntries.assign(std::move(ids));
         mNameOrder.mVstCount = mVstParamDescriptors.size();
         mNameOrder.mInternalCount = mInternalParamDescriptors.size();

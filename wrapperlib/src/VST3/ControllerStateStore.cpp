@@ -327,7 +327,9 @@ bool HoldsTakenKeys(const JuceQuilvaneLib::PresetData& data)
 
 /** The default-preset records read in this process, by file: every instance that reads the
     same text of the same file holds the same read-only record. A record lives as long as an
-    instance holds it. */
+    instance holds it, and the one handed out last also while none does: a host that scans a
+    bundle and then makes its instance, or replaces one instance by the next, starts each
+    instance without reading the same file's text again. */
 class SharedDefaultRecords
 {
 public:
@@ -357,10 +359,15 @@ private:
         std::lock_guard<std::mutex> lock(mMutex);
         if (const auto found = mRecords.find(key); found != mRecords.end())
             if (std::shared_ptr<const JuceQuilvaneLib::PresetData> held = found->second.lock())
+            {
+                mLast = held;
                 return held;
+            }
         auto read = std::make_shared<JuceQuilvaneLib::PresetData>();
         StateStream::ReadFromArchiveText(*read, text);
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(*read);
+        // The record kept last is let go first, so that only the new one outlives its instances.
+        mLast = read;
         for (auto entry = mRecords.begin(); entry != mRecords.end();)
             entry = entry->second.expired() ? mRecords.erase(entry) : std::next(entry);
         mRecords[key] = read;
@@ -369,6 +376,8 @@ private:
 
     std::mutex mMutex;
     std::map<Key, std::weak_ptr<const JuceQuilvaneLib::PresetData>> mRecords;
+    /** The record handed out last, kept while no instance holds it. */
+    std::shared_ptr<const JuceQuilvaneLib::PresetData> mLast;
 };
 } // namespace
 

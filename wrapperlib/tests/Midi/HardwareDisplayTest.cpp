@@ -581,6 +581,35 @@ PresetData TwoPartPreset()
     return preset;
 }
 
+TEST(HardwareDisplayTest, AShownPresetKeepsItsIdentityAndNotItsValues)
+{
+    // A preset shown with its values (a loaded one, as a start-up shows its default preset)
+    // shows as the same preset without them: names, parts and sub-parts as it came.
+    for (const char* model : {"Generic MIDI Controller", "Talvex Essential mk3"})
+    {
+        PartHardware hardware(model);
+        PresetData shown = TwoPartPreset();
+        shown.id.isFavorite = true;
+        shown.subParts = {{Preset("Low A", 12, "Bass", "").id}, {Preset("Pad B", 14, "Pad", "").id}};
+        shown.values = {{"Cutoff", 0.25f}, {"Level", 0.5f}};
+        shown.textValues = {{"Playlist", "One"}};
+        PresetData bare = shown;
+        bare.values.clear();
+        bare.textValues.clear();
+
+        PartHardware plain(model);
+        plain.manager->ShowPreset(bare, true, false);
+        hardware.manager->ShowPreset(shown, true, false);
+        EXPECT_EQ(hardware.manager->GetShownPreset(), bare) << model;
+        EXPECT_EQ(hardware.written, plain.written) << model;
+        EXPECT_EQ(hardware.manager->GetScreen().GetScreenMessages(), plain.manager->GetScreen().GetScreenMessages())
+            << model;
+        // Shown again from what it keeps, it shows the same.
+        hardware.manager->ShowPreset(hardware.manager->GetShownPreset(), true, false);
+        EXPECT_EQ(hardware.manager->GetShownPreset(), bare) << model;
+    }
+}
+
 TEST(HardwareDisplayTest, AddingOrReplacingAPartNamesWhatHappens)
 {
     const struct
