@@ -319,21 +319,27 @@ TEST(VA3Osc, UnisonLanesRunTogetherToTheBitAsEachAlone)
     // and out and the lanes left over come in threes, twos and ones; the
     // level steps and glides; a last short block (not whole groups) takes
     // the lanes one at a time. Both with and without AVX (where the
-    // processor has it).
+    // processor has it: two lanes' saws per register). Higher notes put
+    // the wraps of a register's two lanes in different groups, and near
+    // 12 kHz some lanes step a whole cycle in four samples or more, which
+    // the lanes' shared recursion leaves to each lane alone.
     struct Case
     {
         float wave;
         std::uint32_t block;
         float drift;
+        float hertz;
     };
     namespace simd = Quilvane::dsp::simd;
     for (const simd::Form form : {simd::Form::kPlain, simd::Form::kAvx512})
-        for (const Case& c : {Case{3.0f, 64, 0.0f}, Case{2.0f, 64, 0.0f}, Case{3.0f, 12, 0.3f}, Case{2.0f, 4, 0.3f},
-                              Case{3.0f, 48, 0.3f}})
+        for (const Case& c : {Case{3.0f, 64, 0.0f, 440.0f}, Case{2.0f, 64, 0.0f, 440.0f}, Case{3.0f, 12, 0.3f, 440.0f},
+                              Case{2.0f, 4, 0.3f, 440.0f}, Case{3.0f, 48, 0.3f, 440.0f}, Case{2.0f, 48, 0.3f, 5000.0f},
+                              Case{3.0f, 16, 0.0f, 11900.0f}})
         {
             simd::LimitKernelForm(form);
             auto render = [&](bool together) {
                 Fixture f;
+                f.osc.SetParameterValue(Pos(VA3Osc::kFreq), c.hertz);
                 f.osc.SetLanesTogether(together);
                 f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), c.wave);
                 f.osc.SetParameterValue(Pos(VA3Osc::kPitchDriftST), c.drift);
@@ -367,7 +373,7 @@ TEST(VA3Osc, UnisonLanesRunTogetherToTheBitAsEachAlone)
                 for (std::size_t n = 0; n < alone[ch].size(); ++n)
                     ASSERT_EQ(together[ch][n], alone[ch][n])
                         << "form " << int(form) << ", wave " << c.wave << ", block " << c.block << ", drift " << c.drift
-                        << ", channel " << ch << ", frame " << n;
+                        << ", " << c.hertz << " Hz, channel " << ch << ", frame " << n;
         }
 }
 

@@ -136,6 +136,90 @@ template <std::size_t Count>
     MixLanesFrom<Count>(mix, m, frames);
 }
 
+/** polyblep::StepResidual4 on eight lanes: the same operations per lane. */
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 StepResidualEight(__m256 t)
+{
+    const auto& terms = polyblep::kStepResidualTerms;
+    __m256 y = _mm256_set1_ps(terms[0]);
+    for (std::size_t i = 1; i < std::size(terms); ++i)
+        y = _mm256_add_ps(_mm256_mul_ps(y, t), _mm256_set1_ps(terms[i]));
+    return y;
+}
+
+/** polyblep::SawLanes<true> on eight lanes. A lane far from the wrap gives
+    its naive ramp whether or not another lane of the register needed the
+    residuals (the ramp is never -0, so adding the masked +0 leaves it as it
+    is): each lane the same result as in a register of four. */
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 SawLanesEight(__m256 phi, __m256 d, __m256 invD)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 twoD = _mm256_add_ps(d, d);
+    const __m256 rest = _mm256_sub_ps(one, phi);
+    const __m256 naive = _mm256_sub_ps(_mm256_add_ps(phi, phi), one);
+    const __m256 nearBehind = _mm256_cmp_ps(phi, twoD, _CMP_LT_OS);
+    const __m256 nearAhead = _mm256_cmp_ps(rest, twoD, _CMP_LT_OS);
+    if (_mm256_movemask_ps(_mm256_or_ps(nearBehind, nearAhead)) == 0)
+        return naive;
+    const __m256 behind = _mm256_and_ps(nearBehind, StepResidualEight(_mm256_mul_ps(phi, invD)));
+    const __m256 ahead = _mm256_and_ps(nearAhead, StepResidualEight(_mm256_mul_ps(rest, invD)));
+    return _mm256_add_ps(naive, _mm256_sub_ps(ahead, behind));
+}
+
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 Pair(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+/** The free-running saws of `Count` generators (steps in [0, 1)) into their
+    windows (`windows[l] + 8 + n`), two generators per register: each one's
+    phase recursion and saw take the same operations as in a register of its
+    own, so that every sample and the phase left behind are the same to the
+    bit. An odd last generator fills both halves of its register and stores
+    one. */
+template <std::size_t Count, bool Negated>
+[[gnu::target("avx")]] void DrawSawsEight(PolyBlepPhaseGenBase<true>* const* gens, const float* increments,
+                                          float* const* windows, std::size_t groups)
+{
+    constexpr std::size_t kPairs = (Count + 1) / 2;
+    __m256 lanes[kPairs], last[kPairs], step[kPairs], threshold[kPairs], d[kPairs], invD[kPairs];
+    for (std::size_t p = 0; p < kPairs; ++p)
+    {
+        const std::size_t a = 2 * p;
+        const std::size_t b = 2 * p + 1 < Count ? 2 * p + 1 : a;
+        const auto first = gens[a]->StartFreeRunning();
+        const auto second = b != a ? gens[b]->StartFreeRunning() : first;
+        lanes[p] = Pair(first.lanes, second.lanes);
+        last[p] = lanes[p];
+        step[p] = Pair(first.step, second.step);
+        threshold[p] = Pair(first.threshold, second.threshold);
+        d[p] = Pair(_mm_set1_ps(increments[a]), _mm_set1_ps(increments[b]));
+        invD[p] = Pair(_mm_set1_ps(polyblep::SafeReciprocal(increments[a])),
+                       _mm_set1_ps(polyblep::SafeReciprocal(increments[b])));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (std::size_t n = 0; n < 4 * groups; n += 4)
+        for (std::size_t p = 0; p < kPairs; ++p)
+        {
+            __m256 y = SawLanesEight(lanes[p], d[p], invD[p]);
+            if (Negated)
+                y = _mm256_xor_ps(y, _mm256_set1_ps(-0.0f));
+            _mm_store_ps(windows[2 * p] + 8 + n, _mm256_castps256_ps128(y));
+            if (2 * p + 1 < Count)
+                _mm_store_ps(windows[2 * p + 1] + 8 + n, _mm256_extractf128_ps(y, 1));
+            last[p] = lanes[p];
+            const __m256 wrap = _mm256_and_ps(_mm256_cmp_ps(lanes[p], threshold[p], _CMP_GE_OS), one);
+            lanes[p] = _mm256_sub_ps(_mm256_add_ps(lanes[p], step[p]), wrap);
+        }
+    for (std::size_t p = 0; p < kPairs; ++p)
+    {
+        const __m128 low = _mm256_castps256_ps128(last[p]);
+        const __m128 high = _mm256_extractf128_ps(last[p], 1);
+        gens[2 * p]->FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(3, 3, 3, 3))));
+        if (2 * p + 1 < Count)
+            gens[2 * p + 1]->FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3))));
+    }
+}
+
 /** out = a x s, four samples at a time. */
 void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 {
@@ -608,6 +692,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
     const float* right[Count];
     __m128 d[Count];
     __m128 invD[Count];
+    float increments[Count];
+    bool stepsBelowOne = true;
     for (std::size_t l = 0; l < Count; ++l)
     {
         gens[l] = &PhaseGenerator(ks[l], i);
@@ -615,6 +701,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
         windows[l] = mLaneWindows.data() + l * (std::size_t(mBufferLength) + 8);
         posts[l]->CopyLine(windows[l]);
         const float increment = std::fabs(gens[l]->FreeRunningIncrement());
+        increments[l] = increment;
+        stepsBelowOne = stepsBelowOne && gens[l]->StepsBelowOne();
         d[l] = _mm_set1_ps(increment);
         invD[l] = _mm_set1_ps(polyblep::SafeReciprocal(increment));
         left[l] = UnisonLeftGains(ks[l]);
@@ -628,7 +716,15 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
                 _mm_store_ps(windows[l] + 8 + n, negated ? _mm_xor_ps(y, _mm_set1_ps(-0.0f)) : y);
             });
     };
-    if (mOsc[i].wave == kSawFalling)
+    const bool falling = mOsc[i].wave == kSawFalling;
+    if (simd::ProcessorHasAvx() && stepsBelowOne && frames >= 4)
+    {
+        if (falling)
+            DrawSawsEight<Count, true>(gens, increments, windows, frames / 4);
+        else
+            DrawSawsEight<Count, false>(gens, increments, windows, frames / 4);
+    }
+    else if (falling)
         draw(std::true_type{});
     else
         draw(std::false_type{});
