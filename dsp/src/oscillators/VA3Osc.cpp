@@ -556,9 +556,9 @@ float VA3Osc::QuantizedCoarse(float modulated)
     Saw& saw = SawModule(k, i);
     PolyBlepPostFilter& post = PostFilter(k, i);
     SawPasses passes;
-    passes.gen = RunControlPass(gen, genContext);
-    passes.saw = RunControlPass(saw, wave);
-    passes.post = RunControlPass(post, wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
+    passes.gen = RunExactControlPass(gen, genContext);
+    passes.saw = RunExactControlPass(saw, wave);
+    passes.post = RunExactControlPass(post, wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
     passes.free = passes.gen && passes.saw && passes.post && std::fabs(gen.FreeRunningIncrement()) > 0.0f &&
                   saw.DrawsFreeRunning() && post.Filters() && wave.frameCount % 4 == 0;
     return passes;
@@ -653,27 +653,27 @@ bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const
             render(std::true_type{});
         else
             render(std::false_type{});
-        FinishModuleBlock(gen);
-        FinishModuleBlock(saw);
-        FinishModuleBlock(post);
+        FinishExactUnitBlock(gen);
+        FinishExactUnitBlock(saw);
+        FinishExactUnitBlock(post);
         return mix != nullptr;
     }
     if (genRuns)
     {
         gen.AudioPass(genContext);
-        FinishModuleBlock(gen);
+        FinishExactUnitBlock(gen);
     }
     if (sawRuns)
     {
         saw.AudioPass(wave);
-        FinishModuleBlock(saw);
+        FinishExactUnitBlock(saw);
     }
     if (falling)
         ScaleGroups(out, out, -1.0f, frames / 4);
     if (postRuns)
     {
         post.AudioPass(postContext);
-        FinishModuleBlock(post);
+        FinishExactUnitBlock(post);
     }
     return false;
 }
@@ -736,9 +736,9 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
     for (std::size_t l = 0; l < Count; ++l)
     {
         posts[l]->SetLine(windows[l] + frames);
-        FinishModuleBlock(*gens[l]);
-        FinishModuleBlock(SawModule(ks[l], i));
-        FinishModuleBlock(*posts[l]);
+        FinishExactUnitBlock(*gens[l]);
+        FinishExactUnitBlock(SawModule(ks[l], i));
+        FinishExactUnitBlock(*posts[l]);
     }
 }
 
