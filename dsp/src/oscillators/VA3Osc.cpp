@@ -113,27 +113,42 @@ void MixLanesPlain(const LaneMix& mix, std::size_t frames)
     MixLanesFrom<Count>(mix, 0, frames);
 }
 
-/** With AVX eight samples at a time (the same operations on each sample). */
+/** MixLanesFrom's step over the eight samples from m with AVX (the same
+    operations on each sample). */
 template <std::size_t Count>
-[[gnu::target("avx")]] void MixLanesAvx(const LaneMix& mix, std::size_t frames)
+[[gnu::always_inline, gnu::target("avx")]] inline void MixEightAt(const LaneMix& mix, std::size_t m)
 {
-    const __m256 steady = _mm256_set1_ps(mix.level);
-    std::size_t m = 0;
-    for (; m + 8 <= frames; m += 8)
+    __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
+    __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
+    const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : _mm256_set1_ps(mix.level);
+    for (std::size_t l = 0; l < Count; ++l)
     {
-        __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
-        __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
-        const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : steady;
-        for (std::size_t l = 0; l < Count; ++l)
-        {
-            const __m256 scaled = _mm256_mul_ps(FilterEightLanes(mix.windows[l] + m), scale);
-            sum0 = _mm256_add_ps(sum0, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.left[l] + m)));
-            sum1 = _mm256_add_ps(sum1, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.right[l] + m)));
-        }
-        _mm256_storeu_ps(mix.out0 + m, sum0);
-        _mm256_storeu_ps(mix.out1 + m, sum1);
+        const __m256 scaled = _mm256_mul_ps(FilterEightLanes(mix.windows[l] + m), scale);
+        sum0 = _mm256_add_ps(sum0, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.left[l] + m)));
+        sum1 = _mm256_add_ps(sum1, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.right[l] + m)));
     }
+    _mm256_storeu_ps(mix.out0 + m, sum0);
+    _mm256_storeu_ps(mix.out1 + m, sum1);
+}
+
+/** From m on, eight samples at a time with AVX and a last four without
+    (the same operations on each sample). */
+template <std::size_t Count>
+[[gnu::always_inline, gnu::target("avx")]] inline void MixLanesEightFrom(const LaneMix& mix, std::size_t m,
+                                                                         std::size_t frames)
+{
+    for (; m + 8 <= frames; m += 8)
+        MixEightAt<Count>(mix, m);
     MixLanesFrom<Count>(mix, m, frames);
+}
+
+template <std::size_t Count>
+[[gnu::target("avx")]] void MixLanesAvx(const LaneMix& lanes, std::size_t frames)
+{
+    // A copy that the channels' stores cannot reach: its fields stay in
+    // registers.
+    const LaneMix mix = lanes;
+    MixLanesEightFrom<Count>(mix, 0, frames);
 }
 
 /** polyblep::StepResidual4 on eight lanes: the same operations per lane. */
@@ -218,6 +233,62 @@ template <std::size_t Count, bool Negated>
         if (2 * p + 1 < Count)
             gens[2 * p + 1]->FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3))));
     }
+}
+
+/** One free-running saw (a step in [0, 1)) drawn into its window
+    (`window + 8` on) and, sixteen samples behind the drawing, filtered,
+    scaled by the level (steady, or the ramp's sample when `ramp` is given)
+    and added into both channels with its gains, eight samples at a time:
+    two groups' phases, each from the one before as four at a time, make one
+    register of saw samples, and every sample takes the same operations as
+    four at a time (a last group of four takes the four-lane forms).
+    `frames` is whole groups. */
+template <bool Negated>
+[[gnu::target("avx")]] void DrawAndMixSawEight(PolyBlepPhaseGenBase<true>& gen, float increment, float* window,
+                                               std::size_t frames, const LaneMix& lane)
+{
+    const LaneMix mix = lane;
+    const auto start = gen.StartFreeRunning();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 lanes = start.lanes;
+    __m128 last = lanes;
+    const auto advance = [&]() __attribute__((always_inline))
+    {
+        last = lanes;
+        const __m128 wrap = _mm_and_ps(_mm_cmpge_ps(lanes, start.threshold), one);
+        lanes = _mm_sub_ps(_mm_add_ps(lanes, start.step), wrap);
+        return last;
+    };
+    const float inverse = polyblep::SafeReciprocal(increment);
+    const __m256 d = _mm256_set1_ps(increment);
+    const __m256 invD = _mm256_set1_ps(inverse);
+    float* samples = window + 8;
+    constexpr std::size_t kLag = 16;
+    std::size_t mixed = 0;
+    std::size_t n = 0;
+    for (; n + 8 <= frames; n += 8)
+    {
+        const __m128 first = advance();
+        const __m128 second = advance();
+        __m256 y = SawLanesEight(Pair(first, second), d, invD);
+        if (Negated)
+            y = _mm256_xor_ps(y, _mm256_set1_ps(-0.0f));
+        _mm256_storeu_ps(samples + n, y);
+        if (n < kLag)
+            continue;
+        MixEightAt<1>(mix, mixed);
+        mixed += 8;
+    }
+    if (n < frames)
+    {
+        __m128 y = polyblep::SawLanes<true>(advance(), _mm_set1_ps(increment), _mm_set1_ps(inverse));
+        if (Negated)
+            y = _mm_xor_ps(y, _mm_set1_ps(-0.0f));
+        _mm_store_ps(samples + n, y);
+    }
+    // The groups still to mix, eight and then four at a time.
+    MixLanesEightFrom<1>(mix, mixed, frames);
+    gen.FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 
 /** out = a x s, four samples at a time. */
@@ -617,6 +688,13 @@ bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const
             const float* right = UnisonRightGains(k);
             float* out0 = mix->out0;
             float* out1 = mix->out1;
+            if (simd::ProcessorHasAvx() && gen.StepsBelowOne())
+            {
+                const LaneMix lane{&window, &left, &right, mix->level, mix->ramp, out0, out1};
+                DrawAndMixSawEight<decltype(negated)::value>(gen, d, window, frames, lane);
+                post.SetLine(window + frames);
+                return;
+            }
             // The level, steady or gliding, is chosen once for the block.
             auto mixBlock = [&](auto scale) __attribute__((always_inline))
             {
