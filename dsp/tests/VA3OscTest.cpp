@@ -319,21 +319,27 @@ TEST(VA3Osc, UnisonLanesRunTogetherToTheBitAsEachAlone)
     // and out and the lanes left over come in threes, twos and ones; the
     // level steps and glides; a last short block (not whole groups) takes
     // the lanes one at a time. Both with and without AVX (where the
-    // processor has it).
+    // processor has it: two lanes' saws per register). Higher notes put
+    // the wraps of a register's two lanes in different groups, and near
+    // 12 kHz some lanes step a whole cycle in four samples or more, which
+    // the lanes' shared recursion leaves to each lane alone.
     struct Case
     {
         float wave;
         std::uint32_t block;
         float drift;
+        float hertz;
     };
     namespace simd = Quilvane::dsp::simd;
     for (const simd::Form form : {simd::Form::kPlain, simd::Form::kAvx512})
-        for (const Case& c : {Case{3.0f, 64, 0.0f}, Case{2.0f, 64, 0.0f}, Case{3.0f, 12, 0.3f}, Case{2.0f, 4, 0.3f},
-                              Case{3.0f, 48, 0.3f}})
+        for (const Case& c : {Case{3.0f, 64, 0.0f, 440.0f}, Case{2.0f, 64, 0.0f, 440.0f}, Case{3.0f, 12, 0.3f, 440.0f},
+                              Case{2.0f, 4, 0.3f, 440.0f}, Case{3.0f, 48, 0.3f, 440.0f}, Case{2.0f, 48, 0.3f, 5000.0f},
+                              Case{3.0f, 16, 0.0f, 11900.0f}})
         {
             simd::LimitKernelForm(form);
             auto render = [&](bool together) {
                 Fixture f;
+                f.osc.SetParameterValue(Pos(VA3Osc::kFreq), c.hertz);
                 f.osc.SetLanesTogether(together);
                 f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), c.wave);
                 f.osc.SetParameterValue(Pos(VA3Osc::kPitchDriftST), c.drift);
@@ -367,8 +373,57 @@ TEST(VA3Osc, UnisonLanesRunTogetherToTheBitAsEachAlone)
                 for (std::size_t n = 0; n < alone[ch].size(); ++n)
                     ASSERT_EQ(together[ch][n], alone[ch][n])
                         << "form " << int(form) << ", wave " << c.wave << ", block " << c.block << ", drift " << c.drift
-                        << ", channel " << ch << ", frame " << n;
+                        << ", " << c.hertz << " Hz, channel " << ch << ", frame " << n;
         }
+}
+
+TEST(VA3Osc, ALoneSawMixesAlikeEightAndFourSamplesAtATime)
+{
+    // One heard saw without unison goes straight into both channels: with
+    // AVX eight samples at a time, otherwise four; both channels the same to
+    // the bit either way. Blocks of one group, of two, of odd counts of
+    // groups (a last group of four) and shorter than the mix's lag; a level
+    // step (the ramp); a last block that is not whole groups; notes whose
+    // wraps come every few groups and one that steps a whole cycle in four
+    // samples (drawn four at a time).
+    struct Case
+    {
+        float wave;
+        std::uint32_t block;
+        float hertz;
+    };
+    namespace simd = Quilvane::dsp::simd;
+    for (const Case& c : {Case{3.0f, 4, 440.0f}, Case{2.0f, 8, 440.0f}, Case{3.0f, 12, 5000.0f}, Case{2.0f, 20, 440.0f},
+                          Case{3.0f, 48, 11900.0f}, Case{2.0f, 64, 5000.0f}, Case{3.0f, 28, 13000.0f}})
+    {
+        auto render = [&](simd::Form form) {
+            simd::LimitKernelForm(form);
+            Fixture f;
+            f.osc.SetParameterValue(Pos(VA3Osc::kFreq), c.hertz);
+            f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), c.wave);
+            harness::RenderSpec setup;
+            setup.frames = 30 * c.block + 6;
+            setup.sampleRate = kRate;
+            setup.blockSize = c.block;
+            setup.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t start) {
+                if (start == 12 * c.block)
+                    static_cast<VA3Osc&>(module).SetParameterValue(Pos(VA3Osc::kOsc1Volume), -9.0f);
+            };
+            harness::Rendered out = harness::Render(f.osc, {}, setup);
+            simd::LimitKernelForm(simd::Form::kAvx512);
+            return out;
+        };
+        const harness::Rendered four = render(simd::Form::kPlain);
+        const harness::Rendered eight = render(simd::Form::kAvx512);
+        ASSERT_GT(harness::Rms(four[0]), 0.1);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ(eight[ch].size(), four[ch].size());
+            for (std::size_t n = 0; n < four[ch].size(); ++n)
+                ASSERT_EQ(eight[ch][n], four[ch][n]) << "wave " << c.wave << ", block " << c.block << ", " << c.hertz
+                                                     << " Hz, channel " << ch << ", frame " << n;
+        }
+    }
 }
 
 TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)

@@ -76,6 +76,15 @@ bool RunControlPass(M& child, const ProcessContext& context)
            child.numOutputs >= context.outputCount;
 }
 
+/** RunControlPass for a child whose type is M itself and never a subclass
+    of it (an element of an array of M): M's own pass called straight. */
+template <class M>
+bool RunExactControlPass(M& child, const ProcessContext& context)
+{
+    return child.M::ControlPass(context) && child.numInputs >= context.inputCount &&
+           child.numOutputs >= context.outputCount;
+}
+
 /** The second half of RunModule, after a control pass that agreed: clears
     the child's reset-pending and changed flags as its audio pass would have
     been followed by. A parent that rendered the child's block by other means

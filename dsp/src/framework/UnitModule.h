@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -87,4 +88,17 @@ private:
     keeps its list in a function-local static and hands the constructor a
     copy, so its names are looked up once per process. */
 std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names);
+/** FinishModuleBlock for a child whose type is M itself and never a
+    subclass of it (an element of an array of M) and whose changed flags are
+    UnitModule's: the same steps, the flags cleared only when one may be set
+    (as ClearChanged(false) does), without a call when none is. */
+template <class M>
+void FinishExactUnitBlock(M& child)
+{
+    static_assert(std::is_same_v<decltype(&M::ClearChanged), void (UnitModule::*)(bool)>,
+                  "the child's changed flags are UnitModule's own");
+    child.resetPending = false;
+    if (child.anyChanged != 0)
+        child.UnitModule::ClearChanged(false);
+}
 } // namespace Quilvane::dsp

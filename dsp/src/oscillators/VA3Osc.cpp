@@ -113,27 +113,182 @@ void MixLanesPlain(const LaneMix& mix, std::size_t frames)
     MixLanesFrom<Count>(mix, 0, frames);
 }
 
-/** With AVX eight samples at a time (the same operations on each sample). */
+/** MixLanesFrom's step over the eight samples from m with AVX (the same
+    operations on each sample). */
 template <std::size_t Count>
-[[gnu::target("avx")]] void MixLanesAvx(const LaneMix& mix, std::size_t frames)
+[[gnu::always_inline, gnu::target("avx")]] inline void MixEightAt(const LaneMix& mix, std::size_t m)
 {
-    const __m256 steady = _mm256_set1_ps(mix.level);
-    std::size_t m = 0;
-    for (; m + 8 <= frames; m += 8)
+    __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
+    __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
+    const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : _mm256_set1_ps(mix.level);
+    for (std::size_t l = 0; l < Count; ++l)
     {
-        __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
-        __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
-        const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : steady;
-        for (std::size_t l = 0; l < Count; ++l)
-        {
-            const __m256 scaled = _mm256_mul_ps(FilterEightLanes(mix.windows[l] + m), scale);
-            sum0 = _mm256_add_ps(sum0, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.left[l] + m)));
-            sum1 = _mm256_add_ps(sum1, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.right[l] + m)));
-        }
-        _mm256_storeu_ps(mix.out0 + m, sum0);
-        _mm256_storeu_ps(mix.out1 + m, sum1);
+        const __m256 scaled = _mm256_mul_ps(FilterEightLanes(mix.windows[l] + m), scale);
+        sum0 = _mm256_add_ps(sum0, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.left[l] + m)));
+        sum1 = _mm256_add_ps(sum1, _mm256_mul_ps(scaled, _mm256_loadu_ps(mix.right[l] + m)));
     }
+    _mm256_storeu_ps(mix.out0 + m, sum0);
+    _mm256_storeu_ps(mix.out1 + m, sum1);
+}
+
+/** From m on, eight samples at a time with AVX and a last four without
+    (the same operations on each sample). */
+template <std::size_t Count>
+[[gnu::always_inline, gnu::target("avx")]] inline void MixLanesEightFrom(const LaneMix& mix, std::size_t m,
+                                                                         std::size_t frames)
+{
+    for (; m + 8 <= frames; m += 8)
+        MixEightAt<Count>(mix, m);
     MixLanesFrom<Count>(mix, m, frames);
+}
+
+template <std::size_t Count>
+[[gnu::target("avx")]] void MixLanesAvx(const LaneMix& lanes, std::size_t frames)
+{
+    // A copy that the channels' stores cannot reach: its fields stay in
+    // registers.
+    const LaneMix mix = lanes;
+    MixLanesEightFrom<Count>(mix, 0, frames);
+}
+
+/** polyblep::StepResidual4 on eight lanes: the same operations per lane. */
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 StepResidualEight(__m256 t)
+{
+    const auto& terms = polyblep::kStepResidualTerms;
+    __m256 y = _mm256_set1_ps(terms[0]);
+    for (std::size_t i = 1; i < std::size(terms); ++i)
+        y = _mm256_add_ps(_mm256_mul_ps(y, t), _mm256_set1_ps(terms[i]));
+    return y;
+}
+
+/** polyblep::SawLanes<true> on eight lanes. A lane far from the wrap gives
+    its naive ramp whether or not another lane of the register needed the
+    residuals (the ramp is never -0, so adding the masked +0 leaves it as it
+    is): each lane the same result as in a register of four. */
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 SawLanesEight(__m256 phi, __m256 d, __m256 invD)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 twoD = _mm256_add_ps(d, d);
+    const __m256 rest = _mm256_sub_ps(one, phi);
+    const __m256 naive = _mm256_sub_ps(_mm256_add_ps(phi, phi), one);
+    const __m256 nearBehind = _mm256_cmp_ps(phi, twoD, _CMP_LT_OS);
+    const __m256 nearAhead = _mm256_cmp_ps(rest, twoD, _CMP_LT_OS);
+    if (_mm256_movemask_ps(_mm256_or_ps(nearBehind, nearAhead)) == 0)
+        return naive;
+    const __m256 behind = _mm256_and_ps(nearBehind, StepResidualEight(_mm256_mul_ps(phi, invD)));
+    const __m256 ahead = _mm256_and_ps(nearAhead, StepResidualEight(_mm256_mul_ps(rest, invD)));
+    return _mm256_add_ps(naive, _mm256_sub_ps(ahead, behind));
+}
+
+[[gnu::always_inline, gnu::target("avx")]] inline __m256 Pair(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+/** The free-running saws of `Count` generators (steps in [0, 1)) into their
+    windows (`windows[l] + 8 + n`), two generators per register: each one's
+    phase recursion and saw take the same operations as in a register of its
+    own, so that every sample and the phase left behind are the same to the
+    bit. An odd last generator fills both halves of its register and stores
+    one. */
+template <std::size_t Count, bool Negated>
+[[gnu::target("avx")]] void DrawSawsEight(PolyBlepPhaseGenBase<true>* const* gens, const float* increments,
+                                          float* const* windows, std::size_t groups)
+{
+    constexpr std::size_t kPairs = (Count + 1) / 2;
+    __m256 lanes[kPairs], last[kPairs], step[kPairs], threshold[kPairs], d[kPairs], invD[kPairs];
+    for (std::size_t p = 0; p < kPairs; ++p)
+    {
+        const std::size_t a = 2 * p;
+        const std::size_t b = 2 * p + 1 < Count ? 2 * p + 1 : a;
+        const auto first = gens[a]->StartFreeRunning();
+        const auto second = b != a ? gens[b]->StartFreeRunning() : first;
+        lanes[p] = Pair(first.lanes, second.lanes);
+        last[p] = lanes[p];
+        step[p] = Pair(first.step, second.step);
+        threshold[p] = Pair(first.threshold, second.threshold);
+        d[p] = Pair(_mm_set1_ps(increments[a]), _mm_set1_ps(increments[b]));
+        invD[p] = Pair(_mm_set1_ps(polyblep::SafeReciprocal(increments[a])),
+                       _mm_set1_ps(polyblep::SafeReciprocal(increments[b])));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (std::size_t n = 0; n < 4 * groups; n += 4)
+        for (std::size_t p = 0; p < kPairs; ++p)
+        {
+            __m256 y = SawLanesEight(lanes[p], d[p], invD[p]);
+            if (Negated)
+                y = _mm256_xor_ps(y, _mm256_set1_ps(-0.0f));
+            _mm_store_ps(windows[2 * p] + 8 + n, _mm256_castps256_ps128(y));
+            if (2 * p + 1 < Count)
+                _mm_store_ps(windows[2 * p + 1] + 8 + n, _mm256_extractf128_ps(y, 1));
+            last[p] = lanes[p];
+            const __m256 wrap = _mm256_and_ps(_mm256_cmp_ps(lanes[p], threshold[p], _CMP_GE_OS), one);
+            lanes[p] = _mm256_sub_ps(_mm256_add_ps(lanes[p], step[p]), wrap);
+        }
+    for (std::size_t p = 0; p < kPairs; ++p)
+    {
+        const __m128 low = _mm256_castps256_ps128(last[p]);
+        const __m128 high = _mm256_extractf128_ps(last[p], 1);
+        gens[2 * p]->FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(3, 3, 3, 3))));
+        if (2 * p + 1 < Count)
+            gens[2 * p + 1]->FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3))));
+    }
+}
+
+/** One free-running saw (a step in [0, 1)) drawn into its window
+    (`window + 8` on) and, sixteen samples behind the drawing, filtered,
+    scaled by the level (steady, or the ramp's sample when `ramp` is given)
+    and added into both channels with its gains, eight samples at a time:
+    two groups' phases, each from the one before as four at a time, make one
+    register of saw samples, and every sample takes the same operations as
+    four at a time (a last group of four takes the four-lane forms).
+    `frames` is whole groups. */
+template <bool Negated>
+[[gnu::target("avx")]] void DrawAndMixSawEight(PolyBlepPhaseGenBase<true>& gen, float increment, float* window,
+                                               std::size_t frames, const LaneMix& lane)
+{
+    const LaneMix mix = lane;
+    const auto start = gen.StartFreeRunning();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 lanes = start.lanes;
+    __m128 last = lanes;
+    const auto advance = [&]() __attribute__((always_inline))
+    {
+        last = lanes;
+        const __m128 wrap = _mm_and_ps(_mm_cmpge_ps(lanes, start.threshold), one);
+        lanes = _mm_sub_ps(_mm_add_ps(lanes, start.step), wrap);
+        return last;
+    };
+    const float inverse = polyblep::SafeReciprocal(increment);
+    const __m256 d = _mm256_set1_ps(increment);
+    const __m256 invD = _mm256_set1_ps(inverse);
+    float* samples = window + 8;
+    constexpr std::size_t kLag = 16;
+    std::size_t mixed = 0;
+    std::size_t n = 0;
+    for (; n + 8 <= frames; n += 8)
+    {
+        const __m128 first = advance();
+        const __m128 second = advance();
+        __m256 y = SawLanesEight(Pair(first, second), d, invD);
+        if (Negated)
+            y = _mm256_xor_ps(y, _mm256_set1_ps(-0.0f));
+        _mm256_storeu_ps(samples + n, y);
+        if (n < kLag)
+            continue;
+        MixEightAt<1>(mix, mixed);
+        mixed += 8;
+    }
+    if (n < frames)
+    {
+        __m128 y = polyblep::SawLanes<true>(advance(), _mm_set1_ps(increment), _mm_set1_ps(inverse));
+        if (Negated)
+            y = _mm_xor_ps(y, _mm_set1_ps(-0.0f));
+        _mm_store_ps(samples + n, y);
+    }
+    // The groups still to mix, eight and then four at a time.
+    MixLanesEightFrom<1>(mix, mixed, frames);
+    gen.FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 
 /** out = a x s, four samples at a time. */
@@ -472,9 +627,9 @@ float VA3Osc::QuantizedCoarse(float modulated)
     Saw& saw = SawModule(k, i);
     PolyBlepPostFilter& post = PostFilter(k, i);
     SawPasses passes;
-    passes.gen = RunControlPass(gen, genContext);
-    passes.saw = RunControlPass(saw, wave);
-    passes.post = RunControlPass(post, wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
+    passes.gen = RunExactControlPass(gen, genContext);
+    passes.saw = RunExactControlPass(saw, wave);
+    passes.post = RunExactControlPass(post, wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
     passes.free = passes.gen && passes.saw && passes.post && std::fabs(gen.FreeRunningIncrement()) > 0.0f &&
                   saw.DrawsFreeRunning() && post.Filters() && wave.frameCount % 4 == 0;
     return passes;
@@ -533,6 +688,13 @@ bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const
             const float* right = UnisonRightGains(k);
             float* out0 = mix->out0;
             float* out1 = mix->out1;
+            if (simd::ProcessorHasAvx() && gen.StepsBelowOne())
+            {
+                const LaneMix lane{&window, &left, &right, mix->level, mix->ramp, out0, out1};
+                DrawAndMixSawEight<decltype(negated)::value>(gen, d, window, frames, lane);
+                post.SetLine(window + frames);
+                return;
+            }
             // The level, steady or gliding, is chosen once for the block.
             auto mixBlock = [&](auto scale) __attribute__((always_inline))
             {
@@ -569,27 +731,27 @@ bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const
             render(std::true_type{});
         else
             render(std::false_type{});
-        FinishModuleBlock(gen);
-        FinishModuleBlock(saw);
-        FinishModuleBlock(post);
+        FinishExactUnitBlock(gen);
+        FinishExactUnitBlock(saw);
+        FinishExactUnitBlock(post);
         return mix != nullptr;
     }
     if (genRuns)
     {
         gen.AudioPass(genContext);
-        FinishModuleBlock(gen);
+        FinishExactUnitBlock(gen);
     }
     if (sawRuns)
     {
         saw.AudioPass(wave);
-        FinishModuleBlock(saw);
+        FinishExactUnitBlock(saw);
     }
     if (falling)
         ScaleGroups(out, out, -1.0f, frames / 4);
     if (postRuns)
     {
         post.AudioPass(postContext);
-        FinishModuleBlock(post);
+        FinishExactUnitBlock(post);
     }
     return false;
 }
@@ -608,6 +770,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
     const float* right[Count];
     __m128 d[Count];
     __m128 invD[Count];
+    float increments[Count];
+    bool stepsBelowOne = true;
     for (std::size_t l = 0; l < Count; ++l)
     {
         gens[l] = &PhaseGenerator(ks[l], i);
@@ -615,6 +779,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
         windows[l] = mLaneWindows.data() + l * (std::size_t(mBufferLength) + 8);
         posts[l]->CopyLine(windows[l]);
         const float increment = std::fabs(gens[l]->FreeRunningIncrement());
+        increments[l] = increment;
+        stepsBelowOne = stepsBelowOne && gens[l]->StepsBelowOne();
         d[l] = _mm_set1_ps(increment);
         invD[l] = _mm_set1_ps(polyblep::SafeReciprocal(increment));
         left[l] = UnisonLeftGains(ks[l]);
@@ -628,7 +794,15 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
                 _mm_store_ps(windows[l] + 8 + n, negated ? _mm_xor_ps(y, _mm_set1_ps(-0.0f)) : y);
             });
     };
-    if (mOsc[i].wave == kSawFalling)
+    const bool falling = mOsc[i].wave == kSawFalling;
+    if (simd::ProcessorHasAvx() && stepsBelowOne && frames >= 4)
+    {
+        if (falling)
+            DrawSawsEight<Count, true>(gens, increments, windows, frames / 4);
+        else
+            DrawSawsEight<Count, false>(gens, increments, windows, frames / 4);
+    }
+    else if (falling)
         draw(std::true_type{});
     else
         draw(std::false_type{});
@@ -640,9 +814,9 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
     for (std::size_t l = 0; l < Count; ++l)
     {
         posts[l]->SetLine(windows[l] + frames);
-        FinishModuleBlock(*gens[l]);
-        FinishModuleBlock(SawModule(ks[l], i));
-        FinishModuleBlock(*posts[l]);
+        FinishExactUnitBlock(*gens[l]);
+        FinishExactUnitBlock(SawModule(ks[l], i));
+        FinishExactUnitBlock(*posts[l]);
     }
 }
 

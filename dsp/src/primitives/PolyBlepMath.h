@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace Quilvane::dsp::polyblep
 {
@@ -87,15 +88,17 @@ using simd::ReciprocalOrZero4;
 using simd::Select4;
 using simd::Splat;
 
+/** StepResidual's polynomial from its highest term down, as the lane forms
+    evaluate it (Horner's scheme, one product and one sum a term). */
+inline constexpr float kStepResidualTerms[7] = {-0.00043589083f, -0.0577479f, 0.37992996f, -0.7522737f,
+                                                0.082739435f,    1.2420912f,  -1.0f};
+
 inline __m128 StepResidual4(__m128 t)
 {
-    __m128 y = Splat(-0.00043589083f);
-    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.0577479f));
-    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.37992996f));
-    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.7522737f));
-    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.082739435f));
-    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(1.2420912f));
-    return _mm_add_ps(_mm_mul_ps(y, t), Splat(-1.0f));
+    __m128 y = Splat(kStepResidualTerms[0]);
+    for (std::size_t i = 1; i < std::size(kStepResidualTerms); ++i)
+        y = _mm_add_ps(_mm_mul_ps(y, t), Splat(kStepResidualTerms[i]));
+    return y;
 }
 
 inline __m128 RampResidual4(__m128 t)

@@ -115,10 +115,7 @@ public:
             return;
         bool together = true;
         for (std::size_t l = 0; l < Count; ++l)
-        {
-            const float stride = 4.0f * gens[l]->mIncrement;
-            together = together && stride >= 0.0f && stride < 1.0f;
-        }
+            together = together && gens[l]->StepsBelowOne();
         if (!together)
         {
             for (std::size_t l = 0; l < Count; ++l)
@@ -129,18 +126,11 @@ public:
         __m128 lanes[Count], last[Count], step[Count], threshold[Count];
         for (std::size_t l = 0; l < Count; ++l)
         {
-            PolyBlepPhaseGenBase& g = *gens[l];
-            const float a = g.mIncrement;
-            lanes[l] = Frac4(_mm_add_ps(Splat(g.mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f))));
+            const FreeRunningStart start = gens[l]->StartFreeRunning();
+            lanes[l] = start.lanes;
             last[l] = lanes[l];
-            const float stride = 4.0f * a;
-            step[l] = Splat(stride);
-            if (stride != g.mWrapStride)
-            {
-                g.mWrapStride = stride;
-                g.mWrapThreshold = WrapThreshold(stride);
-            }
-            threshold[l] = Splat(g.mWrapThreshold);
+            step[l] = start.step;
+            threshold[l] = start.threshold;
         }
         const __m128 one = Splat(1.0f);
         for (std::size_t n = 0; n < 4 * std::size_t(groups); n += 4)
@@ -154,6 +144,41 @@ public:
         for (std::size_t l = 0; l < Count; ++l)
             gens[l]->mPhase = _mm_cvtss_f32(_mm_shuffle_ps(last[l], last[l], _MM_SHUFFLE(3, 3, 3, 3)));
     }
+
+    /** Whether the free-running step of four samples lies in [0, 1), where
+        each group's phases follow from the group before by one addition and
+        a wrap test against a threshold (StartFreeRunning). */
+    bool StepsBelowOne() const
+    {
+        const float stride = 4.0f * mIncrement;
+        return stride >= 0.0f && stride < 1.0f;
+    }
+
+    /** The first group's phases, the step and the wrap threshold of the
+        free-running recursion for a step in [0, 1) (StepsBelowOne()): group
+        after group, `lanes = lanes + step - (lanes >= threshold ? 1 : 0)`
+        gives the phases AdvanceFreeRunning hands out; the caller ends with
+        FinishFreeRunning(the last group's fourth phase). */
+    struct FreeRunningStart
+    {
+        __m128 lanes;
+        __m128 step;
+        __m128 threshold;
+    };
+    FreeRunningStart StartFreeRunning()
+    {
+        using namespace polyblep;
+        const float a = mIncrement;
+        const float stride = 4.0f * a;
+        if (stride != mWrapStride)
+        {
+            mWrapStride = stride;
+            mWrapThreshold = WrapThreshold(stride);
+        }
+        return {Frac4(_mm_add_ps(Splat(mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f)))),
+                Splat(stride), Splat(mWrapThreshold)};
+    }
+    void FinishFreeRunning(float phase) { mPhase = phase; }
 
     /** The smallest phase p in [0, 1] whose rounded sum p + step reaches 1,
         for a step in [0, 1) (1 when none below 1 does). Rounding is
