@@ -156,7 +156,12 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     }
     FinishLimiterBlock();
     ReportArpeggiatorChanges();
-    KeepRestingBlock(context);
+    // A repeated block leaves everything KeepRestingBlock reads as it found
+    // it: the same record holds for the next one.
+    if (quiet)
+        mBlockRest.armed = true;
+    else
+        KeepRestingBlock(context);
     return true;
 }
 
