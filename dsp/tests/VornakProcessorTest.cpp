@@ -919,7 +919,8 @@ TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
 
 // A multi-sample part's status parameters follow each load of its first
 // mic: loading while the loader works, then done, with the instrument's
-// channel count; the blocks after, which bring nothing new, keep them.
+// channel count; the blocks after, which bring nothing new, keep them, and
+// store them again over a value the host wrote.
 TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
 {
     SKIP_WITHOUT_TOOL("sox");
@@ -954,6 +955,12 @@ TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
             << " state " << static_cast<int>(pool.State(0)) << " loading " << loading();
         for (int block = 0; block < 50; ++block)
         {
+            // A host that writes the flags gets them back from the next block.
+            if (block == 20)
+            {
+                host.Set(kIsLoadingFirstId, 1.0f);
+                host.Set(kMicIsStereoFirstId, 1.0f - expected);
+            }
             host.Slice();
             ASSERT_EQ(loading(), 0.0f) << *file << " block " << block;
             ASSERT_EQ(micStereo(), expected) << *file << " block " << block;

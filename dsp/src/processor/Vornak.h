@@ -630,6 +630,10 @@ private:
         bool releaseSamples = false;
         bool tremoloRate = false;
         bool tremoloDepth = false;
+        /** These flags are in the status parameters, stored when the
+            container's write count was `storedWrites`. */
+        bool stored = false;
+        std::uint32_t storedWrites = 0;
     };
     std::array<MultiSampleStatus, 2> mMultiSampleStatus{};
 
