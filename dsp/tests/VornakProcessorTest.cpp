@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -918,7 +919,8 @@ TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
 
 // A multi-sample part's status parameters follow each load of its first
 // mic: loading while the loader works, then done, with the instrument's
-// channel count; the blocks after, which bring nothing new, keep them.
+// channel count; the blocks after, which bring nothing new, keep them, and
+// store them again over a value the host wrote.
 TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
 {
     SKIP_WITHOUT_TOOL("sox");
@@ -953,6 +955,12 @@ TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
             << " state " << static_cast<int>(pool.State(0)) << " loading " << loading();
         for (int block = 0; block < 50; ++block)
         {
+            // A host that writes the flags gets them back from the next block.
+            if (block == 20)
+            {
+                host.Set(kIsLoadingFirstId, 1.0f);
+                host.Set(kMicIsStereoFirstId, 1.0f - expected);
+            }
             host.Slice();
             ASSERT_EQ(loading(), 0.0f) << *file << " block " << block;
             ASSERT_EQ(micStereo(), expected) << *file << " block " << block;
@@ -1251,6 +1259,16 @@ public:
     /** Slices whose walk an instance repeated whole. */
     std::uint64_t RestingWalks() { return mResting.Engine().GetModulations().GetRestingWalkCount(); }
     std::uint64_t ShownRestingWalks() { return mShown.Engine().GetModulations().GetRestingWalkCount(); }
+    /** Slices an instance repeated as a whole block at rest. */
+    std::uint64_t RestingBlocksWhole() { return mResting.Engine().GetRestingBlockCount(); }
+    std::uint64_t ShownRestingBlocksWhole() { return mShown.Engine().GetRestingBlockCount(); }
+    /** The id of the parameter named `name`. */
+    std::uint32_t Id(const std::string& name) { return mResting.Id(name); }
+    /** Every slice from now on has `frames` frames. */
+    void SetFrames(std::uint32_t frames)
+    {
+        Both([&](VornakHost& host) { host.Data().frameCount = frames; });
+    }
 
     void SetTransport(bool playing, float position)
     {
@@ -1423,6 +1441,28 @@ private:
             ASSERT_TRUE(SameBits(&restingFunctions[k], &shownFunctions[k], sizeof(double)))
                 << step << ", slice " << slice << ", function value " << k << ": " << restingFunctions[k] << " / "
                 << shownFunctions[k];
+        // What the note modules and the glide keep for later notes.
+        const float restingTranspose = mResting.Engine().GetArpSeq().GetTranspose();
+        const float shownTranspose = mShown.Engine().GetArpSeq().GetTranspose();
+        ASSERT_TRUE(SameBits(&restingTranspose, &shownTranspose, sizeof(float))) << step << ", slice " << slice;
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            const auto meters = [&](VornakHost& host) {
+                Layer& target = layer == 0 ? host.Engine().GetLayerA() : host.Engine().GetLayerB();
+                return std::array<float, 2>{target.Child<4>().GetParameter(0), target.Child<5>().GetParameter(0)};
+            };
+            const std::array<float, 2> restingMeters = meters(mResting);
+            const std::array<float, 2> shownMeters = meters(mShown);
+            ASSERT_TRUE(SameBits(restingMeters.data(), shownMeters.data(), sizeof(restingMeters)))
+                << step << ", slice " << slice << ", layer meters " << layer;
+        }
+        for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+        {
+            const auto& restingGlide = mResting.Engine().GetGlider().GetSmoother(voice);
+            const auto& shownGlide = mShown.Engine().GetGlider().GetSmoother(voice);
+            ASSERT_TRUE(SameBits(&restingGlide.mCurrent, &shownGlide.mCurrent, sizeof(restingGlide.mCurrent)))
+                << step << ", slice " << slice << ", glide of voice " << voice;
+        }
         const std::vector<double> restingClocks = ClockState(mResting);
         const std::vector<double> shownClocks = ClockState(mShown);
         ASSERT_EQ(restingClocks.size(), shownClocks.size());
@@ -1570,6 +1610,79 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     pair.Both([&](VornakHost& host) { host.Midi(0xB0, 64, 0); });
     pair.Slices(1500, "pedal up");
     note(48, 100, 800, "a last note");
+
+    // Whole blocks at rest: after each cause that reaches the processor
+    // the next slice runs in full; then, with nothing more reaching it, the
+    // slices repeat whole again where the cause leaves the engine at rest
+    // (at least `repeats` of the slices after it, or none at all for 0),
+    // every slice to the bit as the shown instance running each in full.
+    struct Wake
+    {
+        const char* step;
+        std::function<void(SideBySide&)> cause;
+        std::uint32_t slices;
+        std::uint64_t repeats;
+    };
+    constexpr std::uint64_t kAnyCount = ~std::uint64_t(0);
+    const auto both = [](auto&& action) { return [action](SideBySide& p) { p.Both(action); }; };
+    const std::uint32_t glideOn = pair.Id("Glider_On");
+    const std::uint32_t glideTime = pair.Id("Glider_Time");
+    const std::vector<Wake> wakes = {
+        {"a parameter written", both([](VornakHost& host) { host.Set(50 + 2, 0.45f); }), 400, 300},
+        {"the parts moved to other layer slots",
+         both([](VornakHost& host) { host.SetData(kLayerPartsRoutingId, std::string("\x02\x03\x00\x01", 4)); }), 400,
+         300},
+        {"the parts moved back",
+         both([](VornakHost& host) { host.SetData(kLayerPartsRoutingId, std::string("\x00\x01\x02\x03", 4)); }), 400,
+         300},
+        {"slices of 32 frames", [](SideBySide& p) { p.SetFrames(32); }, 300, 200},
+        {"slices of 48 frames again", [](SideBySide& p) { p.SetFrames(48); }, 300, 200},
+        {"the tempo moved", [](SideBySide& p) { p.SetTempo(110.0f); }, 300, 200},
+        {"the transport started", [](SideBySide& p) { p.SetTransport(true, 2.0f); }, 300, 200},
+        {"the transport stopped", [](SideBySide& p) { p.SetTransport(false, 3.0f); }, 300, 200},
+        {"the editor shown", [](SideBySide& p) { p.ShowResting(true); }, 200, 0},
+        {"the editor hidden", [](SideBySide& p) { p.ShowResting(false); }, 300, 200},
+        {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); }), 100, 0},
+        {"its key let go", both([](VornakHost& host) { host.Midi(0x80, 60, 0); }), 1500, 500},
+        {"a controller moved", both([](VornakHost& host) { host.Midi(0xB0, 1, 30); }), 300, 200},
+        {"all notes off", both([](VornakHost& host) {
+             host.Set(kAllNotesOffId, 1.0f);
+             host.Set(kAllNotesOffId, 0.0f);
+         }),
+         300, 200},
+        {"the arpeggiator's transpose modulated",
+         both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 171), 1.0f); }), 300, 0},
+        {"its modulation removed", both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 171), 0.5f); }), 300, 200},
+        // A slow glide from a held key to the next moves on after both ended.
+        {"a glide set and a key held", both([&](VornakHost& host) {
+             host.Set(glideOn, 1.0f);
+             host.Set(glideTime, 1.0f);
+             host.Midi(0x90, 48, 100);
+         }),
+         20, 0},
+        {"a note gliding from it", both([](VornakHost& host) { host.Midi(0x90, 84, 100); }), 5, 0},
+        {"both keys let go while it glides", both([](VornakHost& host) {
+             host.Midi(0x80, 48, 0);
+             host.Midi(0x80, 84, 0);
+         }),
+         1500, kAnyCount},
+    };
+    for (const Wake& wake : wakes)
+    {
+        wake.cause(pair);
+        const std::uint64_t before = pair.RestingBlocksWhole();
+        pair.Slices(1, wake.step);
+        EXPECT_EQ(pair.RestingBlocksWhole(), before) << wake.step;
+        pair.Slices(wake.slices - 1, wake.step);
+        const std::uint64_t repeated = pair.RestingBlocksWhole() - before;
+        if (wake.repeats == kAnyCount)
+            continue;
+        if (wake.repeats == 0)
+            EXPECT_EQ(repeated, 0u) << wake.step;
+        else
+            EXPECT_GT(repeated, wake.repeats) << wake.step;
+    }
+    EXPECT_EQ(pair.ShownRestingBlocksWhole(), 0u);
 
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);

@@ -176,6 +176,13 @@ void ArpSeq::ResetImpl(bool)
     mIdleOutputsWritten = false;
 }
 
+bool ArpSeq::RestsIdle(std::int32_t playing) const
+{
+    const bool idle = mSounding.Empty() && (mArpSeqMode == kModeOff || mHeld.Empty() || mSequenceDone);
+    return idle && mIdleOutputsWritten && !mJustSwitchedOn && !mFlush && !mRestartPending && !mReleasePending &&
+           !mPassThroughPending && !mTransposeModulated && static_cast<std::int32_t>(mLastTransport) == playing;
+}
+
 bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
 {
     const bool resetPass = resetPending;

@@ -140,6 +140,13 @@ public:
         were rewritten; the processor reads and clears them once per block. */
     bool IsLaneChanged(std::uint32_t lane) const { return mLaneChanged[lane - 1]; }
     void ClearLaneChanged(std::uint32_t lane) { mLaneChanged[lane - 1] = false; }
+    /** True when the last block left the sequencer idle with nothing waiting
+        (its idle outputs stored, no note sounding or to be stepped, no
+        switch-on, flush, restart, release or pass-through pending, its
+        transpose input not live then, the transport seen as `playing`): a
+        block alike, with nothing set or reset since, no note coming in and
+        that input still not live, changes nothing and sends nothing. */
+    bool RestsIdle(std::int32_t playing) const;
 
     /** The note lists (for inspection). */
     const ArpNoteList& GetHeld() const { return mHeld; }
@@ -152,6 +159,8 @@ public:
     std::int32_t GetTickCount() const { return mTickCount; }
     std::uint32_t GetCyclesPlayed() const { return mCyclesPlayed; }
     bool IsSequenceDone() const { return mSequenceDone; }
+    /** The transpose in semitones the last control pass read. */
+    float GetTranspose() const { return mTranspose; }
     /** The scale quantizer, mask and weights in use. */
     const dsp::ScaleQuantizer& GetQuantizer() const { return mQuantizer; }
     std::uint16_t GetScaleMask() const { return mScaleMask; }

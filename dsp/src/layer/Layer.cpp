@@ -427,13 +427,18 @@ bool Layer::EndsAtRest(const dsp::ProcessContext& context)
            context.Output(0) != nullptr && context.Output(1) != nullptr;
 }
 
+void Layer::ResendRestTuning()
+{
+    for (const PartSlot& slot : mParts)
+        if (slot.part != nullptr)
+            slot.part->SetLayerTuning(mRestTuning);
+}
+
 void Layer::RepeatRest(const dsp::ProcessContext& context)
 {
     // What the control pass hands on every block, and the block's output:
     // silence, as the resting block wrote it.
-    for (const PartSlot& slot : mParts)
-        if (slot.part != nullptr)
-            slot.part->SetLayerTuning(mRestTuning);
+    ResendRestTuning();
     dsp::FinishModuleBlock(*this);
     std::fill(context.Output(0), context.Output(0) + context.frameCount, 0.0f);
     std::fill(context.Output(1), context.Output(1) + context.frameCount, 0.0f);
@@ -451,9 +456,11 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
     if (voices.Empty() && RepeatsRest(context))
     {
         RepeatRest(context);
+        mRestedStill = Child<4>().RestsAtZero() && Child<5>().RestsAtZero();
         return true;
     }
     mRestFrames = 0;
+    mRestedStill = false;
     dsp::RunModule(*this, context);
     if (!voices.Empty() && mStride != 0)
     {
@@ -495,6 +502,7 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
 bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
     mRestFrames = 0;
+    mRestedStill = false;
     if (!ControlPass(context) || numInputs < context.inputCount || numOutputs < context.outputCount)
         return false;
     AudioPass(context);

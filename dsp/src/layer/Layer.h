@@ -95,6 +95,15 @@ public:
     /** True when the block of `frames` just rendered left the layer resting:
         its outputs hold +0 throughout. */
     bool IsResting(std::uint32_t frames) const { return mRestFrames != 0 && mRestFrames == frames; }
+    /** True when the last block of `frames` repeated the resting block and
+        left both meters resting at 0: a further block alike, with nothing
+        set, reset, prepared or bound since and no modulation input live,
+        would only hand the parts their tuning again (ResendRestTuning) and
+        write +0 over the +0 the outputs hold. */
+    bool RestsStill(std::uint32_t frames) const { return mRestedStill && IsResting(frames); }
+    /** What each control pass hands the parts, as a resting block hands it
+        again: the tuning of the last control pass. */
+    void ResendRestTuning();
     /** The sum of the voices through the insert effects and the volume. */
     bool MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     /** The meters read the layer's outputs. */
@@ -188,6 +197,8 @@ private:
     float mRestTuning = 0.0f;
     /** The last MixVoices wrote +0 throughout. */
     bool mMixedSilence = false;
+    /** The last block repeated the resting one, its meters left at 0. */
+    bool mRestedStill = false;
 
     std::uint32_t mStride = 0;
     dsp::AlignedFloatVector mPlanes;

@@ -214,6 +214,23 @@ bool MasterFXBus::TryRepeatQuietBlock(const dsp::ProcessContext& context, bool l
     return true;
 }
 
+bool MasterFXBus::RestsQuietly(std::uint32_t frames, float tempo) const
+{
+    if (frames == 0 || frames > mRowSize || resetPending || IsAnyOwnChanged() ||
+        mEnableFade.mCurrent != mEnableFade.mTarget)
+        return false;
+    // Off, the pass writes the silent layers' +0 and has no reset left to do.
+    if (!mEnabled)
+        return !mResetSlotsPending;
+    return mQuietFrames == frames && tempo == mQuietTempo;
+}
+
+void MasterFXBus::RepeatQuietPhases(const dsp::ProcessContext& context)
+{
+    if (mEnabled)
+        GetReverbSlot().GetVariant().RepeatRest(context);
+}
+
 template <class Slot>
 float MasterFXBus::MixPosition(Slot& slot)
 {

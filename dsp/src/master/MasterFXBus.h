@@ -52,6 +52,16 @@ public:
     /** Whether the last audio pass wrote +0 throughout both outputs (silent
         layers, both slots repeating their silence); cleared by the call. */
     bool TakeSilentOutput() { return std::exchange(mSilentOutput, false); }
+    /** True when the last audio pass, of `frames` at `tempo`, wrote +0
+        throughout both outputs in a way a further block alike repeats
+        (switched off and settled, or on with both slots repeating their
+        rest and the fade settled): such a block, with silent layers, no
+        modulation input live and nothing set, reset or prepared since,
+        leaves the outputs' +0 as it is and moves only the plate's
+        modulation phases on (RepeatQuietPhases). */
+    bool RestsQuietly(std::uint32_t frames, float tempo) const;
+    /** What that block runs: the plate's modulation phases move on. */
+    void RepeatQuietPhases(const dsp::ProcessContext& context);
 
     MasterDelaySlot& GetDelaySlot() { return Child<0>(); }
     MasterReverbSlot& GetReverbSlot() { return Child<1>(); }

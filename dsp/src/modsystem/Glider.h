@@ -73,6 +73,9 @@ public:
     std::pair<std::int8_t, std::int8_t> GetVoiceNote(std::uint32_t voice) const { return mVoiceNotes[voice]; }
     bool IsContinuousTuning() const { return mContinuousTuning; }
     bool HasLastVoice() const { return mHasLastVoice; }
+    /** True when a block would step no voice: "On" is off, or every voice
+        is on its target. */
+    bool IsStill() { return !IsOn() || mMoving == 0; }
     std::uint64_t GetLastVoice() const { return mLastVoice; }
 
 private:

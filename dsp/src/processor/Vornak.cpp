@@ -537,6 +537,7 @@ bool Vornak::ApplyLayerPartsRouting(const LayerPartRouting& routing)
         LayerModule& layer = slot < 2 ? GetLayerA() : GetLayerB();
         layer.SetPart(static_cast<std::uint32_t>(slot % 2), PartInterface(routing[slot]), mLayerSlots[slot].inputs,
                       mLayerSlots[slot].inputCount);
+        MoveBindingGeneration();
     }
     ApplyVibratoRouting();
     ApplyTremoloRouting();

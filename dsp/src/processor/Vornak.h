@@ -162,6 +162,11 @@ public:
         pitch, modulation, layers, master effects, master volume, meters and
         feedback). Always true. */
     bool ProcessAudioImpl(const dsp::ProcessContext& context);
+    /** Blocks that found the whole engine at rest as the last one left it
+        and only repeated what such a block changes: the modulation walk's
+        resting clocks, the plate's modulation phases and the counters, with
+        +0 out (see KeepRestingBlock). */
+    std::uint64_t GetRestingBlockCount() const { return mRestingBlocks; }
 
     /** The plain value of the module-tree parameter at an id 0 to 20030;
         nothing is written for other ids. Audio thread. */
@@ -482,6 +487,29 @@ private:
     void ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster);
     /** Sheds voices over the limiter's budget and refreshes its display. */
     void FinishLimiterBlock();
+    /** After a block: whether it left the engine at rest in a way the next
+        block may repeat (no voice, note, display or pending all-notes-off;
+        the note modules, the glide, both layers, the master bus and the
+        product gain each resting as their own tests would let a block alike
+        repeat), and what that block must find unchanged: the container's
+        write count, the binding generation, the frame count, tempo and
+        transport. */
+    void KeepRestingBlock(const dsp::ProcessContext& context);
+    /** Before the note modules: whether this block finds what the last
+        resting block left (nothing written or bound since, the same frame
+        count, tempo and transport, no display, no MIDI in, no all-notes-off,
+        the arpeggiator's transpose input not live). The note modules' and
+        the glide's runs are then left out: they would change nothing. */
+    bool BlockStillRests(const dsp::ProcessContext& context);
+    /** After the walk of a block that still rests: whether no modulation
+        input of the layers or the master bus is live, so that both layers
+        and the bus would repeat their rest (+0 out, only the plate's
+        modulation phases moving on). */
+    bool LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase);
+    /** The processor bound a module's inputs or parts outside the
+        container's writes (a part moved to another layer slot): the next
+        block does not repeat a resting one. */
+    void MoveBindingGeneration() { ++mBindingGeneration; }
     /** Reports the arpeggiator's changed parameters. */
     void ReportArpeggiatorChanges();
 
@@ -602,6 +630,10 @@ private:
         bool releaseSamples = false;
         bool tremoloRate = false;
         bool tremoloDepth = false;
+        /** These flags are in the status parameters, stored when the
+            container's write count was `storedWrites`. */
+        bool stored = false;
+        std::uint32_t storedWrites = 0;
     };
     std::array<MultiSampleStatus, 2> mMultiSampleStatus{};
 
@@ -629,6 +661,22 @@ private:
     bool mParallelBlock = false;
     bool mArpOn = false;
     bool mFeedbackGate = false;
+
+    /** What the last block at rest left for the next one to find unchanged
+        (see KeepRestingBlock); `armed` false when it did not rest. */
+    struct BlockRest
+    {
+        bool armed = false;
+        std::uint32_t writes = 0;
+        std::uint32_t bindings = 0;
+        std::uint32_t frames = 0;
+        float tempo = 0.0f;
+        std::int32_t playing = 0;
+    };
+    BlockRest mBlockRest;
+    /** Moves on with every binding the container's write count does not see. */
+    std::uint32_t mBindingGeneration = 0;
+    std::uint64_t mRestingBlocks = 0;
 
     VornakSampleManager mSampleManager;
     std::array<WavetableSlot, 2> mWavetables;

@@ -69,6 +69,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     const std::uint32_t frames = context.frameCount;
     if (OwnValue(kPanicId) > 0.0f)
     {
+        mBlockRest.armed = false;
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
             if (float* output = context.Output(channel))
@@ -86,15 +87,22 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (context.offline == 1)
         WaitForLoads();
 
+    // A block that finds what the last one left at rest: the note modules
+    // and the glide would change nothing and send nothing.
+    const bool resting = BlockStillRests(context);
+    mBlockRest.armed = false;
     mChordOutput.count = 0;
-    dsp::ProcessContext notes = context.WithChannels(nullptr, 0, nullptr, 0);
-    notes.midiOut = &mChordOutput;
-    RunNoteModule(GetChordGenerator(), notes);
     mArpOutput.count = 0;
-    dsp::ProcessContext arpeggio = context.WithChannels(mArpInputs.data(), 2, nullptr, 0);
-    arpeggio.midiIn = &mChordOutput;
-    arpeggio.midiOut = &mArpOutput;
-    RunNoteModule(GetArpSeq(), arpeggio);
+    if (!resting)
+    {
+        dsp::ProcessContext notes = context.WithChannels(nullptr, 0, nullptr, 0);
+        notes.midiOut = &mChordOutput;
+        RunNoteModule(GetChordGenerator(), notes);
+        dsp::ProcessContext arpeggio = context.WithChannels(mArpInputs.data(), 2, nullptr, 0);
+        arpeggio.midiIn = &mChordOutput;
+        arpeggio.midiOut = &mArpOutput;
+        RunNoteModule(GetArpSeq(), arpeggio);
+    }
 
     FilterPlayableKeys();
     BeginBlock();
@@ -105,7 +113,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     ProcessExpression(context);
     limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
     RetuneVoices();
-    dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
+    if (!resting)
+        dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
     for (const std::uint8_t voice : GetActiveList())
         UpdateVoicePitch(voice, true);
     const VoiceList& sounding = GetActiveList();
@@ -113,16 +122,30 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     GetModulations().SetDisplaysRead(mFeedbackGate);
     GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
                                 static_cast<std::uint32_t>(sounding.Size()));
-    RenderLayers(layerBase);
+    const bool quiet = resting && LayersAndBusStayQuiet(layerBase);
+    if (!quiet)
+        RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
-    // Layers that repeat their resting block wrote +0.
-    GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
-                                  GetLayerB().IsResting(context.frameCount));
-    dsp::RunModule(GetMasterFX(),
-                   layerBase.WithChannels(mMasterEffectsInputs.data(),
-                                          static_cast<std::uint32_t>(mMasterEffectsInputs.size()), mMasterOutputs, 2));
-    ApplyProductGain(context, GetMasterFX().TakeSilentOutput());
+    if (quiet)
+    {
+        // Both layers' resting blocks, and the bus's: the outputs keep their +0.
+        GetLayerA().ResendRestTuning();
+        GetLayerB().ResendRestTuning();
+        GetMasterFX().RepeatQuietPhases(context);
+        ApplyProductGain(context, true);
+        ++mRestingBlocks;
+    }
+    else
+    {
+        // Layers that repeat their resting block wrote +0.
+        GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
+                                      GetLayerB().IsResting(context.frameCount));
+        dsp::RunModule(GetMasterFX(), layerBase.WithChannels(mMasterEffectsInputs.data(),
+                                                             static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
+                                                             mMasterOutputs, 2));
+        ApplyProductGain(context, GetMasterFX().TakeSilentOutput());
+    }
     if (mFeedbackGate)
     {
         float* left[1] = {context.Output(0)};
@@ -133,7 +156,55 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     }
     FinishLimiterBlock();
     ReportArpeggiatorChanges();
+    // A repeated block leaves everything KeepRestingBlock reads as it found
+    // it: the same record holds for the next one.
+    if (quiet)
+        mBlockRest.armed = true;
+    else
+        KeepRestingBlock(context);
     return true;
+}
+
+bool Vornak::BlockStillRests(const dsp::ProcessContext& context)
+{
+    const BlockRest& rest = mBlockRest;
+    if (!rest.armed || rest.writes != mWrites || rest.bindings != mBindingGeneration ||
+        rest.frames != context.frameCount || !(rest.tempo == context.tempo) || rest.playing != context.playing ||
+        mFeedbackGate || mAllNotesOffPending)
+        return false;
+    if (context.midiIn != nullptr && context.midiIn->count > 0)
+        return false;
+    // The arpeggiator's transpose reads a destination the last block's walk
+    // left.
+    return !context.WithChannels(mArpInputs.data(), 1, nullptr, 0).AnyInputLiveFrom(0);
+}
+
+bool Vornak::LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase)
+{
+    // The walk's running nodes may have moved a destination the layers or
+    // the bus read.
+    for (const dsp::ProcessContext& layer : mLayerContexts)
+    {
+        if (layer.AnyInputLiveFrom(LayerModule::kVoices))
+            return false;
+    }
+    return !layerBase
+                .WithChannels(mMasterEffectsInputs.data(), static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
+                              mMasterOutputs, 2)
+                .AnyInputLiveFrom(4);
+}
+
+void Vornak::KeepRestingBlock(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    const bool noMidi = context.midiIn == nullptr || context.midiIn->count <= 0;
+    const bool noVoice = GetActiveList().Size() == 0 && GetStartedList().Size() == 0 && GetDeferredCount() == 0;
+    if (!noMidi || !noVoice || mFeedbackGate || mParallelBlock || mAllNotesOffPending || !mOutputsZero ||
+        mChordOutput.count != 0 || mArpOutput.count != 0 || !GetArpSeq().RestsIdle(context.playing) ||
+        !GetGlider().IsStill() || !GetLayerA().RestsStill(frames) || !GetLayerB().RestsStill(frames) ||
+        !GetMasterFX().RestsQuietly(frames, context.tempo))
+        return;
+    mBlockRest = {true, mWrites, mBindingGeneration, frames, context.tempo, context.playing};
 }
 
 template <class TModule>

@@ -222,7 +222,12 @@ void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
         status.releaseSamples = engine.ControllerFlag(23);
         status.tremoloRate = engine.ControllerFlag(24);
         status.tremoloDepth = engine.ControllerFlag(25);
+        status.stored = false;
     }
+    // Stored, and nothing written through the container since (the status
+    // parameters take no other writes): storing them again changes nothing.
+    if (status.stored && status.storedWrites == mWrites)
+        return;
     const bool loading = status.loading;
     const std::array<bool, 2>& stereo = status.stereo;
     const bool randomStart = status.randomStart;
@@ -241,6 +246,8 @@ void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
     store(kMicIsStereoFirstId + 2 * part + 1, stereo[1]);
     store(kTremoloRateDefinedFirstId + part, tremoloRate);
     store(kTremoloDepthDefinedFirstId + part, tremoloDepth);
+    status.stored = true;
+    status.storedWrites = mWrites;
 }
 
 void Vornak::SendPlayableNotes(std::uint32_t part)
