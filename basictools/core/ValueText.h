@@ -1,8 +1,8 @@
 #pragma once
 // The text of a value as the editor's readouts show it: a fixed number of
-// decimals, halves rounded away from zero before printing (in the float's own
-// precision, so a value reads as it was typed), in the "C" locale whatever the
-// host's is.
+// decimals, halves rounded away from zero before printing (on the float's
+// shortest decimal text, so a value reads as it was typed), in the "C" locale
+// whatever the host's is.
 
 #include <string>
 
@@ -14,6 +14,10 @@ namespace Quilvane
     an infinite or NaN value prints as "inf", "-inf" or "nan"; a text longer
     than 63 characters is cut there. */
 std::string FormatValue(float value, int precision);
+
+/** The value FormatValue's text for `value` reads as, whatever the host's
+    locale (`value` itself should the text not parse). */
+float ValueAsShown(float value, int precision);
 
 /** The decimals FormatValue uses for a negative precision. */
 int DecimalsForMagnitude(float value);

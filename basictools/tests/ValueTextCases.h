@@ -31,9 +31,19 @@ inline void ExpectTheValueTexts()
                  {-0.0001f, -1, "0.00"}, {0.9996f, -1, "1.000"},
                  {2.5f, 0, "3"},         {-2.5f, 0, "-3"},
                  {0.25f, 1, "0.3"},      {std::numeric_limits<float>::infinity(), 2, "inf"}};
+    // What the sliders take back from the text they show.
+    const struct
+    {
+        float value;
+        int precision;
+        float shown;
+    } readBack[] = {{123.45f, 1, 123.5f}, {0.25f, 1, 0.3f}, {-2.5f, 0, -3.0f}, {0.9996f, 2, 1.0f}};
     const auto check = [&](const char* locale) {
         for (const auto& c : cases)
             EXPECT_EQ(Quilvane::FormatValue(c.value, c.precision), c.text)
+                << c.value << " with " << c.precision << " in " << locale;
+        for (const auto& c : readBack)
+            EXPECT_EQ(Quilvane::ValueAsShown(c.value, c.precision), c.shown)
                 << c.value << " with " << c.precision << " in " << locale;
     };
     check("C");

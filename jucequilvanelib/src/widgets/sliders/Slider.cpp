@@ -354,7 +354,7 @@ float Slider::GetFineResidual(float plain) const
 {
     const int precision = mMapping.GetFirstUserValue();
     const int fine = mMapping.GetSecondUserValue();
-    return std::stof(FormatValue(plain, fine)) - std::stof(FormatValue(plain, precision));
+    return ValueAsShown(plain, fine) - ValueAsShown(plain, precision);
 }
 
 void Slider::UpdateViewFromModel(int index)
@@ -467,10 +467,10 @@ void Slider::SetGuiValue(float displayed)
         const float w = mMapping.GetValue(std::clamp(m, 0.0f, 1.0f));
         float a = 0.0f;
         if (mFineActive)
-            a = std::stof(FormatValue(w, mMapping.GetSecondUserValue()));
+            a = ValueAsShown(w, mMapping.GetSecondUserValue());
         else
         {
-            a = std::stof(FormatValue(w, mMapping.GetFirstUserValue()));
+            a = ValueAsShown(w, mMapping.GetFirstUserValue());
             a += mFineResidual;
         }
         t = std::clamp(mMapping.GetPosition(a), 0.0f, 1.0f);

@@ -75,8 +75,7 @@ void ISlider::StartDrag(const juce::MouseEvent& event, int paramId, float positi
     const int fine = mapping.GetSecondUserValue();
     mFineRemainder = 0.0f;
     if (precision >= 0 && fine >= 0)
-        mFineRemainder = std::strtof(FormatValue(mapped, fine).c_str(), nullptr) -
-                         std::strtof(FormatValue(mapped, precision).c_str(), nullptr);
+        mFineRemainder = ValueAsShown(mapped, fine) - ValueAsShown(mapped, precision);
     if (IsLearnActive(paramId))
     {
         // The press selects the parameter for assignment (or, as a popup-menu
