@@ -6,9 +6,25 @@
 # the code means is written as a cast. GCC's "may be used uninitialized" stays
 # a warning: its flow analysis changes with the optimisation level and fires
 # inside the standard library's own templates (std::regex, std::function).
+# Options that only GCC knows go to GCC only: clang builds the sanitizer
+# trees, and an option it does not know is an error under -Werror. Clang's
+# -Wconversion takes in the signedness changes too (-Wsign-conversion), which
+# GCC's leaves out for C++; both compilers check the same set.
 function(orvella_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
-    -Wshadow -Wconversion -Werror -Wno-error=maybe-uninitialized)
+    -Wshadow -Wconversion -Werror)
+  orvella_gcc_options(${target} -Wno-error=maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+  endif()
+endfunction()
+
+# orvella_gcc_options(TARGET options...)
+# Private compile options of TARGET that only GCC knows.
+function(orvella_gcc_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE ${ARGN})
+  endif()
 endfunction()
 
 # The headers that cost the GUI side's files more to read than the files
@@ -32,7 +48,8 @@ set(ORVELLA_GUI_HEAVY_HEADERS <juce_gui_basics/juce_gui_basics.h> <boost/signals
 # only in the trees that join them.
 function(orvella_unoptimised_in_test_trees target)
   if(ORVELLA_SANITIZE OR ORVELLA_TSAN)
-    target_compile_options(${target} PRIVATE -O0 -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -O0)
+    orvella_gcc_options(${target} -Wno-maybe-uninitialized)
   endif()
 endfunction()
 
@@ -326,7 +343,7 @@ function(orvella_add_tests prefix)
     else()
       _orvella_test_program(${prefix} ${_program} "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
       set_target_properties(${_program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-      target_compile_options(${_program} PRIVATE -Wno-subobject-linkage)
+      orvella_gcc_options(${_program} -Wno-subobject-linkage)
     endif()
     _orvella_unity_groups(${_program} "${ARG_UNITY_GROUP}" ${prefix} "${_shared_sources}" "${ARG_UNBATCHED}")
   elseif(_shared_sources)
@@ -337,7 +354,7 @@ function(orvella_add_tests prefix)
       # A batch includes its files as a source includes headers: a fixture in
       # a file's unnamed namespace, the base of the file's test classes, would
       # be warned of as a header's type that other sources see.
-      target_compile_options(${_program} PRIVATE -Wno-subobject-linkage)
+      orvella_gcc_options(${_program} -Wno-subobject-linkage)
     endif()
   endif()
   foreach(_stem ${_shared_stems})

@@ -3,7 +3,7 @@
 # cmake/CheckDeliverableLinks.cmake): the C and C++ runtimes, X11, GL, ALSA,
 # freetype and fontconfig, and the sanitizer runtimes of the test builds.
 set(ORVELLA_SYSTEM_LIBRARY_PATTERN
-  "^(linux-vdso\\.so\\.1|libc\\.so\\.6|libm\\.so\\.6|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|ld-linux-x86-64\\.so\\.2|libpthread\\.so\\.0|libdl\\.so\\.2|librt\\.so\\.1|libX[A-Za-z0-9]*\\.so\\.[0-9]+|libxcb[a-z0-9-]*\\.so\\.[0-9]+|libGL[A-Za-z]*\\.so\\.[0-9]+|libasound\\.so\\.2|libfreetype\\.so\\.6|libfontconfig\\.so\\.1|lib(asan|ubsan|tsan)\\.so\\.[0-9]+)$")
+  "^(linux-vdso\\.so\\.1|libc\\.so\\.6|libm\\.so\\.6|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|ld-linux-x86-64\\.so\\.2|libpthread\\.so\\.0|libdl\\.so\\.2|librt\\.so\\.1|libX[A-Za-z0-9]*\\.so\\.[0-9]+|libxcb[a-z0-9-]*\\.so\\.[0-9]+|libGL[A-Za-z]*\\.so\\.[0-9]+|libasound\\.so\\.2|libfreetype\\.so\\.6|libfontconfig\\.so\\.1|lib(asan|ubsan|tsan)\\.so\\.[0-9]+|libclang_rt\\.(asan|tsan)-x86_64\\.so)$")
 
 # orvella_loaded_libraries(<ldd> <binary> <out>)
 # What the loader resolves for the binary (ldd: its libraries and theirs,

@@ -26,8 +26,10 @@ PACKAGES=(
   libsndfile1 libsqlite3-0
   # real tools the tests check our output against
   openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth fontconfig hunspell x11-utils
-  # fuzzing of the SFZ parser (clang with its libFuzzer runtime)
-  clang libclang-rt-14-dev
+  # fuzzing of the SFZ parser (clang with its libFuzzer runtime), and the
+  # address-sanitizer tree (clang with its sanitizer runtimes; LLVM's
+  # symbolizer writes the reports' files and lines)
+  clang libclang-rt-14-dev llvm-14
   # the style and static checks (tools/format.sh, tools/tidy.sh)
   clang-format-14 clang-tidy-14
   # filter-design generators under tools/ (tools/gen_*.py)

@@ -45,6 +45,26 @@ if [ "${ORVELLA_TSAN:-0}" = "1" ]; then
 else
   build="$root/build/asan"; flavour=(-DORVELLA_SANITIZE=ON -DORVELLA_TSAN=OFF)
 fi
+# The address-sanitizer tree is built with clang (README, "The two
+# commands"); the thread-sanitizer tree keeps the system's compiler. A tree's
+# compiler is fixed when it is first configured: an address-sanitizer tree
+# configured with another compiler before is made again from nothing.
+if [ "${ORVELLA_TSAN:-0}" != "1" ]; then
+  cc=$(command -v clang || true)
+  cxx=$(command -v clang++ || true)
+  if [ -z "$cc" ] || [ -z "$cxx" ]; then
+    echo "test.sh: clang and clang++ are needed for the sanitizer tree (tools/setup.sh installs them)" >&2
+    exit 2
+  fi
+  if [ -f "$build/CMakeCache.txt" ]; then
+    configured=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+    if [ "$configured" != "$cxx" ]; then
+      echo "test.sh: $build was configured with ${configured:-an unknown compiler}, not $cxx; making it again"
+      rm -rf "$build"
+    fi
+  fi
+  flavour+=(-DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx")
+fi
 
 # The sanitizer tests' job count. Many of them spend much of their time
 # waiting (X servers starting, the host's pauses, frame pacing), so more of

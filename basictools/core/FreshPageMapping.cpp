@@ -1,10 +1,12 @@
 #include "FreshPageMapping.h"
 
+#include "Sanitizers.h"
+
 #include <new>
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 
 #include <atomic>
@@ -22,7 +24,7 @@ void* MapPages(void* at, std::size_t bytes, int protection, int flags)
     return ::mmap(at, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 // Objects placed in fresh pages hold the only pointers to heap blocks of their
 // own: the leak checker reads the pages as it reads the heap. It reads the
 // process's list of mappings once for each region it is given, at every check,
@@ -71,7 +73,7 @@ void* MapFreshPages(std::size_t bytes)
 {
     // The system maps no empty range: none is a page of its own.
     const std::size_t length = bytes == 0 ? 1 : bytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     CheckedRange& range = Range();
     const std::size_t rounded = range.Rounded(length);
     if (range.base != nullptr && range.used.load(std::memory_order_relaxed) < kCheckedRangeBytes)
@@ -89,7 +91,7 @@ void* MapFreshPages(std::size_t bytes)
     void* pages = MapPages(nullptr, length, PROT_READ | PROT_WRITE, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     __lsan_register_root_region(pages, length);
 #endif
     return pages;
@@ -100,7 +102,7 @@ void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
     if (pages == nullptr)
         return;
     const std::size_t length = bytes == 0 ? 1 : bytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     CheckedRange& range = Range();
     if (InRange(range, pages))
     {

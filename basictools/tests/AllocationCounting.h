@@ -14,6 +14,8 @@
 // sanitizer, whose runtime owns them; ORVELLA_COUNTS_MALLOC then tells whether
 // they are counted.
 
+#include "../core/Sanitizers.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -28,12 +30,7 @@
 // compiler cannot see that every new here ends in them.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ORVELLA_SANITIZER_RUNTIME 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 #define ORVELLA_SANITIZER_RUNTIME 1
 #endif
 

@@ -221,7 +221,7 @@ TEST_F(CLogTest, LevelFromNameMatchesExactly)
                                                             {"error", 4}, {"except", 5}, {"assert", 6}};
     for (const auto& [name, level] : names)
     {
-        EXPECT_EQ("", Capture([&] { EXPECT_EQ(level, CLog::LevelFromName(name)); })) << name;
+        EXPECT_EQ("", Capture([&name = name, level = level] { EXPECT_EQ(level, CLog::LevelFromName(name)); })) << name;
         EXPECT_STREQ(name.c_str(), CLog::LevelName(level));
     }
     for (const std::string unknown : {"Error", "", "warn", "debug "})
@@ -326,7 +326,7 @@ TEST_F(CLogTest, ShortcutsUseTheirLevels)
         {&CLog::LogInfo, "info   "}, {&CLog::LogWarning, "warning"}, {&CLog::LogError, "error  "}};
     for (const auto& [log, level] : shortcuts)
     {
-        const std::string printed = Capture([&] { log("s", "text"); });
+        const std::string printed = Capture([log = log] { log("s", "text"); });
         TextFields fields;
         ASSERT_TRUE(SplitTextLine(printed, fields)) << printed;
         EXPECT_EQ(level, fields.level);

@@ -262,7 +262,12 @@ void WaveTableViewer::UpdateViewFromModel(int index)
         if (k < 1)
             mModDirty |= changed(mPhaseDistOn, false);
         else
-            mModDirty |= changed(mPhaseDistCurve, std::uint32_t(std::min(k, 6) - 1)) | changed(mPhaseDistOn, true);
+        {
+            // Both settings are brought up to date, whichever of them changed.
+            const bool curveChanged = changed(mPhaseDistCurve, std::uint32_t(std::min(k, 6) - 1));
+            const bool onChanged = changed(mPhaseDistOn, true);
+            mModDirty |= curveChanged || onChanged;
+        }
         break;
     }
     case kFold:

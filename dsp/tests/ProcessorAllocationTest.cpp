@@ -55,7 +55,7 @@ TEST(ProcessorAllocation, ParameterChangesAndSlicesAllocateNothingAfterPreparati
         {
             hosted->ClearEvents();
             hosted->SetParameterValue(static_cast<uint32_t>(slice * 199) % 20031, 0.5f);
-            hosted->SetParameterValue(kFxEnableId, slice % 2 ? 1.0f : 0.0f);
+            hosted->SetParameterValue(kAllFxEnableId, slice % 2 ? 1.0f : 0.0f);
             hosted->SetParameterValue(kMatrixFirstId + 77, 0.9f);
             hosted->Process(&data);
             const ParameterChange* changes = nullptr;

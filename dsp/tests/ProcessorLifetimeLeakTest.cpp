@@ -9,14 +9,11 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Sanitizers.h"
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #define ORVELLA_HAS_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define ORVELLA_HAS_LSAN 1
-#endif
 #endif
 
 using namespace Quilvane::Processor;

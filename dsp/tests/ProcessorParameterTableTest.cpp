@@ -274,9 +274,9 @@ TEST_F(OwnParameterTable, KindsAndRangesGiveTheirValues)
         {kPolyMaxAllowedCpuId, 0.25f, 25.0f},
         {kLimitedPolyphonyDisplayId, 0.0f, 1.0f},
         {kLimitedPolyphonyDisplayId, 1.0f, 32.0f},
-        {kMorphModeId, 0.4f, 1.0f},
-        {kMorphModeId, 1.0f, 2.0f},
-        {kFxEnableId, 1.0f, 1.0f},
+        {kLayersMorphModeId, 0.4f, 1.0f},
+        {kLayersMorphModeId, 1.0f, 2.0f},
+        {kAllFxEnableId, 1.0f, 1.0f},
         {kAssignedSourcesId, 0.125f, 0.125f},
     };
     for (const Case& c : cases)
@@ -322,10 +322,10 @@ TEST_F(OwnParameterTable, DrivingEntriesForwardTheirPositionToTheirTargets)
           {19488, "Synth2_VeloModAmount"},
           {18752, "MultiSample1_VeloModAmount"},
           {18806, "MultiSample2_VeloModAmount"}}},
-        {kFxEnableId, {{17742, "LayerA_FX_Enable"}, {18698, "LayerB_FX_Enable"}, {19661, "MasterFX_FX_Enable"}}},
+        {kAllFxEnableId, {{17742, "LayerA_FX_Enable"}, {18698, "LayerB_FX_Enable"}, {19661, "MasterFX_FX_Enable"}}},
         {kLayerAFilterEnvPolyId, {{16769, "LayerAVCFPoly"}}},
         {kLayerBFilterEnvPolyId, {{16770, "LayerBVCFPoly"}}},
-        {kMorphModeId, {{17744, "LayerA_Morph_Mode"}, {18700, "LayerB_Morph_Mode"}}},
+        {kLayersMorphModeId, {{17744, "LayerA_Morph_Mode"}, {18700, "LayerB_Morph_Mode"}}},
     };
     for (const Case& c : cases)
     {
@@ -359,8 +359,8 @@ TEST_F(OwnParameterTable, OtherEntriesDriveNothing)
 
 TEST_F(OwnParameterTable, PlainValuesForwardTheirPositionToTargets)
 {
-    processor->SetParameterValue(kMorphModeId, 2.0f);
-    EXPECT_EQ(processor->GetParameter(kMorphModeId), 1.0f);
+    processor->SetParameterValue(kLayersMorphModeId, 2.0f);
+    EXPECT_EQ(processor->GetParameter(kLayersMorphModeId), 1.0f);
     EXPECT_EQ(processor->GetParameter(17744), 1.0f);
     EXPECT_EQ(processor->GetParameter(18700), 1.0f);
 

@@ -6,6 +6,7 @@
 #include "ExternalTool.h"
 #include "PlayerTestSupport.h"
 #include "ScratchFolder.h"
+#include "../../basictools/core/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -321,7 +322,7 @@ TEST_F(SfzPlayerTest, SustainPedalHoldsReleasedNotes)
 
 TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(ORVELLA_THREAD_SANITIZER)
     GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
 #endif
     // 64 players of 16 voices hold 2048 controllers per voice, 8 MiB in

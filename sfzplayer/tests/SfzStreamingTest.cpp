@@ -8,6 +8,7 @@
 #include "ExternalTool.h"
 #include "ScratchFolder.h"
 #include "PlayerTestSupport.h"
+#include "../../basictools/core/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 constexpr int kVoices = 32;
-#if defined(__SANITIZE_THREAD__)
+#if defined(ORVELLA_THREAD_SANITIZER)
 // Under ThreadSanitizer the streaming thread's copying takes ten times as
 // long and the reader cannot keep ahead of 32 voices: there the tests look for
 // races, and for each frame as from the whole sample or silent.
@@ -43,7 +44,7 @@ constexpr bool kKeepsAhead = false;
 #else
 constexpr bool kKeepsAhead = true;
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 // Under AddressSanitizer each first read of 32 voices started at once takes
 // several times as long; on a busy machine the last of them comes after the
 // default head has played. A head as long as a ring covers that latency (the
@@ -420,7 +421,7 @@ long AllocatedKiB()
 // than a tenth of what the first did.
 TEST_F(SfzStreamingTest, PlayersLoadingOneLibraryShareItsHeads)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(ORVELLA_THREAD_SANITIZER)
     GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
 #endif
     // Long heads, so that what a load allocates besides them stays small

@@ -650,7 +650,7 @@ int Render(Plugin& plugin, const Options& options)
             event.midiData[0] = static_cast<char>(timed[next].status);
             event.midiData[1] = static_cast<char>(timed[next].key);
             event.midiData[2] = static_cast<char>(timed[next].velocity);
-            events->events[events->numEvents++] = reinterpret_cast<VstEvent*>(&event);
+            EventPointers(*events)[events->numEvents++] = reinterpret_cast<VstEvent*>(&event);
             ++next;
         }
         if (events->numEvents > 0)

@@ -55,7 +55,7 @@ namespace controllertest
 constexpr std::uint32_t kProduct = Quilvane::WrapperLib::IControllerFace::kProductIndex;
 
 /** A host context that offers IHostApplication with a name. */
-class FakeHost : public Steinberg::Vst::IHostApplication
+class FakeHost final : public Steinberg::Vst::IHostApplication
 {
 public:
     explicit FakeHost(std::string name) : mName(std::move(name)) {}
@@ -283,7 +283,7 @@ private:
 };
 
 /** The host's events of one block. */
-class Events : public testsupport::HostEventList
+class Events final : public testsupport::HostEventList
 {
 public:
     void Note(bool on, std::int16_t pitch, float velocity, Steinberg::int32 offset = 0)

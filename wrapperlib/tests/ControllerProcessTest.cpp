@@ -66,7 +66,7 @@ using controllertest::Events;
 using controllertest::SineLibrary;
 
 /** One automated parameter's points in a block. */
-class PointQueue : public Vst::IParamValueQueue
+class PointQueue final : public Vst::IParamValueQueue
 {
 public:
     PointQueue(Vst::ParamID id, std::vector<std::pair<int32, double>> points) : mId(id), mPoints(std::move(points)) {}
@@ -92,7 +92,7 @@ private:
     std::vector<std::pair<int32, double>> mPoints;
 };
 
-class Changes : public Vst::IParameterChanges
+class Changes final : public Vst::IParameterChanges
 {
 public:
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override
@@ -891,7 +891,7 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
     ASSERT_TRUE(found);
     ASSERT_NE(parameter, nullptr);
     // Changes from this (non-message) thread are posted to the message thread.
-    const auto value = [&] { return parameter->GetValue().GetFloat(); };
+    const auto value = [parameter = parameter] { return parameter->GetValue().GetFloat(); };
     EXPECT_TRUE(controller->SetParamData(2, sameId, ParamValue(0.25f)));
     EXPECT_TRUE(WaitFor([&] { return value() == 0.25f; }));
     EXPECT_GE(recorder.mHeard, 1);

@@ -1050,14 +1050,14 @@ TEST_F(ControllerState, EngineFeedbackIsNeitherSavedNorRestoredNorUndoneAndLeave
     };
     const std::uint32_t meter = id("Meter");
     const std::uint32_t block = id("Feedback Block");
-    constexpr std::int32_t kFromEngine = 3;
+    constexpr std::int32_t kEngineSource = 3;
     ControllerPtr source = Initialised();
     UndoSystem& undo = *source->GetUndoSystem();
     source->GetPresetManager()->mModified = false;
     const std::size_t steps = undo.GetTransactionCount();
     const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    source->SetParamData(kFromEngine, meter, ParamValue(0.75f));
-    source->SetParamData(kFromEngine, block, ParamValue(bytes, sizeof bytes));
+    source->SetParamData(kEngineSource, meter, ParamValue(0.75f));
+    source->SetParamData(kEngineSource, block, ParamValue(bytes, sizeof bytes));
     Quilvane::WrapperLib::CallOnMessageThread([] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(130));
     EXPECT_EQ(source->GetParamFloat(meter), 0.75f);
@@ -1074,7 +1074,7 @@ TEST_F(ControllerState, EngineFeedbackIsNeitherSavedNorRestoredNorUndoneAndLeave
     }
     // A restored state leaves the live readings alone.
     ControllerPtr target = Initialised();
-    target->SetParamData(kFromEngine, meter, ParamValue(0.25f));
+    target->SetParamData(kEngineSource, meter, ParamValue(0.25f));
     Quilvane::WrapperLib::CallOnMessageThread([] {});
     EXPECT_EQ(Restore(*target, chunk), kResultOk);
     EXPECT_EQ(target->GetParamFloat(meter), 0.25f);

@@ -79,8 +79,9 @@ protected:
             const auto [index, found] =
                 InstrumentParamDescArray::GetInstance()->FindParamIdByName(IControllerFace::kProductIndex, "Sample");
             EXPECT_TRUE(found);
-            CallOnMessageThread(
-                [&] { mPath = mBuilder->CreateParameterController(ParamIdInSlot(index, 0), 0, nullptr); });
+            CallOnMessageThread([&, index = index] {
+                mPath = mBuilder->CreateParameterController(ParamIdInSlot(index, 0), 0, nullptr);
+            });
         }
         return *mPath;
     }

@@ -1538,7 +1538,7 @@ TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAnd
     const float level = static_cast<float>(Id("Level"));
     for (const auto& [source, kept] : std::vector<std::pair<std::int32_t, bool>>{{2, true}, {8, true}, {11, false}})
     {
-        Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([&, source = source] {
             Mappings().PublishAssignTarget(static_cast<std::int32_t>(level));
             mController->Face().SetParamData(source, edited, ParamValue(0.0f));
         });
@@ -1656,7 +1656,7 @@ TEST_F(MacroMappingsController, NamedValuesReadAreThoseTheWholeRecordHoldsUnderT
          }}};
     for (const auto& [what, change] : states)
     {
-        Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([&, &what = what, &change = change] {
             change();
             ControllerStateStore& store = mController->StateStore();
             const PresetData whole = store.BuildPresetDataFromParameters();

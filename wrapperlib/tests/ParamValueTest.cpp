@@ -145,7 +145,8 @@ TEST(ParamValue, CopiesAreIndependent)
     ParamValue assigned(1.0f);
     assigned = first;
     EXPECT_EQ(first, assigned);
-    assigned = assigned; // self-assignment keeps the bytes
+    const ParamValue& itself = assigned;
+    assigned = itself; // self-assignment keeps the bytes
     EXPECT_TRUE(HoldsBytes(assigned, bytes));
     assigned = ParamValue(0.25f);
     EXPECT_TRUE(assigned.IsFloat());

@@ -245,7 +245,7 @@ TEST_F(MixerTest, LoadIsPublishedEveryHalfSecondOfAudio)
     mMixer->SetActive(true);
     mHost.numSamples = 512;
     SlotQueues& queues = mProcessData.GetSlotQueues(0);
-    auto published = [&queues, cpu] {
+    auto published = [&queues] {
         ParameterOutputEntry entry{};
         bool found = false;
         while (queues.mParameterOutputQueue.Pop(entry))

@@ -147,7 +147,7 @@ public:
 };
 
 /** One host parameter's automation points. */
-class QueuesPointQueue : public Steinberg::Vst::IParamValueQueue
+class QueuesPointQueue final : public Steinberg::Vst::IParamValueQueue
 {
 public:
     QueuesPointQueue(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)

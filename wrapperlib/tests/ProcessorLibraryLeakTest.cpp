@@ -6,6 +6,7 @@
 #include "Processing/ProcessorLibrary.h"
 
 #include "BuiltProcessorLibrary.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -28,7 +29,7 @@ namespace
 /** Leaks found now (reported and then forgotten); 0 without a leak checker. */
 int LeaksNow()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     return __lsan_do_recoverable_leak_check();
 #else
     return 0;

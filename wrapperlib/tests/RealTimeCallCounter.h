@@ -90,7 +90,7 @@ private:
         return testsupport::NextDefinition(next, #name) Arguments;                                                     \
     }
 
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(ORVELLA_THREAD_SANITIZER)
 ORVELLA_INTERPOSE(int, pthread_mutex_lock, gLockCount, (pthread_mutex_t * mutex), (mutex))
 ORVELLA_INTERPOSE(int, pthread_mutex_timedlock, gLockCount, (pthread_mutex_t * mutex, const struct timespec* until),
                   (mutex, until))

@@ -77,7 +77,7 @@ WavetableBrowser::Create(const rapidxml::xml_node<>* element, const std::string&
 WavetableBrowser::WavetableBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                    unsigned paramId, Settings settings)
     : SmartComponent(name), IViewControlled(generator, {paramId}, this, 0), ISmartComponentListener(name),
-      mParamId(paramId), mSettings(std::move(settings))
+      mSettings(std::move(settings))
 {
     mCurrentGroup = mBrowsedGroup = Factory();
     mCurrentBank = mBrowsedBank = mSettings.mDefaultBank;

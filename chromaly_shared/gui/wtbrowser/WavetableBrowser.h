@@ -101,7 +101,6 @@ private:
     std::vector<std::string> AcceptedExtensions() const;
     void WriteValue(const std::string& value);
 
-    unsigned mParamId;
     Settings mSettings;
     std::string mCurrentGroup;
     std::string mCurrentBank;

@@ -119,9 +119,9 @@ bool Phaser::AudioPass(const ProcessContext& context)
     float* normRow = gainRow + mRowSize;
     float* coefficientRows[2] = {normRow + mRowSize, normRow + 2 * mRowSize};
 
-    ModuleParam& gainParam = mOwnParams[kGain - LFO::kParamCount];
-    ModuleParam& feedbackParam = mOwnParams[kFeedback - LFO::kParamCount];
-    ModuleParam& freqParam = mOwnParams[kFreq - LFO::kParamCount];
+    ModuleParam& gainParam = mOwnParams[std::uint32_t{kGain} - LFO::kParamCount];
+    ModuleParam& feedbackParam = mOwnParams[std::uint32_t{kFeedback} - LFO::kParamCount];
+    ModuleParam& freqParam = mOwnParams[std::uint32_t{kFreq} - LFO::kParamCount];
 
     fx::Retarget(mGainSmoother, gainParam.GetModulatedValue(context, 2));
     mGainSmoother.Process(gainRow, n);

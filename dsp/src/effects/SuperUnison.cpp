@@ -18,7 +18,7 @@ const float kRightFactor[8] = {1.0f, 0.919f, 1.086f, 0.75837f, 1.38612f, 0.6352f
 const float kVoiceGain[8] = {1.0f,         0.771105409f, 0.66233778f, 0.594603539f,
                              0.546872735f, 0.510732293f, 0.48204571f, 0.458502024f};
 constexpr float kRightRate = 1.0404041f;
-constexpr double kQ = 0.70710677;
+constexpr double kCrossoverQ = 0.70710677;
 
 enum UnisonRow : std::uint32_t
 {
@@ -71,8 +71,8 @@ void SuperUnison::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         static_cast<std::int32_t>(std::ceil(0.001f * Own(kDetune).Mapping().GetMaximum() * sampleRate)) + 5;
     mLines[0].Resize(length);
     mLines[1].Resize(length);
-    mHighPass.SetHighPass(mHighCutoff, sampleRate, kQ);
-    mLowPass.SetLowPass(std::min(mLowCutoff, 0.495f * sampleRate), sampleRate, kQ);
+    mHighPass.SetHighPass(mHighCutoff, sampleRate, kCrossoverQ);
+    mLowPass.SetLowPass(std::min(mLowCutoff, 0.495f * sampleRate), sampleRate, kCrossoverQ);
     mRate = -1.0f;
 }
 
@@ -138,13 +138,13 @@ bool SuperUnison::ControlPass(const ProcessContext& context)
     if (highCutoff != mHighCutoff || resetPending)
     {
         mHighCutoff = highCutoff;
-        mHighPass.SetHighPass(mHighCutoff, mSampleRate, kQ);
+        mHighPass.SetHighPass(mHighCutoff, mSampleRate, kCrossoverQ);
     }
     const float lowCutoff = Own(kLPFCutoff).ValueOf(mLowPosition.Next());
     if (lowCutoff != mLowCutoff || resetPending)
     {
         mLowCutoff = lowCutoff;
-        mLowPass.SetLowPass(std::min(mLowCutoff, 0.495f * mSampleRate), mSampleRate, kQ);
+        mLowPass.SetLowPass(std::min(mLowCutoff, 0.495f * mSampleRate), mSampleRate, kCrossoverQ);
     }
 
     const float detune = Own(kDetune).GetModulatedValue(context, 3) * 0.001f * mSampleRate;

@@ -24,9 +24,9 @@ enum Topology : std::uint32_t
 
 enum Response : std::uint32_t
 {
-    kLowPass,
-    kHighPass,
-    kBandPass,
+    kLowPassResponse,
+    kHighPassResponse,
+    kBandPassResponse,
     kAllPass,
     kNotch,
     kBell,
@@ -44,16 +44,26 @@ struct ModeInfo
 };
 
 constexpr ModeInfo kModes[MultiModeFilter::kModeCount] = {
-    {kLowPass, kOnePole, 1, false, 1.0f},       {kLowPass, kStateVariable, 1, true, 1.0f},
-    {kLowPass, kStateVariable, 2, true, 1.0f},  {kLowPass, kStateVariable, 3, true, 1.0f},
-    {kHighPass, kOnePole, 1, false, 1.0f},      {kHighPass, kStateVariable, 1, true, 1.0f},
-    {kHighPass, kStateVariable, 2, true, 1.0f}, {kHighPass, kStateVariable, 3, true, 1.0f},
-    {kBandPass, kOnePole, 1, false, 1.0f},      {kBandPass, kStateVariable, 1, true, 2.0f},
-    {kBandPass, kStateVariable, 2, true, 4.0f}, {kBandPass, kStateVariable, 3, true, 10.0f},
-    {kAllPass, kStateVariable, 1, false, 1.0f}, {kAllPass, kStateVariable, 2, false, 1.0f},
-    {kAllPass, kStateVariable, 3, false, 1.0f}, {kNotch, kStateVariable, 1, false, 1.0f},
-    {kNotch, kStateVariable, 2, false, 1.0f},   {kNotch, kStateVariable, 3, false, 1.0f},
-    {kBell, kStateVariable, 1, false, 1.0f},    {kCombResponse, kComb, 1, false, 1.0f},
+    {kLowPassResponse, kOnePole, 1, false, 1.0f},
+    {kLowPassResponse, kStateVariable, 1, true, 1.0f},
+    {kLowPassResponse, kStateVariable, 2, true, 1.0f},
+    {kLowPassResponse, kStateVariable, 3, true, 1.0f},
+    {kHighPassResponse, kOnePole, 1, false, 1.0f},
+    {kHighPassResponse, kStateVariable, 1, true, 1.0f},
+    {kHighPassResponse, kStateVariable, 2, true, 1.0f},
+    {kHighPassResponse, kStateVariable, 3, true, 1.0f},
+    {kBandPassResponse, kOnePole, 1, false, 1.0f},
+    {kBandPassResponse, kStateVariable, 1, true, 2.0f},
+    {kBandPassResponse, kStateVariable, 2, true, 4.0f},
+    {kBandPassResponse, kStateVariable, 3, true, 10.0f},
+    {kAllPass, kStateVariable, 1, false, 1.0f},
+    {kAllPass, kStateVariable, 2, false, 1.0f},
+    {kAllPass, kStateVariable, 3, false, 1.0f},
+    {kNotch, kStateVariable, 1, false, 1.0f},
+    {kNotch, kStateVariable, 2, false, 1.0f},
+    {kNotch, kStateVariable, 3, false, 1.0f},
+    {kBell, kStateVariable, 1, false, 1.0f},
+    {kCombResponse, kComb, 1, false, 1.0f},
     {kCombResponse, kComb, 1, false, 1.0f},
 };
 
@@ -377,13 +387,13 @@ void MultiModeFilter::ComputeCoefficients(float cutoff, bool snap)
         float m1 = 0.0f;
         switch (kModes[mModeId].response)
         {
-        case kLowPass:
+        case kLowPassResponse:
             mM0 = 0.0f, m1 = 0.0f, mM2 = 1.0f;
             break;
-        case kHighPass:
+        case kHighPassResponse:
             mM0 = 1.0f, m1 = -mK, mM2 = -1.0f;
             break;
-        case kBandPass:
+        case kBandPassResponse:
             mM0 = 0.0f, m1 = 1.0f, mM2 = 0.0f;
             break;
         case kAllPass:

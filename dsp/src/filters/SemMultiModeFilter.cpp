@@ -162,7 +162,17 @@ template <class V>
 // The eight-lane forms are inlined only into the AVX form, whose template
 // does not carry the AVX target the intrinsics need: the instructions are
 // written out, whole registers at a time (unfused, as that form is built).
-[[gnu::always_inline]] inline void ClampDamping(Float8& k)
+// Clang checks an instruction's operands against the function it is written
+// in, not the one it is inlined into, and inlines a function into a caller
+// only if the caller has every feature of its target: there the helpers
+// carry the AVX target themselves and are left to the inliner (they are
+// called from the AVX form only).
+#if defined(__clang__)
+#define SEM_EIGHT_LANES [[gnu::target("avx")]] inline
+#else
+#define SEM_EIGHT_LANES [[gnu::always_inline]] inline
+#endif
+SEM_EIGHT_LANES void ClampDamping(Float8& k)
 {
     const Float8 low = Float8{} + kMinDamping;
     const Float8 high = Float8{} + 2.0f;
@@ -171,12 +181,13 @@ template <class V>
     __asm__("vminps %2, %1, %0" : "=x"(k) : "x"(k), "x"(high));
 }
 
-[[gnu::always_inline]] inline void Reciprocal(Float8& x)
+SEM_EIGHT_LANES void Reciprocal(Float8& x)
 {
     Float8 r;
     __asm__("vrcpps %1, %0" : "=x"(r) : "x"(x));
     x = (r + r) - x * (r * r);
 }
+#undef SEM_EIGHT_LANES
 
 /** The coefficient rows from the resonance, tangent and offset rows (no
     offset row: g2 = g), a vector of V at a time; n rounded up to V's lanes
@@ -937,12 +948,19 @@ void RunJobsPlain(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std:
 }
 
 // With AVX-512 the recursion has 32 vector registers, enough to keep the
-// carried values of both channels out of memory.
-[[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=256")]] void RunJobsWide(const SemMultiModeFilter::Job* jobs,
-                                                                                 std::uint32_t count, std::uint32_t n)
+// carried values of both channels out of memory. Clang takes no vector width
+// in a target (the kernels' own vector types set the width there).
+#if defined(__clang__)
+#define SEM_WIDE_TARGET "avx512f,avx512vl,fma"
+#else
+#define SEM_WIDE_TARGET "avx512f,avx512vl,fma,prefer-vector-width=256"
+#endif
+[[gnu::target(SEM_WIDE_TARGET)]] void RunJobsWide(const SemMultiModeFilter::Job* jobs, std::uint32_t count,
+                                                  std::uint32_t n)
 {
     RunJobsOf<true>(jobs, count, n);
 }
+#undef SEM_WIDE_TARGET
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "framework/FreshBlocks.h"
 
+#include "Sanitizers.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -7,7 +9,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -69,7 +71,7 @@ char* Base()
         gArena.reserveFailed = true;
         return nullptr;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     // Blocks here may hold the only pointers to heap blocks: the leak checker
     // reads the opened chunks as it reads the heap (it skips the parts of the
     // range that cannot be read). One region for the whole range: the checker

@@ -74,7 +74,7 @@ FilterVariant::FilterVariant()
         ModuleParam::InitMapped("FormantFilter_FreqShift_Internal", kHarmonicMapping, false, 0.25f, 4.0f, 4.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitContinuous("Cutoff_Internal"));
 
-    SetParameter(kModuleTypeId + kCopyOnBypass, 1.0f);
+    SetParameter(std::uint32_t{kModuleTypeId} + kCopyOnBypass, 1.0f);
     SetParameterValue(kTuneId, 1.0f);
 
     const std::uint32_t childTotal = GetChildParameterCount();

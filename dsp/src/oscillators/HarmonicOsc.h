@@ -459,10 +459,6 @@ private:
     float mClusterSize = 1.0f;
     float mClusterDW = 0.0f;
     float mPhaseSpread = 0.0f;
-    float mClusterSelectPrev = -1.0f;
-    float mClusterWindowPrev = -1.0f;
-    float mClusterSizePrev = -1.0f;
-    float mClusterDWPrev = -1.0f;
     float mClusterDry = 1.0f;
     float mClusterLow = 0.0f;
     float mClusterHigh = 0.0f;

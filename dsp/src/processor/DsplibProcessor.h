@@ -156,7 +156,7 @@ public:
 
     bool Initialize(IProcessorHandler* handler) noexcept override
     {
-        const auto count = static_cast<int32_t>(kParameterCount);
+        const auto count = static_cast<int32_t>(kProcessorParameterCount);
         mInfoV6.record->parameterCount = count;
         mInfo.parameterCount = count;
         mInfoV4.parameterCount = count;
@@ -198,7 +198,7 @@ public:
             }
             if (id == kToolTipUpdateId)
             {
-                if (value < static_cast<float>(kParameterCount))
+                if (value < static_cast<float>(kProcessorParameterCount))
                 {
                     mTooltipText[0] = '\0';
                     mTooltipPending = true;
@@ -247,7 +247,7 @@ public:
     bool GetParameterInfoWithId(uint32_t index, uint32_t* id, ParameterInfoRecord* info) override
     {
         return Guarded("GetParameterInfoWithId", false, [&] {
-            if (index >= kParameterCount)
+            if (index >= kProcessorParameterCount)
                 return false;
             if (id != nullptr)
                 *id = index;
@@ -257,7 +257,7 @@ public:
 
     uint32_t GetLevel() noexcept override { return static_cast<uint32_t>(mInfoV6.record->interfaceLevel); }
 
-    uint32_t GetParameterCount() noexcept override { return kParameterCount; }
+    uint32_t GetParameterCount() noexcept override { return kProcessorParameterCount; }
 
     // Generation 2.
 
@@ -514,7 +514,7 @@ private:
 
     bool FillParameterInfo(uint32_t id, ParameterInfoRecord* info)
     {
-        if (info == nullptr || id >= kParameterCount)
+        if (info == nullptr || id >= kProcessorParameterCount)
             return false;
         if (id == kToolTipUpdateId)
         {
@@ -583,10 +583,10 @@ private:
     {
         static const NameTable table = [this] {
             NameTable names;
-            names.offsets.reserve(kParameterCount + 1);
-            names.requested.reserve(kParameterCount);
+            names.offsets.reserve(kProcessorParameterCount + 1);
+            names.requested.reserve(kProcessorParameterCount);
             char field[ParameterInfoRecord::kNameSize];
-            for (uint32_t id = 0; id < kParameterCount; ++id)
+            for (uint32_t id = 0; id < kProcessorParameterCount; ++id)
             {
                 names.offsets.push_back(static_cast<uint32_t>(names.text.size()));
                 BoundedTextWriter name(field, ParameterInfoRecord::kNameSize);

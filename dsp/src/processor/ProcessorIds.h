@@ -23,7 +23,7 @@ constexpr uint32_t kToolTipUpdateId = 20176;
 constexpr uint32_t kToolTipTextId = 20177;
 constexpr uint32_t kToolTipTextSize = 256;
 /** Every id of the processor. */
-constexpr uint32_t kParameterCount = 20178;
+constexpr uint32_t kProcessorParameterCount = 20178;
 
 /** The information record of a new processor. */
 constexpr int32_t kProcessorInterfaceLevel = 9;

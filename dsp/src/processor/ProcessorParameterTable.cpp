@@ -209,7 +209,7 @@ const std::vector<OwnConnection>& OwnConnections()
          {ModuleParameterId(kSynth1Module, 338), ModuleParameterId(kSynth2Module, 338),
           ModuleParameterId(kMultiSample1Module, 51), ModuleParameterId(kMultiSample2Module, 51)}},
         // Effects on: both layers' insert effects and the master effects bus.
-        {kFxEnableId,
+        {kAllFxEnableId,
          3,
          {ModuleParameterId(kLayerAModule, 953), ModuleParameterId(kLayerBModule, 953),
           ModuleParameterId(kMasterFXModule, 170)}},
@@ -217,7 +217,7 @@ const std::vector<OwnConnection>& OwnConnections()
         {kLayerAFilterEnvPolyId, 1, {ModuleParameterId(kModulationsModule, 16769)}},
         {kLayerBFilterEnvPolyId, 1, {ModuleParameterId(kModulationsModule, 16770)}},
         // Both layers' part-volume law.
-        {kMorphModeId, 2, {ModuleParameterId(kLayerAModule, 955), ModuleParameterId(kLayerBModule, 955)}},
+        {kLayersMorphModeId, 2, {ModuleParameterId(kLayerAModule, 955), ModuleParameterId(kLayerBModule, 955)}},
     };
     return connections;
 }

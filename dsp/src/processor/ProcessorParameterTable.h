@@ -83,13 +83,13 @@ enum OwnParameterId : uint32_t
     kPolyMaxAllowedCpuId,
     kLimitedPolyphonyDisplayId,
     kOutRangeVoicesModeId,
-    kFxEnableId,
+    kAllFxEnableId,
     kLayerAFilterEnvPolyId,
     kLayerBFilterEnvPolyId,
     kTremoloRateDefinedFirstId, // MultiSample1, MultiSample2
     kTremoloDepthDefinedFirstId = kTremoloRateDefinedFirstId + 2,
     kMulticoreId = kTremoloDepthDefinedFirstId + 2,
-    kMorphModeId,
+    kLayersMorphModeId,
     kBypassFirstId, // MultiSample1, MultiSample2, Synth1, Synth2
     kSoloFirstId = kBypassFirstId + 4,
     kAssignedSourcesId = kSoloFirstId + 4,
@@ -104,7 +104,7 @@ static_assert(kPanicParameterId == kPanicId && kPresetLoadingParameterId == kPre
 static_assert(kMpePitchBendFirstId == 20048, "MPE entries start at 20048");
 static_assert(kMultiSample1Mic1FilePathId == 20096, "product entries start at 20096");
 static_assert(kLayerPartsRoutingId == 20115, "the data parameters end at 20115");
-static_assert(kVeloAmpAmountId == 20131 && kFxEnableId == 20157 && kMorphModeId == 20165, "driving entries");
+static_assert(kVeloAmpAmountId == 20131 && kAllFxEnableId == 20157 && kLayersMorphModeId == 20165, "driving entries");
 static_assert(kAssignedDestinationsId == 20175 && kOwnParameterEndId == kEngineParameterCount,
               "the own table ends at 20175");
 

@@ -92,6 +92,8 @@ public:
     void Prepare(std::uint32_t maxFrames, float sampleRate) override;
     void Terminate() override;
     void Reset(bool hard) override;
+    // The voice manager's own reset (its voices only) stays callable beside it.
+    using engine::VoiceManager16::Reset;
     bool SetParameter(std::uint32_t id, float position) override;
     float GetParameter(std::uint32_t id) override;
     void GetParameterName(std::uint32_t id, std::string& out) override;

@@ -614,8 +614,8 @@ void Vornak::ReportArpeggiatorChanges()
     };
     // The random amounts of the velocity and gate lanes, and those lanes'
     // steps with their deviations.
-    constexpr std::uint32_t kVelocityRandomAmount = ArpSeq::kRandomAmount1 + ArpSeq::kVelocityLane - 1;
-    constexpr std::uint32_t kGateRandomAmount = ArpSeq::kRandomAmount1 + ArpSeq::kGateLane - 1;
+    constexpr std::uint32_t kVelocityRandomAmount = std::uint32_t{ArpSeq::kRandomAmount1} + ArpSeq::kVelocityLane - 1;
+    constexpr std::uint32_t kGateRandomAmount = std::uint32_t{ArpSeq::kRandomAmount1} + ArpSeq::kGateLane - 1;
     constexpr std::uint32_t kLaneParameterCount = ArpSeq::kStepCount + ArpSeq::kDeviationOffset;
     for (std::uint32_t lane = 1; lane <= ArpSeq::kLaneCount; ++lane)
     {

@@ -280,7 +280,10 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
         mMaster != nullptr && mVoiceIndex >= 0 ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex)) : nullptr;
 
     // Pitch.
-    const bool pitchInputs = UpdateActivity(context, 0, kCoarseInput) | UpdateActivity(context, 1, kFineInput);
+    // Both inputs' activity is brought up to date, whichever of them changed.
+    const bool coarseInput = UpdateActivity(context, 0, kCoarseInput);
+    const bool fineInput = UpdateActivity(context, 1, kFineInput);
+    const bool pitchInputs = coarseInput || fineInput;
     if (forced || pitchInputs || Changed(kCoarse) || Changed(kFine) || Changed(kFreq) || Changed(kMidiNote) ||
         Changed(kLayerTuning))
     {

@@ -19,7 +19,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 class AutoScrollLabel : public DeclarativeUI::SmartComponent, private juce::Timer
@@ -46,7 +46,8 @@ public:
     int GetScrollOffset() const { return mOffset; }
 
     void SetFont(const juce::Font& font) { mFont = font; }
-    void SetTextColour(juce::Colour colour) { mColour = colour; }
+    using DeclarativeUI::SmartComponent::SetFont;
+    void SetTextColour(juce::Colour colour) override { mColour = colour; }
 
     void mouseEnter(const juce::MouseEvent&) override { StartScrolling(); }
     void mouseExit(const juce::MouseEvent&) override { StopScrolling(); }

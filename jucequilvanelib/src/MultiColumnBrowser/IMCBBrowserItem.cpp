@@ -46,6 +46,8 @@ IMCBBrowserItem::~IMCBBrowserItem()
 juce::Rectangle<int> IMCBBrowserItem::ComputeEntryBounds(float scale, int perRow, juce::Rectangle<int> model,
                                                          std::uint64_t row, Spacing spacing)
 {
+    if (row == kNoIndex)
+        row = 0;
     const float r = static_cast<float>(row);
     const float h = std::floor(scale * static_cast<float>(model.getHeight()));
     const float w = std::floor(scale * static_cast<float>(model.getWidth()));

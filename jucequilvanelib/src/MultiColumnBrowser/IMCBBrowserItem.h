@@ -52,7 +52,8 @@ public:
 
     /** An entry's bounds from its model's bounds: the row r of entries of
         height floor(s*h) under each other, `perRow` entries side by side when
-        it is 2 or more. */
+        it is 2 or more. An item in no row (kNoIndex: a column's model item)
+        takes the first row's place. */
     static juce::Rectangle<int> ComputeEntryBounds(float scale, int perRow, juce::Rectangle<int> model,
                                                    std::uint64_t row, Spacing spacing);
 

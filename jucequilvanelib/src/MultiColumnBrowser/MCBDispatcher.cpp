@@ -249,7 +249,7 @@ bool MCBDispatcher::RegisterSlotImpl(const std::string& name)
     for (const auto& [slot, action] : forwarded)
         if (name == slot)
         {
-            RegisterSlot(name, DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this, action] {
+            RegisterSlot(name, DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this, action = action] {
                              if (IMCBBrowser* active = GetActiveBrowser())
                                  action(*active);
                          }));

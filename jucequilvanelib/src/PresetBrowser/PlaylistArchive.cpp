@@ -303,7 +303,8 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
         {
             // A folder no entry names stays as it is.
             const bool named = std::any_of(
-                file->GetData().songs.begin(), file->GetData().songs.end(), [&where](const JsonData::Song& song) {
+                file->GetData().songs.begin(), file->GetData().songs.end(),
+                [&where = where](const JsonData::Song& song) {
                     return std::any_of(song.presets.begin(), song.presets.end(),
                                        [&where](const JsonData::SongPreset& p) { return p.uuid == where.second; });
                 });

@@ -182,6 +182,9 @@ public:
     /** Hover and clicks of the watched widgets (their mouse listener calls these). */
     void OnMouseEnter(DeclarativeUI::SmartComponent* component);
     void OnMouseExit(DeclarativeUI::SmartComponent* component);
+    // The listener's own notifications of the same names stay in view.
+    using DeclarativeUI::ISmartComponentListener::OnMouseEnter;
+    using DeclarativeUI::ISmartComponentListener::OnMouseExit;
     void OnSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event);
 
     /** The removal menu of a destination: the items after the header, as

@@ -49,6 +49,10 @@ public:
     void OnMouseDown(const juce::MouseEvent& event);
     void OnMouseDrag(const juce::MouseEvent& event);
     void OnMouseUp(const juce::MouseEvent& event);
+    // The listener's own notifications of the same names stay in view.
+    using DeclarativeUI::ISmartComponentListener::OnMouseDown;
+    using DeclarativeUI::ISmartComponentListener::OnMouseDrag;
+    using DeclarativeUI::ISmartComponentListener::OnMouseUp;
     void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
     const std::vector<Target>& GetTargets() const { return mTargets; }
 

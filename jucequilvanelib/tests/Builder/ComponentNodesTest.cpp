@@ -52,7 +52,9 @@ TEST_F(ComponentNodes, TreeFollowsTheElementsAndAttributes)
     EXPECT_EQ(panel->getNumChildComponents(), 3);
 
     // A generic element without kind is a plain component; with one, that kind.
-    EXPECT_EQ(typeid(*Find("generic")), typeid(ui::SmartComponent));
+    const ui::SmartComponent* generic = Find("generic");
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(typeid(*generic), typeid(ui::SmartComponent));
     EXPECT_NE(dynamic_cast<ui::SmartComponentOver*>(Find("over")), nullptr);
 
     // A nested "components" list builds into the same parent; "params" is passed over.

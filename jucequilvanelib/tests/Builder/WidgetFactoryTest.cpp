@@ -319,7 +319,8 @@ TEST_F(WidgetFactory, PlainTagsCreateTheirClasses)
     {
         const auto widget = Create(*mBuilder, row.mTag, "named");
         ASSERT_NE(widget, nullptr) << row.mTag;
-        EXPECT_EQ(typeid(*widget), row.mType) << row.mTag;
+        const auto& built = *widget;
+        EXPECT_EQ(typeid(built), row.mType) << row.mTag;
         EXPECT_EQ(widget->GetName(), "named");
         EXPECT_TRUE(mBuildChildren) << row.mTag;
     }
@@ -362,7 +363,8 @@ TEST_F(WidgetFactory, RegisteredRulesForChildrenAndSlots)
     MakeBuilder(1);
     const auto substitute = Create(*mBuilder, "test-main-slot-only", "slot-one");
     ASSERT_NE(substitute, nullptr);
-    EXPECT_EQ(typeid(*substitute), typeid(ui::SmartComponent));
+    const auto& built = *substitute;
+    EXPECT_EQ(typeid(built), typeid(ui::SmartComponent));
     EXPECT_EQ(substitute->GetName(), "slot-one");
     EXPECT_FALSE(mBuildChildren);
 }

@@ -38,7 +38,7 @@ TEST(TextJustification, BadTextsNameTheDrawableAndTheValue)
     };
     for (const auto& [text, message] : cases)
     {
-        const std::string error = ErrorOf([&] { GetJustificationFromAttribute(text, "label"); });
+        const std::string error = ErrorOf([&text = text] { GetJustificationFromAttribute(text, "label"); });
         EXPECT_THAT(error, HasSubstr(message)) << text;
         EXPECT_THAT(error, HasSubstr("(GetJustificationFromAttribute:")) << text;
     }

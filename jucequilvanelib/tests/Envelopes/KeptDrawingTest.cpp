@@ -373,7 +373,8 @@ TEST(KeptDrawing, ColumnsDrawnAgainLeaveThePixelsOfTheWholeNewDrawing)
     };
     for (const auto& [name, other] : others)
     {
-        EXPECT_FALSE(kept.TakeColumns(0, 30, [&](juce::Graphics& g, juce::Range<int>) { other(g); })) << name;
+        EXPECT_FALSE(kept.TakeColumns(0, 30, [&other = other](juce::Graphics& g, juce::Range<int>) { other(g); }))
+            << name;
         std::string where;
         EXPECT_EQ(Differences(before, Painted(kContexts[0], [&](juce::Graphics& g) { kept.Paint(g); }), where), 0)
             << name << ": " << where;
@@ -426,8 +427,8 @@ TEST(KeptDrawing, DrawingsOfMoreThanSolidFillsAreRefusedAndThePaintCacheShowsThe
         PaintCache cache;
         for (const char* paint : {"first", "second"})
         {
-            const juce::Image drawn =
-                Painted(kContexts[1], [&](juce::Graphics& g) { cache.Paint(g, kWidth, kHeight, drawing); });
+            const juce::Image drawn = Painted(
+                kContexts[1], [&, &drawing = drawing](juce::Graphics& g) { cache.Paint(g, kWidth, kHeight, drawing); });
             std::string where;
             EXPECT_EQ(Differences(PaintedThroughAPicture(kContexts[1], drawing), drawn, where), 0)
                 << name << ", " << paint << " paint: " << where;

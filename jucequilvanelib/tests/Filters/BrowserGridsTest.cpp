@@ -148,7 +148,9 @@ TEST_F(BrowserGridsTest, ARefillFindsEachTypesNestedGridAgainAndRegistersItOnce)
     const auto& table = mBrowser->GetSubtypesFilter().mTypeViews;
     ASSERT_EQ(table.size(), 3u);
     for (const auto& [type, view] : table)
-        EXPECT_EQ(std::count_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == type; }), 1)
+        EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                                [&type = type](const auto& entry) { return entry.first == type; }),
+                  1)
             << type;
     EXPECT_EQ(table.back().first, "Pad") << "the newest set-up is last";
 }

@@ -57,8 +57,12 @@ TEST(MCBBrowserItemTest, EntriesArePlacedInRowsAndSideBySide)
         {1.0f, 2, 3, {104, 23, 100, 20}}, // c = 1: (60 + 6 - 20) / 2
         {1.0f, 2, 2, {0, 22, 100, 20}},   // c = 0: (40 + 4) / 2
         {1.0f, 1, 3, {0, 66, 100, 20}},   // the model's y is not used
-        {1.0f, 1, 0, {0, 0, 100, 20}},    {1.5f, 1, 2, {0, 64, 150, 30}},
+        {1.0f, 1, 0, {0, 0, 100, 20}},
+        {1.5f, 1, 2, {0, 64, 150, 30}},
         {0.75f, 1, 1, {0, 17, 75, 15}}, // floor(15) + 2
+        // A column's model item, in no row, takes the first row's place.
+        {1.0f, 1, Item::kNoIndex, {0, 0, 100, 20}},
+        {1.0f, 2, Item::kNoIndex, {0, 0, 100, 20}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Item::ComputeEntryBounds(c.scale, c.perRow, model, c.row, spacing), c.expected)

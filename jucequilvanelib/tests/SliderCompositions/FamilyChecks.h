@@ -76,7 +76,8 @@ inline bool CheckBuiltAndClone(lib::ISlider& slider, const std::string& view, co
         EXPECT_EQ(clone->GetSliderViewName(), "slider");
         return false;
     }
-    EXPECT_EQ(typeid(*clone), typeid(slider));
+    const auto& cloned = *clone;
+    EXPECT_EQ(typeid(cloned), typeid(slider));
     EXPECT_EQ(&clone->GetAttributesMap(), &slider.GetAttributesMap());
     slider.GetAttributesMap().ForEachEntry([&](const std::string& name, const Map::Entry& entry) {
         if (name != "type" && entry.mGetter && entry.mSetter)

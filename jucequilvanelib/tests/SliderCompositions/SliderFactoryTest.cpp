@@ -128,7 +128,9 @@ TEST_F(SliderFactoryTest, EveryViewAndTypeFromNamesReportsBothNames)
             std::unique_ptr<lib::ISlider> again = lib::CreateSliderFromNames(
                 slider->GetSliderViewName(), slider->GetSliderTypeName(), settings, "T", nullptr, {0u});
             ASSERT_NE(again, nullptr);
-            EXPECT_EQ(typeid(*again), typeid(*slider)) << view << " " << type;
+            const lib::ISlider& madeAgain = *again;
+            const lib::ISlider& made = *slider;
+            EXPECT_EQ(typeid(madeAgain), typeid(made)) << view << " " << type;
         }
         // An empty type gives the view class alone, which reports the base names.
         std::unique_ptr<lib::ISlider> plain = lib::CreateSliderFromNames(view, "", settings, "P", nullptr, {0u});
@@ -240,7 +242,9 @@ TEST_F(SliderFactoryTest, EveryViewAndTypeFromXmlGetsItsClassAndNames)
                 // The class is the one the names make from code.
                 lib::ISliderAttribute settings;
                 const auto fromNames = lib::CreateSliderFromNames(view, types[index], settings, "C", nullptr, {0u});
-                EXPECT_EQ(typeid(slider), typeid(*fromNames)) << view << " " << types[index];
+                ASSERT_NE(fromNames, nullptr) << view << " " << types[index];
+                const lib::ISlider& madeFromNames = *fromNames;
+                EXPECT_EQ(typeid(slider), typeid(madeFromNames)) << view << " " << types[index];
                 // The map is named by the view and holds the read-only type.
                 const auto& map = slider.GetAttributesMap();
                 EXPECT_EQ(map.GetTypeName(), view);

@@ -65,8 +65,10 @@ TEST_F(IButtonTest, TheTypeChoosesTheComposedClassAndAnUnknownTypeFailsTheBuild)
         <ibutton title="Icon" type="icon" w="40" h="20"/>
         <ibutton title="Step" type="increment" param="Mode" w="40" h="20"/>)"))
         << mBuilder->GetBuildError();
-    EXPECT_EQ(typeid(BuiltAs<IButton>("Plain")), typeid(IButton));
-    EXPECT_EQ(typeid(BuiltAs<IButton>("Empty")), typeid(IButton));
+    const IButton& plain = BuiltAs<IButton>("Plain");
+    const IButton& empty = BuiltAs<IButton>("Empty");
+    EXPECT_EQ(typeid(plain), typeid(IButton));
+    EXPECT_EQ(typeid(empty), typeid(IButton));
     EXPECT_NE(dynamic_cast<MouseGroupIButton*>(&BuiltAs<IButton>("Group")), nullptr);
     EXPECT_NE(dynamic_cast<ToggleSwitchIButton*>(&BuiltAs<IButton>("Switch")), nullptr);
     EXPECT_NE(dynamic_cast<IconIButton*>(&BuiltAs<IButton>("Icon")), nullptr);

@@ -710,7 +710,7 @@ void Vst2Wrapper::QueueEvents(const VstEvents* events)
     const std::int32_t lastFrame = std::max(0, mBlockSize - 1);
     for (std::int32_t i = 0; i < events->numEvents; ++i)
     {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = EventPointers(*events)[i];
         if (event == nullptr || event->type != kMidiEventType)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

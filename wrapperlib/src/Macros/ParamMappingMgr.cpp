@@ -242,7 +242,7 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
 
 ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
                                  InstrumentParamDescProxy* descriptors)
-    : mController(controller), mMidiConfig(midiConfig), mDescriptors(descriptors)
+    : mController(controller), mMidiConfig(midiConfig)
 {
     mBaseValues.reserve(100);
     for (std::atomic<std::uint64_t>& entry : mSourceValues)

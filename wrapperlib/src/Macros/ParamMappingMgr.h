@@ -903,7 +903,6 @@ private:
 
     IMappingParams* mController;
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
-    InstrumentParamDescProxy* mDescriptors;
     PresetManager* mPresetManager = nullptr;
     /** How deep link rules are applied inside each other (a rule's target a hardware control
         whose destination triggers rules again). */

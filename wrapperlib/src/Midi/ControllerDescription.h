@@ -28,7 +28,7 @@ enum ActionType : std::uint64_t
     kSetLedColorString = 8,
     kConnect = 9,
     kSetProperty = 10,
-    kSoftConnect = 11
+    kSoftConnectAction = 11
 };
 
 constexpr std::size_t kActionTypeCount = 12;

@@ -113,17 +113,17 @@ constexpr std::array<std::uint8_t, kActionTypeCount> kVersionsWithBuilder = {0b0
 
 bool TakesNoItem(std::uint64_t type)
 {
-    return type == kLcd || type == kSendCurrentValues || type == kSoftConnect;
+    return type == kLcd || type == kSendCurrentValues || type == kSoftConnectAction;
 }
 
 bool TakesNoOnValue(std::uint64_t type)
 {
-    return type == kLcd || type == kSendCurrentValues || type == kSetLedColorString || type == kSoftConnect;
+    return type == kLcd || type == kSendCurrentValues || type == kSetLedColorString || type == kSoftConnectAction;
 }
 
 bool TakesNoInit(std::uint64_t type)
 {
-    return type == kLcd || type == kSoftConnect;
+    return type == kLcd || type == kSoftConnectAction;
 }
 
 [[noreturn]] void Fail(const std::string& message)

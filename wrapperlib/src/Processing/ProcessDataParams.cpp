@@ -19,9 +19,10 @@
 
 namespace Quilvane::WrapperLib
 {
+using Capacity = ProcessDataCapacity;
+
 namespace
 {
-using Capacity = ProcessDataCapacity;
 /** Host parameters that stand for MIDI controllers: 16 channels x 130 controllers. */
 constexpr std::uint32_t kMidiHelperControllers = 130;
 constexpr std::uint32_t kMidiHelperCount = 16 * kMidiHelperControllers;

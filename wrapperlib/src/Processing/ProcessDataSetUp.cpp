@@ -21,9 +21,10 @@
 
 namespace Quilvane::WrapperLib
 {
+using Capacity = ProcessDataCapacity;
+
 namespace
 {
-using Capacity = ProcessDataCapacity;
 using Steinberg::Vst::Event;
 
 constexpr std::uint32_t kMaxSupportedChannels = 2;

@@ -143,6 +143,13 @@ public:
     virtual bool SetMonoInOut(bool monoInput, bool monoOutput) = 0;
 };
 
+// The controller's SetParamData (by value) hides the process-data face's
+// (ControllerProcessDataFace, by rvalue reference) on purpose: the
+// controller's callers reach its own only, and the two side by side would be
+// ambiguous. Clang warns of a hidden overload (-Woverloaded-virtual); here
+// the hiding is meant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
@@ -1250,4 +1257,5 @@ private:
     /** Declared last: it stops serving before any part it drives goes. */
     RemoteConsolePtr mRemoteConsole;
 };
+#pragma GCC diagnostic pop
 } // namespace Quilvane::WrapperLib

@@ -34,7 +34,7 @@ class InstrumentParamDescProxy;
 class OutputHWManager;
 class OutputMidiManager;
 class ParamMappingMgr;
-struct ParameterDescriptor;
+class ParameterDescriptor;
 struct SlotRecord;
 
 class ControllerMidiControl : public IMidiAssignmentQueries

@@ -6,7 +6,7 @@
 
 namespace Quilvane::WrapperLib
 {
-struct ParameterDescriptor;
+class ParameterDescriptor;
 struct SlotData;
 
 /** What the MIDI control asks of its controller beyond the face: slot contexts, the

@@ -38,7 +38,7 @@ struct Hardware
                 found.valueText = std::to_string(static_cast<int>(value * 100.0f)) + " %";
             return found;
         };
-        services.parameterValue = [this](std::uint32_t) { return 0.25f; };
+        services.parameterValue = [](std::uint32_t) { return 0.25f; };
         services.writeParameter = [this](std::uint32_t id, float value) { parameterWrites.push_back({id, value}); };
         services.parameterText = [this](std::uint32_t) { return engineText; };
         services.setStatusText = [this](const std::string& text) { status.push_back(text); };

@@ -149,7 +149,7 @@ public:
     virtual void RevealItem(std::int32_t index);
     /** Places the items and resizes the grid. */
     virtual void Reorganize();
-    virtual std::string GetAddItemName() const { return " + "; }
+    std::string GetAddItemName() const override { return " + "; }
     virtual void NotifyItemSelected(bool selected, const std::string& name, bool extending, bool notify);
     virtual void NotifyItemsSelected(const std::vector<std::string>& names, bool extending, bool notify);
     virtual void ClearItemSelection(bool refilter);

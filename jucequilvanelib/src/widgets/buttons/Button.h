@@ -116,7 +116,7 @@ public:
     void PaintButton(juce::Graphics& g, const juce::Image& image);
     /** A disabled button without a state image: the outline filled with the
         disabled tint, unless the drawable's foreground painted it already. */
-    virtual void PaintDisabledTint(juce::Graphics& g);
+    void PaintDisabledTint(juce::Graphics& g) override;
     juce::Colour GetDisabledTint() const { return mDisabledTint; }
     void SetDisabledTint(juce::Colour tint);
 
@@ -127,7 +127,7 @@ public:
     /** The normal look's text colour, background colour and font, and the
         hover background (transparent: no hover look); code-built buttons
         (the popups') take their look through these. */
-    void SetTextColour(juce::Colour colour);
+    void SetTextColour(juce::Colour colour) override;
     void SetBackgroundColour(juce::Colour colour);
     /** The background colours of the switched-on and switched-off states;
         the current state's colour is applied at once. */
@@ -136,6 +136,7 @@ public:
     juce::Colour GetStateBackgroundColour(bool on) const;
     void SetHoverColour(juce::Colour colour);
     void SetFont(const juce::Font& font);
+    using ButtonBase::SetFont;
     /** On (the default), a click counts where the state image is opaque, or,
         without an image, where the background is not transparent; off, a
         click anywhere in the bounds counts. */

@@ -38,7 +38,7 @@ public:
 
     /** The tooltip lines: the button's parameter ("On"/"Off" while an assign
         source drives it), and in modulation mode the amount's state. */
-    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
+    void FillTooltipEntries(std::vector<TooltipEntry>& entries) override;
 
     void UpdateViewFromModel(int index) override;
     /** Also takes the feedback parameter's state. */

@@ -65,7 +65,7 @@ MiniFileBrowser::MiniFileBrowser(const std::string& name, std::vector<MenuEntry>
                                  std::vector<std::string> extensions, std::string emptySelectionText,
                                  DeclarativeUI::SShared* shared)
     : SmartComponent(name), mEntries(std::move(entries)), mExtensions(std::move(extensions)),
-      mEmptySelectionText(std::move(emptySelectionText)), mShared(shared)
+      mEmptySelectionText(std::move(emptySelectionText))
 {
     ADrawable::SetText(mEmptySelectionText);
 }

@@ -129,7 +129,6 @@ private:
     std::vector<std::string> mExtensions;
     std::string mEmptySelectionText;
     std::string mFilePath;
-    DeclarativeUI::SShared* mShared;
     ITextInputPopup* mTextInputPopup = nullptr;
     /** The same popup, as it is shown. */
     IMessagePopup* mTextInputShown = nullptr;

@@ -54,6 +54,7 @@ public:
     void SetBackgroundColour(juce::Colour colour) override { mBackgroundColour = colour; }
     juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
     void SetFont(const juce::Font& font) override { mFont = font; }
+    using OpenGLRenderedSmartComponent::SetFont;
     const juce::Font& GetFont() const override { return mFont; }
     void SetJustification(juce::Justification justification) override { mJustification = justification; }
     juce::Justification GetJustification() const { return mJustification; }

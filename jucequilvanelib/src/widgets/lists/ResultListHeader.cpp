@@ -17,8 +17,7 @@ ResultListHeader::ResultListHeader(const std::string& name, const SResultListInf
       mTitleColour(infos.mTitleColour), mHeaderColour(infos.mHeaderColour), mBarColour(infos.mBarColour),
       mTextActiveColour(infos.mTextActiveColour), mTextGreyColour(infos.mTextGreyColour),
       mTextColour(infos.mTextColour), mFillColour(infos.mFillColour), mFontTitle(infos.mFontTitle), mFont(infos.mFont),
-      mFontSizeTitle(infos.mFontSizeTitle), mFontSize(infos.mFontSize), mScrollbarWidth(infos.mScrollbarWidth),
-      mPaddingX(infos.mPaddingX)
+      mFontSizeTitle(infos.mFontSizeTitle), mFontSize(infos.mFontSize), mPaddingX(infos.mPaddingX)
 {
     using Text = DeclarativeUI::SlotFunction<void(const std::string&)>;
     RegisterSlot("SetTitleColor", DeclarativeUI::e_void_string, Text([this](const std::string& text) {

@@ -99,7 +99,6 @@ private:
     std::string mFont;
     float mFontSizeTitle;
     float mFontSize;
-    float mScrollbarWidth;
     float mPaddingX;
     std::size_t mCurrentSortColumn = 0;
     std::vector<SResultListColumn> mColumns;

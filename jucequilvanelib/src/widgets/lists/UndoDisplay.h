@@ -102,7 +102,6 @@ public:
 private:
     IUndoSystemGetter* mGetter;
     bool mTextGradient;
-    bool mRefreshing = false;
 };
 
 /** Registers "undosystemdisplay" and "undosystemdisplaylist". */

@@ -202,7 +202,7 @@ void SyncedTimeRuler::UpdateLevels()
     const bool finest = mResolution == 32 || mResolution == 24;
     const auto [a, b] = LabelWidths();
 
-    [&] {
+    [&, a = a, b = b] {
         if (0.85f * width < static_cast<float>(bars * a))
             return;
         mLabelLevels[0] = true;

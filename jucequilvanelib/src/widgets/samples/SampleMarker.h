@@ -93,6 +93,7 @@ public:
     int GetHovered() const { return mHovered; }
     bool IsLoopActive() const { return mLoopActive; }
     const std::vector<float>& GetShape(int marker) const { return mShapes[static_cast<std::size_t>(marker)]; }
+    using DeclarativeUI::SmartComponent::GetShape;
 
     int mMinLoopFrames = 0;
     float mMinLoopMs = 1.0f;

@@ -21,7 +21,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace DeclarativeUI
 {
 class IUIPresetManager;
-struct SShared;
+class SShared;
 } // namespace DeclarativeUI
 
 class Cursor : public DeclarativeUI::SmartComponent,

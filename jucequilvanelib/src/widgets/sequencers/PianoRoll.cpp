@@ -911,10 +911,11 @@ void PianoRoll::mouseDown(const juce::MouseEvent& event)
     const auto [row, column] = CellAt(event.position.x, event.position.y);
     if (!mSelection.empty())
     {
-        const bool onSelected = std::any_of(mSelection.begin(), mSelection.end(), [&](const std::pair<int, int>& n) {
-            return n.first == row && column >= n.second &&
-                   static_cast<float>(column) < static_cast<float>(n.second) + mNotes.At(n.first, n.second);
-        });
+        const bool onSelected = std::any_of(
+            mSelection.begin(), mSelection.end(), [&, row = row, column = column](const std::pair<int, int>& n) {
+                return n.first == row && column >= n.second &&
+                       static_cast<float>(column) < static_cast<float>(n.second) + mNotes.At(n.first, n.second);
+            });
         if (!onSelected)
         {
             mSelection.clear();

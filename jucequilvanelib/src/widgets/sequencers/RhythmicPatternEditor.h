@@ -25,7 +25,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace DeclarativeUI
 {
 struct ParametersAttributes;
-struct SShared;
+class SShared;
 } // namespace DeclarativeUI
 class Button;
 

@@ -26,7 +26,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace DeclarativeUI
 {
 class IUIPresetManager;
-struct SShared;
+class SShared;
 } // namespace DeclarativeUI
 class ISlider;
 class Slider;

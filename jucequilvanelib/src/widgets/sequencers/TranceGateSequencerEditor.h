@@ -30,7 +30,7 @@ namespace DeclarativeUI
 {
 class IUIPresetManager;
 struct ParametersAttributes;
-struct SShared;
+class SShared;
 } // namespace DeclarativeUI
 
 class TranceGateSequencerEditor : public DeclarativeUI::SmartComponent,

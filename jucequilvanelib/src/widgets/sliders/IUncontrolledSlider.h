@@ -25,7 +25,7 @@ public:
     void paint(juce::Graphics& g) override;
     /** The component's look and background image, the bar of the value,
         then the drawable face. */
-    virtual void PaintBackground(juce::Graphics& g);
+    void PaintBackground(juce::Graphics& g) override;
     void resized() override;
 
 protected:

@@ -122,7 +122,7 @@ public:
     virtual float GetDragSensitivity(const juce::MouseEvent& event);
 
     // ---------------------------------------------------------------- drawing
-    virtual void PaintBackground(juce::Graphics& g);
+    void PaintBackground(juce::Graphics& g) override;
     void PaintFrame(juce::Graphics& g, const std::string& key);
     void PaintFader(juce::Graphics& g, float value);
     juce::Rectangle<int> GetFaderCursorBounds(const juce::Image& image, float value) const;

@@ -33,7 +33,7 @@ public:
     /** Paints its own look from its drawable's values: the drawable itself is not painted. */
     void PaintBackground(juce::Graphics& /*g*/) override {}
 
-    void SetTextColour(juce::Colour colour) { mColour = colour; }
+    void SetTextColour(juce::Colour colour) override { mColour = colour; }
 
 protected:
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,

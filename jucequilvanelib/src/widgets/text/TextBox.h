@@ -139,8 +139,9 @@ public:
     /** SetTextBoxText. */
     void SetText(std::string_view text) override;
 
-    void SetTextColour(juce::Colour colour);
+    void SetTextColour(juce::Colour colour) override;
     void SetFont(const juce::Font& font);
+    using DrawnSmartComponent::SetFont;
     /** The text colour and the background of an editable box, for boxes built in code. */
     void SetColours(juce::Colour text, juce::Colour background);
     juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }

@@ -6,6 +6,7 @@
 // plug-in and our test host use. Written from the interface's published
 // layout; only what is used is named.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Quilvane::Vst2
@@ -176,6 +177,19 @@ struct VstEvents
     std::intptr_t reserved;
     VstEvent* events[2];
 };
+
+/** The event pointers of a block, numEvents of them. The two that `events`
+    declares are only the least a block holds: the pointers are read and
+    written in the block's memory, never through the two-element array,
+    whose bounds every pointer after the second lies past. */
+inline VstEvent** EventPointers(VstEvents& block)
+{
+    return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(&block) + offsetof(VstEvents, events));
+}
+inline VstEvent* const* EventPointers(const VstEvents& block)
+{
+    return reinterpret_cast<VstEvent* const*>(reinterpret_cast<const char*>(&block) + offsetof(VstEvents, events));
+}
 
 /** The editor's rectangle of kEffEditGetRect. */
 struct ERect

@@ -182,7 +182,6 @@ private:
     double mSampleRate = 44100.0;
     std::int32_t mBlockSize = 1024;
     bool mResumed = false;
-    bool mBypass = false;
     std::vector<char> mChunk;
     std::string mHostProduct;
 

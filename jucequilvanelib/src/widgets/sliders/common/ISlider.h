@@ -231,7 +231,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     /** The view paints here; the base draws nothing. */
-    virtual void PaintBackground(juce::Graphics& /*g*/) {}
+    void PaintBackground(juce::Graphics& /*g*/) override {}
     void resized() override;
 
     void mouseMove(const juce::MouseEvent& event) override;

@@ -18,10 +18,11 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+using Node = rapidxml::xml_node<>;
+
 namespace
 {
 constexpr double kMagnetismFloatMax = 3.4028235e38;
-using Node = rapidxml::xml_node<>;
 
 bool HasChildNamed(const Node* node, const char* name)
 {
