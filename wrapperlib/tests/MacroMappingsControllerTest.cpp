@@ -200,6 +200,49 @@ std::vector<std::pair<std::uint32_t, float>> MovedPairs(const controllertest::Mo
     return pairs;
 }
 
+/** The processing side's rounds on a thread of its own: how many, how many of them found
+    values to send again, and what they allocated. */
+struct ProcessingRounds
+{
+    long rounds = 0;
+    long reapplied = 0;
+    long allocations = 0;
+};
+
+/** Rounds of the processing side, each evaluating a move of `source` and taking what
+    `reappliedSlot`'s pass sends again, as long as `meanwhile` runs on the message thread and
+    1000 rounds at least. */
+ProcessingRounds ProcessingRoundsWhile(const controllertest::ModelController& controller, std::uint32_t slot,
+                                       std::uint32_t source, std::uint32_t reappliedSlot,
+                                       const std::function<void()>& meanwhile)
+{
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::atomic<long> evaluations{0};
+    std::atomic<long> reapplied{0};
+    std::thread audio([&] {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        allocations +=
+            allocationcounting::CountOnThisThread([&] {
+                for (int i = 0; !done.load() || i < 1000; ++i)
+                {
+                    pairs.clear();
+                    controller.ProcessData().TakeMappingResetFlag();
+                    controller.ProcessData().CollectMappedValues(slot, source, float(i % 100) / 100.0f, pairs);
+                    pairs.clear();
+                    controller.ProcessData().CollectReappliedMappedValues(reappliedSlot, pairs.capacity(), pairs);
+                    reapplied += pairs.empty() ? 0 : 1;
+                    ++evaluations;
+                }
+            }).allocations;
+    });
+    Quilvane::WrapperLib::CallOnMessageThread(meanwhile);
+    done = true;
+    audio.join();
+    return {evaluations.load(), reapplied.load(), allocations.load()};
+}
+
 class MacroMappingsController : public ::testing::Test
 {
 protected:
@@ -222,7 +265,7 @@ protected:
     /** Loads a multi preset into a fresh instance whose two parts hold the instrument, from
         another thread as the browser loads it: part 1's first macro drives its Level over the
         whole range, part 2's its Cutoff over 0.25 to 0.75, and part 2's knob its Drive. */
-    void LoadTwoPartMulti()
+    void LoadTwoPartMulti(const std::function<void(Quilvane::JuceQuilvaneLib::PresetData&)>& more = {})
     {
         mPartsFile.emplace();
         mParts = PartsTakeTheInstrument::InstanceWithParts();
@@ -261,6 +304,8 @@ protected:
         preset.values["_Slot2_Knob1_Mapped1_RangeStart"] = 0.0f;
         preset.values["_Slot2_Knob1_Mapped1_RangeEnd"] = 1.0f;
         preset.values["_Slot2_Knob1_Mapped1_Amount"] = 1.0f;
+        if (more)
+            more(preset);
         std::thread loader([&] {
             EXPECT_TRUE(fresh.Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
         });
@@ -1049,28 +1094,7 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
 {
     const std::uint32_t source = Id("__Macro1");
     const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
-    std::atomic<bool> done{false};
-    std::atomic<long> allocations{0};
-    std::atomic<long> evaluations{0};
-    std::atomic<long> reapplied{0};
-    std::thread audio([&] {
-        std::vector<std::pair<std::uint32_t, float>> pairs;
-        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        allocations +=
-            allocationcounting::CountOnThisThread([&] {
-                for (int i = 0; !done.load() || i < 1000; ++i)
-                {
-                    pairs.clear();
-                    mController->ProcessData().TakeMappingResetFlag();
-                    mController->ProcessData().CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
-                    pairs.clear();
-                    mController->ProcessData().CollectReappliedMappedValues(0, pairs.capacity(), pairs);
-                    reapplied += pairs.empty() ? 0 : 1;
-                    ++evaluations;
-                }
-            }).allocations;
-    });
-    Quilvane::WrapperLib::CallOnMessageThread([&] {
+    const ProcessingRounds processed = ProcessingRoundsWhile(*mController, 0, source, 0, [&] {
         for (int i = 0; i < 1000; ++i)
         {
             Mappings().SetMappedParameterModel(source, i % 2 == 0 ? level : -1, 3);
@@ -1079,11 +1103,9 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
                                              ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
         }
     });
-    done = true;
-    audio.join();
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_GE(evaluations.load(), 1000);
-    EXPECT_GT(reapplied.load(), 0);
+    EXPECT_EQ(processed.allocations, 0);
+    EXPECT_GE(processed.rounds, 1000);
+    EXPECT_GT(processed.reapplied, 0);
 }
 
 TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsItDrivesItsRowsDestinations)
@@ -1845,26 +1867,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     // allocating while the message thread re-maps them (a second row on and off) and bends the
     // first row's curve; a part's row refuses another part's parameter.
     {
-        std::atomic<bool> done{false};
-        std::atomic<long> allocations{0};
-        std::atomic<long> evaluations{0};
-        std::thread audio([&] {
-            std::vector<std::pair<std::uint32_t, float>> pairs;
-            pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-            allocations += allocationcounting::CountOnThisThread([&] {
-                               for (int i = 0; !done.load() || i < 1000; ++i)
-                               {
-                                   pairs.clear();
-                                   fresh.ProcessData().TakeMappingResetFlag();
-                                   fresh.ProcessData().CollectMappedValues(2, InSlot("__Macro1", 2),
-                                                                           float(i % 100) / 100.0f, pairs);
-                                   pairs.clear();
-                                   fresh.ProcessData().CollectReappliedMappedValues(2, pairs.capacity(), pairs);
-                                   ++evaluations;
-                               }
-                           }).allocations;
-        });
-        Quilvane::WrapperLib::CallOnMessageThread([&] {
+        const ProcessingRounds processed = ProcessingRoundsWhile(fresh, 2, InSlot("__Macro1", 2), 2, [&] {
             for (int i = 0; i < 1000; ++i)
             {
                 mappings.SetMappedParameterModel(InSlot("__Macro1", 2),
@@ -1875,10 +1878,8 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
             }
             mappings.SetMappedParameterModel(InSlot("__Macro1", 2), std::int32_t(InSlot("Width", 1)), 1);
         });
-        done = true;
-        audio.join();
-        EXPECT_EQ(allocations.load(), 0);
-        EXPECT_GE(evaluations.load(), 1000);
+        EXPECT_EQ(processed.allocations, 0);
+        EXPECT_GE(processed.rounds, 1000);
     }
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
 
@@ -1899,6 +1900,76 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
     EXPECT_TRUE(moved(1, 1.0f).empty());
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
+}
+
+TEST_F(MacroMappingsController, AMainMacrosStoredRowOnAPartsMacroMovesThatMacrosRowsAlikeOnBothSides)
+{
+    // The multi's main first macro has a row of its own on part 2's first macro, over the
+    // whole range (this editor offers no macro as a destination: only a stored preset has it).
+    ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti([&](Quilvane::JuceQuilvaneLib::PresetData& preset) {
+        preset.textValues["Macro1_Mapped4"] = StoredRow(static_cast<std::int32_t>(InSlot("__Macro1", 2)));
+        preset.values["Macro1_Mapped4_RangeStart"] = 0.0f;
+        preset.values["Macro1_Mapped4_RangeEnd"] = 1.0f;
+        preset.values["Macro1_Mapped4_Amount"] = 1.0f;
+        preset.values["Macro1_Mapped4_Base"] = 0.0f;
+    }));
+    const controllertest::ModelController& fresh = *mParts;
+    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    const std::uint32_t mainMacro = Id("__Macro1");
+    const std::uint32_t partMacro = InSlot("__Macro1", 2);
+    const std::uint32_t cutoff = InSlot("Cutoff", 2);
+    const auto shown = [&](std::uint32_t id) { return fresh.Face().GetParamFloat(id); };
+    const auto processed = [&](float value) {
+        std::map<std::uint32_t, float> values;
+        for (const auto& [id, result] : MovedPairs(fresh, 0, mainMacro, value))
+            values[id] = result;
+        return values;
+    };
+    const MappingRow* chainRow = nullptr;
+    for (const MappingRow& row : mappings.GetMacros()[0].mRows)
+        if (mappings.GetSourceRowDestination(mappings.GetMacros()[0], row) == std::int32_t(partMacro))
+            chainRow = &row;
+    ASSERT_NE(chainRow, nullptr);
+
+    // Each step: what the musician does on the message thread, then the main macro's value the
+    // processing side is asked for; part 2's macro and the Cutoff it drives (0.25 to 0.75) read
+    // the same on both sides, every other destination of the main macro too.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        float macro, partMacro, cutoff;
+    } steps[] = {
+        {"main macro to 1", [&] { fresh.Face().SetParamData(11, mainMacro, ParamValue(1.0f)); }, 1.0f, 1.0f, 0.75f},
+        {"main macro to 0.4", [&] { fresh.Face().SetParamData(11, mainMacro, ParamValue(0.4f)); }, 0.4f, 0.4f, 0.45f},
+        {"the row on part 2's macro brought in to 0.5",
+         [&] { fresh.Face().SetParamData(11, chainRow->mRangeEnd, ParamValue(0.5f)); }, 0.4f, 0.2f, 0.35f},
+        {"main macro to 0", [&] { fresh.Face().SetParamData(11, mainMacro, ParamValue(0.0f)); }, 0.0f, 0.0f, 0.25f},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        Quilvane::WrapperLib::CallOnMessageThread(step.act);
+        const std::map<std::uint32_t, float> values = processed(step.macro);
+        ASSERT_EQ(values.count(partMacro), 1u);
+        ASSERT_EQ(values.count(cutoff), 1u);
+        EXPECT_NEAR(values.at(partMacro), step.partMacro, 1e-5f);
+        EXPECT_NEAR(values.at(cutoff), step.cutoff, 1e-5f);
+        for (const auto& [id, result] : values)
+            EXPECT_NEAR(shown(id), result, 1e-5f) << id;
+    }
+
+    // The processing side passes the move on without allocating while the message thread
+    // moves the macro and edits the row.
+    const ProcessingRounds rounds = ProcessingRoundsWhile(fresh, 0, mainMacro, 2, [&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            fresh.Face().SetParamData(11, mainMacro, ParamValue(float(i % 10) / 10.0f));
+            fresh.Face().SetParamData(11, chainRow->mRangeEnd, ParamValue(i % 2 == 0 ? 1.0f : 0.5f));
+        }
+    });
+    EXPECT_EQ(rounds.allocations, 0);
+    EXPECT_GE(rounds.rounds, 1000);
 }
 
 TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSourceAndWaitWhenTheyFindNoRoom)

@@ -379,3 +379,100 @@ TEST(MappingSnapshotCapacity, FortyRowsOnOneDestinationGiveThirtySixAndOneNotice
         EXPECT_EQ(log.LinesWith("Mapping rows beyond 36 per destination").size(), 1u);
     }
 }
+
+TEST(MappingMacroChains, APartsMacroAMacroMovesPassesItsValueOnAndNoOtherSourceDoes)
+{
+    constexpr std::uint32_t kPart = 1000000;
+    constexpr std::uint32_t main = 6538, mainOther = 6539, partMacro = kPart + 6538, partKnob = kPart + 6600;
+    const auto curve = [] {
+        MappingCurve straight;
+        straight.mActive = 1;
+        straight.mX[1] = straight.mY[1] = 1.0f;
+        return straight;
+    }();
+    // Factors 2 x amount - 1; each destination starts from its row's range start.
+    const std::vector<MappingEntry> rows = {
+        {main, partMacro, 0.0f, 1.0f, curve},        {main, 100, 0.1f, 0.5f, curve},
+        {partMacro, kPart + 100, 0.2f, 0.5f, curve}, {partMacro, kPart + 101, 0.9f, -0.5f, curve},
+        {mainOther, main, 0.0f, 1.0f, curve},        {partKnob, partMacro, 0.0f, 0.0f, {}, true},
+    };
+    ParamMappingMgr mappings(nullptr, nullptr, nullptr);
+    mappings.PublishRows(rows);
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const struct
+    {
+        const char* what;
+        std::uint32_t slot, source;
+        float value;
+        Pairs expected;
+    } cases[] = {
+        // The main macro's row on part 1's macro moves it to 0.6, and that macro's rows follow.
+        {"main macro", 0, main, 0.6f, {{partMacro, 0.6f}, {kPart + 100, 0.5f}, {kPart + 101, 0.6f}, {100, 0.4f}}},
+        {"part's macro itself", 1, partMacro, 0.2f, {{kPart + 100, 0.3f}, {kPart + 101, 0.8f}}},
+        // A main macro driven by a macro, and a part's macro driven by a hardware control: their
+        // moves are followed elsewhere (the host's, the control's own path). The knob's 0.3 is
+        // the part's macro's base, the main macro's row at 0.6 adds to it.
+        {"macro on the main macro", 0, mainOther, 0.5f, {{main, 0.5f}}},
+        {"knob on the part's macro", 1, partKnob, 0.3f, {{partMacro, 0.9f}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Pairs out;
+        out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mappings.CollectMappedValues(c.slot, c.source, c.value, out);
+        ASSERT_EQ(out.size(), c.expected.size());
+        for (std::size_t k = 0; k < out.size(); ++k)
+        {
+            EXPECT_EQ(out[k].first, c.expected[k].first) << k;
+            EXPECT_NEAR(out[k].second, c.expected[k].second, 1e-5f) << k;
+        }
+    }
+}
+
+TEST(MappingMacroChains, ALoopOfPartsMacrosStopsWhereItWouldComeBackAndALongChainAtItsDepthEachWithOneNotice)
+{
+    testsupport::LogLinesCapture log({"macro"});
+    constexpr std::uint32_t kPart = 1000000;
+    const MappingCurve straight = [] {
+        MappingCurve curve;
+        curve.mActive = 1;
+        curve.mX[1] = curve.mY[1] = 1.0f;
+        return curve;
+    }();
+    const auto row = [&](std::uint32_t from, std::uint32_t to) { return MappingEntry{from, to, 0.0f, 1.0f, straight}; };
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const auto moved = [](ParamMappingMgr& mappings, std::uint32_t source, float value) {
+        Pairs out;
+        out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mappings.CollectMappedValues(1, source, value, out);
+        return out;
+    };
+
+    // A -> B -> A, B also on a plain parameter: a move of either reaches the other once and
+    // never comes back to the one moved.
+    const std::uint32_t a = kPart + 6538, b = kPart + 6539, level = kPart + 100;
+    ParamMappingMgr loop(nullptr, nullptr, nullptr);
+    loop.PublishRows({row(a, b), row(b, a), row(b, level)});
+    loop.PublishRows({row(a, b), row(b, a), row(b, level)});
+    EXPECT_EQ(moved(loop, a, 0.7f), (Pairs{{b, 0.7f}, {level, 0.7f}}));
+    EXPECT_EQ(moved(loop, b, 0.4f), (Pairs{{a, 0.4f}, {level, 0.4f}}));
+
+    // Twelve parts' macros in a row: a move passes through eight of them, the one moved first.
+    std::vector<MappingEntry> chain;
+    for (std::uint32_t k = 0; k < 12; ++k)
+        chain.push_back(row(kPart + 6500 + k, kPart + 6501 + k));
+    ParamMappingMgr longChain(nullptr, nullptr, nullptr);
+    longChain.PublishRows(chain);
+    const Pairs reached = moved(longChain, kPart + 6500, 0.5f);
+    ASSERT_EQ(reached.size(), MappingSnapshot::kMaxChainDepth);
+    EXPECT_EQ(reached.back().first, kPart + 6500 + MappingSnapshot::kMaxChainDepth);
+    // Within the depth a chain says nothing.
+    ParamMappingMgr shortChain(nullptr, nullptr, nullptr);
+    shortChain.PublishRows({chain.begin(), chain.begin() + 3});
+    EXPECT_EQ(moved(shortChain, kPart + 6500, 0.5f).size(), 3u);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Macro rows on parts' macros loop").size(), 2u);
+    }
+}

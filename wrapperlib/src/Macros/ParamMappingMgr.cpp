@@ -158,6 +158,52 @@ float EvaluateMappingCurve(const MappingCurve& curve, float x)
     return c;
 }
 
+namespace
+{
+void LinkMacroChains(MappingSnapshot& snapshot)
+{
+    // A macro's row on a part's macro passes the value that macro takes on to its own rows
+    // (a hardware control's row passes nothing on here: its moves are followed by their own
+    // path).
+    const auto isMacro = [&](std::uint32_t s) {
+        const MappingSnapshot::Source& from = snapshot.mSources[s];
+        return from.mLinkCount > 0 && !from.mLinks[0].mDirect;
+    };
+    for (std::uint32_t s = 0; s < snapshot.mSourceCount; ++s)
+    {
+        const bool macro = isMacro(s);
+        const MappingSnapshot::Source& from = snapshot.mSources[s];
+        const auto first = static_cast<std::size_t>(from.mLinks - snapshot.mLinkStore.data());
+        for (std::uint32_t l = 0; l < from.mLinkCount; ++l)
+        {
+            MappingSnapshot::Link& link = snapshot.mLinkStore[first + l];
+            const std::uint32_t id = snapshot.mDestinations[link.mDestination].mId;
+            for (std::uint32_t t = 0; t < snapshot.mSourceCount; ++t)
+                if (snapshot.mSources[t].mId == id)
+                    link.mAsSource = t;
+            link.mPassesOn = macro && link.mAsSource != MappingSnapshot::kNoSource && SlotOfParamId(id) != 0 &&
+                             isMacro(link.mAsSource);
+        }
+    }
+    // Whether some move stops early: at a macro already moving (a loop of rows) or at the
+    // depth. Told once by the publication, here on the message thread.
+    std::vector<std::uint32_t> path;
+    std::function<bool(std::uint32_t)> cut = [&](std::uint32_t s) {
+        if (std::find(path.begin(), path.end(), s) != path.end() || path.size() == MappingSnapshot::kMaxChainDepth)
+            return true;
+        path.push_back(s);
+        const MappingSnapshot::Source& from = snapshot.mSources[s];
+        bool stopped = false;
+        for (std::uint32_t l = 0; l < from.mLinkCount && !stopped; ++l)
+            stopped = from.mLinks[l].mPassesOn && cut(from.mLinks[l].mAsSource);
+        path.pop_back();
+        return stopped;
+    };
+    for (std::uint32_t s = 0; s < snapshot.mSourceCount && !snapshot.mChainCut; ++s)
+        snapshot.mChainCut = cut(s);
+}
+} // namespace
+
 std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
 {
     auto snapshot = std::make_unique<MappingSnapshot>();
@@ -237,6 +283,7 @@ std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingE
         snapshot->mLinkStore[firstLink[row.mSource] + from.mLinkCount++] =
             MappingSnapshot::Link{row.mDestination, row.mEntry->mStart, row.mEntry->mDirect};
     }
+    LinkMacroChains(*snapshot);
     return snapshot;
 }
 
@@ -1271,14 +1318,15 @@ void ParamMappingMgr::ReapplySource(std::uint32_t source)
     const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
     if (index == snapshot->mSourceCount)
         return;
-    // Each slot's pass of the processing side sends what lands in that slot's engine.
-    const MappingSnapshot::Source& from = snapshot->mSources[index];
-    for (std::uint32_t l = 0; l < from.mLinkCount; ++l)
-    {
-        const std::uint32_t slot = SlotOfParamId(snapshot->mDestinations[from.mLinks[l].mDestination].mId);
-        if (slot < mReapplied.size())
+    // Each slot's pass of the processing side sends what lands in that slot's engine, through
+    // the parts' macros the source moves too.
+    const auto mark = [&](const MappingSnapshot::Destination& to, float, float) {
+        if (const std::uint32_t slot = SlotOfParamId(to.mId); slot < mReapplied.size())
             mReapplied[slot][key].store(source);
-    }
+        return true;
+    };
+    ChainPath path;
+    WalkSource(*snapshot, index, SourceValue(*snapshot, index), kAnySlot, path, mark);
 }
 
 bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
@@ -1506,6 +1554,11 @@ void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
 {
     std::size_t dropped = 0;
     std::unique_ptr<MappingSnapshot> next = BuildMappingSnapshot(entries, dropped);
+    if (next->mChainCut && !mChainNoticeLogged)
+        CLog::LogParts("macro", CLog::kNotice, "Macro rows on parts' macros loop or pass a move through more than ",
+                       MappingSnapshot::kMaxChainDepth,
+                       " macros: a move stops where it would come back, or at that depth");
+    mChainNoticeLogged = next->mChainCut;
     if (dropped > 0 && !mCapNoticeLogged)
     {
         mCapNoticeLogged = true;
@@ -1634,17 +1687,23 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
     EvaluateSource(snapshot, source, value, out, kAnySlot);
 }
 
-bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
-                                     std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot)
+template <typename Visit>
+bool ParamMappingMgr::WalkSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
+                                 std::uint32_t onlySlot, ChainPath& path, Visit& visit)
 {
+    path.mSources[path.mDepth++] = source;
     const MappingSnapshot::Source& from = snapshot.mSources[source];
-    for (std::uint32_t l = 0; l < from.mLinkCount; ++l)
+    bool whole = true;
+    for (std::uint32_t l = 0; l < from.mLinkCount && whole; ++l)
     {
-        const MappingSnapshot::Destination& to = snapshot.mDestinations[from.mLinks[l].mDestination];
-        if (onlySlot != kAnySlot && SlotOfParamId(to.mId) != onlySlot)
+        const MappingSnapshot::Link& link = from.mLinks[l];
+        // A loop of rows does not move back a macro this move comes through.
+        if (link.mAsSource != MappingSnapshot::kNoSource && path.Holds(link.mAsSource))
             continue;
-        if (out.size() == out.capacity())
-            return false;
+        const MappingSnapshot::Destination& to = snapshot.mDestinations[link.mDestination];
+        const bool shown = onlySlot == kAnySlot || SlotOfParamId(to.mId) == onlySlot;
+        if (!shown && !link.mPassesOn)
+            continue;
         float contributions[MappingSnapshot::kMaxRowsPerDestination];
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
         {
@@ -1654,10 +1713,32 @@ bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint3
         }
         // A hardware control's value is its destination's base; a macro's move starts from the
         // destination's base, or from its row's range start when the manager keeps none.
-        const float base = from.mLinks[l].mDirect ? value : to.mHasBase ? to.mBase : from.mLinks[l].mStart;
-        out.emplace_back(to.mId, MappedValue(base, contributions, to.mRowCount));
+        const float base = link.mDirect ? value : to.mHasBase ? to.mBase : link.mStart;
+        const float result = MappedValue(base, contributions, to.mRowCount);
+        if (shown)
+            whole = visit(to, base, result);
+        // A part's macro moved so passes its value on, as if a hand had moved it.
+        if (whole && link.mPassesOn && path.mDepth < MappingSnapshot::kMaxChainDepth)
+        {
+            StoreSourceValue(snapshot.mSources[link.mAsSource], result);
+            whole = WalkSource(snapshot, link.mAsSource, result, onlySlot, path, visit);
+        }
     }
-    return true;
+    --path.mDepth;
+    return whole;
+}
+
+bool ParamMappingMgr::EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
+                                     std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot)
+{
+    ChainPath path;
+    const auto emit = [&out](const MappingSnapshot::Destination& to, float, float result) {
+        if (out.size() == out.capacity())
+            return false;
+        out.emplace_back(to.mId, result);
+        return true;
+    };
+    return WalkSource(snapshot, source, value, onlySlot, path, emit);
 }
 
 void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
@@ -1701,26 +1782,33 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
     const std::uint32_t index = SnapshotSourceIndex(*snapshot, source);
     if (index == snapshot->mSourceCount)
         return;
-    // What the processing side gives, from each destination's base: the destinations and the
-    // rows on them hold it (the program's own writes, which reach neither host nor engine).
-    std::vector<std::pair<std::uint32_t, float>> pairs;
-    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-    Evaluate(*snapshot, source, value, pairs);
-    const MappingSnapshot::Source& from = snapshot->mSources[index];
+    // What the processing side gives, from each destination's base, and on through the parts'
+    // macros it moves: the destinations and the rows on them hold it (the program's own
+    // writes, which reach neither host nor engine).
+    struct Reached
+    {
+        std::int32_t mDestination;
+        float mBase;
+        float mResult;
+    };
+    std::vector<Reached> reached;
+    const auto keep = [&reached](const MappingSnapshot::Destination& to, float base, float result) {
+        reached.push_back({static_cast<std::int32_t>(to.mId), base, result});
+        return true;
+    };
+    StoreSourceValue(snapshot->mSources[index], value);
+    ChainPath path;
+    WalkSource(*snapshot, index, value, kAnySlot, path, keep);
     std::map<std::int32_t, std::vector<DrivingRow>> rows;
     for (const MacroMappings* each : SourcesOfAllSlots())
         for (const MappingRow& row : each->mRows)
             if (const std::int32_t destination = GetSourceRowDestination(*each, row); destination >= 0)
                 rows[destination].push_back({each, &row});
     bool changed = false;
-    for (std::size_t k = 0; k < pairs.size() && k < from.mLinkCount; ++k)
+    for (const Reached& each : reached)
     {
-        const auto destination = static_cast<std::int32_t>(pairs[k].first);
-        const MappingSnapshot::Link& link = from.mLinks[k];
-        const MappingSnapshot::Destination& to = snapshot->mDestinations[link.mDestination];
-        const float base = link.mDirect ? value : to.mHasBase ? to.mBase : link.mStart;
         mMappingModified = true;
-        changed = WriteRowState(rows[destination], destination, base, pairs[k].second) || changed;
+        changed = WriteRowState(rows[each.mDestination], each.mDestination, each.mBase, each.mResult) || changed;
     }
     if (changed)
         RebuildSnapshot();
@@ -1950,19 +2038,22 @@ void ParamMappingMgr::ApplyDestinationValue(std::int32_t changeSource, std::int3
         RebuildSnapshot();
     // Not the program's nor the mappings' own change: the host (a main-part parameter) or the
     // engine (a part's) hears of the destination's value.
-    if (changeSource >= 1 && changeSource <= 10)
-        return;
-    if (mController == nullptr)
-        return;
-    if (SlotOfParamId(id) == 0)
+    if (!(changeSource >= 1 && changeSource <= 10) && mController != nullptr)
     {
-        // The preset is changed, whatever the flags of the parameter that led here.
-        if (mPresetManager != nullptr)
-            mPresetManager->SetPresetModified(0, -1);
-        mController->SendHostEdit(id);
+        if (SlotOfParamId(id) == 0)
+        {
+            // The preset is changed, whatever the flags of the parameter that led here.
+            if (mPresetManager != nullptr)
+                mPresetManager->SetPresetModified(0, -1);
+            mController->SendHostEdit(id);
+        }
+        else
+            mController->SetParamData(parammappingmgr::kSourceMacroDriven, id, ParamValue(result));
     }
-    else
-        mController->SetParamData(parammappingmgr::kSourceMacroDriven, id, ParamValue(result));
+    // A part's macro passes the value it took on to its own rows.
+    if (SlotOfParamId(id) != 0)
+        if (const MacroMappings* macro = FindPartSource(id); macro != nullptr && !macro->IsDirectLink())
+            SetMacroValue(id, result);
 }
 
 void ParamMappingMgr::SetDestinationValue(std::int32_t changeSource, std::int32_t destination, float value)

@@ -107,11 +107,20 @@ struct MappingSnapshot
     static constexpr std::size_t kMaxSources = 3 * kSourcesPerSlot;
     static constexpr std::size_t kMaxDestinationsPerSource = 108;
     static constexpr std::size_t kMaxRowsPerDestination = 36;
+    static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
+    /** How many macros a move passes through, the one moved included. */
+    static constexpr std::size_t kMaxChainDepth = 8;
     struct Link
     {
         std::uint32_t mDestination = 0; // index into mDestinations
         float mStart = 0.0f;            // the row's range start: the base of a destination without one
         bool mDirect = false;           // the source's value is the destination's base
+        /** The destination as a source of the snapshot (an index into mSources), kNoSource
+            when it drives nothing. */
+        std::uint32_t mAsSource = kNoSource;
+        /** A macro's row on a part's macro: that macro passes the value it takes on to its
+            own rows. */
+        bool mPassesOn = false;
     };
     struct Source
     {
@@ -157,6 +166,10 @@ struct MappingSnapshot
         have one row and most sources a few links, far below the capacities. */
     std::vector<Link> mLinkStore;
     std::vector<Row> mRowStore;
+    /** Whether the macros' rows on parts' macros close a loop or pass a move through more
+        than kMaxChainDepth macros: a move then stops where it would reach a macro already
+        moving, or at that depth. */
+    bool mChainCut = false;
 };
 
 /** One row as the layout builder takes it. */
@@ -322,7 +335,8 @@ public:
     std::int32_t GetRowDestination(const MappingRow& row) const;
     /** A macro moved on the message thread: each destination takes its base plus the rows'
         contributions (ApplyDestinationValue with the program's own change source: not sent to
-        the engine, which the processing side feeds). */
+        the engine, which the processing side feeds); a part's macro it moves passes its value
+        on to its own rows the same way. */
     void SetMacroValue(std::uint32_t source, float value);
     /** A hardware control (a source of one row) moved, written with `changeSource`: its
         destination takes its value as its base, with the contributions of the macros' rows on
@@ -350,7 +364,8 @@ public:
         the rows on it (held in 0 to 1); the hardware controls that drive it show the base, the
         macro rows on it hold base, current value and range (the range keeps its width). A
         change source outside 1 to 10 also sends the value to the host (a main-part
-        parameter) or to the engine (a part's). */
+        parameter) or to the engine (a part's). A part's macro passes the value it takes on to
+        its own rows (SetMacroValue). */
     void ApplyDestinationValue(std::int32_t changeSource, std::int32_t destination, float base);
     /** `destination` shall take `value`: its base becomes the value less the rows'
         contributions (not held in 0 to 1, so that the rows give the value back), which the
@@ -865,11 +880,30 @@ private:
     /** The pairs a snapshot gives for a move of `paramId` (either thread). */
     void Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
                   std::vector<std::pair<std::uint32_t, float>>& out);
-    /** The pairs of the snapshot's source `source` at `value` whose destinations lie in
-        `onlySlot` (every slot with kAnySlot); false when the capacity of `out` cut them short. */
+    /** The pairs of the snapshot's source `source` at `value`, and of the parts' macros it
+        moves, whose destinations lie in `onlySlot` (every slot with kAnySlot); false when the
+        capacity of `out` cut them short. */
     static constexpr std::uint32_t kAnySlot = 0xFFFFFFFFu;
     bool EvaluateSource(const MappingSnapshot& snapshot, std::uint32_t source, float value,
                         std::vector<std::pair<std::uint32_t, float>>& out, std::uint32_t onlySlot);
+    /** The macros a move passes through, the one moved first. */
+    struct ChainPath
+    {
+        std::array<std::uint32_t, MappingSnapshot::kMaxChainDepth> mSources{};
+        std::size_t mDepth = 0;
+        bool Holds(std::uint32_t source) const
+        {
+            return std::find(mSources.begin(), mSources.begin() + static_cast<std::ptrdiff_t>(mDepth), source) !=
+                   mSources.begin() + static_cast<std::ptrdiff_t>(mDepth);
+        }
+    };
+    /** Walks what a move of the snapshot's source `source` to `value` gives: `visit(to, base,
+        result)` for each destination in `onlySlot` (every slot with kAnySlot), and a part's
+        macro reached passes its result on to its own rows; false when `visit` refused one. The
+        one evaluation of both threads: nothing here allocates, locks or logs. */
+    template <typename Visit>
+    bool WalkSource(const MappingSnapshot& snapshot, std::uint32_t source, float value, std::uint32_t onlySlot,
+                    ChainPath& path, Visit& visit);
     /** The index of a source in a snapshot; its source count when it has no rows there. */
     static std::uint32_t SnapshotSourceIndex(const MappingSnapshot& snapshot, std::uint32_t paramId);
     /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
@@ -947,6 +981,8 @@ private:
         processing side takes a mark and puts back one it could not send. */
     std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
     bool mCapNoticeLogged = false;
+    /** Whether the live rows' loop or too long chain of macros has been told of. */
+    bool mChainNoticeLogged = false;
     /** The bases of the mapped destinations, in first-use order (message thread). */
     std::vector<std::pair<std::uint32_t, float>> mBaseValues;
     /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
