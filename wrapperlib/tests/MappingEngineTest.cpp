@@ -476,3 +476,56 @@ TEST(MappingMacroChains, ALoopOfPartsMacrosStopsWhereItWouldComeBackAndALongChai
         EXPECT_EQ(log.LinesWith("Macro rows on parts' macros loop").size(), 2u);
     }
 }
+
+// A move through parts' macros reaches no more destinations than one source's rows may, what
+// the processing side has room for: a macro of 100 rows, one on a part's macro of 10, gives the
+// first 108; ten parts' macros each on the nine others stop at that count too, however densely
+// they pass a move on. Each publication tells it once.
+TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASourcesRowsMay)
+{
+    testsupport::LogLinesCapture log({"macro"});
+    constexpr std::uint32_t kPart = 1000000;
+    const MappingCurve straight = [] {
+        MappingCurve curve;
+        curve.mActive = 1;
+        curve.mX[1] = curve.mY[1] = 1.0f;
+        return curve;
+    }();
+    const auto row = [&](std::uint32_t from, std::uint32_t to) { return MappingEntry{from, to, 0.0f, 1.0f, straight}; };
+    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const auto moved = [](ParamMappingMgr& mappings, std::uint32_t source) {
+        Pairs out;
+        // More room than the processing side has: the bound is the walk's own.
+        out.reserve(4 * MappingSnapshot::kMaxDestinationsPerSource);
+        mappings.CollectMappedValues(1, source, 0.5f, out);
+        return out;
+    };
+
+    const std::uint32_t a = kPart + 6538, b = kPart + 6539;
+    std::vector<MappingEntry> wide{row(a, b)};
+    for (std::uint32_t k = 0; k < 99; ++k)
+        wide.push_back(row(a, kPart + 100 + k));
+    for (std::uint32_t k = 0; k < 10; ++k)
+        wide.push_back(row(b, kPart + 300 + k));
+    ParamMappingMgr wideMove(nullptr, nullptr, nullptr);
+    wideMove.PublishRows(wide);
+    const Pairs reached = moved(wideMove, a);
+    ASSERT_EQ(reached.size(), MappingSnapshot::kMaxDestinationsPerSource);
+    EXPECT_EQ(reached.front().first, b);
+    EXPECT_EQ(reached[1].first, kPart + 300);
+    EXPECT_EQ(reached.back().first, kPart + 100 + 96);
+
+    std::vector<MappingEntry> dense;
+    for (std::uint32_t from = 0; from < 10; ++from)
+        for (std::uint32_t to = 0; to < 10; ++to)
+            if (to != from)
+                dense.push_back(row(kPart + 6500 + from, kPart + 6500 + to));
+    ParamMappingMgr denseMoves(nullptr, nullptr, nullptr);
+    denseMoves.PublishRows(dense);
+    for (std::uint32_t from = 0; from < 10; ++from)
+        EXPECT_EQ(moved(denseMoves, kPart + 6500 + from).size(), MappingSnapshot::kMaxDestinationsPerSource);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("or give it more than 108 destinations").size(), 2u);
+    }
+}

@@ -185,22 +185,37 @@ void LinkMacroChains(MappingSnapshot& snapshot)
                              isMacro(link.mAsSource);
         }
     }
-    // Whether some move stops early: at a macro already moving (a loop of rows) or at the
-    // depth. Told once by the publication, here on the message thread.
+    // Whether some move stops early: at a macro already moving (a loop of rows), at the depth
+    // or at the count of destinations a move may reach, walked as a move walks. Told once by
+    // the publication, here on the message thread.
     std::vector<std::uint32_t> path;
+    std::size_t linksLeft = 0;
     std::function<bool(std::uint32_t)> cut = [&](std::uint32_t s) {
-        if (std::find(path.begin(), path.end(), s) != path.end() || path.size() == MappingSnapshot::kMaxChainDepth)
-            return true;
         path.push_back(s);
         const MappingSnapshot::Source& from = snapshot.mSources[s];
         bool stopped = false;
         for (std::uint32_t l = 0; l < from.mLinkCount && !stopped; ++l)
-            stopped = from.mLinks[l].mPassesOn && cut(from.mLinks[l].mAsSource);
+        {
+            const MappingSnapshot::Link& link = from.mLinks[l];
+            if (link.mAsSource != MappingSnapshot::kNoSource &&
+                std::find(path.begin(), path.end(), link.mAsSource) != path.end())
+            {
+                stopped = link.mPassesOn;
+                continue;
+            }
+            if (linksLeft == 0)
+                stopped = true;
+            else if (--linksLeft, link.mPassesOn)
+                stopped = path.size() == MappingSnapshot::kMaxChainDepth || cut(link.mAsSource);
+        }
         path.pop_back();
         return stopped;
     };
     for (std::uint32_t s = 0; s < snapshot.mSourceCount && !snapshot.mChainCut; ++s)
+    {
+        linksLeft = MappingSnapshot::kMaxDestinationsPerSource;
         snapshot.mChainCut = cut(s);
+    }
 }
 } // namespace
 
@@ -1555,9 +1570,10 @@ void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
     std::size_t dropped = 0;
     std::unique_ptr<MappingSnapshot> next = BuildMappingSnapshot(entries, dropped);
     if (next->mChainCut && !mChainNoticeLogged)
-        CLog::LogParts("macro", CLog::kNotice, "Macro rows on parts' macros loop or pass a move through more than ",
-                       MappingSnapshot::kMaxChainDepth,
-                       " macros: a move stops where it would come back, or at that depth");
+        CLog::LogParts("macro", CLog::kNotice, "Macro rows on parts' macros loop, pass a move through more than ",
+                       MappingSnapshot::kMaxChainDepth, " macros or give it more than ",
+                       MappingSnapshot::kMaxDestinationsPerSource,
+                       " destinations: a move stops where it would come back, at that depth or at that count");
     mChainNoticeLogged = next->mChainCut;
     if (dropped > 0 && !mCapNoticeLogged)
     {
@@ -1704,6 +1720,9 @@ bool ParamMappingMgr::WalkSource(const MappingSnapshot& snapshot, std::uint32_t 
         const bool shown = onlySlot == kAnySlot || SlotOfParamId(to.mId) == onlySlot;
         if (!shown && !link.mPassesOn)
             continue;
+        if (path.mLinksLeft == 0)
+            break;
+        --path.mLinksLeft;
         float contributions[MappingSnapshot::kMaxRowsPerDestination];
         for (std::uint32_t r = 0; r < to.mRowCount; ++r)
         {

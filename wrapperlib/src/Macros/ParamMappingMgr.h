@@ -166,9 +166,10 @@ struct MappingSnapshot
         have one row and most sources a few links, far below the capacities. */
     std::vector<Link> mLinkStore;
     std::vector<Row> mRowStore;
-    /** Whether the macros' rows on parts' macros close a loop or pass a move through more
-        than kMaxChainDepth macros: a move then stops where it would reach a macro already
-        moving, or at that depth. */
+    /** Whether the macros' rows on parts' macros close a loop, pass a move through more
+        than kMaxChainDepth macros or give it more than kMaxDestinationsPerSource destinations:
+        a move then stops where it would reach a macro already moving, at that depth or at
+        that count. */
     bool mChainCut = false;
 };
 
@@ -891,6 +892,9 @@ private:
     {
         std::array<std::uint32_t, MappingSnapshot::kMaxChainDepth> mSources{};
         std::size_t mDepth = 0;
+        /** The destinations a move may still reach, those it passes on through included: a
+            move through parts' macros gives no more than a source's own rows may. */
+        std::size_t mLinksLeft = MappingSnapshot::kMaxDestinationsPerSource;
         bool Holds(std::uint32_t source) const
         {
             return std::find(mSources.begin(), mSources.begin() + static_cast<std::ptrdiff_t>(mDepth), source) !=
