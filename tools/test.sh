@@ -58,7 +58,8 @@ if [ "${ORVELLA_TSAN:-0}" != "1" ]; then
   fi
   if [ -f "$build/CMakeCache.txt" ]; then
     configured=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-    if [ "$configured" != "$cxx" ]; then
+    # The same compiler under another name (clang++-14, a link to it) keeps the tree.
+    if [ -z "$configured" ] || [ "$(readlink -f "$configured")" != "$(readlink -f "$cxx")" ]; then
       echo "test.sh: $build was configured with ${configured:-an unknown compiler}, not $cxx; making it again"
       rm -rf "$build"
     fi
