@@ -383,6 +383,47 @@ TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesT
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 0.125f);
 }
 
+// Clearing the main part keeps its macros' rows; asked to, it also lets the macros go of every
+// destination, which keeps the value the macro gave it and no longer follows the macro.
+TEST_F(MacroMappingsController, TheMainMacrosLetGoOfTheirDestinationsOnlyWhenAskedAndEachKeepsItsValue)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const auto move = [&](float value) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->Face().SetParamData(11, source, ParamValue(value)); });
+    };
+    const auto destinations = [&] {
+        std::vector<std::int32_t> held;
+        for (const MappingRow& row : Mappings().GetMacros()[0].mRows)
+            held.push_back(Mappings().GetRowDestination(row));
+        return held;
+    };
+    const auto heard = [&](float value) {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mController->ProcessData().CollectMappedValues(0, source, value, pairs);
+        return pairs.size();
+    };
+    move(1.0f);
+    ASSERT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    ASSERT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+    const std::vector<std::int32_t> before = destinations();
+    ASSERT_EQ(before[0], std::int32_t(Id("Colour")));
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().ClearSlot(0); });
+    EXPECT_EQ(destinations(), before);
+    EXPECT_EQ(heard(0.5f), 2u);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().ClearSlot(0, true); });
+    EXPECT_EQ(destinations(), std::vector<std::int32_t>(before.size(), -1));
+    EXPECT_EQ(heard(0.5f), 0u);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+    move(0.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+}
+
 TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInstance)
 {
     const std::uint32_t source = Id("__Macro1");
