@@ -1289,6 +1289,49 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     EXPECT_FALSE(mapped);
 }
 
+// A selector that names a source, with an indirection, maps its row to what that source's row
+// drives; without one, or when the source drives nothing, the row goes empty.
+TEST_F(MacroMappingsController, ASourceNamedThroughAnIndirectionStandsForWhatItsRowDrives)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const auto choose = [&](const std::string& name, std::int32_t indirection) {
+        bool mapped = false;
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", name, 2, indirection); });
+        return mapped;
+    };
+    const auto knobDrives = [&](std::int32_t destination) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterModel(Id("__Knob1"), destination, 0); });
+    };
+    const auto level = std::int32_t(Id("Level"));
+    struct Case
+    {
+        const char* mWhat;
+        std::int32_t mKnobDrives;
+        const char* mName;
+        std::int32_t mIndirection;
+        bool mMapped;
+        std::int32_t mRow;
+    };
+    const Case cases[] = {
+        {"the knob through one indirection", level, "__Knob1", 1, true, level},
+        {"the knob without indirection", level, "__Knob1", 0, false, -1},
+        {"the knob driving nothing", -1, "__Knob1", 1, false, -1},
+        {"a plain destination with an indirection", -1, "Level", 1, true, level},
+        {"a name the family does not offer", -1, "Drive", 1, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        knobDrives(c.mKnobDrives);
+        choose("-", 0);
+        ASSERT_EQ(row(2), -1) << c.mWhat;
+        EXPECT_EQ(choose(c.mName, c.mIndirection), c.mMapped) << c.mWhat;
+        EXPECT_EQ(row(2), c.mRow) << c.mWhat;
+    }
+}
+
 TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsAStepOfItsOwn)
 {
     const MacroMappings& macro = Mappings().GetMacros()[0];

@@ -3402,15 +3402,31 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
 bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const std::string& destination,
                                                std::int32_t row, std::int32_t indirection)
 {
-    (void)indirection; // the macros' rows name their destinations directly
     const MacroMappings* macro = ShownMacroOf(FindParam(source));
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return false;
     bool offered = false;
     for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
         offered = offered || entry.mName == destination;
-    const std::uint32_t id =
-        offered ? FindParamInSlot(destination, SlotOfParamId(macro->mSourceId)) : MappingRow::kNoParam;
+    const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
+    std::uint32_t id = offered ? FindParamInSlot(destination, slot) : MappingRow::kNoParam;
+    // A source named stands, `indirection` times over, for what its first mapped row drives.
+    if (id == MappingRow::kNoParam && indirection > 0)
+    {
+        std::uint32_t named = FindParamInSlot(destination, slot);
+        bool followed = false;
+        for (; named != MappingRow::kNoParam && indirection > 0; --indirection)
+        {
+            const MacroMappings* through = slot == 0 ? FindSource(named) : FindPartSource(named);
+            if (through == nullptr)
+                break;
+            const std::int32_t next = MappedRowDestination(*through, 0);
+            named = next < 0 ? MappingRow::kNoParam : static_cast<std::uint32_t>(next);
+            followed = true;
+        }
+        if (followed && named != MappingRow::kNoParam && CanBeDestination(named) && SlotOfParamId(named) == slot)
+            id = named;
+    }
     SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
     return id != MappingRow::kNoParam;
 }
