@@ -1041,7 +1041,10 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             else if (!partEmpty)
                 mActiveSlot = mCurrentSlot = slots.back();
             if (tab != MappingRow::kNoParam && !mHwSlotSelectBusy)
+            {
                 WriteFloat(tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
+                NoteEditedSlotToBrowser(mCurrentSlot);
+            }
             mMappingModified = anyMacroContent;
             // The selectors show the macros of the slot shown now.
             for (const MacroMappings& macro : GetShownMacros())

@@ -666,6 +666,9 @@ public:
         browser decides; when it changes the slot, "MapControllerTab" follows (slot / 2).
         Without a preset browser controller nothing changes and the error is logged. */
     void ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex);
+    /** Reports, when the preset manager has no browser controller, that the browser could
+        not be told which part is shown. */
+    void NoteEditedSlotToBrowser(std::uint32_t slot) const;
     /** True while the preset browser answers a hardware slot selection. */
     bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
     /** A parameter took `value` (written with `changeSource`): the edited part's tab
