@@ -1278,6 +1278,36 @@ TEST_F(ControllerHardwarePort, TheTabShowsAPartsMacrosAndAPartButtonLetGoAloneAs
     EXPECT_EQ(Value(c, "MapControllerTab"), 1.0f);
 }
 
+// A preset's mappings applied tell the browser the part shown; without a browser that is
+// reported once per application, nothing is thrown and the tab still shows the part.
+TEST_F(ControllerHardwarePort, APresetsMappingsAppliedWithoutABrowserReportItAndStillShowThePart)
+{
+    PortPtr controller = InitialisedWithTwoParts();
+    ParamMappingMgr& mapper = *controller->FindParamMappingMgr();
+    PortController& c = *controller;
+    const auto apply = [&] {
+        const std::int32_t applied = mapper.GetApplyCount();
+        Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_NO_THROW(mapper.ApplyPresetMappings(0)); });
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        EXPECT_GT(mapper.GetApplyCount(), applied);
+    };
+    const std::string notice = "The preset Browser Controller hasn't been created yet";
+    testsupport::LogLinesCapture log({"gui"});
+    if (!log.Active())
+        GTEST_SKIP() << "no log output";
+    apply();
+    EXPECT_TRUE(log.LinesWith(notice).empty());
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { c.GetPresetManager()->SetBrowserController(nullptr); });
+    log.Clear();
+    apply();
+    const std::uint32_t shown = mapper.GetCurrentSlot();
+    EXPECT_EQ(log.LinesWith("Edited part " + std::to_string(shown) + ": " + notice).size(), 1u);
+    EXPECT_EQ(log.LinesWith(notice).size(), 1u);
+    EXPECT_FLOAT_EQ(Value(c, "MapControllerTab"), static_cast<float>(shown) * 0.33333334f);
+    EXPECT_FALSE(mapper.IsHwSlotSelectBusy());
+}
+
 /** A controller's browse model that records the parts the hardware display was told to show. */
 class PartRecordingBrowser : public MidiControllerBrowser
 {

@@ -383,6 +383,47 @@ TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesT
     EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 0.125f);
 }
 
+// Clearing the main part keeps its macros' rows; asked to, it also lets the macros go of every
+// destination, which keeps the value the macro gave it and no longer follows the macro.
+TEST_F(MacroMappingsController, TheMainMacrosLetGoOfTheirDestinationsOnlyWhenAskedAndEachKeepsItsValue)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const auto move = [&](float value) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->Face().SetParamData(11, source, ParamValue(value)); });
+    };
+    const auto destinations = [&] {
+        std::vector<std::int32_t> held;
+        for (const MappingRow& row : Mappings().GetMacros()[0].mRows)
+            held.push_back(Mappings().GetRowDestination(row));
+        return held;
+    };
+    const auto heard = [&](float value) {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        mController->ProcessData().CollectMappedValues(0, source, value, pairs);
+        return pairs.size();
+    };
+    move(1.0f);
+    ASSERT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    ASSERT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+    const std::vector<std::int32_t> before = destinations();
+    ASSERT_EQ(before[0], std::int32_t(Id("Colour")));
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().ClearSlot(0); });
+    EXPECT_EQ(destinations(), before);
+    EXPECT_EQ(heard(0.5f), 2u);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().ClearSlot(0, true); });
+    EXPECT_EQ(destinations(), std::vector<std::int32_t>(before.size(), -1));
+    EXPECT_EQ(heard(0.5f), 0u);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+    move(0.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->Face().GetParamFloat(Id("Cutoff")), 0.75f);
+}
+
 TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInstance)
 {
     const std::uint32_t source = Id("__Macro1");
@@ -1246,6 +1287,49 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", kRows, 0); });
     EXPECT_FALSE(mapped);
+}
+
+// A selector that names a source, with an indirection, maps its row to what that source's row
+// drives; without one, or when the source drives nothing, the row goes empty.
+TEST_F(MacroMappingsController, ASourceNamedThroughAnIndirectionStandsForWhatItsRowDrives)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const auto choose = [&](const std::string& name, std::int32_t indirection) {
+        bool mapped = false;
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", name, 2, indirection); });
+        return mapped;
+    };
+    const auto knobDrives = [&](std::int32_t destination) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterModel(Id("__Knob1"), destination, 0); });
+    };
+    const auto level = std::int32_t(Id("Level"));
+    struct Case
+    {
+        const char* mWhat;
+        std::int32_t mKnobDrives;
+        const char* mName;
+        std::int32_t mIndirection;
+        bool mMapped;
+        std::int32_t mRow;
+    };
+    const Case cases[] = {
+        {"the knob through one indirection", level, "__Knob1", 1, true, level},
+        {"the knob without indirection", level, "__Knob1", 0, false, -1},
+        {"the knob driving nothing", -1, "__Knob1", 1, false, -1},
+        {"a plain destination with an indirection", -1, "Level", 1, true, level},
+        {"a name the family does not offer", -1, "Drive", 1, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        knobDrives(c.mKnobDrives);
+        choose("-", 0);
+        ASSERT_EQ(row(2), -1) << c.mWhat;
+        EXPECT_EQ(choose(c.mName, c.mIndirection), c.mMapped) << c.mWhat;
+        EXPECT_EQ(row(2), c.mRow) << c.mWhat;
+    }
 }
 
 TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsAStepOfItsOwn)

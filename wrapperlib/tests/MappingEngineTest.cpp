@@ -10,6 +10,7 @@
 #include "Macros/MappingDescription.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/ControllerDescriptions.h"
+#include "ParamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -527,5 +528,103 @@ TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASo
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("or give it more than 108 destinations").size(), 2u);
+    }
+}
+
+// What does not add up in an instrument's macro parameters is logged for the content's
+// authors, each with its own line, and nothing else is.
+TEST(MappingMacroParameters, EachCountThatDoesNotAddUpIsLoggedAndAConsistentSetLogsNothing)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    if (!log.Active())
+        GTEST_SKIP() << "no log output";
+    using Flag = ParameterDescriptor::MappingFlag;
+    const auto source = [](const std::string& name, std::int64_t rows, const std::string& family) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mMappingFlags = Flag::kMappable;
+        d.mMappingCount = rows;
+        d.mMappingParam = family;
+        return d;
+    };
+    const auto role = [](const std::string& name, std::uint64_t flag, const std::string& owner, std::int32_t row) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mMappingFlags = flag;
+        d.mMappableParam = owner;
+        d.mMappingIndex = row;
+        return d;
+    };
+    const auto nameParam = [](const std::string& name) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mMappingFlags = Flag::kIsMacroNameParam;
+        return d;
+    };
+    std::vector<MappingFamilyDescriptor> families(3);
+    families[0].mName = "Macro1_Mapped";
+    families[1].mName = "Macro2_Mapped";
+    families[2].mName = "__HW_Mapped__";
+    const std::string product = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetName(101);
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<ParameterDescriptor> mParams;
+        std::size_t mExpected;
+        std::int32_t mInstrument;
+        bool mAgree;
+        std::string mLine; // empty: no line at all
+    };
+    // Two macros of two rows each, an amount and a curve on every row, a hardware control.
+    std::vector<ParameterDescriptor> whole = {
+        source("__Macro1", 2, "Macro1_Mapped"), source("__Macro2", 2, "Macro2_Mapped"),
+        source("__Knob1", 1, "__HW_Mapped__0"), nameParam("__Macro1_Name"), nameParam("__Macro2_Name")};
+    for (const char* macro : {"__Macro1", "__Macro2"})
+        for (std::int32_t row = 0; row < 2; ++row)
+        {
+            const std::string tag = std::string(macro) + "_" + std::to_string(row);
+            whole.push_back(role(tag + "_Amount", Flag::kIsMappingAmountParam, macro, row));
+            whole.push_back(role(tag + "_Steps", Flag::kIsMappingAmountEnvParam, macro, row));
+            whole.push_back(role(tag + "_X0", Flag::kIsMappingAmountEnvParam, macro, row));
+        }
+    std::vector<ParameterDescriptor> oneName(whole);
+    oneName.erase(oneName.begin() + 4);
+    std::vector<ParameterDescriptor> unknownFamily(whole);
+    unknownFamily[1].mMappingParam = "Macro9_Mapped";
+    std::vector<ParameterDescriptor> curveMissing;
+    for (const ParameterDescriptor& d : whole)
+        if (!(d.mMappableParam.str() == "__Macro2" && d.mMappingIndex == 1 &&
+              (d.mMappingFlags & Flag::kIsMappingAmountEnvParam) != 0))
+            curveMissing.push_back(d);
+    const std::vector<Case> cases = {
+        {"consistent", whole, 2, 101, true, ""},
+        {"no name parameters at all", {whole.begin(), whole.begin() + 3}, 2, 101, true, ""},
+        {"one name for two macros", oneName, 2, 101, false,
+         "There is 2 macro parameters, but there is 1 parameters to give the name of these macros. These numbers "
+         "should be equal."},
+        {"Macro Edited lists four", whole, 4, 101, false,
+         "The parameter Macro Edited has 4 macros, but there are actually 2 macro parameters defined in the "
+         "XML.\n[LOG] ## (A macro is a param with mappable=\"1\" and nb_mapping=\"X\", X > 1)"},
+        {"a family the description lacks", unknownFamily, 2, 101, true,
+         "Couldn't find parameter Macro9_Mapped in the list of mapped parameters for instrument " + product + "."},
+        {"the same beyond the catalog", unknownFamily, 2, 105, true,
+         "Couldn't find parameter Macro9_Mapped in the list of mapped parameters for instrument ."},
+        {"no source", {}, 0, 101, true, "InitMappableParameters : Couldn't find any mappable parameters."},
+        {"a row's curve missing", curveMissing, 2, 101, true, "Inconsistency between macro amount and envelopes size"},
+    };
+    for (const Case& c : cases)
+    {
+        ParameterDescriptors set;
+        for (const ParameterDescriptor& d : c.mParams)
+            paramtest::AddInternal(set, d);
+        log.Clear();
+        EXPECT_EQ(LogMacroParameterFaults(set, c.mInstrument, c.mExpected, families), c.mAgree) << c.mWhat;
+        const std::vector<std::string> errors = log.LinesWith("");
+        if (c.mLine.empty())
+        {
+            EXPECT_TRUE(errors.empty()) << c.mWhat << ": " << (errors.empty() ? "" : errors.front());
+        }
+        else
+        {
+            ASSERT_EQ(errors.size(), 1u) << c.mWhat;
+            EXPECT_NE(errors.front().find(c.mLine), std::string::npos) << c.mWhat << ": " << errors.front();
+        }
     }
 }

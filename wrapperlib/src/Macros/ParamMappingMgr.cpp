@@ -345,6 +345,7 @@ bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrument
     CollectMacroParameters();
     if (!LoadDescription(Resources::GetInstance()->GetResourcesFolder() + parammappingmgr::kDescriptionFile))
         return false;
+    LogInstrumentMappingFaults(mInstrument);
     mPresetManager = presetManager;
     return true;
 }
@@ -366,6 +367,7 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
         mSpareSlots[0].mInstrument = instrumentIndex;
         return;
     }
+    LogInstrumentMappingFaults(instrumentIndex);
     // Built aside: a record that fails part-way leaves the live one as it is.
     try
     {
@@ -402,14 +404,37 @@ void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
     RebuildSnapshot();
 }
 
-void ParamMappingMgr::ClearSlot(std::uint32_t slot)
+void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
 {
     if (slot >= 3)
         return;
+    // The main part's macros let go of their destinations first, noting what each shows.
+    std::vector<std::pair<std::int32_t, float>> released;
+    if (unmapMainMacros)
+        for (const MacroMappings& macro : mSlots[0].mMacros)
+            for (const MappingRow& row : macro.mRows)
+            {
+                const std::int32_t destination = GetSourceRowDestination(macro, row);
+                if (destination < 0)
+                    continue;
+                released.emplace_back(destination, ReadFloat(static_cast<std::uint32_t>(destination)));
+                WriteSelector(row.mSelector, -1);
+            }
+    // What the released destinations showed becomes their own (against the rows left on them).
+    const auto keepReleasedValues = [&] {
+        if (released.empty())
+            return;
+        RebuildSnapshot();
+        for (const auto& [destination, value] : released)
+            SetDestinationValue(parammappingmgr::kSourceProgram, destination, value);
+    };
     mSlots[slot].mInstrument = -1;
     // The main part's rows stay with its parameters, which its next instrument replaces.
     if (slot == 0)
+    {
+        keepReleasedValues();
         return;
+    }
     bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
     ForgetReappliedSources(slot);
     ForgetBaseValues(slot);
@@ -426,8 +451,9 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot)
             WriteSelector(row.mSelector, -1);
             changed = true;
         }
-    if (changed)
+    if (changed && released.empty())
         RebuildSnapshot();
+    keepReleasedValues();
     // The panel shows the emptied part: no rows, the strip back on the main part's macros.
     if (slot == mCurrentSlot && mMacroContentPanel != nullptr)
         mMacroContentPanel->UpdateDestinationRows();
@@ -624,6 +650,107 @@ SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
     return collected;
 }
 } // namespace
+
+bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instrument, std::size_t expectedMacros,
+                             const std::vector<MappingFamilyDescriptor>& families)
+{
+    std::vector<const ParameterDescriptor*> all;
+    for (std::uint32_t index = 0; index < set.GetVstParamCount(); ++index)
+        all.push_back(&set.GetDescriptor(index));
+    for (std::uint32_t index = 0; index < set.GetInternalParamCount(); ++index)
+        all.push_back(&set.GetDescriptor(index | kInternalParamFlag));
+    const auto has = [](const ParameterDescriptor* d, std::uint64_t bit) { return (d->mMappingFlags & bit) != 0; };
+
+    // The macros and the parameters holding their names.
+    std::size_t macros = 0;
+    std::size_t names = 0;
+    for (const ParameterDescriptor* d : all)
+    {
+        macros += has(d, ParameterDescriptor::kMappable) && d->mMappingCount >= 2 ? 1 : 0;
+        names += has(d, ParameterDescriptor::kIsMacroNameParam) ? 1 : 0;
+    }
+    bool agree = true;
+    if (names != 0 && names != macros)
+    {
+        CLog::LogParts("parameters", CLog::kError, "There is ", macros, " macro parameters, but there is ", names,
+                       " parameters to give the name of these macros. These numbers should be equal.");
+        agree = false;
+    }
+    if (macros != expectedMacros)
+    {
+        CLog::LogParts("parameters", CLog::kError, "The parameter ", parammappingmgr::kMacroEdited, " has ",
+                       expectedMacros, " macros, but there are actually ", macros,
+                       " macro parameters defined in the XML.\n[LOG] ## (A macro is a param with mappable=\"1\" and "
+                       "nb_mapping=\"X\", X > 1)");
+        agree = false;
+    }
+
+    // Each source's family in the description: by its name, or a numbered row's by the name
+    // without its number ("__HW_Mapped__" + k).
+    const auto known = [&families](const std::string& name) {
+        const std::string unnumbered = name.substr(0, name.find_last_not_of("0123456789") + 1);
+        return std::any_of(families.begin(), families.end(), [&](const MappingFamilyDescriptor& family) {
+            return family.mName == name || (!unnumbered.empty() && family.mName == unnumbered);
+        });
+    };
+    std::map<std::string, std::string> familyOf; // source name -> family
+    for (const ParameterDescriptor* d : all)
+    {
+        if (!has(d, ParameterDescriptor::kMappable))
+            continue;
+        familyOf[d->mName.str()] = d->mMappingParam.str();
+        if (!known(d->mMappingParam.str()))
+            CLog::LogParts("parameters", CLog::kError, "Couldn't find parameter ", d->mMappingParam.str(),
+                           " in the list of mapped parameters for instrument ",
+                           instrument > 0 && instrument < 105
+                               ? JuceQuilvaneLib::InstrumentCatalog::GetName(static_cast<std::uint32_t>(instrument))
+                               : std::string(),
+                           ".");
+    }
+    if (familyOf.empty() &&
+        (instrument > 104 || JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(static_cast<std::uint32_t>(
+                                 std::max(instrument, 0))) != JuceQuilvaneLib::InstrumentCatalog::kEffectCategory))
+        CLog::LogParts("parameters", CLog::kError, "InitMappableParameters : Couldn't find any mappable parameters.");
+
+    // Every row of a family with an amount has a curve, and the other way round.
+    std::map<std::string, std::size_t> amounts;
+    std::map<std::string, std::set<std::pair<std::string, std::int32_t>>> curves;
+    for (const ParameterDescriptor* d : all)
+    {
+        const auto owner = familyOf.find(d->mMappableParam.str());
+        if (d->mMappableParam.empty() || owner == familyOf.end())
+            continue;
+        if (has(d, ParameterDescriptor::kIsMappingAmountParam))
+            ++amounts[owner->second];
+        else if (has(d, ParameterDescriptor::kIsMappingAmountEnvParam))
+            curves[owner->second].insert({owner->first, d->mMappingIndex});
+    }
+    std::set<std::string> withRows;
+    for (const auto& entry : amounts)
+        withRows.insert(entry.first);
+    for (const auto& entry : curves)
+        withRows.insert(entry.first);
+    for (const std::string& family : withRows)
+        if (amounts[family] != curves[family].size())
+            CLog::LogParts("parameters", CLog::kError, "Inconsistency between macro amount and envelopes size");
+    return agree;
+}
+
+void ParamMappingMgr::LogInstrumentMappingFaults(std::int32_t instrument) const
+{
+    const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    const ParameterDescriptors* set =
+        instrument > 0 ? array->FindDescriptorSet(static_cast<std::uint32_t>(instrument)) : nullptr;
+    if (set == nullptr)
+        return;
+    // The macros "Macro Edited" lists are the main part's.
+    const ParameterDescriptors* main =
+        mInstrument > 0 ? array->FindDescriptorSet(static_cast<std::uint32_t>(mInstrument)) : nullptr;
+    const std::uint32_t edited = FindParam(parammappingmgr::kMacroEdited);
+    const std::size_t expected =
+        main != nullptr && edited != MappingRow::kNoParam ? main->GetDescriptor(edited).GetItemCount() : 0;
+    LogMacroParameterFaults(*set, instrument, expected, mDescription.mFamilies);
+}
 
 void ParamMappingMgr::CollectMacroParameters()
 {
@@ -929,7 +1056,10 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
             else if (!partEmpty)
                 mActiveSlot = mCurrentSlot = slots.back();
             if (tab != MappingRow::kNoParam && !mHwSlotSelectBusy)
+            {
                 WriteFloat(tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
+                NoteEditedSlotToBrowser(mCurrentSlot);
+            }
             mMappingModified = anyMacroContent;
             // The selectors show the macros of the slot shown now.
             for (const MacroMappings& macro : GetShownMacros())
@@ -3294,15 +3424,31 @@ std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(co
 bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const std::string& destination,
                                                std::int32_t row, std::int32_t indirection)
 {
-    (void)indirection; // the macros' rows name their destinations directly
     const MacroMappings* macro = ShownMacroOf(FindParam(source));
     if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
         return false;
     bool offered = false;
     for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
         offered = offered || entry.mName == destination;
-    const std::uint32_t id =
-        offered ? FindParamInSlot(destination, SlotOfParamId(macro->mSourceId)) : MappingRow::kNoParam;
+    const std::uint32_t slot = SlotOfParamId(macro->mSourceId);
+    std::uint32_t id = offered ? FindParamInSlot(destination, slot) : MappingRow::kNoParam;
+    // A source named stands, `indirection` times over, for what its first mapped row drives.
+    if (id == MappingRow::kNoParam && indirection > 0)
+    {
+        std::uint32_t named = FindParamInSlot(destination, slot);
+        bool followed = false;
+        for (; named != MappingRow::kNoParam && indirection > 0; --indirection)
+        {
+            const MacroMappings* through = slot == 0 ? FindSource(named) : FindPartSource(named);
+            if (through == nullptr)
+                break;
+            const std::int32_t next = MappedRowDestination(*through, 0);
+            named = next < 0 ? MappingRow::kNoParam : static_cast<std::uint32_t>(next);
+            followed = true;
+        }
+        if (followed && named != MappingRow::kNoParam && CanBeDestination(named) && SlotOfParamId(named) == slot)
+            id = named;
+    }
     SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
     return id != MappingRow::kNoParam;
 }

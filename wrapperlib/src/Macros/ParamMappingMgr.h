@@ -45,6 +45,14 @@ class ParamSelector;
 class PresetManager;
 struct SlotData;
 
+/** Logs, for the content's authors, what does not add up in an instrument's macro parameters:
+    a count of macros unlike that of the parameters naming them or of `expectedMacros` (the
+    items of "Macro Edited"), a source whose family the description lacks, an instrument
+    without a source, a family whose amounts and curves differ in number. Building goes on
+    whatever it finds; returns whether the macros' counts agree. */
+bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instrument, std::size_t expectedMacros,
+                             const std::vector<MappingFamilyDescriptor>& families);
+
 /** A destination a selector's popup offers: its part slot, its parameter name and its text. */
 struct SelectableDestination
 {
@@ -301,8 +309,9 @@ public:
     bool IsMappingModified() const { return mMappingModified; }
     /** Forgets a slot's mappings (its instrument leaves): a part's sources go, and every
         row of any slot whose destination lies in the slot is emptied; the other slots keep
-        their rows. */
-    void ClearSlot(std::uint32_t slot);
+        their rows. With `unmapMainMacros`, the main part's macros also let go of every
+        destination they drive, wherever it lies, and each keeps the value they gave it. */
+    void ClearSlot(std::uint32_t slot, bool unmapMainMacros = false);
     /** The sources of a slot's live record (slot 0's are GetMacros and the hardware
         controls); null beyond the slots. */
     const SlotSources* GetSlotSources(std::uint32_t slot) const { return slot < 3 ? &mSlots[slot] : nullptr; }
@@ -658,6 +667,9 @@ public:
         browser decides; when it changes the slot, "MapControllerTab" follows (slot / 2).
         Without a preset browser controller nothing changes and the error is logged. */
     void ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex);
+    /** Reports, when the preset manager has no browser controller, that the browser could
+        not be told which part is shown. */
+    void NoteEditedSlotToBrowser(std::uint32_t slot) const;
     /** True while the preset browser answers a hardware slot selection. */
     bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
     /** A parameter took `value` (written with `changeSource`): the edited part's tab
@@ -720,6 +732,8 @@ private:
     /** Finds the macros of slot 0, the sources with one row, and their rows in the
         instrument's parameters. */
     void CollectMacroParameters();
+    /** LogMacroParameterFaults for an instrument's parameters against the description. */
+    void LogInstrumentMappingFaults(std::int32_t instrument) const;
     /** A source of part slot 1 or 2; null for any other parameter. */
     const MacroMappings* FindPartSource(std::uint32_t sourceId) const;
     /** Every source of every slot, slot by slot in the order of the parameters. */

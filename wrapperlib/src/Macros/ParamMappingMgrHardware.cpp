@@ -75,6 +75,14 @@ bool ParamMappingMgr::OnSlotParamChanged(std::uint32_t id, float value, std::int
     return true;
 }
 
+void ParamMappingMgr::NoteEditedSlotToBrowser(std::uint32_t slot) const
+{
+    // The browser takes note of the part shown (its hooks do nothing in this product); only
+    // its absence is reported, never thrown into the caller.
+    if (mPresetManager != nullptr && mPresetManager->GetBrowserController() == nullptr)
+        CLog::LogParts("gui", CLog::kError, "Edited part ", slot, ": ", JuceQuilvaneLib::kNoBrowserControllerText);
+}
+
 void ParamMappingMgr::OnEditedSlotChanged(float value, std::int32_t changeSource)
 {
     if (changeSource == mappinghardware::kSourcePresetAction || mDisplayMode != 0)
@@ -95,8 +103,7 @@ void ParamMappingMgr::OnEditedSlotChanged(float value, std::int32_t changeSource
         // The part's rows as its parameters hold them (a preset being loaded rebuilds them itself).
         if (!mPresetManager->IsLoading())
             LoadCurrentSlot(mappinghardware::kSourceProgram, false, false, false, mActiveSlot, 0, false);
-        if (mPresetManager->GetBrowserController() == nullptr)
-            CLog::LogParts("gui", CLog::kError, "Edited part ", slot, ": ", JuceQuilvaneLib::kNoBrowserControllerText);
+        NoteEditedSlotToBrowser(slot);
     }
     // The selectors, the header's macros and the panel show the part's macros.
     for (const MacroMappings& macro : GetShownMacros())
