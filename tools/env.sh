@@ -10,8 +10,13 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 # Targets with precompiled headers (the GUI library) stay cacheable.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 ORVELLA_JOBS="${ORVELLA_JOBS:-$(nproc)}"
-# Sanitizer settings for the test run.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# Sanitizer settings for the test run. The leak checker of clang 14's runtime
+# reads the dynamic TLS blocks it recorded through __tls_get_addr, and after a
+# library with thread-local data was unloaded (the processor library between
+# instances) it can follow a stale record and crash at the exit check; the
+# records are not taken (intercept_tls_get_addr=0). The cost: a block that
+# only a dynamic thread-local pointer holds would be reported as a leak.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The sanitizer trees are built with clang, whose runtimes write a report's
 # file and line through LLVM's symbolizer.
