@@ -1,4 +1,5 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "NumberText.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -306,7 +307,7 @@ void PresetBrowser::RestoreResultListPreferences()
             return false;
         try
         {
-            value = std::stof(text);
+            value = Quilvane::StringToFloat(text);
             return true;
         }
         catch (const std::exception&)

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 
 #include "CException.h"
@@ -146,7 +147,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateScope(const rapidxml::xml_n
     auto scope = std::make_unique<Scope>(name, shared.mParamGenerator, ids);
     scope->CheckFrequencyParameter();
     if (const rapidxml::xml_attribute<>* zoom = element->first_attribute("zoom"))
-        scope->SetZoom(std::strtof(zoom->value(), nullptr));
+        scope->SetZoom(Quilvane::ParseFloat(zoom->value(), nullptr));
     return scope;
 }
 

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/FileChoosers.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -41,7 +42,7 @@ bool ParseDispersionValue(const std::string& field, float& value)
     const std::string text = field.substr(first, last - first + 1);
     errno = 0;
     char* end = nullptr;
-    const float read = std::strtof(text.c_str(), &end);
+    const float read = Quilvane::ParseFloat(text.c_str(), &end);
     if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(read))
         return false;
     value = read;

@@ -1,5 +1,6 @@
 #include "widgets/sliders/common/ISlider.h"
 
+#include "NumberText.h"
 #include "widgets/sliders/common/SliderAttributeMaps.h"
 
 #include "DeclarativeUI/GuardedCall.h"
@@ -36,7 +37,7 @@ float RoundedToPrecision(float value, int precision)
 {
     if (precision < 0)
         return value;
-    return std::strtof(FixedText(value, precision).c_str(), nullptr);
+    return Quilvane::ParseFloat(FixedText(value, precision).c_str(), nullptr);
 }
 
 float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
