@@ -293,7 +293,7 @@ FilterView* PresetBrowser::FindFilterView(const std::string& name) const
 void PresetBrowser::StorePreference(const char* key, float value)
 {
     if (auto* preferences = dynamic_cast<DeclarativeUI::IUIPresetManager*>(&mPresetManager))
-        preferences->SetSlotPreference(0, key, std::to_string(value), false);
+        preferences->SetSlotPreference(0, key, Quilvane::FormatFixed(value), false);
 }
 
 void PresetBrowser::RestoreResultListPreferences()

@@ -281,7 +281,8 @@ void TimeRuler::paint(juce::Graphics& g)
     const juce::Font font = ADrawable::GetTextPart().GetFont();
     g.setFont(font);
     const float p = static_cast<float>(getWidth()) / mMaxTime;
-    const auto labelWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(std::to_string(mMaxTime + 0.25f))));
+    const auto labelWidth =
+        static_cast<int>(std::ceil(font.getStringWidthFloat(Quilvane::FormatFixed(mMaxTime + 0.25f))));
     float tickStep = 1.0f;
     float labelStep = 1.0f;
     for (std::size_t i = 0; i < mZoomLevels.size(); ++i)

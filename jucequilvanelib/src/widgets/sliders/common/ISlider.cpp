@@ -458,7 +458,7 @@ void ISlider::FillTooltipEntries(std::vector<TooltipEntry>& entries)
     entry.mTitle = GetTooltipName().empty() ? controller.GetName() : GetTooltipName();
     entry.mText = GetValueText(-1);
     entry.mColour = GetTooltipColour();
-    entry.mValueNumber = std::to_string(controller.GetNormalizedValue());
+    entry.mValueNumber = Quilvane::FormatFixed(controller.GetNormalizedValue());
     entry.mParamKey = controller.GetKeyText();
     entries.push_back(entry);
     const std::size_t at = mTooltipTemplate.find('@');
