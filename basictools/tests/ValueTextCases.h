@@ -2,7 +2,8 @@
 // The value texts every library's displays rely on, checked from each library's
 // own tests (they all print through the one FormatValue), with a host whose
 // locale writes a decimal comma: an installed one, else one that localedef
-// builds into the test's scratch folder.
+// builds into the test's scratch folder (InCommaLocale, for any test of texts
+// that must not follow the host's locale).
 
 #include "ValueText.h"
 
@@ -19,34 +20,13 @@
 
 namespace valuetextcases
 {
-inline void ExpectTheValueTexts()
+/** Runs `body(name)` with the C library and the C++ streams writing a decimal comma (an
+    installed locale's name, else one that localedef builds into the test's scratch folder),
+    then puts the locale back; false, without running `body`, when no such locale could be
+    set. Call it before the test starts a thread, or from a test that starts none. */
+template <typename Body>
+bool InCommaLocale(Body&& body)
 {
-    const struct
-    {
-        float value;
-        int precision;
-        const char* text;
-    } cases[] = {{0.5f, -1, "0.500"},    {5.0f, -1, "5.00"},
-                 {12.34f, -1, "12.3"},   {150.7f, -1, "151"},
-                 {-0.0001f, -1, "0.00"}, {0.9996f, -1, "1.000"},
-                 {2.5f, 0, "3"},         {-2.5f, 0, "-3"},
-                 {0.25f, 1, "0.3"},      {std::numeric_limits<float>::infinity(), 2, "inf"}};
-    // What the sliders take back from the text they show.
-    const struct
-    {
-        float value;
-        int precision;
-        float shown;
-    } readBack[] = {{123.45f, 1, 123.5f}, {0.25f, 1, 0.3f}, {-2.5f, 0, -3.0f}, {0.9996f, 2, 1.0f}};
-    const auto check = [&](const char* locale) {
-        for (const auto& c : cases)
-            EXPECT_EQ(Quilvane::FormatValue(c.value, c.precision), c.text)
-                << c.value << " with " << c.precision << " in " << locale;
-        for (const auto& c : readBack)
-            EXPECT_EQ(Quilvane::ValueAsShown(c.value, c.precision), c.shown)
-                << c.value << " with " << c.precision << " in " << locale;
-    };
-    check("C");
     const std::string before = std::setlocale(LC_ALL, nullptr);
     const auto commaLocale = []() -> const char* {
         for (const char* comma : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
@@ -81,7 +61,7 @@ inline void ExpectTheValueTexts()
         std::ostringstream streamed;
         streamed << 0.5;
         EXPECT_EQ(streamed.str(), "0,5");
-        check(comma);
+        body(comma);
         std::locale::global(previous);
     }
     std::setlocale(LC_ALL, before.c_str());
@@ -90,7 +70,38 @@ inline void ExpectTheValueTexts()
         ::unsetenv("LOCPATH");
         std::filesystem::remove_all(built);
     }
-    if (comma == nullptr)
+    return comma != nullptr;
+}
+
+inline void ExpectTheValueTexts()
+{
+    const struct
+    {
+        float value;
+        int precision;
+        const char* text;
+    } cases[] = {{0.5f, -1, "0.500"},    {5.0f, -1, "5.00"},
+                 {12.34f, -1, "12.3"},   {150.7f, -1, "151"},
+                 {-0.0001f, -1, "0.00"}, {0.9996f, -1, "1.000"},
+                 {2.5f, 0, "3"},         {-2.5f, 0, "-3"},
+                 {0.25f, 1, "0.3"},      {std::numeric_limits<float>::infinity(), 2, "inf"}};
+    // What the sliders take back from the text they show.
+    const struct
+    {
+        float value;
+        int precision;
+        float shown;
+    } readBack[] = {{123.45f, 1, 123.5f}, {0.25f, 1, 0.3f}, {-2.5f, 0, -3.0f}, {0.9996f, 2, 1.0f}};
+    const auto check = [&](const char* locale) {
+        for (const auto& c : cases)
+            EXPECT_EQ(Quilvane::FormatValue(c.value, c.precision), c.text)
+                << c.value << " with " << c.precision << " in " << locale;
+        for (const auto& c : readBack)
+            EXPECT_EQ(Quilvane::ValueAsShown(c.value, c.precision), c.shown)
+                << c.value << " with " << c.precision << " in " << locale;
+    };
+    check("C");
+    if (!InCommaLocale(check))
         GTEST_SKIP() << "no locale with a decimal comma is installed and localedef built none";
 }
 } // namespace valuetextcases

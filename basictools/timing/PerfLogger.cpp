@@ -1,6 +1,7 @@
 #include "PerfLogger.h"
 
 #include "CLogDetail.h"
+#include "NumberText.h"
 #include "Resources.h"
 #include "ThreadName.h"
 #include "TickCounter.h"
@@ -103,7 +104,7 @@ void SplitNumberAndUnit(const std::string& text, double& number, std::string& un
 {
     const char* begin = text.c_str();
     char* end = nullptr;
-    number = std::strtod(begin, &end);
+    number = Quilvane::ParseDouble(begin, &end);
     unit = std::string(end);
 }
 

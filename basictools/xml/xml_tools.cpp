@@ -1,5 +1,6 @@
 #include "xml_tools.h"
 
+#include "NumberText.h"
 #include "CException.h"
 #include "ParsedXmlDocument.h"
 #include "XMLUtils.h"
@@ -761,9 +762,7 @@ std::string ReplaceNumericConstants(std::string_view text, const std::unordered_
         const auto found = constants.find(std::string(name));
         if (found == constants.end() || kept.count(found->first) != 0)
             return std::nullopt;
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.15g", found->second);
-        return std::string(buffer);
+        return Quilvane::FormatGeneral(found->second, 15);
     };
     const auto isWordStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; };
     const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };

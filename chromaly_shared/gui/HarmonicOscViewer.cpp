@@ -1,5 +1,6 @@
 #include "chromaly_shared/gui/HarmonicOscViewer.h"
 
+#include "NumberText.h"
 #include "chromaly_shared/gui/ParamRoles.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
@@ -121,7 +122,7 @@ float HarmonicOscViewer::PlainValue(Role role) const
             const char* text = names[step].c_str();
             char* end = nullptr;
             errno = 0;
-            const float number = std::strtof(text, &end);
+            const float number = Quilvane::ParseFloat(text, &end);
             if (end != text && errno == 0)
                 return number;
         }

@@ -1,5 +1,6 @@
 #include "ALookAndFeel.h"
 
+#include "NumberText.h"
 #include "Utils/AColour.h"
 #include "Utils/AFont.h"
 #include "Utils/DrawableTexts.h"
@@ -227,7 +228,7 @@ bool BaseLookAndFeel::ReadLookAndFeelNode(const Node* node, const DeclarativeUI:
             const auto found = mConstants.find(name);
             if (found == mConstants.end())
                 throw CException("Attribute " + name + " not initialized on lookandfeel CTOR", "InitFromXML", __LINE__);
-            found->second = static_cast<float>(std::atof(value.c_str()));
+            found->second = static_cast<float>(Quilvane::ParseDouble(value.c_str()));
         }
         else if (element == "string")
         {

@@ -18,6 +18,7 @@
 #include "VST3/SlotData.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include "../../basictools/tests/ValueTextCases.h"
 #include "Resources.h"
 #include "VST3/HostParameterContainer.h"
 #include "stlutils.h"
@@ -114,6 +115,40 @@ TEST(MidiConfigXml, CellsRoundTripThroughTheText)
     // A lookup on the processing side sees the read cells too.
     ASSERT_TRUE(read->mAssignments.Lookup(21, 3).has_value());
     EXPECT_FLOAT_EQ(read->mAssignments.Lookup(21, 3)->mMaximum, 95.0f / 127.0f);
+}
+
+// A host that set a decimal comma locale neither writes "0,251969" nor reads "0.251969" as 0:
+// the text and the cells read back are those of the "C" locale. The test starts no thread.
+TEST(MidiConfigXml, TheTextIsTheSameWhateverTheHostLocale)
+{
+    MidiAssignments config;
+    ASSERT_TRUE(config.Assign(3, 21, 3));
+    config.Update(21, 3, [](MidiAssignmentCell& stored) {
+        stored.mMinimum = 32;
+        stored.mMaximum = 95;
+    });
+    const std::string text = MidiConfigToXml("Comma", config);
+    ASSERT_NE(text.find("min=\"0.251969\" max=\"0.748031\""), std::string::npos) << text;
+    const std::string stored = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><midiconfig name="Stored" factory="0">
+  <assignment controller="7" paramid="2" channel="0" min="0.5" max="0.75"/>
+</midiconfig></rootnode>
+)";
+    const bool ran = valuetextcases::InCommaLocale([&](const char* comma) {
+        EXPECT_EQ(MidiConfigToXml("Comma", config), text) << comma;
+        const std::optional<MidiConfigEntry> read = MidiConfigFromXml(text);
+        ASSERT_TRUE(read.has_value()) << comma;
+        const MidiAssignmentCell& cell = CellAt(read->mAssignments, 21, 3);
+        EXPECT_EQ(cell.mMinimum, 32) << comma;
+        EXPECT_EQ(cell.mMaximum, 95) << comma;
+        const std::optional<MidiConfigEntry> file = MidiConfigFromXml(stored);
+        ASSERT_TRUE(file.has_value()) << comma;
+        const MidiAssignmentCell& half = CellAt(file->mAssignments, 7, 0);
+        EXPECT_EQ(half.mMinimum, 64) << comma;
+        EXPECT_EQ(half.mMaximum, 95) << comma;
+    });
+    if (!ran)
+        GTEST_SKIP() << "no locale with a decimal comma is installed and localedef built none";
 }
 
 TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)

@@ -1,5 +1,6 @@
 #include "DeclarativeUI/IViewControlled.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/Tooltip.h"
@@ -148,7 +149,7 @@ void IViewControlled::FillTooltipEntries(std::vector<TooltipEntry>& entries)
     entry.mTitle = GetTitleText();
     entry.mText = controller->GetValueText();
     entry.mColour = mTooltipColour;
-    entry.mValueNumber = std::to_string(controller->GetNormalizedValue());
+    entry.mValueNumber = Quilvane::FormatFixed(controller->GetNormalizedValue());
     entry.mParamKey = controller->GetKeyText();
     entries.push_back(std::move(entry));
 }

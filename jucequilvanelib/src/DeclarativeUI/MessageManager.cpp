@@ -1,5 +1,6 @@
 #include "DeclarativeUI/MessageManager.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -284,7 +285,7 @@ void MessageManagerControlled::SetHoveredControl(IViewControlled* control)
         mHoveredTitle = control->GetTitleText();
         mHoveredParamKey = control->GetKeyText();
         const IParameterController* current = control->GetCurrentController();
-        mHoveredValueNumber = std::to_string(current != nullptr ? current->GetNormalizedValue() : 0.0f);
+        mHoveredValueNumber = Quilvane::FormatFixed(current != nullptr ? current->GetNormalizedValue() : 0.0f);
         startTimer(kEngineRequestTimer, kRequestPeriodMs);
         return;
     }
@@ -309,7 +310,7 @@ void MessageManagerControlled::timerCallback(int timerId)
     }
     const IParameterController* hovered =
         mHoveredControl != nullptr ? mHoveredControl->GetCurrentController() : nullptr;
-    mHoveredValueNumber = hovered != nullptr ? std::to_string(hovered->GetNormalizedValue()) : std::string();
+    mHoveredValueNumber = hovered != nullptr ? Quilvane::FormatFixed(hovered->GetNormalizedValue()) : std::string();
     // The request is a message to the engine, not an edit: it makes neither
     // an undo step nor host automation.
     const int request = ParamIdAt(0);

@@ -9,6 +9,7 @@
 #include "DeclarativeUI/Signals.h"
 
 #include "CLog.h"
+#include "NumberText.h"
 
 #include <array>
 #include <cstddef>
@@ -70,9 +71,9 @@ bool ParseConstant(std::string_view token, T& constant, std::size_t argumentNumb
             if constexpr (std::is_same_v<T, int>)
                 constant = std::stoi(text);
             else if constexpr (std::is_same_v<T, float>)
-                constant = std::stof(text);
+                constant = Quilvane::StringToFloat(text);
             else
-                constant = std::stod(text);
+                constant = Quilvane::StringToDouble(text);
             return true;
         }
         catch (const std::logic_error& error) // std::invalid_argument, std::out_of_range

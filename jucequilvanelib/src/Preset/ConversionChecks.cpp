@@ -1,5 +1,6 @@
 #include "Preset/ConversionChecks.h"
 
+#include "NumberText.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include "CLog.h"
@@ -95,9 +96,7 @@ float& Param(PresetData& preset, const std::string& name)
 
 std::string Fixed6(float value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
+    return Quilvane::FormatFixed(static_cast<double>(value));
 }
 
 void NoteModWheel(PresetCheckResultContainer& warnings, PresetData& preset)

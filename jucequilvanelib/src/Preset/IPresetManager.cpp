@@ -3,6 +3,7 @@
 
 #include "Preset/IPresetManager.h"
 
+#include "NumberText.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/ISamplesManager.h"
 #include "Preset/PresetLoader.h"
@@ -247,7 +248,7 @@ std::vector<std::uint32_t> IPresetManager::GetPartParameterIds(std::int32_t part
 std::pair<std::string, std::string> IPresetManager::GetParameterDisplayTexts(std::uint32_t /*instrument*/,
                                                                              const std::string& name, float value)
 {
-    return {name, std::to_string(value)};
+    return {name, Quilvane::FormatFixed(static_cast<double>(value))};
 }
 
 std::string IPresetManager::GetParameterDisplayNameByName(std::uint32_t /*instrument*/, const std::string& name)

@@ -15,6 +15,7 @@
 // so that every length and count is checked before anything is allocated.
 
 #include "Preset/FileToImport.h"
+#include "NumberText.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetTextArchive.h"
@@ -205,7 +206,7 @@ void MoveNumericTextsToValues(PresetData& record)
         bool numeric = false;
         try
         {
-            value = std::stof(entry->second);
+            value = Quilvane::StringToFloat(entry->second);
             // "nan" and "inf" read as floats too, but would reach the engine as such.
             numeric = std::isfinite(value);
         }

@@ -1,6 +1,7 @@
 // The pack rules of the sound designers' validation, one preset at a time.
 
 #include "Preset/PresetExport.h"
+#include "NumberText.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetValidation.h"
 
@@ -300,9 +301,8 @@ void CheckParameterRange(const CheckContext& context, const std::string& name)
     const float x = found->second;
     if (std::isnan(x) || std::fabs(x) < 1e-5f || std::fabs(x - 1.0f) < 1e-5f || (x >= 0.0f && x <= 1.0f))
         return;
-    char number[64];
-    std::snprintf(number, sizeof number, "%f", static_cast<double>(x));
-    context.results.AddEntry(12, name + " " + number + " in " + context.label, context.preset);
+    context.results.AddEntry(12, name + " " + Quilvane::FormatFixed(static_cast<double>(x)) + " in " + context.label,
+                             context.preset);
 }
 
 void CheckMappedParameterRanges(const CheckContext& context, int part)

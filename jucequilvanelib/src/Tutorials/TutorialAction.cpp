@@ -1,4 +1,5 @@
 #include "Tutorials/TutorialAction.h"
+#include "NumberText.h"
 #include "Tutorials/TutoFocusGeometry.h"
 #include "Tutorials/TutorialWidgets.h"
 
@@ -73,7 +74,7 @@ float PreferenceValue(ui::IUIPresetManager* manager, const std::string& key)
     if (manager == nullptr || !manager->GetSlotPreference(kMainSlot, key, text))
         return 0.0f;
     char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
+    const float value = Quilvane::ParseFloat(text.c_str(), &end);
     return end != text.c_str() ? value : 0.0f;
 }
 
@@ -102,7 +103,7 @@ void EmitWithArguments(int kind, const std::shared_ptr<void>& signal, const std:
         SignalAs<2>(signal)(std::stoi(args[0]), std::stoi(args[1]));
         break;
     case ui::e_void_int_float:
-        SignalAs<4>(signal)(std::stoi(args[0]), std::stof(args[1]));
+        SignalAs<4>(signal)(std::stoi(args[0]), Quilvane::StringToFloat(args[1]));
         break;
     case ui::e_void_string:
         SignalAs<5>(signal)(whole);
@@ -117,13 +118,13 @@ void EmitWithArguments(int kind, const std::shared_ptr<void>& signal, const std:
         SignalAs<8>(signal)(args[0], std::stoi(args[1]), std::stoi(args[2]));
         break;
     case ui::e_void_double:
-        SignalAs<9>(signal)(std::stod(args[0]));
+        SignalAs<9>(signal)(Quilvane::StringToDouble(args[0]));
         break;
     case ui::e_void_double_double:
-        SignalAs<10>(signal)(std::stod(args[0]), std::stod(args[1]));
+        SignalAs<10>(signal)(Quilvane::StringToDouble(args[0]), Quilvane::StringToDouble(args[1]));
         break;
     case ui::e_void_double_int:
-        SignalAs<11>(signal)(std::stod(args[0]), std::stoi(args[1]));
+        SignalAs<11>(signal)(Quilvane::StringToDouble(args[0]), std::stoi(args[1]));
         break;
     default:
         break;

@@ -1,4 +1,5 @@
 #include "Tutorials/TutorialModel.h"
+#include "NumberText.h"
 #include "Tutorials/TutoTextStyles.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
@@ -161,7 +162,7 @@ private:
             {
                 TutorialRecords::ParamValue value;
                 value.paramId = static_cast<std::uint32_t>(id);
-                value.value = static_cast<float>(std::atof(title.c_str() + colon + 1));
+                value.value = static_cast<float>(Quilvane::ParseDouble(title.c_str() + colon + 1));
                 value.mapped = title.compare(0, colon, "SetToMapped") == 0;
                 step.paramValues.push_back(value);
             }

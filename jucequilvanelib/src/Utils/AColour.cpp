@@ -1,5 +1,6 @@
 #include "Utils/AColour.h"
 
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -59,7 +60,7 @@ float ReadLeadingFloat(const std::string& piece, const std::string& text, const 
     const char* begin = piece.c_str();
     char* end = nullptr;
     errno = 0;
-    const float value = std::strtof(begin, &end);
+    const float value = Quilvane::ParseFloat(begin, &end);
     if (end == begin || errno == ERANGE)
         QUILVANE_THROW("Attribute color malformed " + text + form);
     return value;

@@ -1,5 +1,7 @@
 #include "Utils/AttributesMap.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -20,7 +22,7 @@ double ParseNumber(const std::string& text)
 {
     try
     {
-        return std::stod(text);
+        return Quilvane::StringToDouble(text);
     }
     catch (const std::exception&)
     {
@@ -30,9 +32,7 @@ double ParseNumber(const std::string& text)
 
 std::string FloatText(float value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-    return text;
+    return Quilvane::FormatGeneral(static_cast<double>(value));
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 // Small text helpers of the library's readers: a text cut at a separator and a
 // number written with six decimals.
 
+#include "NumberText.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -28,8 +30,6 @@ inline std::vector<std::string> SplitAt(const std::string& text, char separator)
 /** The number as "%.6f" writes it. */
 inline std::string SixDecimals(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
+    return Quilvane::FormatFixed(value, 6);
 }
 } // namespace TextPieces

@@ -1,5 +1,6 @@
 #include "Utils/XMLUtilsLoops.h"
 
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/TextSplit.h"
 #include "Utils/XMLText.h"
@@ -62,13 +63,13 @@ bool ReadWholeNumber(const std::string& text, double& value)
     if (text.empty())
         return false;
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
+    value = Quilvane::ParseDouble(text.c_str(), &end);
     return end == text.c_str() + text.size();
 }
 
 double NumberOf(const std::string& text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    return Quilvane::ParseDouble(text.c_str(), nullptr);
 }
 
 using TextPieces::SixDecimals;

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -55,7 +56,7 @@ float ReadFloat(const rapidxml::xml_node<>* element, const char* attribute, floa
     try
     {
         std::size_t used = 0;
-        const float value = std::stof(text, &used);
+        const float value = Quilvane::StringToFloat(text, &used);
         if (used == text.size())
             return value;
     }

@@ -1,5 +1,6 @@
 #include "actions/Expression.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -393,7 +394,7 @@ bool Expression::SetStringVariable(const std::string& name, const std::string& t
 bool Expression::SetNumberVariable(const std::string& name, double value)
 {
     if (mStringMode)
-        return SetStringVariable(name, std::to_string(value));
+        return SetStringVariable(name, Quilvane::FormatFixed(value));
     double& entry = mNumbers[name];
     if (entry == value)
         return false;

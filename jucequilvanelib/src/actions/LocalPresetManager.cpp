@@ -5,6 +5,7 @@
 #include "DeclarativeUI/IUndoSystem.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Preset/ISamplesManager.h"
 #include "Utils/SShared.h"
 #include "Utils/TextSplit.h"
@@ -503,7 +504,7 @@ void LocalPresetManager::LoadValue(ui::IParameterController& controller, const s
         controller.SetData(bytes, true);
         return;
     }
-    controller.SetNormalizedValue(std::strtof(value.c_str(), nullptr));
+    controller.SetNormalizedValue(Quilvane::ParseFloat(value.c_str(), nullptr));
 }
 
 // ---------------------------------------------------------------- files

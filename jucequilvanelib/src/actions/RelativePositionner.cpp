@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 
 #include "CException.h"
@@ -84,7 +85,7 @@ SRelativePositionnerInfo RelativePositionner::GetInfo(const Node* element, const
             QUILVANE_THROW("Direction " + direction + " unknown for Positionner " + name);
     }
     if (const auto* offset = element->first_attribute("offset"))
-        info.mOffset = static_cast<float>(std::strtod(offset->value(), nullptr));
+        info.mOffset = static_cast<float>(Quilvane::ParseDouble(offset->value(), nullptr));
     if (const auto* adapt = element->first_attribute("adapt_size"))
         info.mAdaptSize = xml_tools::ParseBool(adapt->value(), "relative-positionner", "adapt_size");
     if (const auto* adapt = element->first_attribute("adapt_visibility"))

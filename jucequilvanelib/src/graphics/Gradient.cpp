@@ -1,5 +1,6 @@
 #include "graphics/Gradient.h"
 
+#include "NumberText.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -35,7 +36,7 @@ void AddEntry(juce::ColourGradient& gradient, double position, juce::Colour colo
 
 std::string PositionText(float value)
 {
-    return std::to_string(value);
+    return Quilvane::FormatFixed(value);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // renames, macro clean-ups, instrument change and parameter setting built on them.
 
 #include "sounddesign/SoundDesignerModeController.h"
+#include "NumberText.h"
 #include "sounddesign/PresetNameEdits.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -260,7 +261,7 @@ void SoundDesignerModeController::ParameterSetting(const std::string& parameter,
             text->second = value;
             return true;
         }
-        const float number = std::stof(value);
+        const float number = Quilvane::StringToFloat(value);
         if (number < 0.0f || number > 1.0f)
         {
             SetStatus("The value must be between 0 and 1", StatusKind::Error);

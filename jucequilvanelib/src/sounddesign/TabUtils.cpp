@@ -2,6 +2,7 @@
 
 #include "sounddesign/TabUtils.h"
 
+#include "NumberText.h"
 #include "sounddesign/SDLookAndFeel.h"
 #include "sounddesign/SoundDesignerModeController.h"
 
@@ -329,7 +330,7 @@ void TabUtils::GetOrSetParameter()
         controller->NotifyTaskFinished();
         return;
     }
-    const float number = std::stof(value);
+    const float number = Quilvane::StringToFloat(value);
     for (const auto& [text, comparison] : kComparisons)
         if (op == text)
         {

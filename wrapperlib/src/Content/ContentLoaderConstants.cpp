@@ -6,6 +6,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "NumberText.h"
 #include "TablePotardMapping.h"
 #include "XMLUtils.h"
 
@@ -143,7 +144,7 @@ void ContentLoader::ReadMappingTables(const rapidxml::xml_node<char>& node, SPre
                 continue;
             }
             char* end = nullptr;
-            const float value = std::strtof(cursor, &end);
+            const float value = Quilvane::ParseFloat(cursor, &end);
             if (end == cursor)
             {
                 // strtof skips leading blanks; a text of blanks only ends the list.

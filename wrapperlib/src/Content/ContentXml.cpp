@@ -2,6 +2,7 @@
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
+#include "NumberText.h"
 #include "XMLUtils.h"
 
 #include <charconv>
@@ -63,7 +64,7 @@ double ToDouble(const char* text)
         if (read.ec == std::errc() && read.ptr == text + size)
             return value;
     }
-    return std::atof(text);
+    return Quilvane::ParseDouble(text);
 }
 
 int ToInt(const std::string& text)

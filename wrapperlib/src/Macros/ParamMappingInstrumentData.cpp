@@ -2,6 +2,7 @@
 
 #include "ArithmeticExpression.h"
 #include "CLog.h"
+#include "NumberText.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
@@ -26,7 +27,7 @@ float ReadFloat(const Node& node, const char* name)
     const std::string text = RequireMappingAttribute(node, name);
     errno = 0;
     char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
+    const float value = Quilvane::ParseFloat(text.c_str(), &end);
     if (end == text.c_str() || errno == ERANGE)
         QUILVANE_THROW(std::string("mapping file: attribute ") + name + " is not a number: \"" + text + "\"");
     return value;

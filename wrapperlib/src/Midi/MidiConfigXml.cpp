@@ -1,6 +1,7 @@
 #include "Midi/MidiConfigXml.h"
 
 #include "CLog.h"
+#include "NumberText.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
@@ -54,7 +55,7 @@ double Real(const Node& node, const char* name, double absent)
     const std::optional<std::string> text = Text(node, name);
     if (!text)
         return absent;
-    const double value = std::strtod(text->c_str(), nullptr);
+    const double value = Quilvane::ParseDouble(text->c_str(), nullptr);
     return std::isfinite(value) ? value : 0.0;
 }
 
@@ -203,9 +204,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
 
 std::string Decimal(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    return Quilvane::FormatFixed(value);
 }
 
 /** The "rootnode" of a configuration file, with its buffer kept alive by the caller. */

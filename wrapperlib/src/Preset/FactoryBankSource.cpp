@@ -1,5 +1,6 @@
 #include "Preset/FactoryBankSource.h"
 
+#include "NumberText.h"
 #include "Preset/PresetManager.h"
 
 #include "Params/ParameterDescriptors.h"
@@ -68,7 +69,7 @@ std::string ReadValueLine(const std::string& path, std::size_t line, const std::
     const std::string name = Trimmed(text.substr(0, equals));
     const std::string value = Trimmed(text.substr(equals + 1));
     char* end = nullptr;
-    const float number = std::strtof(value.c_str(), &end);
+    const float number = Quilvane::ParseFloat(value.c_str(), &end);
     if (name.empty() || value.empty() || end == nullptr || *end != '\0' || number < 0.0f || number > 1.0f)
         Fault(path, line, "\"" + value + "\" is no normalised value");
     values[name] = number;

@@ -5,6 +5,7 @@
 
 #include "Remote/RemoteController.h"
 
+#include "NumberText.h"
 #include "GUI/DadarViewComp.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -34,8 +35,8 @@ constexpr int kHighestSlot = 2;
 void AppendMappingTreeOf(IControllerFace& controller, IMidiControlHost& host, std::string& output, std::uint32_t id,
                          int depth, const std::string& prefix, std::vector<std::uint32_t>& path)
 {
-    output +=
-        RemoteController::GetParamDisplayName(host, id) + " (" + std::to_string(controller.GetParamFloat(id)) + "n)";
+    output += RemoteController::GetParamDisplayName(host, id) + " (" +
+              Quilvane::FormatFixed(controller.GetParamFloat(id)) + "n)";
     // A destination that is one of its own sources ends its branch: the walk would
     // otherwise repeat the loop for as deep as was asked.
     if (depth <= 0 || std::find(path.begin(), path.end(), id) != path.end())
@@ -188,7 +189,7 @@ std::string RemoteController::Perf(const Tokens& tokens)
     if (command == "get_named_dp_value")
     {
         const auto found = manager.FindValue(argument);
-        return found ? std::to_string(found->second) : std::string("null");
+        return found ? Quilvane::FormatFixed(found->second) : std::string("null");
     }
     return "Error: unknown perf command '" + command + "'";
 }

@@ -3,6 +3,7 @@
 
 #include "Remote/RemoteController.h"
 
+#include "NumberText.h"
 #include "Params/BaseParameter.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -24,7 +25,7 @@ namespace
 /** Six digits after the decimal point. */
 std::string Number(double value)
 {
-    return std::to_string(value);
+    return Quilvane::FormatFixed(value);
 }
 
 const ParameterDescriptor& EmptyDescriptor()
@@ -122,7 +123,7 @@ std::string RemoteController::SetOneParam(int slot, const std::string& name, con
 
     const char* start = value.c_str();
     char* end = nullptr;
-    const float number = std::strtof(start, &end);
+    const float number = Quilvane::ParseFloat(start, &end);
     if (end == start)
         return "Error: incorrect value for param " + name + ": " + value + "\n";
     float normalised = 0.0f;

@@ -1,5 +1,6 @@
 #include "Undo/ParameterUndoableChange.h"
 
+#include "NumberText.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptor.h"
 #include "Params/VstParam.h"
@@ -66,9 +67,7 @@ std::string ParameterUndoableChange::ValueText(float value)
     if (mId < 0 || hostParameter == nullptr)
     {
         // Six decimals of which the last three are cut off.
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-        std::string result(text);
+        std::string result = Quilvane::FormatFixed(static_cast<double>(value));
         result.resize(result.size() >= 3 ? result.size() - 3 : 0);
         return result;
     }

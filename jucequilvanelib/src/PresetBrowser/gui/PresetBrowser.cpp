@@ -1,4 +1,5 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "NumberText.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -292,7 +293,7 @@ FilterView* PresetBrowser::FindFilterView(const std::string& name) const
 void PresetBrowser::StorePreference(const char* key, float value)
 {
     if (auto* preferences = dynamic_cast<DeclarativeUI::IUIPresetManager*>(&mPresetManager))
-        preferences->SetSlotPreference(0, key, std::to_string(value), false);
+        preferences->SetSlotPreference(0, key, Quilvane::FormatFixed(value), false);
 }
 
 void PresetBrowser::RestoreResultListPreferences()
@@ -306,7 +307,7 @@ void PresetBrowser::RestoreResultListPreferences()
             return false;
         try
         {
-            value = std::stof(text);
+            value = Quilvane::StringToFloat(text);
             return true;
         }
         catch (const std::exception&)

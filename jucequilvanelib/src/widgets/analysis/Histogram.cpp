@@ -1,5 +1,6 @@
 #include "widgets/analysis/Histogram.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -270,9 +271,7 @@ std::string Histogram::TooltipOf(int bar) const
     }
     if (value.empty())
     {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(mValues[i]));
-        value = text;
+        value = Quilvane::FormatFixed(static_cast<double>(mValues[i]), 3);
     }
     return "Harmonic " + std::to_string(bar + 1) + " " + (mTooltipLabel.empty() ? "Level" : mTooltipLabel) + ": " +
            value;

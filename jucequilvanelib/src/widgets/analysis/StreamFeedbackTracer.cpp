@@ -1,5 +1,6 @@
 #include "widgets/analysis/StreamFeedbackTracer.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -155,7 +156,7 @@ void StreamFeedbackTracer::SetSpecificAttributes(const rapidxml::xml_node<>* ele
     const double padding = number("y-relative-padding", 0.05);
     if (!(padding >= 0.0 && padding < 0.5))
         throw CException("StreamFeedbackTracer: y-relative-padding attribute's value must be 0 <= x < 0.5, but is " +
-                             std::to_string(static_cast<float>(padding)),
+                             Quilvane::FormatFixed(static_cast<float>(padding)),
                          kStreamTracerSource, __LINE__);
     mYRelativePadding = static_cast<float>(padding);
     for (std::size_t k = 0; k < mStreams.size(); ++k)

@@ -1,5 +1,6 @@
 #include "widgets/cables/CableManager.h"
 
+#include "NumberText.h"
 #include "widgets/cables/CableInput.h"
 #include "widgets/cables/CableOutput.h"
 
@@ -32,7 +33,7 @@ const rapidxml::xml_attribute<>* RequiredBayAttribute(const rapidxml::xml_node<>
 double BayFloatAttribute(const rapidxml::xml_node<>* element, const char* name, double defaultValue)
 {
     const auto* attribute = element->first_attribute(name);
-    return attribute != nullptr ? static_cast<double>(std::stof(attribute->value())) : defaultValue;
+    return attribute != nullptr ? static_cast<double>(Quilvane::StringToFloat(attribute->value())) : defaultValue;
 }
 
 /** The pieces of a display order ("0_2_1") as integers (leading digits). */

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -60,9 +61,9 @@ CurveEditor::Create(const rapidxml::xml_node<>* element, const std::string& name
     if (const auto* colour = XMLUtils::FindAttributeWithFallback("color", element, style))
         attributes.mColour = AColour::GetColourFromAttribute(colour, shared).getARGB();
     if (const auto* glow = XMLUtils::FindAttributeWithFallback("glow-size", element, style))
-        attributes.mGlowSize = std::strtof(glow->value(), nullptr);
+        attributes.mGlowSize = Quilvane::ParseFloat(glow->value(), nullptr);
     if (const auto* alpha = XMLUtils::FindAttributeWithFallback("alpha-value", element, style))
-        attributes.mAlphaValue = std::strtof(alpha->value(), nullptr);
+        attributes.mAlphaValue = Quilvane::ParseFloat(alpha->value(), nullptr);
     std::vector<unsigned> ids;
     for (const int id : declared.mParamIds)
         ids.push_back(static_cast<unsigned>(id));

@@ -1,5 +1,6 @@
 #include "widgets/curves/XYParameterPin.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -112,9 +113,8 @@ void XYParameterPin::AnimationStep()
 
 std::string XYParameterPin::GetValueText() const
 {
-    char text[30];
-    std::snprintf(text, sizeof(text), "X:%.3f, Y:%.3f", static_cast<double>(mX), static_cast<double>(mY));
-    return text;
+    return "X:" + Quilvane::FormatFixed(static_cast<double>(mX), 3) +
+           ", Y:" + Quilvane::FormatFixed(static_cast<double>(mY), 3);
 }
 
 void XYParameterPin::FillTooltipEntries(std::vector<TooltipEntry>& entries)

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -922,7 +923,7 @@ void IMultiPointEnvelopeEditor::SetEditorAttributes(const rapidxml::xml_node<>* 
     mBipolar = flag("bipolar", mBipolar);
     if (const auto* scale = XMLUtils::FindAttributeWithFallback("widgets-scale", node, style))
     {
-        const float value = std::strtof(scale->value(), nullptr);
+        const float value = Quilvane::ParseFloat(scale->value(), nullptr);
         if (std::isfinite(value) && value > 0.0f)
             mWidgetsScale = value;
     }

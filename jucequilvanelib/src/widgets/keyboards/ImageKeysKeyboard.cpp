@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "NumberText.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -39,7 +40,7 @@ ImageKeysKeyboard::KeySetSettings ImageKeysKeyboard::ReadKeySetSettings(const ra
     settings.mMidiFirst = LeadingDigits(element->first_attribute("midi-first")->value());
     settings.mNbKeys = LeadingDigits(element->first_attribute("nb-keys")->value());
     if (const auto* scale = element->first_attribute("scale-keys-pos-x"))
-        settings.mScaleKeysPosX = std::strtof(scale->value(), nullptr);
+        settings.mScaleKeysPosX = Quilvane::ParseFloat(scale->value(), nullptr);
     if (const auto* transparency = element->first_attribute("transparency"))
         settings.mTransparency = LeadingDigits(transparency->value()) > 0;
     return settings;

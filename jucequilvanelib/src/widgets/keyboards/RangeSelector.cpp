@@ -1,5 +1,6 @@
 #include "widgets/keyboards/RangeSelector.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
@@ -73,7 +74,7 @@ std::unique_ptr<ui::SmartComponent> RangeSelector::CreateFromXML(const rapidxml:
             selector->mMarkers.push_back(selector->HasImage(key) ? selector->GetKeyImage(key) : juce::Image());
         }
     const float start = selector->Value(0), stop = selector->Value(1);
-    const auto text = [](float value) { return std::to_string(value); };
+    const auto text = [](float value) { return Quilvane::FormatFixed(value); };
     if (start < 0.0f || start > 1.0f)
         QUILVANE_THROW("Param Value should be normalized " + text(start));
     if (stop < start)

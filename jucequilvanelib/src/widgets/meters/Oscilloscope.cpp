@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 
 #include "CException.h"
@@ -146,7 +147,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateScope(const rapidxml::xml_n
     auto scope = std::make_unique<Scope>(name, shared.mParamGenerator, ids);
     scope->CheckFrequencyParameter();
     if (const rapidxml::xml_attribute<>* zoom = element->first_attribute("zoom"))
-        scope->SetZoom(std::strtof(zoom->value(), nullptr));
+        scope->SetZoom(Quilvane::ParseFloat(zoom->value(), nullptr));
     return scope;
 }
 
@@ -439,11 +440,10 @@ void Oscilloscope::PaintBackground(juce::Graphics& g)
 {
     SmartComponent::PaintBackground(g);
     g.setColour(GetDrawable().GetTextPart().GetColour());
-    char line[64];
-    std::snprintf(line, sizeof(line), "Sample rate : %.6f Hz", static_cast<double>(mStreamRate));
-    g.drawText(line, juce::Rectangle<int>(10, 10, 300, 30), juce::Justification::topLeft, true);
-    std::snprintf(line, sizeof(line), "Period : %.6f s", static_cast<double>(mWindowSeconds));
-    g.drawText(line, juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft, true);
+    g.drawText("Sample rate : " + Quilvane::FormatFixed(static_cast<double>(mStreamRate), 6) + " Hz",
+               juce::Rectangle<int>(10, 10, 300, 30), juce::Justification::topLeft, true);
+    g.drawText("Period : " + Quilvane::FormatFixed(static_cast<double>(mWindowSeconds), 6) + " s",
+               juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft, true);
     const int w = getWidth();
     if (w < 1 || mPixels.size() != static_cast<std::size_t>(w))
         return;

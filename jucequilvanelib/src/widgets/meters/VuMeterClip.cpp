@@ -1,5 +1,6 @@
 #include "widgets/meters/VuMeterClip.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -220,9 +221,7 @@ std::string VuMeterPeakDisplay::TextOf(float value, bool showUnit)
         return "-inf";
     if (value == 1.0f)
         return "CLIP";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f%s", 20.0 * std::log10(static_cast<double>(value)), showUnit ? " dB" : "");
-    return text;
+    return Quilvane::FormatFixed(20.0 * std::log10(static_cast<double>(value)), 1) + (showUnit ? " dB" : "");
 }
 
 float VuMeterPeakDisplay::HighestLevel() const

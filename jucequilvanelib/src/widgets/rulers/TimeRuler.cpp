@@ -3,6 +3,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -61,7 +62,7 @@ TimeRuler::Create(const rapidxml::xml_node<>* element, const std::string& name, 
         QUILVANE_THROW("Time Ruler - undefined max time value");
     if (!has("ruler_height"))
         QUILVANE_THROW("Time Ruler - undefined ruler height");
-    const float maxTime = std::stof(XMLUtils::GetStringAttributeRaw(element, "max_time", {}, style));
+    const float maxTime = Quilvane::StringToFloat(XMLUtils::GetStringAttributeRaw(element, "max_time", {}, style));
     const auto rulerHeight =
         static_cast<int>(XMLUtils::GetDoubleAttributeMax("ruler_height", element, style, shared, 0.0, kRulerNoLimit));
     const auto defaultZoom =
@@ -120,7 +121,7 @@ bool TimeRuler::SetZoomLevels(const std::string& text)
     while (start <= text.size())
     {
         const std::size_t comma = text.find(',', start);
-        mZoomLevels.push_back(std::stof(text.substr(start, comma - start)));
+        mZoomLevels.push_back(Quilvane::StringToFloat(text.substr(start, comma - start)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -280,7 +281,8 @@ void TimeRuler::paint(juce::Graphics& g)
     const juce::Font font = ADrawable::GetTextPart().GetFont();
     g.setFont(font);
     const float p = static_cast<float>(getWidth()) / mMaxTime;
-    const auto labelWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(std::to_string(mMaxTime + 0.25f))));
+    const auto labelWidth =
+        static_cast<int>(std::ceil(font.getStringWidthFloat(Quilvane::FormatFixed(mMaxTime + 0.25f))));
     float tickStep = 1.0f;
     float labelStep = 1.0f;
     for (std::size_t i = 0; i < mZoomLevels.size(); ++i)

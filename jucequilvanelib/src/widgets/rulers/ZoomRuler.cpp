@@ -1,5 +1,6 @@
 #include "widgets/rulers/ZoomRuler.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -200,7 +201,8 @@ void ZoomRuler::PaintBackground(juce::Graphics& g)
     g.setColour(ADrawable::GetTextPart().GetColour());
     g.setFont(font);
     const float p = static_cast<float>(getWidth()) / (static_cast<float>(mEnd - mStart) * mMaxValue);
-    const auto labelWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(std::to_string(mMaxValue + 0.25f))));
+    const auto labelWidth =
+        static_cast<int>(std::ceil(font.getStringWidthFloat(Quilvane::FormatFixed(mMaxValue + 0.25f))));
     float tickStep = 1.0f;
     float labelStep = 1.0f;
     Steps(labelWidth, p, tickStep, labelStep);

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/FileChoosers.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -41,7 +42,7 @@ bool ParseDispersionValue(const std::string& field, float& value)
     const std::string text = field.substr(first, last - first + 1);
     errno = 0;
     char* end = nullptr;
-    const float read = std::strtof(text.c_str(), &end);
+    const float read = Quilvane::ParseFloat(text.c_str(), &end);
     if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(read))
         return false;
     value = read;
@@ -85,7 +86,7 @@ DispersionSlider::DispersionSlider(const std::string& name, DispersionPanel* pan
 void DispersionSlider::SetValue(float value)
 {
     mValue = value;
-    SetText(std::to_string(value));
+    SetText(Quilvane::FormatFixed(value));
     repaint();
     if (mPanel != nullptr)
         mPanel->OnSliderChanged();
@@ -333,7 +334,7 @@ bool DispersionPanel::ExportTo(const std::string& path) const
         out << mParamNames[static_cast<std::size_t>(k) + 1] << kDispersionNameSeparator;
         const std::vector<float> block = ReadBlock(k);
         for (std::size_t i = 0; i < block.size(); ++i)
-            out << (i > 0 ? kDispersionValueSeparator : std::string()) << std::to_string(block[i]);
+            out << (i > 0 ? kDispersionValueSeparator : std::string()) << Quilvane::FormatFixed(block[i]);
         out << '\n';
         out.flush();
     }
@@ -388,7 +389,7 @@ bool DispersionPanel::ImportFrom(const std::string& path)
                 return false;
             }
             // The six-decimal text of the value held keeps that value exactly.
-            if (i < current.size() && std::to_string(current[i]) == fields[i])
+            if (i < current.size() && Quilvane::FormatFixed(current[i]) == fields[i])
                 value = current[i];
             block.push_back(value);
         }

@@ -1,5 +1,6 @@
 #include "widgets/samples/SampleLoader.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -71,9 +72,7 @@ std::string ISampleLoader::LongerText(std::uint64_t maximumMs)
 
 std::string ISampleLoader::ShorterText(std::uint64_t minimumMs)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.6f", static_cast<double>(minimumMs) * 0.001);
-    std::string seconds = buffer;
+    std::string seconds = Quilvane::FormatFixed(static_cast<double>(minimumMs) * 0.001, 6);
     seconds.erase(seconds.find_last_not_of('0') + 1);
     if (!seconds.empty() && seconds.back() == '.')
         seconds.pop_back();

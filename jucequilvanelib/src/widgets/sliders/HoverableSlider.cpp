@@ -1,6 +1,7 @@
 #include "widgets/sliders/HoverableSlider.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/sliders/common/ISlider.h"
@@ -34,7 +35,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> HoverableSlider::Create(const rap
     // A hover strip that is not found leaves the knob drawn at full size.
     slider->DefineImage(kHoverKey, XMLUtils::GetExpandedAttribute(element, kHoverKey, shared, "", style));
     if (const auto* radius = XMLUtils::FindAttributeWithFallback("hit-radius", element, style))
-        if (const float value = std::strtof(radius->value(), nullptr); value > 0.0f)
+        if (const float value = Quilvane::ParseFloat(radius->value(), nullptr); value > 0.0f)
             slider->mHitRadius = value;
     int normalWidth = 0;
     int hoverWidth = 0;

@@ -1,5 +1,6 @@
 #include "widgets/sliders/Joystick.h"
 
+#include "NumberText.h"
 #include "widgets/common/PressHook.h"
 #include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"
@@ -82,7 +83,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Joystick::Create(const Node* elem
         XMLUtils::RequireAttribute(maximum, __FILE__, __LINE__, "mapping-max");
         mapping = MappingTools::CreatePotardMappingFromText(
             XMLUtils::GetExpandedAttribute(element, "mapping", shared, "linear", style), -1,
-            std::strtof(minimum->value(), nullptr), std::strtof(maximum->value(), nullptr));
+            Quilvane::ParseFloat(minimum->value(), nullptr), Quilvane::ParseFloat(maximum->value(), nullptr));
     }
     const int precision = XMLUtils::GetIntAttributeMax("mapping-precision", element, style, shared, -1, INT_MAX);
     bool rotate = false;

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/sliders/DoubleSlider.h"
@@ -38,7 +39,7 @@ const char* const kStyleNames[] = {
 /** A leading-number conversion of an attribute (0 when absent). */
 float LeadingNumber(const rapidxml::xml_attribute<>* attribute, float fallback)
 {
-    return attribute == nullptr ? fallback : std::strtof(attribute->value(), nullptr);
+    return attribute == nullptr ? fallback : Quilvane::ParseFloat(attribute->value(), nullptr);
 }
 } // namespace
 
@@ -205,7 +206,7 @@ Slider::SSliderAttribute Slider::ReadAttributes(const Node* element, Declarative
         XMLUtils::RequireAttribute(maximum, __FILE__, __LINE__, "mapping-max", context);
         record.mMapping = MappingTools::CreatePotardMappingFromText(
             XMLUtils::GetExpandedAttribute(element, "mapping", shared, "linear", style), -1,
-            std::strtof(minimum->value(), nullptr), std::strtof(maximum->value(), nullptr));
+            Quilvane::ParseFloat(minimum->value(), nullptr), Quilvane::ParseFloat(maximum->value(), nullptr));
         record.mMappingGiven = true;
     }
     record.mMappingPrecision = XMLUtils::GetIntAttributeMax("mapping-precision", element, style, shared, -1, INT_MAX);

@@ -4,6 +4,7 @@
 
 #include "widgets/sliders/Slider.h"
 
+#include "NumberText.h"
 #include "widgets/common/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -259,7 +260,7 @@ void Slider::OnEditorReturn()
                     mNbSteps == 1 ? 0.0f : std::min(static_cast<float>(index) / static_cast<float>(mNbSteps - 1), 1.0f);
             }
             else
-                value = std::clamp(mMapping.GetPosition(std::stof(text)), 0.0f, 1.0f);
+                value = std::clamp(mMapping.GetPosition(Quilvane::StringToFloat(text)), 0.0f, 1.0f);
             // The typed value is rounded to the coarse precision only: the
             // fine digits a drag kept do not add to it.
             mFineActive = false;

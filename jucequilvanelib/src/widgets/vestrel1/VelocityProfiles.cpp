@@ -1,5 +1,6 @@
 #include "widgets/vestrel1/VelocityProfiles.h"
 
+#include "NumberText.h"
 #include "Resources.h"
 #include "xml_tools.h"
 
@@ -33,9 +34,7 @@ void ListFolder(const std::string& folder, bool isUser, std::vector<VelocityProf
 
 std::string SixDecimals(float value)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
-    return text;
+    return Quilvane::FormatFixed(static_cast<double>(value));
 }
 } // namespace
 
@@ -90,8 +89,8 @@ VelocityProfiles::Outcome VelocityProfiles::Read(const Entry& entry, std::vector
             return {false, "a point without x or y in " + path};
         char* endX = nullptr;
         char* endY = nullptr;
-        const float fx = std::strtof(x->value(), &endX);
-        const float fy = std::strtof(y->value(), &endY);
+        const float fx = Quilvane::ParseFloat(x->value(), &endX);
+        const float fy = Quilvane::ParseFloat(y->value(), &endY);
         if (endX == x->value() || endY == y->value())
             QUILVANE_THROW("not a number in " + path);
         read.emplace_back(fx, fy);

@@ -1,5 +1,6 @@
 #include "widgets/sliders/common/ISlider.h"
 
+#include "NumberText.h"
 #include "widgets/sliders/common/SliderAttributeMaps.h"
 
 #include "DeclarativeUI/GuardedCall.h"
@@ -36,7 +37,7 @@ float RoundedToPrecision(float value, int precision)
 {
     if (precision < 0)
         return value;
-    return std::strtof(FixedText(value, precision).c_str(), nullptr);
+    return Quilvane::ParseFloat(FixedText(value, precision).c_str(), nullptr);
 }
 
 float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
@@ -457,7 +458,7 @@ void ISlider::FillTooltipEntries(std::vector<TooltipEntry>& entries)
     entry.mTitle = GetTooltipName().empty() ? controller.GetName() : GetTooltipName();
     entry.mText = GetValueText(-1);
     entry.mColour = GetTooltipColour();
-    entry.mValueNumber = std::to_string(controller.GetNormalizedValue());
+    entry.mValueNumber = Quilvane::FormatFixed(controller.GetNormalizedValue());
     entry.mParamKey = controller.GetKeyText();
     entries.push_back(entry);
     const std::size_t at = mTooltipTemplate.find('@');

@@ -1,6 +1,7 @@
 #include "widgets/sliders/common/ISliderAttribute.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "NumberText.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -24,7 +25,7 @@ float ReadPlainFloat(const rapidxml::xml_attribute<>* attribute)
 {
     const std::string text(attribute->value(), attribute->value_size());
     char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
+    const float value = Quilvane::ParseFloat(text.c_str(), &end);
     if (text.empty() || end == text.c_str())
         QUILVANE_THROW(std::string("Attribute (") + attribute->name() + ") is not a number: " + text);
     return value;

@@ -1,5 +1,6 @@
 #include "widgets/sliders/features/WithModulationDisplay.h"
 
+#include "NumberText.h"
 #include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
@@ -33,7 +34,7 @@ std::string Negated(const std::string& text)
         return text;
     if (text.front() == '-')
         return text.substr(1);
-    if (std::atof(text.c_str()) > 0.0)
+    if (Quilvane::ParseDouble(text.c_str()) > 0.0)
         return "-" + text;
     return text;
 }

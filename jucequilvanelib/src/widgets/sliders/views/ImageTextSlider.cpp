@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/ImageTextSlider.h"
 
+#include "NumberText.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
@@ -82,14 +83,14 @@ ImageTextSlider::GlyphRow ImageTextSlider::GlyphsOf(double value, const std::str
     {
         double m = mSignedDigits ? value : std::fabs(value);
         zero = m == 0.0;
-        s = std::to_string(m);
+        s = Quilvane::FormatFixed(m);
         const std::size_t p = s.find('.');
         pointShown = p < mNbDigits;
         const long digits = static_cast<long>(p) - (m < 0.0 ? 1 : 0);
         const long decimals = mFloatPrecision > 0 ? mFloatPrecision : static_cast<long>(places) - digits;
         const double scale = std::pow(10.0, static_cast<double>(decimals));
         const double r = std::round(m * scale) / scale;
-        s = std::to_string(r);
+        s = Quilvane::FormatFixed(r);
         if (pointShown && p < s.size())
             s.erase(p, 1);
         const long keep = decimals + digits;

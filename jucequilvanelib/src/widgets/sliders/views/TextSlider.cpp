@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/TextSlider.h"
 
+#include "NumberText.h"
 #include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/ComponentColours.h"
@@ -49,7 +50,7 @@ bool ReadNumber(const std::string& text, double& value)
 {
     const char* begin = text.c_str();
     char* end = nullptr;
-    value = std::strtod(begin, &end);
+    value = Quilvane::ParseDouble(begin, &end);
     return end != begin;
 }
 
