@@ -1,7 +1,7 @@
 #include "NumberText.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -122,7 +122,9 @@ Scanned<Number> ScanNumber(std::string_view text)
     }
     else
     {
-        scanned.scan = Scan::kRead;
+        // A subnormal result is read and, as the C library says of it, out of range.
+        scanned.scan = value != Number(0) && std::fabs(value) < std::numeric_limits<Number>::min() ? Scan::kOutOfRange
+                                                                                                   : Scan::kRead;
     }
     scanned.value = negative ? -value : value;
     return scanned;
@@ -145,11 +147,12 @@ std::string Format(double value, std::chars_format format, int precision)
         return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value))
         return value < 0.0 ? "-inf" : "inf";
-    // The widest fixed text of a double: 309 whole digits, a sign, a point and the decimals.
-    std::string text(static_cast<std::size_t>(320 + std::max(precision, 0)), '\0');
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, format, std::max(precision, 0));
-    text.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text.data()) : 0);
-    return text;
+    // The widest fixed text of a double: 309 whole digits, a sign, a point and the decimals;
+    // written on the stack, so the string keeps only the text's own size.
+    constexpr int kMaxDecimals = 400;
+    char text[320 + kMaxDecimals];
+    const auto result = std::to_chars(text, text + sizeof(text), value, format, std::clamp(precision, 0, kMaxDecimals));
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
 }
 
 template <typename Number>

@@ -14,8 +14,8 @@ namespace Quilvane
     mantissa, an exponent, "inf", "infinity" and "nan". The text after the
     number is left alone; `end`, when given, points past the number, or at
     `text` when none starts there (then the result is 0). A number out of
-    range gives an infinity or a zero of its sign and sets errno to ERANGE,
-    as std::strtod does. */
+    range gives an infinity or a zero of its sign, a subnormal one itself, and
+    either sets errno to ERANGE, as std::strtod does. */
 double ParseDouble(const char* text, char** end = nullptr);
 
 /** ParseDouble's reading as std::strtof gives it, straight to a float. */

@@ -69,10 +69,8 @@ void ExpectTheReadings(const std::vector<Reading>& reference, const char* locale
         EXPECT_TRUE(SameNumber(readDouble, expected.mDouble))
             << '"' << text << "\" read " << readDouble << " in " << locale;
         EXPECT_EQ(end - text, expected.mDoubleEnd) << '"' << text << "\" in " << locale;
-        // glibc also reports the subnormals it reads as out of range; only those read as an
-        // infinity or a zero count here.
-        if (expected.mDoubleRange && (std::isinf(expected.mDouble) || expected.mDouble == 0.0))
-            EXPECT_EQ(errno, ERANGE) << '"' << text << '"';
+        // Out of range as the C library says, subnormals included.
+        EXPECT_EQ(errno == ERANGE, expected.mDoubleRange) << '"' << text << "\" in " << locale;
         const float readFloat = Quilvane::ParseFloat(text, &end);
         EXPECT_TRUE(SameNumber(readFloat, expected.mFloat))
             << '"' << text << "\" read " << readFloat << " in " << locale;
@@ -92,6 +90,8 @@ void ExpectTheReadings(const std::vector<Reading>& reference, const char* locale
     EXPECT_THROW(Quilvane::StringToDouble(""), std::invalid_argument);
     EXPECT_THROW(Quilvane::StringToFloat("1e39"), std::out_of_range);
     EXPECT_THROW(Quilvane::StringToDouble("-1e400"), std::out_of_range);
+    EXPECT_THROW(Quilvane::StringToFloat("1e-40"), std::out_of_range);
+    EXPECT_THROW(Quilvane::StringToDouble("5e-324"), std::out_of_range);
     // Written as printf writes in the "C" locale.
     EXPECT_EQ(Quilvane::FormatFixed(32.0 / 127.0), "0.251969") << locale;
     EXPECT_EQ(Quilvane::FormatFixed(-2.5, 0), "-2") << locale;

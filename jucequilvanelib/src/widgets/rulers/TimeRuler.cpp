@@ -313,11 +313,9 @@ void TimeRuler::paint(juce::Graphics& g)
         int tick = minorTick;
         if (spacing >= static_cast<float>(labelWidth) || std::fmod(t, labelStep) == 0.0f)
         {
-            char text[16];
             const double value = t;
-            const char* format =
-                std::fmod(value, 1.0) == 0.0 ? "%.f" : (std::fmod(value, 0.25) == 0.0 ? "%.2f" : "%.3f");
-            std::snprintf(text, sizeof(text), format, value);
+            const int decimals = std::fmod(value, 1.0) == 0.0 ? 0 : (std::fmod(value, 0.25) == 0.0 ? 2 : 3);
+            const std::string text = Quilvane::FormatFixed(value, decimals);
             g.setColour(textColour);
             g.drawFittedText(text, x - labelWidth / 2, quarter, labelWidth, boxHeight, juce::Justification::centred, 1,
                              0.0f);

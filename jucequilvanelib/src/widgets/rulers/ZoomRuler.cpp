@@ -223,11 +223,9 @@ void ZoomRuler::PaintBackground(juce::Graphics& g)
         int tick = minorTick;
         if (spacing >= static_cast<float>(labelWidth) || std::fmod(v, labelStep) == 0.0f)
         {
-            char text[16];
             const double value = v;
-            const char* format =
-                std::fmod(value, 1.0) == 0.0 ? "%.f" : (std::fmod(value, 0.25) == 0.0 ? "%.2f" : "%.3f");
-            std::snprintf(text, sizeof(text), format, value);
+            const int decimals = std::fmod(value, 1.0) == 0.0 ? 0 : (std::fmod(value, 0.25) == 0.0 ? 2 : 3);
+            const std::string text = Quilvane::FormatFixed(value, decimals);
             g.drawFittedText(text, x - labelWidth / 2, quarter, labelWidth, boxHeight, juce::Justification::centred, 1,
                              0.0f);
             tick = quarter;
