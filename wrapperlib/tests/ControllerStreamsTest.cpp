@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -465,21 +466,32 @@ TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOut
         }
     });
     std::vector<float> heard;
+    const auto readWhatCame = [&] {
+        if (Quilvane::JuceQuilvaneLib::SampleFifo* ring = builder->GetStreamFifo(scopeB))
+        {
+            float got[256];
+            const std::uint32_t count = ring->Read(got, 256);
+            heard.insert(heard.end(), got, got + count);
+        }
+    };
     for (int round = 0; round < 200; ++round)
     {
         CallOnMessageThread([&] {
             controller->SetParamData(2, level, ParamValue(static_cast<float>(round % 10) / 10.0f));
-            if (Quilvane::JuceQuilvaneLib::SampleFifo* ring = builder->GetStreamFifo(scopeB))
-            {
-                float got[256];
-                const std::uint32_t count = ring->Read(got, 256);
-                heard.insert(heard.end(), got, got + count);
-            }
+            readWhatCame();
         });
         if (round % 50 == 49)
         {
             ASSERT_EQ(kResultOk, SetUpAt(*controller, round % 100 == 49 ? 96000.0 : 48000.0));
         }
+    }
+    // On a loaded machine the processing thread may not have run during the rounds: the
+    // stream is read on until something came (within 30 s).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (heard.empty() && std::chrono::steady_clock::now() < giveUp)
+    {
+        CallOnMessageThread(readWhatCame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     done.store(true);
     processing.join();
