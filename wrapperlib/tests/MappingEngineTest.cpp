@@ -431,23 +431,37 @@ TEST(MappingMacroChains, APartsMacroAMacroMovesPassesItsValueOnAndNoOtherSourceD
     }
 }
 
+namespace
+{
+using ChainPairs = std::vector<std::pair<std::uint32_t, float>>;
+
+/** A row of `from` on `to` over the whole range, straight. */
+MappingEntry ChainRow(std::uint32_t from, std::uint32_t to)
+{
+    MappingCurve straight;
+    straight.mActive = 1;
+    straight.mX[1] = straight.mY[1] = 1.0f;
+    return MappingEntry{from, to, 0.0f, 1.0f, straight};
+}
+
+/** What the processing side collects for a move of `source` to `value`, with `room` pairs. */
+ChainPairs ChainMove(ParamMappingMgr& mappings, std::uint32_t source, float value, std::size_t room)
+{
+    ChainPairs out;
+    out.reserve(room);
+    mappings.CollectMappedValues(1, source, value, out);
+    return out;
+}
+} // namespace
+
 TEST(MappingMacroChains, ALoopOfPartsMacrosStopsWhereItWouldComeBackAndALongChainAtItsDepthEachWithOneNotice)
 {
     testsupport::LogLinesCapture log({"macro"});
     constexpr std::uint32_t kPart = 1000000;
-    const MappingCurve straight = [] {
-        MappingCurve curve;
-        curve.mActive = 1;
-        curve.mX[1] = curve.mY[1] = 1.0f;
-        return curve;
-    }();
-    const auto row = [&](std::uint32_t from, std::uint32_t to) { return MappingEntry{from, to, 0.0f, 1.0f, straight}; };
-    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const auto row = ChainRow;
+    using Pairs = ChainPairs;
     const auto moved = [](ParamMappingMgr& mappings, std::uint32_t source, float value) {
-        Pairs out;
-        out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
-        mappings.CollectMappedValues(1, source, value, out);
-        return out;
+        return ChainMove(mappings, source, value, MappingSnapshot::kMaxDestinationsPerSource);
     };
 
     // A -> B -> A, B also on a plain parameter: a move of either reaches the other once and
@@ -486,20 +500,11 @@ TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASo
 {
     testsupport::LogLinesCapture log({"macro"});
     constexpr std::uint32_t kPart = 1000000;
-    const MappingCurve straight = [] {
-        MappingCurve curve;
-        curve.mActive = 1;
-        curve.mX[1] = curve.mY[1] = 1.0f;
-        return curve;
-    }();
-    const auto row = [&](std::uint32_t from, std::uint32_t to) { return MappingEntry{from, to, 0.0f, 1.0f, straight}; };
-    using Pairs = std::vector<std::pair<std::uint32_t, float>>;
+    const auto row = ChainRow;
+    using Pairs = ChainPairs;
+    // More room than the processing side has: the bound is the walk's own.
     const auto moved = [](ParamMappingMgr& mappings, std::uint32_t source) {
-        Pairs out;
-        // More room than the processing side has: the bound is the walk's own.
-        out.reserve(4 * MappingSnapshot::kMaxDestinationsPerSource);
-        mappings.CollectMappedValues(1, source, 0.5f, out);
-        return out;
+        return ChainMove(mappings, source, 0.5f, 4 * MappingSnapshot::kMaxDestinationsPerSource);
     };
 
     const std::uint32_t a = kPart + 6538, b = kPart + 6539;
