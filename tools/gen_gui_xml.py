@@ -3606,9 +3606,11 @@ def macro_panel(w, depth, macros):
     if MACRO_PANEL_TITLE_H + rows_per_column * MACRO_PANEL_ROW_PITCH - MACRO_PANEL_CARD_GAP + GRID > MACRO_PANEL_H:
         raise SystemExit("the macro panel has no room for its rows")
     w.names.add(MACRO_PANEL)
+    # Its rows are built when the panel first shows (or when the panel needs them).
     w.add(depth, "<macro-content-panel%s>" % attrs([("title", MACRO_PANEL), ("x", MACRO_PANEL_X),
                                                       ("y", MACRO_PANEL_Y), ("w", MACRO_PANEL_W),
-                                                      ("h", MACRO_PANEL_H), ("visible", "false")]))
+                                                      ("h", MACRO_PANEL_H), ("visible", "false"),
+                                                      ("build-when-shown", 1)]))
     d = depth + 1
     w.panel(d, MACRO_PANEL + " Back", 0, 0, MACRO_PANEL_W, MACRO_PANEL_H, "panel_dark", opaque=True)
     w.label(d, "Macro Panel Title", GRID, 8, 240, 20, "Destinations", TITLE_SIZE, "text")

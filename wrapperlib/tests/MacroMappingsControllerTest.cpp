@@ -81,6 +81,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -2555,6 +2556,164 @@ TEST_F(MacroMappingsController, TheHeadersMacroKnobAndItsValueTextShowThePartSho
         widgets.clear();
         instance->ReleaseUIBuilder();
     });
+}
+
+namespace MacroMappingsControllerTest
+{
+/** A GUI of the header's macro strip and the macro panel with its rows, the panel built at
+    once or when it first shows; `missingMinKnob` names a row whose range-start knob the GUI
+    lacks (0: none). */
+std::string MacroPanelGui(bool whenShown, int missingMinKnob)
+{
+    std::string xml = R"(<rootnode><components w="800" h="600">
+  <smartcomponent title="macroPanel" w="400" h="20">
+    <softknob title="Macro 1 Knob" w="20" h="20" param="__Macro1"/>
+    <button title="Panel Macro Add Destination" x="40" w="20" h="20" toggle="true"/>
+  </smartcomponent>
+  <macro-content-panel title="Macro Content Panel" y="40" w="800" h="400" visible="false")";
+    xml += whenShown ? " build-when-shown=\"1\">" : ">";
+    xml += R"(<button title="Macro Panel Close" x="700" w="60" h="20"/>)";
+    for (int n = 1; n <= kRows; ++n)
+    {
+        const std::string row = std::to_string(n);
+        xml += "<smartcomponent title=\"Macro Row " + row + "\" y=\"" + std::to_string(30 * n) +
+               "\" w=\"600\" h=\"30\"><button title=\"Macro Container " + row +
+               "\" w=\"300\" h=\"25\" toggle=\"true\"/>";
+        for (const auto& [end, x, range] : {std::tuple{"Min", "340", "_RangeStart"}, {"Max", "400", "_RangeEnd"}})
+            if (n != missingMinKnob || std::string(end) != "Min")
+                xml += std::string("<softknob title=\"Macro ") + end + " " + row + " Knob\" x=\"" + x +
+                       "\" w=\"24\" h=\"24\" param=\"Macro1_Mapped" + row + range + "\"/>";
+        xml += "</smartcomponent>";
+    }
+    return xml + "</macro-content-panel></components></rootnode>";
+}
+} // namespace MacroMappingsControllerTest
+
+// The macro panel's rows wait until the panel first shows: the opening builds none of them
+// while the strip is bound, and edits made meanwhile are what the rows show once built, as
+// the panel built at the opening shows them; built once, they follow the host's edits and
+// their knobs edit the rows. A row's widget missing from the GUI is the same logged error,
+// given when the rows are built.
+TEST_F(MacroMappingsController, ThePanelsRowsAreBuiltWhenItFirstShowsAndShowWhatThePanelBuiltAtOnceShows)
+{
+    namespace lib = Quilvane::JuceQuilvaneLib;
+    using Quilvane::WrapperLib::CallOnMessageThread;
+    const std::uint32_t start = Id("Macro1_Mapped2_RangeStart");
+    // A parameter moved from outside the panel (as a host's automation reaches it).
+    const auto hostSets = [&](std::uint32_t id, float value) {
+        CallOnMessageThread([&] { mController->Face().SetParamData(11, id, ParamValue(value)); });
+        EXPECT_NEAR(mController->Face().GetParamFloat(id), value, 1e-6f);
+    };
+    struct Shown
+    {
+        std::vector<std::string> texts;
+        std::vector<bool> visible;
+        std::vector<float> starts;
+        bool operator==(const Shown& other) const
+        {
+            return texts == other.texts && visible == other.visible && starts == other.starts;
+        }
+    };
+    const auto open = [&](bool whenShown, int missing, Shown& shown, bool& builtAtOpening,
+                          testsupport::LogLinesCapture& log) {
+        const std::string file = testsupport::FreshScratchFolder("macro-panel-gui") + "/gui.xml";
+        std::ofstream(file) << MacroPanelGui(whenShown, missing);
+        hostSets(start, 0.25f);
+        std::unique_ptr<lib::DeclarativeUI::SmartComponent> root;
+        CallOnMessageThread([&] {
+            root = std::make_unique<lib::DeclarativeUI::SmartComponent>("root");
+            root->setSize(800, 600);
+            mController->CreateUIBuilder(root.get());
+        });
+        DadarUIBuilder* builder = mController->UIBuilder();
+        ASSERT_NE(builder, nullptr);
+        bool built = false;
+        CallOnMessageThread([&] { built = builder->BuildUI(file, "", "", true, nullptr); });
+        lib::DeclarativeUI::SShared& shared = builder->GetShared();
+        const auto close = [&] {
+            CallOnMessageThread([&] {
+                root.reset();
+                mController->ReleaseUIBuilder();
+            });
+        };
+        if (!built)
+        {
+            // Only the broken GUI built at once fails, with the panel's error.
+            EXPECT_TRUE(missing != 0 && !whenShown) << builder->GetBuildError();
+            EXPECT_NE(builder->GetBuildError().find("Error in MacroContentPanel mMinSlider"), std::string::npos)
+                << builder->GetBuildError();
+            close();
+            return;
+        }
+        auto* panel = dynamic_cast<MacroContentPanel*>(builder->FindComponent("Macro Content Panel"));
+        auto* strip = dynamic_cast<lib::SoftKnob*>(builder->FindComponent("Macro 1 Knob"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(strip, nullptr);
+        builtAtOpening = shared.mComponents.HasBuilt("Macro Container 1");
+        EXPECT_EQ(panel->GetRows().size(), builtAtOpening ? std::size_t(kRows) : 0u);
+        EXPECT_TRUE(panel->IsInitialised());
+        EXPECT_EQ(strip->GetParamIdFromIdx(0), Id("__Macro1"));
+        // An edit while the panel waits builds nothing.
+        hostSets(start, 0.375f);
+        EXPECT_EQ(shared.mComponents.HasBuilt("Macro Container 1"), builtAtOpening);
+
+        CallOnMessageThread([&] { panel->setVisible(true); });
+        if (missing != 0)
+        {
+            // The rows built at the first showing: the panel's error, logged.
+            EXPECT_FALSE(log.LinesWith("Error in MacroContentPanel mMinSlider").empty());
+            close();
+            return;
+        }
+        const std::vector<MacroContentPanel::MacroDestinationRow> rows = panel->GetRows();
+        ASSERT_EQ(rows.size(), std::size_t(kRows));
+        CallOnMessageThread([&] {
+            for (const MacroContentPanel::MacroDestinationRow& row : rows)
+            {
+                shown.texts.push_back(row.mButton->GetText());
+                shown.visible.push_back(row.mButton->isVisible());
+                shown.starts.push_back(row.mMinSlider->GetPosition(row.mMinSlider->GetCurrentParamId()));
+            }
+        });
+        EXPECT_NEAR(shown.starts[1], 0.375f, 1e-6f);
+        // Shown again, the panel keeps the rows it built.
+        CallOnMessageThread([&] {
+            panel->setVisible(false);
+            panel->setVisible(true);
+        });
+        ASSERT_EQ(panel->GetRows().size(), rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(panel->GetRows()[r].mButton, rows[r].mButton) << r;
+        // The host's edit moves the row's knob; the knob moved edits the row.
+        lib::ISlider* knob = rows[1].mMinSlider;
+        EXPECT_EQ(static_cast<std::uint32_t>(knob->GetCurrentParamId()), start);
+        hostSets(start, 0.625f);
+        float position = 0.0f;
+        CallOnMessageThread([&] { position = knob->GetPosition(knob->GetCurrentParamId()); });
+        EXPECT_NEAR(position, 0.625f, 1e-6f);
+        CallOnMessageThread([&] { knob->SetValueFromPosition(0.125f); });
+        EXPECT_NEAR(mController->Face().GetParamFloat(start), 0.125f, 1e-6f);
+        close();
+    };
+
+    for (const int missing : {0, 3})
+    {
+        Shown atOnce, whenShown;
+        bool atOnceBuilt = false, whenShownBuilt = true;
+        testsupport::LogLinesCapture log({"gui"});
+        open(false, missing, atOnce, atOnceBuilt, log);
+        open(true, missing, whenShown, whenShownBuilt, log);
+        if (missing != 0)
+            continue;
+        EXPECT_TRUE(atOnceBuilt);
+        EXPECT_FALSE(whenShownBuilt);
+        EXPECT_TRUE(atOnce == whenShown);
+        ASSERT_EQ(whenShown.texts.size(), std::size_t(kRows));
+        // The default rows: two destinations named, the other rows hidden.
+        EXPECT_EQ(whenShown.visible, (std::vector<bool>{true, true, false, false}));
+        EXPECT_FALSE(whenShown.texts[0].empty());
+        EXPECT_FALSE(whenShown.texts[1].empty());
+    }
 }
 
 namespace MacroMappingsControllerTest

@@ -110,6 +110,7 @@ void MacroContentPanel::StopListening(const ui::SmartComponent* gone)
 void MacroContentPanel::Forget()
 {
     StopListening(nullptr);
+    mShared = nullptr;
     mRows.clear();
     mMacroControls.clear();
     mSelectedRow = -1;
@@ -121,11 +122,74 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
     std::size_t count = 0;
     if (EditedMacro(count) == nullptr)
         return;
+    // Rows built when the panel first shows are found once they are built; until then
+    // the panel works on none.
+    if (count > 0 && shared.IsWaiting(RowButtonName(1)))
+    {
+        mRowCount = count;
+        mShared = &shared;
+        std::weak_ptr<bool> alive = mAlive;
+        shared.WhenBuilt(RowButtonName(1), [this, alive](ui::SmartComponent*) {
+            if (!alive.lock() || mShared == nullptr)
+                return;
+            mShared = nullptr;
+            FindRows(mRowCount);
+            // Built by another look-up: a shown panel shows them.
+            if (!mBuildingRows && isShowing())
+                UpdateDestinationRows();
+        });
+    }
+    else
+        FindRows(count);
+    FindStrip(shared);
+    UpdateMacroControls();
+    mInitialised = true;
+}
+
+std::string MacroContentPanel::RowButtonName(std::size_t row)
+{
+    return "Macro Container " + std::to_string(row);
+}
+
+bool MacroContentPanel::EnsureRows()
+{
+    // A look-up of a row's name builds the panel's rows (the table's maker), which
+    // finds them.
+    if (mShared != nullptr)
+    {
+        mBuildingRows = true;
+        mShared->mComponents.find(RowButtonName(1));
+        mBuildingRows = false;
+    }
+    return mShared == nullptr;
+}
+
+void MacroContentPanel::FindRows(std::size_t count)
+{
+    try
+    {
+        FindEachRow(count);
+    }
+    catch (...)
+    {
+        // A row that lacks a widget leaves the panel with none.
+        for (const MacroDestinationRow& row : mRows)
+            row.mButton->RemoveListener(this);
+        mRows.clear();
+        throw;
+    }
+    mClose = dynamic_cast<ButtonBase*>(FindChildQuietly("Macro Panel Close", true));
+    if (mClose != nullptr)
+        mClose->AddListener(this);
+}
+
+void MacroContentPanel::FindEachRow(std::size_t count)
+{
     for (std::size_t r = 0; r < count; ++r)
     {
         const std::string n = std::to_string(r + 1);
         MacroDestinationRow row;
-        row.mButton = RequirePanelWidget<ButtonBase>(FindChild("Macro Container " + n, true), "mButton");
+        row.mButton = RequirePanelWidget<ButtonBase>(FindChild(RowButtonName(r + 1), true), "mButton");
         row.mButton->AddListener(this);
         mRows.push_back(row);
         mRows.back().mMinSlider =
@@ -144,6 +208,10 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
         if (mRows.back().mMacroView != nullptr)
             mRows.back().mMacroView->setInterceptsMouseClicks(false, false);
     }
+}
+
+void MacroContentPanel::FindStrip(ui::SShared& shared)
+{
     const auto strip = shared.mComponents.find("macroPanel");
     if (strip == shared.mComponents.end() || strip->second == nullptr)
         throw CException("Error in MacroContentPanel parent", kPanelSource, __LINE__);
@@ -165,11 +233,6 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
     if (mAddDestination == nullptr)
         throw CException("Error in MacroContentPanel mAddDestination", kPanelSource, __LINE__);
     mAddDestination->AddListener(this);
-    mClose = dynamic_cast<ButtonBase*>(FindChildQuietly("Macro Panel Close", true));
-    if (mClose != nullptr)
-        mClose->AddListener(this);
-    UpdateMacroControls();
-    mInitialised = true;
 }
 
 const MacroMappings* MacroContentPanel::EditedMacro(std::size_t& count) const
@@ -185,7 +248,7 @@ const MacroMappings* MacroContentPanel::EditedMacro(std::size_t& count) const
 
 void MacroContentPanel::UpdateDestinationRows()
 {
-    if (!mInitialised || mDeleting)
+    if (!mInitialised || mDeleting || !EnsureRows())
         return;
     mSelectedRow = -1;
     BindMacroStrip();
@@ -535,6 +598,7 @@ void MacroContentPanel::OnComponentDeleted(ui::SmartComponent* component)
     // No pointer to a destroyed widget stays; the panel finds its widgets again only
     // through another InitAfterAllGUILoaded.
     StopListening(component);
+    mShared = nullptr;
     mRows.clear();
     mMacroControls.clear();
     mSelectedRow = -1;

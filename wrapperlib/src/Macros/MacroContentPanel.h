@@ -81,7 +81,9 @@ public:
         "Macro Row n" holding them and the knobs' "... Knob Value" texts) and the
         strip ("macroPanel" with "Macro n Knob", "Macro n Name" and "Panel Macro Add
         Destination"; optional "Macro n Knob Value"); a missing one throws CException
-        "Error in MacroContentPanel <widget>". */
+        "Error in MacroContentPanel <widget>". Rows that wait for the panel's first
+        showing are found once they are built: when the panel shows, or first needs
+        them (UpdateDestinationRows). */
     void InitAfterAllGUILoaded(JuceQuilvaneLib::DeclarativeUI::SShared& shared) override;
     /** Binds and labels the rows to the edited macro's; an unmapped row hides. */
     void UpdateDestinationRows();
@@ -122,6 +124,14 @@ public:
     void DeleteRowFromMenu(std::size_t row);
 
 private:
+    static std::string RowButtonName(std::size_t row);
+    /** The rows' widgets (their count: the edited macro's rows) and the close button. */
+    void FindRows(std::size_t count);
+    void FindEachRow(std::size_t count);
+    void FindStrip(JuceQuilvaneLib::DeclarativeUI::SShared& shared);
+    /** Builds the rows that wait for the panel's first showing; false when they are
+        still missing. */
+    bool EnsureRows();
     /** The edited macro and the number of rows the panel works on. */
     const MacroMappings* EditedMacro(std::size_t& count) const;
     /** Binds the strip's knobs and names to the shown part's macros (the main part's while
@@ -143,6 +153,11 @@ private:
     std::int32_t mSelectedRow = -1;
     juce::ModifierKeys mPressMods;
     std::vector<MacroDestinationRow> mRows;
+    /** While the rows wait to be built: the builder's tables (whose look-up builds them)
+        and how many rows to find. */
+    JuceQuilvaneLib::DeclarativeUI::SShared* mShared = nullptr;
+    std::size_t mRowCount = 0;
+    bool mBuildingRows = false;
     std::vector<MacroControlSet> mMacroControls;
     boost::signals2::signal<void()> mOpenMacroPanel;
     boost::signals2::signal<void()> mCloseMacroPanel;
