@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -707,4 +708,63 @@ TEST(VA3Osc, EightUnisonVoicesMakeTheChannelsDiffer)
     SKIP_WITHOUT_TOOL("soxi");
     EXPECT_EQ(harness::CommandOutput("soxi -c '" + path + "'"), "2\n");
     EXPECT_EQ(harness::CommandOutput("soxi -s '" + path + "'"), "24000\n");
+}
+
+// The stereo flag and the generator's pitch are stored only where they move:
+// each still follows every change, and any write made past the oscillator
+// (a position, a plain value, a read that converts the record) is put right
+// by the next block.
+TEST(VA3Osc, HeldStereoFlagAndPitchFollowEveryChangeAndEveryWriteFromOutside)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    Va3OneBlock(f.osc);
+    VA3Osc::PhaseGen& gen = f.osc.PhaseGenerator(0, 0);
+    const std::uint32_t flag = Pos(VA3Osc::kIsStereo);
+    const std::uint32_t pitch = VA3Osc::PhaseGen::kFrequency;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> write;
+        float flag;
+        float frequency;
+    };
+    const std::vector<Step> steps = {
+        {"held", [] {}, 0.0f, 440.0f},
+        {"held again", [] {}, 0.0f, 440.0f},
+        {"flag set as a position", [&] { f.osc.SetParameter(flag, 1.0f); }, 0.0f, 440.0f},
+        {"flag set as a value", [&] { f.osc.SetParameterValue(flag, 1.0f); }, 0.0f, 440.0f},
+        {"flag read as a value", [&] { f.osc.GetParameterValue(flag); }, 0.0f, 440.0f},
+        {"pitch moves", [&] { f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 660.0f); }, 0.0f, 660.0f},
+        {"pitch held", [] {}, 0.0f, 660.0f},
+        {"pitch set on the generator", [&] { gen.SetParameterValue(pitch, 100.0f); }, 0.0f, 660.0f},
+        {"pitch set as a position", [&] { gen.SetParameter(pitch, 0.25f); }, 0.0f, 660.0f},
+        {"pitch read as a position", [&] { gen.params[pitch].GetNormalized(); }, 0.0f, 660.0f},
+        {"voices spread",
+         [&] {
+             f.osc.SetParameterValue(Unison::kVoices, 8.0f);
+             f.osc.SetParameter(Unison::kStereo, 1.0f);
+         },
+         1.0f, -1.0f},
+        {"spread held", [] {}, 1.0f, -1.0f},
+        {"flag cleared from outside", [&] { f.osc.SetParameter(flag, 0.0f); }, 1.0f, -1.0f},
+    };
+    for (const Step& step : steps)
+    {
+        step.write();
+        Va3OneBlock(f.osc, false);
+        EXPECT_EQ(f.osc.GetParameter(flag), step.flag) << step.what;
+        EXPECT_EQ(f.osc.GetParameterValue(flag), step.flag) << step.what;
+        if (step.frequency > 0.0f)
+        {
+            EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), step.frequency) << step.what;
+            EXPECT_EQ(gen.GetParameterValue(pitch), f.osc.OscFrequency(0)) << step.what;
+        }
+    }
+
+    // And what is heard: after writes from outside, the held pitch sounds.
+    f.osc.SetParameterValue(Unison::kVoices, 1.0f);
+    gen.SetParameterValue(pitch, 100.0f);
+    const harness::Rendered out = RenderVa3(f.osc, 24000, {}, false);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 8192), 660.0, 1.0);
 }

@@ -7,6 +7,7 @@
 #include "PotardMapping.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -206,4 +207,15 @@ bool StorePositionTracked(ModuleParam& param, std::uint8_t& changed, float posit
 /** The plain-value form of StorePositionTracked; the comparison is made
     against the current plain value (that of a pending position included). */
 bool StoreValueTracked(ModuleParam& param, std::uint8_t& changed, float value);
+
+/** Whether a tracked store of `x` (a position when `isPosition`, else a
+    plain value) would leave the record and its clear changed byte exactly as
+    they are: that side is the newer one already and holds x with the same
+    bits (a NaN is never held). */
+inline bool StoreWouldKeep(const ModuleParam& param, std::uint8_t changed, float x, bool isPosition)
+{
+    const float held = isPosition ? param.position : param.value;
+    const std::uint32_t newer = isPosition ? ModuleParam::kPositionNewer : ModuleParam::kValueNewer;
+    return changed == 0 && param.state == newer && held == x && std::signbit(held) == std::signbit(x);
+}
 } // namespace Quilvane::dsp

@@ -1215,8 +1215,10 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         }
     }
 
-    const bool stereo = UnisonStereo() || context.IsInputLive(kInUnison);
-    SetParameter(OwnPosition(kIsStereo), stereo ? 1.0f : 0.0f);
+    // The flag is stored where it moves (or was written elsewhere since).
+    const float stereo = UnisonStereo() || context.IsInputLive(kInUnison) ? 1.0f : 0.0f;
+    if (!OwnHoldsPosition(kIsStereo, stereo))
+        SetParameter(OwnPosition(kIsStereo), stereo);
     return true;
 }
 } // namespace Quilvane::dsp
