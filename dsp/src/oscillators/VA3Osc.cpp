@@ -836,7 +836,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
-    PhaseGenerator(k, i).SetParameterValue(PhaseGen::kFrequency, f);
+    // A held pitch hands the generator the value it holds: nothing to store.
+    SetValueUnlessHeld(PhaseGenerator(k, i), PhaseGen::kFrequency, f);
     return pwm;
 }
 
