@@ -768,3 +768,80 @@ TEST(VA3Osc, HeldStereoFlagAndPitchFollowEveryChangeAndEveryWriteFromOutside)
     const harness::Rendered out = RenderVa3(f.osc, 24000, {}, false);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 8192), 660.0, 1.0);
 }
+
+// Both channels come out as if cleared before the block, whatever they held:
+// whichever path writes them first (a lone saw eight or four samples at a
+// time, unison lanes together, another wave's mix, the noise, nothing at
+// all) clears them or writes as adding into cleared ones gives.
+TEST(VA3Osc, TheChannelsComeOutAlikeWhateverTheyHeldBeforeTheBlock)
+{
+    namespace simd = Quilvane::dsp::simd;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> values;
+        simd::Form form;
+        std::uint32_t block;
+    };
+    const std::uint32_t wave1 = Pos(VA3Osc::kOsc1Wave);
+    const std::uint32_t volume1 = Pos(VA3Osc::kOsc1Volume);
+    const std::vector<Case> cases = {
+        {"rising saw, eight at a time", {{wave1, 3.0f}}, simd::Form::kAvx512, 20},
+        {"falling saw, eight at a time", {{wave1, 2.0f}}, simd::Form::kAvx512, 48},
+        {"rising saw, four at a time", {{wave1, 3.0f}}, simd::Form::kPlain, 20},
+        {"unison lanes together",
+         {{wave1, 3.0f}, {Unison::kVoices, 8.0f}, {Unison::kDetune, 40.0f}},
+         simd::Form::kAvx512,
+         48},
+        {"two saws",
+         {{wave1, 3.0f}, {Pos(VA3Osc::kOsc2Wave), 2.0f}, {Pos(VA3Osc::kOsc2Volume), 0.0f}},
+         simd::Form::kAvx512,
+         20},
+        {"sine", {{wave1, 0.0f}}, simd::Form::kAvx512, 48},
+        {"noise alone", {{volume1, -70.0f}, {Pos(VA3Osc::kNoiseGain), 0.0f}}, simd::Form::kAvx512, 48},
+        {"nothing heard", {{volume1, -70.0f}}, simd::Form::kAvx512, 48},
+        {"saw after its modulator",
+         {{wave1, 3.0f}, {Pos(VA3Osc::kOsc1FM), 1.0f}, {Pos(VA3Osc::kFMGain), 0.02f}},
+         simd::Form::kAvx512,
+         20},
+    };
+    for (const Case& c : cases)
+    {
+        auto render = [&](float held) {
+            simd::LimitKernelForm(c.form);
+            Fixture f;
+            for (const auto& [position, value] : c.values)
+                f.osc.SetParameterValue(position, value);
+            f.osc.Prepare(c.block, kRate);
+            harness::Buffer left(c.block);
+            harness::Buffer right(c.block);
+            harness::Buffer modulator(c.block);
+            float* outs[3] = {left.Data(), right.Data(), modulator.Data()};
+            Quilvane::dsp::ProcessContext context;
+            context.outputs = outs;
+            context.outputCount = 3;
+            context.frameCount = c.block;
+            std::vector<std::vector<float>> out(2);
+            for (std::uint32_t b = 0; b < 24; ++b)
+            {
+                if (b == 12)
+                    f.osc.SetParameterValue(volume1, -9.0f); // the level ramps
+                std::fill(outs[0], outs[0] + c.block, held);
+                std::fill(outs[1], outs[1] + c.block, held);
+                Quilvane::dsp::RunModule(f.osc, context);
+                for (std::size_t ch = 0; ch < 2; ++ch)
+                    out[ch].insert(out[ch].end(), outs[ch], outs[ch] + c.block);
+            }
+            simd::LimitKernelForm(simd::Form::kAvx512);
+            return out;
+        };
+        const std::vector<std::vector<float>> cleared = render(0.0f);
+        const std::vector<std::vector<float>> held = render(std::nanf(""));
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t n = 0; n < cleared[ch].size(); ++n)
+                ASSERT_EQ(Quilvane::dsp::BitsOf(held[ch][n]), Quilvane::dsp::BitsOf(cleared[ch][n]))
+                    << c.what << ", channel " << ch << ", frame " << n;
+        if (std::string(c.what) != "nothing heard")
+            EXPECT_GT(harness::Rms(cleared[0]), 0.01) << c.what;
+    }
+}
