@@ -7,8 +7,8 @@
 #include "PotardMapping.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -216,6 +216,10 @@ inline bool StoreWouldKeep(const ModuleParam& param, std::uint8_t changed, float
 {
     const float held = isPosition ? param.position : param.value;
     const std::uint32_t newer = isPosition ? ModuleParam::kPositionNewer : ModuleParam::kValueNewer;
-    return changed == 0 && param.state == newer && held == x && std::signbit(held) == std::signbit(x);
+    std::uint32_t heldBits = 0;
+    std::uint32_t bits = 0;
+    std::memcpy(&heldBits, &held, sizeof heldBits);
+    std::memcpy(&bits, &x, sizeof bits);
+    return changed == 0 && param.state == newer && heldBits == bits && x == x;
 }
 } // namespace Quilvane::dsp

@@ -107,7 +107,7 @@ void FinishExactUnitBlock(M& child)
     side and its changed byte is clear, the store would change nothing, and
     none is made. */
 template <class M>
-void SetValueUnlessHeld(M& child, std::uint32_t index, float value)
+[[gnu::always_inline]] inline void SetValueUnlessHeld(M& child, std::uint32_t index, float value)
 {
     static_assert(std::is_same_v<decltype(&M::SetParameterValue), bool (UnitModule::*)(std::uint32_t, float)>,
                   "the child stores its values as UnitModule does");
