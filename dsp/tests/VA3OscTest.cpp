@@ -845,3 +845,29 @@ TEST(VA3Osc, TheChannelsComeOutAlikeWhateverTheyHeldBeforeTheBlock)
             EXPECT_GT(harness::Rms(cleared[0]), 0.01) << c.what;
     }
 }
+
+// The oscillator runs its unison each block and clears its flags after: a
+// voice count that moves after the first block fades the new voices in
+// over blocks rather than jumping, and no reset stays pending.
+TEST(VA3Osc, TheUnisonItRunsFadesNewVoicesInAndKeepsNoFlagsPending)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    Va3OneBlock(f.osc);
+    const Unison& unison = f.osc.GetUnison();
+    EXPECT_FALSE(unison.resetPending);
+    EXPECT_EQ(unison.anyChanged, 0);
+    f.osc.SetParameterValue(Unison::kVoices, 4.0f);
+    std::vector<float> firstGains;
+    for (int b = 0; b < 200; ++b)
+    {
+        Va3OneBlock(f.osc, false);
+        ASSERT_FALSE(unison.resetPending) << "block " << b;
+        ASSERT_EQ(unison.anyChanged, 0) << "block " << b;
+        firstGains.push_back(unison.leftGains[3][0]);
+    }
+    EXPECT_EQ(f.osc.UnisonVoiceCount(), 4u);
+    // The fourth voice starts near silence and rises to its settled gain.
+    EXPECT_LT(firstGains.front(), 0.1f * firstGains.back());
+    EXPECT_GT(firstGains.back(), 0.2f);
+}

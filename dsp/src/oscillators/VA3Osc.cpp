@@ -1037,9 +1037,16 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         mNoiseLevel.Reset(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
     }
 
+    // The unison is this container's own child of its exact type: its passes
+    // are called straight and its flags cleared only when one may be set.
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
-    RunModule(GetUnison(),
-              context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0));
+    const ProcessContext unisonContext =
+        context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0);
+    if (Unison& unison = GetUnison(); RunExactControlPass(unison, unisonContext))
+    {
+        unison.Unison::AudioPass(unisonContext);
+        FinishExactUnitBlock(unison);
+    }
     const std::uint32_t voices = UnisonVoiceCount();
 
     mNoiseLevel.SetTarget(mLevelGains[kOscCount].Of(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
