@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +335,51 @@ TEST(ModuleParam, TrackedStoresSetTheChangedByteOnlyForRealChanges)
     stepped.StorePosition(0.9f); // value 2, not yet converted
     EXPECT_FALSE(Quilvane::dsp::StoreValueTracked(stepped, changed, 2.0f));
     EXPECT_TRUE(Quilvane::dsp::StoreValueTracked(stepped, changed, 1.0f));
+}
+
+// A store said to keep the record leaves every byte of it and its changed
+// byte as they were (the caller may then skip it), over records with either
+// side newer or none, signed zeros and NaNs; only a clear byte, the newer
+// side and the same bits are said to keep.
+TEST(ModuleParam, AStoreSaidToKeepTheRecordChangesNothing)
+{
+    const float nan = std::nanf("");
+    std::vector<std::pair<const char*, ModuleParam>> records;
+    ModuleParam mapped = ModuleParam::InitMapped("M", kParamLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
+    mapped.StorePosition(0.3f);
+    records.emplace_back("position newer", mapped);
+    mapped.StoreValue(2.5f);
+    records.emplace_back("value newer", mapped);
+    mapped.GetNormalized();
+    records.emplace_back("clean", mapped);
+    ModuleParam zero = ModuleParam::InitContinuous("Z");
+    zero.StorePosition(-0.0f);
+    records.emplace_back("negative zero", zero);
+    zero.StoreValue(nan);
+    records.emplace_back("NaN value", zero);
+    const float candidates[] = {0.3f, 2.5f, 0.25f, 0.0f, -0.0f, nan, 0.7f};
+    int keeps = 0;
+    for (const auto& [what, record] : records)
+        for (std::uint8_t byte : {std::uint8_t(0), std::uint8_t(1)})
+            for (bool isPosition : {true, false})
+                for (float x : candidates)
+                {
+                    if (!Quilvane::dsp::StoreWouldKeep(record, byte, x, isPosition))
+                        continue;
+                    ++keeps;
+                    ModuleParam stored = record;
+                    std::uint8_t changed = byte;
+                    const bool marked = isPosition ? Quilvane::dsp::StorePositionTracked(stored, changed, x)
+                                                   : Quilvane::dsp::StoreValueTracked(stored, changed, x);
+                    EXPECT_FALSE(marked) << what << " " << x;
+                    EXPECT_EQ(changed, byte) << what << " " << x;
+                    EXPECT_EQ(std::memcmp(&stored, &record, sizeof stored), 0) << what << " " << x;
+                }
+    // 0.3 as the newer position, 2.5 as the newer value, -0 as the newer
+    // position, each with a clear byte.
+    EXPECT_EQ(keeps, 3);
+    EXPECT_TRUE(Quilvane::dsp::StoreWouldKeep(records[3].second, 0, -0.0f, true));
+    EXPECT_FALSE(Quilvane::dsp::StoreWouldKeep(records[3].second, 0, 0.0f, true));
 }
 // Records of one name, however they were made and on whichever thread, hold
 // one text; records of different names keep their own.

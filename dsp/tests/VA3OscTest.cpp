@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -707,4 +708,166 @@ TEST(VA3Osc, EightUnisonVoicesMakeTheChannelsDiffer)
     SKIP_WITHOUT_TOOL("soxi");
     EXPECT_EQ(harness::CommandOutput("soxi -c '" + path + "'"), "2\n");
     EXPECT_EQ(harness::CommandOutput("soxi -s '" + path + "'"), "24000\n");
+}
+
+// The stereo flag and the generator's pitch are stored only where they move:
+// each still follows every change, and any write made past the oscillator
+// (a position, a plain value, a read that converts the record) is put right
+// by the next block.
+TEST(VA3Osc, HeldStereoFlagAndPitchFollowEveryChangeAndEveryWriteFromOutside)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    Va3OneBlock(f.osc);
+    VA3Osc::PhaseGen& gen = f.osc.PhaseGenerator(0, 0);
+    const std::uint32_t flag = Pos(VA3Osc::kIsStereo);
+    const std::uint32_t pitch = VA3Osc::PhaseGen::kFrequency;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> write;
+        float flag;
+        float frequency;
+    };
+    const std::vector<Step> steps = {
+        {"held", [] {}, 0.0f, 440.0f},
+        {"held again", [] {}, 0.0f, 440.0f},
+        {"flag set as a position", [&] { f.osc.SetParameter(flag, 1.0f); }, 0.0f, 440.0f},
+        {"flag set as a value", [&] { f.osc.SetParameterValue(flag, 1.0f); }, 0.0f, 440.0f},
+        {"flag read as a value", [&] { f.osc.GetParameterValue(flag); }, 0.0f, 440.0f},
+        {"pitch moves", [&] { f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 660.0f); }, 0.0f, 660.0f},
+        {"pitch held", [] {}, 0.0f, 660.0f},
+        {"pitch set on the generator", [&] { gen.SetParameterValue(pitch, 100.0f); }, 0.0f, 660.0f},
+        {"pitch set as a position", [&] { gen.SetParameter(pitch, 0.25f); }, 0.0f, 660.0f},
+        {"pitch read as a position", [&] { gen.params[pitch].GetNormalized(); }, 0.0f, 660.0f},
+        {"voices spread",
+         [&] {
+             f.osc.SetParameterValue(Unison::kVoices, 8.0f);
+             f.osc.SetParameter(Unison::kStereo, 1.0f);
+         },
+         1.0f, -1.0f},
+        {"spread held", [] {}, 1.0f, -1.0f},
+        {"flag cleared from outside", [&] { f.osc.SetParameter(flag, 0.0f); }, 1.0f, -1.0f},
+    };
+    for (const Step& step : steps)
+    {
+        step.write();
+        Va3OneBlock(f.osc, false);
+        EXPECT_EQ(f.osc.GetParameter(flag), step.flag) << step.what;
+        EXPECT_EQ(f.osc.GetParameterValue(flag), step.flag) << step.what;
+        if (step.frequency > 0.0f)
+        {
+            EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), step.frequency) << step.what;
+            EXPECT_EQ(gen.GetParameterValue(pitch), f.osc.OscFrequency(0)) << step.what;
+        }
+    }
+
+    // And what is heard: after writes from outside, the held pitch sounds.
+    f.osc.SetParameterValue(Unison::kVoices, 1.0f);
+    gen.SetParameterValue(pitch, 100.0f);
+    const harness::Rendered out = RenderVa3(f.osc, 24000, {}, false);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 8192), 660.0, 1.0);
+}
+
+// Both channels come out as if cleared before the block, whatever they held:
+// whichever path writes them first (a lone saw eight or four samples at a
+// time, unison lanes together, another wave's mix, the noise, nothing at
+// all) clears them or writes as adding into cleared ones gives.
+TEST(VA3Osc, TheChannelsComeOutAlikeWhateverTheyHeldBeforeTheBlock)
+{
+    namespace simd = Quilvane::dsp::simd;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> values;
+        simd::Form form;
+        std::uint32_t block;
+    };
+    const std::uint32_t wave1 = Pos(VA3Osc::kOsc1Wave);
+    const std::uint32_t volume1 = Pos(VA3Osc::kOsc1Volume);
+    const std::vector<Case> cases = {
+        {"rising saw, eight at a time", {{wave1, 3.0f}}, simd::Form::kAvx512, 20},
+        {"falling saw, eight at a time", {{wave1, 2.0f}}, simd::Form::kAvx512, 48},
+        {"rising saw, four at a time", {{wave1, 3.0f}}, simd::Form::kPlain, 20},
+        {"unison lanes together",
+         {{wave1, 3.0f}, {Unison::kVoices, 8.0f}, {Unison::kDetune, 40.0f}},
+         simd::Form::kAvx512,
+         48},
+        {"two saws",
+         {{wave1, 3.0f}, {Pos(VA3Osc::kOsc2Wave), 2.0f}, {Pos(VA3Osc::kOsc2Volume), 0.0f}},
+         simd::Form::kAvx512,
+         20},
+        {"sine", {{wave1, 0.0f}}, simd::Form::kAvx512, 48},
+        {"noise alone", {{volume1, -70.0f}, {Pos(VA3Osc::kNoiseGain), 0.0f}}, simd::Form::kAvx512, 48},
+        {"nothing heard", {{volume1, -70.0f}}, simd::Form::kAvx512, 48},
+        {"saw after its modulator",
+         {{wave1, 3.0f}, {Pos(VA3Osc::kOsc1FM), 1.0f}, {Pos(VA3Osc::kFMGain), 0.02f}},
+         simd::Form::kAvx512,
+         20},
+    };
+    for (const Case& c : cases)
+    {
+        auto render = [&](float held) {
+            simd::LimitKernelForm(c.form);
+            Fixture f;
+            for (const auto& [position, value] : c.values)
+                f.osc.SetParameterValue(position, value);
+            f.osc.Prepare(c.block, kRate);
+            harness::Buffer left(c.block);
+            harness::Buffer right(c.block);
+            harness::Buffer modulator(c.block);
+            float* outs[3] = {left.Data(), right.Data(), modulator.Data()};
+            Quilvane::dsp::ProcessContext context;
+            context.outputs = outs;
+            context.outputCount = 3;
+            context.frameCount = c.block;
+            std::vector<std::vector<float>> out(2);
+            for (std::uint32_t b = 0; b < 24; ++b)
+            {
+                if (b == 12)
+                    f.osc.SetParameterValue(volume1, -9.0f); // the level ramps
+                std::fill(outs[0], outs[0] + c.block, held);
+                std::fill(outs[1], outs[1] + c.block, held);
+                Quilvane::dsp::RunModule(f.osc, context);
+                for (std::size_t ch = 0; ch < 2; ++ch)
+                    out[ch].insert(out[ch].end(), outs[ch], outs[ch] + c.block);
+            }
+            simd::LimitKernelForm(simd::Form::kAvx512);
+            return out;
+        };
+        const std::vector<std::vector<float>> cleared = render(0.0f);
+        const std::vector<std::vector<float>> held = render(std::nanf(""));
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t n = 0; n < cleared[ch].size(); ++n)
+                ASSERT_EQ(Quilvane::dsp::BitsOf(held[ch][n]), Quilvane::dsp::BitsOf(cleared[ch][n]))
+                    << c.what << ", channel " << ch << ", frame " << n;
+        if (std::string(c.what) != "nothing heard")
+            EXPECT_GT(harness::Rms(cleared[0]), 0.01) << c.what;
+    }
+}
+
+// The oscillator runs its unison each block and clears its flags after: a
+// voice count that moves after the first block fades the new voices in
+// over blocks rather than jumping, and no reset stays pending.
+TEST(VA3Osc, TheUnisonItRunsFadesNewVoicesInAndKeepsNoFlagsPending)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    Va3OneBlock(f.osc);
+    const Unison& unison = f.osc.GetUnison();
+    EXPECT_FALSE(unison.resetPending);
+    EXPECT_EQ(unison.anyChanged, 0);
+    f.osc.SetParameterValue(Unison::kVoices, 4.0f);
+    std::vector<float> firstGains;
+    for (int b = 0; b < 200; ++b)
+    {
+        Va3OneBlock(f.osc, false);
+        ASSERT_FALSE(unison.resetPending) << "block " << b;
+        ASSERT_EQ(unison.anyChanged, 0) << "block " << b;
+        firstGains.push_back(unison.leftGains[3][0]);
+    }
+    EXPECT_EQ(f.osc.UnisonVoiceCount(), 4u);
+    // The fourth voice starts near silence and rises to its settled gain.
+    EXPECT_LT(firstGains.front(), 0.1f * firstGains.back());
+    EXPECT_GT(firstGains.back(), 0.2f);
 }

@@ -86,6 +86,13 @@ protected:
     void StoreOwnValue(std::uint32_t own, float value);
     /** Marks own parameter j changed after it was re-formed. */
     void MarkOwnChanged(std::uint32_t own);
+    /** Own parameter j held at `position` where it forwards nothing: an own
+        store that would leave the record and its changed byte as they are
+        (StoreWouldKeep) is not made, and the write count stays. */
+    bool OwnHoldsPosition(std::uint32_t own, float position) const
+    {
+        return mConnections[own].empty() && StoreWouldKeep(mOwnParams[own], mOwnChanged[own], position, true);
+    }
     /** The own index of a container index; false when the index is a
         child's or lies beyond the own parameters. */
     bool FindOwn(std::uint32_t index, std::uint32_t& own) const

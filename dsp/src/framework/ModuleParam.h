@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -206,4 +207,19 @@ bool StorePositionTracked(ModuleParam& param, std::uint8_t& changed, float posit
 /** The plain-value form of StorePositionTracked; the comparison is made
     against the current plain value (that of a pending position included). */
 bool StoreValueTracked(ModuleParam& param, std::uint8_t& changed, float value);
+
+/** Whether a tracked store of `x` (a position when `isPosition`, else a
+    plain value) would leave the record and its clear changed byte exactly as
+    they are: that side is the newer one already and holds x with the same
+    bits (a NaN is never held). */
+inline bool StoreWouldKeep(const ModuleParam& param, std::uint8_t changed, float x, bool isPosition)
+{
+    const float held = isPosition ? param.position : param.value;
+    const std::uint32_t newer = isPosition ? ModuleParam::kPositionNewer : ModuleParam::kValueNewer;
+    std::uint32_t heldBits = 0;
+    std::uint32_t bits = 0;
+    std::memcpy(&heldBits, &held, sizeof heldBits);
+    std::memcpy(&bits, &x, sizeof bits);
+    return changed == 0 && param.state == newer && heldBits == bits && x == x;
+}
 } // namespace Quilvane::dsp

@@ -101,4 +101,18 @@ void FinishExactUnitBlock(M& child)
     if (child.anyChanged != 0)
         child.UnitModule::ClearChanged(false);
 }
+
+/** `child.SetParameterValue(index, value)` for a caller that hands the same
+    value block after block: where the record already holds it as its newer
+    side and its changed byte is clear, the store would change nothing, and
+    none is made. */
+template <class M>
+[[gnu::always_inline]] inline void SetValueUnlessHeld(M& child, std::uint32_t index, float value)
+{
+    static_assert(std::is_same_v<decltype(&M::SetParameterValue), bool (UnitModule::*)(std::uint32_t, float)>,
+                  "the child stores its values as UnitModule does");
+    if (index < child.params.size() && StoreWouldKeep(child.params[index], child.changed[index], value, false))
+        return;
+    child.SetParameterValue(index, value);
+}
 } // namespace Quilvane::dsp

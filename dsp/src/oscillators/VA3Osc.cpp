@@ -75,7 +75,9 @@ void AddScaledProduct(float* out, const float* a, float s, const float* c, std::
 
 /** Lanes' filtered saws from their windows, scaled by the level (steady,
     or the ramp's sample when `ramp` is given) and added lane after lane
-    into both channels with each lane's gains. */
+    into both channels with each lane's gains. The `Clear` forms add them to
+    +0 instead of reading the channels: what adding into cleared channels
+    gives, for a first write. */
 struct LaneMix
 {
     const float* const* windows;
@@ -87,14 +89,14 @@ struct LaneMix
     float* out1;
 };
 
-template <std::size_t Count>
+template <std::size_t Count, bool Clear = false>
 [[gnu::always_inline]] inline void MixLanesFrom(const LaneMix& mix, std::size_t m, std::size_t frames)
 {
     const __m128 steady = _mm_set1_ps(mix.level);
     for (; m < frames; m += 4)
     {
-        __m128 sum0 = _mm_loadu_ps(mix.out0 + m);
-        __m128 sum1 = _mm_loadu_ps(mix.out1 + m);
+        __m128 sum0 = Clear ? _mm_setzero_ps() : _mm_loadu_ps(mix.out0 + m);
+        __m128 sum1 = Clear ? _mm_setzero_ps() : _mm_loadu_ps(mix.out1 + m);
         const __m128 scale = mix.ramp != nullptr ? _mm_load_ps(mix.ramp + m) : steady;
         for (std::size_t l = 0; l < Count; ++l)
         {
@@ -115,11 +117,11 @@ void MixLanesPlain(const LaneMix& mix, std::size_t frames)
 
 /** MixLanesFrom's step over the eight samples from m with AVX (the same
     operations on each sample). */
-template <std::size_t Count>
+template <std::size_t Count, bool Clear = false>
 [[gnu::always_inline, gnu::target("avx")]] inline void MixEightAt(const LaneMix& mix, std::size_t m)
 {
-    __m256 sum0 = _mm256_loadu_ps(mix.out0 + m);
-    __m256 sum1 = _mm256_loadu_ps(mix.out1 + m);
+    __m256 sum0 = Clear ? _mm256_setzero_ps() : _mm256_loadu_ps(mix.out0 + m);
+    __m256 sum1 = Clear ? _mm256_setzero_ps() : _mm256_loadu_ps(mix.out1 + m);
     const __m256 scale = mix.ramp != nullptr ? _mm256_loadu_ps(mix.ramp + m) : _mm256_set1_ps(mix.level);
     for (std::size_t l = 0; l < Count; ++l)
     {
@@ -133,13 +135,13 @@ template <std::size_t Count>
 
 /** From m on, eight samples at a time with AVX and a last four without
     (the same operations on each sample). */
-template <std::size_t Count>
+template <std::size_t Count, bool Clear = false>
 [[gnu::always_inline, gnu::target("avx")]] inline void MixLanesEightFrom(const LaneMix& mix, std::size_t m,
                                                                          std::size_t frames)
 {
     for (; m + 8 <= frames; m += 8)
-        MixEightAt<Count>(mix, m);
-    MixLanesFrom<Count>(mix, m, frames);
+        MixEightAt<Count, Clear>(mix, m);
+    MixLanesFrom<Count, Clear>(mix, m, frames);
 }
 
 template <std::size_t Count>
@@ -242,8 +244,9 @@ template <std::size_t Count, bool Negated>
     two groups' phases, each from the one before as four at a time, make one
     register of saw samples, and every sample takes the same operations as
     four at a time (a last group of four takes the four-lane forms).
-    `frames` is whole groups. */
-template <bool Negated>
+    `frames` is whole groups. `Clear`: the channels are written as adding
+    into cleared ones would give. */
+template <bool Negated, bool Clear>
 [[gnu::target("avx")]] void DrawAndMixSawEight(PolyBlepPhaseGenBase<true>& gen, float increment, float* window,
                                                std::size_t frames, const LaneMix& lane)
 {
@@ -276,7 +279,7 @@ template <bool Negated>
         _mm256_storeu_ps(samples + n, y);
         if (n < kLag)
             continue;
-        MixEightAt<1>(mix, mixed);
+        MixEightAt<1, Clear>(mix, mixed);
         mixed += 8;
     }
     if (n < frames)
@@ -287,7 +290,7 @@ template <bool Negated>
         _mm_store_ps(samples + n, y);
     }
     // The groups still to mix, eight and then four at a time.
-    MixLanesEightFrom<1>(mix, mixed, frames);
+    MixLanesEightFrom<1, Clear>(mix, mixed, frames);
     gen.FinishFreeRunning(_mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 
@@ -691,10 +694,16 @@ bool VA3Osc::RenderSaw(SawPasses passes, const ProcessContext& genContext, const
             if (simd::ProcessorHasAvx() && gen.StepsBelowOne())
             {
                 const LaneMix lane{&window, &left, &right, mix->level, mix->ramp, out0, out1};
-                DrawAndMixSawEight<decltype(negated)::value>(gen, d, window, frames, lane);
+                // The first write into the block's channels clears them.
+                if (mChannelsPending)
+                    DrawAndMixSawEight<decltype(negated)::value, true>(gen, d, window, frames, lane);
+                else
+                    DrawAndMixSawEight<decltype(negated)::value, false>(gen, d, window, frames, lane);
+                mChannelsPending = false;
                 post.SetLine(window + frames);
                 return;
             }
+            ClearPendingChannels(frames);
             // The level, steady or gliding, is chosen once for the block.
             auto mixBlock = [&](auto scale) __attribute__((always_inline))
             {
@@ -836,7 +845,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
-    PhaseGenerator(k, i).SetParameterValue(PhaseGen::kFrequency, f);
+    // A held pitch hands the generator the value it holds: nothing to store.
+    SetValueUnlessHeld(PhaseGenerator(k, i), PhaseGen::kFrequency, f);
     return pwm;
 }
 
@@ -890,6 +900,7 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
 
 void VA3Osc::RenderSawLanes(const ProcessContext& context, std::uint32_t i, std::uint32_t voices)
 {
+    ClearPendingChannels(context.frameCount);
     const ProcessContext genContext = context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5);
     const ProcessContext wave = context.WithChannels(mWaveIn.data(), 5, mWaveOut.data(), 1);
     const DirectMix mix = SawMix(context, i);
@@ -963,6 +974,7 @@ void VA3Osc::MixOscillator(const ProcessContext& context, std::uint32_t k, std::
 
     if (!o.active)
         return;
+    ClearPendingChannels(frames);
     const float* left = UnisonLeftGains(k);
     const float* right = UnisonRightGains(k);
     float* out0 = context.Output(0);
@@ -981,6 +993,15 @@ void VA3Osc::MixOscillator(const ProcessContext& context, std::uint32_t k, std::
         AddProduct(out0, out, ramp, left, groups);
     if (out1 != nullptr)
         AddProduct(out1, out, ramp, right, groups);
+}
+
+void VA3Osc::ClearPendingChannels(std::uint32_t frames)
+{
+    if (!mChannelsPending)
+        return;
+    mChannelsPending = false;
+    std::fill(mPendingOut0, mPendingOut0 + frames, 0.0f);
+    std::fill(mPendingOut1, mPendingOut1 + frames, 0.0f);
 }
 
 float VA3Osc::LevelGain::Of(float level)
@@ -1016,9 +1037,16 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         mNoiseLevel.Reset(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
     }
 
+    // The unison is this container's own child of its exact type: its passes
+    // are called straight and its flags cleared only when one may be set.
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
-    RunModule(GetUnison(),
-              context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0));
+    const ProcessContext unisonContext =
+        context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0);
+    if (Unison& unison = GetUnison(); RunExactControlPass(unison, unisonContext))
+    {
+        unison.Unison::AudioPass(unisonContext);
+        FinishExactUnitBlock(unison);
+    }
     const std::uint32_t voices = UnisonVoiceCount();
 
     mNoiseLevel.SetTarget(mLevelGains[kOscCount].Of(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
@@ -1050,12 +1078,24 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
     mOsc[1].rendered = mOsc[1].active;
     mOsc[2].rendered = mOsc[2].active || (!mCrossMod && needModulator);
 
-    if (out0 != nullptr)
-        std::fill(out0, out0 + frames, 0.0f);
-    if (out1 != nullptr)
-        std::fill(out1, out1 + frames, 0.0f);
+    // With both channels, they are cleared by the first write into them
+    // (or at the end of the block): a lone saw then writes them as adding
+    // into cleared channels would give.
+    mPendingOut0 = out0;
+    mPendingOut1 = out1;
+    mChannelsPending = out0 != nullptr && out1 != nullptr;
+    if (!mChannelsPending)
+    {
+        if (out0 != nullptr)
+            std::fill(out0, out0 + frames, 0.0f);
+        if (out1 != nullptr)
+            std::fill(out1, out1 + frames, 0.0f);
+    }
     if (!mOsc[0].active && !mOsc[1].active && !mOsc[2].active && !mNoiseActive && !mModOsc)
+    {
+        ClearPendingChannels(frames);
         return true;
+    }
 
     for (std::uint32_t k = 0; k < voices; ++k)
         for (std::uint32_t i = 0; i < kOscCount; ++i)
@@ -1197,6 +1237,7 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
                     RenderOscillator(context, k, i, i == 2 && !mCrossMod && needModulator);
     }
 
+    ClearPendingChannels(frames);
     if (mNoiseActive)
     {
         float* gain = Buf(13);
@@ -1215,8 +1256,10 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         }
     }
 
-    const bool stereo = UnisonStereo() || context.IsInputLive(kInUnison);
-    SetParameter(OwnPosition(kIsStereo), stereo ? 1.0f : 0.0f);
+    // The flag is stored where it moves (or was written elsewhere since).
+    const float stereo = UnisonStereo() || context.IsInputLive(kInUnison) ? 1.0f : 0.0f;
+    if (!OwnHoldsPosition(kIsStereo, stereo))
+        SetParameter(OwnPosition(kIsStereo), stereo);
     return true;
 }
 } // namespace Quilvane::dsp

@@ -238,6 +238,9 @@ private:
     bool PrepareOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i);
     /** Where oscillator i's saw is mixed straight into the outputs. */
     DirectMix SawMix(const ProcessContext& context, std::uint32_t i);
+    /** Clears both channels where the block's first write into them is
+        still to come. */
+    void ClearPendingChannels(std::uint32_t frames);
     /** Renders oscillator i of unison voice k into buffer 5 and mixes it. */
     void RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator);
     /** Voice k's oscillator i from buffer 5: the modulator's share, then the
@@ -279,6 +282,10 @@ private:
     float mFMBlock = 0.0f;
     bool mFMActive = false;
     bool mNoiseActive = false;
+    /** The block's two channels, not yet cleared or written. */
+    bool mChannelsPending = false;
+    float* mPendingOut0 = nullptr;
+    float* mPendingOut1 = nullptr;
 
     /** The switches last sent to each slot's phase generator ("On"), to
         its pulse and triangle ("PWMOn") and to its generator and waves
