@@ -815,6 +815,66 @@ TEST(SoftClip, MatchesTheCurveAndTheCeiling)
         }
 }
 
+// Blocks the engine leaves silent come out +0 whatever the host's buffers held, and the
+// clip acts again from the first block that sounds: a loud chord after silence, in blocks
+// of each size.
+TEST_F(ControllerProcess, SilentBlocksAreZeroAndTheFirstBlockThatSoundsIsClipped)
+{
+    enum class Heard
+    {
+        kSilence,
+        kLoud, // past the clip's knee, never past its ceiling
+        kAny   // a released chord's last slice may still be handed out
+    };
+    struct Row
+    {
+        const char* mCause;
+        int32 mFrames;
+        int mChord; // 1: struck, -1: let go
+        Heard mHeard;
+    };
+    const std::vector<Row> rows = {
+        {"silence at the start", 256, 0, Heard::kSilence},    {"silence", 256, 0, Heard::kSilence},
+        {"a loud chord struck", 256, 1, Heard::kLoud},        {"the chord held", 256, 0, Heard::kAny},
+        {"the chord let go", 256, -1, Heard::kAny},           {"the block after", 256, 0, Heard::kAny},
+        {"silence after the chord", 256, 0, Heard::kSilence}, {"shorter blocks", 100, 0, Heard::kSilence},
+        {"a chord in a short block", 100, 1, Heard::kLoud},   {"let go in a short block", 100, -1, Heard::kAny},
+        {"the short block after", 100, 0, Heard::kAny},       {"silence in short blocks", 100, 0, Heard::kSilence},
+        {"a longer block", 1024, 0, Heard::kSilence},         {"a chord in a longer block", 1024, 1, Heard::kLoud},
+        {"let go in a longer block", 1024, -1, Heard::kAny},  {"silence in longer blocks", 1024, 0, Heard::kSilence},
+    };
+    ControllerPtr controller = Start(48000.0, 1024);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        Block block(row.mFrames, 6.0f);
+        Events events;
+        for (std::int16_t pitch = 60; row.mChord != 0 && pitch < 84; ++pitch)
+            events.Note(row.mChord > 0, pitch, 1.0f);
+        block.mData.inputEvents = &events;
+        ASSERT_EQ(controller->process(block.mData), kResultOk);
+        for (const std::vector<float>* channel : {&block.mLeft, &block.mRight})
+        {
+            float peak = 0.0f;
+            for (const float sample : *channel)
+            {
+                ASSERT_TRUE(std::fabs(sample) <= kSoftClipCeiling) << sample;
+                peak = std::max(peak, std::fabs(sample));
+            }
+            for (const float sample : *channel)
+            {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &sample, sizeof(bits));
+                if (row.mHeard == Heard::kSilence)
+                    ASSERT_EQ(0u, bits) << sample;
+            }
+            if (row.mHeard == Heard::kLoud)
+                EXPECT_GT(peak, kSoftClipKnee);
+        }
+    }
+    Stop(controller);
+}
+
 namespace
 {
 /** A controller whose hardware controller name a test chooses. */

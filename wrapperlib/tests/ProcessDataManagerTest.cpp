@@ -578,6 +578,59 @@ TEST_F(ManagerTest, NotesAreShownThroughTheNoteParameters)
     EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty());
 }
 
+// Blocks with and without MIDI in turn: each block's note parameters and records are
+// those of its own lists, whatever the block before left (a block without MIDI skips
+// the display's work only while nothing is left to clear).
+TEST_F(ManagerTest, TheNoteDisplayFollowsEachBlocksOwnMidiWhateverTheBlockBefore)
+{
+    const std::uint32_t base = 1000;
+    mManager.SetSlotNoteParamBase(0, base, true);
+    struct Row
+    {
+        const char* mCause;
+        std::vector<MidiRecord> mIn;
+        std::vector<MidiRecord> mOut;
+        std::vector<std::pair<std::int32_t, float>> mPushed; // also what the records hold
+    };
+    const std::vector<Row> rows = {
+        {"nothing at first", {}, {}, {}},
+        {"a key pressed", {MakeMidiRecord(0x90, 60, 127, 3)}, {}, {{base + 60, 1.0f}}},
+        {"nothing after a key", {}, {}, {}},
+        {"nothing again", {}, {}, {}},
+        {"a controller alone", {MakeMidiRecord(0xB0, 1, 64, 0)}, {}, {}},
+        {"the engine's note out", {}, {MakeMidiRecord(0x90, 67, 127, 0)}, {{base + 67, 1.0f}}},
+        {"nothing after a note out", {}, {}, {}},
+        {"a release in, a key out",
+         {MakeMidiRecord(0x80, 60, 0, 0)},
+         {MakeMidiRecord(0x90, 72, 127, 0)},
+         {{base + 60, 0.0f}, {base + 72, 1.0f}}},
+        {"nothing at the end", {}, {}, {}},
+    };
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        ASSERT_TRUE(SetUpBlock());
+        std::copy(row.mIn.begin(), row.mIn.end(), mRecord.MidiInputStorage());
+        mRecord.midiIn.count = static_cast<std::uint32_t>(row.mIn.size());
+        std::copy(row.mOut.begin(), row.mOut.end(), mRecord.MidiOutputStorage());
+        mRecord.midiOut.records = mRecord.MidiOutputStorage();
+        mRecord.midiOut.count = static_cast<std::uint32_t>(row.mOut.size());
+        ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, false));
+
+        std::vector<std::pair<std::int32_t, float>> pushed;
+        ParameterOutputEntry entry{};
+        while (queues.mParameterOutputQueue.Pop(entry))
+            pushed.emplace_back(entry.mParamId, entry.mValue);
+        EXPECT_EQ(row.mPushed, pushed);
+        std::vector<std::pair<std::int32_t, float>> held;
+        for (const ProcessDataManager::NoteRecord& note : mManager.GetNoteRecords(0))
+            if (note.mParamId != ProcessDataManager::NoteRecord::kUnused)
+                held.emplace_back(note.mParamId, note.mValue);
+        EXPECT_EQ(row.mPushed, held);
+    }
+}
+
 // A state holds no keys: the keys the engine reported before a restored state
 // played still arrive, a release among them, or its key would stay shown.
 TEST_F(ManagerTest, KeysReportedBeforeARestoredStatePlayedStillReachTheController)

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -594,3 +597,223 @@ TEST(Rebufferizer, ResetSilencesWhatWasNotYetHandedOut)
         EXPECT_EQ(0.0f, rig.mHost.mOutput[0][frame]) << frame;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Silence handed out
+
+namespace
+{
+/** A processor side that clears its slices, as the engine does, and writes the
+    samples a row asks for into the first slice it renders after. */
+struct QuietEngine
+{
+    struct Mark
+    {
+        std::uint32_t mBuffer; // 0 and 1: outputs; 2 and 3: feedback streams
+        std::uint32_t mFrame;  // in the slice
+        float mValue;
+    };
+    std::vector<Mark> mMarks;
+
+    static float Value(void*, std::int32_t) { return 0.0f; }
+
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<QuietEngine*>(context);
+        for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+            std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
+        for (std::uint32_t stream = 0; stream < slice->auxiliaryCount; ++stream)
+            std::fill(slice->auxiliaryBuffers[stream], slice->auxiliaryBuffers[stream] + slice->frameCount, 0.0f);
+        for (const Mark& mark : engine.mMarks)
+        {
+            float* buffer = mark.mBuffer < 2 ? slice->outputs[mark.mBuffer] : slice->auxiliaryBuffers[mark.mBuffer - 2];
+            buffer[std::min(mark.mFrame, slice->frameCount - 1)] = mark.mValue;
+        }
+        engine.mMarks.clear();
+        return 1;
+    }
+};
+
+/** One rebufferizer with its host buffers: two outputs and two feedback streams. */
+struct QuietRig
+{
+    static constexpr std::uint32_t kOutputFrames = 5000;
+
+    QuietRig()
+    {
+        Info_V6 info = testsupport::MakeTestInfo(48, 9);
+        info.auxiliaryCount = 2;
+        mRebufferizer.SetUp(info, 0);
+        mRebufferizer.SetSliceSize(48);
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            mOutput[channel].assign(kOutputFrames, 0.0f);
+            mOutputPointers[channel] = mOutput[channel].data();
+            mFeedback[channel].assign(Rebufferizer::kChannelFrames, 0.0f);
+        }
+        mFeedbackPointers = {mFeedback[0].data(), mFeedback[1].data()};
+        mRecord.outputCount = 2;
+        mRecord.auxiliaryCount = 2;
+        mRecord.sampleRate = 48000.0f;
+        mRecord.header.sampleRate = 48000.0f;
+    }
+
+    /** One block into the host outputs, first filled with what a host may leave there. */
+    bool Run(std::uint32_t frames, const std::vector<QuietEngine::Mark>& marks)
+    {
+        for (std::vector<float>& channel : mOutput)
+            std::fill(channel.begin(), channel.end(), 7.0f);
+        mRecord.outputs = mOutputPointers;
+        mRecord.auxiliaryBuffers = mFeedbackPointers.data();
+        mRecord.frameCount = frames;
+        mRecord.midiIn.count = 0;
+        mRecord.parametersIn.count = 0;
+        mRecord.midiOut.count = 0;
+        mRecord.parametersOut.count = 0;
+        mEngine.mMarks = marks;
+        return mRebufferizer.Process(mRecord, &mEngine, &QuietEngine::Value, &mEngine, &QuietEngine::Render);
+    }
+
+    Rebufferizer mRebufferizer;
+    QuietEngine mEngine;
+    std::vector<float> mOutput[2];
+    float* mOutputPointers[2] = {};
+    std::vector<float> mFeedback[2];
+    std::array<float*, 2> mFeedbackPointers{};
+    ProcessDataWithBuffers mRecord;
+};
+
+bool AllPositiveZero(const float* samples, std::uint32_t frames)
+{
+    return std::all_of(samples, samples + frames, [](float sample) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &sample, sizeof(bits));
+        return bits == 0;
+    });
+}
+} // namespace
+
+// Through silence and each cause that ends it, silence is reported for a block exactly
+// when every output sample handed out in it is +0 (what the host's buffers held before
+// does not count), from the first block of each cause on.
+TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
+{
+    enum class Step
+    {
+        kNone,
+        kSliceSize64,
+        kSliceSize48,
+        kReset,
+        kFixed480,
+        kNotFixed
+    };
+    struct Row
+    {
+        const char* mCause;
+        Step mStep;
+        std::uint32_t mFrames;
+        std::vector<QuietEngine::Mark> mMarks;
+        // Frames not known to be +0 (past the last slice rendered, or of a slice that was
+        // not all +0) may leave silence unreported, never reported where it is not.
+        bool mMayGoUnreported = false;
+    };
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Row> rows = {
+        {"silence from the start", Step::kNone, 512, {}},
+        {"silence", Step::kNone, 512, {}},
+        {"a note in an output", Step::kNone, 512, {{0, 5, 0.25f}}},
+        {"the block after the note", Step::kNone, 512, {}},
+        {"silence after the note", Step::kNone, 512, {}},
+        {"a meter moves, the outputs silent", Step::kNone, 512, {{3, 47, 1e-3f}}},
+        {"the block after the meter", Step::kNone, 512, {}},
+        {"silence after the meter", Step::kNone, 512, {}},
+        {"-0 in an output", Step::kNone, 512, {{1, 0, -0.0f}}},
+        {"silence after -0", Step::kNone, 512, {}},
+        {"a denormal in the feedback", Step::kNone, 512, {{2, 20, denormal}}},
+        {"a NaN in an output", Step::kNone, 512, {{0, 30, nan}}},
+        {"silence after the NaN", Step::kNone, 512, {}},
+        {"silence again", Step::kNone, 512, {}},
+        {"a block longer than the feedback buffers", Step::kNone, 4500, {}},
+        {"a note in a long block", Step::kNone, 4500, {{2, 40, 0.5f}}},
+        {"silence in long blocks", Step::kNone, 4500, {}},
+        {"silence in long blocks again", Step::kNone, 4500, {}},
+        {"a short block", Step::kNone, 100, {}},
+        {"a note in a short block", Step::kNone, 100, {{2, 3, 0.5f}}},
+        {"one frame", Step::kNone, 1, {}},
+        {"one frame after", Step::kNone, 1, {}},
+        {"silence after short blocks", Step::kNone, 512, {}},
+        {"silence", Step::kNone, 512, {}},
+        {"a longer slice", Step::kSliceSize64, 512, {}, true},
+        {"a note with the longer slice", Step::kNone, 512, {{3, 63, 0.5f}}},
+        {"silence with the longer slice", Step::kNone, 512, {}},
+        {"a reset", Step::kReset, 512, {{0, 1, 0.5f}}},
+        {"silence after the reset", Step::kNone, 512, {}},
+        {"the slice as before", Step::kSliceSize48, 512, {}},
+        {"blocks aligned with the slices", Step::kFixed480, 480, {}},
+        {"a meter while aligned", Step::kNone, 480, {{2, 10, 0.5f}}},
+        {"aligned silence", Step::kNone, 480, {}},
+        {"aligned silence again", Step::kNone, 480, {}},
+        {"blocks no longer aligned", Step::kNotFixed, 512, {}},
+        {"silence", Step::kNone, 512, {}},
+        {"silence again", Step::kNone, 512, {}},
+        {"a note while not aligned", Step::kNone, 512, {{1, 47, 0.5f}}},
+        {"silence after it", Step::kNone, 512, {}},
+        // A slice rendered in one block, handed out in the next, which renders none.
+        {"a reset", Step::kReset, 32, {}},
+        {"a short block completing a slice, a note in it", Step::kNone, 16, {{0, 5, 0.5f}}},
+        {"a short block handing that slice out", Step::kNone, 16, {}},
+        {"silence after the short blocks", Step::kNone, 512, {}, true},
+        // Frames of a longer slice that a shorter one did not render again.
+        {"one longer slice, loud near its end", Step::kSliceSize64, 64, {{0, 60, 0.5f}}, true},
+        {"one shorter slice", Step::kSliceSize48, 48, {}, true},
+        {"the longer slice again", Step::kSliceSize64, 64, {}, true},
+        {"silence with the longer slice", Step::kNone, 512, {}},
+        {"silence at the end", Step::kNone, 512, {}},
+    };
+
+    QuietRig own;
+    int silentBlocks = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        Rebufferizer& rebufferizer = own.mRebufferizer;
+        switch (row.mStep)
+        {
+        case Step::kSliceSize64:
+            rebufferizer.SetSliceSize(64);
+            break;
+        case Step::kSliceSize48:
+            rebufferizer.SetSliceSize(48);
+            break;
+        case Step::kReset:
+            rebufferizer.Reset();
+            break;
+        case Step::kFixed480:
+            rebufferizer.SetFixedHostBlockSize(480, true);
+            break;
+        case Step::kNotFixed:
+            rebufferizer.SetFixedHostBlockSize(512, false);
+            break;
+        default:
+            break;
+        }
+        ASSERT_TRUE(own.Run(row.mFrames, row.mMarks));
+        const bool silent =
+            AllPositiveZero(own.mOutput[0].data(), row.mFrames) && AllPositiveZero(own.mOutput[1].data(), row.mFrames);
+        if (row.mMayGoUnreported)
+            EXPECT_TRUE(silent || !rebufferizer.HandedOutSilence());
+        else
+            EXPECT_EQ(silent, rebufferizer.HandedOutSilence());
+        silentBlocks += silent ? 1 : 0;
+    }
+    EXPECT_GE(silentBlocks, 20);
+
+    // A block refused or of no frames hands out nothing.
+    ASSERT_TRUE(own.Run(0, {}));
+    EXPECT_FALSE(own.mRebufferizer.HandedOutSilence());
+    own.mRecord.auxiliaryCount = 1;
+    EXPECT_FALSE(
+        own.mRebufferizer.Process(own.mRecord, &own.mEngine, &QuietEngine::Value, &own.mEngine, &QuietEngine::Render));
+    EXPECT_FALSE(own.mRebufferizer.HandedOutSilence());
+}

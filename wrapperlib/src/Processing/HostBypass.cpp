@@ -38,14 +38,14 @@ void HostBypass::ReadChanges(Vst::IParameterChanges* changes)
     }
 }
 
-void HostBypass::Apply(Vst::ProcessData& data)
+bool HostBypass::Apply(Vst::ProcessData& data)
 {
     const float target = IsOn() ? 0.0f : 1.0f;
     if (mGain == target && target == 1.0f)
-        return;
+        return false;
     const std::int32_t frames = data.numSamples;
     if (frames < 1 || data.outputs == nullptr)
-        return;
+        return false;
     const float step = mStep.load(std::memory_order_relaxed);
     float end = mGain;
     for (std::int32_t bus = 0; bus < data.numOutputs; ++bus)
@@ -81,6 +81,7 @@ void HostBypass::Apply(Vst::ProcessData& data)
         end = target > mGain ? std::min(mGain + moved, target) : std::max(mGain - moved, target);
     }
     mGain = end;
+    return true;
 }
 
 void HostBypass::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t)

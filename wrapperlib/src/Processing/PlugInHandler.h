@@ -98,6 +98,9 @@ public:
     virtual const ParameterInfos& GetParameterInfos(int processorSelector);
     /** Runs one host block; 0 when refused. Never allocates, locks or logs. */
     virtual std::int32_t Process(QuilvaneProcessData& record);
+    /** Whether the last Process call rendered and wrote +0 into every frame of every
+        output channel of the record (see Rebufferizer::HandedOutSilence). */
+    bool HandedOutSilence() const { return mHandedOutSilence; }
     virtual std::int32_t ProcessPreProcessor(QuilvaneProcessData& record);
     /** Asks the processor for its slice size at the rate and prepares it. */
     virtual bool SetUpProcessing(const float* sampleRate);
@@ -196,6 +199,7 @@ protected:
     /** Above 0 while a block is being processed: the processor's callbacks
         must then not log or write files themselves. */
     std::atomic<int> mProcessingDepth{0};
+    bool mHandedOutSilence = false;
     /** Milliseconds of background loading ended on the processing thread and
         not yet reported (-1: none). */
     std::atomic<std::int64_t> mPendingBusyMilliseconds{-1};

@@ -230,6 +230,7 @@ std::int32_t PlugInHandler::ProcessPreProcessor(QuilvaneProcessData&)
 
 std::int32_t PlugInHandler::Process(QuilvaneProcessData& record)
 {
+    mHandedOutSilence = false;
     if (!mInitialized || !mProcessor)
         return 0;
     const std::int32_t level = mInfo.interfaceLevel;
@@ -268,6 +269,7 @@ std::int32_t PlugInHandler::Process(QuilvaneProcessData& record)
     RenderContext render{offset, &processor, &mDiagnostics};
     const std::int32_t result =
         mRebufferizer.Process(record, &values, &ProcessorValue, &render, RenderCallbackOfLevel(level)) ? 1 : 0;
+    mHandedOutSilence = result != 0 && mRebufferizer.HandedOutSilence();
 
     const DataPacket* packets = nullptr;
     std::int32_t packetCount = 0;

@@ -669,6 +669,7 @@ void PlugInsMixer::ReleaseLaneLocks()
 
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swap)
 {
+    mHandedOutSilence = false;
     const std::uint32_t frames = data.numSamples > 0 ? static_cast<std::uint32_t>(data.numSamples) : 0;
     if (frames != mPreviousFrames && mSampleRate > 0.0f)
     {
@@ -877,9 +878,16 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
         {
             RenderLane(0);
             FinishLane(0, data, swap);
+            // The host's one output bus holds what slot 0's processor handed out, no fade
+            // applied to it; the outgoing processor's lane, the only other writer, is checked below.
+            const ProcessDataWithBuffers& record = *lane0.mRecord;
+            mHandedOutSilence = lane0.mHandler->HandedOutSilence() && swap.mFadeState[0] == 0 && data.numOutputs == 1 &&
+                                data.outputs != nullptr && record.outputs == data.outputs[0].channelBuffers32 &&
+                                static_cast<std::int32_t>(record.outputCount) == data.outputs[0].numChannels;
         }
         if (lane3.mLockHeld)
         {
+            mHandedOutSilence = false;
             RenderLane(3);
             FinishLane(3, data, swap);
             if (swap.mSlotState[0] == SlotSwapState::kSwapping && data.numOutputs > 0 && data.outputs != nullptr &&

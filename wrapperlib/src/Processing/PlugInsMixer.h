@@ -65,6 +65,9 @@ public:
     void SetActive(bool on);
     /** One host block; true when a lane rendered. */
     bool Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swap);
+    /** Whether the last Process call left +0 in every frame of every channel of the
+        host's outputs (its one bus), every bit clear. */
+    bool HandedOutSilence() const { return mHandedOutSilence; }
     /** Passes the host's parameter changes of a call without frames to every slot. */
     void FlushParameters(Steinberg::Vst::IParameterChanges* changes);
 
@@ -142,6 +145,7 @@ private:
     std::thread mWorker;
     std::array<Lane, kLaneCount> mLanes;
     std::uint32_t mPreviousFrames = 0;
+    bool mHandedOutSilence = false;
     std::int64_t mCallbackStart = 0;
     bool mTransportRunning = false;
 };

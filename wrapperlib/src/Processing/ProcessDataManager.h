@@ -311,6 +311,8 @@ private:
     MidiOutputSettings mMidiOutput;
     /** Per slot index: slots may be processed on two threads at once. */
     std::array<std::array<NoteRecord, 128>, kSlotIndexCount> mNoteRecords{};
+    /** Whether a slot's records hold any entry from the last block that had MIDI. */
+    std::array<bool, kSlotIndexCount> mNoteRecordsFilled{};
     std::array<std::bitset<128>, kSlotIndexCount> mHeldNotes{};
     std::array<std::int32_t, kSlotIndexCount> mHeldNoteCount{};
 

@@ -699,9 +699,18 @@ void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::
         }
     }
 
+    // A block without MIDI in or out leaves every record unused, pushes nothing and tells the
+    // MIDI manager nothing: the loops below would only clear records that are already clear.
+    const auto hasEntries = [](const Processor::RecordList<const MidiRecord>& list) {
+        return list.records != nullptr && list.count > 0;
+    };
+    if (!hasEntries(record.midiOut) && !hasEntries(record.midiIn) && !mNoteRecordsFilled[slot])
+        return;
+
     std::array<NoteRecord, 128>& records = mNoteRecords[slot];
     for (NoteRecord& note : records)
         note = NoteRecord{};
+    mNoteRecordsFilled[slot] = false;
     auto collectNotes = [&](const Processor::RecordList<const MidiRecord>& list) {
         if (list.records == nullptr)
             return;
@@ -713,6 +722,7 @@ void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::
             if (IsNoteMessage(packet))
             {
                 NoteRecord& note = records[pitch];
+                mNoteRecordsFilled[slot] = true;
                 note.mParamId = static_cast<std::int32_t>(base + pitch);
                 note.mValue = IsNoteOn(packet) ? packet.bytes[2] / 127.0f : 0.0f;
                 note.mChannel = channel;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 namespace Quilvane::WrapperLib
@@ -36,6 +37,32 @@ bool SameValue(float a, float b)
 float** AuxiliaryInputs(const QuilvaneProcessData& record)
 {
     return static_cast<float**>(const_cast<void*>(record.extraEvents));
+}
+
+/** Whether every sample of the channels is +0, every bit clear (-0, a denormal or a NaN
+    is not): their bits or'ed together, sixteen samples at a time. */
+bool HoldPositiveZero(const std::vector<float*>& channels, std::uint32_t count, std::uint32_t frames)
+{
+    __m128i bits = _mm_setzero_si128();
+    std::uint32_t rest = 0;
+    for (std::uint32_t channel = 0; channel < count; ++channel)
+    {
+        const float* samples = channels[channel];
+        std::uint32_t index = 0;
+        for (; index + 16 <= frames; index += 16)
+        {
+            const auto* at = reinterpret_cast<const __m128i*>(samples + index);
+            bits = _mm_or_si128(bits, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                                   _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+        }
+        for (; index < frames; ++index)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, samples + index, sizeof(word));
+            rest |= word;
+        }
+    }
+    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xFFFF;
 }
 } // namespace
 
@@ -153,6 +180,7 @@ void Rebufferizer::ClearCarry()
         std::fill(channel, channel + kChannelFrames, 0.0f);
     for (float* channel : mFeedback)
         std::fill(channel, channel + kChannelFrames, 0.0f);
+    mSilentOutputFrames = kChannelFrames;
     mCarryRecord.midiOut.count = 0;
     mCarryRecord.parametersOut.count = 0;
     for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
@@ -176,6 +204,7 @@ void Rebufferizer::ClearSliceInput()
 bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueCallback valueCallback,
                            void* renderContext, RenderCallback renderCallback)
 {
+    mHandedOutSilence = false;
     if (host.inputCount > mInputCount)
     {
         mDiagnostics->Note(ProcessingDiagnostics::kInputCountMismatch, 1, host.inputCount, mInputCount);
@@ -213,6 +242,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         ClearCarry();
     mCarry = aligned ? Carry::kHandedOut : Carry::kHolding;
 
+    mBlockSilent = true;
     ++mBlockNumber;
     StampAutomatedIds(host);
     const BlockContext block{&host, valueContext, valueCallback, frames < slice};
@@ -258,6 +288,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
             mSlice.SlotMidiOutputList(list)->count = 0;
         renderCallback(renderContext, &mSlice);
+        NoteRenderedSilence();
         mSlice.parametersIn.count = 0;
         mSlice.midiIn.count = 0;
 
@@ -272,7 +303,17 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
 
     RememberBlockEnd(block);
     mBlockStartFrame += frames;
+    // The portions above hand out every frame of the block once, into each output
+    // channel of the host record that is not null.
+    mHandedOutSilence = mBlockSilent && host.outputs != nullptr;
     return true;
+}
+
+void Rebufferizer::NoteRenderedSilence()
+{
+    // The processor writes the slice's frames and no others; what lies beyond the slice
+    // is no longer counted on.
+    mSilentOutputFrames = HoldPositiveZero(mOutputs, mOutputCount, mSliceSize) ? mSliceSize : 0;
 }
 
 void Rebufferizer::CopyBlockSettings(const QuilvaneProcessData& host)
@@ -569,6 +610,8 @@ void Rebufferizer::SetSliceTransport(std::uint32_t pendingAtStart, bool firstPor
 void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition,
                            std::uint32_t frames, QuilvaneProcessData& host, std::uint32_t hostOffset)
 {
+    // The frames read lie within the outputs' leading +0 frames.
+    mBlockSilent = mBlockSilent && fromPosition + frames <= mSilentOutputFrames;
     if (host.outputs != nullptr)
     {
         const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);

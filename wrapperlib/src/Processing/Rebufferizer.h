@@ -59,6 +59,11 @@ public:
     /** Silence in every output and feedback buffer; no slice in progress. */
     void Reset();
 
+    /** Whether the last Process call wrote every frame of every host output channel
+        (host.outputs non-null) with +0, every bit clear: false for a block refused,
+        without outputs or of no frames. */
+    bool HandedOutSilence() const { return mHandedOutSilence; }
+
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
     std::uint32_t GetPendingFrames() const { return mPending; }
     const Processor::Info_V6& GetInfo() const { return mInfo; }
@@ -108,6 +113,7 @@ private:
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
     void KeepRenderedLists();
+    void NoteRenderedSilence();
     void ClearCarry();
     void ClearSliceInput();
 
@@ -144,6 +150,14 @@ private:
 
     ProcessDataWithBuffers mSlice;
     ProcessDataWithBuffers mCarryRecord;
+
+    /** Leading frames of every output buffer of the slices (mOutputs) known to hold +0:
+        all of them after a clear, the slice after a render that wrote +0 only, none
+        after one that wrote anything else. */
+    std::uint32_t mSilentOutputFrames = kChannelFrames;
+    /** Every portion handed out in this block so far read +0 only. */
+    bool mBlockSilent = false;
+    bool mHandedOutSilence = false;
 
     RememberedValues mRemembered;
     std::uint64_t mBlockNumber = 0;

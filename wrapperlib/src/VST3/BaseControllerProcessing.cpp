@@ -395,6 +395,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
     bool rendered = false;
     bool failed = false;
+    // The mixer left +0 in every output sample and nothing after it wrote them.
+    bool silentOutputs = false;
     if (data.numSamples < 1 || data.numOutputs < 1)
     {
         // A parameter flush: the changes still reach the engines.
@@ -408,6 +410,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             SlotSwapState& swap = processing.mSwap;
             SlotEngines().RunSwapStep();
             rendered = processing.mMixer->Process(data, swap);
+            silentOutputs = rendered && processing.mMixer->HandedOutSilence();
             SlotEngines().RunFadeStep(data.numSamples);
             processing.mSwapBusy.store(swap.mBusy[0] || swap.mBusy[1] || swap.mBusy[2], std::memory_order_release);
         }
@@ -430,6 +433,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
         if (!rendered || !Lifecycle().IsInitialized() || !mSampleRateSupported)
         {
+            silentOutputs = false;
             const bool passThrough = IsAudioPassThrough();
             const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
             ForEachOutputChannel(data, [&](int32 bus, int32 channel, float* samples) {
@@ -445,8 +449,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         }
     }
     // The host's bypass fades the outputs out and keeps them silent.
-    if (!failed && data.numSamples > 0)
-        processing.mBypass.Apply(data);
+    if (!failed && data.numSamples > 0 && processing.mBypass.Apply(data))
+        silentOutputs = false;
     if (!failed && data.inputEvents != nullptr)
     {
         // The first note event of the block pulses the note-activity parameter: the value
@@ -466,8 +470,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             break;
         }
     }
-    // No sample leaves above +12 dB.
-    if (data.numSamples > 0)
+    // No sample leaves above +12 dB. +0 is below the knee: the clip would leave every
+    // sample of silent outputs as it is.
+    if (data.numSamples > 0 && !silentOutputs)
         ForEachOutputChannel(data, [&](int32, int32, float* samples) { SoftClipBlock(samples, data.numSamples); });
 
     if (hostInputTable != nullptr)
