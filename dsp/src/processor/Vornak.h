@@ -676,6 +676,9 @@ private:
         std::int32_t playing = 0;
     };
     BlockRest mBlockRest;
+    /** The last block repeated the layers' and the bus's rest after finding
+        none of their modulation inputs live. */
+    bool mQuietInputsHeld = false;
     /** Moves on with every binding the container's write count does not see. */
     std::uint32_t mBindingGeneration = 0;
     std::uint64_t mRestingBlocks = 0;

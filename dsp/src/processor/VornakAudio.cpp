@@ -50,6 +50,16 @@ float MakeOutputScale()
 }
 
 const float kOutputScale = MakeOutputScale();
+
+dsp::ModDestinationSet MakeLayerAndBusDestinations()
+{
+    dsp::ModDestinationSet set;
+    AddLayerAndBusDestinations(set);
+    return set;
+}
+
+/** The destinations the layers' and the bus's modulation inputs read. */
+const dsp::ModDestinationSet kLayerAndBusDestinations = MakeLayerAndBusDestinations();
 } // namespace
 
 float Vornak::OutputScale()
@@ -70,6 +80,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (OwnValue(kPanicId) > 0.0f)
     {
         mBlockRest.armed = false;
+        mQuietInputsHeld = false;
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
             if (float* output = context.Output(channel))
@@ -123,6 +134,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
                                 static_cast<std::uint32_t>(sounding.Size()));
     const bool quiet = resting && LayersAndBusStayQuiet(layerBase);
+    mQuietInputsHeld = quiet;
     if (!quiet)
         RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
@@ -181,8 +193,11 @@ bool Vornak::BlockStillRests(const dsp::ProcessContext& context)
 
 bool Vornak::LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase)
 {
-    // The walk's running nodes may have moved a destination the layers or
-    // the bus read.
+    // After a block that found none of these inputs live, a walk that
+    // repeated its rest without computing a destination they read left
+    // them so; otherwise the walk's running nodes may have moved one.
+    if (mQuietInputsHeld && GetModulations().RepeatedWalkLeft(kLayerAndBusDestinations))
+        return true;
     for (const dsp::ProcessContext& layer : mLayerContexts)
     {
         if (layer.AnyInputLiveFrom(LayerModule::kVoices))
