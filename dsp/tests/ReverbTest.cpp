@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +74,57 @@ double Rt60(const harness::Rendered& out, float rate)
     return 2.0 * double(levels.size() - loudest) * 0.05; // longer than the render
 }
 } // namespace
+
+TEST(DattorroCore, APhaseWrapsIntoOneTurnToTheBitAsFmodDoes)
+{
+    constexpr float kTurn = 6.2831855f;
+    const auto bitsOf = [](float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    const auto fromBits = [](std::uint32_t bits) {
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::uint32_t mismatches = 0;
+    const auto check = [&](float phase) {
+        const float wrapped = DattorroCore::WrapPhase(phase);
+        const float expected = std::fmod(phase, kTurn);
+        const bool same = std::isnan(expected) ? std::isnan(wrapped) : bitsOf(wrapped) == bitsOf(expected);
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "phase " << phase << " (0x" << std::hex << bitsOf(phase) << std::dec << "): " << wrapped
+                          << " against " << expected;
+    };
+    // Every float from 3 to 13 (the turn, two turns and either side of
+    // them), a spread of the smaller ones, and the edges.
+    for (std::uint32_t bits = bitsOf(3.0f); bits <= bitsOf(13.0f); ++bits)
+        check(fromBits(bits));
+    for (std::uint32_t bits = 0; bits < bitsOf(3.0f); bits += 4093)
+        check(fromBits(bits));
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           std::nextafter(0.0f, 1.0f),
+                           std::nextafter(kTurn, 0.0f),
+                           kTurn,
+                           std::nextafter(kTurn, 13.0f),
+                           std::nextafter(2.0f * kTurn, 0.0f),
+                           2.0f * kTurn,
+                           std::nextafter(2.0f * kTurn, 20.0f),
+                           3.0f * kTurn,
+                           1.0e9f,
+                           -1.0e-30f,
+                           -1.0f,
+                           -kTurn,
+                           -3.0f * kTurn,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (const float phase : edges)
+        check(phase);
+    EXPECT_EQ(mismatches, 0u);
+}
 
 TEST(DattorroCore, LengthsAndTapsAtTheReferenceRateAreOneBelowTheirBases)
 {

@@ -257,6 +257,18 @@ DattorroCore::WorkRows DattorroCore::Rows()
     return rows;
 }
 
+float DattorroCore::WrapPhase(float phase)
+{
+    // Below one turn fmod gives the phase itself; from one turn to below
+    // two it gives phase - 2 pi, which the subtraction gives exactly (the
+    // operands lie within a factor of two). Anything else takes fmod.
+    if (phase >= 0.0f && phase < kTwoPi)
+        return phase;
+    if (phase >= kTwoPi && phase < 2.0f * kTwoPi)
+        return phase - kTwoPi;
+    return std::fmod(phase, kTwoPi);
+}
+
 void DattorroCore::CompletePendingOffsets(const WorkRows& rows)
 {
     for (std::uint32_t k = 0; k < 2; ++k)
@@ -284,8 +296,8 @@ void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n
             phase[k] += increment[k];
             rows.phases[k][i] = phase[k];
         }
-    mPhase[0] = std::fmod(phase[0], kTwoPi);
-    mPhase[1] = std::fmod(phase[1], kTwoPi);
+    mPhase[0] = WrapPhase(phase[0]);
+    mPhase[1] = WrapPhase(phase[1]);
     mPendingOffsets = std::max(mPendingOffsets, n);
     mPendingExcursion = mSettledExcursion;
 }
@@ -314,8 +326,8 @@ void DattorroCore::RunModulationOscillators(const WorkRows& rows, std::uint32_t 
                 rows.offsets[k][i] = std::sin(mPhase[k]) * excursion;
             }
         }
-        mPhase[0] = std::fmod(mPhase[0], kTwoPi);
-        mPhase[1] = std::fmod(mPhase[1], kTwoPi);
+        mPhase[0] = WrapPhase(mPhase[0]);
+        mPhase[1] = WrapPhase(mPhase[1]);
     }
 }
 

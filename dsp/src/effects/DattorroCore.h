@@ -62,6 +62,10 @@ public:
     static constexpr std::uint32_t kTapCount = 14;
     static constexpr float kReferenceRate = 29761.0f;
 
+    /** A modulation phase brought into one turn: `std::fmod(phase, 2 pi)`
+        to the bit, without its call for a phase below two turns. */
+    static float WrapPhase(float phase);
+
     explicit DattorroCore(std::string moduleName = "");
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
