@@ -1167,6 +1167,7 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
     // At rest the master bus repeats its silence and the outputs are only
     // cleared: +0 in every bit (never -0), through a volume that ramps,
     // settles at its minimum or comes back, and a note sounds after it.
+    // Whatever the host's buffers held before a block, -0 or a value.
     struct Case
     {
         const char* name;
@@ -1182,6 +1183,8 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
             const std::vector<float> zeros(host.Output(0).size(), 0.0f);
             for (std::uint32_t k = 0; k < slices; ++k)
             {
+                for (std::uint32_t channel = 0; channel < 2; ++channel)
+                    std::fill_n(host.Data().outputs[channel], zeros.size(), k % 2 == 0 ? -0.0f : 0.25f);
                 host.Slice();
                 for (std::size_t channel = 0; channel < 2; ++channel)
                     ASSERT_EQ(0, std::memcmp(host.Output(channel).data(), zeros.data(), zeros.size() * sizeof(float)))

@@ -141,11 +141,12 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 
     if (quiet)
     {
-        // Both layers' resting blocks, and the bus's: the outputs keep their +0.
+        // Both layers' resting blocks, and the bus's: the outputs keep their
+        // +0 (nothing in this block wrote them).
         GetLayerA().ResendRestTuning();
         GetLayerB().ResendRestTuning();
         GetMasterFX().RepeatQuietPhases(context);
-        ApplyProductGain(context, true);
+        ApplyProductGain(context, true, mOutputsCleared);
         ++mRestingBlocks;
     }
     else
@@ -567,7 +568,7 @@ void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
     LayerAt(layer).FinishParallelBlock(mLayerContexts[layer], LayerVoiceList(layer), feedback);
 }
 
-void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster)
+void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster, bool cleared)
 {
     const std::uint32_t frames =
         std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
@@ -581,7 +582,10 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
         {
             float* output = context.Output(channel);
             if (output != nullptr && mMasterOutputs[channel] != nullptr)
-                std::fill(output, output + frames, 0.0f);
+            {
+                if (!cleared)
+                    std::fill(output, output + frames, 0.0f);
+            }
             else if (output != nullptr)
                 mOutputsZero = false;
         }
