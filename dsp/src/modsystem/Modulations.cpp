@@ -1210,13 +1210,19 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     bool tremolo = false;
     dsp::PolyModulations& matrix = GetMatrix();
     mRepeatDriven.Clear();
+    // Each clock's context is the block's with its own channels: one copy
+    // of the block, whose channels each clock's replace.
+    dsp::ProcessContext clockBlock = block;
     for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
     {
         const RestingClock& entry = mRestingClocks[i];
         if (entry.clock != nullptr)
         {
-            entry.clock->RepeatRestingBlock(
-                block.WithChannels(entry.inputs, entry.inputCount, entry.outputs, entry.outputCount));
+            clockBlock.inputs = entry.inputs;
+            clockBlock.outputs = entry.outputs;
+            clockBlock.inputCount = entry.inputCount;
+            clockBlock.outputCount = entry.outputCount;
+            entry.clock->RepeatRestingBlock(clockBlock);
             continue;
         }
         // A running node, and its destinations as after its block in full
