@@ -99,6 +99,9 @@ struct RenderSpec
     std::function<void(Module&, std::uint32_t)> beforeBlock;
     /** Prepare the module (ending in a hard reset) before the first block. */
     bool prepare = true;
+    /** When set, the frames of the block starting at a frame (at most
+        `blockSize`, rounded up to a multiple of 4 as it is). */
+    std::function<std::uint32_t(std::uint32_t)> blockAt;
 };
 
 /** The module's output channels, `frames` samples each. */
@@ -159,9 +162,11 @@ inline Rendered Render(Module& module, const std::vector<Param>& params, const R
     context.outputs = outTable.data();
     context.outputCount = module.numOutputs;
 
-    for (std::uint32_t start = 0; start < setup.frames; start += block)
+    std::uint32_t count = 0;
+    for (std::uint32_t start = 0; start < setup.frames; start += count)
     {
-        const std::uint32_t count = std::min(block, setup.frames - start);
+        const std::uint32_t asked = setup.blockAt ? (setup.blockAt(start) + 3) / 4 * 4 : block;
+        count = std::min({std::max<std::uint32_t>(asked, 4), block, setup.frames - start});
         context.frameCount = (count + 3) / 4 * 4;
         for (std::uint32_t c = 0; c < setup.inputs.size() && c < inCount; ++c)
         {

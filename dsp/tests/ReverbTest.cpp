@@ -23,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +75,57 @@ double Rt60(const harness::Rendered& out, float rate)
     return 2.0 * double(levels.size() - loudest) * 0.05; // longer than the render
 }
 } // namespace
+
+TEST(DattorroCore, APhaseWrapsIntoOneTurnToTheBitAsFmodDoes)
+{
+    constexpr float kTurn = 6.2831855f;
+    const auto bitsOf = [](float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    const auto fromBits = [](std::uint32_t bits) {
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::uint32_t mismatches = 0;
+    const auto check = [&](float phase) {
+        const float wrapped = DattorroCore::WrapPhase(phase);
+        const float expected = std::fmod(phase, kTurn);
+        const bool same = std::isnan(expected) ? std::isnan(wrapped) : bitsOf(wrapped) == bitsOf(expected);
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "phase " << phase << " (0x" << std::hex << bitsOf(phase) << std::dec << "): " << wrapped
+                          << " against " << expected;
+    };
+    // Every float from 3 to 13 (the turn, two turns and either side of
+    // them), a spread of the smaller ones, and the edges.
+    for (std::uint32_t bits = bitsOf(3.0f); bits <= bitsOf(13.0f); ++bits)
+        check(fromBits(bits));
+    for (std::uint32_t bits = 0; bits < bitsOf(3.0f); bits += 4093)
+        check(fromBits(bits));
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           std::nextafter(0.0f, 1.0f),
+                           std::nextafter(kTurn, 0.0f),
+                           kTurn,
+                           std::nextafter(kTurn, 13.0f),
+                           std::nextafter(2.0f * kTurn, 0.0f),
+                           2.0f * kTurn,
+                           std::nextafter(2.0f * kTurn, 20.0f),
+                           3.0f * kTurn,
+                           1.0e9f,
+                           -1.0e-30f,
+                           -1.0f,
+                           -kTurn,
+                           -3.0f * kTurn,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (const float phase : edges)
+        check(phase);
+    EXPECT_EQ(mismatches, 0u);
+}
 
 TEST(DattorroCore, LengthsAndTapsAtTheReferenceRateAreOneBelowTheirBases)
 {
@@ -188,7 +242,7 @@ TEST(DattorroCore, ARestingPlatesModulationMovesOnAsARunningOnesWould)
     const std::vector<harness::Param> params = {
         Value(DattorroCore::kDecay, 0.5f), Value(DattorroCore::kExcursion, 1.0f), Value(DattorroCore::kMKFosc, 1.0f)};
     const auto render = [&](std::uint32_t block, std::uint32_t clickAt, std::uint32_t& restingBlocks,
-                            float floor = 0.0f) {
+                            float floor = 0.0f, std::function<std::uint32_t(std::uint32_t)> blockAt = {}) {
         DattorroCore core;
         for (const harness::Param& p : params)
             ApplyPlain(core, p);
@@ -196,6 +250,7 @@ TEST(DattorroCore, ARestingPlatesModulationMovesOnAsARunningOnesWould)
         setup.frames = clickAt + tail;
         setup.sampleRate = rate;
         setup.blockSize = block;
+        setup.blockAt = std::move(blockAt);
         std::vector<float> input(setup.frames, floor);
         input[clickAt] = 1.0f;
         setup.inputs = {{input, false}};
@@ -219,6 +274,17 @@ TEST(DattorroCore, ARestingPlatesModulationMovesOnAsARunningOnesWould)
                 ASSERT_EQ(reference[ch][k], other[ch][k])
                     << "blocks of " << block << ", channel " << ch << ", frame " << k;
     }
+    // Blocks of changing lengths, shorter and longer than the one before,
+    // while it rests: the same again.
+    std::uint32_t blockIndex = 0;
+    const auto changing = render(64, wakeAt, resting, 0.0f, [&](std::uint32_t) {
+        constexpr std::uint32_t kLengths[] = {48, 16, 64, 4, 32, 60, 8};
+        return kLengths[blockIndex++ % std::size(kLengths)];
+    });
+    EXPECT_GT(resting, wakeAt / 64 / 2) << "changing blocks";
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::uint32_t k = wakeAt; k < wakeAt + tail; ++k)
+            ASSERT_EQ(reference[ch][k], changing[ch][k]) << "changing blocks, channel " << ch << ", frame " << k;
     const auto running = render(64, wakeAt, resting, 1e-20f);
     EXPECT_EQ(resting, 0u);
     for (std::size_t ch = 0; ch < 2; ++ch)
@@ -229,6 +295,52 @@ TEST(DattorroCore, ARestingPlatesModulationMovesOnAsARunningOnesWould)
     for (std::uint32_t k = 0; k < tail; ++k)
         differs = differs || early[0][k] != reference[0][wakeAt + k];
     EXPECT_TRUE(differs) << "the modulation's phase reaches the sound";
+}
+
+TEST(DattorroCore, ARestingPlateLeavesTheOffsetsAFreezeHoldsAsARunningOneDoes)
+{
+    // Blocks of changing lengths, shorter and longer than the one before:
+    // a resting plate leaves in every entry of its offset rows what a plate
+    // kept running by an input far below anything heard leaves there.
+    const std::vector<harness::Param> params = {
+        Value(DattorroCore::kDecay, 0.5f), Value(DattorroCore::kExcursion, 1.0f), Value(DattorroCore::kMKFosc, 1.0f)};
+    constexpr std::uint32_t kBlock = 64;
+    const auto render = [&](DattorroCore& core, float floor, std::uint32_t frames) {
+        for (const harness::Param& p : params)
+            ApplyPlain(core, p);
+        harness::RenderSpec setup;
+        setup.frames = frames;
+        setup.blockSize = kBlock;
+        setup.inputs = {{std::vector<float>(frames, floor), false}};
+        std::uint32_t blockIndex = 0;
+        setup.blockAt = [&](std::uint32_t) {
+            constexpr std::uint32_t kLengths[] = {48, 16, 64, 4, 32, 60, 8};
+            return kLengths[blockIndex++ % std::size(kLengths)];
+        };
+        std::uint32_t resting = 0;
+        setup.beforeBlock = [&](Module& m, std::uint32_t) {
+            if (static_cast<const DattorroCore&>(m).IsResting())
+                ++resting;
+        };
+        harness::Render(core, {}, setup);
+        return resting;
+    };
+    // Ends after each length of the cycle.
+    for (const std::uint32_t frames : {24000u, 24048u, 24064u, 24128u, 24132u, 24164u, 24224u})
+    {
+        DattorroCore resting;
+        DattorroCore running;
+        EXPECT_GT(render(resting, 0.0f, frames), 200u) << frames;
+        EXPECT_EQ(render(running, 1e-20f, frames), 0u) << frames;
+        for (std::uint32_t k = 0; k < 2; ++k)
+            for (std::uint32_t i = 0; i < kBlock; ++i)
+            {
+                const float a = resting.ModulationOffset(k, i);
+                const float b = running.ModulationOffset(k, i);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                    << frames << " frames, oscillator " << k << ", entry " << i << ": " << a << " / " << b;
+            }
+    }
 }
 
 TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)

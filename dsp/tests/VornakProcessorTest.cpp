@@ -1167,6 +1167,7 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
     // At rest the master bus repeats its silence and the outputs are only
     // cleared: +0 in every bit (never -0), through a volume that ramps,
     // settles at its minimum or comes back, and a note sounds after it.
+    // Whatever the host's buffers held before a block, -0 or a value.
     struct Case
     {
         const char* name;
@@ -1182,6 +1183,8 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
             const std::vector<float> zeros(host.Output(0).size(), 0.0f);
             for (std::uint32_t k = 0; k < slices; ++k)
             {
+                for (std::uint32_t channel = 0; channel < 2; ++channel)
+                    std::fill_n(host.Data().outputs[channel], zeros.size(), k % 2 == 0 ? -0.0f : 0.25f);
                 host.Slice();
                 for (std::size_t channel = 0; channel < 2; ++channel)
                     ASSERT_EQ(0, std::memcmp(host.Output(channel).data(), zeros.data(), zeros.size() * sizeof(float)))
@@ -1653,6 +1656,15 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         {"the arpeggiator's transpose modulated",
          both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 171), 1.0f); }), 300, 0},
         {"its modulation removed", both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 171), 0.5f); }), 300, 200},
+        // The layers' and the bus's inputs, which the quiet block's test reads.
+        {"layer A's tuning modulated", both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 56), 1.0f); }), 300,
+         0},
+        {"the tuning's modulation removed", both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 56), 0.5f); }),
+         300, 200},
+        {"a master effect's input modulated", both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 165), 1.0f); }),
+         300, 0},
+        {"the master effect's modulation removed",
+         both([](VornakHost& host) { host.Set(RouteAmountId(kLfo1, 165), 0.5f); }), 300, 200},
         // A slow glide from a held key to the next moves on after both ended.
         {"a glide set and a key held", both([&](VornakHost& host) {
              host.Set(glideOn, 1.0f);
@@ -1691,4 +1703,56 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
+}
+
+TEST(VornakRest, ARepeatedWalkTellsWhetherItsRunningNodesComputedADestination)
+{
+    // A routed LFO runs its block in every repeat of the resting walk and
+    // its destinations follow it; unrouted, it rests.
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    constexpr std::uint32_t kLfo1 = 5;
+    constexpr std::uint32_t kLayerATuning = 56; // layer A's input 19
+    constexpr std::uint32_t kBusFirst = 165;    // the master effects' entry 4
+    VornakHost host;
+    host.LoadPreset();
+    host.Set(kModulationsOwn + 17, 1.0f); // "LFO1_TrigMode" 2
+    host.Set(50 + 2, 0.75f);              // "LFO1_RateUnSynced"
+    Modulations& modulations = host.Engine().GetModulations();
+    const auto only = [](std::uint32_t destination) {
+        Quilvane::dsp::ModDestinationSet set;
+        set.Set(destination);
+        return set;
+    };
+    const Quilvane::dsp::ModDestinationSet none;
+    struct Step
+    {
+        const char* name;
+        float tuningRoute;
+        float busRoute;
+        bool tuningLeft;
+        bool busLeft;
+    };
+    const Step steps[] = {
+        {"nothing routed", 0.5f, 0.5f, true, true},
+        {"LFO1 on layer A's tuning", 1.0f, 0.5f, false, true},
+        {"LFO1 on the bus's first input too", 1.0f, 1.0f, false, false},
+        {"LFO1 on the bus's first input alone", 0.5f, 1.0f, true, false},
+        {"both routes removed", 0.5f, 0.5f, true, true},
+    };
+    for (const Step& step : steps)
+    {
+        host.Set(RouteAmountId(kLfo1, kLayerATuning), step.tuningRoute);
+        host.Set(RouteAmountId(kLfo1, kBusFirst), step.busRoute);
+        // A write reaches the walk: it runs in full, and repeated nothing.
+        host.Slice();
+        EXPECT_FALSE(modulations.RepeatedWalkLeft(none)) << step.name;
+        const std::uint64_t before = modulations.GetRestingWalkCount();
+        for (int k = 0; k < 300; ++k)
+            host.Slice();
+        EXPECT_GT(modulations.GetRestingWalkCount() - before, 250u) << step.name;
+        EXPECT_TRUE(modulations.RepeatedWalkLeft(none)) << step.name;
+        EXPECT_EQ(modulations.RepeatedWalkLeft(only(kLayerATuning)), step.tuningLeft) << step.name;
+        EXPECT_EQ(modulations.RepeatedWalkLeft(only(kBusFirst)), step.busLeft) << step.name;
+        EXPECT_TRUE(modulations.RepeatedWalkLeft(only(57))) << step.name;
+    }
 }

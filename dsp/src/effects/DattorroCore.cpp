@@ -154,6 +154,7 @@ void DattorroCore::ResetImpl(bool)
     mResting = false;
     mRestCheckWait = 0;
     mPendingOffsets = 0;
+    mUnstoredPhases = 0;
     if (!mWork.empty())
         std::fill(mWork.begin() + 2 * std::ptrdiff_t(mRowSize), mWork.begin() + 4 * std::ptrdiff_t(mRowSize), 0.0f);
 }
@@ -257,8 +258,45 @@ DattorroCore::WorkRows DattorroCore::Rows()
     return rows;
 }
 
+float DattorroCore::WrapPhase(float phase)
+{
+    // Below one turn fmod gives the phase itself; from one turn to below
+    // two it gives phase - 2 pi, which the subtraction gives exactly (the
+    // operands lie within a factor of two). Anything else takes fmod.
+    if (phase >= 0.0f && phase < kTwoPi)
+        return phase;
+    if (phase >= kTwoPi && phase < 2.0f * kTwoPi)
+        return phase - kTwoPi;
+    return std::fmod(phase, kTwoPi);
+}
+
+float DattorroCore::ModulationOffset(std::uint32_t k, std::uint32_t i)
+{
+    if (k >= 2 || i >= mRowSize)
+        return 0.0f;
+    const WorkRows rows = Rows();
+    if (mPendingOffsets > 0)
+        CompletePendingOffsets(rows);
+    return rows.offsets[k][i];
+}
+
+void DattorroCore::StoreUnstoredPhases(const WorkRows& rows)
+{
+    // The same sums from the same start give the same phases.
+    float phase[2] = {mUnstoredFrom[0], mUnstoredFrom[1]};
+    const float increment[2] = {mUnstoredIncrement[0], mUnstoredIncrement[1]};
+    for (std::uint32_t i = 0; i < mUnstoredPhases; ++i)
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            phase[k] += increment[k];
+            rows.phases[k][i] = phase[k];
+        }
+    mUnstoredPhases = 0;
+}
+
 void DattorroCore::CompletePendingOffsets(const WorkRows& rows)
 {
+    StoreUnstoredPhases(rows);
     for (std::uint32_t k = 0; k < 2; ++k)
         for (std::uint32_t i = 0; i < mPendingOffsets; ++i)
             rows.offsets[k][i] = std::sin(rows.phases[k][i]) * mPendingExcursion;
@@ -269,23 +307,29 @@ void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n
 {
     if (mPendingOffsets > 0 && mPendingExcursion != mSettledExcursion)
         CompletePendingOffsets(rows);
+    // A shorter block leaves the rows' later phases from an earlier one:
+    // those are stored before this block's start replaces the record.
+    if (mUnstoredPhases > n)
+        StoreUnstoredPhases(rows);
     // The phases move exactly as in RunModulationOscillators; the offsets
-    // they give are left for CompletePendingOffsets. They run in locals: the
-    // rows might alias the members, and a sum stored and loaded back every
-    // sample would wait on each store.
-    // Four samples a round: the sums stay in the same order, the loop's
-    // own count and branch are paid once for four.
+    // they give are left for CompletePendingOffsets, and the rows' phases
+    // too: only where this block starts from is kept, for the rows to be
+    // stored when the offsets are completed. The sums run in locals, four
+    // samples a round: they stay in the same order, the loop's own count
+    // and branch are paid once for four.
     float phase[2] = {mPhase[0], mPhase[1]};
     const float increment[2] = {mIncrement[0], mIncrement[1]};
+    mUnstoredFrom[0] = phase[0];
+    mUnstoredFrom[1] = phase[1];
+    mUnstoredIncrement[0] = increment[0];
+    mUnstoredIncrement[1] = increment[1];
+    mUnstoredPhases = n;
 #pragma GCC unroll 4
     for (std::uint32_t i = 0; i < n; ++i)
         for (std::uint32_t k = 0; k < 2; ++k)
-        {
             phase[k] += increment[k];
-            rows.phases[k][i] = phase[k];
-        }
-    mPhase[0] = std::fmod(phase[0], kTwoPi);
-    mPhase[1] = std::fmod(phase[1], kTwoPi);
+    mPhase[0] = WrapPhase(phase[0]);
+    mPhase[1] = WrapPhase(phase[1]);
     mPendingOffsets = std::max(mPendingOffsets, n);
     mPendingExcursion = mSettledExcursion;
 }
@@ -314,8 +358,8 @@ void DattorroCore::RunModulationOscillators(const WorkRows& rows, std::uint32_t 
                 rows.offsets[k][i] = std::sin(mPhase[k]) * excursion;
             }
         }
-        mPhase[0] = std::fmod(mPhase[0], kTwoPi);
-        mPhase[1] = std::fmod(mPhase[1], kTwoPi);
+        mPhase[0] = WrapPhase(mPhase[0]);
+        mPhase[1] = WrapPhase(mPhase[1]);
     }
 }
 

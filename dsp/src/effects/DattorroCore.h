@@ -62,6 +62,10 @@ public:
     static constexpr std::uint32_t kTapCount = 14;
     static constexpr float kReferenceRate = 29761.0f;
 
+    /** A modulation phase brought into one turn: `std::fmod(phase, 2 pi)`
+        to the bit, without its call for a phase below two turns. */
+    static float WrapPhase(float phase);
+
     explicit DattorroCore(std::string moduleName = "");
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
@@ -78,6 +82,10 @@ public:
     bool IsFrozen() const { return mFrozen; }
     /** True while silence in silence out lets the tank stand still. */
     bool IsResting() const { return mResting; }
+    /** Entry i of modulation oscillator k's offset row, as a freeze of the
+        next block would find it (what blocks at rest left pending is
+        completed first). */
+    float ModulationOffset(std::uint32_t k, std::uint32_t i);
     /** True when a block on silent inputs that carry no live modulation
         would only move the modulation phases on and write silence: the
         tank resting, not frozen, nothing changed and every smoother at the
@@ -110,6 +118,8 @@ private:
     /** The offsets of the rows' first mPendingOffsets phases, as
         RunModulationOscillators would have written them. */
     void CompletePendingOffsets(const WorkRows& rows);
+    /** The rows' phases of the last block at rest, which it did not store. */
+    void StoreUnstoredPhases(const WorkRows& rows);
     /** The decay row; answers the damping coefficient (0 while frozen). */
     float SmoothDecay(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
     /** The predelay row and the size target. */
@@ -162,6 +172,11 @@ private:
         them (the rows keep the last offsets for a freeze to hold). */
     std::uint32_t mPendingOffsets = 0;
     float mPendingExcursion = 0.0f;
+    /** The last block at rest left its first mUnstoredPhases rows' phases
+        unstored: they run from mUnstoredFrom by mUnstoredIncrement. */
+    std::uint32_t mUnstoredPhases = 0;
+    float mUnstoredFrom[2] = {0.0f, 0.0f};
+    float mUnstoredIncrement[2] = {0.0f, 0.0f};
     /** Blocks to wait before the state is looked at again after it was not silent. */
     std::uint32_t mRestCheckWait = 0;
 

@@ -590,7 +590,9 @@ bool IGenerator::RunRestingBlock(const ProcessContext& context)
 void IGenerator::RepeatRestingBlock(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    mRepeatingRest = true;
     StepQuietBlock<true>(context, frames, mControlRate ? 1 : frames, mRestSkip);
+    mRepeatingRest = false;
     ++mRestingBlocks;
 }
 

@@ -180,6 +180,9 @@ protected:
         (void)cycleStart;
         return true;
     }
+    /** Within RepeatRestingBlock: since the block before nothing reached
+        the clock but time (see there). */
+    bool IsRepeatingRest() const { return mRepeatingRest; }
 
     /** Clears "last transport playing" (for subclasses' resets). */
     void ForgetTransport() { mLastPlaying = false; }
@@ -292,6 +295,7 @@ private:
     bool mOutputsUnread = false;
     /** Whether the last resting block moved its later points by arithmetic. */
     bool mRestSkip = false;
+    bool mRepeatingRest = false;
     /** QuietStateHolds() as the last full pass left it; cleared by whatever
         may change that state in between (a parameter pass with changes, a
         restart, a prepare, a new rate). */

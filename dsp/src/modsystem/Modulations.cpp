@@ -938,17 +938,18 @@ inline dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& bl
                               binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()));
 }
 
-inline void Modulations::ComputeSourceDestinations(std::uint64_t mask)
+inline dsp::ModDestinationSet Modulations::ComputeSourceDestinations(std::uint64_t mask)
 {
+    dsp::ModDestinationSet destinations;
     // No source: no destination to compute.
     if ((mask & ~kUnusedSourceBits) == 0)
-        return;
+        return destinations;
     dsp::PolyModulations& matrix = GetMatrix();
-    dsp::ModDestinationSet destinations;
     matrix.AddLiveDestinations(mask & ~kUnusedSourceBits, destinations);
     // Sources that drive nothing leave nothing to compute.
     if (destinations.Any())
         matrix.ComputeDestinations(destinations);
+    return destinations;
 }
 
 inline void Modulations::RunMacro(std::uint32_t source)
@@ -1208,13 +1209,20 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     bool vibrato = false;
     bool tremolo = false;
     dsp::PolyModulations& matrix = GetMatrix();
+    mRepeatDriven.Clear();
+    // Each clock's context is the block's with its own channels: one copy
+    // of the block, whose channels each clock's replace.
+    dsp::ProcessContext clockBlock = block;
     for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
     {
         const RestingClock& entry = mRestingClocks[i];
         if (entry.clock != nullptr)
         {
-            entry.clock->RepeatRestingBlock(
-                block.WithChannels(entry.inputs, entry.inputCount, entry.outputs, entry.outputCount));
+            clockBlock.inputs = entry.inputs;
+            clockBlock.outputs = entry.outputs;
+            clockBlock.inputCount = entry.inputCount;
+            clockBlock.outputCount = entry.outputCount;
+            entry.clock->RepeatRestingBlock(clockBlock);
             continue;
         }
         // A running node, and its destinations as after its block in full
@@ -1227,6 +1235,7 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
         }
         RunNode(entry.node, block, mRunVoices.data(), mRunCount);
         const dsp::ModDestinationSet destinations = matrix.LiveDestinationsOf(entry.node);
+        mRepeatDriven |= destinations;
         if (destinations.Any())
             matrix.ComputeDestinations(destinations);
     }
@@ -1342,7 +1351,8 @@ void Modulations::RunVibratoAndTremolo(const dsp::ProcessContext& block, bool vi
     }
     // Repeating, only the running ones' destinations follow.
     if (repeating)
-        ComputeSourceDestinations((vibrato ? std::uint64_t(1) << 25 : 0) | (tremolo ? std::uint64_t(1) << 26 : 0));
+        mRepeatDriven |=
+            ComputeSourceDestinations((vibrato ? std::uint64_t(1) << 25 : 0) | (tremolo ? std::uint64_t(1) << 26 : 0));
 }
 
 void Modulations::FinishSources(const dsp::ProcessContext& block)
@@ -1365,7 +1375,8 @@ void Modulations::RunModuleNodes(const std::uint8_t* nodes, std::uint32_t count,
 
 bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
 {
-    if (WalkStillRests(context, voiceCount))
+    mWalkRepeated = WalkStillRests(context, voiceCount);
+    if (mWalkRepeated)
     {
         RepeatRestingWalk(context.WithChannels(nullptr, 0, nullptr, 0));
         return true;

@@ -198,6 +198,13 @@ public:
         back): only the resting clocks' arithmetic and the running nodes'
         blocks with their destinations run, in the walk's order. */
     std::uint64_t GetRestingWalkCount() const { return mRestingWalks; }
+    /** Whether this block's RunSources repeated the last walk at rest (see
+        GetRestingWalkCount) with no running node driving any of `watched`:
+        then those destinations hold what the block before left in them. */
+    bool RepeatedWalkLeft(const dsp::ModDestinationSet& watched) const
+    {
+        return mWalkRepeated && !(mRepeatDriven & watched).Any();
+    }
 
     /** A voice starts; `heldCount` includes it; a legato note continues a
         held phrase. */
@@ -317,8 +324,8 @@ private:
                         const std::uint32_t* voices, std::uint32_t voiceCount);
     /** A macro source (17-24) from its own parameter and its destination. */
     void RunMacro(std::uint32_t source);
-    /** Recomputes the destinations of the sources in `mask`. */
-    void ComputeSourceDestinations(std::uint64_t mask);
+    /** Recomputes the destinations of the sources in `mask`; answers them. */
+    dsp::ModDestinationSet ComputeSourceDestinations(std::uint64_t mask);
     /** In a block without a sounding voice, tells the clock-driven module
         of a source that drives no destination that nothing reads its
         outputs past their first value (the value the display shows), and
@@ -396,6 +403,11 @@ private:
     float mRestTempo = 0.0f;
     float mRestPosition = 0.0f;
     bool mRestPlaying = false;
+    /** The destinations the last repeat of the resting walk computed (its
+        running nodes'). */
+    dsp::ModDestinationSet mRepeatDriven;
+    /** The last RunSources repeated the resting walk. */
+    bool mWalkRepeated = false;
     std::uint64_t mRestingWalks = 0;
 };
 } // namespace Quilvane::Processor

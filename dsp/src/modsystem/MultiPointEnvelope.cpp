@@ -186,6 +186,7 @@ void MultiPointEnvelope<N>::ResetImpl(bool hard)
 {
     Base::ResetImpl(hard);
     this->SetCycleFinished(true);
+    mHeldRepeatStands = false;
 }
 
 template <std::uint32_t N>
@@ -196,6 +197,7 @@ void MultiPointEnvelope<N>::Restart()
     mReleaseLevel = 0.0f;
     mPosition = 0.0f;
     mEndHold = false;
+    mHeldRepeatStands = false;
 }
 
 template <std::uint32_t N>
@@ -262,6 +264,7 @@ void MultiPointEnvelope<N>::Release()
 template <std::uint32_t N>
 bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
 {
+    mHeldRepeatStands = false;
     if (!mEnvelopeMode)
         return Base::Generate(context);
 
@@ -393,7 +396,21 @@ bool MultiPointEnvelope<N>::PointKeepsState(const ProcessContext& context, float
     // As Generate: the scale the point would read, then the held block's check.
     const float scale = this->params[Base::kScale].GetModulatedValue(context, Base::kScaleInput);
     const float* positions = this->PhaseBuffer();
-    if (std::memcmp(&scale, &this->mScale, sizeof(float)) != 0 || !RepeatsHeldBlock(positions, 1))
+    bool repeats = std::memcmp(&scale, &this->mScale, sizeof(float)) == 0;
+    if (repeats && this->IsRepeatingRest() && mHeldRepeatStands && repeatHeldBlocks)
+    {
+        // Since the check that let the last point out nothing was written,
+        // generated, reset or restarted: of what it compared only the
+        // position and the point table can have moved.
+        repeats = std::memcmp(&positions[0], &mHeldBlock.position, sizeof(float)) == 0 &&
+                  this->GetTableVersion() == mHeldBlock.tableVersion;
+    }
+    else if (repeats)
+    {
+        repeats = RepeatsHeldBlock(positions, 1);
+    }
+    mHeldRepeatStands = repeats;
+    if (!repeats)
         return true;
     mBlockStartPosition = positions[0];
     ++mRepeatedBlocks;

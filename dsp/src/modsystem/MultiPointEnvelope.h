@@ -195,6 +195,9 @@ private:
     bool mEndHold = false;
     bool mHeld = false;
     HeldBlock mHeldBlock{};
+    /** The last resting block's point was left out as the held block's
+        repeat, and nothing was generated since. */
+    bool mHeldRepeatStands = false;
     std::uint64_t mRepeatedBlocks = 0;
 };
 

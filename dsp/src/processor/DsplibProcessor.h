@@ -55,6 +55,9 @@ struct BlockContext
     const QuilvaneProcessData& data;
     EventList& midiIn;
     EventList& midiOut;
+    /** Every output channel holds +0 over the block's frames as the passes
+        start. */
+    bool outputsCleared = false;
 };
 
 /** Frames per render call for a sample rate: about 1 ms, a multiple of 4. The
@@ -626,7 +629,8 @@ private:
     {
         if (data.frameCount > mPreparedFrames)
             return;
-        const BlockContext block{data, mMidiIn, mMidiOut};
+        // Process cleared the outputs before this.
+        const BlockContext block{data, mMidiIn, mMidiOut, true};
         if (!mProcessor.ControlPass(block))
             return;
         const Info_V6& info = *mInfoV6.record;

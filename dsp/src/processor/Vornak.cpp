@@ -695,9 +695,12 @@ bool Vornak::ControlPass(const BlockContext& block)
     return ControlPass(mContext);
 }
 
-bool Vornak::AudioPass(const BlockContext&)
+bool Vornak::AudioPass(const BlockContext& block)
 {
-    return AudioPass(mContext);
+    mOutputsCleared = block.outputsCleared;
+    const bool result = AudioPass(mContext);
+    mOutputsCleared = false;
+    return result;
 }
 
 void Vornak::EndAudioPass()

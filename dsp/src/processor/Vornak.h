@@ -485,8 +485,9 @@ private:
     void RunLayerVoiceJob(std::uint32_t layer, std::uint32_t voice);
     void RunLayerFinishJob(std::uint32_t layer, bool feedback);
     /** The product master volume and output scale into the outputs; with a
-        silent master bus and a settled gain the outputs are only cleared. */
-    void ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster);
+        silent master bus and a settled gain the outputs are only cleared
+        (left as they are where `cleared`: they already hold +0). */
+    void ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster, bool cleared = false);
     /** Sheds voices over the limiter's budget and refreshes its display. */
     void FinishLimiterBlock();
     /** After a block: whether it left the engine at rest in a way the next
@@ -583,6 +584,8 @@ private:
     bool mNonFiniteReset = false;
     /** The audio body cleared both outputs in this block's every frame. */
     bool mOutputsZero = false;
+    /** The block's outputs came in holding +0 (see BlockContext). */
+    bool mOutputsCleared = false;
     /** Set by an all-notes-off message until a block has released the notes. */
     bool mAllNotesOffPending = false;
     bool mPresetLoading = false;
@@ -676,6 +679,9 @@ private:
         std::int32_t playing = 0;
     };
     BlockRest mBlockRest;
+    /** The last block repeated the layers' and the bus's rest after finding
+        none of their modulation inputs live. */
+    bool mQuietInputsHeld = false;
     /** Moves on with every binding the container's write count does not see. */
     std::uint32_t mBindingGeneration = 0;
     std::uint64_t mRestingBlocks = 0;

@@ -50,6 +50,16 @@ float MakeOutputScale()
 }
 
 const float kOutputScale = MakeOutputScale();
+
+dsp::ModDestinationSet MakeLayerAndBusDestinations()
+{
+    dsp::ModDestinationSet set;
+    AddLayerAndBusDestinations(set);
+    return set;
+}
+
+/** The destinations the layers' and the bus's modulation inputs read. */
+const dsp::ModDestinationSet kLayerAndBusDestinations = MakeLayerAndBusDestinations();
 } // namespace
 
 float Vornak::OutputScale()
@@ -70,6 +80,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (OwnValue(kPanicId) > 0.0f)
     {
         mBlockRest.armed = false;
+        mQuietInputsHeld = false;
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
             if (float* output = context.Output(channel))
@@ -123,17 +134,19 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
                                 static_cast<std::uint32_t>(sounding.Size()));
     const bool quiet = resting && LayersAndBusStayQuiet(layerBase);
+    mQuietInputsHeld = quiet;
     if (!quiet)
         RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
     if (quiet)
     {
-        // Both layers' resting blocks, and the bus's: the outputs keep their +0.
+        // Both layers' resting blocks, and the bus's: the outputs keep their
+        // +0 (nothing in this block wrote them).
         GetLayerA().ResendRestTuning();
         GetLayerB().ResendRestTuning();
         GetMasterFX().RepeatQuietPhases(context);
-        ApplyProductGain(context, true);
+        ApplyProductGain(context, true, mOutputsCleared);
         ++mRestingBlocks;
     }
     else
@@ -181,8 +194,11 @@ bool Vornak::BlockStillRests(const dsp::ProcessContext& context)
 
 bool Vornak::LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase)
 {
-    // The walk's running nodes may have moved a destination the layers or
-    // the bus read.
+    // After a block that found none of these inputs live, a walk that
+    // repeated its rest without computing a destination they read left
+    // them so; otherwise the walk's running nodes may have moved one.
+    if (mQuietInputsHeld && GetModulations().RepeatedWalkLeft(kLayerAndBusDestinations))
+        return true;
     for (const dsp::ProcessContext& layer : mLayerContexts)
     {
         if (layer.AnyInputLiveFrom(LayerModule::kVoices))
@@ -552,7 +568,7 @@ void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
     LayerAt(layer).FinishParallelBlock(mLayerContexts[layer], LayerVoiceList(layer), feedback);
 }
 
-void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster)
+void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster, bool cleared)
 {
     const std::uint32_t frames =
         std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
@@ -566,7 +582,10 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
         {
             float* output = context.Output(channel);
             if (output != nullptr && mMasterOutputs[channel] != nullptr)
-                std::fill(output, output + frames, 0.0f);
+            {
+                if (!cleared)
+                    std::fill(output, output + frames, 0.0f);
+            }
             else if (output != nullptr)
                 mOutputsZero = false;
         }

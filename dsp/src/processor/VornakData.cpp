@@ -173,6 +173,9 @@ void Vornak::HandWavetableToVoices(std::uint32_t synthPart)
 void Vornak::UpdateWavetable(std::uint32_t synthPart)
 {
     WavetableSlot& wavetable = mWavetables[synthPart];
+    // No load in flight and no new path: nothing to take in or to ask for.
+    if (!wavetable.pathChanged && !wavetable.loadInFlight.load())
+        return;
     ChromalyShared::WavetableLoader& loader = *wavetable.loader;
     if (wavetable.loadInFlight.load() && loader.mLoadRequest.load() == 0)
     {

@@ -1,5 +1,7 @@
 #include "processor/VornakInputBindings.h"
 
+#include "modsystem/PolyModulations.h"
+
 #include <algorithm>
 
 namespace Quilvane
@@ -88,6 +90,16 @@ void BindMasterEffectsInputs(std::vector<float*>& list, float* const layerA[2], 
         const std::int32_t destination = kMasterEffectsDestinations[i];
         list[4 + i] = destination == kNone ? nullptr : lookup.Shared(static_cast<std::uint32_t>(destination));
     }
+}
+
+void AddLayerAndBusDestinations(dsp::ModDestinationSet& set)
+{
+    for (const auto& layer : kLayerDestinations)
+        for (const std::uint32_t destination : layer)
+            set.Set(destination);
+    for (const std::int32_t destination : kMasterEffectsDestinations)
+        if (destination != kNone)
+            set.Set(static_cast<std::uint32_t>(destination));
 }
 
 void BindPartModulationInputs(std::uint32_t part, std::vector<float*>& table, const ModulationBufferLookup& lookup)

@@ -10,6 +10,10 @@
 
 namespace Quilvane
 {
+namespace dsp
+{
+struct ModDestinationSet;
+}
 namespace Processor
 {
 /** The modulation system's buffers, by matrix destination. A lookup answers
@@ -56,6 +60,10 @@ void BindFilterEnvelopeInputs(std::uint32_t layer, bool polyphonic, std::array<f
     outputs, then shared modulations. Not for the audio thread. */
 void BindMasterEffectsInputs(std::vector<float*>& list, float* const layerA[2], float* const layerB[2],
                              const ModulationBufferLookup& lookup);
+
+/** Adds the shared destinations bound to both layers' inputs 16-19 and to
+    the master effects' list from entry 4. */
+void AddLayerAndBusDestinations(dsp::ModDestinationSet& set);
 
 /** Fills the modulation table of engine part 0 (MultiSample1), 1
     (MultiSample2), 2 (Synth1) or 3 (Synth2); `table` already has the part's

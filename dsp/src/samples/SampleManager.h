@@ -518,6 +518,10 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::ReleaseReplaced()
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::SendRequests()
 {
+    // Nothing asked: the exchange would find 0 and leave it (a request made
+    // meanwhile is found by the next call, as it would be after the exchange).
+    if (mRequestsPending.load(std::memory_order_relaxed) == 0)
+        return;
     if (mRequestsPending.exchange(0) == 0 || mResources == nullptr)
         return;
     for (std::uint32_t slot = 0; slot < SlotCount; ++slot)
