@@ -114,6 +114,56 @@ TEST(VstParam, WhatTheHostSees)
     }
 }
 
+TEST(VstParam, TheHostsRecordKeepsTheDefaultItWasMadeWithAndReadsTheRestFromTheParameter)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float made;
+        double shown;
+    } defaults[] = {{0.1f, static_cast<double>(0.1f)},
+                    {1e-30f, static_cast<double>(1e-30f)},
+                    {1.0f, 1.0},
+                    {-0.5f, 0.0},
+                    {1.5f, 1.0},
+                    {nan, 0.0},
+                    {0.999999f, static_cast<double>(0.999999f)}};
+    for (const auto& c : defaults)
+    {
+        // An id of slot 2 (slot x 1000000 + index).
+        const auto p =
+            std::make_unique<VstParam>(2000017, false, "Level", "dB", 1, c.made, nullptr, 0, PotardMapping(), nullptr);
+        const HostParameterInfo info = p->getInfo();
+        EXPECT_EQ(c.shown, info.defaultNormalizedValue) << c.made;
+        EXPECT_EQ(c.shown, p->getNormalized()) << c.made;
+        EXPECT_EQ(2000017u, info.id);
+        EXPECT_EQ(2000017u, p->getId());
+        EXPECT_EQ(p->GetId(), p->getId());
+
+        // A later default of the wrapper's and a unit number leave the record's default as made.
+        p->SetDefault(0.75f);
+        p->setUnitID(9);
+        EXPECT_EQ(c.shown, p->getInfo().defaultNormalizedValue) << c.made;
+        EXPECT_EQ(9, p->getInfo().unitId);
+        EXPECT_EQ(0.75f, p->GetDefault());
+    }
+
+    // The steps follow the item list and the title the current name.
+    const std::vector<std::string> items = {"Off", "On", "Auto"};
+    const auto list = ListParam(&items);
+    list->SetName("Switch");
+    const HostParameterInfo info = list->getInfo();
+    EXPECT_EQ(2, info.stepCount);
+    EXPECT_EQ("Switch", String128ToUtf8(info.title));
+    EXPECT_EQ(5u, info.id);
+    double last = -1.0;
+    EXPECT_TRUE(list->fromString(u"2", last));
+    EXPECT_EQ(1.0, last);
+    double normalized = -1.0;
+    EXPECT_FALSE(list->fromString(u"3", normalized));
+    EXPECT_EQ(-1.0, normalized);
+}
+
 TEST(VstParam, LongAndNonAsciiTitles)
 {
     const std::string longName(200, 'a');

@@ -4,6 +4,7 @@
 // of changes. VstParam (host-visible) and InternalParam derive from it.
 
 #include "Params/InternedText.h"
+#include "Params/ParamObjectPool.h"
 #include "Params/ParamValue.h"
 
 #include <cstddef>
@@ -36,6 +37,11 @@ public:
     virtual ~BaseParameter();
     BaseParameter(const BaseParameter&) = delete;
     BaseParameter& operator=(const BaseParameter&) = delete;
+
+    /** Parameter objects (of every derived class) are kept packed in the parameter
+        object pool, without a heap block each. */
+    static void* operator new(std::size_t size) { return ParamObjectPool::Allocate(size); }
+    static void operator delete(void* object, std::size_t size) noexcept { ParamObjectPool::Release(object, size); }
 
     virtual ParamValue& GetValue() { return mValue; }
     virtual const std::string& GetName() const { return mRenamed ? *mRenamed : mName.str(); }

@@ -21,11 +21,11 @@ HostParameter::~HostParameter() = default;
 HostParameterInfo HostParameter::getInfo() const
 {
     HostParameterInfo record;
-    record.id = info.id;
+    record.id = HostId();
     CopyToString128(Title(), record.title);
     std::copy(std::begin(record.title), std::end(record.title), record.shortTitle);
-    CopyToString128(info.units, record.units);
-    record.stepCount = info.stepCount;
+    CopyToString128(HostUnitsText(), record.units);
+    record.stepCount = HostStepCount();
     record.defaultNormalizedValue = info.defaultNormalizedValue;
     record.unitId = info.unitId;
     record.flags = info.flags;

@@ -60,7 +60,7 @@ public:
         texts: a parameter does not keep the record's 768 bytes of UTF-16
         texts (20,000 parameters per instance). */
     HostParameterInfo getInfo() const;
-    std::uint32_t getId() const { return info.id; }
+    std::uint32_t getId() const { return HostId(); }
     std::int32_t getFlags() const { return info.flags; }
     void setUnitID(std::int32_t id) { info.unitId = id; }
     std::int32_t getUnitID() const { return info.unitId; }
@@ -81,22 +81,27 @@ public:
     virtual void changed(std::int32_t message = kChanged);
 
 protected:
+    // The id, the units text and the step count are what the parameter holds as the
+    // wrapper's parameter already: the host's record reads them there rather than
+    // keeping copies (20,000 parameters per instance).
     /** The title (and short title) of the host's record, in UTF-8: a parameter
         keeps its name once, where it keeps its other texts. */
     virtual const std::string& Title() const = 0;
+    virtual std::uint32_t HostId() const = 0;
+    /** The units of the host's record, in UTF-8. */
+    virtual const std::string& HostUnitsText() const = 0;
+    virtual std::int32_t HostStepCount() const = 0;
 
-    /** The record's numbers and its units in UTF-8 (kept once per process). */
+    /** The record's numbers the parameter keeps for the host alone. The default is
+        kept as the float it is made from (the record widens it). */
     struct KeptInfo
     {
-        std::uint32_t id = 0;
-        InternedText units;
-        std::int32_t stepCount = 0;
-        double defaultNormalizedValue = 0.0;
         std::int32_t unitId = 0;
         std::int32_t flags = 0;
+        float defaultNormalizedValue = 0.0f;
     };
-    KeptInfo info;
     double valueNormalized = 0.0;
+    KeptInfo info;
     std::int32_t precision = 4;
 };
 

@@ -7,6 +7,9 @@
 
 namespace Quilvane::WrapperLib
 {
+// Every instance holds some 13,000 host parameters.
+static_assert(sizeof(void*) != 8 || sizeof(VstParam) <= 128, "a host parameter stays compact");
+
 namespace
 {
 /** The value limited to 0 to 1; NaN gives 0. */
@@ -16,13 +19,14 @@ double Clamp01(double value)
 }
 
 /** The units shown to the host: the two-way time units show their first unit. */
-InternedText HostUnits(InternedText unit)
+const std::string& HostUnits(const std::string& unit)
 {
-    const std::string_view text = unit;
-    if (text.substr(0, 4) == "s-ms")
-        return "s";
-    if (text.substr(0, 4) == "ms-s")
-        return "ms";
+    static const std::string seconds("s");
+    static const std::string milliseconds("ms");
+    if (unit.compare(0, 4, "s-ms") == 0)
+        return seconds;
+    if (unit.compare(0, 4, "ms-s") == 0)
+        return milliseconds;
     return unit;
 }
 
@@ -61,11 +65,8 @@ VstParam::VstParam(std::uint32_t id, bool isList, InternedText name, InternedTex
                    const KeptMapping& mapping, ParamListenerRegistry* registry)
     : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
 {
-    info.id = id;
-    info.units = HostUnits(unit);
-    const std::size_t itemCount = ItemCount();
-    info.stepCount = itemCount >= 2 ? static_cast<std::int32_t>(itemCount - 1) : 0;
-    info.defaultNormalizedValue = Clamp01(defaultNormalized);
+    // A float limited to 0 to 1 stays the same float.
+    info.defaultNormalizedValue = static_cast<float>(Clamp01(defaultNormalized));
     info.unitId = unitId;
     info.flags = vstFlags;
     precision = 4;
@@ -152,7 +153,7 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
     }
     bool found = false;
     const long long index = ReadLeadingInteger(typed, &found);
-    if (!found || index < 0 || index > info.stepCount)
+    if (!found || index < 0 || index > HostStepCount())
         return false;
     normalized = toNormalized(static_cast<double>(index));
     return true;
@@ -163,10 +164,15 @@ void VstParam::SetName(const std::string& name)
     BaseParameter::SetName(name.empty() ? std::string("Undefined") : name);
 }
 
-void VstParam::SetUnit(const std::string& unit)
+const std::string& VstParam::HostUnitsText() const
 {
-    BaseParameter::SetUnit(unit);
-    info.units = HostUnits(mUnit);
+    return HostUnits(mUnit.str());
+}
+
+std::int32_t VstParam::HostStepCount() const
+{
+    const std::size_t itemCount = ItemCount();
+    return itemCount >= 2 ? static_cast<std::int32_t>(itemCount - 1) : 0;
 }
 
 void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)

@@ -56,8 +56,6 @@ public:
     const MappingTools::PotardMapping& GetMapping() const { return mMapping.get(); }
     /** Replaces the value mapping (plain and text forms follow it). */
     void SetMapping(const MappingTools::PotardMapping& mapping) { mMapping = mapping; }
-    /** Replaces the units text, the host's units included. */
-    void SetUnit(const std::string& unit) override;
 
     /** The float value as the host reads it (0 for data), safe on any thread:
         the host asks from its own threads while the message thread changes it. */
@@ -72,6 +70,11 @@ public:
 protected:
     /** The host's title is the parameter's name. */
     const std::string& Title() const override { return BaseParameter::GetName(); }
+    std::uint32_t HostId() const override { return mId; }
+    /** The units text; the two-way time units show their first unit. */
+    const std::string& HostUnitsText() const override;
+    /** One less than the item count, 0 for fewer than two items. */
+    std::int32_t HostStepCount() const override;
 
 private:
     /** The item count as the host sees it. */
