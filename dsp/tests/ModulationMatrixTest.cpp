@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -206,6 +207,41 @@ TEST_F(ModulationMatrix, ListenersHearOnlyRoutesStartingOrStoppingToContribute)
         matrix.SetParameterValue(step.position, step.value);
         EXPECT_EQ(listener.calls, step.calls) << step.what;
     }
+}
+
+TEST_F(ModulationMatrix, EveryRoutesThreeNamesAreAppendedToWhatTheTextHeld)
+{
+    // A short, an empty and a long module name; texts that held nothing, a
+    // short text and one long enough to live on the heap already.
+    const char* const moduleNames[] = {"Modulations", "", "AModuleNameLongerThanAnyShortStringKeepsInPlace"};
+    const char* const held[] = {"", "x|", "a text that is already longer than a short string|"};
+    const char* const endings[] = {"_Amount", "_Activated", "_RemapCurve"};
+    std::size_t compared = 0;
+    for (const char* moduleName : moduleNames)
+    {
+        PolyModulations named(moduleName);
+        for (std::uint32_t position = 0; position < 3 * kRoutes + 2; ++position)
+        {
+            const char* const before = held[position % 3];
+            std::string name = before;
+            named.GetParameterName(position, name);
+            std::ostringstream expected;
+            expected << before;
+            if (position < 3 * kRoutes)
+            {
+                const std::uint32_t route = position % kRoutes;
+                if (*moduleName != '\0')
+                    expected << moduleName << '_';
+                expected << "Dst" << route / 30 + 1 << "_Src" << route % 30 + 1 << endings[position / kRoutes];
+            }
+            ASSERT_EQ(expected.str(), name) << moduleName << " " << position;
+            ++compared;
+        }
+        std::string none = "kept";
+        named.GetParameterName(0xFFFFFFFFu, none);
+        EXPECT_EQ("kept", none);
+    }
+    EXPECT_EQ(3 * (3 * kRoutes + 2), compared);
 }
 
 TEST_F(ModulationMatrix, ParametersMapNameAndReadBack)

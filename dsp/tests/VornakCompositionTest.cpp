@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Quilvane::Processor;
@@ -114,6 +115,33 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameOf(*processor, c.id), c.name) << c.id;
+}
+
+TEST_F(VornakComposition, TheHostsFieldHoldsEachIdsComposedNameInAnyOrder)
+{
+    const uint32_t count = processor->GetNumParameters();
+    // Every id in order, then backwards (each name after a longer or a
+    // shorter one), then from a second thread, into the host's fixed field.
+    std::vector<uint32_t> order;
+    for (uint32_t id = 0; id < count; ++id)
+        order.push_back(id);
+    for (uint32_t id = count; id-- > 0;)
+        order.push_back(id);
+    const auto check = [&](uint32_t id) {
+        char field[128];
+        BoundedTextWriter writer(field, sizeof field);
+        processor->GetParameterName(id, writer);
+        const std::string composed = NameOf(*processor, id);
+        EXPECT_EQ(composed.substr(0, sizeof field - 1), field) << id;
+        EXPECT_EQ(composed.size() + 1, writer.Requested()) << id;
+    };
+    for (const uint32_t id : order)
+        check(id);
+    std::thread other([&] {
+        for (uint32_t id = 0; id < count; id += 7)
+            check(id);
+    });
+    other.join();
 }
 
 TEST_F(VornakComposition, HostSeesEveryIdNamedOnce)

@@ -359,6 +359,35 @@ TEST_F(MappingQueries, ARowsParametersTheRowsOnADestinationAndTheDumpOfAControl)
     EXPECT_EQ(Value("SplitPointMode"), 0.0f);
 }
 
+// Each row of a macro and of a single-row source holds the settings whose source and index name
+// it, and no other row's.
+TEST_F(MappingQueries, EachSourcesRowsHoldTheSettingsThatNameTheirSourceAndIndex)
+{
+    const auto expectRow = [&](const MappingRow& row, const std::string& family, int k) {
+        SCOPED_TRACE(family + std::to_string(k));
+        const std::string name = family + std::to_string(k) + "_";
+        EXPECT_EQ(row.mAmount, Id(name + "Amount"));
+        EXPECT_EQ(row.mBase, Id(name + "Base"));
+        EXPECT_EQ(row.mCurrent, Id(name + "Current"));
+        EXPECT_EQ(row.mRangeStart, Id(name + "RangeStart"));
+        EXPECT_EQ(row.mRangeEnd, Id(name + "RangeEnd"));
+    };
+    CallOnMessageThread([&] {
+        const SlotSources& sources = *Mappings().GetSlotSources(0);
+        ASSERT_EQ(sources.mMacros.size(), 1u);
+        ASSERT_EQ(sources.mMacros[0].mRows.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            expectRow(sources.mMacros[0].mRows[std::size_t(k)], "Macro1_Mapped", k + 1);
+        const MacroMappings* knob = nullptr;
+        for (const MacroMappings& single : sources.mSingleRowSources)
+            if (single.mSourceId == Id("__Knob1"))
+                knob = &single;
+        ASSERT_NE(knob, nullptr);
+        ASSERT_EQ(knob->mRows.size(), 1u);
+        expectRow(knob->mRows[0], "Knob1_Mapped", 1);
+    });
+}
+
 // A row of a family of one page per part counts for the part shown only: the knob, a main-part
 // source for any part, counts for the main part's rows while the main part is shown.
 TEST_F(MappingQueries, ARowOfAFamilyOfOnePagePerPartCountsOnlyWhileItsPartIsShown)

@@ -3,6 +3,7 @@
 // helpers.
 
 #include "ParamTestSupport.h"
+#include "ThreadsTogether.h"
 
 #include "Params/EngineIdTable.h"
 #include "Params/ParamIds.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -1001,17 +1001,7 @@ TEST(ParameterDescriptors, EntriesByNameFollowTheNamesBytesForThreadsAskingToget
     // Every thread asks at once, before any order was taken: all get the one order.
     constexpr int kThreads = 8;
     std::vector<const ParameterDescriptors::DescriptorEntries*> answers(kThreads, nullptr);
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            answers[static_cast<std::size_t>(t)] = set.GetEntriesByName();
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    wrappertest::RunTogether(kThreads, [&](int t) { answers[static_cast<std::size_t>(t)] = set.GetEntriesByName(); });
     const ParameterDescriptors::DescriptorEntries* byName = answers[0];
     ASSERT_NE(nullptr, byName);
     for (const ParameterDescriptors::DescriptorEntries* answer : answers)

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -174,6 +176,45 @@ TEST(VstParam, LongAndNonAsciiTitles)
     const auto q = std::make_unique<VstParam>(0, false, accented, "", 1, 0.0f, nullptr, 0, PotardMapping(), nullptr);
     EXPECT_EQ(accented, String128ToUtf8(q->getInfo().title));
     EXPECT_EQ(u'\xE9', q->getInfo().title[3]);
+}
+
+TEST(VstParam, HostTextsWriteTheirCharactersAndTerminatorOnly)
+{
+    // Texts of 'a' with, at one place, nothing, an accented letter (two bytes,
+    // one character) or an invalid byte (one replacement character), of every
+    // length around the field's 127 characters. Each character is one unit, so
+    // the expected field is the units cut at 127, the terminator, and the
+    // places after it as they were.
+    constexpr char16_t kUntouched = 0x7777;
+    const struct
+    {
+        const char* bytes;
+        char16_t unit;
+    } marks[] = {{"", 0}, {"\xC3\xA9", u'\xE9'}, {"\xFF", u'\xFFFD'}};
+    std::size_t checked = 0;
+    for (const auto& mark : marks)
+        for (std::size_t length = 0; length <= 140; ++length)
+            for (std::size_t at = 0; at <= length; at += (mark.unit == 0 ? length + 1 : 1))
+            {
+                std::string text(length, 'a');
+                std::u16string units(length, u'a');
+                if (mark.unit != 0)
+                {
+                    text.insert(at, mark.bytes);
+                    units.insert(units.begin() + static_cast<std::ptrdiff_t>(at), mark.unit);
+                }
+                String128 field;
+                std::fill(std::begin(field), std::end(field), kUntouched);
+                CopyToString128(text, field);
+                const std::size_t count = std::min<std::size_t>(units.size(), 127);
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(units[i], field[i]) << length << " " << at << " " << i;
+                ASSERT_EQ(0, field[count]) << length << " " << at;
+                for (std::size_t i = count + 1; i < 128; ++i)
+                    ASSERT_EQ(kUntouched, field[i]) << length << " " << at << " " << i;
+                ++checked;
+            }
+    EXPECT_EQ(141u + 2u * (141u * 142u / 2u), checked);
 }
 
 TEST(VstParam, ListPlainValues)

@@ -1,8 +1,10 @@
 #include "modsystem/ModulationsBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -104,17 +106,29 @@ float ModulationsBase<Sources, Destinations>::GetParameter(std::uint32_t positio
 template <std::uint32_t Sources, std::uint32_t Destinations>
 void ModulationsBase<Sources, Destinations>::GetParameterName(std::uint32_t position, std::string& out)
 {
-    static constexpr const char* kSetEndings[] = {"_Amount", "_Activated", "_RemapCurve"};
+    static constexpr std::string_view kSetEndings[] = {"_Amount", "_Activated", "_RemapCurve"};
     const Set set = SetOf(position);
     if (set == Set::kNone)
         return;
     const std::uint32_t route = position % kRouteCount;
+    // "Dst<destination>_Src<source><ending>", composed in place and appended
+    // once: the host's list asks for every route's three names.
+    char tail[64];
+    char* at = tail;
+    const auto put = [&at](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    put("Dst");
+    at = std::to_chars(at, tail + sizeof tail, route / Sources + 1).ptr;
+    put("_Src");
+    at = std::to_chars(at, tail + sizeof tail, route % Sources + 1).ptr;
+    put(kSetEndings[static_cast<int>(set)]);
+    const std::size_t tailSize = static_cast<std::size_t>(at - tail);
+    const std::string& prefix = name.str();
+    out.reserve(out.size() + (prefix.empty() ? 0 : prefix.size() + 1) + tailSize);
     AppendNamePrefix(out);
-    out += "Dst";
-    out += std::to_string(route / Sources + 1);
-    out += "_Src";
-    out += std::to_string(route % Sources + 1);
-    out += kSetEndings[static_cast<int>(set)];
+    out.append(tail, tailSize);
 }
 
 template <std::uint32_t Sources, std::uint32_t Destinations>

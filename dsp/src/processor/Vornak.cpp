@@ -677,7 +677,10 @@ void Vornak::RunMasterStage(const dsp::ProcessContext& context)
 
 void Vornak::GetParameterName(std::uint32_t id, BoundedTextWriter& out)
 {
-    std::string text;
+    // The host's list asks for every parameter's name in turn: each thread
+    // composes them in one buffer that keeps its memory from name to name.
+    thread_local std::string text;
+    text.clear();
     GetParameterName(id, text);
     out.Append(text);
 }

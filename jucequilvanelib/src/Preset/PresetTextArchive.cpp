@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -242,6 +243,111 @@ PresetTextOArchive* PresetTextOArchive::Find(boost::archive::text_oarchive& ar)
 
 namespace
 {
+/** The text of a finite float as a double in the scientific form of nine decimals, at `out`,
+    in the characters std::to_chars (and printf's "%.9e") gives; returns the end. A float
+    from about 1e-12 up to about 1e10 is rounded here in whole numbers, to the nearest and a
+    tie to the even last digit as they do, at a fraction of their cost; others go through
+    to_chars. */
+char* WriteFloatNine(char* out, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0x80000000u) != 0)
+        *out++ = '-';
+    bits &= 0x7fffffffu;
+    if (bits == 0)
+    {
+        constexpr std::string_view kZero = "0.000000000e+00";
+        return std::copy(kZero.begin(), kZero.end(), out);
+    }
+    // From 2^-40 (about 9.1e-13) up to below 2^33 (about 8.6e9) the whole-number path holds:
+    // at most 23 decimal scale steps and a shift of at most 63; others go to to_chars.
+    const std::uint32_t biased = bits >> 23;
+    if (biased < 127 - 40 || biased > 127 + 32)
+    {
+        float magnitude = 0.0f;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        return std::to_chars(out, out + 24, static_cast<double>(magnitude), std::chars_format::scientific,
+                             std::numeric_limits<float>::max_digits10)
+            .ptr;
+    }
+    // value = mantissa * 2^power exactly (normal floats only in this range).
+    const std::uint64_t mantissa = (bits & 0x7fffffu) | 0x800000u;
+    const int power = static_cast<int>(biased) - 150;
+    // The decimal exponent: floor(log10(value)), starting from floor(log10(2^(power + 23))),
+    // which is at most one below it.
+    const int binary = power + 23;
+    int exponent = (binary * 78913) >> 18;
+    static constexpr std::uint64_t kTens[] = {1ull,
+                                              10ull,
+                                              100ull,
+                                              1000ull,
+                                              10000ull,
+                                              100000ull,
+                                              1000000ull,
+                                              10000000ull,
+                                              100000000ull,
+                                              1000000000ull,
+                                              10000000000ull,
+                                              100000000000ull,
+                                              1000000000000ull,
+                                              10000000000000ull,
+                                              100000000000000ull,
+                                              1000000000000000ull,
+                                              10000000000000000ull,
+                                              100000000000000000ull,
+                                              1000000000000000000ull,
+                                              10000000000000000000ull};
+    constexpr std::uint64_t kTenDigits = 10000000000ull;
+    // The ten significant digits: value * 10^(9 - exponent), its whole part and the rest.
+    std::uint64_t digits = 0;
+    bool roundUp = false;
+    for (;;)
+    {
+        const int scale = 9 - exponent;
+        if (power >= 0)
+        {
+            // A whole number below 1e10 (scale 0 or more).
+            digits = (mantissa << power) * kTens[scale];
+            roundUp = false;
+        }
+        else
+        {
+            // value * 10^scale = mantissa * 10^scale / 2^-power: below 2^101 for a scale of
+            // at most 23.
+            using Wide = unsigned __int128;
+            const Wide scaled =
+                scale <= 19 ? Wide(mantissa) * kTens[scale] : Wide(mantissa) * kTens[scale - 19] * kTens[19];
+            const int shift = -power;
+            digits = static_cast<std::uint64_t>(scaled >> shift);
+            const Wide rest = scaled & ((Wide(1) << shift) - 1);
+            const Wide half = Wide(1) << (shift - 1);
+            roundUp = rest > half || (rest == half && (digits & 1) != 0);
+        }
+        if (digits < kTenDigits)
+            break;
+        ++exponent;
+    }
+    // No float lies within 5e-11 of its size below a power of ten, so rounding up never
+    // carries into an eleventh digit.
+    digits += roundUp ? 1 : 0;
+    char text[10];
+    for (int i = 9; i >= 0; --i)
+    {
+        text[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    *out++ = text[0];
+    *out++ = '.';
+    out = std::copy(text + 1, text + 10, out);
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    *out++ = static_cast<char>('0' + magnitude / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
+}
+
 const std::string& NameOf(PresetTextOArchive::FloatEntry entry)
 {
     return entry->first;
@@ -329,9 +435,7 @@ Entry PresetTextOArchive::WriteEntries(Entry begin, Entry end)
         out += name.size();
         *out++ = ' ';
         // The float goes out as a double, as through the stream.
-        out = std::to_chars(out, out + 24, static_cast<double>(at->second), std::chars_format::scientific,
-                            std::numeric_limits<float>::max_digits10)
-                  .ptr;
+        out = WriteFloatNine(out, at->second);
         used += static_cast<std::size_t>(out - start);
     }
     if (used > 0)

@@ -25,6 +25,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 using namespace Quilvane::JuceQuilvaneLib;
 
@@ -259,6 +261,36 @@ TEST(PresetArchiveFormat, WritesBoostsCollectionFormsBehindTheVersion10Header)
     EXPECT_EQ(Write(record), expected);
 }
 
+namespace
+{
+/** Writes the floats as a record's values, one name each in the values' order, and checks
+    that each value's text is what the classic locale's "%.9e" makes of it; gives the record
+    and its text. */
+std::pair<PresetData, std::string> ExpectEachFloatInPrintfForm(const std::vector<float>& floats)
+{
+    PresetData record;
+    for (std::size_t i = 0; i < floats.size(); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "v%06zu", i);
+        record.values[name] = floats[i];
+    }
+    std::string text = Write(record);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < floats.size(); ++i)
+    {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, " 7 v%06zu %.9e ", i, static_cast<double>(floats[i]));
+        const std::size_t found = text.find(expected, at);
+        EXPECT_NE(found, std::string::npos) << "value " << i << ": " << expected;
+        if (found == std::string::npos)
+            break;
+        at = found + 1;
+    }
+    return {std::move(record), std::move(text)};
+}
+} // namespace
+
 TEST(PresetArchiveFormat, EveryFloatIsWrittenInTheClassicPrintfForm)
 {
     // Edge values and random bit patterns: each value's text is what the classic locale's
@@ -285,23 +317,64 @@ TEST(PresetArchiveFormat, EveryFloatIsWrittenInTheClassicPrintfForm)
         if (std::isfinite(value))
             floats.push_back(value);
     }
-    PresetData record;
-    for (std::size_t i = 0; i < floats.size(); ++i)
+    const auto [record, text] = ExpectEachFloatInPrintfForm(floats);
+    EXPECT_EQ(Read(text).values, record.values);
+}
+
+TEST(PresetArchiveFormat, FloatsAtEveryDecimalStepAndRoundingTieAreWrittenInTheClassicPrintfForm)
+{
+    // The writer rounds the floats of ordinary sizes itself: each value's text is still what
+    // "%.9e" makes of it around every power of ten a float reaches, where ten digits round up
+    // to the next power, at exact ties (to the even digit, up and down), and through every
+    // binary exponent, both signs.
+    std::vector<float> floats;
+    const auto around = [&floats](float value, int steps) {
+        float below = value;
+        float above = value;
+        for (int i = 0; i < steps; ++i)
+        {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, std::numeric_limits<float>::infinity());
+            floats.insert(floats.end(), {below, above});
+        }
+        floats.push_back(value);
+    };
+    for (int exponent = -45; exponent <= 38; ++exponent)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "v%05zu", i);
-        record.values[name] = floats[i];
+        const double power = std::pow(10.0, exponent);
+        around(static_cast<float>(power), 6);
+        // 9.9999999995 x 10^(e-1) and its neighbours: the tenth digit's rounding carries.
+        around(static_cast<float>(power * 0.99999999995), 6);
     }
-    const std::string text = Write(record);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < floats.size(); ++i)
+    // Exact ties at the tenth digit: 3.0517578125e-05 goes down to the even ...812, and
+    // 9.1552734375e-05 up to ...438.
+    for (const std::uint32_t bits : {0x38000000u, 0x38c00000u, 0x3a100000u, 0x3b840000u, 0x3e008000u, 0x3f802000u,
+                                     0x41800400u, 0x45000020u, 0x47000004u, 0x48000002u, 0x48800001u})
     {
-        char expected[96];
-        std::snprintf(expected, sizeof expected, " 6 v%05zu %.9e ", i, static_cast<double>(floats[i]));
-        const std::size_t found = text.find(expected, at);
-        ASSERT_NE(found, std::string::npos) << "value " << i << ": " << expected;
-        at = found + 1;
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        floats.push_back(value);
     }
+    for (std::uint32_t biased = 1; biased < 255; ++biased)
+        for (std::uint32_t mantissa = 0; mantissa < (1u << 23); mantissa += 65537)
+        {
+            const std::uint32_t bits = (biased << 23) | mantissa;
+            float value = 0.0f;
+            std::memcpy(&value, &bits, sizeof value);
+            floats.push_back(value);
+        }
+    const std::size_t positive = floats.size();
+    for (std::size_t i = 0; i < positive; ++i)
+        floats.push_back(-floats[i]);
+
+    auto [record, text] = ExpectEachFloatInPrintfForm(floats);
+    // The measuring archive counts the same characters.
+    std::ostringstream counted;
+    {
+        PresetTextOArchive ar(counted, ArchiveOutput::kLength);
+        PresetData::SaveToArchive(ar, record);
+    }
+    EXPECT_EQ(counted.str().size(), text.size());
     EXPECT_EQ(Read(text).values, record.values);
 }
 

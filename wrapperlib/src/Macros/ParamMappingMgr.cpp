@@ -607,6 +607,12 @@ SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
     if (set == nullptr)
         return collected;
     CollectSourcesOf(*set, std::uint32_t(instrument), slot, collected.mMacros, collected.mSingleRowSources);
+    // Each source's name, macros first: equal names are one interned text.
+    std::vector<std::pair<InternedText, MacroMappings*>> named;
+    named.reserve(collected.mMacros.size() + collected.mSingleRowSources.size());
+    for (std::vector<MacroMappings>* sources : {&collected.mMacros, &collected.mSingleRowSources})
+        for (MacroMappings& macro : *sources)
+            named.emplace_back(set->GetDescriptor(SlotFreeParamId(macro.mSourceId)).mName, &macro);
     // The rows' settings name their macro and row.
     for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
     {
@@ -615,37 +621,36 @@ SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
         const ParameterDescriptor& d = set->GetDescriptor(slotFree);
         if (d.mMappableParam.empty() || d.mMappingIndex < 0)
             continue;
-        for (std::vector<MacroMappings>* sources : {&collected.mMacros, &collected.mSingleRowSources})
-            for (MacroMappings& macro : *sources)
+        for (const auto& [name, macroOf] : named)
+        {
+            MacroMappings& macro = *macroOf;
+            if (name != d.mMappableParam || std::size_t(d.mMappingIndex) >= macro.mRows.size())
+                continue;
+            MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
+            if ((d.mMappingFlags & ParameterDescriptor::kIsMappingAmountEnvParam) != 0)
             {
-                if (set->GetDescriptor(SlotFreeParamId(macro.mSourceId)).mName.str() != d.mMappableParam.str() ||
-                    std::size_t(d.mMappingIndex) >= macro.mRows.size())
-                    continue;
-                MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
-                if ((d.mMappingFlags & ParameterDescriptor::kIsMappingAmountEnvParam) != 0)
-                {
-                    // The curve's parameters come in order: its step count, whose items
-                    // give the number of points, then the points' x, then their y.
-                    if (row.mCurveSteps == MappingRow::kNoParam)
-                        row.mCurveSteps = id;
-                    else if (row.mCurveX.size() <
-                             std::min(set->GetDescriptor(SlotFreeParamId(row.mCurveSteps)).GetItemCount(),
-                                      MappingCurve::kMaxPoints))
-                        row.mCurveX.push_back(id);
-                    else if (row.mCurveY.size() < row.mCurveX.size())
-                        row.mCurveY.push_back(id);
-                    continue;
-                }
-                const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
-                    {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
-                    {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
-                    {ParameterDescriptor::kIsMappingTotalValueParam, &MappingRow::mCurrent},
-                    {ParameterDescriptor::kIsMappingMinValueParam, &MappingRow::mRangeStart},
-                    {ParameterDescriptor::kIsMappingMaxValueParam, &MappingRow::mRangeEnd}};
-                for (const auto& [bit, member] : roles)
-                    if ((d.mMappingFlags & bit) != 0)
-                        row.*member = id;
+                // The curve's parameters come in order: its step count, whose items
+                // give the number of points, then the points' x, then their y.
+                if (row.mCurveSteps == MappingRow::kNoParam)
+                    row.mCurveSteps = id;
+                else if (row.mCurveX.size() <
+                         std::min(set->GetDescriptor(SlotFreeParamId(row.mCurveSteps)).GetItemCount(),
+                                  MappingCurve::kMaxPoints))
+                    row.mCurveX.push_back(id);
+                else if (row.mCurveY.size() < row.mCurveX.size())
+                    row.mCurveY.push_back(id);
+                continue;
             }
+            const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
+                {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
+                {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
+                {ParameterDescriptor::kIsMappingTotalValueParam, &MappingRow::mCurrent},
+                {ParameterDescriptor::kIsMappingMinValueParam, &MappingRow::mRangeStart},
+                {ParameterDescriptor::kIsMappingMaxValueParam, &MappingRow::mRangeEnd}};
+            for (const auto& [bit, member] : roles)
+                if ((d.mMappingFlags & bit) != 0)
+                    row.*member = id;
+        }
     }
     return collected;
 }
@@ -655,6 +660,7 @@ bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instr
                              const std::vector<MappingFamilyDescriptor>& families)
 {
     std::vector<const ParameterDescriptor*> all;
+    all.reserve(set.GetVstParamCount() + set.GetInternalParamCount());
     for (std::uint32_t index = 0; index < set.GetVstParamCount(); ++index)
         all.push_back(&set.GetDescriptor(index));
     for (std::uint32_t index = 0; index < set.GetInternalParamCount(); ++index)
@@ -714,16 +720,21 @@ bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instr
 
     // Every row of a family with an amount has a curve, and the other way round.
     std::map<std::string, std::size_t> amounts;
-    std::map<std::string, std::set<std::pair<std::string, std::int32_t>>> curves;
+    // A row's curve, by its source (the source's entry in familyOf, one per name) and index.
+    std::map<std::string, std::set<std::pair<const std::string*, std::int32_t>>> curves;
     for (const ParameterDescriptor* d : all)
     {
+        // Only a row's amount or curve counts.
+        if (d->mMappableParam.empty() ||
+            !has(d, ParameterDescriptor::kIsMappingAmountParam | ParameterDescriptor::kIsMappingAmountEnvParam))
+            continue;
         const auto owner = familyOf.find(d->mMappableParam.str());
-        if (d->mMappableParam.empty() || owner == familyOf.end())
+        if (owner == familyOf.end())
             continue;
         if (has(d, ParameterDescriptor::kIsMappingAmountParam))
             ++amounts[owner->second];
         else if (has(d, ParameterDescriptor::kIsMappingAmountEnvParam))
-            curves[owner->second].insert({owner->first, d->mMappingIndex});
+            curves[owner->second].insert({&owner->first, d->mMappingIndex});
     }
     std::set<std::string> withRows;
     for (const auto& entry : amounts)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace Quilvane::WrapperLib
@@ -75,10 +77,26 @@ void CopyToString128(std::string_view utf8, String128 out)
 {
     // Plain ASCII (every parameter name and unit of the contents) is one unit
     // per byte: copied directly, as the general path below would.
+    // The bytes are checked and copied in one pass, eight at a time; a text
+    // found not to be plain ASCII is written again whole by the general path,
+    // over the same places.
     const std::size_t asciiCount = std::min(utf8.size(), kString128Units - 1);
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    const char* const bytes = utf8.data();
+    std::size_t copied = 0;
+    for (; copied + 8 <= asciiCount; copied += 8)
     {
-        std::copy(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(asciiCount), out);
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, bytes + copied, sizeof eight);
+        if ((eight & 0x8080808080808080u) != 0)
+            break;
+        for (std::size_t k = 0; k < 8; ++k)
+            out[copied + k] = static_cast<unsigned char>(bytes[copied + k]);
+    }
+    for (; copied < asciiCount && static_cast<unsigned char>(bytes[copied]) < 0x80; ++copied)
+        out[copied] = static_cast<unsigned char>(bytes[copied]);
+    if (copied == asciiCount && std::all_of(utf8.begin() + static_cast<std::ptrdiff_t>(asciiCount), utf8.end(),
+                                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
         out[asciiCount] = 0;
         return;
     }

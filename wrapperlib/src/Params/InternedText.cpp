@@ -13,6 +13,9 @@ const std::string* InternedText::sBlocks[InternedText::kMaxBlocks] = {};
 
 namespace
 {
+/** Bits of a pool slot that hold a text's number. */
+constexpr unsigned kNumberBits = 22;
+
 /** The kept texts, in blocks of InternedText's block size, under an
     open-addressed table of their numbers placed by hash: a text already kept is found without
     making a copy of it first. Number 0 stands for the empty text and is never
@@ -35,24 +38,33 @@ public:
     std::uint32_t Intern(std::string_view text)
     {
         const std::size_t hash = std::hash<std::string_view>{}(text);
+        const Slot tag = TagOf(hash);
         const std::lock_guard<std::mutex> lock(mMutex);
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Grow();
         const std::size_t mask = mSlots.size() - 1;
         std::size_t at = hash & mask;
         for (; mSlots[at] != 0; at = (at + 1) & mask)
-            if (Text(mSlots[at]) == text)
-                return mSlots[at];
+            if ((mSlots[at] & kTagMask) == tag && Text(mSlots[at] & kNumberMask) == text)
+                return mSlots[at] & kNumberMask;
         const std::uint32_t kept = Keep(text);
-        mSlots[at] = kept;
+        mSlots[at] = tag | kept;
         return kept;
     }
 
 private:
-    /** A slot holds a kept text's number, 0 when empty. The hash is not kept with
-        it: texts are interned while contents load, and a probe that compares the
-        texts themselves costs less than the memory of a hash per slot. */
+    /** A slot holds a kept text's number in its low bits and the top bits of the
+        text's hash above them, 0 when empty. Numbers never reach the hash bits
+        (the pool holds at most maxBlocks blocks), so a probe passes a text of
+        another hash without reading it, and a slot stays four bytes. */
     using Slot = std::uint32_t;
+    static constexpr Slot kNumberMask = (Slot(1) << kNumberBits) - 1;
+    static constexpr Slot kTagMask = ~kNumberMask;
+
+    static Slot TagOf(std::size_t hash)
+    {
+        return static_cast<Slot>(hash >> (8 * sizeof(std::size_t) - (32 - kNumberBits))) << kNumberBits;
+    }
 
     const std::string& Text(std::uint32_t number) const
     {
@@ -83,7 +95,7 @@ private:
         {
             if (slot == 0)
                 continue;
-            std::size_t at = std::hash<std::string_view>{}(Text(slot)) & mask;
+            std::size_t at = std::hash<std::string_view>{}(Text(slot & kNumberMask)) & mask;
             while (slots[at] != 0)
                 at = (at + 1) & mask;
             slots[at] = slot;
@@ -91,7 +103,10 @@ private:
         mSlots = std::move(slots);
     }
 
-    static constexpr std::size_t kFirstSize = 1024;
+    /** The product's contents keep about 29,000 texts: the table starts at the
+        size it reaches with them (kept three quarters full at most), so loading
+        them never places every kept text again. */
+    static constexpr std::size_t kFirstSize = std::size_t(1) << 16;
 
     std::mutex mMutex;
     const std::string** mBlocks;
@@ -110,6 +125,8 @@ private:
 // pool at unload holds only numbers and never reads them.
 std::uint32_t InternedText::Intern(std::string_view text)
 {
+    static_assert((std::uint64_t(kMaxBlocks) << kBlockBits) <= (std::uint64_t(1) << kNumberBits),
+                  "every number fits below a slot's hash bits");
     if (text.empty())
         return 0;
     static TextPool pool(sBlocks, kBlockBits, kMaxBlocks);

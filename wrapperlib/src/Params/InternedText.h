@@ -17,13 +17,13 @@ class InternedText
 {
 public:
     InternedText() = default;
-    InternedText(std::string_view text) : mText(Intern(text)) {}
-    InternedText(const std::string& text) : mText(Intern(text)) {}
-    InternedText(const char* text) : mText(Intern(text)) {}
+    InternedText(std::string_view text) : mText(Number(text)) {}
+    InternedText(const std::string& text) : mText(Number(text)) {}
+    InternedText(const char* text) : mText(Number(text)) {}
 
     InternedText& operator=(std::string_view text)
     {
-        mText = Intern(text);
+        mText = Number(text);
         return *this;
     }
     InternedText& operator=(const std::string& text) { return *this = std::string_view(text); }
@@ -59,7 +59,9 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const InternedText& text) { return out << Kept(text.mText); }
 
 private:
-    /** The number of the pool's copy of a text (0 for the empty text); any thread. */
+    /** The number of the pool's copy of a text (0 for the empty text); any thread.
+        Many texts read are empty: they never reach the pool. */
+    static std::uint32_t Number(std::string_view text) { return text.empty() ? 0 : Intern(text); }
     static std::uint32_t Intern(std::string_view text);
 
     /** Texts are kept in blocks of this many; a block never moves. Blocks of a

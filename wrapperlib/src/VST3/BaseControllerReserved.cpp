@@ -74,19 +74,15 @@ std::optional<std::uint32_t> BaseController::GetReservedInternalParamId(std::int
 
 std::optional<std::uint32_t> BaseController::GetReservedParamId(const std::string& name) const
 {
-    const auto indexOf = [&name](const auto& kinds) -> std::optional<std::int32_t> {
-        for (std::size_t index = 0; index < kinds.size(); ++index)
-            if (name == kinds[index].mName)
-                return static_cast<std::int32_t>(index);
+    const std::optional<ReservedKindPlace> place = FindReservedKind(name);
+    if (!place)
         return std::nullopt;
-    };
-    if (const auto index = indexOf(kReservedTableA))
-        return GetGeneralParamId(*index, 0);
-    if (const auto index = indexOf(kReservedTableB))
-        return GetReservedVstParamId(*index, 0);
-    if (const auto index = indexOf(kReservedTableC))
-        return GetReservedInternalParamId(*index, 0);
-    return std::nullopt;
+    const auto index = static_cast<std::int32_t>(place->mIndex);
+    if (place->mTable == 0)
+        return GetGeneralParamId(index, 0);
+    if (place->mTable == 1)
+        return GetReservedVstParamId(index, 0);
+    return GetReservedInternalParamId(index, 0);
 }
 
 bool BaseController::HasReservedInternalParam(std::int32_t index, std::int32_t slot) const

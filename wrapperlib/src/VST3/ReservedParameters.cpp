@@ -3,7 +3,9 @@
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptors.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -160,6 +162,37 @@ const std::array<const char*, kMidiHelperKindCount> kMidiHelperKinds = {{
     "VST3_CtrlPolyModeOnOff",
     "VST3_CtrlPolyModeOn",
 }};
+
+std::optional<ReservedKindPlace> FindReservedKind(std::string_view name)
+{
+    struct Named
+    {
+        std::string_view mName;
+        ReservedKindPlace mPlace;
+    };
+    // Every name once, at its first place, sorted by name: made at the first question.
+    static const std::vector<Named> sorted = [] {
+        std::vector<Named> names;
+        const auto add = [&names](std::size_t table, const auto& kinds) {
+            for (std::size_t index = 0; index < kinds.size(); ++index)
+                names.push_back({kinds[index].mName, {table, index}});
+        };
+        add(0, kReservedTableA);
+        add(1, kReservedTableB);
+        add(2, kReservedTableC);
+        // Equal names keep their tables' order, so the first of them is the first place.
+        std::stable_sort(names.begin(), names.end(), [](const Named& a, const Named& b) { return a.mName < b.mName; });
+        names.erase(
+            std::unique(names.begin(), names.end(), [](const Named& a, const Named& b) { return a.mName == b.mName; }),
+            names.end());
+        return names;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                        [](const Named& entry, std::string_view text) { return entry.mName < text; });
+    if (found == sorted.end() || found->mName != name)
+        return std::nullopt;
+    return found->mPlace;
+}
 
 std::string MidiHelperParamName(std::size_t kind, std::size_t channel)
 {

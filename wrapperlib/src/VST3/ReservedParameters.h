@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Quilvane::WrapperLib
 {
@@ -37,6 +39,17 @@ extern const std::array<ReservedKind, kReservedTableASize> kReservedTableA;
 extern const std::array<ReservedKind, kReservedTableBSize> kReservedTableB;
 /** Table C: reserved internal parameters. */
 extern const std::array<ReservedKind, kReservedTableCSize> kReservedTableC;
+
+/** Where a kind's name first appears: its table (0 for A, 1 for B, 2 for C, searched in that
+    order) and its index there. */
+struct ReservedKindPlace
+{
+    std::size_t mTable = 0;
+    std::size_t mIndex = 0;
+};
+
+/** The first place of the kind named `name` in tables A, B and C, or none; any thread. */
+std::optional<ReservedKindPlace> FindReservedKind(std::string_view name);
 
 /** The host parameters standing for MIDI messages in slot 0, by kind ("VST3_PitchBend" ...);
     each kind also has one parameter per MIDI channel, "Channel<c>_<kind>" for c = 1 to 16. */
