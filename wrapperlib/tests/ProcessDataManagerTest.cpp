@@ -24,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -484,12 +483,9 @@ TEST_F(ManagerTest, ParameterOutputIsScaledAndAFullQueueStopsItUntilDrained)
     ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
     EXPECT_EQ(1u, mMidi.mParameterQueue.Size());
 
-    // Fill the queue to one below full, then overflow it (new values: a value reported
-    // again unchanged is not queued again).
+    // Fill the queue to one below full, then overflow it.
     for (std::size_t index = 0; index + 1 < 4096; ++index)
         queues.mParameterOutputQueue.Push({0, 0, 0.0f});
-    changes[0].value = 0.31f;
-    changes[1].value = 0.0f;
     mRecord.parametersOut.count = 3;
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     EXPECT_EQ(1, mManager.OutputOverflowFlag(0).load());
@@ -501,8 +497,6 @@ TEST_F(ManagerTest, ParameterOutputIsScaledAndAFullQueueStopsItUntilDrained)
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty()) << "nothing until the message thread clears the flag";
     mManager.OutputOverflowFlag(0).store(0);
-    changes[0].value = 0.3f;
-    changes[2].value = 0.95f;
     mRecord.parametersOut.count = 3;
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     EXPECT_EQ(3u, queues.mParameterOutputQueue.Size());
@@ -611,86 +605,6 @@ TEST_F(ManagerTest, KeysReportedBeforeARestoredStatePlayedStillReachTheControlle
     EXPECT_EQ(Drained(), (Values{{base + 60, 0.0f}}));
     block(0x90, 61, 127, 0.625f);
     EXPECT_EQ(Drained(), (Values{{p2, 0.625f}, {base + 61, 1.0f}}));
-}
-
-// A host playing silence: the engine reports the same values every block. A value reported
-// again unchanged is queued only once something may have moved it meanwhile, so the drain rests.
-TEST_F(ManagerTest, AnEngineValueReportedAgainUnchangedIsQueuedAgainOnlyAfterSomethingCouldHaveMovedIt)
-{
-    using Values = std::vector<std::pair<std::uint32_t, float>>;
-    const std::uint32_t p2 = ParamIdInSlot(2, 0);
-    const std::uint32_t p3 = ParamIdInSlot(3, 0);
-    const std::uint32_t p6 = ParamIdInSlot(6, 0);
-    // One block: its parameter input, then the engine reports P2, P3 and P6 (P6 also for MIDI).
-    const auto block = [&](float reported, std::uint32_t frames = 64) {
-        mRecord.parametersIn.count = 0;
-        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
-        mRecord.frameCount = frames;
-        mRecord.ParameterOutputStorage()[0] = {2, 0, reported};
-        mRecord.ParameterOutputStorage()[1] = {3, 0, 0.5f};
-        mRecord.ParameterOutputStorage()[2] = {6, 0, 0.75f};
-        mRecord.parametersOut.count = 3;
-        ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
-    };
-    SlotQueues& queues = mManager.GetSlotQueues(0);
-    const Values whole{{p2, 0.25f}, {p3, 0.5f}, {p6, 0.75f}};
-
-    block(0.25f);
-    EXPECT_EQ(Drained(), whole);
-    for (int index = 0; index < 20; ++index)
-        block(0.25f);
-    EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty()) << "nothing changed: nothing queued";
-    EXPECT_EQ(21u, mMidi.mParameterQueue.Size()) << "the MIDI output still hears every block";
-    block(0.125f);
-    EXPECT_EQ(Drained(), (Values{{p2, 0.125f}})) << "only the value that changed";
-    block(0.25f);
-    EXPECT_EQ(Drained(), (Values{{p2, 0.25f}})) << "and back";
-
-    // What may have moved a reported value in the controller or the engine: the next report goes
-    // whole, the one after it is left out again.
-    const std::vector<std::pair<const char*, std::function<void()>>> causes = {
-        {"a value reached the engine",
-         [&] {
-             mController.mReapplied[0] = {{p3, 0.375f}};
-         }},
-        {"a value set straight into the engine",
-         [&] {
-             const float value = 0.375f;
-             mManager.PushParamDataToProcessorFromUIThread(p3, &value, sizeof value);
-         }},
-        {"a restored state",
-         [&] {
-             std::vector<ParameterInputEntry> values(1, {static_cast<std::int32_t>(kInstrument), 3, 0.5f});
-             mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
-         }},
-        {"a restored state holding none of them",
-         [&] { mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), {}); }},
-        {"a flush", [&] { mManager.FlushSlot(0, false); }},
-        {"asked from another thread", [&] { std::thread([&] { mManager.ForgetReportedOutputs(0); }).join(); }},
-    };
-    for (const auto& [name, cause] : causes)
-    {
-        cause();
-        block(0.25f);
-        EXPECT_EQ(Drained(), whole) << name;
-        block(0.25f);
-        EXPECT_TRUE(Drained().empty()) << name;
-    }
-
-    // Whatever happened, the report goes whole about once a second.
-    mManager.ForgetReportedOutputs(0);
-    block(0.25f);
-    EXPECT_EQ(Drained(), whole);
-    const std::uint32_t blocks = ProcessDataManager::kReportRefreshFrames / 64;
-    for (std::uint32_t index = 1; index < blocks; ++index)
-        block(0.25f);
-    EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty());
-    block(0.25f);
-    EXPECT_EQ(Drained(), whole) << "the refresh";
-    block(0.25f, ProcessDataManager::kReportRefreshFrames - 1);
-    EXPECT_TRUE(Drained().empty());
-    block(0.25f, 1);
-    EXPECT_EQ(Drained(), whole);
 }
 
 TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)

@@ -290,9 +290,6 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
     }
 
     const bool processing = mController->IsProcessing();
-    // Set straight into the engine: the next block does not show it in its input.
-    if (!processing)
-        ForgetReportedOutputs(slot);
     SlotQueues& queues = (*mQueues)[slot];
     PlugInHandler* handler = mPlugInsManager != nullptr && slot < mPlugInsManager->GetSlotCount()
                                  ? mPlugInsManager->GetMainSlots()[slot].mHandler.get()
@@ -605,8 +602,6 @@ void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)
     if (slot >= kSlotIndexCount)
         return;
     SlotQueues& queues = (*mQueues)[slot];
-    // The engine's values dropped here are reported again.
-    ForgetReportedOutputs(slot);
     DataPacket packet{};
     while (queues.mMessageInputQueue.Pop(packet))
         delete[] static_cast<std::uint8_t*>(packet.data);

@@ -43,9 +43,6 @@ class ProcessDataManager
 {
 public:
     static constexpr std::uint32_t kSlotIndexCount = 4;
-    /** An engine value reported again unchanged is queued again once this many frames have passed
-        since the slot's reports were last queued whatever they held (about a second). */
-    static constexpr std::uint32_t kReportRefreshFrames = 48000;
     /** Data output entries taken from one block. */
     static constexpr std::uint32_t kMaxDataOutputPerBlock = 512;
     /** The drain timer's pace while something comes from the engine. After kQuietTicks ticks that
@@ -200,8 +197,6 @@ public:
     SlotQueues& GetSlotQueues(std::uint32_t slot) { return (*mQueues)[slot]; }
     MidiOutputSettings& GetMidiOutputSettings() { return mMidiOutput; }
     std::atomic<std::uint8_t>& OutputOverflowFlag(std::uint32_t slot) { return mOutputOverflow[slot]; }
-    /** Any thread: the slot's next engine report is queued whole, whatever it reported before. */
-    void ForgetReportedOutputs(std::uint32_t slot);
     void SetMidiChannelParam(std::uint32_t paramId, bool found);
     void SetCommonNoteParamBase(std::uint32_t paramId, bool found);
     void SetSlotNoteParamBase(std::uint32_t slot, std::uint32_t paramId, bool found);
@@ -277,8 +272,6 @@ private:
     void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, std::uint32_t slot);
     void UpdateNoteDisplay(ProcessDataWithBuffers& record, std::uint32_t slot, std::uint32_t instrument);
     bool PushParameterOutput(std::uint32_t slot, const ParameterOutputEntry& entry);
-    /** Processing: after a block's parameter input, the slot's reports are queued whole again. */
-    void ForgetReportedOutputsAfterInput(std::uint32_t slot, const ProcessDataWithBuffers& record);
     /** Processing: queues the mark of a played snapshot that waits for room; false when still full. */
     static bool PushOwedOutputMarker(SlotQueues& queues);
     void PushMidiManagerParameter(const OutputMidiManager::ParameterEntry& entry);
@@ -307,26 +300,6 @@ private:
     /** In fresh pages: the rings' entries take memory only once written. */
     FreshObject<std::array<SlotQueues, kSlotIndexCount>> mQueues;
     std::array<std::atomic<std::uint8_t>, kSlotIndexCount> mOutputOverflow{};
-    /** Processing: the values last queued from a slot's engine report. A value the engine reports
-        again unchanged is not queued again, so that a host playing silence leaves the drain at
-        rest; a value the engine received, a restored state, a flush or the refresh interval makes
-        the next report go whole. */
-    struct ReportedOutputs
-    {
-        static constexpr std::uint32_t kCapacity = 32;
-        std::array<std::int32_t, kCapacity> mIds{};
-        std::array<float, kCapacity> mValues{};
-        std::uint32_t mCount = 0;
-        std::uint32_t mFramesSinceWhole = 0;
-        std::uint32_t mForgetSeen = 0;
-        std::uint32_t mInstrument = 0;
-        bool Unchanged(std::int32_t paramId, float value) const;
-        /** Keeps a queued value (a report past the capacity is always queued). */
-        void Note(std::int32_t paramId, float value);
-    };
-    std::array<ReportedOutputs, kSlotIndexCount> mReportedOutputs{};
-    /** Raised by ForgetReportedOutputs; the processing compares it with what it last saw. */
-    std::array<std::atomic<std::uint32_t>, kSlotIndexCount> mForgetReported{};
 
     std::uint32_t mMidiChannelParamId = 0;
     bool mMidiChannelParamFound = false;

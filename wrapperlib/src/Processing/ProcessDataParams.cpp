@@ -171,8 +171,6 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mOutputMarkerGeneration = playing->mGeneration;
     queues.mOutputMarkerOwed = true;
     PushOwedOutputMarker(queues);
-    // What the engine reported before is dropped by the drain: its next report goes whole.
-    mReportedOutputs[slot].mCount = 0;
     queues.mSnapshotCursor = playing->mValues.size();
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
@@ -248,10 +246,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // The host's automation.
     bool result = true;
     if (changes == nullptr)
-    {
-        ForgetReportedOutputsAfterInput(slot, record);
         return result;
-    }
     if (mController != nullptr && mController->TakeMappingResetFlag())
     {
         mMappingLookup.clear();
@@ -264,7 +259,6 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         if (queue != nullptr && queue->getPointCount() > 0)
             ApplyHostQueue(*queue, record, slot, handler, result);
     }
-    ForgetReportedOutputsAfterInput(slot, record);
     return result;
 }
 

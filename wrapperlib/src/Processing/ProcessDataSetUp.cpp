@@ -546,55 +546,9 @@ void ProcessDataManager::TearDownDataOutput(ProcessDataWithBuffers& record, std:
     }
 }
 
-bool ProcessDataManager::ReportedOutputs::Unchanged(std::int32_t paramId, float value) const
-{
-    for (std::uint32_t index = 0; index < mCount; ++index)
-        if (mIds[index] == paramId)
-            return mValues[index] == value;
-    return false;
-}
-
-void ProcessDataManager::ReportedOutputs::Note(std::int32_t paramId, float value)
-{
-    for (std::uint32_t index = 0; index < mCount; ++index)
-        if (mIds[index] == paramId)
-        {
-            mValues[index] = value;
-            return;
-        }
-    if (mCount == kCapacity)
-        return;
-    mIds[mCount] = paramId;
-    mValues[mCount] = value;
-    ++mCount;
-}
-
-void ProcessDataManager::ForgetReportedOutputs(std::uint32_t slot)
-{
-    if (slot < kSlotIndexCount)
-        mForgetReported[slot].fetch_add(1, std::memory_order_acq_rel);
-}
-
-void ProcessDataManager::ForgetReportedOutputsAfterInput(std::uint32_t slot, const ProcessDataWithBuffers& record)
-{
-    if (slot < kSlotIndexCount && (record.parametersIn.count != 0 || record.dataIn.count != 0))
-        mReportedOutputs[slot].mCount = 0;
-}
-
 void ProcessDataManager::TearDownParameterOutput(ProcessDataWithBuffers& record, std::uint32_t slot,
                                                  PlugInHandler& handler, std::uint32_t instrument)
 {
-    ReportedOutputs& reported = mReportedOutputs[slot];
-    const std::uint32_t forget = mForgetReported[slot].load(std::memory_order_acquire);
-    reported.mFramesSinceWhole += record.frameCount;
-    if (forget != reported.mForgetSeen || instrument != reported.mInstrument ||
-        reported.mFramesSinceWhole >= kReportRefreshFrames)
-    {
-        reported.mForgetSeen = forget;
-        reported.mInstrument = instrument;
-        reported.mFramesSinceWhole = 0;
-        reported.mCount = 0;
-    }
     if (record.parametersOut.records == nullptr)
         return;
     for (std::uint32_t index = 0; index < record.parametersOut.count; ++index)
@@ -616,14 +570,10 @@ void ProcessDataManager::TearDownParameterOutput(ProcessDataWithBuffers& record,
         if (!mapped)
             mDiagnostics.NoteDetails(ProcessingDiagnostics::kWrongValueToMap, change.id);
         const ParameterOutputEntry entry{static_cast<std::int32_t>(paramId), change.sampleOffset, value};
-        if (!reported.Unchanged(entry.mParamId, value))
+        if (!PushParameterOutput(slot, entry))
         {
-            if (!PushParameterOutput(slot, entry))
-            {
-                mOutputOverflow[slot].store(1, std::memory_order_release);
-                return;
-            }
-            reported.Note(entry.mParamId, value);
+            mOutputOverflow[slot].store(1, std::memory_order_release);
+            return;
         }
         if (descriptor->HasFlag(ParameterDescriptor::kRealtimeMidi) && mOutputMidiManager != nullptr)
             PushMidiManagerParameter({entry.mParamId, entry.mSampleOffset, entry.mValue, 0});
