@@ -68,8 +68,8 @@ protected:
             mRoot->SetSize(1000, 1100);
             mRoot->setSize(1000, 700);
             mView->setTopLeftPosition(0, 100);
-            // The checks run when the test says so, not on their timers.
-            mView->stopTimer();
+            // The size checks run when the test says so, not on their timer (the view's own check
+            // runs on its window's frames, and it has no window here).
             mRoot->GetSizeUpdater()->stopTimer(0);
         });
     }

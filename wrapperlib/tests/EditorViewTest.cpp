@@ -436,6 +436,34 @@ TEST_F(EditorView, EmbedsInTheHostWindowThroughItsRunLoop)
     Release(view);
 }
 
+// Whether the editor shows is looked at on its window's frames, with no timer of its own; once
+// the view leaves the host's window no frame comes any more, so the removal tells it at once.
+TEST_F(EditorView, ItsFramesTellWhetherTheEditorShowsAndTheRemovalTellsItAtOnce)
+{
+    HostWindow window;
+    FakeFrame frame;
+    DadarBaseView* view = Embedded(window, frame);
+    ASSERT_NE(view, nullptr);
+    const auto framesUntil = [&](bool shown) {
+        return controllertest::WaitFor([&] {
+            frame.mLoop.Pump();
+            return view->IsEditorVisible() == shown && mController->IsGUIVisible() == shown;
+        });
+    };
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        EXPECT_TRUE(framesUntil(true));
+        view->setVisible(false);
+        EXPECT_TRUE(framesUntil(false)) << "hidden";
+        view->setVisible(true);
+        EXPECT_TRUE(framesUntil(true)) << "shown again";
+    }
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(view->IsEditorVisible()) << "no frame comes after the removal";
+    Release(view);
+}
+
 TEST_F(EditorView, DestroyedWithoutRemovedLeavesTheWindowAndTheRunLoop)
 {
     HostWindow window;

@@ -302,6 +302,42 @@ TEST_F(VisualiserTest, TheScopeDrawsTheTriggeredWaveOfItsStream)
     }
 }
 
+// A hidden scope wakes nothing: the shared timer steps only scopes that show,
+// and what the stream wrote meanwhile waits in its ring for the first step
+// after the scope shows again.
+TEST_F(VisualiserTest, AHiddenScopeIsNotSteppedAndDrawsWhatWaitedOnceItShowsAgain)
+{
+    Oscilloscope& scope = Scope();
+    ASSERT_TRUE(scope.IsBound());
+    EXPECT_FALSE(scope.IsStepping()) << "bound, not on the screen yet";
+    ShowInWindow();
+    EXPECT_TRUE(scope.IsStepping());
+    Frequencies({480.0f});
+    scope.Tick();
+    juce::Component* parent = scope.getParentComponent();
+    ASSERT_NE(parent, nullptr);
+    const struct
+    {
+        const char* hidden;
+        juce::Component* component;
+        float amplitude;
+    } rows[] = {{"the scope", &scope, 0.8f}, {"its parent", parent, 0.5f}, {"the scope again", &scope, 0.3f}};
+    for (const auto& row : rows)
+    {
+        row.component->setVisible(false);
+        EXPECT_FALSE(scope.IsStepping()) << row.hidden;
+        for (int block = 0; block < 5; ++block)
+            Play(480.0f, row.amplitude, 0.02f);
+        row.component->setVisible(true);
+        ASSERT_TRUE(scope.IsStepping()) << row.hidden;
+        scope.Tick();
+        const std::vector<float>& pixels = scope.GetPixels();
+        ASSERT_EQ(pixels.size(), 300u);
+        EXPECT_NEAR(pixels[75], row.amplitude, 0.05f) << row.hidden;
+        EXPECT_NEAR(pixels[225], -row.amplitude, 0.05f) << row.hidden;
+    }
+}
+
 TEST_F(VisualiserTest, AScopeWithoutTwoParametersIsRefused)
 {
     ExpectCreationErrors(

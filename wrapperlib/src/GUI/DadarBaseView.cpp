@@ -36,7 +36,7 @@ namespace ui = JuceQuilvaneLib::DeclarativeUI;
 
 namespace
 {
-constexpr int kTimerMs = 100;
+constexpr std::uint32_t kCheckMs = 100;
 constexpr int kMessageMs = 2000;
 constexpr const char* kStandaloneHost = "Standalone Quilvane";
 
@@ -109,17 +109,23 @@ DadarBaseView::DadarBaseView(IEditorViewHost* owner, ViewRect* initialRect, ui::
             mController->GetHostName() == "VST3-AU Wrapper" && NeedsHoverEmulation(mController->GetHostCode());
     }
     setWantsKeyboardFocus(true);
-    startTimer(kTimerMs);
     // The window's frames come whether or not anything moves: what the audio side left for the
-    // controller's resting timers is looked at there, and costs no wake-up of its own.
-    if (mHost != nullptr)
-        mFrames = juce::VBlankAttachment(this, [this] { mHost->OnEditorFrame(); });
+    // controller's resting timers, and whether the editor shows and has the focus, are looked
+    // at there, at no wake-up of their own.
+    mFrames = juce::VBlankAttachment(this, [this] {
+        if (mHost != nullptr)
+            mHost->OnEditorFrame();
+        if (const std::uint32_t now = juce::Time::getMillisecondCounter(); now - mLastCheckMs >= kCheckMs)
+        {
+            mLastCheckMs = now;
+            CheckShownAndFocused();
+        }
+    });
 }
 
 DadarBaseView::~DadarBaseView()
 {
     mFrames = juce::VBlankAttachment();
-    stopTimer();
     mKeyboard.reset();
     // The root's timers stop addressing this view before anything else goes.
     ForgetContent();
@@ -265,6 +271,8 @@ void DadarBaseView::TakeOffHostWindow()
         systemWindow = nullptr;
         mOnHostWindow = false;
         removedFromParent();
+        // The window and its frames are gone: the editor no longer shows.
+        CheckShownAndFocused();
     }
     if (mRunLoop != nullptr)
     {
@@ -380,7 +388,7 @@ void DadarBaseView::resized()
 // ---------------------------------------------------------------------------
 // Housekeeping
 
-void DadarBaseView::timerCallback()
+void DadarBaseView::CheckShownAndFocused()
 {
     const bool visible = isShowing();
     if (mVisible.exchange(visible) != visible && mController != nullptr)

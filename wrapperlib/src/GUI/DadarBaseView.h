@@ -38,8 +38,7 @@ class IEditorViewHost;
 
 class DadarBaseView : public Steinberg::Vst::EditorView,
                       public JuceQuilvaneLib::DeclarativeUI::BaseView,
-                      public JuceQuilvaneLib::StandaloneHostNotifier,
-                      public juce::Timer
+                      public JuceQuilvaneLib::StandaloneHostNotifier
 {
 public:
     /** Modifier bits of the shortcut table. On Linux the command key is the ctrl key. */
@@ -105,7 +104,9 @@ public:
     bool keyStateChanged(bool isKeyDown) override;
     void focusLost(FocusChangeType cause) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
-    void timerCallback() override;
+    /** Reports a change of whether the editor shows and has the focus. The window's frames
+        run it every 100 ms (no timer of its own), and the view's removal at once. */
+    void CheckShownAndFocused();
     void LayoutChildren() override;
     void resized() override;
     /** The root renders while the editor is on screen. */
@@ -137,6 +138,8 @@ private:
     std::string mPlatformType;
     std::atomic<bool> mVisible{true};
     std::atomic<bool> mKeyWindow{true};
+    /** When the frames last ran CheckShownAndFocused (the toolkit's millisecond counter). */
+    std::uint32_t mLastCheckMs = 0;
     bool mAudioSettingsEnabled = false;
     bool mHoverEmulation = false;
     /** The host's run loop while it drives the toolkit for this view. */

@@ -100,6 +100,13 @@ public:
             ticker.reset();
     }
 
+    static bool Contains(const Oscilloscope& scope)
+    {
+        const std::unique_ptr<Ticker>& ticker = Instance();
+        return ticker != nullptr &&
+               std::find(ticker->mScopes.begin(), ticker->mScopes.end(), &scope) != ticker->mScopes.end();
+    }
+
     ~Ticker() override { stopTimer(); }
 
 private:
@@ -119,9 +126,25 @@ private:
     std::vector<Oscilloscope*> mScopes;
 };
 
+class Oscilloscope::ShowingWatch : private juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowingWatch(Oscilloscope& scope) : juce::ComponentMovementWatcher(&scope), mScope(scope) {}
+
+private:
+    void componentMovedOrResized(bool /*wasMoved*/, bool /*wasResized*/) override {}
+    void componentPeerChanged() override { mScope.UpdateStepping(); }
+    void componentVisibilityChanged() override { mScope.UpdateStepping(); }
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    Oscilloscope& mScope;
+};
+
 Oscilloscope::Oscilloscope(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                            const std::vector<unsigned>& paramIds)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mGenerator(generator), mBindTimer(*this)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mGenerator(generator), mBindTimer(*this),
+      mShowingWatch(std::make_unique<ShowingWatch>(*this))
 {
     GetDrawable().SetTextColour(juce::Colour(0xffaaaaaau));
     setInterceptsMouseClicks(false, false);
@@ -130,6 +153,7 @@ Oscilloscope::Oscilloscope(const std::string& name, DeclarativeUI::IParameterCon
 Oscilloscope::~Oscilloscope()
 {
     mBindTimer.stopTimer();
+    mShowingWatch.reset();
     Ticker::Remove(*this);
     if (mReader)
         mReader->RemoveListener(this);
@@ -226,7 +250,20 @@ void Oscilloscope::BindStream()
     mBindTimer.stopTimer();
     if (mReader->GetSampleRate() > 0.0f)
         PrepareForRate(mReader->GetSampleRate());
-    Ticker::Add(*this);
+    UpdateStepping();
+}
+
+void Oscilloscope::UpdateStepping()
+{
+    if (mReader && isShowing())
+        Ticker::Add(*this);
+    else
+        Ticker::Remove(*this);
+}
+
+bool Oscilloscope::IsStepping() const
+{
+    return Ticker::Contains(*this);
 }
 
 void Oscilloscope::BindTimer::timerCallback()

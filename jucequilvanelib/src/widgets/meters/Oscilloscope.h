@@ -3,8 +3,10 @@
 // audio stream of the engine. The first bound parameter is the stream (read
 // through the stream's reader, every 20 ms once bound), the second a data
 // parameter holding a list of frequencies whose periods choose the window
-// shown (at most 80 ms). Every bound scope steps on one shared 20 ms timer,
-// so the scopes of a page ask for one frame together. A level crossing
+// shown (at most 80 ms). Every bound scope that shows steps on one shared
+// 20 ms timer, so the scopes of a page ask for one frame together; a hidden
+// scope leaves its samples in the stream's ring (its first step once it shows
+// again takes what waited there), and with no scope showing the timer stops. A level crossing
 // triggers the frame; one window of samples is resampled to one value per
 // pixel column. The plain scope paints
 // the curve and its rate and period in 2D; the OpenGL one draws a glowing
@@ -74,6 +76,8 @@ public:
         the trigger, resamples it into the pixel columns. */
     void Tick() { Step(); }
     bool IsBound() const { return mReader != nullptr; }
+    /** Whether the shared timer steps this scope (bound and showing). */
+    bool IsStepping() const;
 
     const std::vector<float>& GetPixels() const { return mPixels; }
     float GetWindowSeconds() const { return mWindowSeconds; }
@@ -106,8 +110,12 @@ private:
         Oscilloscope& mOwner;
     };
 
-    /** The one timer that steps every bound scope. */
+    /** The one timer that steps every bound scope that shows. */
     class Ticker;
+    /** Follows whether the scope shows (its own visibility, its parents', its window). */
+    class ShowingWatch;
+    /** On the shared timer while bound and showing, off it otherwise. */
+    void UpdateStepping();
 
     void OnStreamValues(const float* values, std::uint32_t count) override;
     void BindStream();
@@ -121,6 +129,7 @@ private:
     DeclarativeUI::IParameterControllerGenerator* mGenerator;
     std::shared_ptr<StreamReader> mReader;
     BindTimer mBindTimer;
+    std::unique_ptr<ShowingWatch> mShowingWatch;
     std::vector<float> mPixels;
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mColumns.reserve(kColumns); }};
     float mZoom = 1.0f;
