@@ -17,8 +17,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-using Capacity = ProcessDataCapacity;
-
 /** What the value callback needs: the processor and the engine id offset. */
 struct ValueContext
 {
@@ -96,7 +94,7 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
         {
             ParameterChange change = changes[index];
             change.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(change.id) + render.mEngineIdOffset);
-            if (!AppendParameter(slice->parametersOut, Capacity::kParameterOutput, change))
+            if (!AppendParameter(slice->parametersOut, ProcessDataCapacity::kParameterOutput, change))
             {
                 render.mDiagnostics->Note(ProcessingDiagnostics::kParameterOutputLost, count - index);
                 break;
@@ -298,7 +296,7 @@ std::int32_t PlugInHandler::Process(QuilvaneProcessData& record)
     {
         for (std::int32_t index = 0; index < midiCount; ++index)
         {
-            if (!AppendMidi(record.midiOut, Capacity::kMidiOutput, midi[index]))
+            if (!AppendMidi(record.midiOut, ProcessDataCapacity::kMidiOutput, midi[index]))
             {
                 mDiagnostics.Note(ProcessingDiagnostics::kMidiOutputLost, midiCount - index);
                 break;
