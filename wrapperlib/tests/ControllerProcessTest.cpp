@@ -34,6 +34,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -178,9 +179,9 @@ protected:
     }
 
     /** A controller initialised in a host, set up and active. */
-    ControllerPtr Start(double rate, int32 maxBlock)
+    ControllerPtr Start(double rate, int32 maxBlock, BaseController* made = nullptr)
     {
-        ControllerPtr controller(new BaseController());
+        ControllerPtr controller(made != nullptr ? made : new BaseController());
         EXPECT_EQ(controller->initialize(&mHost), kResultOk);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
         EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
@@ -870,6 +871,57 @@ TEST_F(ControllerProcess, SilentBlocksAreZeroAndTheFirstBlockThatSoundsIsClipped
             }
             if (row.mHeard == Heard::kLoud)
                 EXPECT_GT(peak, kSoftClipKnee);
+        }
+    }
+    Stop(controller);
+}
+
+namespace
+{
+/** A controller in a host that passes its audio through where nothing is rendered. */
+class PassThroughController : public BaseController
+{
+public:
+    bool IsAudioPassThrough() const override { return true; }
+};
+} // namespace
+
+// At a rate the processor does not take, the host's inputs are passed through, and
+// loud inputs are clipped like anything rendered, though the processor left silence.
+TEST_F(ControllerProcess, InputsPassedThroughWhereNothingPlaysAreClipped)
+{
+    ControllerPtr controller = Start(384000.0, 256, new PassThroughController());
+    ASSERT_FALSE(controller->IsSampleRateSupported());
+    struct Row
+    {
+        const char* mCause;
+        float mInput;
+        float mLeast; // the output's least and greatest sample
+        float mMost;
+    };
+    const Row rows[] = {
+        {"silent inputs", 0.0f, 0.0f, 0.0f},
+        {"loud inputs", 6.0f, kSoftClipKnee, kSoftClipCeiling},
+        {"quiet inputs", 1.0f, 1.0f, 1.0f},
+        {"loud inputs again", 6.0f, kSoftClipKnee, kSoftClipCeiling},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        Block block(256);
+        std::vector<float> inputs[2] = {std::vector<float>(256, row.mInput), std::vector<float>(256, row.mInput)};
+        float* inputPointers[2] = {inputs[0].data(), inputs[1].data()};
+        Vst::AudioBusBuffers input{};
+        input.numChannels = 2;
+        input.channelBuffers32 = inputPointers;
+        block.mData.numInputs = 1;
+        block.mData.inputs = &input;
+        ASSERT_EQ(controller->process(block.mData), kResultOk);
+        for (const std::vector<float>* channel : {&block.mLeft, &block.mRight})
+        {
+            const auto [least, most] = std::minmax_element(channel->begin(), channel->end());
+            EXPECT_GE(*least, row.mLeast);
+            EXPECT_LE(*most, row.mMost);
         }
     }
     Stop(controller);

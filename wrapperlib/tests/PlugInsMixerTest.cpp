@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Quilvane::WrapperLib;
@@ -317,3 +318,89 @@ TEST_F(MixerTest, TheTakeoverMemoryIsResetWhenTheTransportStarts)
     EXPECT_EQ(2, mController.mTakeoverResets);
 }
 } // namespace
+
+// Silence is reported only where slot 0's processor alone wrote the host's one output
+// bus, with no fade on it: an outgoing processor sounding, a fade, a second bus or a bus
+// the processor does not write each keep the report off, and it comes back after them.
+TEST_F(MixerTest, SilenceIsReportedOnlyWhereSlotZeroAloneWroteTheOneOutputBus)
+{
+    Build(1);
+    mMixer->SetActive(true);
+    auto* outgoing = new ConstantFactory(0.9f, 0);
+    mPlugIns.AdoptPlugInFactories(5, {nullptr, outgoing});
+    ASSERT_TRUE(mPlugIns.CreateProcessorInstance(mPlugIns.GetOutgoingSlots()[0], 5, kMixerInstrument, false));
+    std::vector<float> third(8192, -1.0f);
+    std::vector<float> second[2] = {std::vector<float>(8192, -1.0f), std::vector<float>(8192, -1.0f)};
+    float* secondPointers[2] = {second[0].data(), second[1].data()};
+    float* threePointers[3] = {mPointers[0], mPointers[1], third.data()};
+    Steinberg::Vst::AudioBusBuffers buses[2] = {mBus, mBus};
+    buses[1].channelBuffers32 = secondPointers;
+
+    enum class Change
+    {
+        kNone,
+        kOutgoingSounding,
+        kFade,
+        kTwoBuses,
+        kMono,
+        kThreeChannels,
+    };
+    struct Row
+    {
+        const char* mCause;
+        Change mChange;
+        float mHeard;
+        bool mSilenceReported;
+    };
+    const Row rows[] = {
+        {"slot 0 alone, silent", Change::kNone, 0.0f, true},
+        {"the outgoing processor sounding in a swap", Change::kOutgoingSounding, 0.9f, false},
+        {"silent after the swap", Change::kNone, 0.0f, true},
+        {"a fade on slot 0", Change::kFade, 0.0f, false},
+        {"silent after the fade", Change::kNone, 0.0f, true},
+        {"two output buses", Change::kTwoBuses, 0.0f, false},
+        {"one bus again", Change::kNone, 0.0f, true},
+        {"a mono bus", Change::kMono, 0.0f, true},
+        {"a bus of three channels, not written", Change::kThreeChannels, -1.0f, false},
+        {"silent at the end", Change::kNone, 0.0f, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        mSwap = SlotSwapState{};
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mHost.numOutputs = 1;
+        mHost.outputs = &mBus;
+        switch (row.mChange)
+        {
+        case Change::kOutgoingSounding:
+            mSwap.mSlotState[0] = SlotSwapState::kSwapping;
+            mSwap.mSwapMode = 1;
+            break;
+        case Change::kFade:
+            mSwap.mFadeState[0] = 1;
+            mSwap.mFadeGain[0] = 1.0f;
+            break;
+        case Change::kTwoBuses:
+            mHost.numOutputs = 2;
+            mHost.outputs = buses;
+            break;
+        case Change::kMono:
+            mBus.numChannels = 1;
+            break;
+        case Change::kThreeChannels:
+            mBus.numChannels = 3;
+            mBus.channelBuffers32 = threePointers;
+            break;
+        case Change::kNone:
+            break;
+        }
+        for (std::vector<float>& channel : mOutput)
+            std::fill(channel.begin(), channel.end(), -1.0f);
+        ASSERT_TRUE(mMixer->Process(mHost, mSwap));
+        for (Steinberg::int32 channel = 0; channel < std::min(2, mBus.numChannels); ++channel)
+            EXPECT_EQ(row.mHeard, mOutput[channel][100]) << "channel " << channel;
+        EXPECT_EQ(row.mSilenceReported, mMixer->HandedOutSilence());
+    }
+}

@@ -809,11 +809,31 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
     }
     EXPECT_GE(silentBlocks, 20);
 
-    // A block refused or of no frames hands out nothing.
+    // A block refused or of no frames hands out nothing, whatever the block before reported.
+    ASSERT_TRUE(own.Run(512, {}));
+    ASSERT_TRUE(own.mRebufferizer.HandedOutSilence());
     ASSERT_TRUE(own.Run(0, {}));
     EXPECT_FALSE(own.mRebufferizer.HandedOutSilence());
+    ASSERT_TRUE(own.Run(512, {}));
+    ASSERT_TRUE(own.mRebufferizer.HandedOutSilence());
     own.mRecord.auxiliaryCount = 1;
     EXPECT_FALSE(
         own.mRebufferizer.Process(own.mRecord, &own.mEngine, &QuietEngine::Value, &own.mEngine, &QuietEngine::Render));
     EXPECT_FALSE(own.mRebufferizer.HandedOutSilence());
+    own.mRecord.auxiliaryCount = 2;
+
+    // Unasked, the rendered slices are not scanned: silent blocks go unreported until
+    // the report is asked for again and a slice is rendered after that.
+    own.mRebufferizer.SetSilenceWanted(false);
+    for (int block = 0; block < 2; ++block)
+    {
+        ASSERT_TRUE(own.Run(512, {}));
+        EXPECT_TRUE(AllPositiveZero(own.mOutput[0].data(), 512));
+        EXPECT_FALSE(own.mRebufferizer.HandedOutSilence());
+    }
+    own.mRebufferizer.SetSilenceWanted(true);
+    ASSERT_TRUE(own.Run(512, {}));
+    EXPECT_FALSE(own.mRebufferizer.HandedOutSilence()) << "the carried slice was not scanned";
+    ASSERT_TRUE(own.Run(512, {}));
+    EXPECT_TRUE(own.mRebufferizer.HandedOutSilence());
 }

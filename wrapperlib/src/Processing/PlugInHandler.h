@@ -101,6 +101,9 @@ public:
     /** Whether the last Process call rendered and wrote +0 into every frame of every
         output channel of the record (see Rebufferizer::HandedOutSilence). */
     bool HandedOutSilence() const { return mHandedOutSilence; }
+    /** Whether the next blocks need that report: without it the rendered slices are not
+        scanned (see Rebufferizer::SetSilenceWanted). */
+    void SetSilenceWanted(bool wanted) { mRebufferizer.SetSilenceWanted(wanted); }
     virtual std::int32_t ProcessPreProcessor(QuilvaneProcessData& record);
     /** Asks the processor for its slice size at the rate and prepares it. */
     virtual bool SetUpProcessing(const float* sampleRate);

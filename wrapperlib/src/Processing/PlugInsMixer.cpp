@@ -541,6 +541,8 @@ void PlugInsMixer::RenderLane(std::uint32_t laneIndex)
     const int counter = kCounterSlot0 + static_cast<int>(lane.mSlot) + (lane.mAlternate ? 3 : 0);
     mCounters->Start(counter);
     const Clock::time_point start = Clock::now();
+    // Only slot 0's main lane is asked whether it handed out silence.
+    lane.mHandler->SetSilenceWanted(laneIndex == 0);
     const std::int32_t rendered = lane.mHandler->Process(*lane.mRecord);
     const std::int64_t nanoseconds = NanosecondsSince(start);
     mCounters->Finish(counter);

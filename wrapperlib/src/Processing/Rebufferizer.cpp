@@ -43,8 +43,7 @@ float** AuxiliaryInputs(const QuilvaneProcessData& record)
     is not): their bits or'ed together, sixteen samples at a time. */
 bool HoldPositiveZero(const std::vector<float*>& channels, std::uint32_t count, std::uint32_t frames)
 {
-    __m128i bits = _mm_setzero_si128();
-    std::uint32_t rest = 0;
+    const __m128i zero = _mm_setzero_si128();
     for (std::uint32_t channel = 0; channel < count; ++channel)
     {
         const float* samples = channels[channel];
@@ -52,17 +51,20 @@ bool HoldPositiveZero(const std::vector<float*>& channels, std::uint32_t count, 
         for (; index + 16 <= frames; index += 16)
         {
             const auto* at = reinterpret_cast<const __m128i*>(samples + index);
-            bits = _mm_or_si128(bits, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                                   _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+            const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                              _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, zero)) != 0xFFFF)
+                return false;
         }
         for (; index < frames; ++index)
         {
             std::uint32_t word = 0;
             std::memcpy(&word, samples + index, sizeof(word));
-            rest |= word;
+            if (word != 0)
+                return false;
         }
     }
-    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xFFFF;
+    return true;
 }
 } // namespace
 
@@ -313,7 +315,7 @@ void Rebufferizer::NoteRenderedSilence()
 {
     // The processor writes the slice's frames and no others; what lies beyond the slice
     // is no longer counted on.
-    mSilentOutputFrames = HoldPositiveZero(mOutputs, mOutputCount, mSliceSize) ? mSliceSize : 0;
+    mSilentOutputFrames = mSilenceWanted && HoldPositiveZero(mOutputs, mOutputCount, mSliceSize) ? mSliceSize : 0;
 }
 
 void Rebufferizer::CopyBlockSettings(const QuilvaneProcessData& host)

@@ -63,6 +63,9 @@ public:
         (host.outputs non-null) with +0, every bit clear: false for a block refused,
         without outputs or of no frames. */
     bool HandedOutSilence() const { return mHandedOutSilence; }
+    /** Whether rendered slices are scanned for +0 (on by default). Without the scan,
+        HandedOutSilence reports silence only where the buffers were cleared. */
+    void SetSilenceWanted(bool wanted) { mSilenceWanted = wanted; }
 
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
     std::uint32_t GetPendingFrames() const { return mPending; }
@@ -158,6 +161,7 @@ private:
     /** Every portion handed out in this block so far read +0 only. */
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
+    bool mSilenceWanted = true;
 
     RememberedValues mRemembered;
     std::uint64_t mBlockNumber = 0;
