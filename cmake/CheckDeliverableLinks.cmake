@@ -22,6 +22,10 @@
 #    library's per-module ones (libc_nonshared.a) tie a handler to the
 #    library that registers it, so it runs when the host unloads the module,
 #    not at the host's exit after the module's code is gone.
+# 5. The processor library leaves no thread-local destructor
+#    (__cxa_thread_atexit) on the threads that call it: the C library keeps a
+#    module loaded while any thread holds one of its destructors, so a host's
+#    thread that asked for a name would keep the library after it unloads it.
 
 include(${CMAKE_CURRENT_LIST_DIR}/OrvellaSystemLibraries.cmake)
 
@@ -139,6 +143,12 @@ endfunction()
 
 _orvella_check_library("${BUNDLE}" "${BUNDLE_ARCHIVES}")
 _orvella_check_library("${PROCESSOR}" "${PROCESSOR_ARCHIVES}")
+
+execute_process(COMMAND ${NM} -D --undefined-only "${PROCESSOR}" OUTPUT_VARIABLE _processor_imports
+  RESULT_VARIABLE _status)
+if(_status EQUAL 0 AND _processor_imports MATCHES "(^|\n) *U __cxa_thread_atexit(_impl)?(@[^\n]*)?(\n|$)")
+  string(APPEND _failures "${PROCESSOR}: leaves thread-local destructors on its callers' threads, which keep it loaded\n")
+endif()
 
 if(PROCESSOR_MAP)
   if(NOT EXISTS "${PROCESSOR_MAP}")

@@ -677,10 +677,10 @@ void Vornak::RunMasterStage(const dsp::ProcessContext& context)
 
 void Vornak::GetParameterName(std::uint32_t id, BoundedTextWriter& out)
 {
-    // The host's list asks for every parameter's name in turn: each thread
-    // composes them in one buffer that keeps its memory from name to name.
-    thread_local std::string text;
-    text.clear();
+    // A text of the call's own: a thread-local one would leave a destructor
+    // on the host's thread, which keeps the library loaded after the host
+    // unloads it.
+    std::string text;
     GetParameterName(id, text);
     out.Append(text);
 }
