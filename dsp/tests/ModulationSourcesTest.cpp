@@ -633,6 +633,26 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
     }
 }
 
+TEST(MultiPointEnvelope, ARepeatedHeldRestEndsWhenItsGateOpens)
+{
+    // A finished envelope at rest repeats its held block; a gate opened
+    // since (written straight to the envelope, with no owner to tell it)
+    // makes the next repeat run its point instead of repeating the block.
+    EnvelopeRig rig;
+    SetValues(rig.envelope, {{Envelope::kControlRate, 1.0f}});
+    rig.driver.Run(20);
+    ASSERT_TRUE(rig.envelope.IsFinished());
+    rig.envelope.SetOutputsUnread(true);
+    ASSERT_TRUE(rig.envelope.RunRestingBlock(rig.driver.context));
+    const std::uint64_t before = rig.envelope.GetRepeatedBlocks();
+    for (std::uint32_t b = 0; b < 3; ++b)
+        rig.envelope.RepeatRestingBlock(rig.driver.context);
+    ASSERT_EQ(rig.envelope.GetRepeatedBlocks(), before + 3);
+    rig.Gate(true);
+    rig.envelope.RepeatRestingBlock(rig.driver.context);
+    EXPECT_EQ(rig.envelope.GetRepeatedBlocks(), before + 3);
+}
+
 TEST(FunctionGenerator, GateOutDropsInTheBlocksWhereACycleStarts)
 {
     EnvelopeRig rig;

@@ -401,9 +401,12 @@ bool MultiPointEnvelope<N>::PointKeepsState(const ProcessContext& context, float
     {
         // Since the check that let the last point out nothing was written,
         // generated, reset or restarted: of what it compared only the
-        // position and the point table can have moved.
+        // position and the point table can have moved. The gate is tested
+        // again as the full check does: its writers wake the walk today, but
+        // one that did not would otherwise leave an open gate unseen.
         repeats = std::memcmp(&positions[0], &mHeldBlock.position, sizeof(float)) == 0 &&
-                  this->GetTableVersion() == mHeldBlock.tableVersion;
+                  this->GetTableVersion() == mHeldBlock.tableVersion &&
+                  !(this->NormalisedPosition(IGenerator::kGateIn) > 0.5f);
     }
     else if (repeats)
     {

@@ -196,7 +196,11 @@ bool Vornak::LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase)
 {
     // After a block that found none of these inputs live, a walk that
     // repeated its rest without computing a destination they read left
-    // them so; otherwise the walk's running nodes may have moved one.
+    // them so. A marker (the leading float AnyInputLiveFrom reads) is
+    // written only when the matrix marks its destinations, in its Prepare
+    // and in its own pass, which runs in a full walk and never in a repeat:
+    // so no repeated walk can move one, and the condition on the repeat's
+    // destinations is kept as a margin, not as what makes the skip exact.
     if (mQuietInputsHeld && GetModulations().RepeatedWalkLeft(kLayerAndBusDestinations))
         return true;
     for (const dsp::ProcessContext& layer : mLayerContexts)
