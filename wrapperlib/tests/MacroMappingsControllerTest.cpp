@@ -2718,6 +2718,205 @@ TEST_F(MacroMappingsController, ThePanelsRowsAreBuiltWhenItFirstShowsAndShowWhat
 
 namespace MacroMappingsControllerTest
 {
+/** The macro panel's GUI opened in a controller's editor; closed as the controller closes
+    an editor: the builder goes first, then the widgets. */
+struct PanelEditor
+{
+    PanelEditor(controllertest::ModelController& controller, bool whenShown) : mController(controller)
+    {
+        const std::string file = testsupport::FreshScratchFolder("macro-panel-editor") + "/gui.xml";
+        std::ofstream(file) << MacroPanelGui(whenShown, 0);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            mRoot = std::make_unique<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent>("root");
+            mRoot->setSize(800, 600);
+            mController.CreateUIBuilder(mRoot.get());
+            mBuilder = mController.UIBuilder();
+            if (mBuilder == nullptr || !mBuilder->BuildUI(file, "", "", true, nullptr))
+                return;
+            mPanel = dynamic_cast<MacroContentPanel*>(mBuilder->FindComponent("Macro Content Panel"));
+            mAdd = dynamic_cast<Quilvane::JuceQuilvaneLib::ButtonBase*>(
+                mBuilder->FindComponent("Panel Macro Add Destination"));
+        });
+    }
+    ~PanelEditor()
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            if (mBuilder != nullptr)
+                mController.ReleaseUIBuilder();
+            mRoot.reset();
+        });
+    }
+    PanelEditor(const PanelEditor&) = delete;
+    PanelEditor& operator=(const PanelEditor&) = delete;
+
+    bool RowsBuilt() const { return mBuilder->GetShared().mComponents.HasBuilt("Macro Container 1"); }
+
+    controllertest::ModelController& mController;
+    std::unique_ptr<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent> mRoot;
+    DadarUIBuilder* mBuilder = nullptr;
+    MacroContentPanel* mPanel = nullptr;
+    Quilvane::JuceQuilvaneLib::ButtonBase* mAdd = nullptr;
+};
+
+/** What the panel's rows show: each row's destination text, whether it shows, and its
+    range-start knob's parameter and position. */
+struct PanelRows
+{
+    std::vector<std::string> texts;
+    std::vector<bool> visible;
+    std::vector<long long> ids;
+    std::vector<float> starts;
+    bool operator==(const PanelRows& other) const
+    {
+        return texts == other.texts && visible == other.visible && ids == other.ids && starts == other.starts;
+    }
+};
+
+PanelRows ReadPanelRows(const MacroContentPanel& panel)
+{
+    PanelRows shown;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        for (const MacroContentPanel::MacroDestinationRow& row : panel.GetRows())
+        {
+            shown.texts.push_back(row.mButton->GetText());
+            shown.visible.push_back(row.mButton->isVisible());
+            shown.ids.push_back(static_cast<long long>(row.mMinSlider->GetCurrentParamId()));
+            shown.starts.push_back(row.mMinSlider->GetPosition(row.mMinSlider->GetCurrentParamId()));
+        }
+    });
+    return shown;
+}
+} // namespace MacroMappingsControllerTest
+
+// A refresh of the rows that first reaches the panel still waiting for its first showing
+// builds them there and then, the panel staying hidden: the rows are then what the panel
+// built at the opening shows after the same refresh.
+TEST_F(MacroMappingsController, ARefreshReachingTheWaitingPanelBuildsItsRowsAsThePanelBuiltAtOnceHasThem)
+{
+    using namespace MacroMappingsControllerTest;
+    using Quilvane::WrapperLib::CallOnMessageThread;
+    const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
+    const auto thirdRow = [&] { return Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[2]); };
+    // Before the editor opens: the third row drives the Level, as one undo step.
+    const auto mapThirdRow = [&] {
+        CallOnMessageThread([&] { EXPECT_TRUE(Mappings().SetMappedParameterByName("__Macro1", "Level", 2, 0)); });
+        EXPECT_EQ(thirdRow(), level);
+    };
+    const auto loadPreset = [&](PanelEditor&) {
+        Quilvane::JuceQuilvaneLib::PresetData preset = mController->StateStore().BuildPresetDataFromParameters();
+        preset.id.name = "Third Row";
+        preset.id.packName = "User";
+        preset.textValues["Macro1_Mapped3"] = StoredRow(level);
+        const auto loads = Mappings().GetApplyCount();
+        std::thread loader([&] {
+            EXPECT_TRUE(
+                mController->Face().GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+        });
+        loader.join();
+        EXPECT_TRUE(controllertest::WaitFor([&] {
+            CallOnMessageThread([] {});
+            return Mappings().GetApplyCount() > loads;
+        }));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<void(PanelEditor&)> refresh;
+        std::int32_t third;
+    };
+    const std::vector<Case> cases = {
+        {"the add-destination button",
+         {},
+         [&](PanelEditor& editor) { CallOnMessageThread([&] { editor.mPanel->OnClick(editor.mAdd); }); },
+         -1},
+        {"an assignment",
+         {},
+         [&](PanelEditor&) {
+             CallOnMessageThread([&] {
+                 Mappings().SetMappingFlagParam(true);
+                 mController->Face().SetLastSelectedParameterId(level, false, false);
+             });
+         },
+         level},
+        {"an undo", mapThirdRow,
+         [&](PanelEditor&) { CallOnMessageThread([&] { EXPECT_TRUE(mController->Face().GetUndoSystem()->Undo()); }); },
+         -1},
+        {"a preset loaded", {}, loadPreset, level},
+        {"the host's edited macro", mapThirdRow,
+         [&](PanelEditor&) {
+             CallOnMessageThread([&] { mController->Face().SetParamData(11, Id("Macro Edited"), ParamValue(0.0f)); });
+         },
+         level},
+    };
+    for (const Case& c : cases)
+    {
+        PanelRows rows[2];
+        for (const bool whenShown : {false, true})
+        {
+            mController.reset();
+            Install("macro-mappings-controller");
+            mController = std::make_unique<controllertest::ModelController>("Macro Host");
+            if (c.before)
+                c.before();
+            PanelEditor editor(*mController, whenShown);
+            ASSERT_NE(editor.mPanel, nullptr) << c.what;
+            ASSERT_NE(editor.mAdd, nullptr) << c.what;
+            EXPECT_EQ(editor.RowsBuilt(), !whenShown) << c.what;
+            c.refresh(editor);
+            EXPECT_TRUE(editor.RowsBuilt()) << c.what << " " << whenShown;
+            EXPECT_FALSE(editor.mPanel->isVisible()) << c.what;
+            EXPECT_EQ(thirdRow(), c.third) << c.what << " " << whenShown;
+            rows[whenShown] = ReadPanelRows(*editor.mPanel);
+        }
+        EXPECT_TRUE(rows[0] == rows[1]) << c.what;
+        ASSERT_EQ(rows[1].visible.size(), std::size_t(kRows)) << c.what;
+        EXPECT_EQ(rows[1].visible, (std::vector<bool>{true, true, c.third != -1, false})) << c.what;
+        EXPECT_EQ(rows[1].texts[2].empty(), c.third == -1) << c.what;
+    }
+}
+
+// The controller closes an editor builder first: a refresh reaching the panel that still
+// waits for its rows between the two builds nothing and reads nothing of the builder gone.
+TEST_F(MacroMappingsController, APanelWaitingForItsRowsReadsNothingOfItsBuilderOnceTheBuilderIsGone)
+{
+    using namespace MacroMappingsControllerTest;
+    PanelEditor editor(*mController, true);
+    ASSERT_NE(editor.mPanel, nullptr);
+    ASSERT_FALSE(editor.RowsBuilt());
+    const std::uint32_t edited = Id("Macro Edited");
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        mController->ReleaseUIBuilder();
+        editor.mBuilder = nullptr;
+        mController->Face().SetParamData(11, edited, ParamValue(0.0f));
+        editor.mPanel->OnClick(editor.mAdd);
+        editor.mPanel->UpdateDestinationRows();
+        EXPECT_TRUE(editor.mPanel->GetRows().empty());
+        editor.mRoot.reset();
+    });
+}
+
+// The close button waits with the rows: once they are built at the panel's first showing, it
+// is the panel's to hear, as it is for the panel built at the opening.
+TEST_F(MacroMappingsController, ThePanelsCloseButtonIsHeardOnceItsRowsAreBuilt)
+{
+    using namespace MacroMappingsControllerTest;
+    for (const bool whenShown : {false, true})
+    {
+        PanelEditor editor(*mController, whenShown);
+        ASSERT_NE(editor.mPanel, nullptr);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            editor.mPanel->setVisible(true);
+            auto* close = dynamic_cast<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent*>(
+                editor.mPanel->FindChild("Macro Panel Close", true));
+            ASSERT_NE(close, nullptr) << whenShown;
+            EXPECT_EQ(close->GetListeners().count(editor.mPanel), 1u) << whenShown;
+        });
+    }
+}
+
+namespace MacroMappingsControllerTest
+{
 /** Parameters that stand still: what the mappings read of them is what they were given. */
 class StillParams : public IMappingParams
 {

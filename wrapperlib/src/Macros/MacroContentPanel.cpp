@@ -27,6 +27,7 @@ namespace macrocontentpanel
 {
 constexpr const char* kPanelSource = "wrapperlib/src/Macros/MacroContentPanel";
 constexpr int kPanelMenuDelete = 1;
+constexpr const char* kCloseButtonName = "Macro Panel Close";
 
 template <class Widget>
 Widget* RequirePanelWidget(juce::Component* found, const char* member)
@@ -110,7 +111,8 @@ void MacroContentPanel::StopListening(const ui::SmartComponent* gone)
 void MacroContentPanel::Forget()
 {
     StopListening(nullptr);
-    mShared = nullptr;
+    mWaitingTables.reset();
+    mRowsWaiting = false;
     mRows.clear();
     mMacroControls.clear();
     mSelectedRow = -1;
@@ -123,21 +125,29 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
     if (EditedMacro(count) == nullptr)
         return;
     // Rows built when the panel first shows are found once they are built; until then
-    // the panel works on none.
-    if (count > 0 && shared.IsWaiting(RowButtonName(1)))
-    {
-        mRowCount = count;
-        mShared = &shared;
-        std::weak_ptr<bool> alive = mAlive;
-        shared.WhenBuilt(RowButtonName(1), [this, alive](ui::SmartComponent*) {
-            if (!alive.lock() || mShared == nullptr)
+    // the panel works on none. The close button waits with them, whatever the rows' count.
+    const std::string waitFor = shared.IsWaiting(RowButtonName(1))   ? RowButtonName(1)
+                                : shared.IsWaiting(kCloseButtonName) ? std::string(kCloseButtonName)
+                                                                     : std::string();
+    // The builder keeps what waits for the rows, and with it the token of its tables, until
+    // it calls it or goes: the panel never reads the tables of a builder that is gone.
+    const auto tables = std::make_shared<ui::SShared*>(&shared);
+    std::weak_ptr<bool> alive = mAlive;
+    if (!waitFor.empty() && shared.WhenBuilt(waitFor, [this, alive, tables](ui::SmartComponent*) {
+            if (!alive.lock() || mWaitingTables.lock() != tables)
                 return;
-            mShared = nullptr;
+            mWaitingTables.reset();
+            mRowsWaiting = false;
             FindRows(mRowCount);
             // Built by another look-up: a shown panel shows them.
             if (!mBuildingRows && isShowing())
                 UpdateDestinationRows();
-        });
+        }))
+    {
+        mRowCount = count;
+        mWaitingName = waitFor;
+        mWaitingTables = tables;
+        mRowsWaiting = true;
     }
     else
         FindRows(count);
@@ -153,15 +163,18 @@ std::string MacroContentPanel::RowButtonName(std::size_t row)
 
 bool MacroContentPanel::EnsureRows()
 {
-    // A look-up of a row's name builds the panel's rows (the table's maker), which
-    // finds them.
-    if (mShared != nullptr)
+    // No row to show: the rows wait for the panel's showing, which finds the close button.
+    if (!mRowsWaiting || mRowCount == 0)
+        return true;
+    // A look-up of the waited name builds the panel's rows (the table's maker), which finds
+    // them; with the builder gone nothing builds them any more.
+    if (const std::shared_ptr<ui::SShared*> tables = mWaitingTables.lock())
     {
         mBuildingRows = true;
-        mShared->mComponents.find(RowButtonName(1));
+        (*tables)->mComponents.find(mWaitingName);
         mBuildingRows = false;
     }
-    return mShared == nullptr;
+    return !mRowsWaiting;
 }
 
 void MacroContentPanel::FindRows(std::size_t count)
@@ -178,7 +191,7 @@ void MacroContentPanel::FindRows(std::size_t count)
         mRows.clear();
         throw;
     }
-    mClose = dynamic_cast<ButtonBase*>(FindChildQuietly("Macro Panel Close", true));
+    mClose = dynamic_cast<ButtonBase*>(FindChildQuietly(kCloseButtonName, true));
     if (mClose != nullptr)
         mClose->AddListener(this);
 }
@@ -598,7 +611,8 @@ void MacroContentPanel::OnComponentDeleted(ui::SmartComponent* component)
     // No pointer to a destroyed widget stays; the panel finds its widgets again only
     // through another InitAfterAllGUILoaded.
     StopListening(component);
-    mShared = nullptr;
+    mWaitingTables.reset();
+    mRowsWaiting = false;
     mRows.clear();
     mMacroControls.clear();
     mSelectedRow = -1;

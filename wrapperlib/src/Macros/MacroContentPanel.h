@@ -153,9 +153,11 @@ private:
     std::int32_t mSelectedRow = -1;
     juce::ModifierKeys mPressMods;
     std::vector<MacroDestinationRow> mRows;
-    /** While the rows wait to be built: the builder's tables (whose look-up builds them)
-        and how many rows to find. */
-    JuceQuilvaneLib::DeclarativeUI::SShared* mShared = nullptr;
+    /** While the rows wait to be built: the builder's tables (whose look-up of the waited
+        name builds them; gone with the builder) and how many rows to find. */
+    std::weak_ptr<JuceQuilvaneLib::DeclarativeUI::SShared*> mWaitingTables;
+    std::string mWaitingName;
+    bool mRowsWaiting = false;
     std::size_t mRowCount = 0;
     bool mBuildingRows = false;
     std::vector<MacroControlSet> mMacroControls;
