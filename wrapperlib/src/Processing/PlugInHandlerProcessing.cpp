@@ -15,10 +15,10 @@
 
 namespace Quilvane::WrapperLib
 {
-namespace
-{
 using Capacity = ProcessDataCapacity;
 
+namespace
+{
 /** What the value callback needs: the processor and the engine id offset. */
 struct ValueContext
 {
