@@ -1,6 +1,8 @@
 // The parameter object pool: objects of each size packed in slabs, each object
 // its own bytes, released places made again, a slab given back with its last
-// object, and the parameter objects of two instances kept apart.
+// object, a wrong release stopped, and the parameter objects of two instances
+// kept apart. The slabs are tested in every build; parameter objects are packed
+// in them only where the address checker is off.
 
 #include "Params/InternalParam.h"
 #include "Params/ParamObjectPool.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -59,7 +62,7 @@ TEST(ParamObjectPool, EachObjectKeepsItsBytesAndASlabGoesWithItsLastObject)
         std::vector<Made> made;
         for (std::size_t i = 0; i < count; ++i)
         {
-            made.push_back({ParamObjectPool::Allocate(size), size, MarkOf(i)});
+            made.push_back({ParamObjectPool::AllocateFromSlab(size), size, MarkOf(i)});
             Fill(made.back());
             EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(made.back().at) % 8) << size;
         }
@@ -78,12 +81,12 @@ TEST(ParamObjectPool, EachObjectKeepsItsBytesAndASlabGoesWithItsLastObject)
         for (std::size_t i = 0; i < count; i += 2)
         {
             left.insert(made[i].at);
-            ParamObjectPool::Release(made[i].at, size);
+            ParamObjectPool::ReleaseToSlab(made[i].at, size);
         }
         std::size_t reused = 0;
         for (std::size_t i = 0; i < count; i += 2)
         {
-            made[i].at = ParamObjectPool::Allocate(size);
+            made[i].at = ParamObjectPool::AllocateFromSlab(size);
             made[i].mark = MarkOf(i + 3);
             Fill(made[i]);
             reused += left.count(made[i].at);
@@ -96,7 +99,7 @@ TEST(ParamObjectPool, EachObjectKeepsItsBytesAndASlabGoesWithItsLastObject)
         EXPECT_EQ(count, intact) << size;
 
         for (const Made& each : made)
-            ParamObjectPool::Release(each.at, size);
+            ParamObjectPool::ReleaseToSlab(each.at, size);
         now = ParamObjectPool::CurrentUsage();
         EXPECT_EQ(before.objects, now.objects) << size;
         EXPECT_EQ(before.slabs, now.slabs) << size;
@@ -104,11 +107,52 @@ TEST(ParamObjectPool, EachObjectKeepsItsBytesAndASlabGoesWithItsLastObject)
 
     // Larger objects come from the heap.
     const ParamObjectPool::Usage before = ParamObjectPool::CurrentUsage();
-    void* const large = ParamObjectPool::Allocate(ParamObjectPool::kLargestPooled + 8);
+    void* const large = ParamObjectPool::AllocateFromSlab(ParamObjectPool::kLargestPooled + 8);
     std::memset(large, 1, ParamObjectPool::kLargestPooled + 8);
     EXPECT_EQ(before.objects, ParamObjectPool::CurrentUsage().objects);
-    ParamObjectPool::Release(large, ParamObjectPool::kLargestPooled + 8);
+    ParamObjectPool::ReleaseToSlab(large, ParamObjectPool::kLargestPooled + 8);
+    ParamObjectPool::ReleaseToSlab(nullptr, 80);
     ParamObjectPool::Release(nullptr, 80);
+}
+
+TEST(ParamObjectPool, AWrongReleaseStopsTheProgramInsteadOfHandingThePlaceOutTwice)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t releasedAs;
+        std::size_t offset;
+        bool twice;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"released twice", 80, 0, true, "released twice"},
+        {"released as another size", 128, 0, false, "another size"},
+        {"released inside a place", 80, 8, false, "not made here"},
+    };
+    for (const Case& each : cases)
+    {
+        // Another object keeps the slab mapped, so the second release reaches it.
+        EXPECT_DEATH(
+            {
+                void* const keeper = ParamObjectPool::AllocateFromSlab(80);
+                auto* const object = static_cast<std::byte*>(ParamObjectPool::AllocateFromSlab(80));
+                ParamObjectPool::ReleaseToSlab(object + each.offset, each.releasedAs);
+                if (each.twice)
+                    ParamObjectPool::ReleaseToSlab(object, each.releasedAs);
+                ParamObjectPool::ReleaseToSlab(keeper, 80);
+            },
+            each.message)
+            << each.name;
+    }
+    // The same, done rightly, goes through.
+    const ParamObjectPool::Usage before = ParamObjectPool::CurrentUsage();
+    void* const keeper = ParamObjectPool::AllocateFromSlab(80);
+    void* const object = ParamObjectPool::AllocateFromSlab(80);
+    ParamObjectPool::ReleaseToSlab(object, 80);
+    ParamObjectPool::ReleaseToSlab(keeper, 80);
+    EXPECT_EQ(before.objects, ParamObjectPool::CurrentUsage().objects);
+    EXPECT_EQ(before.slabs, ParamObjectPool::CurrentUsage().slabs);
 }
 
 TEST(ParamObjectPool, ThreadsMakingAndReleasingTogetherKeepTheirObjectsApart)
@@ -125,7 +169,7 @@ TEST(ParamObjectPool, ThreadsMakingAndReleasingTogetherKeepTheirObjectsApart)
             {
                 for (std::size_t i = 0; i < 3000; ++i)
                 {
-                    made.push_back({ParamObjectPool::Allocate(size), size, MarkOf(i + round + t)});
+                    made.push_back({ParamObjectPool::AllocateFromSlab(size), size, MarkOf(i + round + t)});
                     Fill(made.back());
                 }
                 // The older half goes, in the order it was made.
@@ -133,14 +177,14 @@ TEST(ParamObjectPool, ThreadsMakingAndReleasingTogetherKeepTheirObjectsApart)
                 for (std::size_t i = 0; i < half; ++i)
                 {
                     broken[t] += Holds(made[i]) ? 0 : 1;
-                    ParamObjectPool::Release(made[i].at, size);
+                    ParamObjectPool::ReleaseToSlab(made[i].at, size);
                 }
                 made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(half));
             }
             for (const Made& each : made)
             {
                 broken[t] += Holds(each) ? 0 : 1;
-                ParamObjectPool::Release(each.at, size);
+                ParamObjectPool::ReleaseToSlab(each.at, size);
             }
         });
     for (std::thread& thread : threads)
@@ -171,7 +215,9 @@ TEST(ParamObjectPool, TwoInstancesParametersAreMadeThereAndEditedApart)
             instance->internal.push_back(std::make_unique<InternalParam>(0x80000000u | i, "Hidden", true, &items, "",
                                                                          ParamValue(0.25f), nullptr));
         }
-    EXPECT_EQ(before.objects + 4 * kCount, ParamObjectPool::CurrentUsage().objects);
+    // Under the address checker each is a heap block of its own.
+    const std::size_t packed = ParamObjectPool::kPacks ? 4 * kCount : 0;
+    EXPECT_EQ(before.objects + packed, ParamObjectPool::CurrentUsage().objects);
 
     for (std::uint32_t i = 0; i < kCount; ++i)
     {
@@ -194,11 +240,23 @@ TEST(ParamObjectPool, TwoInstancesParametersAreMadeThereAndEditedApart)
     }
     EXPECT_EQ(kCount, apart);
 
-    // Through the classes' own deletion, base pointers included.
+    // Through the classes' own deletion, base pointers included: the place goes
+    // back to the slab of its own size, whose next object it is.
     std::unique_ptr<BaseParameter> asBase = std::move(second.host.back());
     second.host.pop_back();
+    [[maybe_unused]] void* const place = dynamic_cast<void*>(asBase.get());
     asBase.reset();
-    EXPECT_EQ(before.objects + 4 * kCount - 1, ParamObjectPool::CurrentUsage().objects);
+    if constexpr (ParamObjectPool::kPacks)
+    {
+        EXPECT_EQ(before.objects + packed - 1, ParamObjectPool::CurrentUsage().objects);
+        void* const again = ParamObjectPool::Allocate(sizeof(VstParam));
+        EXPECT_EQ(place, again);
+        ParamObjectPool::Release(again, sizeof(VstParam));
+    }
+    else
+    {
+        EXPECT_EQ(before.objects, ParamObjectPool::CurrentUsage().objects);
+    }
     first = Instance{};
     second = Instance{};
     const ParamObjectPool::Usage after = ParamObjectPool::CurrentUsage();

@@ -3,20 +3,13 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILVANE_POOL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(QUILVANE_POOL_ASAN)
-#define QUILVANE_POOL_ASAN 1
-#endif
-#if defined(QUILVANE_POOL_ASAN)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace Quilvane::WrapperLib::ParamObjectPool
@@ -26,24 +19,44 @@ namespace
 /** Object sizes are kept in steps of this many bytes, the alignment of every object. */
 constexpr std::size_t kStep = 8;
 constexpr std::size_t kClasses = kLargestPooled / kStep;
-/** Where a slab's first object starts, after its header. */
-constexpr std::size_t kFirstObject = 64;
+/** Bytes of a slab's header; the slab's map of live places follows it. */
+constexpr std::size_t kHeader = 64;
+/** Where objects start is a multiple of this, as is the slab's address. */
+constexpr std::size_t kObjectsAlign = 64;
 
-// The address checker sees the slabs as memory of the program: objects not made
-// or already released are marked unreadable, and the slabs are searched for the
-// heap blocks the objects own.
+// Under the address checker, places not made or already released are marked
+// unreadable.
 void MarkUnusable([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes)
 {
-#if defined(QUILVANE_POOL_ASAN)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(at, bytes);
 #endif
 }
 
 void MarkUsable([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes)
 {
-#if defined(QUILVANE_POOL_ASAN)
+#if defined(ORVELLA_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(at, bytes);
 #endif
+}
+
+/** Gives a heap block back, with its size where the compiler has sized deletion
+    (so the address checker compares it with the size the block was made with). */
+void GiveToHeap(void* object, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(object, size);
+#else
+    ::operator delete(object);
+#endif
+}
+
+/** A release that would corrupt the slab's lists: nothing safe is left to do. */
+[[noreturn]] void Refuse(const char* what) noexcept
+{
+    std::fprintf(stderr, "Parameter object pool: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 struct Slab
@@ -55,11 +68,16 @@ struct Slab
     /** Where objects never made yet begin. */
     std::byte* mUnused;
     std::byte* mEnd;
+    /** The first object; between the header and here, one bit a place, set while it is live. */
+    std::byte* mFirst;
+    std::uint32_t mObjectBytes;
     std::uint32_t mLive;
     /** Set while the slab is in its size's list of slabs with room. */
     bool mListed;
+
+    std::uint64_t* LiveMap() { return reinterpret_cast<std::uint64_t*>(reinterpret_cast<std::byte*>(this) + kHeader); }
 };
-static_assert(sizeof(Slab) <= kFirstObject);
+static_assert(sizeof(Slab) <= kHeader);
 
 bool HasRoom(const Slab& slab, std::size_t objectBytes)
 {
@@ -79,24 +97,37 @@ Slab* MapSlab(std::size_t objectBytes)
     if (const std::uintptr_t tail = start + 2 * kSlabBytes - (aligned + kSlabBytes); tail > 0)
         munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
 
+    // The live map (zero as mapped) has a bit for as many places as could follow the header alone.
+    const std::size_t mapBytes = ((kSlabBytes - kHeader) / objectBytes + 63) / 64 * 8;
+    const std::size_t first = (kHeader + mapBytes + kObjectsAlign - 1) / kObjectsAlign * kObjectsAlign;
     auto* const bytes = reinterpret_cast<std::byte*>(aligned);
     auto* const slab = ::new (bytes) Slab{};
-    slab->mUnused = bytes + kFirstObject;
-    slab->mEnd = bytes + kFirstObject + (kSlabBytes - kFirstObject) / objectBytes * objectBytes;
-#if defined(QUILVANE_POOL_ASAN)
-    __lsan_register_root_region(bytes, kSlabBytes);
-#endif
-    MarkUnusable(bytes + kFirstObject, kSlabBytes - kFirstObject);
+    slab->mFirst = bytes + first;
+    slab->mUnused = slab->mFirst;
+    slab->mEnd = slab->mFirst + (kSlabBytes - first) / objectBytes * objectBytes;
+    slab->mObjectBytes = static_cast<std::uint32_t>(objectBytes);
+    MarkUnusable(slab->mFirst, kSlabBytes - first);
     return slab;
 }
 
 void UnmapSlab(Slab* slab)
 {
     MarkUsable(slab, kSlabBytes);
-#if defined(QUILVANE_POOL_ASAN)
-    __lsan_unregister_root_region(slab, kSlabBytes);
-#endif
     munmap(slab, kSlabBytes);
+}
+
+/** Marks the place at `object` live or not, refusing a release of a place not live. */
+void MarkLive(Slab& slab, const void* object, bool live) noexcept
+{
+    const auto* const at = static_cast<const std::byte*>(object);
+    if (at < slab.mFirst || at >= slab.mUnused || static_cast<std::size_t>(at - slab.mFirst) % slab.mObjectBytes != 0)
+        Refuse("a place released that was not made here");
+    const std::size_t index = static_cast<std::size_t>(at - slab.mFirst) / slab.mObjectBytes;
+    std::uint64_t& word = slab.LiveMap()[index / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    if (!live && (word & bit) == 0)
+        Refuse("a place released twice");
+    word = live ? word | bit : word & ~bit;
 }
 
 // Nothing here has a destructor, so objects released while the module's other
@@ -145,7 +176,7 @@ std::size_t ClassOf(std::size_t size)
 }
 } // namespace
 
-void* Allocate(std::size_t size)
+void* AllocateFromSlab(std::size_t size)
 {
     if (size == 0 || size > kLargestPooled)
         return ::operator new(size);
@@ -173,6 +204,7 @@ void* Allocate(std::size_t size)
         slab->mUnused += objectBytes;
         MarkUsable(object, objectBytes);
     }
+    MarkLive(*slab, object, true);
     ++slab->mLive;
     ++pool.mObjects;
     if (!HasRoom(*slab, objectBytes))
@@ -180,13 +212,13 @@ void* Allocate(std::size_t size)
     return object;
 }
 
-void Release(void* object, std::size_t size) noexcept
+void ReleaseToSlab(void* object, std::size_t size) noexcept
 {
     if (object == nullptr)
         return;
     if (size == 0 || size > kLargestPooled)
     {
-        ::operator delete(object);
+        GiveToHeap(object, size);
         return;
     }
     const std::size_t sizeClass = ClassOf(size);
@@ -194,6 +226,9 @@ void Release(void* object, std::size_t size) noexcept
     auto* const slab = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(object) & ~(kSlabBytes - 1));
     Pool& pool = ThePool();
     const std::lock_guard<std::mutex> lock(pool.mMutex);
+    if (slab->mObjectBytes != objectBytes)
+        Refuse("a place released with another size than it was made with");
+    MarkLive(*slab, object, false);
     *static_cast<void**>(object) = slab->mReleased;
     slab->mReleased = object;
     MarkUnusable(object, objectBytes);
@@ -209,6 +244,22 @@ void Release(void* object, std::size_t size) noexcept
     }
     if (!slab->mListed)
         pool.List(slab, sizeClass);
+}
+
+void* Allocate(std::size_t size)
+{
+    if constexpr (kPacks)
+        return AllocateFromSlab(size);
+    else
+        return ::operator new(size);
+}
+
+void Release(void* object, std::size_t size) noexcept
+{
+    if constexpr (kPacks)
+        ReleaseToSlab(object, size);
+    else
+        GiveToHeap(object, size);
 }
 
 Usage CurrentUsage()

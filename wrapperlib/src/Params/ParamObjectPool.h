@@ -5,6 +5,12 @@
 // them, packed without headers; a slab whose last object goes is given back to
 // the system. Any thread may make and release objects (under one lock); the
 // audio thread does neither.
+//
+// Under the address checker parameter objects are heap blocks of their own
+// again, so it reports one that leaks, is used after it is destroyed or is
+// overrun; the slabs themselves are still there for their tests.
+
+#include "Sanitizers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +22,25 @@ constexpr std::size_t kLargestPooled = 256;
 /** Bytes of a slab, which is also its alignment. */
 constexpr std::size_t kSlabBytes = 64 * 1024;
 
-/** Storage for an object of `size` bytes (aligned as any parameter object); throws
-    std::bad_alloc when the system has no memory left. */
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+/** Whether Allocate packs objects in slabs (not under the address checker). */
+constexpr bool kPacks = false;
+#else
+constexpr bool kPacks = true;
+#endif
+
+/** Storage for a parameter object of `size` bytes (aligned as any parameter
+    object): from a slab where kPacks, else from the heap. Throws std::bad_alloc
+    when the system has no memory left. */
 void* Allocate(std::size_t size);
 /** Gives back what Allocate gave for the same size. Null does nothing. */
 void Release(void* object, std::size_t size) noexcept;
+
+/** The slabs themselves, whatever kPacks says. A place released twice, released
+    with another size than it was made with, or not made here at all stops the
+    program with a message rather than being handed out again. */
+void* AllocateFromSlab(std::size_t size);
+void ReleaseToSlab(void* object, std::size_t size) noexcept;
 
 /** What the pool holds now, for tests and figures. */
 struct Usage
