@@ -132,9 +132,19 @@ struct Block
         mData.numOutputs = 1;
         mData.outputs = &mBus;
     }
+    /** The host's one input bus, of two channels, reading `channels`. */
+    Vst::AudioBusBuffers& TakeInputs(float** channels)
+    {
+        mInput.numChannels = 2;
+        mInput.channelBuffers32 = channels;
+        mData.numInputs = 1;
+        mData.inputs = &mInput;
+        return mInput;
+    }
     std::vector<float> mLeft, mRight;
     float* mPointers[2];
     Vst::AudioBusBuffers mBus{};
+    Vst::AudioBusBuffers mInput{};
     Vst::ProcessData mData{};
 };
 
@@ -559,11 +569,7 @@ TEST_F(ControllerProcess, InPlaceInputsAreProtectedAndTheHostTableRestored)
     ControllerPtr controller = Start(48000.0, 128);
     Block block(128, 0.0f);
     float* hostTable[2] = {block.mLeft.data(), block.mRight.data()};
-    Vst::AudioBusBuffers input{};
-    input.numChannels = 2;
-    input.channelBuffers32 = hostTable;
-    block.mData.numInputs = 1;
-    block.mData.inputs = &input;
+    Vst::AudioBusBuffers& input = block.TakeInputs(hostTable);
     EXPECT_EQ(controller->process(block.mData), kResultOk);
     EXPECT_EQ(input.channelBuffers32, hostTable);
     EXPECT_EQ(hostTable[0], block.mLeft.data());
@@ -911,11 +917,7 @@ TEST_F(ControllerProcess, InputsPassedThroughWhereNothingPlaysAreClipped)
         Block block(256);
         std::vector<float> inputs[2] = {std::vector<float>(256, row.mInput), std::vector<float>(256, row.mInput)};
         float* inputPointers[2] = {inputs[0].data(), inputs[1].data()};
-        Vst::AudioBusBuffers input{};
-        input.numChannels = 2;
-        input.channelBuffers32 = inputPointers;
-        block.mData.numInputs = 1;
-        block.mData.inputs = &input;
+        block.TakeInputs(inputPointers);
         ASSERT_EQ(controller->process(block.mData), kResultOk);
         for (const std::vector<float>* channel : {&block.mLeft, &block.mRight})
         {
