@@ -842,7 +842,9 @@ TEST(VA3Osc, TheChannelsComeOutAlikeWhateverTheyHeldBeforeTheBlock)
                 ASSERT_EQ(Quilvane::dsp::BitsOf(held[ch][n]), Quilvane::dsp::BitsOf(cleared[ch][n]))
                     << c.what << ", channel " << ch << ", frame " << n;
         if (std::string(c.what) != "nothing heard")
+        {
             EXPECT_GT(harness::Rms(cleared[0]), 0.01) << c.what;
+        }
     }
 }
 

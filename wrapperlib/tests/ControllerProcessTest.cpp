@@ -873,10 +873,14 @@ TEST_F(ControllerProcess, SilentBlocksAreZeroAndTheFirstBlockThatSoundsIsClipped
                 std::uint32_t bits = 0;
                 std::memcpy(&bits, &sample, sizeof(bits));
                 if (row.mHeard == Heard::kSilence)
+                {
                     ASSERT_EQ(0u, bits) << sample;
+                }
             }
             if (row.mHeard == Heard::kLoud)
+            {
                 EXPECT_GT(peak, kSoftClipKnee);
+            }
         }
     }
     Stop(controller);
