@@ -117,6 +117,10 @@ TEST(ParamObjectPool, EachObjectKeepsItsBytesAndASlabGoesWithItsLastObject)
 
 TEST(ParamObjectPool, AWrongReleaseStopsTheProgramInsteadOfHandingThePlaceOutTwice)
 {
+    // The child starts again from main rather than from a fork of this
+    // process, so a lock another thread of the program held at the fork
+    // cannot stop it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char* name;

@@ -36,9 +36,10 @@ void* Allocate(std::size_t size);
 /** Gives back what Allocate gave for the same size. Null does nothing. */
 void Release(void* object, std::size_t size) noexcept;
 
-/** The slabs themselves, whatever kPacks says. A place released twice, released
-    with another size than it was made with, or not made here at all stops the
-    program with a message rather than being handed out again. */
+/** The slabs themselves, whatever kPacks says. A place of a live slab released
+    twice, released with another size than it was made with, or not at the start
+    of a place handed out stops the program with a message rather than being
+    handed out again; an address no slab holds is not recognised. */
 void* AllocateFromSlab(std::size_t size);
 void ReleaseToSlab(void* object, std::size_t size) noexcept;
 
