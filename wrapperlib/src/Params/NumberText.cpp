@@ -1,29 +1,18 @@
 #include "Params/NumberText.h"
 
+#include <NumberText.h> // the C-locale readers and writers every library shares
+
 #include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
+#include <string>
 
 namespace Quilvane::WrapperLib
 {
-namespace
-{
-/** The "C" locale, created once, for conversions that must not follow the host's locale. */
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-} // namespace
-
 double ReadLeadingNumber(std::string_view text, bool* found)
 {
-    const std::string copy(text); // strtod needs a terminated text
+    const std::string copy(text); // the reader needs a terminated text
     char* end = nullptr;
-    const double value = strtod_l(copy.c_str(), &end, CLocale());
+    const double value = ParseDouble(copy.c_str(), &end);
     const bool read = end != copy.c_str();
     if (found != nullptr)
         *found = read;
@@ -58,12 +47,7 @@ long long ReadLeadingInteger(std::string_view text, bool* found)
 
 std::string FormatFixed(double value, int decimals)
 {
-    char buffer[512];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    if (result.ec != std::errc())
-        return std::string();
-    return std::string(buffer, result.ptr);
+    return Quilvane::FormatFixed(value, decimals < 0 ? 0 : decimals);
 }
 
 std::string FormatShortest(double value)
