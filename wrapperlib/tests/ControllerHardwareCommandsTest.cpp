@@ -22,6 +22,7 @@
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/IHostParamsHost.h"
+#include "VST3/ReservedParameters.h"
 #include "Processing/IProcessDataController.h"
 #include "VST3/SlotData.h"
 #include "VST3/ReservedStepIndex.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,10 @@ public:
     float GetParamFloat(std::uint32_t id) const { return mModel.Face().GetParamFloat(id); }
     BaseParameter* FindParameter(std::uint32_t id) const { return mModel.Face().FindParameter(id); }
     controllertest::ParamBytes GetParamData(std::uint32_t id) const { return mModel.ParamData(id); }
+    ReservedParamTables& GetReservedTablesForUpdate() const
+    {
+        return mModel.HostParamsHost().GetReservedTablesForUpdate(false);
+    }
     std::array<SlotRecord, IHostParamsHost::kSlots>& GetSlotRecords() const
     {
         return mModel.HostParamsHost().GetSlotRecords();
@@ -549,6 +555,73 @@ TEST_F(ControllerHardwareCommands, TheLearnModeTheMidiChannelAndTheTakeoverModeF
     EXPECT_FALSE(state.mLearnOn.load());
     Set(0, "MIDI Channel", 5.5f / 17.0f);
     EXPECT_EQ(state.mMidiInputChannel, 5);
+}
+
+TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTablesMoveIt)
+{
+    ControllerMidiState& state = mController->MidiControl().GetState();
+    // Slot 0's entry of a kind in whichever table holds it.
+    const auto entry = [&](const char* kind) -> std::int32_t& {
+        const std::optional<ReservedKindPlace> place = FindReservedKind(kind);
+        EXPECT_TRUE(place.has_value()) << kind;
+        ReservedParamTables& tables = mController->GetReservedTablesForUpdate();
+        const std::size_t index = place ? place->mIndex : 0;
+        if (place && place->mTable == 1)
+            return tables.mTableB[0][index];
+        if (place && place->mTable == 2)
+            return tables.mTableC[0][index];
+        return tables.mTableA[0][index];
+    };
+    struct Case
+    {
+        const char* mKind;
+        /** The kind whose parameter takes the rule while the tables are moved. */
+        const char* mTo;
+        float mOn;
+        std::function<std::int32_t()> mHeard;
+        /** What the rule made of the other parameter's value, and of its own parameter's. */
+        std::int32_t mActed;
+        std::int32_t mActedOwn;
+    };
+    const Case cases[] = {
+        {"MIDI Assign", "StartPage", 1.0f, [&] { return static_cast<std::int32_t>(state.mLearnOn.load()); }, 1, 1},
+        {"LatencyUpdated", "StartPage", 1.0f,
+         [&] { return static_cast<std::int32_t>(Restarts(Steinberg::Vst::kLatencyChanged)); }, 1, 1},
+        // The takeover mode's list ("None", "Hook", "Scale"): its last entry is channel 2; the
+        // channel list's ("All", "1" to "16") is 16.
+        {"MIDI Channel", "MIDITakeOverMode", 1.0f, [&] { return state.mMidiInputChannel; }, 2, 16},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mKind);
+        mHandler.mRestarts.clear();
+        const std::uint32_t own = Id(test.mKind);
+        const std::uint32_t moved = Id(test.mTo);
+        ASSERT_NE(own, moved);
+        const std::int32_t before = test.mHeard();
+        ASSERT_NE(before, test.mActed);
+
+        // The kind's entry now names the other parameter: its own no longer acts, the other does.
+        entry(test.mKind) = static_cast<std::int32_t>(moved);
+        EXPECT_EQ(Id(test.mKind), moved);
+        SetId(0, own, test.mOn);
+        EXPECT_EQ(test.mHeard(), before);
+        SetId(0, moved, test.mOn);
+        EXPECT_EQ(test.mHeard(), test.mActed);
+        SetId(0, moved, 0.0f);
+
+        // Back in place, the kind's own parameter acts again.
+        entry(test.mKind) = static_cast<std::int32_t>(own);
+        mHandler.mRestarts.clear();
+        SetId(0, own, 0.0f);
+        const std::int32_t settled = test.mHeard();
+        SetId(0, moved, test.mOn);
+        EXPECT_EQ(test.mHeard(), settled);
+        SetId(0, own, test.mOn);
+        EXPECT_EQ(test.mHeard(), test.mActedOwn);
+        SetId(0, own, 0.0f);
+        SetId(0, moved, 0.0f);
+    }
 }
 
 TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFiltersOnAControllerThatFixesItsBrowsing)

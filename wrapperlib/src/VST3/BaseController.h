@@ -693,6 +693,9 @@ public:
     /** Slot 0's reserved parameter of that kind name, from whichever of the three
         reserved tables names it ("MIDI Channel" is a reserved internal one). */
     std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const override;
+    /** The same by a name whose place was found once: the look-up of the rules that see
+        every changed value. */
+    std::optional<std::uint32_t> GetReservedParamId(const ReservedName& name) const;
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     IMidiAssignmentQueries& MidiAssignmentQueries() override;

@@ -74,7 +74,12 @@ std::optional<std::uint32_t> BaseController::GetReservedInternalParamId(std::int
 
 std::optional<std::uint32_t> BaseController::GetReservedParamId(const std::string& name) const
 {
-    const std::optional<ReservedKindPlace> place = FindReservedKind(name);
+    return GetReservedParamId(ReservedName(name));
+}
+
+std::optional<std::uint32_t> BaseController::GetReservedParamId(const ReservedName& name) const
+{
+    const std::optional<ReservedKindPlace>& place = name.GetPlace();
     if (!place)
         return std::nullopt;
     const auto index = static_cast<std::int32_t>(place->mIndex);

@@ -79,7 +79,9 @@ std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
     JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
     // One encoder and its push: the presets, or with SHIFT held the filters.
     const bool shift = mPresetManager->GetBrowserController()->mHardwareShift;
-    const auto swap = [&](const char* from, const char* to) {
+    static const ReservedName browsePresetKind("Browse Preset"), browseFilterKind("Browse Filter"),
+        validatePresetKind("Validate Preset"), validateFilterKind("Validate Filter");
+    const auto swap = [&](const ReservedName& from, const ReservedName& to) {
         const std::optional<std::uint32_t> source = GetReservedParamId(from);
         const std::optional<std::uint32_t> target = GetReservedParamId(to);
         if (!source || !target || *source != id)
@@ -89,17 +91,18 @@ std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
     };
     if (shift)
     {
-        if (!swap("Browse Preset", "Browse Filter"))
-            swap("Validate Preset", "Validate Filter");
+        if (!swap(browsePresetKind, browseFilterKind))
+            swap(validatePresetKind, validateFilterKind);
     }
-    else if (!swap("Browse Filter", "Browse Preset"))
-        swap("Validate Filter", "Validate Preset");
+    else if (!swap(browseFilterKind, browsePresetKind))
+        swap(validateFilterKind, validatePresetKind);
     return id;
 }
 
 bool BaseController::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
 {
-    const std::optional<std::uint32_t> assign = GetReservedParamId("MIDI Assign");
+    static const ReservedName assignKind("MIDI Assign"), controllerKind("MIDI Controller");
+    const std::optional<std::uint32_t> assign = GetReservedParamId(assignKind);
     std::atomic<bool>& learn = MidiControl().GetState().mLearnOn;
     if (assign && *assign == id)
     {
@@ -108,13 +111,14 @@ bool BaseController::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
     }
     if (!learn.load())
         return true;
-    const std::optional<std::uint32_t> controller = GetReservedParamId("MIDI Controller");
+    const std::optional<std::uint32_t> controller = GetReservedParamId(controllerKind);
     return controller && *controller == id;
 }
 
 bool BaseController::HandleMidiChannelParam(std::uint32_t id, const ParamValue& value)
 {
-    const std::optional<std::uint32_t> channelId = GetReservedParamId("MIDI Channel");
+    static const ReservedName channelKind("MIDI Channel");
+    const std::optional<std::uint32_t> channelId = GetReservedParamId(channelKind);
     if (!channelId || *channelId != id)
         return false;
     const BaseParameter* parameter = FindParameter(id);
@@ -132,7 +136,15 @@ bool BaseController::HandleMidiChannelParam(std::uint32_t id, const ParamValue& 
 BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uint32_t id, const ParamValue& value,
                                                                         std::int32_t source, std::uint32_t changedId)
 {
-    const auto is = [this, id](const char* name) {
+    static const ReservedName browsePresetKind("Browse Preset"), validatePresetKind("Validate Preset"),
+        browseFilterKind("Browse Filter"), validateFilterKind("Validate Filter"),
+        multiFilterKind("Select Multi Filter"), talvexFilterKind("Select TalvexMk2 Filter"),
+        previousKind("Previous Preset"), nextKind("Next Preset"), clearFiltersKind("Clear Filters"),
+        filterPresetKind("Active Filter Preset"), filterCategoryKind("Active Filter Category"),
+        browseBackKind("Browse Back"), backControlKind("HardwareBackControl"),
+        sendValuesKind("SendValuesToMIDIController"), takeOverKind("MIDITakeOverMode"),
+        accessibilityKind("EnableAccessibility");
+    const auto is = [this, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
         return reserved && *reserved == id;
     };
@@ -146,7 +158,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
     // The rules of the browse commands refuse the sources that are no musician's.
     const auto blocked = [this, source] { return IsBrowserCommandBlocked(source); };
 
-    if (is("Browse Preset"))
+    if (is(browsePresetKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -160,7 +172,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         }
         return HardwareRule::kClosingSteps;
     }
-    if (is("Validate Preset"))
+    if (is(validatePresetKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -171,21 +183,21 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             ValidatePreset(pressed);
         return HardwareRule::kClosingSteps;
     }
-    if (is("Browse Filter"))
+    if (is(browseFilterKind))
     {
         if (blocked())
             return HardwareRule::kStop;
         BrowseFilter(RelativeSteps{DecodeRelativeEncoder(changedId, ReservedFloat(value)), 0.0f}, true);
         return HardwareRule::kClosingSteps;
     }
-    if (is("Validate Filter"))
+    if (is(validateFilterKind))
     {
         if (blocked())
             return HardwareRule::kStop;
         ValidateFilter(ApplyMomentaryToggle(changedId, ReservedFloat(value)) >= 0.5f);
         return HardwareRule::kClosingSteps;
     }
-    if (is("Select Multi Filter"))
+    if (is(multiFilterKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -194,7 +206,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             SetParamData(kOwnChange, id, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
-    if (is("Select TalvexMk2 Filter"))
+    if (is(talvexFilterKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -217,8 +229,8 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
                        display);
         return HardwareRule::kClosingSteps;
     }
-    const bool previous = is("Previous Preset");
-    if (previous || is("Next Preset"))
+    const bool previous = is(previousKind);
+    if (previous || is(nextKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -240,7 +252,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         ShowBrowseStatus();
         return HardwareRule::kClosingSteps;
     }
-    if (is("Clear Filters"))
+    if (is(clearFiltersKind))
     {
         if (source != kAssignedControl)
             return HardwareRule::kStop;
@@ -251,8 +263,8 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
         }
         return HardwareRule::kClosingSteps;
     }
-    const bool filterPreset = is("Active Filter Preset");
-    if (filterPreset || is("Active Filter Category"))
+    const bool filterPreset = is(filterPresetKind);
+    if (filterPreset || is(filterCategoryKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -272,7 +284,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             SetParamData(kOwnChange, *display, ParamValue(0.0f));
         return HardwareRule::kClosingSteps;
     }
-    if (is("Browse Back"))
+    if (is(browseBackKind))
     {
         if (blocked())
             return HardwareRule::kStop;
@@ -280,12 +292,12 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             browser().BrowseBack();
         return HardwareRule::kClosingSteps;
     }
-    if (is("HardwareBackControl"))
+    if (is(backControlKind))
     {
         // The device's own back button went to its screens first (DispatchHardwareInput).
         return HardwareRule::kStop;
     }
-    if (is("SendValuesToMIDIController"))
+    if (is(sendValuesKind))
     {
         if (source != kAssignedControl || ReservedFloat(value) < 0.5f)
             return HardwareRule::kStop;
@@ -294,7 +306,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             mOutputMidiManager->SendCurrentValues();
         return HardwareRule::kClosingSteps;
     }
-    if (is("MIDITakeOverMode"))
+    if (is(takeOverKind))
     {
         const BaseParameter* parameter = FindParameter(id);
         const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
@@ -305,7 +317,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             mode = static_cast<std::int32_t>(index);
         return HardwareRule::kClosingSteps;
     }
-    if (is("EnableAccessibility"))
+    if (is(accessibilityKind))
     {
         if (source == kOwnChange)
             return HardwareRule::kStop;

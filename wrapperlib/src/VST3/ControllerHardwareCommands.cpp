@@ -68,8 +68,22 @@ void BaseController::AnnounceForAccessibility(const std::string& text)
 BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value,
                                                                         std::int32_t source)
 {
-    const auto idOf = [this](const char* name) { return GetReservedParamId(name); };
-    const auto is = [&idOf, id](const char* name) {
+    static const ReservedName displayButtonsKind("HardwareDisplayControl1"), timeoutKind("Select Preset Timeout"),
+        shiftKind("HW Controller Shift"), tabsKind("ControllerTabSelect1"), mapTabKind("MapControllerTab"),
+        undoKind("HardwareUndoControl"), redoKind("HardwareRedoControl");
+    struct Shift
+    {
+        ReservedName mKind;
+        std::int32_t mDelta;
+        bool mTranspose;
+        const char* mEvent;
+    };
+    static const std::array<Shift, 4> shifts = {{{ReservedName("Oct Minus"), -1, false, "Oct Minus"},
+                                                 {ReservedName("Oct Plus"), 1, false, "Oct Plus"},
+                                                 {ReservedName("TransposePlus"), 1, true, "Transpose Plus"},
+                                                 {ReservedName("TransposeMinus"), -1, true, "Transpose Minus"}}};
+    const auto idOf = [this](const ReservedName& name) { return GetReservedParamId(name); };
+    const auto is = [&idOf, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = idOf(name);
         return reserved && *reserved == id;
     };
@@ -86,10 +100,10 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
 
     // The eight display buttons act from the device alone (taken by DispatchHardwareInput);
     // from anywhere else, or without a hardware manager, nothing follows.
-    if (const std::optional<std::uint32_t> buttons = idOf("HardwareDisplayControl1");
+    if (const std::optional<std::uint32_t> buttons = idOf(displayButtonsKind);
         buttons && id >= *buttons && id - *buttons < 8)
         return HardwareRule::kStop;
-    if (is("Select Preset Timeout"))
+    if (is(timeoutKind))
     {
         if (IsBrowserCommandBlocked(source))
             return HardwareRule::kStop;
@@ -107,7 +121,7 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
         SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
         return HardwareRule::kClosingSteps;
     }
-    if (is("HW Controller Shift"))
+    if (is(shiftKind))
     {
         if (IsBrowserCommandBlocked(source))
             return HardwareRule::kStop;
@@ -115,23 +129,20 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
         HoldHardwareShift(value.GetFloat());
         return HardwareRule::kClosingSteps;
     }
-    for (const auto& [name, delta, transpose, event] :
-         {std::tuple{"Oct Minus", -1, false, "Oct Minus"}, std::tuple{"Oct Plus", 1, false, "Oct Plus"},
-          std::tuple{"TransposePlus", 1, true, "Transpose Plus"},
-          std::tuple{"TransposeMinus", -1, true, "Transpose Minus"}})
+    for (const Shift& shift : shifts)
     {
-        if (!is(name))
+        if (!is(shift.mKind))
             continue;
         if (source != kSourceMidiController)
             return HardwareRule::kStop;
         if (value.GetFloat() > 0.0f)
         {
-            usage(event, "");
-            ShiftLinkedParts(delta, transpose);
+            usage(shift.mEvent, "");
+            ShiftLinkedParts(shift.mDelta, shift.mTranspose);
         }
         return HardwareRule::kClosingSteps;
     }
-    if (const std::optional<std::uint32_t> tabs = idOf("ControllerTabSelect1"); tabs && id >= *tabs && id - *tabs < 3)
+    if (const std::optional<std::uint32_t> tabs = idOf(tabsKind); tabs && id >= *tabs && id - *tabs < 3)
     {
         if (source != kSourceMidiController)
             return HardwareRule::kStop;
@@ -147,15 +158,15 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
         found.mTabPressed[tab] = pressed;
         return HardwareRule::kClosingSteps;
     }
-    if (is("MapControllerTab"))
+    if (is(mapTabKind))
     {
         if (source != kSourceMidiController)
             return HardwareRule::kStop;
         HandleTabLongPress(value.GetFloat() > 0.5f);
         return HardwareRule::kClosingSteps;
     }
-    const bool undo = is("HardwareUndoControl");
-    if (undo || is("HardwareRedoControl"))
+    const bool undo = is(undoKind);
+    if (undo || is(redoKind))
     {
         const bool pressed = value.GetFloat() > 0.5f;
         if (mOutputHWManager != nullptr)
@@ -176,7 +187,9 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
 
 bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source)
 {
-    const auto is = [this, id](const char* name) {
+    static const ReservedName latencyKind("LatencyUpdated"), startPageKind("StartPage"),
+        softConnectKind("HardwareReceiveSoftConnect"), midiEventKind("MidiEvent");
+    const auto is = [this, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
         return reserved && *reserved == id;
     };
@@ -186,7 +199,7 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
             componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
         return true;
     }
-    if (is("LatencyUpdated"))
+    if (is(latencyKind))
     {
         const bool on = value.GetFloat() > 0.5f;
         if (!mLatencyUpdated && on && componentHandler != nullptr)
@@ -194,9 +207,9 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         mLatencyUpdated = on;
         return true;
     }
-    if (is("StartPage"))
+    if (is(startPageKind))
         return true;
-    if (is("HardwareReceiveSoftConnect") && source == kSourceMidiController)
+    if (is(softConnectKind) && source == kSourceMidiController)
     {
         // The hardware released the plug-in: the lock follows the port, the screen the release.
         if (mOutputHWManager != nullptr && value.GetFloat() < 0.5f)
@@ -206,7 +219,7 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         }
         return true;
     }
-    if (is("MidiEvent"))
+    if (is(midiEventKind))
     {
         // The browser panel shows that the controller sent something.
         if (mPresetManager != nullptr)

@@ -220,7 +220,9 @@ void BaseController::ReleaseMidiController()
 
 bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const ParamValue& value, std::int32_t source)
 {
-    const auto is = [this, id](const char* name) {
+    static const ReservedName inputChannelKind("GlobalInputMidiChannel"), lockKind("MIDI Controller Lock"),
+        saveKind("HardwareSaveControl"), controllerKind("MIDI Controller");
+    const auto is = [this, id](const ReservedName& name) {
         const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
         return reserved && *reserved == id;
     };
@@ -229,13 +231,13 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         const BaseParameter* parameter = FindParameter(id);
         return parameter != nullptr ? parameter->GetItems() : none;
     };
-    if (is("GlobalInputMidiChannel"))
+    if (is(inputChannelKind))
     {
         const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), ReservedFloat(value)));
         StandaloneHostNotifier::Post(kHostInputChannel, &channel, 1);
         return true;
     }
-    if (is("MIDI Controller Lock"))
+    if (is(lockKind))
     {
         if (source == kSourceController)
             return true;
@@ -256,7 +258,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
             ReleaseMidiController();
         return true;
     }
-    if (is("HardwareSaveControl"))
+    if (is(saveKind))
     {
         // A press counts when the loaded preset can be saved over; the button's light follows it.
         JuceQuilvaneLib::PresetBrowserController* browser =
@@ -268,7 +270,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
             browser->RequestSaveFromToolbar(false);
         return true;
     }
-    if (!is("MIDI Controller"))
+    if (!is(controllerKind))
         return false;
 
     const std::vector<std::string>& list = names();

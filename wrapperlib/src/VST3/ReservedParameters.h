@@ -51,6 +51,19 @@ struct ReservedKindPlace
 /** The first place of the kind named `name` in tables A, B and C, or none; any thread. */
 std::optional<ReservedKindPlace> FindReservedKind(std::string_view name);
 
+/** A kind's name with its place found once when made. The tables of kinds are constant, so
+    the place never changes; what a slot's id of the kind is stays read from the id tables at
+    each look-up (they change with the instruments loaded and the parameter set chosen). */
+class ReservedName
+{
+public:
+    explicit ReservedName(std::string_view name) : mPlace(FindReservedKind(name)) {}
+    const std::optional<ReservedKindPlace>& GetPlace() const { return mPlace; }
+
+private:
+    std::optional<ReservedKindPlace> mPlace;
+};
+
 /** The host parameters standing for MIDI messages in slot 0, by kind ("VST3_PitchBend" ...);
     each kind also has one parameter per MIDI channel, "Channel<c>_<kind>" for c = 1 to 16. */
 extern const std::array<const char*, kMidiHelperKindCount> kMidiHelperKinds;
