@@ -4,10 +4,12 @@
 // multi-point envelope (sustain, loop, release), the sample-and-hold and the
 // Turing source with its amplitude.
 
+#include "FakeModules.h"
 #include "GeneratorDriver.h"
 #include "ModuleHarness.h"
 
 #include "framework/WithAmp.h"
+#include "modsystem/FunctionHelper.h"
 #include "modsystem/FunctionTool.h"
 #include "modsystem/MultiPointEnvelope.h"
 #include "modsystem/SampleAndHold.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -880,5 +883,50 @@ TEST(TuringWithAmp, AmpScalesOnlyTheFirstValue)
     in[3].SetLive(false);
     dsp::RunModule(turing, context);
     EXPECT_EQ(out.Data()[0], 0.5f * turing.Source().GetValue());
+}
+// A function's numbered runs (PointX, PointY, Tension between points,
+// RandomX, RandomY) for every point count, within the runs the engine keeps
+// made and past them: each record as if made on its own (the same text, the
+// same shape, fresh position and value), in order, after the seven head
+// parameters.
+TEST(FunctionParameters, EveryPointCountGetsItsNumberedRunsAsIfMadeOneByOne)
+{
+    struct Run
+    {
+        const char* stem;
+        bool tension;
+    };
+    const Run runs[] = {
+        {"PointX", false}, {"PointY", false}, {"Tension", true}, {"RandomX", false}, {"RandomY", false}};
+    constexpr std::uint32_t kHead = 7;
+    for (const std::uint32_t points : {0u, 1u, 2u, 4u, 63u, 64u, 65u, 70u})
+    {
+        SCOPED_TRACE(points);
+        fake::Recorder owner("Function", 0, 0);
+        dsp::AddFunctionParameters(owner, points, 0);
+        std::vector<std::pair<std::string, dsp::ModuleParam>> expected;
+        for (const Run& run : runs)
+            for (std::uint32_t i = 1; i + (run.tension ? 1 : 0) <= points; ++i)
+            {
+                const std::string text = run.stem + std::to_string(i);
+                expected.emplace_back(text, run.tension ? dsp::MappedLinear(text, -1000.0f, 1000.0f)
+                                                        : dsp::ModuleParam::InitContinuous(text));
+            }
+        ASSERT_EQ(owner.GetNumParameters(), kHead + expected.size());
+        EXPECT_EQ(owner.FindParam(0)->name, "LastActivePointIndex");
+        EXPECT_EQ(owner.FindParam(0)->StepCount(), float(points));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            const dsp::ModuleParam& got = *owner.FindParam(kHead + std::uint32_t(i));
+            const dsp::ModuleParam& want = expected[i].second;
+            ASSERT_EQ(got.name, expected[i].first) << i;
+            EXPECT_EQ(&got.name.str(), &want.name.str());
+            EXPECT_EQ(&got.Shape(), &want.Shape()) << expected[i].first;
+            EXPECT_EQ(got.Low(), expected[i].first.rfind("Tension", 0) == 0 ? -1000.0f : 0.0f);
+            EXPECT_EQ(got.position, 0.0f);
+            EXPECT_EQ(got.value, want.value);
+            EXPECT_EQ(got.state, std::uint32_t(dsp::ModuleParam::kClean));
+        }
+    }
 }
 } // namespace

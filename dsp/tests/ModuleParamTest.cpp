@@ -5,6 +5,13 @@
 #include "FakeModules.h"
 
 #include "framework/ModuleParam.h"
+#include "modsources/LFO.h"
+#include "modsystem/MultiPointEnvelope.h"
+#include "oscillators/HarmonicOsc.h"
+#include "oscillators/SampleGranularOsc.h"
+#include "oscillators/VA3Osc.h"
+#include "oscillators/WavetableOsc.h"
+#include "primitives/ModOsc.h"
 
 #include "CException.h"
 
@@ -12,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,5 +486,85 @@ TEST(ModuleParam, RecordsMadeAlikeShareOneShapeAndReformAlone)
     b.StorePosition(0.5f);
     EXPECT_FLOAT_EQ(b.GetValue(), mapped);
     EXPECT_FLOAT_EQ(b.Mapping().GetMaximum(), 20000.0f);
+}
+
+// What a module's records hold apart from where they live.
+struct RecordFacts
+{
+    std::string name;
+    const Quilvane::dsp::ParamShape* shape;
+    float position;
+    float value;
+    std::uint32_t state;
+    bool operator==(const RecordFacts& other) const
+    {
+        return name == other.name && shape == other.shape && std::memcmp(&position, &other.position, 4) == 0 &&
+               std::memcmp(&value, &other.value, 4) == 0 && state == other.state;
+    }
+};
+
+template <class M>
+std::vector<RecordFacts> FactsOf(M& module)
+{
+    std::vector<RecordFacts> facts;
+    for (std::uint32_t i = 0; i < module.GetNumParameters(); ++i)
+    {
+        const ModuleParam& record = *module.FindParam(i);
+        facts.push_back({record.name.str(), &record.Shape(), record.position, record.value, record.state});
+    }
+    return facts;
+}
+
+// Modules whose records are copied from tables made once: one built after
+// another was edited (every position moved, as a preset does) starts from the
+// records the first one started from, and the edited one keeps its edits.
+template <class M, class Make>
+void ExpectBuiltAfterAnEditedOneStartsAfresh(Make make)
+{
+    const std::unique_ptr<M> first = make();
+    const std::vector<RecordFacts> fresh = FactsOf(*first);
+    ASSERT_GT(fresh.size(), 5u);
+    for (std::uint32_t i = 0; i < first->GetNumParameters(); ++i)
+        first->SetParameter(i, 0.625f);
+    const std::vector<RecordFacts> edited = FactsOf(*first);
+    ASSERT_FALSE(edited == fresh);
+    const std::unique_ptr<M> second = make();
+    EXPECT_TRUE(FactsOf(*second) == fresh);
+    EXPECT_TRUE(FactsOf(*first) == edited);
+}
+
+TEST(ModuleParam, AModuleBuiltAfterAnEditedOneStartsFromTheSameRecords)
+{
+    using namespace Quilvane::dsp;
+    {
+        SCOPED_TRACE("ModOsc");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<ModOsc>([] { return std::make_unique<ModOsc>("ModOsc"); });
+    }
+    {
+        SCOPED_TRACE("VA3Osc");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<VA3Osc>([] { return std::make_unique<VA3Osc>(); });
+    }
+    {
+        SCOPED_TRACE("WTOsc");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<WTOsc>([] { return std::make_unique<WTOsc>(); });
+    }
+    {
+        SCOPED_TRACE("SampleGranularOsc");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<SampleGranularOsc>(
+            [] { return std::make_unique<SampleGranularOsc>(); });
+    }
+    {
+        SCOPED_TRACE("HarmonicOsc");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<HarmonicOsc>([] { return std::make_unique<HarmonicOsc>(); });
+    }
+    {
+        SCOPED_TRACE("MultiPointEnvelope");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<MultiPointEnvelope<64u>>(
+            [] { return std::make_unique<MultiPointEnvelope<64u>>("Env"); });
+    }
+    {
+        SCOPED_TRACE("LFO");
+        ExpectBuiltAfterAnEditedOneStartsAfresh<LFO>([] { return std::make_unique<LFO>("LFO", 7u); });
+    }
 }
 } // namespace

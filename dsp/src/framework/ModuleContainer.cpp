@@ -60,14 +60,26 @@ void ModuleContainerBase::AddOwnParameters(const std::vector<std::string>& names
 
 void ModuleContainerBase::AddOwnRecords(std::vector<ModuleParam>&& records)
 {
+    ReserveOwn(records.size());
+    for (ModuleParam& record : records)
+        AddOwnParameter(std::move(record));
+}
+
+void ModuleContainerBase::AddOwnRecords(const std::vector<ModuleParam>& records)
+{
+    ReserveOwn(records.size());
+    for (const ModuleParam& record : records)
+        AddOwnParameter(ModuleParam(record));
+}
+
+void ModuleContainerBase::ReserveOwn(std::size_t more)
+{
     // One allocation of the exact size instead of a doubling per overflow
     // (an engine holds thousands of these tables).
-    const std::size_t count = mOwnParams.size() + records.size();
+    const std::size_t count = mOwnParams.size() + more;
     mOwnParams.reserve(count);
     mConnections.reserve(count);
     mOwnChanged.reserve(count);
-    for (ModuleParam& record : records)
-        AddOwnParameter(std::move(record));
 }
 
 bool ModuleContainerBase::Reaches(std::uint32_t from, std::uint32_t to) const

@@ -60,6 +60,9 @@ public:
     void AddOwnParameters(const std::vector<std::string>& names);
     /** Appends ready own parameters, in order, with room made for all of them at once. */
     void AddOwnRecords(std::vector<ModuleParam>&& records);
+    /** AddOwnRecords of copies: for a table of records made once and kept
+        (names and shapes are shared, so a copy is the record made again). */
+    void AddOwnRecords(const std::vector<ModuleParam>& records);
     /** Makes own parameter `own` forward its positions to container index
         `target` (a child's parameter or another own one). Refused (false)
         for an own index out of range or a link that would make own
@@ -120,6 +123,8 @@ private:
     /** True when own parameter `from` forwards, directly or through other own
         parameters, to own parameter `to`. */
     bool Reaches(std::uint32_t from, std::uint32_t to) const;
+    /** Room for `more` own parameters with their lists, made at once. */
+    void ReserveOwn(std::size_t more);
 };
 
 /** What a resend last left in an own parameter: the bits of the plain value

@@ -98,20 +98,26 @@ void IGenerator::BuildBase()
 {
     mSyncedRates = DefaultSyncedRates();
     BuildAllRateTable(mSyncedRates, mAllRates);
-    AddParameter(ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitContinuous("MidiSync"));
-    AddParameter(ModuleParam::InitContinuous("RateUnSynced"));
-    AddParameter(ModuleParam::InitStepped("RateSynced", static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitStepped("AllRateSynced", static_cast<std::uint32_t>(mAllRates.size()), 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitStepped("RateSyncedType", 3, 0.0f, 1.0f));
-    AddParameter(MappedLinear("PhaseInit", 0.0f, 360.0f));
-    AddParameter(ModuleParam::InitContinuous("KbTracking"));
-    AddParameter(ModuleParam::InitContinuous("KbTrackingAmount"));
-    AddParameter(MappedLinear("KbTrackingFreq", 1.0f, 40000.0f));
-    AddParameter(ModuleParam::InitContinuous("GateIn"));
-    AddParameter(ModuleParam::InitContinuous("ControlRate"));
-    AddParameter(ModuleParam::InitContinuous("SppHardFollow"));
-    AddParameter(MappedLinear("Swing", 50.0f, 75.0f));
+    // Every generator starts from the same records (the rate tables are the
+    // default ones here), made once per process.
+    static const std::vector<ModuleParam> base = [](std::uint32_t synced, std::uint32_t all) {
+        return std::vector<ModuleParam>{ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f),
+                                        ModuleParam::InitContinuous("MidiSync"),
+                                        ModuleParam::InitContinuous("RateUnSynced"),
+                                        ModuleParam::InitStepped("RateSynced", synced, 0.0f, 1.0f),
+                                        ModuleParam::InitStepped("AllRateSynced", all, 0.0f, 1.0f),
+                                        ModuleParam::InitStepped("RateSyncedType", 3, 0.0f, 1.0f),
+                                        MappedLinear("PhaseInit", 0.0f, 360.0f),
+                                        ModuleParam::InitContinuous("KbTracking"),
+                                        ModuleParam::InitContinuous("KbTrackingAmount"),
+                                        MappedLinear("KbTrackingFreq", 1.0f, 40000.0f),
+                                        ModuleParam::InitContinuous("GateIn"),
+                                        ModuleParam::InitContinuous("ControlRate"),
+                                        ModuleParam::InitContinuous("SppHardFollow"),
+                                        MappedLinear("Swing", 50.0f, 75.0f)};
+    }(static_cast<std::uint32_t>(mSyncedRates.size()), static_cast<std::uint32_t>(mAllRates.size()));
+    for (const ModuleParam& record : base)
+        AddParameter(ModuleParam(record));
     SetParameter(kControlRate, 0.0f);
     SetParameter(kKbTracking, 0.0f);
     SetParameter(kSwing, 0.0f);

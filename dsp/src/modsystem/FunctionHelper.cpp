@@ -5,8 +5,11 @@
 #include "modsystem/MultiPointEnvelope.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::dsp
 {
@@ -27,11 +30,69 @@ float PadeHalfCosine(float y, bool rising)
     const float w = (rising ? numerator - 19625760.0f : 19625760.0f - numerator) / denominator + 0.5f;
     return std::clamp(w, 0.0f, 1.0f);
 }
+
+ModuleParam PointRecord(ParamName name)
+{
+    return ModuleParam::InitContinuous(name);
+}
+
+ModuleParam TensionRecord(ParamName name)
+{
+    return MappedLinear(name, -1000.0f, 1000.0f);
+}
+
+/** One numbered run of a function's parameters: stem1, stem2, ... */
+struct NumberedRun
+{
+    const char* stem;
+    ModuleParam (*make)(ParamName);
+    /** The run has one record fewer than the function has points. */
+    bool betweenPoints;
+};
+
+constexpr NumberedRun kNumberedRuns[] = {{"PointX", PointRecord, false},
+                                         {"PointY", PointRecord, false},
+                                         {"Tension", TensionRecord, true},
+                                         {"RandomX", PointRecord, false},
+                                         {"RandomY", PointRecord, false}};
+constexpr std::size_t kRunCount = sizeof(kNumberedRuns) / sizeof(kNumberedRuns[0]);
+
+/** The points of the largest function the engine builds (every voice's
+    envelope): its runs are made once and their starts copied by every
+    function of at most as many points. */
+constexpr std::uint32_t kKeptPoints = 64;
+
+std::uint32_t RunLength(const NumberedRun& run, std::uint32_t points)
+{
+    return run.betweenPoints ? (points == 0 ? 0 : points - 1) : points;
+}
+
+std::vector<ModuleParam> MakeRun(const NumberedRun& run, std::uint32_t points)
+{
+    const std::uint32_t count = RunLength(run, points);
+    std::vector<ModuleParam> records;
+    records.reserve(count);
+    for (std::uint32_t i = 1; i <= count; ++i)
+        records.push_back(run.make(run.stem + std::to_string(i)));
+    return records;
+}
+
+using KeptRuns = std::array<std::vector<ModuleParam>, kRunCount>;
+
+const KeptRuns& KeptNumberedRuns()
+{
+    static const KeptRuns kept = [] {
+        KeptRuns runs;
+        for (std::size_t r = 0; r < kRunCount; ++r)
+            runs[r] = MakeRun(kNumberedRuns[r], kKeptPoints);
+        return runs;
+    }();
+    return kept;
+}
 } // namespace
 
 void AddFunctionParameters(UnitModule& owner, std::uint32_t points, std::uint32_t first)
 {
-    const auto numbered = [](const char* stem, std::uint32_t i) { return stem + std::to_string(i); };
     owner.AddParameter(ModuleParam::InitStepped("LastActivePointIndex", points, 0.0f, 1.0f));
     owner.AddParameter(ModuleParam::InitContinuous("RandomAmount"));
     owner.AddParameter(ModuleParam::InitStepped("Bipolar", 2, 0.0f, 1.0f));
@@ -39,16 +100,19 @@ void AddFunctionParameters(UnitModule& owner, std::uint32_t points, std::uint32_
     owner.AddParameter(ModuleParam::InitStepped("FeedbackNextPoint", points, 0.0f, 1.0f));
     owner.AddParameter(ModuleParam::InitContinuous("FeedbackPositionInSegment"));
     owner.AddParameter(ModuleParam::InitStepped("TensionMode", 2, 0.0f, 1.0f));
-    for (std::uint32_t i = 1; i <= points; ++i)
-        owner.AddParameter(ModuleParam::InitContinuous(numbered("PointX", i)));
-    for (std::uint32_t i = 1; i <= points; ++i)
-        owner.AddParameter(ModuleParam::InitContinuous(numbered("PointY", i)));
-    for (std::uint32_t i = 1; i < points; ++i)
-        owner.AddParameter(MappedLinear(numbered("Tension", i), -1000.0f, 1000.0f));
-    for (std::uint32_t i = 1; i <= points; ++i)
-        owner.AddParameter(ModuleParam::InitContinuous(numbered("RandomX", i)));
-    for (std::uint32_t i = 1; i <= points; ++i)
-        owner.AddParameter(ModuleParam::InitContinuous(numbered("RandomY", i)));
+    for (std::size_t r = 0; r < kRunCount; ++r)
+    {
+        if (points > kKeptPoints)
+        {
+            for (ModuleParam& record : MakeRun(kNumberedRuns[r], points))
+                owner.AddParameter(std::move(record));
+            continue;
+        }
+        const std::vector<ModuleParam>& kept = KeptNumberedRuns()[r];
+        const std::uint32_t count = RunLength(kNumberedRuns[r], points);
+        for (std::uint32_t i = 0; i < count; ++i)
+            owner.AddParameter(ModuleParam(kept[i]));
+    }
     owner.SetParameterValue(first + 3, 1.0f);
     owner.SetParameterValue(first + 0, 2.0f);
     owner.SetParameterValue(first + 1, 0.0f);

@@ -80,6 +80,13 @@ const std::vector<std::string>& ParameterNames()
     return names;
 }
 
+/** The records before the constructor maps them, made once per process. */
+const std::vector<ModuleParam>& HarmonicRecords()
+{
+    static const std::vector<ModuleParam> records = SharedContinuousRecords(ParameterNames());
+    return records;
+}
+
 /** Tilt exponent tables, read at x in 0..1 (x times 10, linear between entries). */
 constexpr float kPositiveTilt[11] = {0.0f, 0.003f, 0.006f, 0.009f, 0.012f, 0.017f, 0.025f, 0.04f, 0.067f, 0.12f, 1.0f};
 constexpr float kNegativeTilt[11] = {0.0f, 0.004f, 0.008f, 0.014f, 0.022f, 0.032f, 0.045f, 0.06f, 0.1f, 0.2f, 1.0f};
@@ -179,7 +186,7 @@ void HarmonicOsc::AdvancePhase(std::uint32_t& phase, float v)
 }
 
 HarmonicOsc::HarmonicOsc()
-    : UnitModule("HarmonicOsc", kInputCount, 3, ParameterNames()), mModOsc("ModOsc"),
+    : UnitModule("HarmonicOsc", kInputCount, 3, std::vector<ModuleParam>(HarmonicRecords())), mModOsc("ModOsc"),
       mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {

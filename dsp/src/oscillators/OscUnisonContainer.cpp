@@ -13,4 +13,11 @@ OscUnisonContainer::OscUnisonContainer(std::string moduleName, std::uint32_t inp
 {
     AddOwnParameters(ownParameterNames);
 }
+
+OscUnisonContainer::OscUnisonContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                                       const std::vector<ModuleParam>& ownRecords, std::uint32_t maxUnisonVoices)
+    : ModuleContainer<Unison>(std::move(moduleName), inputCount, outputCount, std::make_tuple(maxUnisonVoices))
+{
+    AddOwnRecords(ownRecords);
+}
 } // namespace Quilvane::dsp

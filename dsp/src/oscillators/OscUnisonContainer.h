@@ -29,6 +29,10 @@ public:
 
     OscUnisonContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                        const std::vector<std::string>& ownParameterNames, std::uint32_t maxUnisonVoices);
+    /** The own parameters copied from records made once (for example by
+        SharedContinuousRecords, kept by the oscillator for every voice). */
+    OscUnisonContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                       const std::vector<ModuleParam>& ownRecords, std::uint32_t maxUnisonVoices);
 
     Unison& GetUnison() { return Child<0>(); }
     const Unison& GetUnison() const { return Child<0>(); }

@@ -5,6 +5,7 @@
 #include "oscillators/SampleGranularOsc.h"
 
 #include "DspMath.h"
+#include "framework/UnitModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,13 @@ const std::vector<std::string>& OwnNames()
     return list;
 }
 
+/** The own parameters' records, made once per process from the names. */
+const std::vector<ModuleParam>& GranularOwnRecords()
+{
+    static const std::vector<ModuleParam> records = SharedContinuousRecords(OwnNames());
+    return records;
+}
+
 /** The resonator's inharmonicity exponent of a control value. */
 float InharmonicityExponent(float x)
 {
@@ -140,7 +148,7 @@ SampleGranularOsc::SampleGranularOsc()
     : ModuleContainer<Unison, GranularPhaseHelper>("SampleGranularOsc", kInputCount, 3,
                                                    std::make_tuple(Unison::kMaxVoices), std::make_tuple())
 {
-    AddOwnParameters(OwnNames());
+    AddOwnRecords(GranularOwnRecords());
     mUnitRatios.fill(1.0f);
     mGrainSlots.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
     mBankStorage.resize(sizeof(BankArray));

@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "SimdMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "framework/UnitModule.h"
 #include "tables/OscillatorUnitTables.h"
 
 #include <algorithm>
@@ -22,6 +23,14 @@ const std::vector<std::string>& OwnParameterNames()
     static const std::vector<std::string> names(OscillatorUnitTables::kVA3OscParameterNames.begin(),
                                                 OscillatorUnitTables::kVA3OscParameterNames.end());
     return names;
+}
+
+/** The own parameters' records, made once per process (every voice's
+    oscillator copies them). */
+const std::vector<ModuleParam>& Va3OwnRecords()
+{
+    static const std::vector<ModuleParam> records = SharedContinuousRecords(OwnParameterNames());
+    return records;
 }
 
 constexpr std::uint32_t kVa3LinearMapping = 1;
@@ -304,7 +313,7 @@ void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 } // namespace
 
 VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
-    : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, OwnParameterNames(), kMaxVoices),
+    : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, Va3OwnRecords(), kMaxVoices),
       mPhaseGens(NamedModules<PhaseGen>("PolyBlepPhaseGen", std::make_index_sequence<kSlots>{})),
       mSines(NamedModules<Sine>("PolyBlepSine", std::make_index_sequence<kSlots>{})),
       mSquares(NamedModules<Square>("PolyBlepSquare", std::make_index_sequence<kSlots>{})),

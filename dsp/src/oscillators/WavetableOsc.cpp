@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
 #include "oscillators/WavetableShapes.h"
+#include "framework/UnitModule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,14 @@ const std::vector<std::string>& WavetableParameterNames()
                                                    "CrossModConnected",
                                                    "DoubleCrossModConnected"};
     return names;
+}
+
+/** The own parameters' records, made once per process (every voice's
+    oscillator copies them). */
+const std::vector<ModuleParam>& WavetableOwnRecords()
+{
+    static const std::vector<ModuleParam> records = SharedContinuousRecords(WavetableParameterNames());
+    return records;
 }
 
 constexpr std::uint32_t kWtLinearMapping = 1;
@@ -125,7 +134,7 @@ const float* WTOsc::FoldTable(std::uint32_t g)
 }
 
 WTOsc::WTOsc(std::uint32_t seed)
-    : OscUnisonContainer("WTOsc", kNumInputs, 3, WavetableParameterNames(), kMaxVoices),
+    : OscUnisonContainer("WTOsc", kNumInputs, 3, WavetableOwnRecords(), kMaxVoices),
       mModOscs(NamedModules<ModOsc>("ModOsc", std::make_index_sequence<kMaxVoices>{})), mDistortion(0.005f),
       mDistortionMod(0.05f)
 {

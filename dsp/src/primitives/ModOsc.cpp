@@ -12,6 +12,14 @@ namespace
 /** 1/12 in single precision: semitones to octaves. */
 constexpr float kOctavesPerSemitone = 0.083333336f;
 
+/** The oscillator's records before its constructor maps them, made once per
+    process (every voice's oscillators copy them). */
+const std::vector<ModuleParam>& ModOscRecords()
+{
+    static const std::vector<ModuleParam> records =
+        SharedContinuousRecords({"Freq", "Semitone", "Finetune", "Phase", "Waveform", "HardSyncMaster"});
+    return records;
+}
 } // namespace
 
 float ModOsc::Ratio(std::int64_t index)
@@ -20,8 +28,7 @@ float ModOsc::Ratio(std::int64_t index)
 }
 
 ModOsc::ModOsc(std::string moduleName)
-    : UnitModule(std::move(moduleName), 2, 3,
-                 std::vector<std::string>{"Freq", "Semitone", "Finetune", "Phase", "Waveform", "HardSyncMaster"})
+    : UnitModule(std::move(moduleName), 2, 3, std::vector<ModuleParam>(ModOscRecords()))
 {
     SetParamMapping(kFreq, 1, false, 0.01f, 40000.0f, 1.0f, 0.5f);
     SetParamStepped(kWaveform, 10, 0.0f, 1.0f);
