@@ -602,7 +602,8 @@ TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTab
         ASSERT_NE(before, test.mActed);
 
         // The kind's entry now names the other parameter: its own no longer acts, the other does.
-        entry(test.mKind) = static_cast<std::int32_t>(moved);
+        // The tables are the message thread's: written there, so its own drain never reads them mid-write.
+        CallOnMessageThread([&] { entry(test.mKind) = static_cast<std::int32_t>(moved); });
         EXPECT_EQ(Id(test.mKind), moved);
         SetId(0, own, test.mOn);
         EXPECT_EQ(test.mHeard(), before);
@@ -611,7 +612,7 @@ TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTab
         SetId(0, moved, 0.0f);
 
         // Back in place, the kind's own parameter acts again.
-        entry(test.mKind) = static_cast<std::int32_t>(own);
+        CallOnMessageThread([&] { entry(test.mKind) = static_cast<std::int32_t>(own); });
         mHandler.mRestarts.clear();
         SetId(0, own, 0.0f);
         const std::int32_t settled = test.mHeard();
