@@ -1251,6 +1251,11 @@ public:
         return RestingWalks() - walksBefore;
     }
 
+    /** Whether each slice's comparison reads the clocks' own state (the
+        last thing it compares); left unread, nothing but the engine asks
+        a resting clock for it. */
+    void ReadClocks(bool read) { mReadClocks = read; }
+
     /** Shows the editor of the instance at rest too (its clocks then run
         every slice, its published phases checked as the shown one's). */
     void ShowResting(bool shown)
@@ -1466,6 +1471,8 @@ private:
             ASSERT_TRUE(SameBits(&restingGlide.mCurrent, &shownGlide.mCurrent, sizeof(restingGlide.mCurrent)))
                 << step << ", slice " << slice << ", glide of voice " << voice;
         }
+        if (!mReadClocks)
+            return;
         const std::vector<double> restingClocks = ClockState(mResting);
         const std::vector<double> shownClocks = ClockState(mShown);
         ASSERT_EQ(restingClocks.size(), shownClocks.size());
@@ -1481,6 +1488,7 @@ private:
     Steps mShownSteps;
     bool mPlaying = false;
     bool mRestingShown = false;
+    bool mReadClocks = true;
     float mBeatsPerSlice = 0.002f;
 };
 } // namespace
@@ -1695,6 +1703,46 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
             EXPECT_GT(repeated, wake.repeats) << wake.step;
     }
     EXPECT_EQ(pair.ShownRestingBlocksWhole(), 0u);
+
+    // Clocks nobody asks for their state between blocks, then each reader
+    // of it: what the engine's passes or the reader find is, to the bit,
+    // what a clock moved on every slice holds.
+    struct Reader
+    {
+        const char* step;
+        std::function<void(SideBySide&)> read;
+        /** The slices before it repeat their walk (not with the editor
+            shown or a key held). */
+        bool restsBefore = true;
+    };
+    const std::vector<Reader> readers = {
+        {"the clocks read", [](SideBySide&) {}},
+        {"a parameter written", both([](VornakHost& host) { host.Set(50 + 2, 0.55f); })},
+        {"the editor shown", [](SideBySide& p) { p.ShowResting(true); }},
+        {"the editor hidden", [](SideBySide& p) { p.ShowResting(false); }, false},
+        {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); })},
+        {"its key let go", both([](VornakHost& host) { host.Midi(0x80, 60, 0); }), false},
+        {"the tempo moved", [](SideBySide& p) { p.SetTempo(125.0f); }},
+        {"the transport started", [](SideBySide& p) { p.SetTransport(true, 5.0f); }},
+        {"the transport stopped", [](SideBySide& p) { p.SetTransport(false, 6.0f); }},
+        {"the engine reset", both([](VornakHost& host) { host.Engine().Reset(false); })},
+        {"the engine prepared again", both([](VornakHost& host) { host.Prepare(48000.0f); })},
+        {"slices of 24 frames", [](SideBySide& p) { p.SetFrames(24); }},
+        {"slices of 48 frames", [](SideBySide& p) { p.SetFrames(48); }},
+    };
+    for (const Reader& reader : readers)
+    {
+        pair.ReadClocks(false);
+        // Long enough to end batches of blocks and stop inside one.
+        const std::uint64_t repeated = pair.Slices(1000 + 37, reader.step);
+        reader.read(pair);
+        pair.ReadClocks(true);
+        pair.Slices(300, reader.step);
+        if (reader.restsBefore)
+        {
+            EXPECT_GT(repeated, 900u) << reader.step;
+        }
+    }
 
     const auto [resting, shown] = pair.RestingBlocks();
     EXPECT_GT(resting, 10000u);

@@ -40,6 +40,14 @@ inline double Frac(double v)
     return v - Trunc(v);
 }
 
+/** One block of a batch (IGenerator::StartBatch): FreeStep's phase sum
+    without a cycle start, and the quiet form's beat sum. */
+inline void BatchStep(double& phase, double& beat, double increment, double beats)
+{
+    phase = Frac(phase + increment + 1.0);
+    beat = beat + beats;
+}
+
 inline float Frac(float v)
 {
     return v - static_cast<float>(Trunc(v));
@@ -139,6 +147,7 @@ float IGenerator::ProcessControl()
 
 void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
+    SettleRest();
     mSampleRate = sampleRate;
     mMaxFrames = maxFrames;
     // Without a sample rate no beat passes (rather than an infinite rate).
@@ -167,6 +176,7 @@ void IGenerator::ResetImpl(bool)
 
 void IGenerator::Restart()
 {
+    SettleRest();
     // Rows no audio pass wrote since they were zeroed stay unwritten: a
     // generator that never plays keeps them out of memory.
     if (mPhase != nullptr && mRowsWritten)
@@ -593,13 +603,81 @@ bool IGenerator::RunRestingBlock(const ProcessContext& context)
     return true;
 }
 
-void IGenerator::RepeatRestingBlock(const ProcessContext& context)
+void IGenerator::RepeatRestingBlockInFull(const ProcessContext& context)
 {
+    SettleRest();
+    if (StartBatch(context))
+        return;
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
     mRepeatingRest = true;
     StepQuietBlock<true>(context, frames, mControlRate ? 1 : frames, mRestSkip);
     mRepeatingRest = false;
     ++mRestingBlocks;
+}
+
+bool IGenerator::StartBatch(const ProcessContext& context)
+{
+    // A free control-rate clock, stopped, that runs on at its held rate:
+    // the quiet form's block then moves the phase and beat by one sum each
+    // and leaves the rest as the block before left it, but at a cycle start.
+    const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    if (!mControlRate || mRestSkip || mSynced || mSwingOn || context.playing != 0 || frames == 0 ||
+        (mMode == 0 && mOneCycleDone) || std::memcmp(&mPreviousRate, &mRate[0], sizeof(float)) != 0 ||
+        !RestAnswerStands() || PointKeepsState(context, 0.0f))
+        return false;
+    // As StepQuietBlock: one point of `frames` frames, keyboard factor 1.
+    const double step = static_cast<double>(frames);
+    const double k = 1.0;
+    mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
+    mBatchIncrement = mPreviousRate * mFreeScale;
+    mBatchBeats = step * mBeatsPerSample;
+    // The blocks before the next cycle start.
+    double p = mFreePhase;
+    double beat = mBeatClock;
+    std::uint32_t blocks = 0;
+    while (blocks < kBatchBlocks && Trunc(mOneMinusStart + p) == Trunc(mOneMinusStart + p + mBatchIncrement))
+    {
+        BatchStep(p, beat, mBatchIncrement, mBatchBeats);
+        ++blocks;
+    }
+    if (blocks == 0)
+        return false;
+    mBatchLength = blocks;
+    mBatchTaken = 1;
+    mBatchFrames = context.frameCount;
+    mBatchPosition = context.songPosition;
+    mBatchPhase = p;
+    mBatchBeat = beat;
+    return true;
+}
+
+void IGenerator::SumBatch(std::uint32_t blocks, double& phase, double& beat) const
+{
+    double p = mFreePhase;
+    double b = mBeatClock;
+    for (std::uint32_t i = 0; i < blocks; ++i)
+        BatchStep(p, b, mBatchIncrement, mBatchBeats);
+    phase = p;
+    beat = b;
+}
+
+void IGenerator::StoreBatch()
+{
+    double p = mBatchPhase;
+    double beat = mBatchBeat;
+    if (mBatchTaken != mBatchLength)
+        SumBatch(mBatchTaken, p, beat);
+    // What each block's FreeStep and StepQuietBlock left: no cycle start.
+    mFreePhase = p;
+    mPointPhase = p;
+    mCycleIndex[0] = mCycleCounter;
+    mCycleStart[0] = 0.0f;
+    mPhase[0] = std::min(std::max(static_cast<float>(p), 0.0f), kBelowOne);
+    mBeatClock = beat;
+    mQuietBlocks += mBatchTaken;
+    mRestingBlocks += mBatchTaken;
+    mBatchTaken = 0;
+    mBatchLength = 0;
 }
 
 bool IGenerator::AudioPass(const ProcessContext& context)

@@ -99,9 +99,21 @@ public:
 
     /** Per-point buffers, valid for the points of the last audio pass. */
     const float* RateBuffer() const { return mRate; }
-    const float* PhaseBuffer() const { return mPhase; }
-    const float* CycleStartBuffer() const { return mCycleStart; }
-    const float* CycleIndexBuffer() const { return mCycleIndex; }
+    const float* PhaseBuffer() const
+    {
+        SettleRestFor();
+        return mPhase;
+    }
+    const float* CycleStartBuffer() const
+    {
+        SettleRestFor();
+        return mCycleStart;
+    }
+    const float* CycleIndexBuffer() const
+    {
+        SettleRestFor();
+        return mCycleIndex;
+    }
 
     float GetTempo() const { return mTempo; }
     bool IsSynced() const { return mSynced; }
@@ -120,7 +132,11 @@ public:
         subclass allows it (`CanSkipPoints`). Cleared by the pass. */
     void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
     /** Blocks the audio pass ran by its quiet form (RunQuietBlock). */
-    std::uint64_t GetQuietBlockCount() const { return mQuietBlocks; }
+    std::uint64_t GetQuietBlockCount() const
+    {
+        SettleRestFor();
+        return mQuietBlocks;
+    }
     /** A whole block of a resting clock whose outputs and published values
         nobody reads (its owner has marked the outputs unread, and no display
         shows the module): when the block brings nothing the module's passes
@@ -140,13 +156,52 @@ public:
         RunRestingBlock makes would all hold again, so the clock moves on by
         the same arithmetic at once (its point generated where
         `PointKeepsState` asks for it, as there). Counted as a resting
-        block. */
-    void RepeatRestingBlock(const ProcessContext& context);
+        block. A free control-rate clock whose point leaves nothing behind
+        takes a run of such blocks without a cycle start as one batch: their
+        phases and beats are summed ahead, block by block as the form sums
+        them, and stored only when the run ends or something asks for them
+        (SettleRest). */
+    void RepeatRestingBlock(const ProcessContext& context)
+    {
+        if (!TakeBatchBlock(context))
+            RepeatRestingBlockInFull(context);
+    }
+    /** RepeatRestingBlock's block where the batch under way takes it
+        (answers true), else nothing done. Its channels are not read. */
+    bool TakeBatchBlock(const ProcessContext& context)
+    {
+        if (mBatchTaken < mBatchLength && context.frameCount == mBatchFrames && context.playing == 0 &&
+            context.songPosition == mBatchPosition)
+        {
+            ++mBatchTaken;
+            return true;
+        }
+        return false;
+    }
+    /** Stores what the blocks a batch took leave (phase, cycle start and
+        index rows, beat, counts), by the same sums block by block, and ends
+        the batch. Every reader of the clock's state, and every pass, finds
+        it stored: the getters and the restart and prepare settle first, and
+        the walk that repeated the blocks settles its clocks when it wakes. */
+    void SettleRest()
+    {
+        if (mBatchTaken != 0)
+            StoreBatch();
+        mBatchLength = 0;
+    }
     /** Blocks run by RunRestingBlock. */
-    std::uint64_t GetRestingBlockCount() const { return mRestingBlocks; }
+    std::uint64_t GetRestingBlockCount() const
+    {
+        SettleRestFor();
+        return mRestingBlocks;
+    }
     /** The beat the clock counts from in the next block (the transport's
         while it plays). */
-    double GetBeatClock() const { return mBeatClock; }
+    double GetBeatClock() const
+    {
+        SettleRestFor();
+        return mBeatClock;
+    }
 
     /** Rate modulation: mode (ModulationMode) and input channel. Set by
         subclass constructors and owners. */
@@ -180,6 +235,12 @@ protected:
         (void)cycleStart;
         return true;
     }
+    /** Whether PointKeepsState's answer for a point without a cycle start,
+        once false, stands for every later block that brings the clock
+        nothing but time, and asking it leaves nothing behind: such a clock
+        may take its resting blocks by batches. False unless a subclass
+        says otherwise. */
+    virtual bool RestAnswerStands() const { return false; }
     /** Within RepeatRestingBlock: since the block before nothing reached
         the clock but time (see there). */
     bool IsRepeatingRest() const { return mRepeatingRest; }
@@ -193,8 +254,16 @@ protected:
     void SetCycleFinished(bool finished) { mOneCycleDone = finished; }
     /** Moves the phase the next point continues from: the synced clock's or
         the free one's. */
-    void SetSyncedPhase(double phase) { mSyncedPhase = phase; }
-    void SetFreePhase(double phase) { mFreePhase = phase; }
+    void SetSyncedPhase(double phase)
+    {
+        SettleRest();
+        mSyncedPhase = phase;
+    }
+    void SetFreePhase(double phase)
+    {
+        SettleRest();
+        mFreePhase = phase;
+    }
 
 private:
     /** Builds the base parameters, the tables and the initial state. */
@@ -241,6 +310,24 @@ private:
         prepared, no resynchronisation waiting, a free clock without keyboard
         tracking or swing, whose rate rows hold the rate in use. */
     bool QuietStateHolds();
+    /** RepeatRestingBlock's block when no batch takes it: the batch that
+        ended stored, then a new batch started with this block, or the block
+        run by the quiet form. */
+    void RepeatRestingBlockInFull(const ProcessContext& context);
+    /** Starts a batch at this block if the clock may take one (see
+        RepeatRestingBlock): sums the phase and beat ahead over the blocks
+        before the next cycle start, at most kBatchBlocks. */
+    bool StartBatch(const ProcessContext& context);
+    /** The state after `blocks` blocks of the batch, from the stored one. */
+    void SumBatch(std::uint32_t blocks, double& phase, double& beat) const;
+    /** SettleRest's store of the blocks taken. */
+    void StoreBatch();
+    /** A reader's settle: the clocks are never const objects. */
+    void SettleRestFor() const
+    {
+        if (mBatchTaken != 0)
+            const_cast<IGenerator*>(this)->StoreBatch();
+    }
 
     double mBeatClock = 0.0;
     double mSyncedPhase = 0.0;
@@ -302,5 +389,20 @@ private:
     bool mQuietState = false;
     std::uint64_t mQuietBlocks = 0;
     std::uint64_t mRestingBlocks = 0;
+
+    /** The longest batch: what a settle sums again at most. */
+    static constexpr std::uint32_t kBatchBlocks = 64;
+    /** The batch: its blocks summed ahead and taken so far; what its blocks
+        bring (frame count, song position), and the phase and beat its last
+        block leaves. */
+    std::uint32_t mBatchLength = 0;
+    std::uint32_t mBatchTaken = 0;
+    std::uint32_t mBatchFrames = 0;
+    float mBatchPosition = 0.0f;
+    double mBatchPhase = 0.0;
+    double mBatchBeat = 0.0;
+    /** Per block of the batch: the phase increment and the beats. */
+    double mBatchIncrement = 0.0;
+    double mBatchBeats = 0.0;
 };
 } // namespace Quilvane::dsp

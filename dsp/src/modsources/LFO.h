@@ -96,6 +96,11 @@ protected:
             mSmoothingLinked && !mSmoothingOn && mSmoothingSeconds == 0.0f && params[kSmooth].GetValue() == 0.0f;
         return mSmoothingOn || (mSmoothingLinked && !linkedNone) || mFadeGain < 1.0f || mWaveform == kSampleAndHold;
     }
+    /** Its answer reads the smoothing, fade and waveform and "Smooth",
+        which only its passes and parameter writes move: writes through the
+        container, or by the container's own pass, which a resting walk's
+        repeats do not run. */
+    bool RestAnswerStands() const override { return true; }
 
 private:
     /** Points per smoother step and fade step: the prepared block length at

@@ -53,6 +53,8 @@ protected:
     bool CanSkipPoints() const override { return true; }
     /** Only a cycle start steps the register. */
     bool PointKeepsState(const ProcessContext&, float cycleStart) override { return cycleStart > 0.5f; }
+    /** Its answer reads the cycle start alone. */
+    bool RestAnswerStands() const override { return true; }
 
 private:
     std::uint32_t mRegister = 0;

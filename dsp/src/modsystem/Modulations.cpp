@@ -1218,6 +1218,9 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
         const RestingClock& entry = mRestingClocks[i];
         if (entry.clock != nullptr)
         {
+            // A clock whose batch takes the block reads no channels.
+            if (entry.clock->TakeBatchBlock(block))
+                continue;
             clockBlock.inputs = entry.inputs;
             clockBlock.outputs = entry.outputs;
             clockBlock.inputCount = entry.inputCount;
@@ -1245,6 +1248,13 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     if (block.songPosition != mRestPosition)
         mRestPosition = std::max(block.songPosition, 0.0f);
     ++mRestingWalks;
+}
+
+void Modulations::SettleRestingClocks()
+{
+    for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
+        if (mRestingClocks[i].clock != nullptr)
+            mRestingClocks[i].clock->SettleRest();
 }
 
 void Modulations::KeepRestingWalk(const dsp::ProcessContext& block)
@@ -1381,6 +1391,9 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
         RepeatRestingWalk(context.WithChannels(nullptr, 0, nullptr, 0));
         return true;
     }
+    // Awake, the clocks the repeats moved by batches store what those left
+    // before any pass reads them.
+    SettleRestingClocks();
     const dsp::ProcessContext block = StartSources(context, voices, voiceCount);
     RunModuleNodes(mWalk.data(), mWalkLength, block);
     FinishSources(block);

@@ -345,6 +345,8 @@ private:
     bool WalkStillRests(const dsp::ProcessContext& context, std::uint32_t voiceCount);
     /** The resting walk's clocks, each on its own channels. */
     void RepeatRestingWalk(const dsp::ProcessContext& block);
+    /** Stores what the last resting walk's clocks left (IGenerator::SettleRest). */
+    void SettleRestingClocks();
     /** After a block's walk: whether it rested whole, and what the next
         block must find unchanged to repeat it. */
     void KeepRestingWalk(const dsp::ProcessContext& block);
