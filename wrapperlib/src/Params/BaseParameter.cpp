@@ -6,15 +6,14 @@
 
 namespace Quilvane::WrapperLib
 {
-namespace
-{
-const std::vector<std::string> kNoItems;
-} // namespace
-
 BaseParameter::BaseParameter(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                              InternedText unit, float defaultValue, ParamListenerRegistry* registry)
-    : mName(name), mUnit(unit), mItems(items ? items : &kNoItems), mRegistry(registry), mId(id), mDefault(defaultValue),
-      mIsList(isList)
+    : BaseParameter(id, ParamTraits::Made(name, unit, items, isList, defaultValue), registry)
+{
+}
+
+BaseParameter::BaseParameter(std::uint32_t id, const ParamTraits& traits, ParamListenerRegistry* registry)
+    : mTraits(ParamTraits::Keep(traits)), mRegistry(registry), mId(id)
 {
 }
 
@@ -25,8 +24,22 @@ void BaseParameter::SetName(const std::string& name)
     // Once renamed, the own text is changed in place.
     if (mRenamed)
         *mRenamed = name;
-    else if (name != mName)
+    else if (name != Traits().mName)
         mRenamed = std::make_unique<std::string>(name);
+}
+
+void BaseParameter::SetDefault(float value)
+{
+    ParamTraits changed = Traits();
+    changed.mDefault = value;
+    ChangeTraits(changed);
+}
+
+void BaseParameter::SetUnit(const std::string& unit)
+{
+    ParamTraits changed = Traits();
+    changed.mUnit = unit;
+    ChangeTraits(changed);
 }
 
 void BaseParameter::AddListener(IParamListener* listener)

@@ -5,8 +5,10 @@
 
 #include "Params/InternedText.h"
 #include "Params/ParamObjectPool.h"
+#include "Params/ParamTraits.h"
 #include "Params/ParamValue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,8 @@ public:
         once per process (a descriptor's texts pass as they are). */
     BaseParameter(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                   InternedText unit, float defaultValue, ParamListenerRegistry* registry);
+    /** The same from a whole record of what every instance's parameter holds alike. */
+    BaseParameter(std::uint32_t id, const ParamTraits& traits, ParamListenerRegistry* registry);
     virtual ~BaseParameter();
     BaseParameter(const BaseParameter&) = delete;
     BaseParameter& operator=(const BaseParameter&) = delete;
@@ -44,16 +48,17 @@ public:
     static void operator delete(void* object, std::size_t size) noexcept { ParamObjectPool::Release(object, size); }
 
     virtual ParamValue& GetValue() { return mValue; }
-    virtual const std::string& GetName() const { return mRenamed ? *mRenamed : mName.str(); }
+    virtual const std::string& GetName() const { return mRenamed ? *mRenamed : Traits().mName.str(); }
     virtual std::uint32_t GetId() const { return mId; }
-    virtual float GetDefault() const { return mDefault; }
-    virtual bool IsList() const { return mIsList; }
+    virtual float GetDefault() const { return Traits().mDefault; }
+    virtual bool IsList() const { return Traits().mIsList; }
     /** The number of item texts. */
-    virtual std::size_t GetItemCount() const { return mItems->size(); }
+    virtual std::size_t GetItemCount() const { return Traits().mItems->size(); }
     virtual void SetName(const std::string& name);
-    virtual void SetDefault(float value) { mDefault = value; }
-    /** Replaces the units text. */
-    virtual void SetUnit(const std::string& unit) { mUnit = unit; }
+    /** Changes this parameter's default alone. */
+    virtual void SetDefault(float value);
+    /** Replaces the units text (of this parameter alone). */
+    virtual void SetUnit(const std::string& unit);
     /** Set when a stored preference or preset value was applied to the parameter. */
     bool IsTouched() const { return mTouched; }
     void SetTouched(bool touched) { mTouched = touched; }
@@ -67,24 +72,31 @@ public:
         changed (any data value counts as a change). */
     void UpdateValue(ParamValue&& newValue, std::int32_t changeSource, std::int32_t notifyMode);
 
-    const std::string& GetUnit() const { return mUnit.str(); }
-    const std::vector<std::string>& GetItems() const { return *mItems; }
+    const std::string& GetUnit() const { return Traits().mUnit.str(); }
+    const std::vector<std::string>& GetItems() const { return *Traits().mItems; }
+    /** The process's kept record of this parameter's name as made, units, items,
+        defaults, host flags and mapping: parameters holding the same values share it. */
+    const ParamTraits& Traits() const { return *mTraits.load(std::memory_order_acquire); }
 
 protected:
+    /** Points this parameter at the kept copy of `changed`. */
+    void ChangeTraits(const ParamTraits& changed)
+    {
+        mTraits.store(ParamTraits::Keep(changed), std::memory_order_release);
+    }
+
     // Every instance holds some 20,000 parameters: the members are ordered so
-    // that none is padded.
+    // that none is padded, and what every instance's parameter holds alike is
+    // kept once per process.
     ParamValue mValue;
-    /** The name the parameter was made with, most often its descriptor's. */
-    InternedText mName;
-    InternedText mUnit;
+    /** Host threads read it while the message thread changes a unit or a mapping:
+        a kept record never changes, so a reader sees one record whole. */
+    std::atomic<const ParamTraits*> mTraits;
     /** A name given later, the parameter's own (names a user types are not kept
         for the life of the process); null until the first different name. */
     std::unique_ptr<std::string> mRenamed;
-    const std::vector<std::string>* mItems;
     ParamListenerRegistry* mRegistry;
     std::uint32_t mId;
-    float mDefault;
-    bool mIsList;
     bool mChanged = false;
     bool mTouched = false;
 };

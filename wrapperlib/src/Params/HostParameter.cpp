@@ -28,9 +28,9 @@ HostParameterInfo HostParameter::getInfo() const
     std::copy(std::begin(record.title), std::end(record.title), record.shortTitle);
     CopyToString128(HostUnitsText(), record.units);
     record.stepCount = HostStepCount();
-    record.defaultNormalizedValue = info.defaultNormalizedValue;
+    record.defaultNormalizedValue = HostDefault();
     record.unitId = info.unitId;
-    record.flags = info.flags;
+    record.flags = HostFlags();
     return record;
 }
 

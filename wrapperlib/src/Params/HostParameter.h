@@ -61,7 +61,7 @@ public:
         texts (20,000 parameters per instance). */
     HostParameterInfo getInfo() const;
     std::uint32_t getId() const { return HostId(); }
-    std::int32_t getFlags() const { return info.flags; }
+    std::int32_t getFlags() const { return HostFlags(); }
     void setUnitID(std::int32_t id) { info.unitId = id; }
     std::int32_t getUnitID() const { return info.unitId; }
     std::int32_t getPrecision() const { return precision; }
@@ -81,9 +81,9 @@ public:
     virtual void changed(std::int32_t message = kChanged);
 
 protected:
-    // The id, the units text and the step count are what the parameter holds as the
-    // wrapper's parameter already: the host's record reads them there rather than
-    // keeping copies (20,000 parameters per instance).
+    // The id, the units text, the step count, the flags and the default are what the
+    // parameter holds as the wrapper's parameter already: the host's record reads them
+    // there rather than keeping copies (20,000 parameters per instance).
     /** The title (and short title) of the host's record, in UTF-8: a parameter
         keeps its name once, where it keeps its other texts. */
     virtual const std::string& Title() const = 0;
@@ -91,14 +91,14 @@ protected:
     /** The units of the host's record, in UTF-8. */
     virtual const std::string& HostUnitsText() const = 0;
     virtual std::int32_t HostStepCount() const = 0;
+    virtual std::int32_t HostFlags() const = 0;
+    /** The default as the float it is made from (the record widens it). */
+    virtual float HostDefault() const = 0;
 
-    /** The record's numbers the parameter keeps for the host alone. The default is
-        kept as the float it is made from (the record widens it). */
+    /** The record's numbers the parameter keeps for the host alone. */
     struct KeptInfo
     {
         std::int32_t unitId = 0;
-        std::int32_t flags = 0;
-        float defaultNormalizedValue = 0.0f;
     };
     double valueNormalized = 0.0;
     KeptInfo info;

@@ -8,7 +8,7 @@
 namespace Quilvane::WrapperLib
 {
 // Every instance holds some 13,000 host parameters.
-static_assert(sizeof(void*) != 8 || sizeof(VstParam) <= 128, "a host parameter stays compact");
+static_assert(sizeof(void*) != 8 || sizeof(VstParam) <= 96, "a host parameter stays compact");
 
 namespace
 {
@@ -58,19 +58,26 @@ bool ScanFloatToEnd(std::string text, double& value)
     }
     return false;
 }
+ParamTraits HostTraits(bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
+                       float defaultNormalized, const std::vector<std::string>* items, const KeptMapping& mapping)
+{
+    ParamTraits traits = ParamTraits::Made(name, unit, items, isList, defaultNormalized);
+    traits.mMapping = mapping;
+    // A float limited to 0 to 1 stays the same float.
+    traits.mHostDefault = static_cast<float>(Clamp01(defaultNormalized));
+    traits.mHostFlags = vstFlags;
+    return traits;
+}
 } // namespace
 
 VstParam::VstParam(std::uint32_t id, bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
                    float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
                    const KeptMapping& mapping, ParamListenerRegistry* registry)
-    : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
+    : BaseParameter(id, HostTraits(isList, name, unit, vstFlags, defaultNormalized, items, mapping), registry)
 {
-    // A float limited to 0 to 1 stays the same float.
-    info.defaultNormalizedValue = static_cast<float>(Clamp01(defaultNormalized));
     info.unitId = unitId;
-    info.flags = vstFlags;
     precision = 4;
-    valueNormalized = info.defaultNormalizedValue;
+    valueNormalized = HostDefault();
     setNormalized(defaultNormalized);
     mValue.SetFloat(static_cast<float>(valueNormalized));
     MirrorForHost();
@@ -85,8 +92,9 @@ bool VstParam::setNormalized(double value)
 
 double VstParam::toPlain(double normalized) const
 {
-    if (!mIsList)
-        return mMapping.GetValue(static_cast<float>(normalized));
+    const ParamTraits& traits = Traits();
+    if (!traits.mIsList)
+        return traits.mMapping.GetValue(static_cast<float>(normalized));
     const std::size_t count = ItemCount();
     if (count < 1)
         return 0.0;
@@ -100,8 +108,9 @@ double VstParam::toPlain(double normalized) const
 
 double VstParam::toNormalized(double plain) const
 {
-    if (!mIsList)
-        return Clamp01(mMapping.GetPosition(static_cast<float>(plain)));
+    const ParamTraits& traits = Traits();
+    if (!traits.mIsList)
+        return Clamp01(traits.mMapping.GetPosition(static_cast<float>(plain)));
     const std::size_t count = ItemCount();
     if (count < 2)
         return 0.0;
@@ -117,11 +126,12 @@ void VstParam::toString(double normalized, String128 text) const
         return;
     text[0] = 0;
     const double plain = toPlain(normalized);
-    if (mIsList)
+    const ParamTraits& traits = Traits();
+    if (traits.mIsList)
     {
         const std::size_t index = static_cast<std::size_t>(plain);
-        if (index < ItemCount())
-            CopyToString128((*mItems)[index], text);
+        if (index < traits.mItems->size())
+            CopyToString128((*traits.mItems)[index], text);
         return;
     }
     CopyToString128(FormatFixed(plain, DecimalsFor(plain)), text);
@@ -132,7 +142,8 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
     if (text == nullptr)
         return false;
     const std::string typed = ToUtf8(text, 128);
-    if (!mIsList)
+    const ParamTraits& traits = Traits();
+    if (!traits.mIsList)
     {
         double number = 0.0;
         if (!ScanFloatToEnd(typed, number) || !std::isfinite(number))
@@ -143,9 +154,10 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
 
     if (typed.empty())
         return false;
-    for (std::size_t i = 0; i < ItemCount(); ++i)
+    const std::vector<std::string>& items = *traits.mItems;
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-        if ((*mItems)[i] == typed)
+        if (items[i] == typed)
         {
             normalized = toNormalized(static_cast<double>(i));
             return true;
@@ -166,7 +178,14 @@ void VstParam::SetName(const std::string& name)
 
 const std::string& VstParam::HostUnitsText() const
 {
-    return HostUnits(mUnit.str());
+    return HostUnits(Traits().mUnit.str());
+}
+
+void VstParam::SetMapping(const MappingTools::PotardMapping& mapping)
+{
+    ParamTraits changed = Traits();
+    changed.mMapping = mapping;
+    ChangeTraits(changed);
 }
 
 std::int32_t VstParam::HostStepCount() const

@@ -53,9 +53,9 @@ public:
         the wrapper's value. */
     void SetNormalizedAndMirror(double normalized);
 
-    const MappingTools::PotardMapping& GetMapping() const { return mMapping.get(); }
-    /** Replaces the value mapping (plain and text forms follow it). */
-    void SetMapping(const MappingTools::PotardMapping& mapping) { mMapping = mapping; }
+    const MappingTools::PotardMapping& GetMapping() const { return Traits().mMapping.get(); }
+    /** Replaces this parameter's value mapping (plain and text forms follow it). */
+    void SetMapping(const MappingTools::PotardMapping& mapping);
 
     /** The float value as the host reads it (0 for data), safe on any thread:
         the host asks from its own threads while the message thread changes it. */
@@ -75,10 +75,12 @@ protected:
     const std::string& HostUnitsText() const override;
     /** One less than the item count, 0 for fewer than two items. */
     std::int32_t HostStepCount() const override;
+    std::int32_t HostFlags() const override { return Traits().mHostFlags; }
+    float HostDefault() const override { return Traits().mHostDefault; }
 
 private:
     /** The item count as the host sees it. */
-    std::size_t ItemCount() const { return mItems->size(); }
+    std::size_t ItemCount() const { return Traits().mItems->size(); }
     /** Copies the wrapper's value into the host's copy after every change. The host
         reads normalised values only: a marker outside 0..1 (the -1 of a MIDI helper
         that starts over) reads as the nearest end, anything not a number as 0. */
@@ -88,8 +90,6 @@ private:
         mHostValue.store(value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0, std::memory_order_release);
     }
 
-    /** The process's kept copy: a parameter made from a descriptor shares its mapping. */
-    KeptMapping mMapping;
     std::atomic<double> mHostValue{0.0};
 };
 } // namespace Quilvane::WrapperLib

@@ -13,7 +13,7 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-constexpr const char* kLogCategory = "undo";
+constexpr const char* kUndoLogCategory = "undo";
 
 bool IsPresetChange(const UndoableChange& change)
 {
@@ -374,7 +374,7 @@ void UndoSystem::UpdateCurrentTransactionNumber()
     catch (const std::exception& error)
     {
         // A change that fails for good must not leave the history busy forever.
-        CLog::LogParts(kLogCategory, CLog::kError, "Undo step failed, move stopped at transaction ", mCurrent, ": ",
+        CLog::LogParts(kUndoLogCategory, CLog::kError, "Undo step failed, move stopped at transaction ", mCurrent, ": ",
                        error.what());
         FinishMove();
         return;
@@ -390,7 +390,7 @@ void UndoSystem::OnChangeNotReady()
     mLastStepTime = Now();
     if (++mRetries >= kMaxStepRetries)
     {
-        CLog::LogParts(kLogCategory, CLog::kError, "Undo change still not ready after ", mRetries,
+        CLog::LogParts(kUndoLogCategory, CLog::kError, "Undo change still not ready after ", mRetries,
                        " tries, move given up at transaction ", mCurrent, " (target ", mTarget, ")");
         FinishMove();
         return;
@@ -402,7 +402,7 @@ void UndoSystem::OnChangeNotReady()
     });
     if (!posted)
     {
-        CLog::LogParts(kLogCategory, CLog::kError,
+        CLog::LogParts(kUndoLogCategory, CLog::kError,
                        "Undo move could not be continued (no message loop), stopped at transaction ", mCurrent);
         FinishMove();
     }

@@ -1,0 +1,121 @@
+#include "Params/ParamTraits.h"
+
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+std::uint32_t BitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool SameTraits(const ParamTraits& a, const ParamTraits& b)
+{
+    return a.mName == b.mName && a.mUnit == b.mUnit && a.mItems == b.mItems && &a.mMapping.get() == &b.mMapping.get() &&
+           BitsOf(a.mDefault) == BitsOf(b.mDefault) && BitsOf(a.mHostDefault) == BitsOf(b.mHostDefault) &&
+           a.mHostFlags == b.mHostFlags && a.mIsList == b.mIsList;
+}
+
+std::size_t HashOf(const ParamTraits& traits)
+{
+    // Equal interned texts are one kept copy: its place stands for the text.
+    std::size_t hash = std::hash<const void*>()(&traits.mName.str());
+    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    mix(std::hash<const void*>()(&traits.mUnit.str()));
+    mix(std::hash<const void*>()(traits.mItems));
+    mix(std::hash<const void*>()(&traits.mMapping.get()));
+    mix(BitsOf(traits.mDefault));
+    mix(BitsOf(traits.mHostDefault));
+    mix(static_cast<std::uint32_t>(traits.mHostFlags));
+    mix(traits.mIsList ? 1u : 0u);
+    return hash;
+}
+
+class TraitsPool
+{
+public:
+    const ParamTraits* Keep(const ParamTraits& wanted)
+    {
+        const std::size_t hash = HashOf(wanted);
+        const std::lock_guard<std::mutex> lock(mMutex);
+        if ((mCount + 1) * 2 > mSlots.size())
+            Grow();
+        std::size_t at = hash & (mSlots.size() - 1);
+        for (; mSlots[at] != nullptr; at = (at + 1) & (mSlots.size() - 1))
+            if (SameTraits(*mSlots[at], wanted))
+                return mSlots[at];
+        const ParamTraits* kept = &mTraits.emplace_back(wanted);
+        mSlots[at] = kept;
+        ++mCount;
+        return kept;
+    }
+
+private:
+    /** Doubles the open table (at most half full, so every search ends on a free slot). */
+    void Grow()
+    {
+        std::vector<const ParamTraits*> slots(mSlots.empty() ? 1024 : mSlots.size() * 2, nullptr);
+        for (const ParamTraits* kept : mSlots)
+        {
+            if (kept == nullptr)
+                continue;
+            std::size_t at = HashOf(*kept) & (slots.size() - 1);
+            while (slots[at] != nullptr)
+                at = (at + 1) & (slots.size() - 1);
+            slots[at] = kept;
+        }
+        mSlots.swap(slots);
+    }
+
+    std::mutex mMutex;
+    // A deque never moves its elements when it grows: the records handed out stay
+    // valid while the pool lives.
+    std::deque<ParamTraits> mTraits;
+    std::vector<const ParamTraits*> mSlots;
+    std::size_t mCount = 0;
+};
+
+// A static object, as the mapping pool: the module's unload takes it, and the
+// parameters only point into it.
+TraitsPool& Pool()
+{
+    static TraitsPool pool;
+    return pool;
+}
+} // namespace
+
+ParamTraits ParamTraits::Made(InternedText name, InternedText unit, const std::vector<std::string>* items, bool isList,
+                              float defaultValue)
+{
+    ParamTraits traits;
+    traits.mName = name;
+    traits.mUnit = unit;
+    traits.mItems = items;
+    traits.mDefault = defaultValue;
+    traits.mIsList = isList;
+    return traits;
+}
+
+const std::vector<std::string>& ParamTraits::NoItems()
+{
+    static const std::vector<std::string> none;
+    return none;
+}
+
+const ParamTraits* ParamTraits::Keep(const ParamTraits& traits)
+{
+    if (traits.mItems != nullptr)
+        return Pool().Keep(traits);
+    ParamTraits withItems = traits;
+    withItems.mItems = &NoItems();
+    return Pool().Keep(withItems);
+}
+} // namespace Quilvane::WrapperLib
