@@ -55,9 +55,12 @@ public:
     /** The number of item texts. */
     virtual std::size_t GetItemCount() const { return Traits().mItems->size(); }
     virtual void SetName(const std::string& name);
-    /** Changes this parameter's default alone. */
+    /** Changes this parameter's default alone. Message thread only: each change of a default,
+        units or mapping swaps in the process's kept record of the new values (found or made under
+        a lock, kept until the library unloads), so two threads editing one parameter at once would
+        lose one edit, and the audio thread must never call it. */
     virtual void SetDefault(float value);
-    /** Replaces the units text (of this parameter alone). */
+    /** Replaces the units text (of this parameter alone); message thread only, as `SetDefault`. */
     virtual void SetUnit(const std::string& unit);
     /** Set when a stored preference or preset value was applied to the parameter. */
     bool IsTouched() const { return mTouched; }

@@ -54,7 +54,8 @@ public:
     void SetNormalizedAndMirror(double normalized);
 
     const MappingTools::PotardMapping& GetMapping() const { return Traits().mMapping.get(); }
-    /** Replaces this parameter's value mapping (plain and text forms follow it). */
+    /** Replaces this parameter's value mapping (plain and text forms follow it); message thread
+        only, as `BaseParameter::SetDefault`. */
     void SetMapping(const MappingTools::PotardMapping& mapping);
 
     /** The float value as the host reads it (0 for data), safe on any thread:
