@@ -94,8 +94,8 @@ TEST_F(OrvellaEditorCutoffs, ADragOfTheHighPassPointIsOneGestureAndOneUndoStep)
     const std::string probe =
         " --probe " + std::to_string(value->rect.CentreX()) + "," + std::to_string(value->rect.CentreY());
     const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kMasterFxPage + 1))->rect) +
-                                " --drag 5,630,5,630 --wait 0.3" + probe + " --drag " + std::to_string(x) + "," +
-                                std::to_string(y) + "," + std::to_string(x + r.w / 5) + "," + std::to_string(y) +
+                                " --drag 5,630,5,630 --wait 0.3" + kUndoReady + probe + " --drag " + std::to_string(x) +
+                                "," + std::to_string(y) + "," + std::to_string(x + r.w / 5) + "," + std::to_string(y) +
                                 " --wait 0.3" + probe;
     std::string highPass;
     const Run r0 = EditorTaking("orvella-cutoffs-drag", options, [&](const Run& run) {
@@ -106,6 +106,7 @@ TEST_F(OrvellaEditorCutoffs, ADragOfTheHighPassPointIsOneGestureAndOneUndoStep)
     });
     ASSERT_TRUE(Succeeded(r0.run)) << r0.run.errors;
     ASSERT_FALSE(highPass.empty());
+    ASSERT_TRUE(HistoryRecording(r0.run.result.out)) << r0.run.result.out;
     ASSERT_EQ(Edited(r0.run.result.out).count(highPass), 1u) << r0.run.result.out;
     std::vector<std::string> kinds;
     for (const HostFields& gesture : HostRecords(r0.run.result.out, "gesture"))
@@ -149,14 +150,15 @@ TEST_F(OrvellaEditorCutoffs, ADragOfTheReverbsHighPassPointIsOneGestureThatUndoT
     const int x = r.x + static_cast<int>(std::lround(r.w * (0.05 + 0.9 * std::log10(30.0 / 20.0) / 3.0)));
     const int y = r.y + r.h / 5;
     const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kMasterFxPage + 1))->rect) +
-                                " --drag 5,630,5,630 --set-now " + type + "=1 --wait 0.5" + ProbeAt(value->rect) +
-                                Click(impulse->rect) + " --wait 0.5 --drag " + std::to_string(x) + "," +
-                                std::to_string(y) + "," + std::to_string(x + r.w / 4) + "," + std::to_string(y) +
-                                " --wait 0.3" + Click(controls->rect) + " --wait 0.5" + ProbeAt(value->rect) +
-                                " --undo --wait 0.5" + ProbeAt(value->rect);
+                                " --drag 5,630,5,630 --set-now " + type + "=1" + kUndoReady + " --wait 0.5" +
+                                ProbeAt(value->rect) + Click(impulse->rect) + " --wait 0.5 --drag " +
+                                std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + r.w / 4) + "," +
+                                std::to_string(y) + " --wait 0.3" + Click(controls->rect) + " --wait 0.5" +
+                                ProbeAt(value->rect) + " --undo --wait 0.5" + ProbeAt(value->rect);
     const Run run = EditorTaking("orvella-reverb-cutoffs-drag", options,
                                  [&](const Run& taken) { return Edited(taken.run.result.out).count(highPass) == 1; });
     ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    ASSERT_TRUE(HistoryRecording(run.run.result.out)) << run.run.result.out;
     ASSERT_EQ(Edited(run.run.result.out).count(highPass), 1u) << run.run.result.out;
     // One gesture, of the high pass alone, from the press to the release;
     // after it only the undo's return to the old value reaches the host.

@@ -149,7 +149,7 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
     ASSERT_NE(colour, nullptr);
     const Rect& p = pad->rect;
     // From the pad's bottom-left corner (both at 0) to three quarters across and half way up.
-    const std::string options = Tab(kModulationTab) + " --wait 0.5" + ProbeAt(p) +
+    const std::string options = Tab(kModulationTab) + kUndoReady + " --wait 0.5" + ProbeAt(p) +
                                 Drag(p.x + 4, p.y + p.h - 4, p.x + p.w * 3 / 4, p.CentreY()) + " --wait 0.3" +
                                 ProbeAt(p) + Tab(kGlobalTab) + " --wait 0.5" + ProbeAt(morph->rect) +
                                 ProbeAt(colour->rect);
@@ -160,6 +160,7 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
         return Edited(run.run.result.out).count(morphId) == 1;
     });
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(HistoryRecording(r.run.result.out)) << r.run.result.out;
     // Each write a whole host edit: the host's edits of the two parameters
     // take turns, each closed before the next opens, none left open.
     std::string open;

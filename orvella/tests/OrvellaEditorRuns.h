@@ -251,6 +251,19 @@ inline std::string ProbeAt(const Rect& rect)
     return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
 }
 
+/** The option that has the editor's run wait until the plug-in's edit history records an
+    edit made now: it records nothing for 3 s after the state restored at the instance's
+    start, however fast the editor opens. */
+constexpr const char* kUndoReady = " --undo-ready";
+
+/** Whether each of the run's waits for the edit history (kUndoReady) ended with it recording. */
+inline bool HistoryRecording(const std::string& out)
+{
+    const std::vector<HostFields> ready = HostRecords(out, "undoready");
+    return !ready.empty() && std::all_of(ready.begin(), ready.end(),
+                                         [](const HostFields& fields) { return fields.at("recording") == "1"; });
+}
+
 inline std::string Click(const Rect& rect)
 {
     return " --drag " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY()) + "," +

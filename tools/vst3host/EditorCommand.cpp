@@ -190,6 +190,30 @@ void UndoInEditor (juce::AudioPluginInstance& plugin, size_t after)
     std::fflush (stdout);
 }
 
+// Runs the message loop until the plug-in's editor probe says its edit
+// history records an edit made now (60 s on the Patience clock at most) and
+// prints an "undoready" line (recording=0 when it never did or there is no
+// probe).
+void WaitForUndoRecording (juce::AudioPluginInstance& plugin, size_t after)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    int32 recording = 0;
+    const auto started = std::chrono::steady_clock::now ();
+    if (component->queryInterface (WrapperLib::kEditorProbeIid.toTUID (), &face) == kResultOk && face != nullptr)
+    {
+        auto* editorProbe = static_cast<WrapperLib::IEditorProbe*> (face);
+        Patience waited;
+        while ((editorProbe->GetUndoRecording (recording) != kResultOk || recording == 0) && !waited.Passed (60.0))
+            RunMessageLoop (0.02);
+        editorProbe->release ();
+    }
+    const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - started).count ();
+    std::printf ("undoready\trecording=%d\twaitedMs=%s\tafter=%zu\n", recording != 0 ? 1 : 0, Number (ms).c_str (), after);
+    std::fflush (stdout);
+}
+
 // Prints what the plug-in's editor probe says of the point: the name and
 // text of the component there and the plug-in's undo steps.
 void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
@@ -521,6 +545,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     }
                     else if (drag.pointer == DragSpec::Pointer::kUndo)
                         UndoInEditor (*host.instance, i);
+                    else if (drag.pointer == DragSpec::Pointer::kUndoReady)
+                        WaitForUndoRecording (*host.instance, i);
                     else if (!drag.key.empty ())
                         session.Key (drag.key, drag.keyHeld);
                     else if (drag.pointer == DragSpec::Pointer::kPress)

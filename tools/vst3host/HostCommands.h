@@ -182,10 +182,11 @@ struct DragSpec
         kDrag,
         kPress,
         kLift,
-        kMove,    // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
-        kSet,     // no pointer: the parameter `set` takes its value as host automation
-        kRelease, // no pointer: the held notes are released (once) before the inputs after it
-        kUndo     // no pointer: the plug-in's edit history takes back its last step
+        kMove,     // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
+        kSet,      // no pointer: the parameter `set` takes its value as host automation
+        kRelease,  // no pointer: the held notes are released (once) before the inputs after it
+        kUndo,     // no pointer: the plug-in's edit history takes back its last step
+        kUndoReady // no pointer: waits until the plug-in's edit history records an edit made now
     };
     Pointer pointer = Pointer::kDrag;
     ParamSpec set;
@@ -274,7 +275,8 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
 // parameters saw (begin, perform, end) and, after the last closing, a
 // "gestures" line per parameter with their counts, a "probe" line per probe
 // (the name and text of the component there and the plug-in's undo steps:
-// "found=0" when the plug-in has no probe or no text is there), "png" for the file written (and
+// "found=0" when the plug-in has no probe or no text is there), an "undoready" line per
+// --undo-ready (recording=0 when the history never recorded within the wait), "png" for the file written (and
 // one for each capture between the drags, after `waitSeconds` too), with
 // `changeBoxes` a "change" line (whether every box changed, and after how
 // many milliseconds), the parameters, and "threads" before the first opening, after the last

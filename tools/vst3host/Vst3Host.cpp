@@ -68,6 +68,8 @@ void PrintUsage ()
                   "         [--set-now id=value ...] (host automation of one parameter, in order with the drags)\n"
                   "         [--undo ...] (the plug-in's edit history takes back its last step, as the standalone's\n"
                   "         Ctrl+Z does; in order with the drags)\n"
+                  "         [--undo-ready ...] (waits until the plug-in's edit history records an edit made\n"
+                  "         now, as it does not for a while after a restored state; in order with the drags)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] (the held notes released after the captures)\n"
                   "         [--release-now] (the held notes released, in order with the drags)\n"
@@ -451,6 +453,12 @@ int Run (const std::vector<std::string>& args)
                 DragSpec undo;
                 undo.pointer = DragSpec::Pointer::kUndo;
                 options.drags.push_back (undo);
+            }
+            else if (opt == "--undo-ready")
+            {
+                DragSpec ready;
+                ready.pointer = DragSpec::Pointer::kUndoReady;
+                options.drags.push_back (ready);
             }
             else if (opt == "--close-held")
                 options.closeHeld = true;

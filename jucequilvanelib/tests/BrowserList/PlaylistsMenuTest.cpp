@@ -3,7 +3,8 @@
 // at the editor's scale, rows clicked open their playlist (drawn on), the
 // open playlist deleted sends the browser back to all sounds, the drop
 // positions a dragged row takes, and presets resting on a row opening its
-// playlist before they are dropped into it.
+// playlist before they are dropped into it. A playlist opened through the
+// controller (a restored state) is drawn on in the menu as well.
 
 #include "BrowserListFixture.h"
 
@@ -132,6 +133,28 @@ TEST_F(PlaylistsMenuTest, AClickOpensThePlaylistAndItsRowIsDrawnOn)
     RunPosted();
     EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig");
     EXPECT_TRUE(Menu().IsRowSelected(0));
+}
+
+TEST_F(PlaylistsMenuTest, APlaylistOpenedFromOutsideTheMenuIsDrawnOnInIt)
+{
+    // A restored state opens its playlist through the controller while the menu
+    // shows no playlist open: the menu learns it from the posted refresh.
+    Create({"Gig", "Rehearsal"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    RunPosted();
+    ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Gig", "Rehearsal"}));
+    ASSERT_FALSE(Playlists().mPlaylistOpen);
+    const int& opened = Count(Menu(), "OpenPlaylistsView");
+    ASSERT_TRUE(Playlists().OpenPlaylist("Rehearsal"));
+    RunPosted();
+    EXPECT_GE(opened, 1);
+    const auto& rows = Menu().GetRows();
+    EXPECT_TRUE(rows[1]->GetToggleState());
+    EXPECT_FALSE(rows[0]->GetToggleState());
+    const juce::Image image = Snapshot(Menu());
+    EXPECT_EQ(image.getPixelAt(2, rows[1]->getY() + 2), juce::Colour(0xFF2050A0u)) << "the open playlist's row is off";
+    EXPECT_NE(image.getPixelAt(2, rows[0]->getY() + 2), juce::Colour(0xFF2050A0u));
 }
 
 TEST_F(PlaylistsMenuTest, DeletingTheOpenPlaylistSendsTheBrowserBackToAllSounds)

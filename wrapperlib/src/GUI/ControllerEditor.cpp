@@ -831,6 +831,16 @@ tresult PLUGIN_API BaseController::UndoStep()
     return undo->Undo() && undo->GetCurrentTransactionNumber() != before ? kResultOk : kResultFalse;
 }
 
+tresult PLUGIN_API BaseController::GetUndoRecording(int32& recording)
+{
+    recording = 0;
+    const UndoSystem* undo = GetUndoSystem();
+    if (!IsOnMessageThread() || undo == nullptr)
+        return kResultFalse;
+    recording = undo->IsRecording() ? 1 : 0;
+    return kResultOk;
+}
+
 tresult PLUGIN_API BaseController::GetMouseButtonDown(int32& down)
 {
     down = 0;

@@ -60,6 +60,9 @@ public:
     bool Redo() override;
     bool CanRedo() const override { return mCurrent < static_cast<std::int32_t>(mTransactions.size()); }
     bool IsBusy() const override { return mBusy; }
+    /** Whether a change made now is recorded: not during a move, a pause after a step or after
+        Clear, nor while recording is switched off. */
+    bool IsRecording() const { return !IsRecordingBlocked(Now()); }
     void Clear() override;
     void SetCurrentTransactionNumber(std::int32_t target) override;
     void BeginTransaction(const std::string& name, bool undoInReverse) override;

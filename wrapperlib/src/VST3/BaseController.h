@@ -262,6 +262,7 @@ public:
     Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API UndoStep() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API GetUndoRecording(Steinberg::int32& recording) SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;

@@ -6,7 +6,9 @@
 // a test host cannot operate. A host that does not know the interface's
 // private id never reaches it, so its choosers are always the dialog. And
 // whether the editor has seen the pointer's button go down, so that a test
-// host pressing and releasing it goes on once the editor has taken each. Nothing
+// host pressing and releasing it goes on once the editor has taken each, and
+// whether the history records an edit now, so that a test host edits once it
+// does. Nothing
 // but the SDK's base types, so that a host includes it as it stands.
 
 #include "pluginterfaces/base/funknown.h"
@@ -36,5 +38,8 @@ public:
     /** Takes back the edit history's last applied step, as the standalone's Ctrl+Z does;
         kResultFalse when there is none. Message thread. */
     virtual Steinberg::tresult PLUGIN_API UndoStep() = 0;
+    /** Whether the edit history records an edit made now (1) or not (0): it records nothing for a
+        while after it was cleared (a restored state) or stepped. Message thread. */
+    virtual Steinberg::tresult PLUGIN_API GetUndoRecording(Steinberg::int32& recording) = 0;
 };
 } // namespace Quilvane::WrapperLib

@@ -150,6 +150,9 @@ void PlaylistsMenu::ShowCurrentPlaylist()
 {
     if (mController != nullptr)
         mController->mPlaylistOpen = true;
+    // The open playlist's row is drawn on: a playlist opened through the
+    // controller (a restored state) reaches the menu only through this call.
+    UpdateSelectionDisplay();
     mOpenPlaylistsView();
 }
 
