@@ -1522,9 +1522,13 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         for (std::uint32_t part = 0; part < 4; ++part)
             host.Set(kVibratoOnFirstId + part, 1.0f);
         host.Set(15, 1.0f); // "Vibrato_LFO_Amp"
-        // A long register that flips: each step of the sequence shows.
+        // A long register that flips: each step of the sequence shows. All 32
+        // bits loop: the registers start from the clock, and a step leaves one
+        // unchanged only while its loop holds bits all alike and none flips —
+        // with a 16-bit loop one run in a hundred met that in one instance alone
+        // and counted a step fewer; with 32 bits, one in billions.
         host.Set(host.Id("Random1_Turing_Flip"), 0.5f);
-        host.Set(host.Id("Random1_Turing_Bits"), 0.5f);
+        host.Set(host.Id("Random1_Turing_Bits"), 1.0f);
     });
     const auto note = [&](std::uint8_t key, std::uint32_t held, std::uint32_t after, const char* step) {
         pair.Both([&](VornakHost& host) { host.Midi(0x90, key, 100); });
