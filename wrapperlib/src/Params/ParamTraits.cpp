@@ -85,7 +85,7 @@ private:
 
 // A static object, as the mapping pool: the module's unload takes it, and the
 // parameters only point into it.
-TraitsPool& Pool()
+TraitsPool& KeptTraits()
 {
     static TraitsPool pool;
     return pool;
@@ -113,9 +113,9 @@ const std::vector<std::string>& ParamTraits::NoItems()
 const ParamTraits* ParamTraits::Keep(const ParamTraits& traits)
 {
     if (traits.mItems != nullptr)
-        return Pool().Keep(traits);
+        return KeptTraits().Keep(traits);
     ParamTraits withItems = traits;
     withItems.mItems = &NoItems();
-    return Pool().Keep(withItems);
+    return KeptTraits().Keep(withItems);
 }
 } // namespace Quilvane::WrapperLib
