@@ -5,7 +5,9 @@
 #include "GeneratorDriver.h"
 
 #include "modsources/IGenerator.h"
+#include "modsources/LFO.h"
 #include "modsources/Observable.h"
+#include "modsources/Turing.h"
 
 #include "../../basictools/tests/ResidentPages.h"
 
@@ -810,4 +812,109 @@ TEST(IGenerator, AResetClearsThePhaseRowsOnlyAfterABlockWroteThem)
     }
     dsp::RunModule(probe, driver.context);
     EXPECT_EQ(probe.PhaseBuffer()[63], 63.0f / 48000.0f);
+}
+
+namespace
+{
+/** A free control-rate clock on blocks of 64 at 48 kHz, so slow that no
+    cycle starts for thousands of blocks: its resting repeats take whole
+    batches. */
+struct SlowClock
+{
+    explicit SlowClock(bool turing)
+        : clock(turing ? std::unique_ptr<IGenerator>(std::make_unique<dsp::Turing>("Turing", 7))
+                       : std::unique_ptr<IGenerator>(std::make_unique<dsp::LFO>("LFO", 7))),
+          driver(*clock, 64, 48000.0f)
+    {
+        driver.Prepare();
+        clock->SetParameterValue(IGenerator::kMode, 1.0f);
+        clock->SetParameterValue(IGenerator::kRateUnSynced, 0.01f);
+        clock->SetParameterValue(IGenerator::kControlRate, 1.0f);
+        driver.Run(3);
+    }
+
+    /** One resting block, then `repeats` repeats of it, as a resting walk
+        runs the clock; its owner does not settle it afterwards. */
+    void Rest(std::uint32_t repeats)
+    {
+        clock->SetOutputsUnread(true);
+        ASSERT_TRUE(clock->RunRestingBlock(driver.context));
+        clock->SetOutputsUnread(false);
+        for (std::uint32_t b = 0; b < repeats; ++b)
+            clock->RepeatRestingBlock(driver.context);
+    }
+
+    std::unique_ptr<IGenerator> clock;
+    Driver driver;
+};
+
+/** The clock's state and last output against its twin's, to the bit. */
+void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
+{
+    EXPECT_EQ(got.clock->GetBeatClock(), twin.clock->GetBeatClock()) << where;
+    EXPECT_EQ(got.clock->PhaseBuffer()[0], twin.clock->PhaseBuffer()[0]) << where;
+    EXPECT_EQ(got.clock->CycleStartBuffer()[0], twin.clock->CycleStartBuffer()[0]) << where;
+    EXPECT_EQ(got.clock->CycleIndexBuffer()[0], twin.clock->CycleIndexBuffer()[0]) << where;
+    EXPECT_EQ(got.driver.trace.outputs[0].back(), twin.driver.trace.outputs[0].back()) << where;
+}
+} // namespace
+
+TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
+{
+    // What comes after a batch of repeated resting blocks, with nothing
+    // read and nothing settled in between: the clock's own passes and its
+    // preparing find the blocks the batch took, as a twin run every block
+    // holds them.
+    struct After
+    {
+        const char* name;
+        std::function<void(SlowClock&)> act;
+        /** The twin's, where not the same. */
+        std::function<void(SlowClock&)> twinAct = nullptr;
+    };
+    const auto resting = [](SlowClock& c) {
+        c.clock->SetOutputsUnread(true);
+        EXPECT_TRUE(c.clock->RunRestingBlock(c.driver.context));
+        c.clock->SetOutputsUnread(false);
+    };
+    const std::vector<After> afters = {
+        {"full passes", [](SlowClock&) {}},
+        {"a start phase written", [](SlowClock& c) { c.clock->SetParameterValue(IGenerator::kPhaseInit, 90.0f); }},
+        {"a resting block", resting, [](SlowClock& c) { c.driver.Run(1); }},
+        {"an audio pass alone", [](SlowClock& c) { EXPECT_TRUE(c.clock->AudioPass(c.driver.context)); }},
+        {"prepared again", [](SlowClock& c) { c.clock->Prepare(64, 44100.0f); }},
+        {"prepared with no frames, then again",
+         [](SlowClock& c) {
+             c.clock->Prepare(0, 48000.0f);
+             c.clock->Prepare(64, 48000.0f);
+         }},
+    };
+    for (const bool turing : {true, false})
+        for (const std::uint32_t repeats : {64u, 20u})
+            for (const After& after : afters)
+            {
+                const std::string where =
+                    std::string(turing ? "Turing, " : "LFO, ") + std::to_string(repeats) + " repeats, " + after.name;
+                SlowClock got(turing);
+                SlowClock twin(turing);
+                got.Rest(repeats);
+                twin.driver.Run(1 + repeats);
+                // A whole batch, or one partly taken.
+                const auto [taken, length] = got.clock->BatchUnderWay();
+                if (repeats == 64u)
+                {
+                    EXPECT_EQ(taken, 64u) << where;
+                    EXPECT_EQ(length, 64u) << where;
+                }
+                else
+                {
+                    EXPECT_EQ(taken, 20u) << where;
+                    EXPECT_GT(length, taken) << where;
+                }
+                after.act(got);
+                (after.twinAct ? after.twinAct : after.act)(twin);
+                got.driver.Run(5);
+                twin.driver.Run(5);
+                ExpectSameClock(got, twin, where);
+            }
 }

@@ -1264,6 +1264,18 @@ public:
         mResting.Set(kGuiVisibleId, shown ? 1.0f : 0.0f);
     }
 
+    /** The resting instance's clocks in the middle of a batch: more than
+        its first block taken, and not all of it. */
+    std::uint32_t PartlyTakenBatches()
+    {
+        std::uint32_t count = 0;
+        ForEachClock(mResting, [&](Quilvane::dsp::IGenerator& clock) {
+            const auto batch = clock.BatchUnderWay();
+            count += batch.first > 1 && batch.first < batch.second ? 1 : 0;
+        });
+        return count;
+    }
+
     /** Slices whose walk an instance repeated whole. */
     std::uint64_t RestingWalks() { return mResting.Engine().GetModulations().GetRestingWalkCount(); }
     std::uint64_t ShownRestingWalks() { return mShown.Engine().GetModulations().GetRestingWalkCount(); }
@@ -1718,6 +1730,9 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         /** The slices before it repeat their walk (not with the editor
             shown or a key held). */
         bool restsBefore = true;
+        /** They rest stopped, so their clocks take batches (not while the
+            transport plays). */
+        bool batchesBefore = true;
     };
     const std::vector<Reader> readers = {
         {"the clocks read", [](SideBySide&) {}},
@@ -1726,9 +1741,18 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         {"the editor hidden", [](SideBySide& p) { p.ShowResting(false); }, false},
         {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); })},
         {"its key let go", both([](VornakHost& host) { host.Midi(0x80, 60, 0); }), false},
+        {"the editor shown and hidden before the next slice",
+         [](SideBySide& p) {
+             p.ShowResting(true);
+             p.ShowResting(false);
+         }},
+        {"a key struck and let go before the next slice", both([](VornakHost& host) {
+             host.Midi(0x90, 60, 100);
+             host.Midi(0x80, 60, 0);
+         })},
         {"the tempo moved", [](SideBySide& p) { p.SetTempo(125.0f); }},
         {"the transport started", [](SideBySide& p) { p.SetTransport(true, 5.0f); }},
-        {"the transport stopped", [](SideBySide& p) { p.SetTransport(false, 6.0f); }},
+        {"the transport stopped", [](SideBySide& p) { p.SetTransport(false, 6.0f); }, true, false},
         {"the engine reset", both([](VornakHost& host) { host.Engine().Reset(false); })},
         {"the engine prepared again", both([](VornakHost& host) { host.Prepare(48000.0f); })},
         {"slices of 24 frames", [](SideBySide& p) { p.SetFrames(24); }},
@@ -1739,6 +1763,11 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         pair.ReadClocks(false);
         // Long enough to end batches of blocks and stop inside one.
         const std::uint64_t repeated = pair.Slices(1000 + 37, reader.step);
+        // The reader finds a batch it must store part of.
+        if (reader.restsBefore && reader.batchesBefore)
+        {
+            EXPECT_GT(pair.PartlyTakenBatches(), 0u) << reader.step;
+        }
         reader.read(pair);
         pair.ReadClocks(true);
         pair.Slices(300, reader.step);

@@ -219,6 +219,7 @@ void IGenerator::UpdateRate()
 
 bool IGenerator::ControlPass(const ProcessContext& context)
 {
+    SettleRest();
     if (context.tempo != mTempo)
     {
         mTempo = context.tempo;
@@ -593,6 +594,7 @@ inline bool IGenerator::StepQuietBlock(const ProcessContext& context, std::uint3
 
 bool IGenerator::RunRestingBlock(const ProcessContext& context)
 {
+    SettleRest();
     // The quiet form refuses a block with a change or reset pending or a new
     // tempo: the control pass and the flags' clearing then have nothing to do.
     if (!mOutputsUnread)
@@ -682,6 +684,7 @@ void IGenerator::StoreBatch()
 
 bool IGenerator::AudioPass(const ProcessContext& context)
 {
+    SettleRest();
     if (RunQuietBlock(context))
         return true;
     // Never more points than the buffers were prepared for.

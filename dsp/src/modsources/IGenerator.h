@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -181,14 +182,18 @@ public:
     /** Stores what the blocks a batch took leave (phase, cycle start and
         index rows, beat, counts), by the same sums block by block, and ends
         the batch. Every reader of the clock's state, and every pass, finds
-        it stored: the getters and the restart and prepare settle first, and
-        the walk that repeated the blocks settles its clocks when it wakes. */
+        it stored: the getters, the passes (control, audio and resting) and
+        the restart and prepare settle first, and the walk that repeated the
+        blocks settles its clocks when it wakes. */
     void SettleRest()
     {
         if (mBatchTaken != 0)
             StoreBatch();
         mBatchLength = 0;
     }
+    /** The blocks the batch under way took so far, and its length (both
+        zero without one). */
+    std::pair<std::uint32_t, std::uint32_t> BatchUnderWay() const { return {mBatchTaken, mBatchLength}; }
     /** Blocks run by RunRestingBlock. */
     std::uint64_t GetRestingBlockCount() const
     {
