@@ -464,6 +464,37 @@ TEST_F(EditorView, ItsFramesTellWhetherTheEditorShowsAndTheRemovalTellsItAtOnce)
     Release(view);
 }
 
+// The root's size check runs on the window's frames, with no timer of its
+// own: a height asked for (on arrival, or again later) is applied by the
+// frames that follow.
+TEST_F(EditorView, ItsFramesRunTheRootsSizeCheckWithNoTimerOfItsOwn)
+{
+    HostWindow window;
+    FakeFrame frame;
+    DadarBaseView* view = Embedded(window, frame);
+    ASSERT_NE(view, nullptr);
+    auto* root = dynamic_cast<DadarViewComp*>(view->GetRoot());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GetSizeUpdater(), nullptr);
+    const auto framesApply = [&] {
+        return controllertest::WaitFor([&] {
+            frame.mLoop.Pump();
+            return !root->IsSizeApplyRequested();
+        });
+    };
+    EXPECT_TRUE(framesApply()) << "the height asked for on arrival";
+    for (int again = 0; again < 2; ++again)
+    {
+        SCOPED_TRACE(again);
+        root->RequestSizeApply();
+        EXPECT_TRUE(framesApply());
+    }
+    EXPECT_FALSE(root->GetSizeUpdater()->isTimerRunning(0));
+    EXPECT_FALSE(root->GetSizeUpdater()->isTimerRunning(1));
+    ASSERT_EQ(view->removed(), kResultOk);
+    Release(view);
+}
+
 TEST_F(EditorView, DestroyedWithoutRemovedLeavesTheWindowAndTheRunLoop)
 {
     HostWindow window;
