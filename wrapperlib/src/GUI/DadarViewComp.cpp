@@ -256,7 +256,13 @@ void DadarViewComp::CheckSizeOnFrame()
     if (const std::uint32_t now = juce::Time::getMillisecondCounter(); now - mLastSizeCheckMs >= kSizeCheckMs)
     {
         mLastSizeCheckMs = now;
-        CheckSize();
+        // Posted, not run here: the check may resize the host's window, and a host may take the
+        // view off its window and back inside that call, which must not happen under the window's
+        // own frame callback.
+        juce::MessageManager::callAsync([root = juce::Component::SafePointer<DadarViewComp>(this)] {
+            if (root != nullptr && root->mSizeChecksOn)
+                root->CheckSize();
+        });
     }
 }
 

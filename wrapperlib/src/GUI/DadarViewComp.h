@@ -63,9 +63,10 @@ public:
     /** Compares the design height with the room on the display: emits
         "CanOptimizeSize", applies a requested height, follows display scales. */
     void CheckSize();
-    /** Called on each frame of the editor's window: runs CheckSize when
-        100 ms have passed since the last, while the checks are on (from the
-        plug-in editor view's arrival; in NKS hosts once the layout settled). */
+    /** Called on each frame of the editor's window: posts CheckSize to the
+        message thread when 100 ms have passed since the last, while the checks
+        are on (from the plug-in editor view's arrival; in NKS hosts once the
+        layout settled). */
     void CheckSizeOnFrame();
     /** Records the scale of the display the editor now lies on as followed:
         called once the base view has applied it, so that the size check
