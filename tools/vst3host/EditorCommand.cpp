@@ -12,6 +12,8 @@
 #include "VST3/EditorProbe.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -40,6 +42,14 @@ extern "C" int __lsan_do_recoverable_leak_check () __attribute__ ((weak));
 namespace Quilvane {
 namespace Vst3Host {
 namespace {
+
+// The times the calling thread has waited so far (its voluntary context
+// switches).
+long MessageThreadWakes ()
+{
+    rusage usage{};
+    return ::getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
 
 // In a sanitizer build: whether memory became unreachable so far (the
 // checker prints what it found on standard error). The editors are closed
@@ -587,7 +597,17 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             if (opening == 0 && options.stalls)
                 RunMessageLoopMeasuringStalls (options.waitSeconds);
             else
+            {
+                // How often the message thread woke (left the processor to
+                // wait) while the editor stood open.
+                const long wakesBefore = MessageThreadWakes ();
+                const double loopStart = juce::Time::getMillisecondCounterHiRes ();
                 RunMessageLoop (options.waitSeconds);
+                std::printf ("loop\topen=%d\tseconds=%s\twakes=%ld\n", opening,
+                             Number ((juce::Time::getMillisecondCounterHiRes () - loopStart) / 1000.0).c_str (),
+                             MessageThreadWakes () - wakesBefore);
+                std::fflush (stdout);
+            }
             HangGuard::Step ("capturing the editor");
             const Pixels shown = session.Capture ();
             const FrameStats stats = Examine (shown);

@@ -1,10 +1,14 @@
 #include "EditorSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +28,25 @@ bool IsPluginPixel (uint32_t rgb)
 double Now ()
 {
     return juce::Time::getMillisecondCounterHiRes ();
+}
+
+// The longest the loop waits for an event before it looks at the clock again.
+constexpr double kLongestWaitMs = 100.0;
+
+// Waits until a descriptor of the message loop has something to read, or
+// `timeoutMs` pass; true when something arrived (or, with no loop to watch
+// yet, when the time was slept).
+bool WaitForEvents (int timeoutMs)
+{
+    std::vector<pollfd> watched;
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
+        watched.push_back ({fd, POLLIN, 0});
+    if (watched.empty ())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));
+        return true;
+    }
+    return ::poll (watched.data (), static_cast<nfds_t> (watched.size ()), timeoutMs) != 0;
 }
 
 } // namespace
@@ -75,7 +98,9 @@ void RunMessageLoop (double seconds)
     for (double now = Now (); now < end; now = Now ())
     {
         HangGuard::Beat ();
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (std::max (1, static_cast<int> (std::min (end - now, 10.0))));
+        const int wait = std::max (1, static_cast<int> (std::ceil (std::min (end - now, kLongestWaitMs))));
+        if (WaitForEvents (wait))
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
     }
 }
 

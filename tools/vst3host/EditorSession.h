@@ -45,7 +45,13 @@ FrameStats Examine (const Pixels& pixels);
 // Writes the pixels as an RGB PNG file; throws when it cannot.
 void WritePng (const Pixels& pixels, const std::string& file);
 
-// Runs the toolkit's message loop on this thread for `seconds`.
+// Runs the toolkit's message loop on this thread for `seconds`. Between
+// events the thread sleeps (for at most 100 ms at a time) until a descriptor
+// of the loop has something to read: the toolkit's message queue, where every
+// timer's callback and every posted message arrive, or the connection of a
+// window on the X display, the plug-in's included. So an idle loop wakes for
+// what the toolkit and the plug-in post and for the display's events, not
+// every millisecond.
 void RunMessageLoop (double seconds);
 
 // The same, measuring how long the message thread was held meanwhile (an

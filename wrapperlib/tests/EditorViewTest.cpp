@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -461,6 +462,118 @@ TEST_F(EditorView, ItsFramesTellWhetherTheEditorShowsAndTheRemovalTellsItAtOnce)
     }
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(view->IsEditorVisible()) << "no frame comes after the removal";
+    Release(view);
+}
+
+// The root's size check runs on the window's frames, with no timer of its
+// own: a height asked for (on arrival, or again later) is applied by the
+// frames that follow.
+TEST_F(EditorView, ItsFramesRunTheRootsSizeCheckWithNoTimerOfItsOwn)
+{
+    HostWindow window;
+    FakeFrame frame;
+    DadarBaseView* view = Embedded(window, frame);
+    ASSERT_NE(view, nullptr);
+    auto* root = dynamic_cast<DadarViewComp*>(view->GetRoot());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GetSizeUpdater(), nullptr);
+    // The height the check applies: the design's, or the room on the display when that is less.
+    const auto fitting = [&] { return std::min(root->GetDesignHeight(), root->GetAvailableHeight()); };
+    const auto framesApply = [&] {
+        return controllertest::WaitFor([&] {
+            frame.mLoop.Pump();
+            return !root->IsSizeApplyRequested();
+        });
+    };
+    const auto rootHeight = [&] {
+        int height = 0;
+        int expected = 0;
+        OnMessageThread([&] {
+            height = root->getHeight();
+            expected = fitting();
+        });
+        return std::make_pair(height, expected);
+    };
+    EXPECT_TRUE(framesApply()) << "the height asked for on arrival";
+    {
+        const auto [height, expected] = rootHeight();
+        EXPECT_EQ(height, expected) << "after the arrival";
+    }
+    for (int again = 0; again < 2; ++again)
+    {
+        SCOPED_TRACE(again);
+        // Off its height first, so that only an applied size brings it back.
+        OnMessageThread([&] {
+            root->setSize(root->getWidth(), fitting() - 40 - 20 * again);
+            root->RequestSizeApply();
+        });
+        EXPECT_TRUE(framesApply());
+        const auto [height, expected] = rootHeight();
+        EXPECT_EQ(height, expected);
+    }
+    EXPECT_FALSE(root->GetSizeUpdater()->isTimerRunning(0));
+    EXPECT_FALSE(root->GetSizeUpdater()->isTimerRunning(1));
+    ASSERT_EQ(view->removed(), kResultOk);
+    Release(view);
+}
+
+// In NKS hosts the frames' size checks wait about a second after the view's
+// arrival and after each layout before they run again.
+TEST_F(EditorView, InNksHostsTheFramesSizeChecksWaitForTheLayoutToSettle)
+{
+    // The GUI is built once, then the host is an NKS one for the view that follows.
+    Release(Create());
+    OnMessageThread([&] {
+        auto* builder = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        ASSERT_NE(builder, nullptr);
+        builder->SetNksHost(true);
+    });
+    HostWindow window;
+    FakeFrame frame;
+    using Clock = std::chrono::steady_clock;
+    struct Start
+    {
+        const char* mWhat;
+        bool mLayout;
+    };
+    DadarBaseView* view = nullptr;
+    DadarViewComp* root = nullptr;
+    for (const Start& start : {Start{"the arrival", false}, Start{"a layout", true}, Start{"a second layout", true}})
+    {
+        SCOPED_TRACE(start.mWhat);
+        Clock::time_point from;
+        OnMessageThread([&] {
+            if (start.mLayout)
+                root->LayoutChildren();
+            from = Clock::now();
+        });
+        if (!start.mLayout)
+        {
+            from = Clock::now();
+            view = Embedded(window, frame);
+            ASSERT_NE(view, nullptr);
+            root = dynamic_cast<DadarViewComp*>(view->GetRoot());
+            ASSERT_NE(root, nullptr);
+        }
+        OnMessageThread([&] { root->RequestSizeApply(); });
+        // Frames for half the wait: no check runs.
+        const auto half = from + std::chrono::milliseconds(500);
+        while (Clock::now() < half)
+        {
+            frame.mLoop.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        bool requested = false;
+        OnMessageThread([&] { requested = root->IsSizeApplyRequested(); });
+        EXPECT_TRUE(requested) << "a check ran before the layout settled";
+        // Then the checks run again.
+        EXPECT_TRUE(controllertest::WaitFor([&] {
+            frame.mLoop.Pump();
+            return !root->IsSizeApplyRequested();
+        })) << "no check after the layout settled";
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count(), 900);
+    }
+    ASSERT_EQ(view->removed(), kResultOk);
     Release(view);
 }
 

@@ -206,6 +206,28 @@ TEST (Vst3HostEditor, HostAutomationMovesTheControl)
     }
 }
 
+// An editor left open: the host's message loop sleeps until something
+// arrives for it (the toolkit's timers, the display's events) instead of
+// waking every millisecond, and what arrives is still dispatched: the
+// automation set before the wait shows in the capture after it.
+TEST (Vst3HostEditor, AnIdleEditorsLoopWakesOnlyForWhatArrivesAndStillDispatchesIt)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const auto [run, png] = RunEditorWithPng ("editor-idle", "--wait 1.5 --set 0=1");
+    ASSERT_TRUE (Succeeded (run));
+    const auto loops = HostRecords (run.result.out, "loop");
+    ASSERT_EQ (loops.size (), 1u) << run.result.out;
+    const double seconds = Num (loops[0], "seconds");
+    EXPECT_GE (seconds, 1.5);
+    // A loop that polls every millisecond wakes about a thousand times a
+    // second; the host's own timers (its window's frames, its parameter
+    // dispatch) come about 160 times.
+    EXPECT_LT (Num (loops[0], "wakes") / seconds, 500.0) << run.result.out;
+    const Png image = ReadPng (png);
+    ASSERT_EQ (image.width, TestSine::kWidth);
+    EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (1.0)));
+}
+
 // Automation in order with the drags: each capture shows the value set before it, and each
 // change is reported after the inputs that came before it.
 TEST (Vst3HostEditor, AutomationBetweenTheInputsComesInTheirOrder)

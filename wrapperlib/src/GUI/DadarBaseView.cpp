@@ -110,11 +110,13 @@ DadarBaseView::DadarBaseView(IEditorViewHost* owner, ViewRect* initialRect, ui::
     }
     setWantsKeyboardFocus(true);
     // The window's frames come whether or not anything moves: what the audio side left for the
-    // controller's resting timers, and whether the editor shows and has the focus, are looked
-    // at there, at no wake-up of their own.
+    // controller's resting timers, whether the editor shows and has the focus, and whether its
+    // size must follow its display, are looked at there, at no wake-up of their own.
     mFrames = juce::VBlankAttachment(this, [this] {
         if (mHost != nullptr)
             mHost->OnEditorFrame();
+        if (DadarViewComp* dadarRoot = GetDadarRoot())
+            dadarRoot->CheckSizeOnFrame();
         if (const std::uint32_t now = juce::Time::getMillisecondCounter(); now - mLastCheckMs >= kCheckMs)
         {
             mLastCheckMs = now;

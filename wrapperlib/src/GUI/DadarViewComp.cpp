@@ -30,11 +30,8 @@ void DadarViewComp::SizeUpdaterTimer::timerCallback(int timerId)
     if (timerId == 1)
     {
         stopTimer(1);
-        startTimer(0, kSizeCheckMs);
-        return;
+        mOwner.mSizeChecksOn = true;
     }
-    if (timerId == 0)
-        mOwner.CheckSize();
 }
 
 DadarViewComp::DadarViewComp(const std::string& name) : ViewComp(name)
@@ -119,13 +116,15 @@ void DadarViewComp::SetBaseView(ui::BaseView* view)
     if (GetDadarBaseView() != nullptr)
     {
         mSizeUpdater = std::make_unique<SizeUpdaterTimer>(*this);
-        if (IsNksHost())
+        mSizeChecksOn = !IsNksHost();
+        if (!mSizeChecksOn)
             mSizeUpdater->startTimer(1, kNksSettleMs);
-        else
-            mSizeUpdater->startTimer(0, kSizeCheckMs);
     }
     else
+    {
         mSizeUpdater.reset();
+        mSizeChecksOn = false;
+    }
     if (view != nullptr)
         mBaseViewLoaded();
 }
@@ -199,10 +198,7 @@ void DadarViewComp::LayoutChildren()
     if (IsNksHost() && mSizeUpdater != nullptr)
     {
         // In NKS hosts the checks wait until the layout has settled.
-        if (mSizeUpdater->isTimerRunning(0))
-            mSizeUpdater->stopTimer(0);
-        else if (mSizeUpdater->isTimerRunning(1))
-            mSizeUpdater->stopTimer(1);
+        mSizeChecksOn = false;
         mSizeUpdater->startTimer(1, kNksSettleMs);
     }
 }
@@ -251,6 +247,23 @@ int DadarViewComp::GetAvailableHeight()
 void DadarViewComp::ReapplyPosition()
 {
     setTopLeftPosition(getPosition());
+}
+
+void DadarViewComp::CheckSizeOnFrame()
+{
+    if (!mSizeChecksOn)
+        return;
+    if (const std::uint32_t now = juce::Time::getMillisecondCounter(); now - mLastSizeCheckMs >= kSizeCheckMs)
+    {
+        mLastSizeCheckMs = now;
+        // Posted, not run here: the check may resize the host's window, and a host may take the
+        // view off its window and back inside that call, which must not happen under the window's
+        // own frame callback.
+        juce::MessageManager::callAsync([root = juce::Component::SafePointer<DadarViewComp>(this)] {
+            if (root != nullptr && root->mSizeChecksOn)
+                root->CheckSize();
+        });
+    }
 }
 
 void DadarViewComp::CheckSize()

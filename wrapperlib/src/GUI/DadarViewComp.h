@@ -30,8 +30,9 @@ public:
     static constexpr const char* kName = "DADAR_VIEW_COMP";
     static constexpr int kUnlimitedHeight = INT_MAX;
 
-    /** Runs the periodic size check: timer 0 every 100 ms; timer 1 waits
-        1000 ms (after the last layout in NKS hosts) before timer 0 starts. */
+    /** In NKS hosts waits 1000 ms after the last layout (timer 1) before
+        the size checks start again; the checks themselves run on the
+        editor window's frames (CheckSizeOnFrame), with no timer of their own. */
     class SizeUpdaterTimer : public juce::MultiTimer
     {
     public:
@@ -62,6 +63,11 @@ public:
     /** Compares the design height with the room on the display: emits
         "CanOptimizeSize", applies a requested height, follows display scales. */
     void CheckSize();
+    /** Called on each frame of the editor's window: posts CheckSize to the
+        message thread when 100 ms have passed since the last, while the checks
+        are on (from the plug-in editor view's arrival; in NKS hosts once the
+        layout settled). */
+    void CheckSizeOnFrame();
     /** Records the scale of the display the editor now lies on as followed:
         called once the base view has applied it, so that the size check
         applies it again only when the display's scale changes. */
@@ -132,6 +138,9 @@ private:
     boost::signals2::signal<void(int)> mUpOrDownArrowKeyPressed;
     boost::signals2::signal<void(int)> mLeftOrRightArrowKeyPressed;
 
+    /** Whether the frames run the size check, and when they last did (the toolkit's millisecond counter). */
+    bool mSizeChecksOn = false;
+    std::uint32_t mLastSizeCheckMs = 0;
     int mAppliedMaxHeight = kUnlimitedHeight;
     float mDisplayScale = 0.0f;
     bool mSizeApplyRequested = false;
