@@ -38,8 +38,9 @@ constexpr const char* kLogCategory = "gui";
 // How often the host's timer lets us catch up on work that did not come
 // through a file descriptor.
 constexpr Linux::TimerInterval kHostTimerMs = 10;
-// Upper bound on one wait of our own thread, so that file descriptors the
-// toolkit adds later are picked up without a wake-up.
+// Upper bound on one wait of our own thread while the toolkit holds a
+// connection to the X server (events the X library has queued make no
+// descriptor readable), and on one wait of RunMessageLoopFor.
 constexpr int kMaxWaitMs = 50;
 
 // Runs one dispatch step and keeps any exception from travelling further.
@@ -61,14 +62,16 @@ bool Guarded (const char* where, Fn&& fn)
     return true; // something ran (and failed): look again
 }
 
-// Runs everything that is ready now.
-void DispatchPending ()
+// Runs everything that is ready now. Returns true when it stopped at its
+// bound with work perhaps still queued.
+bool DispatchPending ()
 {
     // Bounded, so a callback that keeps re-posting itself cannot starve the
     // caller (the host's UI thread in particular).
     for (int i = 0; i < 256; ++i)
         if (!Guarded ("message dispatch", [] { return juce::dispatchNextMessageOnSystemQueue (true); }))
-            break;
+            return false;
+    return true;
 }
 
 // The handler object registered with the host's run loop. It lives as long
@@ -126,6 +129,14 @@ private:
 
 // Follows the toolkit's file descriptors while the host's run loop is in use.
 class FdListener final : public juce::LinuxEventLoopInternal::Listener
+{
+public:
+    void fdCallbacksChanged () override;
+};
+
+// Wakes our own thread when the toolkit's file descriptors change, so that
+// its wait, which has no time limit, takes in the new set.
+class OwnThreadFdListener final : public juce::LinuxEventLoopInternal::Listener
 {
 public:
     void fdCallbacksChanged () override;
@@ -207,20 +218,33 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
     claimed->set_value ();
 
+    // The toolkit's descriptors exist from its initialisation on (its message
+    // queue's among them); without them there is nothing to listen to, and
+    // the wait keeps its limit.
+    static OwnThreadFdListener fdListener;
+    const bool listening = !juce::LinuxEventLoopInternal::getRegisteredFds ().empty ();
+    if (listening)
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (fdListener);
+
     while (!s->stopThread.load ())
     {
-        DispatchPending ();
+        const bool more = DispatchPending ();
 
         std::vector<pollfd> fds;
         fds.push_back ({s->wakeFd, POLLIN, 0});
         for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
             fds.push_back ({fd, POLLIN, 0});
-        if (::poll (fds.data (), fds.size (), kMaxWaitMs) > 0 && (fds[0].revents & POLLIN) != 0)
+        // At rest the thread sleeps until a descriptor wakes it: a posted
+        // message, a timer's call, a new descriptor, a stop.
+        const int wait = more ? 0 : (listening && ToolkitDisplayFd () < 0 ? -1 : kMaxWaitMs);
+        if (::poll (fds.data (), fds.size (), wait) > 0 && (fds[0].revents & POLLIN) != 0)
         {
             uint64_t value = 0;
             [[maybe_unused]] auto n = ::read (s->wakeFd, &value, sizeof (value));
         }
     }
+    if (listening)
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (fdListener);
 }
 
 // The helpers below expect the state's mutex to be held.
@@ -298,6 +322,11 @@ void FdListener::fdCallbacksChanged ()
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
     if (s.hostRunLoop != nullptr)
         RegisterHostFdsLocked (s);
+}
+
+void OwnThreadFdListener::fdCallbacksChanged ()
+{
+    State ().Wake ();
 }
 
 void DetachHostLocked (LoopState& s)

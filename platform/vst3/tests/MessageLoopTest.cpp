@@ -11,14 +11,19 @@
 #include <juce_events/juce_events.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -138,7 +143,64 @@ public:
     }
 };
 
+// How often a thread of this process has been switched out (it slept or was
+// preempted): each wake-up of a sleeping thread counts one.
+long SwitchesOf (long tid)
+{
+    std::ifstream status ("/proc/self/task/" + std::to_string (tid) + "/status");
+    long total = 0;
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stol (line.substr (line.find (':') + 1));
+    return total;
+}
+
 } // namespace
+
+TEST (MessageLoop, OwnThreadSleepsAtRestAndServesWhatArrivesWhileItSleeps)
+{
+    AcquireMessageLoop ();
+    std::atomic<long> loopTid{0};
+    juce::MessageManager::callAsync ([&] { loopTid = static_cast<long> (::syscall (SYS_gettid)); });
+    ASSERT_TRUE (WaitFor ([&] { return loopTid.load () != 0; }));
+
+    // Nothing posted, no timer, no descriptor ready: the thread stays asleep.
+    std::this_thread::sleep_for (200ms);
+    const long before = SwitchesOf (loopTid);
+    std::this_thread::sleep_for (1000ms);
+    EXPECT_LE (SwitchesOf (loopTid) - before, 2) << "the message thread woke with nothing to do";
+
+    // A descriptor the toolkit is given while the thread sleeps, from another
+    // thread, is watched from then on.
+    const int fd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE (fd, 0);
+    std::atomic<int> served{0};
+    std::atomic<bool> onLoop{false};
+    std::thread ([&] {
+        juce::LinuxEventLoop::registerFdCallback (fd, [&] (int ready) {
+            uint64_t value = 0;
+            [[maybe_unused]] auto n = ::read (ready, &value, sizeof (value));
+            onLoop = static_cast<long> (::syscall (SYS_gettid)) == loopTid.load ();
+            served += static_cast<int> (value);
+        });
+    }).join ();
+    std::this_thread::sleep_for (100ms);
+    const uint64_t one = 1;
+    ASSERT_EQ (::write (fd, &one, sizeof (one)), static_cast<ssize_t> (sizeof (one)));
+    EXPECT_TRUE (WaitFor ([&] { return served.load () == 1; })) << "a descriptor added while the thread slept is not watched";
+    EXPECT_TRUE (onLoop);
+
+    // A message posted from another thread while it sleeps still runs.
+    std::this_thread::sleep_for (100ms);
+    std::atomic<bool> ran{false};
+    std::thread ([&] { juce::MessageManager::callAsync ([&] { ran = true; }); }).join ();
+    EXPECT_TRUE (WaitFor ([&] { return ran.load (); }));
+
+    juce::LinuxEventLoop::unregisterFdCallback (fd);
+    ::close (fd);
+    ReleaseMessageLoop ();
+}
 
 TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
 {
