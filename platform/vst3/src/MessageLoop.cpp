@@ -39,8 +39,10 @@ constexpr const char* kLogCategory = "gui";
 // through a file descriptor.
 constexpr Linux::TimerInterval kHostTimerMs = 10;
 // Upper bound on one wait of our own thread while the toolkit holds a
-// connection to the X server (events the X library has queued make no
-// descriptor readable), and on one wait of RunMessageLoopFor.
+// connection to the X server, and on one wait of RunMessageLoopFor. Events the
+// X library has queued make no descriptor readable: when the wait ends, the
+// thread takes them. The connection stays open until the toolkit shuts down,
+// so once an editor has been opened the thread wakes 20 times a second.
 constexpr int kMaxWaitMs = 50;
 
 // Runs one dispatch step and keeps any exception from travelling further.
@@ -74,6 +76,19 @@ bool DispatchPending ()
     return true;
 }
 
+// Takes the X events already read into the X library's queue: they no longer
+// make the display's descriptor readable, so a press or release taken in while
+// a frame was drawn would otherwise wait for the next event. Returns at once
+// when nothing is queued.
+void ServeQueuedDisplayEvents ()
+{
+    if (const int display = ToolkitDisplayFd (); display >= 0)
+        Guarded ("queued X events", [display] {
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (display);
+            return true;
+        });
+}
+
 // The handler object registered with the host's run loop. It lives as long
 // as the module (hosts may hold it a little after unregistering), so its
 // reference count only answers.
@@ -90,14 +105,7 @@ public:
 
     void PLUGIN_API onTimer () override
     {
-        // The X events already read into the X library's queue no longer
-        // wake the host's poll of the descriptor: a press or release taken in
-        // while a frame was drawn would otherwise wait for the next event.
-        if (const int display = ToolkitDisplayFd (); display >= 0)
-            Guarded ("queued X events", [display] {
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (display);
-                return true;
-            });
+        ServeQueuedDisplayEvents ();
         DispatchPending ();
     }
 
@@ -135,7 +143,13 @@ public:
 };
 
 // Wakes our own thread when the toolkit's file descriptors change, so that
-// its wait, which has no time limit, takes in the new set.
+// its wait, which has no time limit, takes in the new set. The toolkit calls
+// its listeners outside its lock: a descriptor registered or removed on
+// another thread could reach Wake while the last release closes the wake
+// descriptor. Ours are all registered and removed on the message thread (the
+// toolkit's message queue and X display, the process-data drain's wake from
+// its timer and its teardown), which the last release has joined before it
+// closes the descriptor.
 class OwnThreadFdListener final : public juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -155,6 +169,10 @@ struct LoopState
     // Set while the module unloads: a thread asked to stop is not revived.
     std::atomic<bool> unloading{false};
     int wakeFd = -1;
+    // Registered with the toolkit while our thread runs. A member, so that it
+    // outlives the join in the destructor: queued work the thread runs at
+    // exit may still register or remove descriptors.
+    OwnThreadFdListener ownThreadListener;
 
     // The host's run loop.
     Linux::IRunLoop* hostRunLoop = nullptr;
@@ -221,10 +239,9 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
     // The toolkit's descriptors exist from its initialisation on (its message
     // queue's among them); without them there is nothing to listen to, and
     // the wait keeps its limit.
-    static OwnThreadFdListener fdListener;
     const bool listening = !juce::LinuxEventLoopInternal::getRegisteredFds ().empty ();
     if (listening)
-        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (fdListener);
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (s->ownThreadListener);
 
     while (!s->stopThread.load ())
     {
@@ -237,14 +254,19 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
         // At rest the thread sleeps until a descriptor wakes it: a posted
         // message, a timer's call, a new descriptor, a stop.
         const int wait = more ? 0 : (listening && ToolkitDisplayFd () < 0 ? -1 : kMaxWaitMs);
-        if (::poll (fds.data (), fds.size (), wait) > 0 && (fds[0].revents & POLLIN) != 0)
+        const int ready = ::poll (fds.data (), fds.size (), wait);
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0)
         {
             uint64_t value = 0;
             [[maybe_unused]] auto n = ::read (s->wakeFd, &value, sizeof (value));
         }
+        else if (ready == 0)
+        {
+            ServeQueuedDisplayEvents ();
+        }
     }
     if (listening)
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (fdListener);
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (s->ownThreadListener);
 }
 
 // The helpers below expect the state's mutex to be held.
