@@ -40,7 +40,7 @@ constexpr const char* kLogCategory = "gui";
 constexpr Linux::TimerInterval kHostTimerMs = 10;
 // Upper bound on one wait of our own thread while the toolkit holds a
 // connection to the X server, and on one wait of RunMessageLoopFor. Events the
-// X library has queued make no descriptor readable: when the wait ends, the
+// X library has queued make no descriptor readable: after each wait, the
 // thread takes them. The connection stays open until the toolkit shuts down,
 // so once an editor has been opened the thread wakes 20 times a second.
 constexpr int kMaxWaitMs = 50;
@@ -253,17 +253,18 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
             fds.push_back ({fd, POLLIN, 0});
         // At rest the thread sleeps until a descriptor wakes it: a posted
         // message, a timer's call, a new descriptor, a stop.
-        const int wait = more ? 0 : (listening && ToolkitDisplayFd () < 0 ? -1 : kMaxWaitMs);
-        const int ready = ::poll (fds.data (), fds.size (), wait);
-        if (ready > 0 && (fds[0].revents & POLLIN) != 0)
+        const bool displayOpen = ToolkitDisplayFd () >= 0;
+        const int wait = more ? 0 : (listening && !displayOpen ? -1 : kMaxWaitMs);
+        if (::poll (fds.data (), fds.size (), wait) > 0 && (fds[0].revents & POLLIN) != 0)
         {
             uint64_t value = 0;
             [[maybe_unused]] auto n = ::read (s->wakeFd, &value, sizeof (value));
         }
-        else if (ready == 0)
-        {
+        // After every wait, not only one that reached its limit: timers and
+        // messages faster than the limit would otherwise keep queued events
+        // waiting as long as they run.
+        if (displayOpen)
             ServeQueuedDisplayEvents ();
-        }
     }
     if (listening)
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (s->ownThreadListener);
