@@ -147,9 +147,8 @@ public:
 // its listeners outside its lock: a descriptor registered or removed on
 // another thread could reach Wake while the last release closes the wake
 // descriptor. Ours are all registered and removed on the message thread (the
-// toolkit's message queue and X display, the process-data drain's wake from
-// its timer and its teardown), which the last release has joined before it
-// closes the descriptor.
+// toolkit's message queue and X display), which the last release has joined
+// before it closes the descriptor.
 class OwnThreadFdListener final : public juce::LinuxEventLoopInternal::Listener
 {
 public:
