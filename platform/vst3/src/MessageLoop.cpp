@@ -39,10 +39,10 @@ constexpr const char* kLogCategory = "gui";
 // through a file descriptor.
 constexpr Linux::TimerInterval kHostTimerMs = 10;
 // Upper bound on one wait of our own thread while the toolkit holds a
-// connection to the X server, and on one wait of RunMessageLoopFor. Events the
-// X library has queued make no descriptor readable: after each wait, the
-// thread takes them. The connection stays open until the toolkit shuts down,
-// so once an editor has been opened the thread wakes 20 times a second.
+// connection to the X server (events the X library has queued make no
+// descriptor readable), and on one wait of RunMessageLoopFor. The connection
+// stays open until the toolkit shuts down, so once an editor has been opened
+// the thread wakes 20 times a second.
 constexpr int kMaxWaitMs = 50;
 
 // Runs one dispatch step and keeps any exception from travelling further.
@@ -259,11 +259,6 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
             uint64_t value = 0;
             [[maybe_unused]] auto n = ::read (s->wakeFd, &value, sizeof (value));
         }
-        // After every wait, not only one that reached its limit: timers and
-        // messages faster than the limit would otherwise keep queued events
-        // waiting as long as they run.
-        if (displayOpen)
-            ServeQueuedDisplayEvents ();
     }
     if (listening)
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (s->ownThreadListener);
