@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,6 +282,24 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
         Vst::ParameterInfo info{};
         ASSERT_EQ(controller->getParameterInfo(index, info), kResultTrue);
         EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
+    }
+    // The host's own record is written where it lies, whatever it held: every field and
+    // every unit of its texts as the parameter's record made in fresh memory has them.
+    for (int32 index = 0; index < count; ++index)
+    {
+        Vst::ParameterInfo info;
+        std::memset(&info, 0xA5, sizeof info);
+        ASSERT_EQ(controller->getParameterInfo(index, info), kResultTrue);
+        const HostParameterInfo made =
+            controller->HostParams().GetHostParameters().getParameterByHostIndex(index)->getInfo();
+        EXPECT_EQ(info.id, made.id) << index;
+        EXPECT_EQ(std::memcmp(info.title, made.title, sizeof made.title), 0) << index;
+        EXPECT_EQ(std::memcmp(info.shortTitle, made.shortTitle, sizeof made.shortTitle), 0) << index;
+        EXPECT_EQ(std::memcmp(info.units, made.units, sizeof made.units), 0) << index;
+        EXPECT_EQ(info.stepCount, made.stepCount) << index;
+        EXPECT_EQ(info.defaultNormalizedValue, made.defaultNormalizedValue) << index;
+        EXPECT_EQ(info.unitId, made.unitId) << index;
+        EXPECT_EQ(info.flags, made.flags) << index;
     }
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureHostParams - 1), 0.25);
     // From the host's thread: the host reads the value back at once; the wrapper's value

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -107,7 +108,8 @@ TEST(VstParam, WhatTheHostSees)
     {
         const char* unit;
         const char* shown;
-    } units[] = {{"s-ms", "s"}, {"s-ms-x", "s"}, {"ms-s", "ms"}, {"msec", "msec"}, {"", ""}, {"dB", "dB"}};
+    } units[] = {{"s-ms", "s"}, {"s-ms-x", "s"}, {"ms-s", "ms"}, {"ms-sec", "ms"}, {"msec", "msec"},
+                 {"", ""},      {"dB", "dB"},    {"s", "s"},     {"s-m", "s-m"},   {"ms-", "ms-"}};
     for (const auto& c : units)
     {
         const auto p = ContinuousParam(PotardMapping(), c.unit);
@@ -164,6 +166,44 @@ TEST(VstParam, TheHostsRecordKeepsTheDefaultItWasMadeWithAndReadsTheRestFromTheP
     double normalized = -1.0;
     EXPECT_FALSE(list->fromString(u"3", normalized));
     EXPECT_EQ(-1.0, normalized);
+}
+
+TEST(VstParam, TheHostsOwnRecordIsFilledWholeOverWhatItHeld)
+{
+    const struct
+    {
+        std::string name;
+        const char* unit;
+        std::u16string title;
+        std::u16string units;
+    } cases[] = {
+        {"Cutoff", "s-ms", u"Cutoff", u"s"},
+        {"", "", u"", u""},
+        {std::string(200, 'a'), "dB", std::u16string(127, u'a'), u"dB"},
+        {"Dur\xC3\xA9\x65 \xF0\x9F\x8E\xB9", "msec", u"Dur\u00E9e \U0001F3B9", u"msec"},
+        {"Bad \xFF byte", "", u"Bad \uFFFD byte", u""},
+    };
+    const auto expectWhole = [](const TChar* text, const std::u16string& expected, const std::string& name) {
+        for (std::size_t unit = 0; unit < 128; ++unit)
+            EXPECT_EQ(text[unit], unit < expected.size() ? expected[unit] : u'\0') << name << " unit " << unit;
+    };
+    for (const auto& c : cases)
+    {
+        const auto p =
+            std::make_unique<VstParam>(2000017, false, c.name, c.unit, 1, 0.1f, nullptr, 0, PotardMapping(), nullptr);
+        p->setUnitID(9);
+        HostParameterInfo record;
+        std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
+        p->fillInfo(record);
+        expectWhole(record.title, c.title, c.name);
+        expectWhole(record.shortTitle, c.title, c.name);
+        expectWhole(record.units, c.units, c.name);
+        EXPECT_EQ(record.id, 2000017u) << c.name;
+        EXPECT_EQ(record.stepCount, 0) << c.name;
+        EXPECT_EQ(record.defaultNormalizedValue, static_cast<double>(0.1f)) << c.name;
+        EXPECT_EQ(record.unitId, 9) << c.name;
+        EXPECT_EQ(record.flags, p->getInfo().flags) << c.name;
+    }
 }
 
 TEST(VstParam, LongAndNonAsciiTitles)

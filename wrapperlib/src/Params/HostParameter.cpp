@@ -23,15 +23,17 @@ HostParameter::~HostParameter() = default;
 HostParameterInfo HostParameter::getInfo() const
 {
     HostParameterInfo record;
-    record.id = HostId();
-    CopyToString128(Title(), record.title);
-    std::copy(std::begin(record.title), std::end(record.title), record.shortTitle);
-    CopyToString128(HostUnitsText(), record.units);
-    record.stepCount = HostStepCount();
-    record.defaultNormalizedValue = HostDefault();
-    record.unitId = info.unitId;
-    record.flags = HostFlags();
+    fillInfo(record);
     return record;
+}
+
+void HostParameter::WriteInfoTexts(TChar* title, TChar* shortTitle, TChar* units) const
+{
+    const std::size_t titleLength = CopyToString128(Title(), title);
+    std::fill(title + titleLength + 1, title + kString128Units, TChar(0));
+    std::copy(title, title + kString128Units, shortTitle);
+    const std::size_t unitsLength = CopyToString128(HostUnitsText(), units);
+    std::fill(units + unitsLength + 1, units + kString128Units, TChar(0));
 }
 
 bool HostParameter::setNormalized(double value)
@@ -73,7 +75,7 @@ void HostParameter::changed(std::int32_t /*message*/)
 {
 }
 
-void CopyToString128(std::string_view utf8, String128 out)
+std::size_t CopyToString128(std::string_view utf8, String128 out)
 {
     // Plain ASCII (every parameter name and unit of the contents) is one unit
     // per byte: copied directly, as the general path below would.
@@ -98,7 +100,7 @@ void CopyToString128(std::string_view utf8, String128 out)
                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     {
         out[asciiCount] = 0;
-        return;
+        return asciiCount;
     }
     std::string valid;
     utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
@@ -110,6 +112,7 @@ void CopyToString128(std::string_view utf8, String128 out)
         --count;
     wide.copy(out, count);
     out[count] = 0;
+    return count;
 }
 
 std::string ToUtf8(const TChar* text, std::size_t maxUnits)

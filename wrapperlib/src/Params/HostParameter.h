@@ -60,6 +60,20 @@ public:
         texts: a parameter does not keep the record's 768 bytes of UTF-16
         texts (20,000 parameters per instance). */
     HostParameterInfo getInfo() const;
+    /** Writes the host's record into the host's own (the SDK's ParameterInfo or
+        HostParameterInfo) where it lies, with no record between: every field
+        and every unit of the three texts, the units after each terminator
+        zero, so the record is the same whatever the host's held before. */
+    template <class Record>
+    void fillInfo(Record& record) const
+    {
+        record.id = HostId();
+        WriteInfoTexts(record.title, record.shortTitle, record.units);
+        record.stepCount = HostStepCount();
+        record.defaultNormalizedValue = HostDefault();
+        record.unitId = info.unitId;
+        record.flags = HostFlags();
+    }
     std::uint32_t getId() const { return HostId(); }
     std::int32_t getFlags() const { return HostFlags(); }
     void setUnitID(std::int32_t id) { info.unitId = id; }
@@ -95,6 +109,10 @@ protected:
     /** The default as the float it is made from (the record widens it). */
     virtual float HostDefault() const = 0;
 
+    /** The record's three texts, whole: the title (also the short title) and
+        the units, each zero after its terminator. */
+    void WriteInfoTexts(TChar* title, TChar* shortTitle, TChar* units) const;
+
     /** The record's numbers the parameter keeps for the host alone. */
     struct KeptInfo
     {
@@ -106,8 +124,10 @@ protected:
 };
 
 /** Copies UTF-8 text into a 128-character UTF-16 text: at most 127 characters
-    (never half of a surrogate pair) and a terminator; invalid bytes become U+FFFD. */
-void CopyToString128(std::string_view utf8, String128 out);
+    (never half of a surrogate pair) and a terminator; invalid bytes become U+FFFD.
+    Returns the number of characters before the terminator; the units after it
+    are left as they were. */
+std::size_t CopyToString128(std::string_view utf8, String128 out);
 
 /** The UTF-8 form of a terminated UTF-16 text, reading at most `maxUnits`
     characters; unpaired surrogates become U+FFFD. */

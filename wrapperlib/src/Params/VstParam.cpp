@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace Quilvane::WrapperLib
 {
@@ -23,9 +24,12 @@ const std::string& HostUnits(const std::string& unit)
 {
     static const std::string seconds("s");
     static const std::string milliseconds("ms");
-    if (unit.compare(0, 4, "s-ms") == 0)
+    // Most parameters have no unit: the four leading characters are compared
+    // in place, with no call into the string's comparison.
+    const std::string_view lead = std::string_view(unit).substr(0, 4);
+    if (lead == "s-ms")
         return seconds;
-    if (unit.compare(0, 4, "ms-s") == 0)
+    if (lead == "ms-s")
         return milliseconds;
     return unit;
 }

@@ -395,15 +395,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::Param
     const VstParam* parameter = HostParams().GetHostParameters().getParameterByHostIndex(paramIndex);
     if (parameter == nullptr)
         return kResultFalse;
-    const HostParameterInfo& source = parameter->getInfo();
-    info.id = source.id;
-    std::copy(std::begin(source.title), std::end(source.title), info.title);
-    std::copy(std::begin(source.shortTitle), std::end(source.shortTitle), info.shortTitle);
-    std::copy(std::begin(source.units), std::end(source.units), info.units);
-    info.stepCount = source.stepCount;
-    info.defaultNormalizedValue = source.defaultNormalizedValue;
-    info.unitId = source.unitId;
-    info.flags = source.flags;
+    parameter->fillInfo(info);
     return kResultTrue;
 }
 
