@@ -182,6 +182,9 @@ TEST(VstParam, TheHostsOwnRecordIsFilledWholeOverWhatItHeld)
         {std::string(200, 'a'), "dB", std::u16string(127, u'a'), u"dB"},
         {"Dur\xC3\xA9\x65 \xF0\x9F\x8E\xB9", "msec", u"Dur\u00E9e \U0001F3B9", u"msec"},
         {"Bad \xFF byte", "", u"Bad \uFFFD byte", u""},
+        // A pair cut at the field's end leaves both of its places zero, as does a cut after the ASCII lead.
+        {std::string(126, 'a') + "\xF0\x9F\x8E\xB9", "", std::u16string(126, u'a'), u""},
+        {std::string(130, 'a') + "\xC3\xA9", "", std::u16string(127, u'a'), u""},
     };
     const auto expectWhole = [](const TChar* text, const std::u16string& expected, const std::string& name) {
         for (std::size_t unit = 0; unit < 128; ++unit)
