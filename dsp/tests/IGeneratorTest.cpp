@@ -8,6 +8,7 @@
 #include "modsources/LFO.h"
 #include "modsources/Observable.h"
 #include "modsources/Turing.h"
+#include "modsystem/MultiPointEnvelope.h"
 
 #include "../../basictools/tests/ResidentPages.h"
 
@@ -816,21 +817,50 @@ TEST(IGenerator, AResetClearsThePhaseRowsOnlyAfterABlockWroteThem)
 
 namespace
 {
+enum class SlowKind
+{
+    kTuring,
+    kLFO,
+    kFinishedEnvelope
+};
+
+std::unique_ptr<IGenerator> MakeSlowClock(SlowKind kind)
+{
+    switch (kind)
+    {
+    case SlowKind::kTuring:
+        return std::make_unique<dsp::Turing>("Turing", 7);
+    case SlowKind::kLFO:
+        return std::make_unique<dsp::LFO>("LFO", 7);
+    case SlowKind::kFinishedEnvelope:
+        break;
+    }
+    return std::make_unique<dsp::MultiPointEnvelope<64>>("Envelope");
+}
+
 /** A free control-rate clock on blocks of 64 at 48 kHz, so slow that no
-    cycle starts for thousands of blocks: its resting repeats take whole
+    cycle starts for thousands of blocks, or an envelope at rest (finished,
+    its gate closed, its phase held): its resting repeats take whole
     batches. */
 struct SlowClock
 {
-    explicit SlowClock(bool turing)
-        : clock(turing ? std::unique_ptr<IGenerator>(std::make_unique<dsp::Turing>("Turing", 7))
-                       : std::unique_ptr<IGenerator>(std::make_unique<dsp::LFO>("LFO", 7))),
-          driver(*clock, 64, 48000.0f)
+    explicit SlowClock(SlowKind kind) : clock(MakeSlowClock(kind)), driver(*clock, 64, 48000.0f)
     {
         driver.Prepare();
-        clock->SetParameterValue(IGenerator::kMode, 1.0f);
-        clock->SetParameterValue(IGenerator::kRateUnSynced, 0.01f);
+        if (kind != SlowKind::kFinishedEnvelope)
+        {
+            clock->SetParameterValue(IGenerator::kMode, 1.0f);
+            clock->SetParameterValue(IGenerator::kRateUnSynced, 0.01f);
+        }
         clock->SetParameterValue(IGenerator::kControlRate, 1.0f);
         driver.Run(3);
+    }
+
+    /** The envelope's held blocks repeated (0 for the other clocks). */
+    std::uint64_t RepeatedBlocks() const
+    {
+        const auto* envelope = dynamic_cast<const dsp::MultiPointEnvelope<64>*>(clock.get());
+        return envelope != nullptr ? envelope->GetRepeatedBlocks() : 0;
     }
 
     /** One resting block, then `repeats` repeats of it, as a resting walk
@@ -856,6 +886,7 @@ void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
     EXPECT_EQ(got.clock->CycleStartBuffer()[0], twin.clock->CycleStartBuffer()[0]) << where;
     EXPECT_EQ(got.clock->CycleIndexBuffer()[0], twin.clock->CycleIndexBuffer()[0]) << where;
     EXPECT_EQ(got.driver.trace.outputs[0].back(), twin.driver.trace.outputs[0].back()) << where;
+    EXPECT_EQ(got.RepeatedBlocks(), twin.RepeatedBlocks()) << where;
 }
 } // namespace
 
@@ -889,14 +920,16 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
              c.clock->Prepare(64, 48000.0f);
          }},
     };
-    for (const bool turing : {true, false})
+    const std::pair<SlowKind, const char*> kinds[] = {{SlowKind::kTuring, "Turing, "},
+                                                      {SlowKind::kLFO, "LFO, "},
+                                                      {SlowKind::kFinishedEnvelope, "finished envelope, "}};
+    for (const auto& [kind, kindName] : kinds)
         for (const std::uint32_t repeats : {64u, 20u})
             for (const After& after : afters)
             {
-                const std::string where =
-                    std::string(turing ? "Turing, " : "LFO, ") + std::to_string(repeats) + " repeats, " + after.name;
-                SlowClock got(turing);
-                SlowClock twin(turing);
+                const std::string where = std::string(kindName) + std::to_string(repeats) + " repeats, " + after.name;
+                SlowClock got(kind);
+                SlowClock twin(kind);
                 got.Rest(repeats);
                 twin.driver.Run(1 + repeats);
                 // A whole batch, or one partly taken.
