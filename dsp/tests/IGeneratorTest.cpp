@@ -878,15 +878,26 @@ struct SlowClock
     Driver driver;
 };
 
-/** The clock's state and last output against its twin's, to the bit. */
-void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
+/** The clock's state against its twin's, to the bit. Each getter read
+    first settles a batch itself. */
+void ExpectSameState(SlowClock& got, SlowClock& twin, const std::string& where, bool countFirst = false)
 {
+    if (countFirst)
+    {
+        EXPECT_EQ(got.RepeatedBlocks(), twin.RepeatedBlocks()) << where;
+    }
     EXPECT_EQ(got.clock->GetBeatClock(), twin.clock->GetBeatClock()) << where;
     EXPECT_EQ(got.clock->PhaseBuffer()[0], twin.clock->PhaseBuffer()[0]) << where;
     EXPECT_EQ(got.clock->CycleStartBuffer()[0], twin.clock->CycleStartBuffer()[0]) << where;
     EXPECT_EQ(got.clock->CycleIndexBuffer()[0], twin.clock->CycleIndexBuffer()[0]) << where;
-    EXPECT_EQ(got.driver.trace.outputs[0].back(), twin.driver.trace.outputs[0].back()) << where;
     EXPECT_EQ(got.RepeatedBlocks(), twin.RepeatedBlocks()) << where;
+}
+
+/** The clock's state and last output against its twin's, to the bit. */
+void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
+{
+    ExpectSameState(got, twin, where);
+    EXPECT_EQ(got.driver.trace.outputs[0].back(), twin.driver.trace.outputs[0].back()) << where;
 }
 } // namespace
 
@@ -899,9 +910,12 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
     struct After
     {
         const char* name;
+        /** None: the state is read at once, before any pass. */
         std::function<void(SlowClock&)> act;
         /** The twin's, where not the same. */
         std::function<void(SlowClock&)> twinAct = nullptr;
+        /** Read at once: the envelope's count before the clock's state. */
+        bool countFirst = false;
     };
     const auto resting = [](SlowClock& c) {
         c.clock->SetOutputsUnread(true);
@@ -909,6 +923,8 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
         c.clock->SetOutputsUnread(false);
     };
     const std::vector<After> afters = {
+        {"read at once", nullptr},
+        {"its count read first", nullptr, nullptr, true},
         {"full passes", [](SlowClock&) {}},
         {"a start phase written", [](SlowClock& c) { c.clock->SetParameterValue(IGenerator::kPhaseInit, 90.0f); }},
         {"a resting block", resting, [](SlowClock& c) { c.driver.Run(1); }},
@@ -943,6 +959,11 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                 {
                     EXPECT_EQ(taken, 20u) << where;
                     EXPECT_GT(length, taken) << where;
+                }
+                if (!after.act)
+                {
+                    ExpectSameState(got, twin, where, after.countFirst);
+                    continue;
                 }
                 after.act(got);
                 (after.twinAct ? after.twinAct : after.act)(twin);
