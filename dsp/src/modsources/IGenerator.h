@@ -169,11 +169,14 @@ public:
             RepeatRestingBlockInFull(context);
     }
     /** RepeatRestingBlock's block where the batch under way takes it
-        (answers true), else nothing done. Its channels are not read. */
+        (answers true), else nothing done. Its channels are not read. A
+        parameter written or a reset asked since ends the batch, so a write
+        straight to the clock (a gate opened with no owner to wake the walk)
+        is seen by the next block as by the block-by-block form. */
     bool TakeBatchBlock(const ProcessContext& context)
     {
-        if (mBatchTaken < mBatchLength && context.frameCount == mBatchFrames && context.playing == 0 &&
-            context.songPosition == mBatchPosition)
+        if (mBatchTaken < mBatchLength && anyChanged == 0 && !resetPending && context.frameCount == mBatchFrames &&
+            context.playing == 0 && context.songPosition == mBatchPosition)
         {
             ++mBatchTaken;
             return true;
