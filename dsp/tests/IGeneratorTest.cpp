@@ -821,6 +821,8 @@ enum class SlowKind
 {
     kTuring,
     kLFO,
+    kFinishedTuring,
+    kFinishedLFO,
     kFinishedEnvelope
 };
 
@@ -829,8 +831,10 @@ std::unique_ptr<IGenerator> MakeSlowClock(SlowKind kind)
     switch (kind)
     {
     case SlowKind::kTuring:
+    case SlowKind::kFinishedTuring:
         return std::make_unique<dsp::Turing>("Turing", 7);
     case SlowKind::kLFO:
+    case SlowKind::kFinishedLFO:
         return std::make_unique<dsp::LFO>("LFO", 7);
     case SlowKind::kFinishedEnvelope:
         break;
@@ -839,18 +843,21 @@ std::unique_ptr<IGenerator> MakeSlowClock(SlowKind kind)
 }
 
 /** A free control-rate clock on blocks of 64 at 48 kHz, so slow that no
-    cycle starts for thousands of blocks, or an envelope at rest (finished,
-    its gate closed, its phase held): its resting repeats take whole
-    batches. */
+    cycle starts for thousands of blocks, a one-cycle clock so fast that its
+    cycle finished in the first of the three blocks run (its phase held;
+    running, it would start a cycle every 48 frames and take no batch), or
+    an envelope at rest (finished, its gate closed, its phase held): its
+    resting repeats take whole batches. */
 struct SlowClock
 {
     explicit SlowClock(SlowKind kind) : clock(MakeSlowClock(kind)), driver(*clock, 64, 48000.0f)
     {
         driver.Prepare();
+        const bool finished = kind == SlowKind::kFinishedTuring || kind == SlowKind::kFinishedLFO;
         if (kind != SlowKind::kFinishedEnvelope)
         {
-            clock->SetParameterValue(IGenerator::kMode, 1.0f);
-            clock->SetParameterValue(IGenerator::kRateUnSynced, 0.01f);
+            clock->SetParameterValue(IGenerator::kMode, finished ? 0.0f : 1.0f);
+            clock->SetParameterValue(IGenerator::kRateUnSynced, finished ? 1000.0f : 0.01f);
         }
         clock->SetParameterValue(IGenerator::kControlRate, 1.0f);
         driver.Run(3);
@@ -938,6 +945,8 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
     };
     const std::pair<SlowKind, const char*> kinds[] = {{SlowKind::kTuring, "Turing, "},
                                                       {SlowKind::kLFO, "LFO, "},
+                                                      {SlowKind::kFinishedTuring, "Turing, one cycle finished, "},
+                                                      {SlowKind::kFinishedLFO, "LFO, one cycle finished, "},
                                                       {SlowKind::kFinishedEnvelope, "finished envelope, "}};
     for (const auto& [kind, kindName] : kinds)
         for (const std::uint32_t repeats : {64u, 20u})
