@@ -8,6 +8,7 @@
 #include "modsources/LFO.h"
 #include "modsources/Observable.h"
 #include "modsources/Turing.h"
+#include "modsystem/MultiPointEnvelope.h"
 
 #include "../../basictools/tests/ResidentPages.h"
 
@@ -816,21 +817,57 @@ TEST(IGenerator, AResetClearsThePhaseRowsOnlyAfterABlockWroteThem)
 
 namespace
 {
+enum class SlowKind
+{
+    kTuring,
+    kLFO,
+    kFinishedTuring,
+    kFinishedLFO,
+    kFinishedEnvelope
+};
+
+std::unique_ptr<IGenerator> MakeSlowClock(SlowKind kind)
+{
+    switch (kind)
+    {
+    case SlowKind::kTuring:
+    case SlowKind::kFinishedTuring:
+        return std::make_unique<dsp::Turing>("Turing", 7);
+    case SlowKind::kLFO:
+    case SlowKind::kFinishedLFO:
+        return std::make_unique<dsp::LFO>("LFO", 7);
+    case SlowKind::kFinishedEnvelope:
+        break;
+    }
+    return std::make_unique<dsp::MultiPointEnvelope<64>>("Envelope");
+}
+
 /** A free control-rate clock on blocks of 64 at 48 kHz, so slow that no
-    cycle starts for thousands of blocks: its resting repeats take whole
-    batches. */
+    cycle starts for thousands of blocks, a one-cycle clock so fast that its
+    cycle finished in the first of the three blocks run (its phase held;
+    running, it would start a cycle every 48 frames and take no batch), or
+    an envelope at rest (finished, its gate closed, its phase held): its
+    resting repeats take whole batches. */
 struct SlowClock
 {
-    explicit SlowClock(bool turing)
-        : clock(turing ? std::unique_ptr<IGenerator>(std::make_unique<dsp::Turing>("Turing", 7))
-                       : std::unique_ptr<IGenerator>(std::make_unique<dsp::LFO>("LFO", 7))),
-          driver(*clock, 64, 48000.0f)
+    explicit SlowClock(SlowKind kind) : clock(MakeSlowClock(kind)), driver(*clock, 64, 48000.0f)
     {
         driver.Prepare();
-        clock->SetParameterValue(IGenerator::kMode, 1.0f);
-        clock->SetParameterValue(IGenerator::kRateUnSynced, 0.01f);
+        const bool finished = kind == SlowKind::kFinishedTuring || kind == SlowKind::kFinishedLFO;
+        if (kind != SlowKind::kFinishedEnvelope)
+        {
+            clock->SetParameterValue(IGenerator::kMode, finished ? 0.0f : 1.0f);
+            clock->SetParameterValue(IGenerator::kRateUnSynced, finished ? 1000.0f : 0.01f);
+        }
         clock->SetParameterValue(IGenerator::kControlRate, 1.0f);
         driver.Run(3);
+    }
+
+    /** The envelope's held blocks repeated (0 for the other clocks). */
+    std::uint64_t RepeatedBlocks() const
+    {
+        const auto* envelope = dynamic_cast<const dsp::MultiPointEnvelope<64>*>(clock.get());
+        return envelope != nullptr ? envelope->GetRepeatedBlocks() : 0;
     }
 
     /** One resting block, then `repeats` repeats of it, as a resting walk
@@ -848,13 +885,25 @@ struct SlowClock
     Driver driver;
 };
 
-/** The clock's state and last output against its twin's, to the bit. */
-void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
+/** The clock's state against its twin's, to the bit. Each getter read
+    first settles a batch itself. */
+void ExpectSameState(SlowClock& got, SlowClock& twin, const std::string& where, bool countFirst = false)
 {
+    if (countFirst)
+    {
+        EXPECT_EQ(got.RepeatedBlocks(), twin.RepeatedBlocks()) << where;
+    }
     EXPECT_EQ(got.clock->GetBeatClock(), twin.clock->GetBeatClock()) << where;
     EXPECT_EQ(got.clock->PhaseBuffer()[0], twin.clock->PhaseBuffer()[0]) << where;
     EXPECT_EQ(got.clock->CycleStartBuffer()[0], twin.clock->CycleStartBuffer()[0]) << where;
     EXPECT_EQ(got.clock->CycleIndexBuffer()[0], twin.clock->CycleIndexBuffer()[0]) << where;
+    EXPECT_EQ(got.RepeatedBlocks(), twin.RepeatedBlocks()) << where;
+}
+
+/** The clock's state and last output against its twin's, to the bit. */
+void ExpectSameClock(SlowClock& got, SlowClock& twin, const std::string& where)
+{
+    ExpectSameState(got, twin, where);
     EXPECT_EQ(got.driver.trace.outputs[0].back(), twin.driver.trace.outputs[0].back()) << where;
 }
 } // namespace
@@ -868,9 +917,12 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
     struct After
     {
         const char* name;
+        /** None: the state is read at once, before any pass. */
         std::function<void(SlowClock&)> act;
         /** The twin's, where not the same. */
         std::function<void(SlowClock&)> twinAct = nullptr;
+        /** Read at once: the envelope's count before the clock's state. */
+        bool countFirst = false;
     };
     const auto resting = [](SlowClock& c) {
         c.clock->SetOutputsUnread(true);
@@ -878,6 +930,8 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
         c.clock->SetOutputsUnread(false);
     };
     const std::vector<After> afters = {
+        {"read at once", nullptr},
+        {"its count read first", nullptr, nullptr, true},
         {"full passes", [](SlowClock&) {}},
         {"a start phase written", [](SlowClock& c) { c.clock->SetParameterValue(IGenerator::kPhaseInit, 90.0f); }},
         {"a resting block", resting, [](SlowClock& c) { c.driver.Run(1); }},
@@ -889,14 +943,18 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
              c.clock->Prepare(64, 48000.0f);
          }},
     };
-    for (const bool turing : {true, false})
+    const std::pair<SlowKind, const char*> kinds[] = {{SlowKind::kTuring, "Turing, "},
+                                                      {SlowKind::kLFO, "LFO, "},
+                                                      {SlowKind::kFinishedTuring, "Turing, one cycle finished, "},
+                                                      {SlowKind::kFinishedLFO, "LFO, one cycle finished, "},
+                                                      {SlowKind::kFinishedEnvelope, "finished envelope, "}};
+    for (const auto& [kind, kindName] : kinds)
         for (const std::uint32_t repeats : {64u, 20u})
             for (const After& after : afters)
             {
-                const std::string where =
-                    std::string(turing ? "Turing, " : "LFO, ") + std::to_string(repeats) + " repeats, " + after.name;
-                SlowClock got(turing);
-                SlowClock twin(turing);
+                const std::string where = std::string(kindName) + std::to_string(repeats) + " repeats, " + after.name;
+                SlowClock got(kind);
+                SlowClock twin(kind);
                 got.Rest(repeats);
                 twin.driver.Run(1 + repeats);
                 // A whole batch, or one partly taken.
@@ -910,6 +968,11 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                 {
                     EXPECT_EQ(taken, 20u) << where;
                     EXPECT_GT(length, taken) << where;
+                }
+                if (!after.act)
+                {
+                    ExpectSameState(got, twin, where, after.countFirst);
+                    continue;
                 }
                 after.act(got);
                 (after.twinAct ? after.twinAct : after.act)(twin);

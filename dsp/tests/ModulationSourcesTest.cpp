@@ -650,7 +650,9 @@ TEST(MultiPointEnvelope, ARepeatedHeldRestEndsWhenItsGateOpens)
     const std::uint64_t before = rig.envelope.GetRepeatedBlocks();
     for (std::uint32_t b = 0; b < 3; ++b)
         rig.envelope.RepeatRestingBlock(rig.driver.context);
-    ASSERT_EQ(rig.envelope.GetRepeatedBlocks(), before + 3);
+    // No count read here: the read would settle the batch and the gate would
+    // then meet a batch's start, not a block the batch under way takes.
+    ASSERT_GT(rig.envelope.BatchUnderWay().first, 1u);
     rig.Gate(true);
     rig.envelope.RepeatRestingBlock(rig.driver.context);
     EXPECT_EQ(rig.envelope.GetRepeatedBlocks(), before + 3);

@@ -1264,15 +1264,20 @@ public:
         mResting.Set(kGuiVisibleId, shown ? 1.0f : 0.0f);
     }
 
-    /** The resting instance's clocks in the middle of a batch: more than
-        its first block taken, and not all of it. */
-    std::uint32_t PartlyTakenBatches()
+    /** The resting instance's clocks (or only its function envelopes) in
+        the middle of a batch: more than its first block taken, and not all
+        of it. */
+    std::uint32_t PartlyTakenBatches(bool functionsOnly = false)
     {
         std::uint32_t count = 0;
-        ForEachClock(mResting, [&](Quilvane::dsp::IGenerator& clock) {
+        const auto partly = [&](Quilvane::dsp::IGenerator& clock) {
             const auto batch = clock.BatchUnderWay();
             count += batch.first > 1 && batch.first < batch.second ? 1 : 0;
-        });
+        };
+        if (functionsOnly)
+            ForEachFunction(mResting, partly);
+        else
+            ForEachClock(mResting, partly);
         return count;
     }
 
@@ -1342,8 +1347,9 @@ private:
     }
 
     /** What a function envelope's later blocks and the editor read besides
-        its clock. */
-    static std::vector<double> FunctionState(VornakHost& host)
+        its clock; with `counts`, its held blocks repeated too (a count a
+        batch of resting blocks stores when read, as the clock's state). */
+    static std::vector<double> FunctionState(VornakHost& host, bool counts)
     {
         using Envelope = Quilvane::dsp::MultiPointEnvelope<64u>;
         std::vector<double> state;
@@ -1356,7 +1362,8 @@ private:
             state.push_back(function.IsFinished() ? 1.0 : 0.0);
             state.push_back(function.IsReleased() ? 1.0 : 0.0);
             state.push_back(function.GetReleaseLevel());
-            state.push_back(static_cast<double>(function.GetRepeatedBlocks()));
+            if (counts)
+                state.push_back(static_cast<double>(function.GetRepeatedBlocks()));
         });
         return state;
     }
@@ -1455,8 +1462,8 @@ private:
         mRestingSteps.Update(mResting);
         mShownSteps.Update(mShown);
         ASSERT_EQ(mRestingSteps.counts, mShownSteps.counts) << step << ", slice " << slice;
-        const std::vector<double> restingFunctions = FunctionState(mResting);
-        const std::vector<double> shownFunctions = FunctionState(mShown);
+        const std::vector<double> restingFunctions = FunctionState(mResting, mReadClocks);
+        const std::vector<double> shownFunctions = FunctionState(mShown, mReadClocks);
         for (std::size_t k = 0; k < restingFunctions.size(); ++k)
             ASSERT_TRUE(SameBits(&restingFunctions[k], &shownFunctions[k], sizeof(double)))
                 << step << ", slice " << slice << ", function value " << k << ": " << restingFunctions[k] << " / "
@@ -1767,6 +1774,7 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         if (reader.restsBefore && reader.batchesBefore)
         {
             EXPECT_GT(pair.PartlyTakenBatches(), 0u) << reader.step;
+            EXPECT_GT(pair.PartlyTakenBatches(true), 0u) << reader.step << ": a function envelope's";
         }
         reader.read(pair);
         pair.ReadClocks(true);

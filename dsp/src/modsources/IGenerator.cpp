@@ -622,10 +622,13 @@ bool IGenerator::StartBatch(const ProcessContext& context)
     // A free control-rate clock, stopped, that runs on at its held rate:
     // the quiet form's block then moves the phase and beat by one sum each
     // and leaves the rest as the block before left it, but at a cycle start.
+    // A finished one-cycle clock holds its phase, and its block reads no
+    // rate: only its beat moves.
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    const bool held = mMode == 0 && mOneCycleDone;
     if (!mControlRate || mRestSkip || mSynced || mSwingOn || context.playing != 0 || frames == 0 ||
-        (mMode == 0 && mOneCycleDone) || std::memcmp(&mPreviousRate, &mRate[0], sizeof(float)) != 0 ||
-        !RestAnswerStands() || PointKeepsState(context, 0.0f))
+        (!held && std::memcmp(&mPreviousRate, &mRate[0], sizeof(float)) != 0) || !RestAnswerStands() ||
+        PointKeepsState(context, 0.0f))
         return false;
     // As StepQuietBlock: one point of `frames` frames, keyboard factor 1.
     const double step = static_cast<double>(frames);
@@ -633,10 +636,13 @@ bool IGenerator::StartBatch(const ProcessContext& context)
     mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
     mBatchIncrement = mPreviousRate * mFreeScale;
     mBatchBeats = step * mBeatsPerSample;
-    // The blocks before the next cycle start.
+    mBatchHeld = held;
+    // The blocks before the next cycle start; a held phase never reaches one.
     double p = mFreePhase;
     double beat = mBeatClock;
     std::uint32_t blocks = 0;
+    for (; held && blocks < kBatchBlocks; ++blocks)
+        beat = beat + mBatchBeats;
     while (blocks < kBatchBlocks && Trunc(mOneMinusStart + p) == Trunc(mOneMinusStart + p + mBatchIncrement))
     {
         BatchStep(p, beat, mBatchIncrement, mBatchBeats);
@@ -658,7 +664,12 @@ void IGenerator::SumBatch(std::uint32_t blocks, double& phase, double& beat) con
     double p = mFreePhase;
     double b = mBeatClock;
     for (std::uint32_t i = 0; i < blocks; ++i)
-        BatchStep(p, b, mBatchIncrement, mBatchBeats);
+    {
+        if (mBatchHeld)
+            b = b + mBatchBeats;
+        else
+            BatchStep(p, b, mBatchIncrement, mBatchBeats);
+    }
     phase = p;
     beat = b;
 }
@@ -669,17 +680,20 @@ void IGenerator::StoreBatch()
     double beat = mBatchBeat;
     if (mBatchTaken != mBatchLength)
         SumBatch(mBatchTaken, p, beat);
-    // What each block's FreeStep and StepQuietBlock left: no cycle start.
+    // What each block's FreeStep and StepQuietBlock left: no cycle start
+    // (a finished clock's phase held, its cycle index 0).
     mFreePhase = p;
     mPointPhase = p;
-    mCycleIndex[0] = mCycleCounter;
+    mCycleIndex[0] = mBatchHeld ? 0.0f : mCycleCounter;
     mCycleStart[0] = 0.0f;
     mPhase[0] = std::min(std::max(static_cast<float>(p), 0.0f), kBelowOne);
     mBeatClock = beat;
     mQuietBlocks += mBatchTaken;
     mRestingBlocks += mBatchTaken;
+    const std::uint32_t leftOut = mBatchTaken - 1;
     mBatchTaken = 0;
     mBatchLength = 0;
+    TakeLeftOutPoints(leftOut);
 }
 
 bool IGenerator::AudioPass(const ProcessContext& context)

@@ -161,18 +161,22 @@ public:
         takes a run of such blocks without a cycle start as one batch: their
         phases and beats are summed ahead, block by block as the form sums
         them, and stored only when the run ends or something asks for them
-        (SettleRest). */
+        (SettleRest). So does a finished one-cycle clock, whose phase holds:
+        only its beat is summed. */
     void RepeatRestingBlock(const ProcessContext& context)
     {
         if (!TakeBatchBlock(context))
             RepeatRestingBlockInFull(context);
     }
     /** RepeatRestingBlock's block where the batch under way takes it
-        (answers true), else nothing done. Its channels are not read. */
+        (answers true), else nothing done. Its channels are not read. A
+        parameter written or a reset asked since ends the batch, so a write
+        straight to the clock (a gate opened with no owner to wake the walk)
+        is seen by the next block as by the block-by-block form. */
     bool TakeBatchBlock(const ProcessContext& context)
     {
-        if (mBatchTaken < mBatchLength && context.frameCount == mBatchFrames && context.playing == 0 &&
-            context.songPosition == mBatchPosition)
+        if (mBatchTaken < mBatchLength && anyChanged == 0 && !resetPending && context.frameCount == mBatchFrames &&
+            context.playing == 0 && context.songPosition == mBatchPosition)
         {
             ++mBatchTaken;
             return true;
@@ -242,10 +246,23 @@ protected:
     }
     /** Whether PointKeepsState's answer for a point without a cycle start,
         once false, stands for every later block that brings the clock
-        nothing but time, and asking it leaves nothing behind: such a clock
-        may take its resting blocks by batches. False unless a subclass
-        says otherwise. */
+        nothing but time, and asking it leaves nothing behind but what the
+        block's point would (see TakeLeftOutPoints): such a clock may take
+        its resting blocks by batches. False unless a subclass says
+        otherwise. */
     virtual bool RestAnswerStands() const { return false; }
+    /** A batch's settle: the blocks after its first one, whose points the
+        batch left out as the first one's PointKeepsState left it out (that
+        call, at the batch's start, did once what it leaves behind). What
+        each of those points would have left again, the subclass leaves;
+        nothing, unless it says otherwise. */
+    virtual void TakeLeftOutPoints(std::uint32_t blocks) { (void)blocks; }
+    /** A reader's settle: the clocks are never const objects. */
+    void SettleRestFor() const
+    {
+        if (mBatchTaken != 0)
+            const_cast<IGenerator*>(this)->StoreBatch();
+    }
     /** Within RepeatRestingBlock: since the block before nothing reached
         the clock but time (see there). */
     bool IsRepeatingRest() const { return mRepeatingRest; }
@@ -327,12 +344,6 @@ private:
     void SumBatch(std::uint32_t blocks, double& phase, double& beat) const;
     /** SettleRest's store of the blocks taken. */
     void StoreBatch();
-    /** A reader's settle: the clocks are never const objects. */
-    void SettleRestFor() const
-    {
-        if (mBatchTaken != 0)
-            const_cast<IGenerator*>(this)->StoreBatch();
-    }
 
     double mBeatClock = 0.0;
     double mSyncedPhase = 0.0;
@@ -409,5 +420,7 @@ private:
     /** Per block of the batch: the phase increment and the beats. */
     double mBatchIncrement = 0.0;
     double mBatchBeats = 0.0;
+    /** The batch's clock is a finished one-cycle one: its phase holds. */
+    bool mBatchHeld = false;
 };
 } // namespace Quilvane::dsp

@@ -146,7 +146,11 @@ public:
     /** The position of the last point generated. */
     float GetPosition() const { return mPosition; }
     /** Blocks that repeated a held block instead of evaluating their points. */
-    std::uint64_t GetRepeatedBlocks() const { return mRepeatedBlocks; }
+    std::uint64_t GetRepeatedBlocks() const
+    {
+        this->SettleRestFor();
+        return mRepeatedBlocks;
+    }
 
     /** Off: every block evaluates its points (the reference a held block's
         repeat is measured against). */
@@ -159,6 +163,15 @@ private:
         everything as it found it: the resting block's one point is counted
         as repeated and left out. */
     bool PointKeepsState(const ProcessContext& context, float cycleStart) override;
+    /** A finished envelope's: once a held block repeats, the next ones
+        repeat it too, since what they bring (the scale and gate inputs, the
+        held position, the point table) moves only through writes, resets
+        and live inputs, which end a resting walk first. Its phase holds, so
+        a batch never ends before its first block. */
+    bool RestAnswerStands() const override { return this->GetMode() == 0 && this->IsCycleFinished(); }
+    /** Each left-out point of a batch: one more repeated block (the rest
+        its repeat leaves is the first one's). */
+    void TakeLeftOutPoints(std::uint32_t blocks) override { mRepeatedBlocks += blocks; }
     /** "SustainPoint" or "LoopStartPoint" as a point index (value - 1). */
     std::size_t PointIndex(std::uint32_t param);
     void WritePhase(double phase);

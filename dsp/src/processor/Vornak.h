@@ -545,6 +545,20 @@ private:
     void HandWavetableToVoices(std::uint32_t synthPart);
     /** The loading status parameters of a multi-sample part. */
     void UpdateMultiSampleStatus(std::uint32_t part);
+    /** No wavetable path waits and no load is in flight: UpdateWavetable
+        has nothing to do. */
+    bool WavetableIdle(std::uint32_t synthPart) const
+    {
+        const WavetableSlot& wavetable = mWavetables[synthPart];
+        return !wavetable.pathChanged && !wavetable.loadInFlight.load();
+    }
+    /** The status read at `changes` is current and stored since the last
+        write: UpdateMultiSampleStatus has nothing to do. */
+    bool MultiSampleStatusStands(std::uint32_t part, std::uint32_t changes) const
+    {
+        const MultiSampleStatus& status = mMultiSampleStatus[part];
+        return status.current && changes == status.changes && status.stored && status.storedWrites == mWrites;
+    }
     /** A sample slot's new sample reaches the voices' sample oscillators. */
     void InstallSlotSample(std::uint32_t slot);
 

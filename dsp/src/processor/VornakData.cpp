@@ -120,6 +120,12 @@ bool Vornak::SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::u
 
 void Vornak::RunPendingCommands()
 {
+    // Nothing queued, asked, loading or unstored: each step below would
+    // return at once, so the block skips them all.
+    if (mSampleManager.AudioSideIdle() && WavetableIdle(0) && WavetableIdle(1) &&
+        MultiSampleStatusStands(0, GetMultiSample1().GetEngine().StatusChanges()) &&
+        MultiSampleStatusStands(1, GetMultiSample2().GetEngine().StatusChanges()))
+        return;
     mSampleManager.RunHandOvers();
     std::array<std::uint32_t, VornakSampleManager::kSlotCount> changed{};
     const std::uint32_t changedCount = mSampleManager.TakeChangedSlots(changed);
@@ -174,7 +180,7 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
 {
     WavetableSlot& wavetable = mWavetables[synthPart];
     // No load in flight and no new path: nothing to take in or to ask for.
-    if (!wavetable.pathChanged && !wavetable.loadInFlight.load())
+    if (WavetableIdle(synthPart))
         return;
     ChromalyShared::WavetableLoader& loader = *wavetable.loader;
     if (wavetable.loadInFlight.load() && loader.mLoadRequest.load() == 0)

@@ -95,6 +95,14 @@ public:
 
     /** True while a request waits to be sent or a load runs. */
     bool HasWork() const;
+    /** True when RunHandOvers, TakeChangedSlots, ReleaseReplaced and
+        SendRequests would each do nothing: no hand-over queued, no slot
+        changed, no replaced sample held and no request waiting. Audio side. */
+    bool AudioSideIdle()
+    {
+        return (mResources == nullptr || mResources->AudioQueue().IsEmpty()) && mChangedSlots.empty() &&
+               mReleaseList.empty() && mRequestsPending.load(std::memory_order_relaxed) == 0;
+    }
 
     /** The rate the engine plays at: later loads count the slots' lengths
         in frames at it (48 kHz until set). Any thread. */
