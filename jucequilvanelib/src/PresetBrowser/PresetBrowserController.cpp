@@ -260,6 +260,10 @@ void PresetBrowserController::RunDatabaseJob(bool writeFavorites)
             WriteFavoritesBack();
         if (DecideToFill(true, writeFavorites))
             populateDatabase();
+        // The pages the opening's checks and the fill read wait in no cache of an
+        // instance at rest: the browser reads what it shows when it shows it, from
+        // the system's file cache at worst.
+        GetDatabase().ReleaseCachedPages();
     }
     catch (const std::exception& error)
     {

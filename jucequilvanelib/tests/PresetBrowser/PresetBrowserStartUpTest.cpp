@@ -220,3 +220,39 @@ TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
     EXPECT_EQ(controller.GetPresetCount(), 0u);
     EXPECT_EQ(log.LinesWith("The preset database cannot be opened, the browser stays empty").size(), 1u);
 }
+
+// An instance at rest once its database's thread has opened, checked and filled the file
+// keeps none of the pages read on the way; its lists read what they show when asked.
+TEST_F(PresetBrowserStartUp, AnInstanceAtRestKeepsNoPagesItsStartUpRead)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const auto memoryUsed = presetdbtest::SqliteMemoryUsed;
+    ASSERT_GE(memoryUsed(), 0);
+    const std::string folder = testsupport::FreshScratchFolder("startup-released");
+    for (int n = 0; n < 120; ++n)
+        WritePreset(folder, "Orvella/Factory", "Factory", "Preset " + std::to_string(n));
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
+    const std::int64_t pages = QueryNumber(database, "PRAGMA page_count;");
+    ASSERT_GT(pages, 40);
+    {
+        PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                           PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+        controller.Initialize(true, true, false);
+        ASSERT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+        // Little is left for a release now: the pages the checks walked went when the
+        // start-up ended, and what is cached again is at most the first block of 20 pages
+        // SQLite takes for the next statement (4,360 bytes a page; twice that kept here
+        // without the release at the start-up's end).
+        const long long atRest = memoryUsed();
+        controller.GetDatabase().ReleaseCachedPages();
+        EXPECT_LT(atRest - memoryUsed(), 30 * 4096) << pages << " pages in the file";
+        // What the lists and a statement read comes from the file again.
+        EXPECT_EQ(controller.GetPresetCount(), 120u);
+        std::string names;
+        ASSERT_EQ(controller.GetDatabase().Execute("SELECT count(DISTINCT name) FROM Preset_Id",
+                                                   Database::ReadSingleText, &names),
+                  0);
+        EXPECT_EQ(names, "120");
+    }
+}

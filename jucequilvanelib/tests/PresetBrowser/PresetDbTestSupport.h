@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <string>
 
@@ -25,5 +27,17 @@ inline std::string Sqlite3(const std::string& file, const std::string& statement
 inline std::string FreshDatabasePath(const std::string& name)
 {
     return testsupport::FreshScratchFolder(name) + "/db.db3";
+}
+
+/** The bytes SQLite holds in this process, asked of the library the database
+    binds (Debian's, found by the loader; the handle stays open); -1 without it. */
+inline long long SqliteMemoryUsed()
+{
+    using MemoryUsed = long long (*)();
+    static const MemoryUsed used = [] {
+        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW);
+        return library != nullptr ? reinterpret_cast<MemoryUsed>(::dlsym(library, "sqlite3_memory_used")) : nullptr;
+    }();
+    return used != nullptr ? used() : -1;
 }
 } // namespace presetdbtest
