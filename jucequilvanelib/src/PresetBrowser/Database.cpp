@@ -470,8 +470,9 @@ void Database::OpenThreadConnection()
 
 void Database::ReleaseCachedPages()
 {
-    // SQLite serialises the connection's calls: a statement running on it on
-    // another thread keeps the pages it holds, the rest go.
+    // Only clean pages no statement holds go. A statement running on the main
+    // connection on another thread is safe only in SQLite's serialized mode (its
+    // default), which serialises the connection's calls.
     if (mLoaded && mApi->sqlite3_db_release_memory && mMainConnection != nullptr)
         mApi->sqlite3_db_release_memory(mMainConnection);
 }
