@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -418,6 +420,27 @@ TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)
     box.SetParameter(7, 0.25f);
     for (std::uint32_t i = 0; i < 7; ++i)
         EXPECT_FLOAT_EQ(box.GetParameter(i), 0.25f);
+}
+
+// A list held after a 4-byte field still keeps its block's address where a leak checker
+// (and an aligned load) looks for a pointer.
+TEST(ModuleContainer, AConnectionListHeldAfterAWordKeepsItsBlockAddressAligned)
+{
+    struct Held
+    {
+        std::uint32_t word = 7;
+        Quilvane::dsp::ConnectionList list;
+    };
+    static_assert(sizeof(Quilvane::dsp::ConnectionList) == 16);
+    static_assert(offsetof(Held, list) % alignof(std::uint32_t*) == 0);
+    Held held;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        held.list.push_back(i * 3);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&held.list) % alignof(std::uint32_t*), 0u);
+    ASSERT_EQ(held.list.size(), 5u);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(held.list[i], i * 3);
+    EXPECT_EQ(held.word, 7u);
 }
 
 TEST(ModuleContainer, ConnectionListsKeepTheirEntriesThroughGrowthCopiesAndMoves)

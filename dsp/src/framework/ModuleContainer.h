@@ -21,8 +21,9 @@ namespace Quilvane::dsp
     order they were added. Three entries live inline; past three, the same
     words hold the address and capacity of a heap block. An engine holds one
     list for each of its thousands of own parameters, most of them empty, so a
-    list is 16 bytes. */
-class ConnectionList
+    list is 16 bytes. It is aligned as the block's address is, so that the
+    address sits where a leak checker looks for pointers wherever a list is held. */
+class alignas(std::uint32_t*) ConnectionList
 {
 public:
     ConnectionList() = default;
