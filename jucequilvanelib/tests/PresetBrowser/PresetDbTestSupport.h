@@ -3,6 +3,7 @@
 // sqlite3 command-line tool as the reference that reads and writes them.
 
 #include "ExternalTool.h"
+#include "PresetBrowser/Database.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,17 @@ inline std::string FreshDatabasePath(const std::string& name)
 }
 
 /** The bytes SQLite holds in this process, asked of the library the database
-    binds (Debian's, found by the loader; the handle stays open); -1 without it. */
+    binds (the first of its candidates that loads: a private copy in the shared
+    folder, else the system's; the handle stays open); -1 without one. */
 inline long long SqliteMemoryUsed()
 {
     using MemoryUsed = long long (*)();
     static const MemoryUsed used = [] {
-        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW);
-        return library != nullptr ? reinterpret_cast<MemoryUsed>(::dlsym(library, "sqlite3_memory_used")) : nullptr;
+        for (const std::string& candidate : Quilvane::JuceQuilvaneLib::Database::LibraryCandidates())
+            if (void* library = ::dlopen(candidate.c_str(), RTLD_NOW))
+                if (void* function = ::dlsym(library, "sqlite3_memory_used"))
+                    return reinterpret_cast<MemoryUsed>(function);
+        return MemoryUsed{nullptr};
     }();
     return used != nullptr ? used() : -1;
 }
