@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using fake::Box;
@@ -417,6 +420,100 @@ TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)
     box.SetParameter(7, 0.25f);
     for (std::uint32_t i = 0; i < 7; ++i)
         EXPECT_FLOAT_EQ(box.GetParameter(i), 0.25f);
+}
+
+// A list held after a 4-byte field still keeps its block's address where a leak checker
+// (and an aligned load) looks for a pointer.
+TEST(ModuleContainer, AConnectionListHeldAfterAWordKeepsItsBlockAddressAligned)
+{
+    struct Held
+    {
+        std::uint32_t word = 7;
+        Quilvane::dsp::ConnectionList list;
+    };
+    static_assert(sizeof(Quilvane::dsp::ConnectionList) == 16);
+    static_assert(offsetof(Held, list) % alignof(std::uint32_t*) == 0);
+    Held held;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        held.list.push_back(i * 3);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&held.list) % alignof(std::uint32_t*), 0u);
+    ASSERT_EQ(held.list.size(), 5u);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(held.list[i], i * 3);
+    EXPECT_EQ(held.word, 7u);
+}
+
+TEST(ModuleContainer, ConnectionListsKeepTheirEntriesThroughGrowthCopiesAndMoves)
+{
+    using Quilvane::dsp::ConnectionList;
+    const auto made = [](std::uint32_t count, std::uint32_t first) {
+        ConnectionList list;
+        for (std::uint32_t i = 0; i < count; ++i)
+            list.push_back(first + i * 7);
+        return list;
+    };
+    const auto holds = [](const ConnectionList& list, std::uint32_t count, std::uint32_t first) {
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < count; ++i)
+            expected.push_back(first + i * 7);
+        return list.size() == count && list.empty() == (count == 0) &&
+               std::vector<std::uint32_t>(list.begin(), list.end()) == expected &&
+               (count == 0 || list[count - 1] == expected.back());
+    };
+    // In place, at the edge of the inline room, and past each doubling of the block.
+    const std::uint32_t counts[] = {0, 1, 3, 4, 6, 7, 12, 13, 40};
+    for (const std::uint32_t count : counts)
+    {
+        SCOPED_TRACE(count);
+        ConnectionList list = made(count, 100);
+        EXPECT_TRUE(holds(list, count, 100));
+
+        // A copy is a list of its own: growing it leaves the original as it was.
+        ConnectionList copy(list);
+        copy.push_back(999);
+        EXPECT_TRUE(holds(list, count, 100));
+        EXPECT_EQ(copy.size(), count + 1);
+        EXPECT_EQ(copy[count], 999u);
+
+        // Assigned over lists of every other size, copied and moved.
+        for (const std::uint32_t other : counts)
+        {
+            ConnectionList target = made(other, 5);
+            target = list;
+            EXPECT_TRUE(holds(target, count, 100));
+            target.push_back(1);
+            EXPECT_TRUE(holds(list, count, 100));
+
+            ConnectionList moved = made(other, 5);
+            ConnectionList source = made(count, 100);
+            moved = std::move(source);
+            EXPECT_TRUE(holds(moved, count, 100));
+            source.push_back(3);
+            EXPECT_TRUE(holds(moved, count, 100));
+        }
+        const ConnectionList& same = list;
+        list = same;
+        EXPECT_TRUE(holds(list, count, 100));
+
+        ConnectionList taken(std::move(list));
+        EXPECT_TRUE(holds(taken, count, 100));
+    }
+    // A table of lists grown apart keeps each one's entries through its reallocations.
+    std::vector<ConnectionList> table;
+    for (std::uint32_t i = 0; i < 50; ++i)
+    {
+        table.emplace_back();
+        for (std::uint32_t j = 0; j <= i % 9; ++j)
+            table[i % 5 * (i / 5)].push_back(j);
+    }
+    std::vector<ConnectionList> reference(50);
+    for (std::uint32_t i = 0; i < 50; ++i)
+        for (std::uint32_t j = 0; j <= i % 9; ++j)
+            reference[i % 5 * (i / 5)].push_back(j);
+    for (std::uint32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(std::vector<std::uint32_t>(table[i].begin(), table[i].end()),
+                  std::vector<std::uint32_t>(reference[i].begin(), reference[i].end()))
+            << i;
 }
 
 TEST_F(TreeFixture, PrepareRunsChildrenFirstThenEndsInAHardReset)

@@ -6,17 +6,75 @@
 
 namespace Quilvane::dsp
 {
+ConnectionList::ConnectionList(const ConnectionList& other) : mSize(other.mSize)
+{
+    if (other.mSize <= kInline)
+    {
+        std::copy(other.mWords, other.mWords + kInline, mWords);
+        return;
+    }
+    auto* block = new std::uint32_t[other.mSize];
+    std::copy(other.begin(), other.end(), block);
+    TakeBlock(block, other.mSize);
+}
+
+ConnectionList::ConnectionList(ConnectionList&& other) noexcept : mSize(other.mSize)
+{
+    std::copy(other.mWords, other.mWords + kInline, mWords);
+    other.mSize = 0;
+}
+
+ConnectionList& ConnectionList::operator=(const ConnectionList& other)
+{
+    if (this != &other)
+        *this = ConnectionList(other);
+    return *this;
+}
+
+ConnectionList& ConnectionList::operator=(ConnectionList&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    FreeBlock();
+    std::copy(other.mWords, other.mWords + kInline, mWords);
+    mSize = other.mSize;
+    other.mSize = 0;
+    return *this;
+}
+
+ConnectionList::~ConnectionList()
+{
+    FreeBlock();
+}
+
+void ConnectionList::TakeBlock(std::uint32_t* block, std::uint32_t capacity)
+{
+    std::memcpy(mWords, &block, sizeof block);
+    mWords[kCapacityWord] = capacity;
+}
+
+void ConnectionList::FreeBlock()
+{
+    if (mSize > kInline)
+        delete[] Block();
+}
+
 void ConnectionList::push_back(std::uint32_t index)
 {
     if (mSize < kInline)
     {
-        mInline[mSize++] = index;
+        mWords[mSize++] = index;
         return;
     }
-    if (mSize == kInline)
-        mHeap.assign(mInline, mInline + kInline);
-    mHeap.push_back(index);
-    ++mSize;
+    const std::uint32_t capacity = mSize == kInline ? kInline : mWords[kCapacityWord];
+    if (mSize == capacity)
+    {
+        auto* block = new std::uint32_t[std::size_t{capacity} * 2];
+        std::copy(begin(), end(), block);
+        FreeBlock();
+        TakeBlock(block, capacity * 2);
+    }
+    Block()[mSize++] = index;
 }
 
 ModuleContainerBase::ModuleContainerBase(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)

@@ -18,24 +18,49 @@
 namespace Quilvane::dsp
 {
 /** The container indices an own parameter forwards its positions to, in the
-    order they were added. Four entries live inline; more move to the heap. */
-class ConnectionList
+    order they were added. Three entries live inline; past three, the same
+    words hold the address and capacity of a heap block. An engine holds one
+    list for each of its thousands of own parameters, most of them empty, so a
+    list is 16 bytes. It is aligned as the block's address is, so that the
+    address sits where a leak checker looks for pointers wherever a list is held. */
+class alignas(std::uint32_t*) ConnectionList
 {
 public:
+    ConnectionList() = default;
+    ConnectionList(const ConnectionList& other);
+    ConnectionList(ConnectionList&& other) noexcept;
+    ConnectionList& operator=(const ConnectionList& other);
+    ConnectionList& operator=(ConnectionList&& other) noexcept;
+    ~ConnectionList();
+
     void push_back(std::uint32_t index);
     std::uint32_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }
-    const std::uint32_t* begin() const { return mSize <= kInline ? mInline : mHeap.data(); }
+    const std::uint32_t* begin() const { return mSize <= kInline ? mWords : Block(); }
     const std::uint32_t* end() const { return begin() + mSize; }
     std::uint32_t operator[](std::uint32_t i) const { return begin()[i]; }
 
 private:
-    static constexpr std::uint32_t kInline = 4;
-    std::uint32_t mInline[kInline] = {};
+    static constexpr std::uint32_t kInline = 3;
+    /** Once on the heap: the block's address in the first two words, its capacity in the third. */
+    static constexpr std::uint32_t kCapacityWord = 2;
+    static_assert(sizeof(std::uint32_t*) <= kCapacityWord * sizeof(std::uint32_t), "an address fits two words");
+
+    std::uint32_t* Block() const
+    {
+        std::uint32_t* block = nullptr;
+        std::memcpy(&block, mWords, sizeof block);
+        return block;
+    }
+    /** Makes the list hold `block` of `capacity` places (its entries already there). */
+    void TakeBlock(std::uint32_t* block, std::uint32_t capacity);
+    /** Frees the heap block, if any; the size stays. */
+    void FreeBlock();
+
+    std::uint32_t mWords[kInline] = {};
     std::uint32_t mSize = 0;
-    /** Every entry, once there are more than kInline. */
-    std::vector<std::uint32_t> mHeap;
 };
+static_assert(sizeof(ConnectionList) == 16, "a connection list is four words");
 
 /** What every container has whatever its children: its own parameters with
     their changed bytes and connection lists, and the container slots that

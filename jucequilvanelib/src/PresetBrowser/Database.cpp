@@ -104,9 +104,11 @@ struct Database::Api
     std::function<int(sqlite3_stmt*)> sqlite3_column_count;
     std::function<const char*(sqlite3_stmt*, int)> sqlite3_column_name;
     std::function<const unsigned char*(sqlite3_stmt*, int)> sqlite3_column_text;
-    // Not required: without them a stop flag has no effect and SQLite's own busy timeout waits.
+    // Not required: without the first two a stop flag has no effect and SQLite's own busy
+    // timeout waits; without the third the connections keep their cached pages.
     std::function<int(sqlite3*, int (*)(void*, int), void*)> sqlite3_busy_handler;
     std::function<void(sqlite3*, int, int (*)(void*), void*)> sqlite3_progress_handler;
+    std::function<int(sqlite3*)> sqlite3_db_release_memory;
 
     void BindAll(DynamicLibrary& library)
     {
@@ -134,6 +136,7 @@ struct Database::Api
         BindLibraryFunction(library, sqlite3_column_text, "sqlite3_column_text");
         BindLibraryFunction(library, sqlite3_busy_handler, "sqlite3_busy_handler");
         BindLibraryFunction(library, sqlite3_progress_handler, "sqlite3_progress_handler");
+        BindLibraryFunction(library, sqlite3_db_release_memory, "sqlite3_db_release_memory");
     }
 
     /** Every standard entry point is bound (sqlite3_exec_blob is not one: Debian's library lacks it). */
@@ -463,6 +466,15 @@ void Database::OpenThreadConnection()
     sqlite3*& connection = mThreadConnections[::pthread_self()];
     if (connection == nullptr)
         OpenConnection(mPath, &connection, mBusyTimeoutMs);
+}
+
+void Database::ReleaseCachedPages()
+{
+    // Only clean pages no statement holds go. A statement running on the main
+    // connection on another thread is safe only in SQLite's serialized mode (its
+    // default), which serialises the connection's calls.
+    if (mLoaded && mApi->sqlite3_db_release_memory && mMainConnection != nullptr)
+        mApi->sqlite3_db_release_memory(mMainConnection);
 }
 
 void Database::CloseThreadConnection()

@@ -126,6 +126,12 @@ public:
     void OpenThreadConnection();
     /** Closes the calling thread's own connection, if it has one. */
     void CloseThreadConnection();
+    /** Gives back the pages the main connection keeps cached (a statement
+        reads them from the file again; a thread's own connection gives back
+        its own when closed). While another thread uses the main connection,
+        this relies on SQLite's serialized mode (the library's default); nothing
+        without the library's sqlite3_db_release_memory. */
+    void ReleaseCachedPages();
 
     /** The calling thread holds a guarded transaction (its writes join it). */
     bool InTransactionOnThisThread();

@@ -242,6 +242,11 @@ void PresetBrowserController::RunDatabaseJob(bool writeFavorites)
             opener.OpenDatabase(mDatabaseFile, PresetBrowserModel::kBusyTimeoutMs);
             mModel.TakeOpenedDatabase(opener);
         }
+        // The pages the opening's checks read wait in no cache of an instance at rest,
+        // however the job ends: the browser reads what it shows when it shows it, from the
+        // system's file cache at worst. The database is still this thread's alone, and
+        // everything the job reads from here on goes through its own connection.
+        GetDatabase().ReleaseCachedPages();
         if (!GetDatabase().IsLoaded())
             return;
         ThreadConnection connection(GetDatabase());

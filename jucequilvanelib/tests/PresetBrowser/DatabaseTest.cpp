@@ -17,6 +17,7 @@
 using namespace Quilvane::JuceQuilvaneLib;
 using presetdbtest::FreshDatabasePath;
 using presetdbtest::Sqlite3;
+using presetdbtest::SqliteMemoryUsed;
 
 namespace
 {
@@ -49,6 +50,7 @@ TEST(DatabaseBinding, LibraryLackingOneEntryPointLeavesTheDatabaseUnloaded)
     EXPECT_FALSE(database.EmptyDatabase());
     database.OpenThreadConnection();
     database.CloseThreadConnection();
+    database.ReleaseCachedPages();
     EXPECT_TRUE(log.LinesWith("[execute]").empty());
     // Nothing was opened or created.
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -364,4 +366,50 @@ TEST(DatabaseConnections, ThreadsGetTheirOwnConnection)
     // A connection a job left open is closed with the database.
     std::thread leaver([&] { database.OpenThreadConnection(); });
     leaver.join();
+}
+
+TEST(DatabaseConnections, ReleasedPagesLeaveTheLibraryAndAreReadAgainWhenAskedFor)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const auto memoryUsed = SqliteMemoryUsed;
+    ASSERT_GE(memoryUsed(), 0);
+    const std::string path = FreshDatabasePath("release");
+    {
+        Database database(path, 1000);
+        ASSERT_TRUE(database.IsLoaded());
+        // About 1.2 MB of rows: some 300 pages, all of them cached once read.
+        ASSERT_EQ(database.Execute("CREATE TABLE t (a, b)"), 0);
+        ASSERT_EQ(database.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                                   "INSERT INTO t SELECT i, printf('%.300c', 'x') FROM n"),
+                  0);
+        const auto readAll = [&database] {
+            std::string sums;
+            EXPECT_EQ(
+                database.Execute("SELECT sum(a) || '/' || sum(length(b)) FROM t", Database::ReadSingleText, &sums), 0);
+            return sums;
+        };
+        EXPECT_EQ(readAll(), "8002000/1200000");
+        const long long cached = memoryUsed();
+
+        database.ReleaseCachedPages();
+        const long long released = memoryUsed();
+        EXPECT_GT(cached - released, 1000000) << "cached " << cached << ", released " << released;
+
+        // Read again from the file: the same rows, and cached again.
+        EXPECT_EQ(readAll(), "8002000/1200000");
+        EXPECT_GT(memoryUsed() - released, 1000000);
+
+        // A thread's own connection: its pages go with it, the main connection's stay released.
+        database.ReleaseCachedPages();
+        std::string counted;
+        std::thread worker([&] {
+            database.OpenThreadConnection();
+            database.Execute("SELECT count(*) FROM t WHERE length(b) = 300", Database::ReadSingleText, &counted);
+            database.CloseThreadConnection();
+        });
+        worker.join();
+        EXPECT_EQ(counted, "4000");
+        EXPECT_LT(memoryUsed() - released, 100000);
+    }
+    EXPECT_EQ(Sqlite3(path, "SELECT count(*) FROM t;"), "4000\n");
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ std::string DatabaseDueForAFill(const std::string& name)
     FillNow(database).reset();
     presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id; UPDATE Status SET value = '0', timestamp = '0' WHERE "
                                     "name = 'DBUpdate';");
+    return database;
+}
+/** A database filled with the given number of presets, none of them loaded yet. */
+std::string FilledDatabaseOf(const std::string& name, int presets)
+{
+    const std::string folder = testsupport::FreshScratchFolder(name);
+    for (int n = 0; n < presets; ++n)
+        WritePreset(folder, "Orvella/Factory", "Factory", "Preset " + std::to_string(n));
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
     return database;
 }
 } // namespace
@@ -219,4 +230,65 @@ TEST_F(PresetBrowserStartUp, ADatabaseThatCannotBeOpenedArrivesEmpty)
     EXPECT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
     EXPECT_EQ(controller.GetPresetCount(), 0u);
     EXPECT_EQ(log.LinesWith("The preset database cannot be opened, the browser stays empty").size(), 1u);
+}
+
+// An instance at rest once its database's thread has opened, checked and filled the file
+// keeps none of the pages read on the way; its lists read what they show when asked.
+TEST_F(PresetBrowserStartUp, AnInstanceAtRestKeepsNoPagesItsStartUpRead)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const auto memoryUsed = presetdbtest::SqliteMemoryUsed;
+    ASSERT_GE(memoryUsed(), 0);
+    const std::string database = FilledDatabaseOf("startup-released", 120);
+    const std::int64_t pages = QueryNumber(database, "PRAGMA page_count;");
+    ASSERT_GT(pages, 40);
+    {
+        PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                           PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+        controller.Initialize(true, true, false);
+        ASSERT_TRUE(PumpUntil([&] { return controller.HasDatabaseArrived() && !controller.HasFillJob(); }, 60000));
+        // Little is left for a release now: the pages the checks walked went when the
+        // start-up ended, and what is cached again is at most the first block of 20 pages
+        // SQLite takes for the next statement (4,360 bytes a page; twice that kept here
+        // without the release at the start-up's end).
+        const long long atRest = memoryUsed();
+        controller.GetDatabase().ReleaseCachedPages();
+        const long long given = atRest - memoryUsed();
+        EXPECT_LT(given, 30 * 4096) << pages << " pages in the file";
+        std::cout << "given back at rest: " << given << " bytes\n";
+        // What the lists and a statement read comes from the file again.
+        EXPECT_EQ(controller.GetPresetCount(), 120u);
+        std::string names;
+        ASSERT_EQ(controller.GetDatabase().Execute("SELECT count(DISTINCT name) FROM Preset_Id",
+                                                   Database::ReadSingleText, &names),
+                  0);
+        EXPECT_EQ(names, "120");
+    }
+}
+
+// The pages the opening's checks read go before the instance waits for its turn to write:
+// a job that ends there (no turn, or the controller going away) keeps none of them either.
+TEST_F(PresetBrowserStartUp, TheChecksPagesAreGoneWhileTheWriteTurnIsWaitedFor)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const auto memoryUsed = presetdbtest::SqliteMemoryUsed;
+    ASSERT_GE(memoryUsed(), 0);
+    const std::string database = FilledDatabaseOf("startup-released-early", 2500);
+    const std::int64_t fileBytes = QueryNumber(database, "PRAGMA page_count;") * 4096;
+    ASSERT_GT(fileBytes, 1000000);
+    LockHolder holder(database, kHoldMs, "UPDATE Status SET value = value WHERE name = 'UpdateCounter'");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+    const long long before = memoryUsed();
+    {
+        PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                           PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+        controller.Initialize(true, true, false);
+        ASSERT_TRUE(PumpUntil([&] { return controller.GetWriteTurnRefusals() >= 1; }, 60000));
+        // What the library holds now is the three connections' own (the main one, the
+        // thread's and the write-turn probe's, about 100 KB each), not the file the checks walked.
+        const long long waiting = memoryUsed() - before;
+        std::cout << "held while waiting: " << waiting << " of a " << fileBytes << "-byte file\n";
+        EXPECT_LT(waiting, fileBytes / 2);
+    }
+    holder.ReleaseAndWait();
 }
