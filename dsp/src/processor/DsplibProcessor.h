@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Quilvane
@@ -81,6 +82,17 @@ struct HasFixedParameterNames : std::false_type
 template <class T>
 struct HasFixedParameterNames<T, std::void_t<decltype(T::kFixedParameterNames)>>
     : std::bool_constant<T::kFixedParameterNames>
+{
+};
+
+/** True when TProcessor reports its audio pass's buffers (`std::uint32_t RenderReport() const`,
+    kRenderReport* bits). */
+template <class T, class = void>
+struct HasRenderReport : std::false_type
+{
+};
+template <class T>
+struct HasRenderReport<T, std::void_t<decltype(std::declval<const T&>().RenderReport())>> : std::true_type
 {
 };
 
@@ -368,9 +380,14 @@ public:
                 return false;
             ClearBuffers(data->outputs, data->outputCount, data->frameCount);
             ClearBuffers(data->auxiliaryBuffers, data->auxiliaryCount, data->frameCount);
+            data->renderReport = 0;
             if (!mPrepared)
                 return true;
-            Render(*data);
+            if (Render(*data))
+            {
+                if constexpr (HasRenderReport<TProcessor>::value)
+                    data->renderReport = mProcessor.RenderReport();
+            }
             data->midiOut.count = static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
             data->midiOut.records = mMidiOutRecords;
             WritePartNotes(*data);
@@ -623,22 +640,24 @@ private:
         }
     }
 
-    /** The top-level processor's passes for one block. A block longer than the
-        prepared slice would overrun the processor's buffers: it stays silent. */
-    void Render(const QuilvaneProcessData& data)
+    /** The top-level processor's passes for one block; answers whether the audio pass ran.
+        A block longer than the prepared slice would overrun the processor's buffers: it
+        stays silent. */
+    bool Render(const QuilvaneProcessData& data)
     {
         if (data.frameCount > mPreparedFrames)
-            return;
+            return false;
         // Process cleared the outputs before this.
         const BlockContext block{data, mMidiIn, mMidiOut, true};
         if (!mProcessor.ControlPass(block))
-            return;
+            return false;
         const Info_V6& info = *mInfoV6.record;
         if (data.inputCount > static_cast<uint32_t>(info.inputCount) ||
             data.outputCount > static_cast<uint32_t>(info.outputCount))
-            return;
+            return false;
         mProcessor.AudioPass(block);
         mProcessor.EndAudioPass();
+        return true;
     }
 
     /** Per-part notes: list j goes to note page j and to the record that the

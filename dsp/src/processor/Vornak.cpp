@@ -616,12 +616,25 @@ void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
 
 bool Vornak::AudioPass(const dsp::ProcessContext& context)
 {
+    mRenderReport = 0;
     const bool result = ProcessAudioImpl(context);
+    // A block that repeated its rest ran neither the layers, the bus nor the editor's
+    // feedback (its gate is closed while a block rests): no feedback buffer was written
+    // after the processor cleared them.
+    const bool feedbackZero = mQuietInputsHeld && !mFeedbackGate;
+    const bool outputsZero =
+        mOutputsZero && context.frameCount <= static_cast<std::uint32_t>(mProductGainBuffer.size());
+    // A settled framework gain of exactly 1 leaves the outputs as they are, one of 0
+    // clears them.
+    const bool stageKeepsZero =
+        IsSettled(mFrameworkGain) && (mFrameworkGain.mTarget == 1.0 || mFrameworkGain.mTarget == 0.0);
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
     // The streams show the output as it leaves, after the master stage.
     if (mFeedbackGate)
         WriteMasterOutputStreams(context);
+    mRenderReport = (feedbackZero ? kRenderReportFeedbackZero : 0u) |
+                    (outputsZero && stageKeepsZero ? kRenderReportOutputsZero : 0u);
     return result;
 }
 
