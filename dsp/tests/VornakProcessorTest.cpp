@@ -1214,7 +1214,8 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
 // its feedback streams or its outputs holds +0 there in every bit (the host's buffers
 // filled with other values before each slice), through rest, a volume change, an editor
 // shown (its feedback streams written) while resting and while a note sounds, notes, a
-// panic and a note ending into silence; at rest both are reported.
+// panic and a note ending into silence; at rest both are reported, with the editor shown
+// too, and after the note the silent outputs' feedback.
 TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
 {
     VornakHost host;
@@ -1260,7 +1261,8 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
     slices(50, "a volume change at rest");
     EXPECT_EQ(both, slices(400, "rest at the new volume"));
     host.Set(kGuiVisibleId, 1.0f);
-    slices(200, "the editor shown at rest");
+    // Its streams carry the outputs' +0 and no displayed voice.
+    EXPECT_NE(0u, slices(200, "the editor shown at rest") & kRenderReportFeedbackZero);
     host.Midi(0x90, 64, 100);
     slices(200, "a note with the editor shown");
     host.Midi(0x80, 64, 0);
@@ -1278,8 +1280,7 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
     slices(1000, "the note ends");
     EXPECT_GT(loudOutputs, 100u);
     EXPECT_GT(loudFeedback, 100u);
-    EXPECT_GT(reports[both], 500u);
-    EXPECT_GT(reports[kRenderReportOutputsZero], 500u);
+    EXPECT_GT(reports[both], 1000u);
 }
 
 namespace

@@ -53,6 +53,9 @@ struct ProcessContext
     std::uint8_t offline = 0;
     std::int32_t hostWord = 0;
     float hostValue = 0.0f;
+    /** Set by a pass that wrote an auxiliary output (null: nobody asks). Written on the
+        thread that runs the pass. */
+    bool* auxiliaryWritten = nullptr;
 
     /** A copy of this context with other channel lists; every other field
         (frame count, transport, event lists) is kept. */

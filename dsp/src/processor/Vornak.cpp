@@ -617,11 +617,8 @@ void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
 bool Vornak::AudioPass(const dsp::ProcessContext& context)
 {
     mRenderReport = 0;
+    mAuxiliaryWritten = false;
     const bool result = ProcessAudioImpl(context);
-    // A block that repeated its rest ran neither the layers, the bus nor the editor's
-    // feedback (its gate is closed while a block rests): no feedback buffer was written
-    // after the processor cleared them.
-    const bool feedbackZero = mQuietInputsHeld && !mFeedbackGate;
     const bool outputsZero =
         mOutputsZero && context.frameCount <= static_cast<std::uint32_t>(mProductGainBuffer.size());
     // A settled framework gain of exactly 1 leaves the outputs as they are, one of 0
@@ -631,10 +628,15 @@ bool Vornak::AudioPass(const dsp::ProcessContext& context)
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
     // The streams show the output as it leaves, after the master stage.
+    const bool outputsStayZero = outputsZero && stageKeepsZero;
     if (mFeedbackGate)
+    {
         WriteMasterOutputStreams(context);
-    mRenderReport = (feedbackZero ? kRenderReportFeedbackZero : 0u) |
-                    (outputsZero && stageKeepsZero ? kRenderReportOutputsZero : 0u);
+        mAuxiliaryWritten = mAuxiliaryWritten || !outputsStayZero;
+    }
+    // Every other feedback buffer was cleared by the processor before the passes.
+    mRenderReport =
+        (mAuxiliaryWritten ? 0u : kRenderReportFeedbackZero) | (outputsStayZero ? kRenderReportOutputsZero : 0u);
     return result;
 }
 
@@ -708,6 +710,7 @@ bool Vornak::ControlPass(const BlockContext& block)
         Reset(true);
     }
     FillProcessContext(mContext, block);
+    mContext.auxiliaryWritten = &mAuxiliaryWritten;
     return ControlPass(mContext);
 }
 

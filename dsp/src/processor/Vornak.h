@@ -160,9 +160,9 @@ public:
         changed flags are cleared. */
     void EndAudioPass();
     /** What the last audio pass knows of the buffers it handed back, as the block record's
-        kRenderReport* bits: the feedback buffers hold +0 after a block that repeated its rest
-        (it runs none of their writers), the outputs after a body that cleared them and a
-        master stage that left them so. */
+        kRenderReport* bits: the feedback buffers hold +0 when no pass wrote anything but +0
+        into them (the editor's master streams copy outputs known to hold +0), the outputs
+        after a body that cleared them and a master stage that left them so. */
     std::uint32_t RenderReport() const { return mRenderReport; }
 
     /** The audio body of one block (chords, arpeggio, voices, expression,
@@ -591,6 +591,9 @@ private:
     bool mOutputsZero = false;
     /** See RenderReport. */
     std::uint32_t mRenderReport = 0;
+    /** A pass of this block wrote a feedback buffer other than with +0 (the block's
+        contexts point to it). */
+    bool mAuxiliaryWritten = false;
     /** The block's outputs came in holding +0 (see BlockContext). */
     bool mOutputsCleared = false;
     /** Set by an all-notes-off message until a block has released the notes. */
