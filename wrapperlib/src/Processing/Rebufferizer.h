@@ -63,8 +63,9 @@ public:
         (host.outputs non-null) with +0, every bit clear: false for a block refused,
         without outputs or of no frames. */
     bool HandedOutSilence() const { return mHandedOutSilence; }
-    /** Whether rendered slices are scanned for +0 (on by default). Without the scan,
-        HandedOutSilence reports silence only where the buffers were cleared. */
+    /** Whether rendered slices are scanned for +0 (on by default; a slice the processor
+        reports at +0 needs none). Without the scan, HandedOutSilence reports silence only
+        where the buffers were cleared or the processor reported them. */
     void SetSilenceWanted(bool wanted) { mSilenceWanted = wanted; }
 
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
