@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -142,15 +143,15 @@ TEST(EnvFollower, ControlRateClipAndFeedbackOutputs)
 
     // The block's owner hears of the feedback written, through a child context too; with
     // the feedback off, nothing is written and nothing told.
-    bool written = false;
+    std::atomic<bool> written{false};
     context.auxiliaryWritten = &written;
     ASSERT_TRUE(RunModule(follower, context.WithChannels(inputs, 1, outputs, 1)));
-    EXPECT_TRUE(written);
+    EXPECT_TRUE(written.load());
     harness::Apply(follower, Value(EnvFollower::kEnableFeedbacks, 0.0f));
-    written = false;
+    written.store(false);
     std::fill(aux1.Data(), aux1.Data() + 64, 0.0f);
     ASSERT_TRUE(RunModule(follower, context));
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.load());
     EXPECT_EQ(aux1.Data()[10], 0.0f);
 }
 

@@ -617,7 +617,7 @@ void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
 bool Vornak::AudioPass(const dsp::ProcessContext& context)
 {
     mRenderReport = 0;
-    mAuxiliaryWritten = false;
+    mAuxiliaryWritten.store(false, std::memory_order_relaxed);
     const bool result = ProcessAudioImpl(context);
     const bool outputsZero =
         mOutputsZero && context.frameCount <= static_cast<std::uint32_t>(mProductGainBuffer.size());
@@ -632,11 +632,12 @@ bool Vornak::AudioPass(const dsp::ProcessContext& context)
     if (mFeedbackGate)
     {
         WriteMasterOutputStreams(context);
-        mAuxiliaryWritten = mAuxiliaryWritten || !outputsStayZero;
+        if (!outputsStayZero)
+            mAuxiliaryWritten.store(true, std::memory_order_relaxed);
     }
     // Every other feedback buffer was cleared by the processor before the passes.
-    mRenderReport =
-        (mAuxiliaryWritten ? 0u : kRenderReportFeedbackZero) | (outputsStayZero ? kRenderReportOutputsZero : 0u);
+    mRenderReport = (mAuxiliaryWritten.load(std::memory_order_relaxed) ? 0u : kRenderReportFeedbackZero) |
+                    (outputsStayZero ? kRenderReportOutputsZero : 0u);
     return result;
 }
 

@@ -592,8 +592,8 @@ private:
     /** See RenderReport. */
     std::uint32_t mRenderReport = 0;
     /** A pass of this block wrote a feedback buffer other than with +0 (the block's
-        contexts point to it). */
-    bool mAuxiliaryWritten = false;
+        contexts point to it; the audio thread reads it after the jobs are joined). */
+    std::atomic<bool> mAuxiliaryWritten{false};
     /** The block's outputs came in holding +0 (see BlockContext). */
     bool mOutputsCleared = false;
     /** Set by an all-notes-off message until a block has released the notes. */

@@ -445,7 +445,7 @@ void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
             if (copied > 0)
             {
                 std::memcpy(buffer, osc->DisplaySignal(channel), sizeof(float) * copied);
-                mAuxiliaryWritten = true;
+                mAuxiliaryWritten.store(true, std::memory_order_relaxed);
             }
             std::memset(buffer + copied, 0, sizeof(float) * (frames - copied));
         }
