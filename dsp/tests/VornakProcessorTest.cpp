@@ -1260,6 +1260,15 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
     host.Set(kMasterVolumeId, 0.5f);
     slices(50, "a volume change at rest");
     EXPECT_EQ(both, slices(400, "rest at the new volume"));
+    // The framework's gain below 1 multiplies the outputs' +0 into +0.
+    for (const float position : {0.5f, 0.0f})
+    {
+        host.Set(kSynthMasterVolumeId, position);
+        slices(200, "a framework gain change at rest");
+        EXPECT_EQ(both, slices(400, "rest at another framework gain")) << position;
+    }
+    host.Set(kSynthMasterVolumeId, 1.0f);
+    slices(200, "the framework gain back at 1");
     host.Set(kGuiVisibleId, 1.0f);
     // Its streams carry the outputs' +0 and no displayed voice.
     EXPECT_NE(0u, slices(200, "the editor shown at rest") & kRenderReportFeedbackZero);

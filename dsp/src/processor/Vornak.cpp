@@ -621,10 +621,10 @@ bool Vornak::AudioPass(const dsp::ProcessContext& context)
     const bool result = ProcessAudioImpl(context);
     const bool outputsZero =
         mOutputsZero && context.frameCount <= static_cast<std::uint32_t>(mProductGainBuffer.size());
-    // A settled framework gain of exactly 1 leaves the outputs as they are, one of 0
-    // clears them.
+    // A settled framework gain of 0 (of either sign) clears the outputs; one finite and
+    // positive multiplies their +0 into +0.
     const bool stageKeepsZero =
-        IsSettled(mFrameworkGain) && (mFrameworkGain.mTarget == 1.0 || mFrameworkGain.mTarget == 0.0);
+        SettledGainKeepsZero(mFrameworkGain) || (IsSettled(mFrameworkGain) && mFrameworkGain.mTarget == 0.0);
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
     // The streams show the output as it leaves, after the master stage.
