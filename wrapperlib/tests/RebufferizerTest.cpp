@@ -714,7 +714,9 @@ enum class RigStep
     kReset,
     kFixed480,
     kNotFixed,
-    kMoveFeedback // the host names other feedback buffers (the test moves them)
+    kMoveFeedback, // the host names other feedback buffers (the test moves them)
+    kOneOutput,    // the host names one output channel
+    kTwoOutputs    // and both again
 };
 
 /** One block of a silence table: its cause, the step before it, its frames and what the
@@ -923,6 +925,13 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
         {"a short block handing that slice out", Step::kNone, 16, {}},
         {"rest at the end", Step::kNone, 512, {}},
         {"rest at the end again", Step::kNone, 512, {}},
+        // A slice rendered while the host names one output leaves the other channel's
+        // buffer as the slice before left it; the report covers only the named channel.
+        {"a reset before one output", Step::kReset, 32, {}},
+        {"a short block rendering a slice, the second output loud", Step::kNone, 16, {{1, 40, 0.5f}}},
+        {"the host names one output, a slice rendered", Step::kOneOutput, 64, {}},
+        {"two outputs again, that slice handed out", Step::kTwoOutputs, 32, {}},
+        {"rest with two outputs", Step::kNone, 512, {}},
     };
 
     QuietRig own;
@@ -948,6 +957,8 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
                     rig.mFeedbackPointers[channel] =
                         inMoved ? rig.mFeedback[channel].data() : moved[index][channel].data();
             }
+            if (row.mStep == Step::kOneOutput || row.mStep == Step::kTwoOutputs)
+                rig.mRecord.outputCount = row.mStep == Step::kOneOutput ? 1 : 2;
             ApplyRigStep(rig.mRebufferizer, row.mStep);
             ASSERT_TRUE(rig.Run(row.mFrames, row.mMarks));
         }
