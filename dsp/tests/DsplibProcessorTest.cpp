@@ -4,8 +4,14 @@
 
 #include "processor/DsplibProcessor.h"
 
+#include "primitives/EnvelopeFollower.h"
+
+#include "ModuleHarness.h"
+#include "Sanitizers.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -195,6 +201,18 @@ struct Buffers
         return true;
     }
 };
+
+/** A block record of `frames` frames over all of the buffers. */
+QuilvaneProcessData BlockOver(Buffers& outputs, Buffers& auxiliary, uint32_t frames)
+{
+    QuilvaneProcessData data{};
+    data.outputs = outputs.pointers.data();
+    data.outputCount = static_cast<uint32_t>(outputs.pointers.size());
+    data.auxiliaryBuffers = auxiliary.pointers.data();
+    data.auxiliaryCount = static_cast<uint32_t>(auxiliary.pointers.size());
+    data.frameCount = frames;
+    return data;
+}
 
 EventEntry MidiEntry(uint8_t status, uint8_t a, uint8_t b)
 {
@@ -440,12 +458,7 @@ TEST_F(DsplibProcessorTest, BusyAndPendingCommandsReachTheTopLevel)
 TEST_F(DsplibProcessorTest, BeforeSetupABlockOnlyClearsBuffers)
 {
     Buffers outputs(2, 44), auxiliary(4, 44);
-    QuilvaneProcessData data{};
-    data.outputs = outputs.pointers.data();
-    data.outputCount = 2;
-    data.auxiliaryBuffers = auxiliary.pointers.data();
-    data.auxiliaryCount = 4;
-    data.frameCount = 44;
+    QuilvaneProcessData data = BlockOver(outputs, auxiliary, 44);
     data.midiOut.count = 77;
     EXPECT_TRUE(Face().Process(&data));
     EXPECT_TRUE(outputs.AllZero());
@@ -650,4 +663,98 @@ TEST(DsplibProcessorLifetime, DeletingDestructorDestroysTheTopLevelAndFreesTheBl
     EXPECT_EQ(gConstructed, 1);
     delete processor; // an aligned block returned through the class's own free
     EXPECT_EQ(gConstructed, 0);
+}
+
+namespace
+{
+/** A top-level processor whose audio pass runs an envelope follower with its feedback
+    streams on over the block's feedback buffers, as a module of the engine does, and
+    reports them +0 unless the follower said it wrote them. `tellsTheReport` false leaves
+    the follower's context without the flag: the report then lies. */
+class FollowingTopLevel : public ScriptedTopLevel
+{
+public:
+    bool tellsTheReport = true;
+
+    void Prepare(uint32_t maxFrames, float rate)
+    {
+        ScriptedTopLevel::Prepare(maxFrames, rate);
+        mFollower.Prepare(maxFrames, rate);
+        for (const harness::Param& p : {harness::Value(Quilvane::dsp::EnvFollower::kEnableFeedbacks, 1.0f),
+                                        harness::Value(Quilvane::dsp::EnvFollower::kRMSWindowDurationMs, 0.0f),
+                                        harness::Value(Quilvane::dsp::EnvFollower::kAttack, 0.001f)})
+            harness::Apply(mFollower, p);
+        mInput.assign(maxFrames, 0.5f);
+        mOutput.assign(maxFrames, 0.0f);
+    }
+    bool AudioPass(const BlockContext& block)
+    {
+        ScriptedTopLevel::AudioPass(block);
+        mWritten.store(false, std::memory_order_relaxed);
+        float* inputs[1] = {mInput.data()};
+        float* outputs[1] = {mOutput.data()};
+        Quilvane::dsp::ProcessContext context;
+        context.inputs = inputs;
+        context.inputCount = 1;
+        context.outputs = outputs;
+        context.outputCount = 1;
+        context.auxiliaryOutputs = block.data.auxiliaryBuffers;
+        context.auxiliaryCount = block.data.auxiliaryCount;
+        context.frameCount = block.data.frameCount;
+        context.auxiliaryWritten = tellsTheReport ? &mWritten : nullptr;
+        return Quilvane::dsp::RunModule(mFollower, context);
+    }
+    uint32_t RenderReport() const
+    {
+        // The follower writes no output of the block's.
+        return kRenderReportOutputsZero | (mWritten.load(std::memory_order_relaxed) ? 0u : kRenderReportFeedbackZero);
+    }
+
+private:
+    Quilvane::dsp::EnvFollower mFollower{"EnvFollower", 0};
+    std::vector<float> mInput;
+    std::vector<float> mOutput;
+    std::atomic<bool> mWritten{false};
+};
+
+using FollowingProcessor = DsplibProcessor<FollowingTopLevel>;
+} // namespace
+
+// A top-level's report reaches the block record, and in the sanitizer trees every report
+// is checked against the buffers it names: a feedback writer the report was not told of
+// (the follower's context without the flag) stops the program there, naming the buffer.
+TEST(DsplibProcessorReport, AFeedbackStreamTheReportMissesStopsTheSanitizedProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool tells : {true, false})
+    {
+        SCOPED_TRACE(tells ? "the follower tells the report" : "the follower's context has no flag");
+        std::unique_ptr<FollowingProcessor, ProcessorDeleter> processor{FollowingProcessor::Create()};
+        ASSERT_NE(processor, nullptr);
+        RecordingHandler handler;
+        processor->Initialize(&handler);
+        float rate = 44100.0f;
+        ASSERT_TRUE(processor->SetupProcessing(&rate)); // 44 frames
+        processor->GetProcessor().tellsTheReport = tells;
+        Buffers outputs(2, 44), feedback(2, 44);
+        QuilvaneProcessData data = BlockOver(outputs, feedback, 44);
+        if (tells)
+        {
+            for (int block = 0; block < 4; ++block)
+                ASSERT_TRUE(processor->Process(&data));
+            EXPECT_EQ(kRenderReportOutputsZero, data.renderReport);
+            EXPECT_TRUE(outputs.AllZero());
+            EXPECT_GT(feedback.channels[0][43], 0.1f) << "the detection stream";
+            EXPECT_GT(feedback.channels[1][43], 0.1f) << "the envelope stream";
+            continue;
+        }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+        EXPECT_DEATH(processor->Process(&data), "render report 0x3 is false: feedback buffer 0 holds");
+#else
+        // Unchecked builds hand the false report on.
+        ASSERT_TRUE(processor->Process(&data));
+        EXPECT_EQ(kRenderReportOutputsZero | kRenderReportFeedbackZero, data.renderReport);
+        EXPECT_FALSE(feedback.AllZero());
+#endif
+    }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -139,6 +140,19 @@ TEST(EnvFollower, ControlRateClipAndFeedbackOutputs)
     EXPECT_NEAR(aux1.Data()[10], 2.0f * std::exp2(6.0f * 0.1660964f), 1e-4f);
     EXPECT_FLOAT_EQ(aux2.Data()[63], 1.0f);
     EXPECT_EQ(aux0.Data()[5], 0.0f);
+
+    // The block's owner hears of the feedback written, through a child context too; with
+    // the feedback off, nothing is written and nothing told.
+    std::atomic<bool> written{false};
+    context.auxiliaryWritten = &written;
+    ASSERT_TRUE(RunModule(follower, context.WithChannels(inputs, 1, outputs, 1)));
+    EXPECT_TRUE(written.load());
+    harness::Apply(follower, Value(EnvFollower::kEnableFeedbacks, 0.0f));
+    written.store(false);
+    std::fill(aux1.Data(), aux1.Data() + 64, 0.0f);
+    ASSERT_TRUE(RunModule(follower, context));
+    EXPECT_FALSE(written.load());
+    EXPECT_EQ(aux1.Data()[10], 0.0f);
 }
 
 TEST(EnvFollower, StereoDetectionAveragesTheChannels)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using Quilvane::dsp::SmootherLPF;
@@ -92,4 +95,49 @@ TEST(GainRamp, MultipliesSampleBySample)
     const std::vector<float> gains = {0.5f, 0.25f, 2.0f, 0.0f};
     MultiplyByGains(samples.data(), gains.data(), 4);
     EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.5f, 1.0f, 0.0f}));
+}
+
+// A settled gain is said to keep +0 exactly when +0 multiplied by the gains the ramp
+// writes for it holds +0 in every bit: finite and not negative, as a float.
+TEST(GainRamp, ASettledGainKeepsZeroWhenFiniteAndNotNegative)
+{
+    struct Case
+    {
+        const char* what;
+        double target;
+        bool keeps;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"1", 1.0, true},
+        {"0.5", 0.5, true},
+        {"2", 2.0, true},
+        {"-60 dB", 0.001, true},
+        {"a denormal", 1e-40, true},
+        {"+0", 0.0, true},
+        {"the largest float", std::numeric_limits<float>::max(), true},
+        {"-0", -0.0, false},
+        {"-0.5", -0.5, false},
+        {"infinite", inf, false},
+        {"finite but past float", 1e39, false},
+    };
+    for (const Case& c : cases)
+    {
+        SmootherLPF gain = PreparedGain(0.01, 48000.0f, 1.0f, 1.0f);
+        gain.mTarget = c.target;
+        gain.mCurrent = c.target;
+        EXPECT_EQ(c.keeps, SettledGainKeepsZero(gain)) << c.what;
+        std::vector<float> gains(8);
+        std::vector<float> samples(8, 0.0f);
+        FillGainRamp(gain, gains.data(), 8);
+        MultiplyByGains(samples.data(), gains.data(), 8);
+        std::vector<std::uint32_t> bits(8, 1u);
+        std::memcpy(bits.data(), samples.data(), sizeof(float) * 8);
+        EXPECT_EQ(c.keeps, bits == std::vector<std::uint32_t>(8, 0u)) << c.what;
+    }
+    // Not settled: a ramp and a target that is not a number.
+    EXPECT_FALSE(SettledGainKeepsZero(PreparedGain(0.01, 48000.0f, 1.0f, 0.5f))) << "a ramp";
+    SmootherLPF nan = PreparedGain(0.01, 48000.0f, 1.0f, 1.0f);
+    nan.mTarget = nan.mCurrent = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(SettledGainKeepsZero(nan)) << "NaN";
 }

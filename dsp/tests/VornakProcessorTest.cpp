@@ -1210,6 +1210,88 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
     }
 }
 
+// The render report holds for what each slice hands back: a slice reported to hold +0 in
+// its feedback streams or its outputs holds +0 there in every bit (the host's buffers
+// filled with other values before each slice), through rest, a volume change, an editor
+// shown (its feedback streams written) while resting and while a note sounds, notes, a
+// panic and a note ending into silence; at rest both are reported, with the editor shown
+// too, and after the note the silent outputs' feedback.
+TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
+{
+    VornakHost host;
+    host.LoadPreset();
+    MakeAudible(host);
+    const std::vector<float> zeros(host.Frames(), 0.0f);
+    const auto allZero = [&](const std::vector<float>& buffer) {
+        return std::memcmp(buffer.data(), zeros.data(), zeros.size() * sizeof(float)) == 0;
+    };
+    std::uint32_t reports[4] = {};
+    std::uint32_t loudOutputs = 0;
+    std::uint32_t loudFeedback = 0;
+    // Answers the last slice's report.
+    const auto slices = [&](std::uint32_t count, const char* step) -> std::uint32_t {
+        std::uint32_t report = 0;
+        for (std::uint32_t k = 0; k < count && !::testing::Test::HasFailure(); ++k)
+        {
+            for (std::uint32_t channel = 0; channel < 2; ++channel)
+                std::fill_n(host.Data().outputs[channel], zeros.size(), k % 2 == 0 ? -0.0f : 0.25f);
+            for (std::uint32_t stream = 0; stream < host.Data().auxiliaryCount; ++stream)
+                std::fill_n(host.Data().auxiliaryBuffers[stream], zeros.size(), k % 2 == 0 ? 0.5f : -0.0f);
+            host.Data().renderReport = ~0u;
+            host.Slice();
+            report = host.Data().renderReport;
+            EXPECT_EQ(0u, report & ~(kRenderReportFeedbackZero | kRenderReportOutputsZero)) << step << " slice " << k;
+            ++reports[report & 3u];
+            bool outputsZero = true;
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                outputsZero = outputsZero && allZero(host.Output(channel));
+            bool feedbackZero = true;
+            for (std::size_t stream = 0; stream < kProcessorAuxiliaryCount; ++stream)
+                feedbackZero = feedbackZero && allZero(host.Auxiliary(stream));
+            loudOutputs += outputsZero ? 0 : 1;
+            loudFeedback += feedbackZero ? 0 : 1;
+            EXPECT_TRUE(outputsZero || (report & kRenderReportOutputsZero) == 0) << step << " slice " << k;
+            EXPECT_TRUE(feedbackZero || (report & kRenderReportFeedbackZero) == 0) << step << " slice " << k;
+        }
+        return report;
+    };
+    const std::uint32_t both = kRenderReportFeedbackZero | kRenderReportOutputsZero;
+    EXPECT_EQ(both, slices(400, "rest"));
+    host.Set(kMasterVolumeId, 0.5f);
+    slices(50, "a volume change at rest");
+    EXPECT_EQ(both, slices(400, "rest at the new volume"));
+    // The framework's gain below 1 multiplies the outputs' +0 into +0.
+    for (const float position : {0.5f, 0.0f})
+    {
+        host.Set(kSynthMasterVolumeId, position);
+        slices(200, "a framework gain change at rest");
+        EXPECT_EQ(both, slices(400, "rest at another framework gain")) << position;
+    }
+    host.Set(kSynthMasterVolumeId, 1.0f);
+    slices(200, "the framework gain back at 1");
+    host.Set(kGuiVisibleId, 1.0f);
+    // Its streams carry the outputs' +0 and no displayed voice.
+    EXPECT_NE(0u, slices(200, "the editor shown at rest") & kRenderReportFeedbackZero);
+    host.Midi(0x90, 64, 100);
+    slices(200, "a note with the editor shown");
+    host.Midi(0x80, 64, 0);
+    slices(200, "its end with the editor shown");
+    host.Set(kGuiVisibleId, 0.0f);
+    slices(200, "the editor hidden");
+    host.Midi(0x90, 60, 100);
+    slices(200, "a note");
+    host.Set(kPanicId, 1.0f);
+    slices(5, "a panic");
+    host.Set(kPanicId, 0.0f);
+    host.Midi(0x90, 62, 100);
+    slices(200, "a note after the panic");
+    host.Midi(0x80, 62, 0);
+    slices(1000, "the note ends");
+    EXPECT_GT(loudOutputs, 100u);
+    EXPECT_GT(loudFeedback, 100u);
+    EXPECT_GT(reports[both], 1000u);
+}
+
 namespace
 {
 /** Two instances side by side, one of them showing an editor (its feedback

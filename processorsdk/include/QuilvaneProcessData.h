@@ -65,7 +65,16 @@ struct QuilvaneProcessData
 
     int32_t hostWord;
     float hostValue;
+
+    /** What the render call knows of the buffers it handed back (kRenderReport* bits).
+        The host clears it before each call; a processor that does not report leaves it 0. */
+    uint32_t renderReport;
 };
+
+/** Every feedback buffer (auxiliaryBuffers) holds +0 over the call's frames. */
+constexpr uint32_t kRenderReportFeedbackZero = 1u;
+/** Every output buffer holds +0 over the call's frames. */
+constexpr uint32_t kRenderReportOutputsZero = 2u;
 
 static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
 static_assert(offsetof(QuilvaneProcessData, outputs) == 16 && offsetof(QuilvaneProcessData, inputs) == 24 &&
@@ -89,8 +98,9 @@ static_assert(offsetof(QuilvaneProcessData, auxiliaryBuffers) == 144 &&
 static_assert(offsetof(QuilvaneProcessData, extraEvents) == 176 &&
                   offsetof(QuilvaneProcessData, extraEventCount) == 184 &&
                   offsetof(QuilvaneProcessData, parts) == 192 && offsetof(QuilvaneProcessData, partCount) == 200 &&
-                  offsetof(QuilvaneProcessData, hostWord) == 204 && offsetof(QuilvaneProcessData, hostValue) == 208,
-              "extra events, parts and host words");
+                  offsetof(QuilvaneProcessData, hostWord) == 204 && offsetof(QuilvaneProcessData, hostValue) == 208 &&
+                  offsetof(QuilvaneProcessData, renderReport) == 212,
+              "extra events, parts, host words and the render report");
 static_assert(sizeof(QuilvaneProcessData) == 216, "block record");
 } // namespace Processor
 } // namespace Quilvane

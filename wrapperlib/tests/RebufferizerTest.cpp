@@ -614,6 +614,8 @@ struct QuietEngine
         float mValue;
     };
     std::vector<Mark> mMarks;
+    /** Reports which of its buffers hold +0, as the engine does where it knows it. */
+    bool mReports = false;
 
     static float Value(void*, std::int32_t) { return 0.0f; }
 
@@ -630,6 +632,20 @@ struct QuietEngine
             buffer[std::min(mark.mFrame, slice->frameCount - 1)] = mark.mValue;
         }
         engine.mMarks.clear();
+        if (engine.mReports)
+        {
+            auto zero = [slice](float* const* buffers, std::uint32_t count) {
+                for (std::uint32_t channel = 0; channel < count; ++channel)
+                    for (std::uint32_t frame = 0; frame < slice->frameCount; ++frame)
+                        if (std::signbit(buffers[channel][frame]) || buffers[channel][frame] != 0.0f)
+                            return false;
+                return true;
+            };
+            slice->renderReport =
+                (zero(slice->outputs, slice->outputCount) ? Quilvane::Processor::kRenderReportOutputsZero : 0u) |
+                (zero(slice->auxiliaryBuffers, slice->auxiliaryCount) ? Quilvane::Processor::kRenderReportFeedbackZero
+                                                                      : 0u);
+        }
         return 1;
     }
 };
@@ -683,6 +699,63 @@ struct QuietRig
     ProcessDataWithBuffers mRecord;
 };
 
+/** Whether two buffers hold the same bits. */
+bool SameBits(const float* a, const float* b, std::uint32_t frames)
+{
+    return std::memcmp(a, b, frames * sizeof(float)) == 0;
+}
+
+/** What a row of the silence tables does before its block. */
+enum class RigStep
+{
+    kNone,
+    kSliceSize64,
+    kSliceSize48,
+    kReset,
+    kFixed480,
+    kNotFixed,
+    kMoveFeedback, // the host names other feedback buffers (the test moves them)
+    kOneOutput,    // the host names one output channel
+    kTwoOutputs    // and both again
+};
+
+/** One block of a silence table: its cause, the step before it, its frames and what the
+    processor writes in its first slice. */
+struct RigRow
+{
+    const char* mCause;
+    RigStep mStep;
+    std::uint32_t mFrames;
+    std::vector<QuietEngine::Mark> mMarks;
+    // Frames not known to be +0 (past the last slice rendered, or of a slice that was
+    // not all +0) may leave silence unreported, never reported where it is not.
+    bool mMayGoUnreported = false;
+};
+
+void ApplyRigStep(Rebufferizer& rebufferizer, RigStep step)
+{
+    switch (step)
+    {
+    case RigStep::kSliceSize64:
+        rebufferizer.SetSliceSize(64);
+        break;
+    case RigStep::kSliceSize48:
+        rebufferizer.SetSliceSize(48);
+        break;
+    case RigStep::kReset:
+        rebufferizer.Reset();
+        break;
+    case RigStep::kFixed480:
+        rebufferizer.SetFixedHostBlockSize(480, true);
+        break;
+    case RigStep::kNotFixed:
+        rebufferizer.SetFixedHostBlockSize(512, false);
+        break;
+    default:
+        break;
+    }
+}
+
 bool AllPositiveZero(const float* samples, std::uint32_t frames)
 {
     return std::all_of(samples, samples + frames, [](float sample) {
@@ -698,25 +771,8 @@ bool AllPositiveZero(const float* samples, std::uint32_t frames)
 // does not count), from the first block of each cause on.
 TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
 {
-    enum class Step
-    {
-        kNone,
-        kSliceSize64,
-        kSliceSize48,
-        kReset,
-        kFixed480,
-        kNotFixed
-    };
-    struct Row
-    {
-        const char* mCause;
-        Step mStep;
-        std::uint32_t mFrames;
-        std::vector<QuietEngine::Mark> mMarks;
-        // Frames not known to be +0 (past the last slice rendered, or of a slice that was
-        // not all +0) may leave silence unreported, never reported where it is not.
-        bool mMayGoUnreported = false;
-    };
+    using Step = RigStep;
+    using Row = RigRow;
     const float denormal = std::numeric_limits<float>::denorm_min();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Row> rows = {
@@ -778,26 +834,7 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
     {
         SCOPED_TRACE(row.mCause);
         Rebufferizer& rebufferizer = own.mRebufferizer;
-        switch (row.mStep)
-        {
-        case Step::kSliceSize64:
-            rebufferizer.SetSliceSize(64);
-            break;
-        case Step::kSliceSize48:
-            rebufferizer.SetSliceSize(48);
-            break;
-        case Step::kReset:
-            rebufferizer.Reset();
-            break;
-        case Step::kFixed480:
-            rebufferizer.SetFixedHostBlockSize(480, true);
-            break;
-        case Step::kNotFixed:
-            rebufferizer.SetFixedHostBlockSize(512, false);
-            break;
-        default:
-            break;
-        }
+        ApplyRigStep(rebufferizer, row.mStep);
         ASSERT_TRUE(own.Run(row.mFrames, row.mMarks));
         const bool silent =
             AllPositiveZero(own.mOutput[0].data(), row.mFrames) && AllPositiveZero(own.mOutput[1].data(), row.mFrames);
@@ -836,4 +873,118 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
     EXPECT_FALSE(own.mRebufferizer.HandedOutSilence()) << "the carried slice was not scanned";
     ASSERT_TRUE(own.Run(512, {}));
     EXPECT_TRUE(own.mRebufferizer.HandedOutSilence());
+}
+
+// The processor's report of buffers holding +0 changes nothing the host receives: block by
+// block, its outputs, both feedback streams and the silence reported are those of a
+// rebufferizer whose processor reports nothing, through a note ending into rest, a feedback
+// stream moving while the outputs rest, feedback buffers the host moves, resets, aligned and
+// carried slices, long, short and one-frame blocks.
+TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives)
+{
+    using Step = RigStep;
+    const std::vector<RigRow> rows = {
+        {"rest", Step::kNone, 512, {}},
+        {"rest again", Step::kNone, 512, {}},
+        {"a note", Step::kNone, 512, {{0, 5, 0.25f}, {2, 5, 0.5f}, {3, 40, -0.5f}}},
+        {"the note ends", Step::kNone, 512, {{1, 47, 1e-3f}}},
+        {"the block after the note", Step::kNone, 512, {}},
+        {"rest after the note", Step::kNone, 512, {}},
+        {"a feedback stream moves while the outputs rest", Step::kNone, 512, {{3, 10, 0.125f}}},
+        {"it moves on", Step::kNone, 512, {{2, 47, 0.25f}}},
+        {"it stops", Step::kNone, 512, {}},
+        {"rest", Step::kNone, 512, {}},
+        {"-0 in the feedback", Step::kNone, 512, {{2, 0, -0.0f}}},
+        {"rest after -0", Step::kNone, 512, {}},
+        {"the host moves its feedback buffers", Step::kMoveFeedback, 512, {}},
+        {"rest in the moved buffers", Step::kNone, 512, {}},
+        {"the host moves them back", Step::kMoveFeedback, 512, {}},
+        {"a long block", Step::kNone, 4500, {}},
+        {"a long block with feedback", Step::kNone, 4500, {{3, 30, 0.5f}}},
+        {"long rest", Step::kNone, 4500, {}},
+        {"long rest again", Step::kNone, 4500, {}},
+        {"a short block after long ones", Step::kNone, 100, {}},
+        {"feedback in a short block", Step::kNone, 100, {{2, 3, 0.5f}}},
+        {"one frame", Step::kNone, 1, {}},
+        {"one frame after", Step::kNone, 1, {}},
+        {"rest after short blocks", Step::kNone, 512, {}},
+        {"a reset after feedback", Step::kReset, 512, {{3, 1, 0.5f}}},
+        {"rest after the reset", Step::kNone, 512, {}},
+        {"a longer slice", Step::kSliceSize64, 512, {}},
+        {"feedback with the longer slice", Step::kNone, 512, {{2, 63, 0.5f}}},
+        {"rest with the longer slice", Step::kNone, 512, {}},
+        {"the slice as before", Step::kSliceSize48, 512, {}},
+        {"aligned blocks", Step::kFixed480, 480, {}},
+        {"feedback while aligned", Step::kNone, 480, {{3, 10, 0.5f}}},
+        {"aligned rest", Step::kNone, 480, {}},
+        {"the host moves its buffers while aligned", Step::kMoveFeedback, 480, {}},
+        {"aligned rest again", Step::kNone, 480, {}},
+        {"blocks no longer aligned", Step::kNotFixed, 512, {}},
+        {"rest", Step::kNone, 512, {}},
+        {"a short block completing a slice, feedback in it", Step::kNone, 16, {{2, 5, 0.5f}}},
+        {"a short block handing that slice out", Step::kNone, 16, {}},
+        {"rest at the end", Step::kNone, 512, {}},
+        {"rest at the end again", Step::kNone, 512, {}},
+        // A slice rendered while the host names one output leaves the other channel's
+        // buffer as the slice before left it; the report covers only the named channel.
+        {"a reset before one output", Step::kReset, 32, {}},
+        {"a short block rendering a slice, the second output loud", Step::kNone, 16, {{1, 40, 0.5f}}},
+        {"the host names one output, a slice rendered", Step::kOneOutput, 64, {}},
+        {"two outputs again, that slice handed out", Step::kTwoOutputs, 32, {}},
+        {"rest with two outputs", Step::kNone, 512, {}},
+    };
+
+    QuietRig own;
+    QuietRig reference;
+    own.mEngine.mReports = true;
+    // The buffers a host moves to hold what it last left there.
+    std::vector<float> moved[2][2];
+    for (auto& rig : moved)
+        for (std::vector<float>& channel : rig)
+            channel.assign(Rebufferizer::kChannelFrames, 7.0f);
+    bool inMoved = false;
+    int resting = 0;
+    for (const RigRow& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        QuietRig* rigs[2] = {&own, &reference};
+        for (std::uint32_t index = 0; index < 2; ++index)
+        {
+            QuietRig& rig = *rigs[index];
+            if (row.mStep == Step::kMoveFeedback)
+            {
+                for (std::uint32_t channel = 0; channel < 2; ++channel)
+                    rig.mFeedbackPointers[channel] =
+                        inMoved ? rig.mFeedback[channel].data() : moved[index][channel].data();
+            }
+            if (row.mStep == Step::kOneOutput || row.mStep == Step::kTwoOutputs)
+                rig.mRecord.outputCount = row.mStep == Step::kOneOutput ? 1 : 2;
+            ApplyRigStep(rig.mRebufferizer, row.mStep);
+            ASSERT_TRUE(rig.Run(row.mFrames, row.mMarks));
+        }
+        if (row.mStep == Step::kMoveFeedback)
+            inMoved = !inMoved;
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_TRUE(SameBits(own.mOutput[channel].data(), reference.mOutput[channel].data(), row.mFrames))
+                << "output " << channel;
+            EXPECT_TRUE(SameBits(own.mFeedbackPointers[channel], reference.mFeedbackPointers[channel],
+                                 Rebufferizer::kChannelFrames))
+                << "feedback " << channel;
+        }
+        EXPECT_EQ(reference.mRebufferizer.HandedOutSilence(), own.mRebufferizer.HandedOutSilence());
+        resting += own.mRebufferizer.HandedOutSilence() ? 1 : 0;
+    }
+    EXPECT_GE(resting, 15);
+
+    // At rest the copies are skipped: what the host's buffers hold beside the hand-out
+    // stays, until the rebufferizer is reset or the buffers are named again.
+    ASSERT_TRUE(own.Run(512, {}));
+    ASSERT_TRUE(own.Run(512, {}));
+    own.mFeedbackPointers[1][100] = 3.0f;
+    ASSERT_TRUE(own.Run(512, {}));
+    EXPECT_EQ(3.0f, own.mFeedbackPointers[1][100]) << "a copy of +0 over +0 was not skipped";
+    own.mRebufferizer.Reset();
+    ASSERT_TRUE(own.Run(512, {}));
+    EXPECT_TRUE(AllPositiveZero(own.mFeedbackPointers[1], 512)) << "a reset kept what the host's buffers held";
 }

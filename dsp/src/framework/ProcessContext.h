@@ -2,6 +2,7 @@
 // The record that every pass of a DSP module receives: the block's channel
 // buffers, event lists, counts and transport values.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,10 @@ struct ProcessContext
     std::uint8_t offline = 0;
     std::int32_t hostWord = 0;
     float hostValue = 0.0f;
+    /** Set by a pass that wrote an auxiliary output (null: nobody asks). Child contexts
+        share it, the render workers' too: passes store true with relaxed order, and the
+        owner reads it after the block's jobs are joined. */
+    std::atomic<bool>* auxiliaryWritten = nullptr;
 
     /** A copy of this context with other channel lists; every other field
         (frame count, transport, event lists) is kept. */

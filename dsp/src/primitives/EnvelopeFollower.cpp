@@ -183,6 +183,8 @@ bool EnvFollower::AudioPass(const ProcessContext& context)
     {
         float* auxDetect = context.auxiliaryOutputs[mAuxIndex];
         float* auxEnvelope = context.auxiliaryOutputs[mAuxIndex + 1];
+        if (context.auxiliaryWritten != nullptr && (auxDetect != nullptr || auxEnvelope != nullptr))
+            context.auxiliaryWritten->store(true, std::memory_order_relaxed);
         if (auxDetect != nullptr)
             std::copy(mDetectA, mDetectA + n, auxDetect);
         if (auxEnvelope != nullptr)

@@ -5,6 +5,7 @@
 #include "DspMath.h"
 #include "framework/Smoothers.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Quilvane
@@ -18,6 +19,14 @@ using dsp::DecibelsToGain;
 inline bool IsSettled(const dsp::SmootherLPF& gain)
 {
     return gain.mCurrent == gain.mTarget;
+}
+
+/** True when the smoother is settled on a target that, as the float FillGainRamp writes, is
+    finite and not negative: +0 multiplied by such a gain stays +0 in every bit. */
+inline bool SettledGainKeepsZero(const dsp::SmootherLPF& gain)
+{
+    const auto target = static_cast<float>(gain.mTarget);
+    return IsSettled(gain) && std::isfinite(target) && !std::signbit(target);
 }
 
 /** Writes the gain of each of `frames` frames (a multiple of 4) into

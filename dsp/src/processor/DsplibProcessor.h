@@ -32,9 +32,11 @@
 #include "framework/EventList.h"
 #include "processor/ProcessorIds.h"
 #include "ProcessorInterface.h"
+#include "Sanitizers.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -42,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Quilvane
@@ -81,6 +84,17 @@ struct HasFixedParameterNames : std::false_type
 template <class T>
 struct HasFixedParameterNames<T, std::void_t<decltype(T::kFixedParameterNames)>>
     : std::bool_constant<T::kFixedParameterNames>
+{
+};
+
+/** True when TProcessor reports its audio pass's buffers (`std::uint32_t RenderReport() const`,
+    kRenderReport* bits). */
+template <class T, class = void>
+struct HasRenderReport : std::false_type
+{
+};
+template <class T>
+struct HasRenderReport<T, std::void_t<decltype(std::declval<const T&>().RenderReport())>> : std::true_type
 {
 };
 
@@ -368,9 +382,17 @@ public:
                 return false;
             ClearBuffers(data->outputs, data->outputCount, data->frameCount);
             ClearBuffers(data->auxiliaryBuffers, data->auxiliaryCount, data->frameCount);
+            data->renderReport = 0;
             if (!mPrepared)
                 return true;
-            Render(*data);
+            if (Render(*data))
+            {
+                if constexpr (HasRenderReport<TProcessor>::value)
+                    data->renderReport = mProcessor.RenderReport();
+            }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+            TrapOnFalseReport(*data);
+#endif
             data->midiOut.count = static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
             data->midiOut.records = mMidiOutRecords;
             WritePartNotes(*data);
@@ -623,22 +645,64 @@ private:
         }
     }
 
-    /** The top-level processor's passes for one block. A block longer than the
-        prepared slice would overrun the processor's buffers: it stays silent. */
-    void Render(const QuilvaneProcessData& data)
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+    /** The sanitizer trees check every report against the buffers it names: a pass that
+        wrote a feedback buffer without saying so would make the host skip copies it
+        needs, and no test of that pass alone would show it. Stops the program on a
+        buffer of a reported set that holds anything but +0. */
+    static void TrapOnFalseReport(const QuilvaneProcessData& data)
+    {
+        if ((data.renderReport & kRenderReportFeedbackZero) != 0)
+            TrapUnlessZero(data.auxiliaryBuffers, data.auxiliaryCount, data.frameCount, "feedback", data.renderReport);
+        if ((data.renderReport & kRenderReportOutputsZero) != 0)
+            TrapUnlessZero(data.outputs, data.outputCount, data.frameCount, "output", data.renderReport);
+    }
+
+    static void TrapUnlessZero(float* const* buffers, uint32_t count, uint32_t frames, const char* set, uint32_t report)
+    {
+        if (buffers == nullptr)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (buffers[i] == nullptr)
+                continue;
+            for (uint32_t frame = 0; frame < frames; ++frame)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, buffers[i] + frame, sizeof(bits));
+                if (bits != 0)
+                {
+                    std::fprintf(stderr,
+                                 "render report 0x%x is false: %s buffer %u holds 0x%08x at frame %u of %u, "
+                                 "not +0\n",
+                                 static_cast<unsigned>(report), set, static_cast<unsigned>(i),
+                                 static_cast<unsigned>(bits), static_cast<unsigned>(frame),
+                                 static_cast<unsigned>(frames));
+                    std::abort();
+                }
+            }
+        }
+    }
+#endif
+
+    /** The top-level processor's passes for one block; answers whether the audio pass ran.
+        A block longer than the prepared slice would overrun the processor's buffers: it
+        stays silent. */
+    bool Render(const QuilvaneProcessData& data)
     {
         if (data.frameCount > mPreparedFrames)
-            return;
+            return false;
         // Process cleared the outputs before this.
         const BlockContext block{data, mMidiIn, mMidiOut, true};
         if (!mProcessor.ControlPass(block))
-            return;
+            return false;
         const Info_V6& info = *mInfoV6.record;
         if (data.inputCount > static_cast<uint32_t>(info.inputCount) ||
             data.outputCount > static_cast<uint32_t>(info.outputCount))
-            return;
+            return false;
         mProcessor.AudioPass(block);
         mProcessor.EndAudioPass();
+        return true;
     }
 
     /** Per-part notes: list j goes to note page j and to the record that the

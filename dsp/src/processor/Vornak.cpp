@@ -616,12 +616,28 @@ void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
 
 bool Vornak::AudioPass(const dsp::ProcessContext& context)
 {
+    mRenderReport = 0;
+    mAuxiliaryWritten.store(false, std::memory_order_relaxed);
     const bool result = ProcessAudioImpl(context);
+    const bool outputsZero =
+        mOutputsZero && context.frameCount <= static_cast<std::uint32_t>(mProductGainBuffer.size());
+    // A settled framework gain of 0 (of either sign) clears the outputs; one finite and
+    // positive multiplies their +0 into +0.
+    const bool stageKeepsZero =
+        SettledGainKeepsZero(mFrameworkGain) || (IsSettled(mFrameworkGain) && mFrameworkGain.mTarget == 0.0);
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
     // The streams show the output as it leaves, after the master stage.
+    const bool outputsStayZero = outputsZero && stageKeepsZero;
     if (mFeedbackGate)
+    {
         WriteMasterOutputStreams(context);
+        if (!outputsStayZero)
+            mAuxiliaryWritten.store(true, std::memory_order_relaxed);
+    }
+    // Every other feedback buffer was cleared by the processor before the passes.
+    mRenderReport = (mAuxiliaryWritten.load(std::memory_order_relaxed) ? 0u : kRenderReportFeedbackZero) |
+                    (outputsStayZero ? kRenderReportOutputsZero : 0u);
     return result;
 }
 
@@ -695,6 +711,7 @@ bool Vornak::ControlPass(const BlockContext& block)
         Reset(true);
     }
     FillProcessContext(mContext, block);
+    mContext.auxiliaryWritten = &mAuxiliaryWritten;
     return ControlPass(mContext);
 }
 

@@ -159,6 +159,11 @@ public:
     /** After the audio pass: the processor's reset-pending flag and own
         changed flags are cleared. */
     void EndAudioPass();
+    /** What the last audio pass knows of the buffers it handed back, as the block record's
+        kRenderReport* bits: the feedback buffers hold +0 when no pass wrote anything but +0
+        into them (the editor's master streams copy outputs known to hold +0), the outputs
+        after a body that cleared them and a master stage that left them so. */
+    std::uint32_t RenderReport() const { return mRenderReport; }
 
     /** The audio body of one block (chords, arpeggio, voices, expression,
         pitch, modulation, layers, master effects, master volume, meters and
@@ -598,6 +603,11 @@ private:
     bool mNonFiniteReset = false;
     /** The audio body cleared both outputs in this block's every frame. */
     bool mOutputsZero = false;
+    /** See RenderReport. */
+    std::uint32_t mRenderReport = 0;
+    /** A pass of this block wrote a feedback buffer other than with +0 (the block's
+        contexts point to it; the audio thread reads it after the jobs are joined). */
+    std::atomic<bool> mAuxiliaryWritten{false};
     /** The block's outputs came in holding +0 (see BlockContext). */
     bool mOutputsCleared = false;
     /** Set by an all-notes-off message until a block has released the notes. */

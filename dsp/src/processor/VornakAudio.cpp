@@ -578,8 +578,7 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
         std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
     // +0 through a settled, finite gain of +0 or more (and the positive
     // output scale) stays +0: the outputs are cleared and known to be so.
-    const auto settledGain = static_cast<float>(mProductGain.mTarget);
-    if (silentMaster && IsSettled(mProductGain) && !std::signbit(settledGain) && std::isfinite(settledGain))
+    if (silentMaster && SettledGainKeepsZero(mProductGain))
     {
         mOutputsZero = true;
         for (std::uint32_t channel = 0; channel < 2; ++channel)

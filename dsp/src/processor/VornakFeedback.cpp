@@ -443,7 +443,10 @@ void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
                 continue;
             const std::uint32_t copied = osc != nullptr ? std::min(frames, osc->DisplayFrames()) : 0;
             if (copied > 0)
+            {
                 std::memcpy(buffer, osc->DisplaySignal(channel), sizeof(float) * copied);
+                mAuxiliaryWritten.store(true, std::memory_order_relaxed);
+            }
             std::memset(buffer + copied, 0, sizeof(float) * (frames - copied));
         }
     }

@@ -124,6 +124,8 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
         for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
             record->SlotMidiOutputList(list)->count = 0;
     }
+    mHostFeedback.assign(mFeedbackCount, nullptr);
+    mHostFeedbackZeroFrames = 0;
     mSlice.inputs = pointersOrNull(mInputs);
     mSlice.extraEvents = pointersOrNull(mAuxiliary);
     mCarryRecord.inputs = nullptr;
@@ -168,6 +170,7 @@ void Rebufferizer::SetFixedHostBlockSize(std::uint32_t size, bool fixed)
 
 void Rebufferizer::Reset()
 {
+    mHostFeedbackZeroFrames = 0;
     ClearCarry();
     ClearSliceInput();
     mPending = 0;
@@ -183,6 +186,7 @@ void Rebufferizer::ClearCarry()
     for (float* channel : mFeedback)
         std::fill(channel, channel + kChannelFrames, 0.0f);
     mSilentOutputFrames = kChannelFrames;
+    mSilentFeedbackFrames = kChannelFrames;
     mCarryRecord.midiOut.count = 0;
     mCarryRecord.parametersOut.count = 0;
     for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
@@ -244,6 +248,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         ClearCarry();
     mCarry = aligned ? Carry::kHandedOut : Carry::kHolding;
 
+    FollowHostFeedback(host);
     mBlockSilent = true;
     ++mBlockNumber;
     StampAutomatedIds(host);
@@ -289,6 +294,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         mSlice.parametersOut.count = 0;
         for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
             mSlice.SlotMidiOutputList(list)->count = 0;
+        mSlice.renderReport = 0;
         renderCallback(renderContext, &mSlice);
         NoteRenderedSilence();
         mSlice.parametersIn.count = 0;
@@ -314,8 +320,51 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
 void Rebufferizer::NoteRenderedSilence()
 {
     // The processor writes the slice's frames and no others; what lies beyond the slice
-    // is no longer counted on.
-    mSilentOutputFrames = mSilenceWanted && HoldPositiveZero(mOutputs, mOutputCount, mSliceSize) ? mSliceSize : 0;
+    // is no longer counted on. Its report covers the channels the slice record named.
+    const std::uint32_t report = mSlice.renderReport;
+    const bool outputsReported =
+        (report & Processor::kRenderReportOutputsZero) != 0 && mSlice.outputCount >= mOutputCount;
+    mSilentOutputFrames =
+        outputsReported || (mSilenceWanted && HoldPositiveZero(mOutputs, mOutputCount, mSliceSize)) ? mSliceSize : 0;
+    mSilentFeedbackFrames = (report & Processor::kRenderReportFeedbackZero) != 0 ? mSliceSize : 0;
+}
+
+void Rebufferizer::FollowHostFeedback(const QuilvaneProcessData& host)
+{
+    // Other buffers, or none: nothing is known of what they hold.
+    for (std::uint32_t channel = 0; channel < mFeedbackCount; ++channel)
+    {
+        float* buffer = host.auxiliaryBuffers != nullptr ? host.auxiliaryBuffers[channel] : nullptr;
+        if (buffer != mHostFeedback[channel])
+        {
+            mHostFeedback[channel] = buffer;
+            mHostFeedbackZeroFrames = 0;
+        }
+    }
+}
+
+void Rebufferizer::HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                                   std::uint32_t hostOffset)
+{
+    // The host's feedback buffers hold kChannelFrames frames; frames of longer
+    // blocks beyond them are not displayed.
+    if (host.auxiliaryBuffers == nullptr || hostOffset >= kChannelFrames)
+        return;
+    const std::uint32_t fit = std::min(frames, kChannelFrames - hostOffset);
+    const bool silent = fromPosition + fit <= mSilentFeedbackFrames;
+    // +0 over frames that already hold +0 changes nothing.
+    if (silent && hostOffset + fit <= mHostFeedbackZeroFrames)
+        return;
+    for (std::uint32_t channel = 0; channel < mFeedbackCount; ++channel)
+    {
+        if (host.auxiliaryBuffers[channel] != nullptr)
+            std::memcpy(host.auxiliaryBuffers[channel] + hostOffset, mFeedback[channel] + fromPosition,
+                        fit * sizeof(float));
+    }
+    if (!silent)
+        mHostFeedbackZeroFrames = std::min(mHostFeedbackZeroFrames, hostOffset);
+    else if (hostOffset <= mHostFeedbackZeroFrames)
+        mHostFeedbackZeroFrames = std::max(mHostFeedbackZeroFrames, hostOffset + fit);
 }
 
 void Rebufferizer::CopyBlockSettings(const QuilvaneProcessData& host)
@@ -624,18 +673,7 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
                             frames * sizeof(float));
         }
     }
-    // The host's feedback buffers hold kChannelFrames frames; frames of longer
-    // blocks beyond them are not displayed.
-    if (host.auxiliaryBuffers != nullptr && hostOffset < kChannelFrames)
-    {
-        const std::uint32_t fit = std::min(frames, kChannelFrames - hostOffset);
-        for (std::uint32_t channel = 0; channel < mFeedbackCount; ++channel)
-        {
-            if (host.auxiliaryBuffers[channel] != nullptr)
-                std::memcpy(host.auxiliaryBuffers[channel] + hostOffset, mFeedback[channel] + fromPosition,
-                            fit * sizeof(float));
-        }
-    }
+    HandOutFeedback(fromPosition, frames, host, hostOffset);
     HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
 }
 

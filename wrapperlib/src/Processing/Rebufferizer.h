@@ -63,8 +63,9 @@ public:
         (host.outputs non-null) with +0, every bit clear: false for a block refused,
         without outputs or of no frames. */
     bool HandedOutSilence() const { return mHandedOutSilence; }
-    /** Whether rendered slices are scanned for +0 (on by default). Without the scan,
-        HandedOutSilence reports silence only where the buffers were cleared. */
+    /** Whether rendered slices are scanned for +0 (on by default; a slice the processor
+        reports at +0 needs none). Without the scan, HandedOutSilence reports silence only
+        where the buffers were cleared or the processor reported them. */
     void SetSilenceWanted(bool wanted) { mSilenceWanted = wanted; }
 
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
@@ -117,6 +118,9 @@ private:
                       std::uint32_t hostOffset);
     void KeepRenderedLists();
     void NoteRenderedSilence();
+    void FollowHostFeedback(const QuilvaneProcessData& host);
+    void HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                         std::uint32_t hostOffset);
     void ClearCarry();
     void ClearSliceInput();
 
@@ -158,6 +162,15 @@ private:
         all of them after a clear, the slice after a render that wrote +0 only, none
         after one that wrote anything else. */
     std::uint32_t mSilentOutputFrames = kChannelFrames;
+    /** Leading frames of every feedback buffer of the slices (mFeedback) known to hold +0:
+        all of them after a clear, the slice after a render the processor reported +0
+        feedback for, none after any other. */
+    std::uint32_t mSilentFeedbackFrames = kChannelFrames;
+    /** The host's feedback buffers as the last block named them, and their leading frames
+        known to hold +0 since the hand-out wrote them so (none after set-up, a reset, or a
+        block naming other buffers). The host leaves what it was handed in them. */
+    std::vector<float*> mHostFeedback;
+    std::uint32_t mHostFeedbackZeroFrames = 0;
     /** Every portion handed out in this block so far read +0 only. */
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
