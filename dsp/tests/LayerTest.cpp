@@ -6,6 +6,7 @@
 
 #include "SimdMath.h"
 #include "layer/Layer.h"
+#include "primitives/GainRamp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace harness;
@@ -380,6 +383,111 @@ TEST(PanMixer, PanGlidesWithTwoMillisecondTimeConstant)
     // After 10 ms the pan has covered 1 − e^−5 of the way; right = 2 · pan.
     EXPECT_NEAR(outR[479] / 2.0f, 1.0 - std::exp(-5.0), 1e-4);
     EXPECT_TRUE(mixer.IsStereo());
+}
+
+/** The pan law of one frame in its plain order, for the mixer's grouped forms. */
+void PanLawFrame(float a, float l1, float r1, float p1, float b, float l2, float r2, float p2, float& left,
+                 float& right)
+{
+    const float leftOne = (a * l1) * (1.0f - p1);
+    const float leftTwo = (b * l2) * (1.0f - p2);
+    const float rightOne = (a * r1) * p1;
+    const float rightTwo = (b * r2) * p2;
+    left = 2.0f * (leftOne + leftTwo);
+    right = 2.0f * (rightOne + rightTwo);
+}
+
+TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
+{
+    // Each case: both parts' stereo flags, then pans block by block (a
+    // change starts a glide; the same value again lets it settle).
+    struct Case
+    {
+        const char* what;
+        float stereo1, stereo2;
+        std::vector<std::pair<float, float>> pans;
+        std::uint32_t frames;
+    };
+    const std::vector<std::pair<float, float>> centred(6, {0.5f, 0.5f});
+    const Case cases[] = {
+        {"mono, centred and settled", 0.0f, 0.0f, centred, 48},
+        {"mono, centred, 44 frames", 0.0f, 0.0f, centred, 44},
+        {"mono, part 1 settled off centre", 0.0f, 0.0f, std::vector<std::pair<float, float>>(6, {0.3f, 0.5f}), 48},
+        {"mono, part 2 settled off centre", 0.0f, 0.0f, std::vector<std::pair<float, float>>(6, {0.5f, 0.75f}), 48},
+        {"mono, gliding to the centre and back out",
+         0.0f,
+         0.0f,
+         {{0.5f, 0.5f}, {0.9f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+         48},
+        {"part 1 stereo, centred", 1.0f, 0.0f, centred, 48},
+        {"part 2 stereo, centred", 0.0f, 1.0f, centred, 48},
+        {"both stereo, gliding", 1.0f, 1.0f, {{0.5f, 0.5f}, {0.2f, 0.8f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, 48},
+    };
+    // Samples with the edge values a voice may carry: signed zeros, a NaN,
+    // infinities, a subnormal and plain values of both signs.
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(),
+                              0.25f,
+                              -0.7f};
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (const Case& c : cases)
+    {
+        PanMixer mixer;
+        mixer.SetParameter(PanMixer::kPart1Stereo, c.stereo1);
+        mixer.SetParameter(PanMixer::kPart2Stereo, c.stereo2);
+        mixer.SetParameter(PanMixer::kPart1Pan, c.pans[0].first);
+        mixer.SetParameter(PanMixer::kPart2Pan, c.pans[0].second);
+        mixer.Prepare(kBlock, kRate);
+        mixer.Reset(true);
+        Channel l1, r1, l2, r2, g1, g2, outL, outR;
+        float* in[8] = {l1.data(), r1.data(), l2.data(), r2.data(), g1.data(), g2.data(), nullptr, nullptr};
+        float* out[2] = {outL.data(), outR.data()};
+        const ProcessContext context = MakeContext(in, 8, out, 2, c.frames);
+        for (std::size_t block = 0; block < c.pans.size(); ++block)
+        {
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                Channel* signals[] = {&l1, &r1, &l2, &r2};
+                for (std::size_t k = 0; k < 4; ++k)
+                    (*signals[k])[i] = (i + 3 * k + block) % 11 == 0 ? specials[(i + k + block) % 8] : next();
+                // Gains of a part coming in, going out or at rest (0 and -0 too).
+                g1[i] = i % 13 == 0 ? 0.0f : 0.5f * next() + 0.5f;
+                g2[i] = i % 17 == 0 ? -0.0f : 0.5f * next() + 0.5f;
+            }
+            mixer.SetParameter(PanMixer::kPart1Pan, c.pans[block].first);
+            mixer.SetParameter(PanMixer::kPart2Pan, c.pans[block].second);
+            ASSERT_TRUE(mixer.ControlPass(context));
+            // The pans the block plays, from copies of the smoothers.
+            dsp::SmootherLPF pans[2] = {mixer.GetPanSmoother(0), mixer.GetPanSmoother(1)};
+            std::vector<float> ramps[2];
+            for (std::uint32_t p = 0; p < 2; ++p)
+            {
+                ramps[p].assign(c.frames, static_cast<float>(pans[p].mTarget));
+                if (!Quilvane::Processor::IsSettled(pans[p]))
+                    Quilvane::Processor::FillGainRamp(pans[p], ramps[p].data(), c.frames);
+            }
+            ASSERT_TRUE(mixer.AudioPass(context));
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                float left = 0.0f;
+                float right = 0.0f;
+                PanLawFrame(g1[i], l1[i], c.stereo1 > 0.5f ? r1[i] : l1[i], ramps[0][i], g2[i], l2[i],
+                            c.stereo2 > 0.5f ? r2[i] : l2[i], ramps[1][i], left, right);
+                ASSERT_EQ(std::memcmp(&left, &outL[i], sizeof(float)), 0)
+                    << c.what << ", block " << block << ", frame " << i << ": " << left << " against " << outL[i];
+                ASSERT_EQ(std::memcmp(&right, &outR[i], sizeof(float)), 0)
+                    << c.what << ", block " << block << ", frame " << i << ": " << right << " against " << outR[i];
+            }
+        }
+    }
 }
 
 TEST(VoiceKiller, FadeSpans288SamplesAt48kThenSilence)
