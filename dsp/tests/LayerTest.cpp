@@ -385,6 +385,8 @@ TEST(PanMixer, PanGlidesWithTwoMillisecondTimeConstant)
     EXPECT_TRUE(mixer.IsStereo());
 }
 
+namespace
+{
 /** The pan law of one frame in its plain order, for the mixer's grouped forms. */
 void PanLawFrame(float a, float l1, float r1, float p1, float b, float l2, float r2, float p2, float& left,
                  float& right)
@@ -396,19 +398,25 @@ void PanLawFrame(float a, float l1, float r1, float p1, float b, float l2, float
     left = 2.0f * (leftOne + leftTwo);
     right = 2.0f * (rightOne + rightTwo);
 }
+} // namespace
 
 TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
 {
-    // Each case: both parts' stereo flags, then pans block by block (a
-    // change starts a glide; the same value again lets it settle).
+    // Each case: both parts' stereo flags, then pans block by block. A
+    // change starts a glide, which takes about 2,200 frames to snap onto its
+    // target: a few short blocks never see it settle again, the long case
+    // sees it snap inside a block and the blocks after it settled.
     struct Case
     {
         const char* what;
         float stereo1, stereo2;
         std::vector<std::pair<float, float>> pans;
         std::uint32_t frames;
+        bool snaps = false;
     };
     const std::vector<std::pair<float, float>> centred(6, {0.5f, 0.5f});
+    std::vector<std::pair<float, float>> backToCentre(24, {0.5f, 0.5f});
+    backToCentre[1] = {0.5f, 0.9f};
     const Case cases[] = {
         {"mono, centred and settled", 0.0f, 0.0f, centred, 48},
         {"mono, centred, 44 frames", 0.0f, 0.0f, centred, 44},
@@ -419,6 +427,12 @@ TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
          0.0f,
          {{0.5f, 0.5f}, {0.9f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
          48},
+        {"mono, part 1 resting on the centre, part 2 gliding away and back",
+         0.0f,
+         0.0f,
+         {{0.5f, 0.5f}, {0.5f, 0.9f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+         48},
+        {"mono, part 2 gliding back until it snaps onto the centre", 0.0f, 0.0f, backToCentre, kBlock, true},
         {"part 1 stereo, centred", 1.0f, 0.0f, centred, 48},
         {"part 2 stereo, centred", 0.0f, 1.0f, centred, 48},
         {"both stereo, gliding", 1.0f, 1.0f, {{0.5f, 0.5f}, {0.2f, 0.8f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, 48},
@@ -440,6 +454,7 @@ TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
     };
     for (const Case& c : cases)
     {
+        std::uint32_t snapped = 0;
         PanMixer mixer;
         mixer.SetParameter(PanMixer::kPart1Stereo, c.stereo1);
         mixer.SetParameter(PanMixer::kPart2Stereo, c.stereo2);
@@ -468,13 +483,18 @@ TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
             // The pans the block plays, from copies of the smoothers.
             dsp::SmootherLPF pans[2] = {mixer.GetPanSmoother(0), mixer.GetPanSmoother(1)};
             std::vector<float> ramps[2];
+            bool moving[2] = {};
             for (std::uint32_t p = 0; p < 2; ++p)
             {
+                moving[p] = !Quilvane::Processor::IsSettled(pans[p]);
                 ramps[p].assign(c.frames, static_cast<float>(pans[p].mTarget));
                 if (!Quilvane::Processor::IsSettled(pans[p]))
                     Quilvane::Processor::FillGainRamp(pans[p], ramps[p].data(), c.frames);
             }
             ASSERT_TRUE(mixer.AudioPass(context));
+            for (std::uint32_t p = 0; p < 2; ++p)
+                if (moving[p] && Quilvane::Processor::IsSettled(mixer.GetPanSmoother(p)))
+                    ++snapped;
             for (std::uint32_t i = 0; i < c.frames; ++i)
             {
                 float left = 0.0f;
@@ -487,6 +507,9 @@ TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
                     << c.what << ", block " << block << ", frame " << i << ": " << right << " against " << outR[i];
             }
         }
+        // A glide that snapped onto its target inside a block: moving before
+        // the block, settled after it.
+        EXPECT_EQ(snapped != 0, c.snaps) << c.what;
     }
 }
 
