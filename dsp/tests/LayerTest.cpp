@@ -68,7 +68,10 @@ ProcessContext MakeContext(float** inputs, std::uint32_t inputCount, float** out
 }
 
 /** A part whose voice v plays a sine (or a constant when `frequency` is 0)
-    of amplitude `level`, the same on both channels unless stereo. */
+    of amplitude `level`, the same on both channels unless stereo. With a
+    `stereoPlan`, voice v decides while it renders its block b whether it is
+    stereo, from entry (b + v) of the plan (cycled), as a voice of a
+    sample-granular engine does. */
 class FakePart : public ILayerPart
 {
 public:
@@ -83,7 +86,11 @@ public:
     bool HasVoiceEnded(std::uint32_t voice) override { return ended[voice]; }
     void ReleaseVoice(std::uint32_t) override {}
     void EndVoice(std::uint32_t) override { ++endCalls; }
-    bool IsStereo() override { return stereo; }
+    bool IsStereo() override
+    {
+        return stereo || std::find(voiceStereo.begin(), voiceStereo.end(), true) != voiceStereo.end();
+    }
+    bool IsVoiceStereo(std::uint32_t voice) override { return stereo || voiceStereo[voice]; }
     void SetLayerTuning(float semitones) override { tuning = semitones; }
     bool PrepareVoices(const ProcessContext&, const VoiceIndexList&) override
     {
@@ -92,6 +99,9 @@ public:
     }
     bool RenderOneVoice(const ProcessContext& context, std::uint32_t voice) override
     {
+        if (!stereoPlan.empty() && context.frameCount != 0)
+            voiceStereo[voice] = stereoPlan[(position[voice] / context.frameCount + voice) % stereoPlan.size()];
+        const bool twoSided = stereo || voiceStereo[voice];
         for (std::uint32_t i = 0; i < context.frameCount; ++i)
         {
             const double t = static_cast<double>(position[voice] + i) / kRate;
@@ -99,7 +109,7 @@ public:
                                 ? level
                                 : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
             context.outputs[2 * voice][i] = x;
-            context.outputs[2 * voice + 1][i] = stereo ? -x : x;
+            context.outputs[2 * voice + 1][i] = twoSided ? -x : x;
         }
         position[voice] += context.frameCount;
         return true;
@@ -114,6 +124,8 @@ public:
     double frequency = 110.0;
     float level = 0.25f;
     bool stereo = false;
+    std::vector<bool> stereoPlan;
+    std::array<bool, 16> voiceStereo{};
     bool bypassed = false;
     std::array<bool, 16> ended{};
     std::array<std::uint32_t, 16> position{};
@@ -1269,6 +1281,52 @@ TEST(Layer, SequentialAndJobRenderingAreBitIdentical)
     EXPECT_EQ(r1, r2);
     EXPECT_GT(jobs.part1.finished, 0);
     EXPECT_GT(jobs.part1.prepared, 0);
+}
+
+TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
+{
+    // Voices decide while they render whether they are stereo; the block in
+    // which one turns stereo or mono is mixed as the sequential block mixes
+    // it (after the parts rendered), not with the state of the block before.
+    // Centred pans, off-centre ones and a glide between them.
+    struct Case
+    {
+        const char* what;
+        float pan1, pan2;
+    };
+    const Case cases[] = {{"centred", 0.5f, 0.5f}, {"off centre", 0.2f, 0.7f}, {"gliding", -1.0f, -1.0f}};
+    for (const Case& c : cases)
+    {
+        LayerRig sequential;
+        LayerRig jobs;
+        for (LayerRig* rig : {&sequential, &jobs})
+        {
+            rig->part1.stereoPlan = {false, true, true, false, true, false, false, false};
+            rig->part2.level = 0.1f;
+            rig->part2.frequency = 330.0;
+            rig->part2.stereoPlan = {false, false, true, false};
+        }
+        const std::vector<std::uint32_t> voices = {0, 3, 6};
+        std::vector<float> l1, r1, l2, r2;
+        for (std::uint32_t block = 0; block < 12; ++block)
+        {
+            for (LayerRig* rig : {&sequential, &jobs})
+            {
+                const bool glide = c.pan1 < 0.0f;
+                rig->layer.SetParameter(PanMixer::kPart1Pan, glide ? (block % 4 < 2 ? 0.5f : 0.1f) : c.pan1);
+                rig->layer.SetParameter(PanMixer::kPart2Pan, glide ? (block % 3 == 0 ? 0.5f : 0.8f) : c.pan2);
+            }
+            sequential.Run(1, voices, l1, r1, false);
+            jobs.Run(1, voices, l2, r2, true);
+            ASSERT_EQ(0, std::memcmp(l1.data() + block * kBlock, l2.data() + block * kBlock, kBlock * sizeof(float)))
+                << c.what << ", left of block " << block;
+            ASSERT_EQ(0, std::memcmp(r1.data() + block * kBlock, r2.data() + block * kBlock, kBlock * sizeof(float)))
+                << c.what << ", right of block " << block;
+        }
+        // What is mixed: the stereo blocks' right sides are not their left.
+        EXPECT_GT(Rms(l1), 1e-2) << c.what;
+        EXPECT_NE(l1, r1) << c.what;
+    }
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

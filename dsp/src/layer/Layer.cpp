@@ -515,6 +515,22 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
     return true;
 }
 
+void Layer::TakeVoiceStereo(std::uint32_t voice)
+{
+    // A voice's own state, since other voices may still be rendering. Where
+    // the part is stereo and this voice mono, its right channel is a copy
+    // of its left: mixed as mono it gives the bits the stereo mix gives.
+    PanMixer& mixer = GetPanMixers().Clone(voice);
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        const std::uint32_t id = slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo;
+        ILayerPart* part = mParts[slot].part;
+        const float stereo = (part != nullptr && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f;
+        if (mixer.GetParameterValue(id) != stereo)
+            mixer.SetParameter(id, stereo);
+    }
+}
+
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
 {
     dsp::RunModule(GetPanMixers().Clone(voice),
@@ -554,6 +570,7 @@ bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voi
     for (std::uint32_t slot = 0; slot < 2; ++slot)
         if (mParts[slot].part != nullptr)
             mParts[slot].part->RenderOneVoice(PartContext(context, slot), voice);
+    TakeVoiceStereo(voice);
     mFilterInputs[VCF::kInputCount * voice + VCF::kEnvelopeInput] = context.Input(voice);
     if (mFilterOn[0] == mFilterOn[1])
     {
