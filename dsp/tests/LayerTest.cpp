@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1288,18 +1289,31 @@ TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
     // Voices decide while they render whether they are stereo; the block in
     // which one turns stereo or mono is mixed as the sequential block mixes
     // it (after the parts rendered), not with the state of the block before.
-    // Centred pans, off-centre ones and a glide between them.
+    // Centred pans, off-centre ones and a glide between them. A third layer
+    // switches between jobs and sequential blocks (as the active voice count
+    // crosses two): a voice's state from a job block does not stay on into
+    // the sequential ones, nor through a reset or a new preparation.
     struct Case
     {
         const char* what;
         float pan1, pan2;
+        std::function<void(Layer&)> before3;
     };
-    const Case cases[] = {{"centred", 0.5f, 0.5f}, {"off centre", 0.2f, 0.7f}, {"gliding", -1.0f, -1.0f}};
+    const auto nothing = [](Layer&) {};
+    const Case cases[] = {
+        {"centred", 0.5f, 0.5f, nothing},
+        {"off centre", 0.2f, 0.7f, nothing},
+        {"gliding", -1.0f, -1.0f, nothing},
+        {"off centre, reset", 0.2f, 0.7f, [](Layer& layer) { layer.Reset(false); }},
+        {"off centre, hard reset", 0.2f, 0.7f, [](Layer& layer) { layer.Reset(true); }},
+        {"off centre, prepared", 0.2f, 0.7f, [](Layer& layer) { layer.Prepare(kBlock, kRate); }},
+    };
     for (const Case& c : cases)
     {
         LayerRig sequential;
         LayerRig jobs;
-        for (LayerRig* rig : {&sequential, &jobs})
+        LayerRig alternating;
+        for (LayerRig* rig : {&sequential, &jobs, &alternating})
         {
             rig->part1.stereoPlan = {false, true, true, false, true, false, false, false};
             rig->part2.level = 0.1f;
@@ -1307,21 +1321,28 @@ TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
             rig->part2.stereoPlan = {false, false, true, false};
         }
         const std::vector<std::uint32_t> voices = {0, 3, 6};
-        std::vector<float> l1, r1, l2, r2;
+        std::vector<float> l1, r1, l2, r2, l3, r3;
         for (std::uint32_t block = 0; block < 12; ++block)
         {
-            for (LayerRig* rig : {&sequential, &jobs})
+            for (LayerRig* rig : {&sequential, &jobs, &alternating})
             {
                 const bool glide = c.pan1 < 0.0f;
                 rig->layer.SetParameter(PanMixer::kPart1Pan, glide ? (block % 4 < 2 ? 0.5f : 0.1f) : c.pan1);
                 rig->layer.SetParameter(PanMixer::kPart2Pan, glide ? (block % 3 == 0 ? 0.5f : 0.8f) : c.pan2);
+                if (block == 3)
+                    c.before3(rig->layer);
             }
             sequential.Run(1, voices, l1, r1, false);
             jobs.Run(1, voices, l2, r2, true);
-            ASSERT_EQ(0, std::memcmp(l1.data() + block * kBlock, l2.data() + block * kBlock, kBlock * sizeof(float)))
-                << c.what << ", left of block " << block;
-            ASSERT_EQ(0, std::memcmp(r1.data() + block * kBlock, r2.data() + block * kBlock, kBlock * sizeof(float)))
-                << c.what << ", right of block " << block;
+            alternating.Run(1, voices, l3, r3, block % 2 == 0);
+            const std::size_t at = static_cast<std::size_t>(block) * kBlock;
+            for (const auto& [left, right, name] : {std::tuple{&l2, &r2, "jobs"}, std::tuple{&l3, &r3, "alternating"}})
+            {
+                ASSERT_EQ(0, std::memcmp(l1.data() + at, left->data() + at, kBlock * sizeof(float)))
+                    << c.what << ", " << name << ", left of block " << block;
+                ASSERT_EQ(0, std::memcmp(r1.data() + at, right->data() + at, kBlock * sizeof(float)))
+                    << c.what << ", " << name << ", right of block " << block;
+            }
         }
         // What is mixed: the stereo blocks' right sides are not their left.
         EXPECT_GT(Rms(l1), 1e-2) << c.what;
