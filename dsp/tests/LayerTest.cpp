@@ -2,6 +2,7 @@
 // effect slots and the layer itself, rendered sequentially and as render
 // jobs, measured on what reaches the layer's outputs.
 
+#include "LayerJobBlock.h"
 #include "ModuleHarness.h"
 
 #include "SimdMath.h"
@@ -179,15 +180,8 @@ struct LayerRig
     /** One block as render jobs, the voices on threads of their own. */
     void JobBlock(const std::vector<std::uint32_t>& voices)
     {
-        const ProcessContext context = Context();
-        const VoiceIndexList list{voices.data(), static_cast<std::uint32_t>(voices.size())};
-        ASSERT_TRUE(layer.RenderModuleJob(context, list));
-        std::vector<std::thread> workers;
-        for (const std::uint32_t v : voices)
-            workers.emplace_back([this, context, v] { layer.RenderVoiceJob(context, v); });
-        for (std::thread& worker : workers)
-            worker.join();
-        layer.FinishParallelBlock(context, list, true);
+        harness::RunLayerJobBlock(layer, Context(),
+                                  VoiceIndexList{voices.data(), static_cast<std::uint32_t>(voices.size())});
     }
 
     /** n blocks; the outputs appended to `outL`/`outR`. */
