@@ -48,6 +48,7 @@ public:
     void ReleaseVoice(std::uint32_t) override {}
     void EndVoice(std::uint32_t) override {}
     bool IsStereo() override { return false; }
+    bool IsVoiceStereo(std::uint32_t) override { return false; }
     void SetLayerTuning(float) override {}
     bool PrepareVoices(const ProcessContext&, const VoiceIndexList&) override { return true; }
     bool RenderOneVoice(const ProcessContext& context, std::uint32_t voice) override

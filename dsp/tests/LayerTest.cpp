@@ -2,10 +2,12 @@
 // effect slots and the layer itself, rendered sequentially and as render
 // jobs, measured on what reaches the layer's outputs.
 
+#include "LayerJobBlock.h"
 #include "ModuleHarness.h"
 
 #include "SimdMath.h"
 #include "layer/Layer.h"
+#include "primitives/GainRamp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace harness;
@@ -65,7 +70,10 @@ ProcessContext MakeContext(float** inputs, std::uint32_t inputCount, float** out
 }
 
 /** A part whose voice v plays a sine (or a constant when `frequency` is 0)
-    of amplitude `level`, the same on both channels unless stereo. */
+    of amplitude `level`, the same on both channels unless stereo. With a
+    `stereoPlan`, voice v decides while it renders its block b whether it is
+    stereo, from entry (b + v) of the plan (cycled), as a voice of a
+    sample-granular engine does. */
 class FakePart : public ILayerPart
 {
 public:
@@ -80,7 +88,11 @@ public:
     bool HasVoiceEnded(std::uint32_t voice) override { return ended[voice]; }
     void ReleaseVoice(std::uint32_t) override {}
     void EndVoice(std::uint32_t) override { ++endCalls; }
-    bool IsStereo() override { return stereo; }
+    bool IsStereo() override
+    {
+        return stereo || std::find(voiceStereo.begin(), voiceStereo.end(), true) != voiceStereo.end();
+    }
+    bool IsVoiceStereo(std::uint32_t voice) override { return stereo || voiceStereo[voice]; }
     void SetLayerTuning(float semitones) override { tuning = semitones; }
     bool PrepareVoices(const ProcessContext&, const VoiceIndexList&) override
     {
@@ -89,6 +101,9 @@ public:
     }
     bool RenderOneVoice(const ProcessContext& context, std::uint32_t voice) override
     {
+        if (!stereoPlan.empty() && context.frameCount != 0)
+            voiceStereo[voice] = stereoPlan[(position[voice] / context.frameCount + voice) % stereoPlan.size()];
+        const bool twoSided = stereo || voiceStereo[voice];
         for (std::uint32_t i = 0; i < context.frameCount; ++i)
         {
             const double t = static_cast<double>(position[voice] + i) / kRate;
@@ -96,7 +111,7 @@ public:
                                 ? level
                                 : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
             context.outputs[2 * voice][i] = x;
-            context.outputs[2 * voice + 1][i] = stereo ? -x : x;
+            context.outputs[2 * voice + 1][i] = twoSided ? -x : x;
         }
         position[voice] += context.frameCount;
         return true;
@@ -111,6 +126,8 @@ public:
     double frequency = 110.0;
     float level = 0.25f;
     bool stereo = false;
+    std::vector<bool> stereoPlan;
+    std::array<bool, 16> voiceStereo{};
     bool bypassed = false;
     std::array<bool, 16> ended{};
     std::array<std::uint32_t, 16> position{};
@@ -163,15 +180,8 @@ struct LayerRig
     /** One block as render jobs, the voices on threads of their own. */
     void JobBlock(const std::vector<std::uint32_t>& voices)
     {
-        const ProcessContext context = Context();
-        const VoiceIndexList list{voices.data(), static_cast<std::uint32_t>(voices.size())};
-        ASSERT_TRUE(layer.RenderModuleJob(context, list));
-        std::vector<std::thread> workers;
-        for (const std::uint32_t v : voices)
-            workers.emplace_back([this, context, v] { layer.RenderVoiceJob(context, v); });
-        for (std::thread& worker : workers)
-            worker.join();
-        layer.FinishParallelBlock(context, list, true);
+        harness::RunLayerJobBlock(layer, Context(),
+                                  VoiceIndexList{voices.data(), static_cast<std::uint32_t>(voices.size())});
     }
 
     /** n blocks; the outputs appended to `outL`/`outR`. */
@@ -380,6 +390,134 @@ TEST(PanMixer, PanGlidesWithTwoMillisecondTimeConstant)
     // After 10 ms the pan has covered 1 − e^−5 of the way; right = 2 · pan.
     EXPECT_NEAR(outR[479] / 2.0f, 1.0 - std::exp(-5.0), 1e-4);
     EXPECT_TRUE(mixer.IsStereo());
+}
+
+namespace
+{
+/** The pan law of one frame in its plain order, for the mixer's grouped forms. */
+void PanLawFrame(float a, float l1, float r1, float p1, float b, float l2, float r2, float p2, float& left,
+                 float& right)
+{
+    const float leftOne = (a * l1) * (1.0f - p1);
+    const float leftTwo = (b * l2) * (1.0f - p2);
+    const float rightOne = (a * r1) * p1;
+    const float rightTwo = (b * r2) * p2;
+    left = 2.0f * (leftOne + leftTwo);
+    right = 2.0f * (rightOne + rightTwo);
+}
+} // namespace
+
+TEST(PanMixer, EveryFormGivesThePlainPanLawToTheBit)
+{
+    // Each case: both parts' stereo flags, then pans block by block. A
+    // change starts a glide, which takes about 2,200 frames to snap onto its
+    // target: a few short blocks never see it settle again, the long case
+    // sees it snap inside a block and the blocks after it settled.
+    struct Case
+    {
+        const char* what;
+        float stereo1, stereo2;
+        std::vector<std::pair<float, float>> pans;
+        std::uint32_t frames;
+        bool snaps = false;
+    };
+    const std::vector<std::pair<float, float>> centred(6, {0.5f, 0.5f});
+    std::vector<std::pair<float, float>> backToCentre(24, {0.5f, 0.5f});
+    backToCentre[1] = {0.5f, 0.9f};
+    const Case cases[] = {
+        {"mono, centred and settled", 0.0f, 0.0f, centred, 48},
+        {"mono, centred, 44 frames", 0.0f, 0.0f, centred, 44},
+        {"mono, part 1 settled off centre", 0.0f, 0.0f, std::vector<std::pair<float, float>>(6, {0.3f, 0.5f}), 48},
+        {"mono, part 2 settled off centre", 0.0f, 0.0f, std::vector<std::pair<float, float>>(6, {0.5f, 0.75f}), 48},
+        {"mono, gliding to the centre and back out",
+         0.0f,
+         0.0f,
+         {{0.5f, 0.5f}, {0.9f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+         48},
+        {"mono, part 1 resting on the centre, part 2 gliding away and back",
+         0.0f,
+         0.0f,
+         {{0.5f, 0.5f}, {0.5f, 0.9f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+         48},
+        {"mono, part 2 gliding back until it snaps onto the centre", 0.0f, 0.0f, backToCentre, kBlock, true},
+        {"part 1 stereo, centred", 1.0f, 0.0f, centred, 48},
+        {"part 2 stereo, centred", 0.0f, 1.0f, centred, 48},
+        {"both stereo, gliding", 1.0f, 1.0f, {{0.5f, 0.5f}, {0.2f, 0.8f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, 48},
+    };
+    // Samples with the edge values a voice may carry: signed zeros, a NaN,
+    // infinities, a subnormal and plain values of both signs.
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(),
+                              0.25f,
+                              -0.7f};
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (const Case& c : cases)
+    {
+        std::uint32_t snapped = 0;
+        PanMixer mixer;
+        mixer.SetParameter(PanMixer::kPart1Stereo, c.stereo1);
+        mixer.SetParameter(PanMixer::kPart2Stereo, c.stereo2);
+        mixer.SetParameter(PanMixer::kPart1Pan, c.pans[0].first);
+        mixer.SetParameter(PanMixer::kPart2Pan, c.pans[0].second);
+        mixer.Prepare(kBlock, kRate);
+        mixer.Reset(true);
+        Channel l1, r1, l2, r2, g1, g2, outL, outR;
+        float* in[8] = {l1.data(), r1.data(), l2.data(), r2.data(), g1.data(), g2.data(), nullptr, nullptr};
+        float* out[2] = {outL.data(), outR.data()};
+        const ProcessContext context = MakeContext(in, 8, out, 2, c.frames);
+        for (std::size_t block = 0; block < c.pans.size(); ++block)
+        {
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                Channel* signals[] = {&l1, &r1, &l2, &r2};
+                for (std::size_t k = 0; k < 4; ++k)
+                    (*signals[k])[i] = (i + 3 * k + block) % 11 == 0 ? specials[(i + k + block) % 8] : next();
+                // Gains of a part coming in, going out or at rest (0 and -0 too).
+                g1[i] = i % 13 == 0 ? 0.0f : 0.5f * next() + 0.5f;
+                g2[i] = i % 17 == 0 ? -0.0f : 0.5f * next() + 0.5f;
+            }
+            mixer.SetParameter(PanMixer::kPart1Pan, c.pans[block].first);
+            mixer.SetParameter(PanMixer::kPart2Pan, c.pans[block].second);
+            ASSERT_TRUE(mixer.ControlPass(context));
+            // The pans the block plays, from copies of the smoothers.
+            dsp::SmootherLPF pans[2] = {mixer.GetPanSmoother(0), mixer.GetPanSmoother(1)};
+            std::vector<float> ramps[2];
+            bool moving[2] = {};
+            for (std::uint32_t p = 0; p < 2; ++p)
+            {
+                moving[p] = !Quilvane::Processor::IsSettled(pans[p]);
+                ramps[p].assign(c.frames, static_cast<float>(pans[p].mTarget));
+                if (!Quilvane::Processor::IsSettled(pans[p]))
+                    Quilvane::Processor::FillGainRamp(pans[p], ramps[p].data(), c.frames);
+            }
+            ASSERT_TRUE(mixer.AudioPass(context));
+            for (std::uint32_t p = 0; p < 2; ++p)
+                if (moving[p] && Quilvane::Processor::IsSettled(mixer.GetPanSmoother(p)))
+                    ++snapped;
+            for (std::uint32_t i = 0; i < c.frames; ++i)
+            {
+                float left = 0.0f;
+                float right = 0.0f;
+                PanLawFrame(g1[i], l1[i], c.stereo1 > 0.5f ? r1[i] : l1[i], ramps[0][i], g2[i], l2[i],
+                            c.stereo2 > 0.5f ? r2[i] : l2[i], ramps[1][i], left, right);
+                ASSERT_EQ(std::memcmp(&left, &outL[i], sizeof(float)), 0)
+                    << c.what << ", block " << block << ", frame " << i << ": " << left << " against " << outL[i];
+                ASSERT_EQ(std::memcmp(&right, &outR[i], sizeof(float)), 0)
+                    << c.what << ", block " << block << ", frame " << i << ": " << right << " against " << outR[i];
+            }
+        }
+        // A glide that snapped onto its target inside a block: moving before
+        // the block, settled after it.
+        EXPECT_EQ(snapped != 0, c.snaps) << c.what;
+    }
 }
 
 TEST(VoiceKiller, FadeSpans288SamplesAt48kThenSilence)
@@ -1138,6 +1276,72 @@ TEST(Layer, SequentialAndJobRenderingAreBitIdentical)
     EXPECT_EQ(r1, r2);
     EXPECT_GT(jobs.part1.finished, 0);
     EXPECT_GT(jobs.part1.prepared, 0);
+}
+
+TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
+{
+    // Voices decide while they render whether they are stereo; the block in
+    // which one turns stereo or mono is mixed as the sequential block mixes
+    // it (after the parts rendered), not with the state of the block before.
+    // Centred pans, off-centre ones and a glide between them. A third layer
+    // switches between jobs and sequential blocks (as the active voice count
+    // crosses two): a voice's state from a job block does not stay on into
+    // the sequential ones, nor through a reset or a new preparation.
+    struct Case
+    {
+        const char* what;
+        float pan1, pan2;
+        std::function<void(Layer&)> before3;
+    };
+    const auto nothing = [](Layer&) {};
+    const Case cases[] = {
+        {"centred", 0.5f, 0.5f, nothing},
+        {"off centre", 0.2f, 0.7f, nothing},
+        {"gliding", -1.0f, -1.0f, nothing},
+        {"off centre, reset", 0.2f, 0.7f, [](Layer& layer) { layer.Reset(false); }},
+        {"off centre, hard reset", 0.2f, 0.7f, [](Layer& layer) { layer.Reset(true); }},
+        {"off centre, prepared", 0.2f, 0.7f, [](Layer& layer) { layer.Prepare(kBlock, kRate); }},
+    };
+    for (const Case& c : cases)
+    {
+        LayerRig sequential;
+        LayerRig jobs;
+        LayerRig alternating;
+        for (LayerRig* rig : {&sequential, &jobs, &alternating})
+        {
+            rig->part1.stereoPlan = {false, true, true, false, true, false, false, false};
+            rig->part2.level = 0.1f;
+            rig->part2.frequency = 330.0;
+            rig->part2.stereoPlan = {false, false, true, false};
+        }
+        const std::vector<std::uint32_t> voices = {0, 3, 6};
+        std::vector<float> l1, r1, l2, r2, l3, r3;
+        for (std::uint32_t block = 0; block < 12; ++block)
+        {
+            for (LayerRig* rig : {&sequential, &jobs, &alternating})
+            {
+                const bool glide = c.pan1 < 0.0f;
+                rig->layer.SetParameter(PanMixer::kPart1Pan, glide ? (block % 4 < 2 ? 0.5f : 0.1f) : c.pan1);
+                rig->layer.SetParameter(PanMixer::kPart2Pan, glide ? (block % 3 == 0 ? 0.5f : 0.8f) : c.pan2);
+                if (block == 3)
+                    c.before3(rig->layer);
+            }
+            sequential.Run(1, voices, l1, r1, false);
+            jobs.Run(1, voices, l2, r2, true);
+            alternating.Run(1, voices, l3, r3, block % 2 == 0);
+            const std::size_t at = static_cast<std::size_t>(block) * kBlock;
+            for (const auto& [left, right, name] : {std::tuple{&l2, &r2, "jobs"}, std::tuple{&l3, &r3, "alternating"}})
+            {
+                ASSERT_EQ(0, std::memcmp(l1.data() + at, left->data() + at, kBlock * sizeof(float)))
+                    << c.what << ", " << name << ", left of block " << block;
+                ASSERT_EQ(0, std::memcmp(r1.data() + at, right->data() + at, kBlock * sizeof(float)))
+                    << c.what << ", " << name << ", right of block " << block;
+            }
+        }
+        // What is mixed: the stereo blocks' right sides are not their left.
+        EXPECT_GT(Rms(l1), 1e-2) << c.what;
+        EXPECT_NE(l1, r1) << c.what;
+    }
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

@@ -7,6 +7,7 @@
 // engines at their pitch and level, engine switching while a note sounds,
 // the 10 ms part bypass, the split render, the parameter names).
 
+#include "LayerJobBlock.h"
 #include "ModuleHarness.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
@@ -25,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -1167,6 +1169,97 @@ TEST(SynthPart, TheSplitRenderSoundsLikeTheOneCallRender)
     EXPECT_EQ(harness::Peak(split.heard[0], 11 * 64 + 480), 0.0);
     EXPECT_TRUE(split.part->IsFullyBypassed());
     EXPECT_EQ(harness::Peak(Vec(split.outputs.buffers[14])), 0.0) << "voice 7 never started";
+}
+
+TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequentialBlocks)
+{
+    // Voice 0 plays a stereo sample (440 Hz left, 660 Hz right), voice 1 a
+    // mono one. The sequential block mixes both as the part's stereo; a
+    // render job mixes each voice as it says it sounds, voice 1 as mono: the
+    // same bits, since a mono voice's right side is its left.
+    static const auto stereo = [] {
+        std::vector<float> l(48000), r(48000);
+        for (std::size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 48000.0));
+            r[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 660.0 * double(i) / 48000.0));
+        }
+        return std::make_unique<Quilvane::dsp::SmartSampleData>(l.size(), l.data(), r.size(), r.data(),
+                                                                Quilvane::SF_INSTRUMENT{}, 48000.0f);
+    }();
+    using Quilvane::Processor::Layer;
+    struct LayerOfPart
+    {
+        PartRig rig;
+        Layer layer{"LayerA", 0};
+        std::vector<PartChannel> envelopes;
+        std::vector<float*> inputs = std::vector<float*>(Layer::kInputCount, nullptr);
+        AlignedFloatVector left = AlignedFloatVector(64, 0.0f), right = AlignedFloatVector(64, 0.0f);
+        std::array<float*, 2> outputs{};
+        std::array<std::vector<float>, 2> heard;
+
+        LayerOfPart()
+        {
+            for (std::uint32_t v = 0; v < 16; ++v)
+                envelopes.emplace_back(64, 1.0f, Quilvane::dsp::kLiveMarker);
+            for (std::uint32_t v = 0; v < 16; ++v)
+                inputs[v] = envelopes[v].data();
+            SynthEngine& engine = rig.part->GetEngine();
+            engine.GetVoice(0).SampleGranular().Engine().SetSlotSample(stereo.get(), 0);
+            engine.GetVoice(1).SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
+            rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+            layer.SetPart(0, rig.part.get(), rig.inputs.data(), SynthEngines::kInputCount);
+            layer.Prepare(64, 48000.0f);
+            rig.Prepare();
+            layer.SetParameter(Quilvane::Processor::PanMixer::kPart1Pan, 0.5f);
+            layer.SetParameterValue(Layer::kPart1VolumeId, 1.0f);
+            layer.SetParameterValue(Layer::kVolumeId, 0.0f);
+            layer.Reset(true);
+            rig.Start(0, 69, 440.0f);
+            rig.Start(1, 69, 440.0f);
+        }
+
+        void Block(bool jobs)
+        {
+            static const std::vector<std::uint32_t> voices = {0, 1};
+            rig.PushFrequencies();
+            outputs = {left.data(), right.data()};
+            ProcessContext context;
+            context.inputs = inputs.data();
+            context.inputCount = Layer::kInputCount;
+            context.outputs = outputs.data();
+            context.outputCount = 2;
+            context.frameCount = 64;
+            const VoiceIndexList list{voices.data(), 2};
+            if (jobs)
+                harness::RunLayerJobBlock(layer, context, list);
+            else
+                layer.ProcessBlock(context, list);
+            heard[0].insert(heard[0].end(), left.begin(), left.end());
+            heard[1].insert(heard[1].end(), right.begin(), right.end());
+        }
+    };
+    LayerOfPart sequential;
+    LayerOfPart jobs;
+    for (int block = 0; block < 24; ++block)
+    {
+        sequential.Block(false);
+        jobs.Block(true);
+    }
+    SynthEngine& engine = jobs.rig.part->GetEngine();
+    EXPECT_TRUE(engine.IsStartedVoiceStereo(0));
+    EXPECT_FALSE(engine.IsStartedVoiceStereo(1));
+    EXPECT_FALSE(engine.IsStartedVoiceStereo(2)) << "not started";
+    EXPECT_FALSE(engine.IsStartedVoiceStereo(16)) << "beyond the voices";
+    ASSERT_EQ(sequential.heard[0].size(), jobs.heard[0].size());
+    for (std::uint32_t c = 0; c < 2; ++c)
+        EXPECT_EQ(0, std::memcmp(sequential.heard[c].data(), jobs.heard[c].data(),
+                                 sequential.heard[c].size() * sizeof(float)))
+            << "channel " << c;
+    // What is heard: both sides sound, the right side is not the left.
+    EXPECT_GT(harness::Rms(sequential.heard[0], 512), 0.05);
+    EXPECT_GT(harness::Rms(sequential.heard[1], 512), 0.05);
+    EXPECT_NE(sequential.heard[0], sequential.heard[1]);
 }
 
 TEST(SynthPart, StartVoiceSetsTheVelocityOfItsAmplifierOnly)

@@ -89,6 +89,14 @@ constexpr std::int16_t kFxDisplay[8][FXVariant::kTypeCount] = {
     {-1, -1, 41, -1, -1, -1, -1, -1, -1, -1, -1, -1, 334, 374, -1, -1, 422},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 376, -1, -1, -1},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 382, -1, -1, -1}};
+
+/** One voice's pan mixer given a part's stereo state (0 or 1), written only
+    where it differs. */
+void SetCloneStereo(PanMixer& mixer, std::uint32_t id, float stereo)
+{
+    if (mixer.GetParameterValue(id) != stereo)
+        mixer.SetParameter(id, stereo);
+}
 } // namespace
 
 Layer::Layer(std::string moduleName, std::uint32_t layerIndex)
@@ -379,12 +387,19 @@ void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceInd
 {
     for (std::uint32_t slot = 0; slot < 2; ++slot)
     {
+        const std::uint32_t id = slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo;
         const float stereo = (mParts[slot].part != nullptr && mParts[slot].part->IsStereo()) ? 1.0f : 0.0f;
         if (stereo != mLastPartStereo[slot])
         {
-            GetPanMixers().SetParameter(slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo, stereo);
+            GetPanMixers().SetParameter(id, stereo);
             mLastPartStereo[slot] = stereo;
         }
+        // A render job leaves its voice's own state in the clone; every
+        // block starts again from the part's, which the sequential block
+        // mixes with and a job's voice then corrects.
+        for (const std::uint32_t v : voices)
+            if (v < kVoices)
+                SetCloneStereo(GetPanMixers().Clone(v), id, stereo);
     }
     const std::uint32_t frames = std::min(context.frameCount, mStride);
     FillGainRamp(mPartGain[0], PlaneAt(kPart1Plane), frames);
@@ -515,6 +530,20 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
     return true;
 }
 
+void Layer::TakeVoiceStereo(std::uint32_t voice)
+{
+    // A voice's own state, since other voices may still be rendering. Where
+    // the part is stereo and this voice mono, its right channel is a copy
+    // of its left: mixed as mono it gives the bits the stereo mix gives.
+    PanMixer& mixer = GetPanMixers().Clone(voice);
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        const std::uint32_t id = slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo;
+        ILayerPart* part = mParts[slot].part;
+        SetCloneStereo(mixer, id, (part != nullptr && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
+    }
+}
+
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
 {
     dsp::RunModule(GetPanMixers().Clone(voice),
@@ -554,6 +583,7 @@ bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voi
     for (std::uint32_t slot = 0; slot < 2; ++slot)
         if (mParts[slot].part != nullptr)
             mParts[slot].part->RenderOneVoice(PartContext(context, slot), voice);
+    TakeVoiceStereo(voice);
     mFilterInputs[VCF::kInputCount * voice + VCF::kEnvelopeInput] = context.Input(voice);
     if (mFilterOn[0] == mFilterOn[1])
     {

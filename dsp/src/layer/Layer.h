@@ -161,6 +161,10 @@ private:
     /** The start of a block's voice chain: stereo states and the part gain ramps. */
     void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
+    /** A render job's voice: its pan mixer takes each part's stereo state
+        as the voice has just rendered (as the sequential block takes the
+        parts' after they rendered). */
+    void TakeVoiceStereo(std::uint32_t voice);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side

@@ -24,6 +24,57 @@ std::vector<dsp::ModuleParam> PanParameters()
         params.push_back(dsp::ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
     return params;
 }
+
+/** A block's channels for the mix: outputs, both parts' inputs, their gains
+    and the pan ramps. */
+struct Groups
+{
+    float* left;
+    float* right;
+    const float* l1;
+    const float* r1;
+    const float* l2;
+    const float* r2;
+    const float* g1;
+    const float* g2;
+    const float* p1;
+    const float* p2;
+};
+
+/** The pan law over `n` frames (whole groups of four). `Mono`: r1 is l1 and
+    r2 is l2, read once. `Centred` (with `Mono`): both pans are 0.5, so the
+    right side is the left one. */
+template <bool Mono, bool Centred>
+void MixGroups(const Groups& c, std::uint32_t n, bool settled1, bool settled2, float steadyPan1, float steadyPan2)
+{
+    static_assert(Mono || !Centred, "a centred mix reads mono parts");
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 steady1 = _mm_set1_ps(steadyPan1);
+    const __m128 steady2 = _mm_set1_ps(steadyPan2);
+    for (std::uint32_t i = 0; i < n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(c.g1 + i);
+        const __m128 b = _mm_loadu_ps(c.g2 + i);
+        const __m128 pan1 = settled1 ? steady1 : _mm_load_ps(c.p1 + i);
+        const __m128 pan2 = settled2 ? steady2 : _mm_load_ps(c.p2 + i);
+        const __m128 partOne = _mm_mul_ps(a, _mm_loadu_ps(c.l1 + i));
+        const __m128 partTwo = _mm_mul_ps(b, _mm_loadu_ps(c.l2 + i));
+        const __m128 leftOne = _mm_mul_ps(partOne, _mm_sub_ps(one, pan1));
+        const __m128 leftTwo = _mm_mul_ps(partTwo, _mm_sub_ps(one, pan2));
+        const __m128 mixedLeft = _mm_mul_ps(two, _mm_add_ps(leftOne, leftTwo));
+        if constexpr (Centred)
+        {
+            _mm_storeu_ps(c.left + i, mixedLeft);
+            _mm_storeu_ps(c.right + i, mixedLeft);
+            continue;
+        }
+        const __m128 rightOne = _mm_mul_ps(Mono ? partOne : _mm_mul_ps(a, _mm_loadu_ps(c.r1 + i)), pan1);
+        const __m128 rightTwo = _mm_mul_ps(Mono ? partTwo : _mm_mul_ps(b, _mm_loadu_ps(c.r2 + i)), pan2);
+        _mm_storeu_ps(c.left + i, mixedLeft);
+        _mm_storeu_ps(c.right + i, _mm_mul_ps(two, _mm_add_ps(rightOne, rightTwo)));
+    }
+}
 } // namespace
 
 PanMixer::PanMixer(std::string moduleName) : UnitModule(std::move(moduleName), 8, 2, PanParameters())
@@ -95,23 +146,19 @@ bool PanMixer::AudioPass(const dsp::ProcessContext& context)
         return true;
     // Four frames at a time, each lane the same operations in the same order
     // as one frame: 2 (a l1 (1 - p1) + b l2 (1 - p2)) and 2 (a r1 p1 + b r2 p2).
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 steady1 = _mm_set1_ps(static_cast<float>(mPan[0].mTarget));
-    const __m128 steady2 = _mm_set1_ps(static_cast<float>(mPan[1].mTarget));
-    for (std::uint32_t i = 0; i < n; i += 4)
-    {
-        const __m128 a = _mm_loadu_ps(g1 + i);
-        const __m128 b = _mm_loadu_ps(g2 + i);
-        const __m128 pan1 = settled1 ? steady1 : _mm_load_ps(p1 + i);
-        const __m128 pan2 = settled2 ? steady2 : _mm_load_ps(p2 + i);
-        const __m128 leftOne = _mm_mul_ps(_mm_mul_ps(a, _mm_loadu_ps(l1 + i)), _mm_sub_ps(one, pan1));
-        const __m128 leftTwo = _mm_mul_ps(_mm_mul_ps(b, _mm_loadu_ps(l2 + i)), _mm_sub_ps(one, pan2));
-        const __m128 rightOne = _mm_mul_ps(_mm_mul_ps(a, _mm_loadu_ps(r1 + i)), pan1);
-        const __m128 rightTwo = _mm_mul_ps(_mm_mul_ps(b, _mm_loadu_ps(r2 + i)), pan2);
-        _mm_storeu_ps(left + i, _mm_mul_ps(two, _mm_add_ps(leftOne, leftTwo)));
-        _mm_storeu_ps(right + i, _mm_mul_ps(two, _mm_add_ps(rightOne, rightTwo)));
-    }
+    // With both parts mono (r1 is l1, r2 is l2) the products a l1 and b l2
+    // serve both sides; with both pans settled on the exact centre as well
+    // (1 - 0.5 is 0.5 exactly) the right side is the left one to the bit.
+    const Groups groups{left, right, l1, r1, l2, r2, g1, g2, p1, p2};
+    const float steady1 = static_cast<float>(mPan[0].mTarget);
+    const float steady2 = static_cast<float>(mPan[1].mTarget);
+    const bool mono = !mPartStereo[0] && !mPartStereo[1];
+    if (mono && settled1 && settled2 && steady1 == 0.5f && steady2 == 0.5f)
+        MixGroups<true, true>(groups, n, true, true, steady1, steady2);
+    else if (mono)
+        MixGroups<true, false>(groups, n, settled1, settled2, steady1, steady2);
+    else
+        MixGroups<false, false>(groups, n, settled1, settled2, steady1, steady2);
     return true;
 }
 

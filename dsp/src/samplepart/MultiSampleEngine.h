@@ -82,6 +82,8 @@ public:
     bool HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test);
     /** A loaded instrument with stereo samples. */
     bool IsPartStereo();
+    /** As the part: every voice plays the loaded instruments. */
+    bool IsPartVoiceStereo(std::uint32_t) { return IsPartStereo(); }
     /** Ends a split render: the engine's and its players' cloner's flags cleared. */
     void ClearPartFlags();
     /** A matrix destination's current position by type: 0 "Coarse", 1 "Fine", 2 "LayerMix", 3 the

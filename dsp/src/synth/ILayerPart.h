@@ -44,6 +44,10 @@ public:
     virtual void EndVoice(std::uint32_t voice) = 0;
     /** Whether the part currently produces a stereo signal. */
     virtual bool IsStereo() = 0;
+    /** Whether the voice, as it rendered last, produces a stereo signal
+        (a mono voice writes its left channel to both). Asked on the thread
+        that rendered it, while other voices may render on others. */
+    virtual bool IsVoiceStereo(std::uint32_t voice) = 0;
     /** The layer's tuning, in semitones, as a plain value. */
     virtual void SetLayerTuning(float semitones) = 0;
     /** First half of a split render: the part-wide work of the block. */

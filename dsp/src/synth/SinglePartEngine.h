@@ -78,6 +78,7 @@ public:
     void ReleaseVoice(std::uint32_t voice) override;
     void EndVoice(std::uint32_t voice) override;
     bool IsStereo() override;
+    bool IsVoiceStereo(std::uint32_t voice) override;
     void SetLayerTuning(float semitones) override;
     bool PrepareVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override;
     bool RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice) override;

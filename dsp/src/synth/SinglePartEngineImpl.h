@@ -274,6 +274,14 @@ bool SinglePartEngine<TEngine>::IsStereo()
 }
 
 template <class TEngine>
+bool SinglePartEngine<TEngine>::IsVoiceStereo(std::uint32_t voice)
+{
+    if (IsBypassed() && !mBypassGain.Moving())
+        return false;
+    return GetEngine().IsPartVoiceStereo(voice);
+}
+
+template <class TEngine>
 void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
     // The layer hands its tuning over in every control pass; the engine's

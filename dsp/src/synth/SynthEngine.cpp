@@ -188,36 +188,40 @@ bool SynthEngine::RenderVoices(const dsp::ProcessContext& context, std::uint32_t
     return result;
 }
 
+bool SynthEngine::SoundsStereo(std::uint32_t voice)
+{
+    EngineVariant& variant = GetVoice(voice);
+    // The records found when prepared, else looked up by position.
+    const StereoRecords& records = mStereoRecords[voice];
+    const auto value = [&](dsp::ModuleParam* record, std::uint32_t position) {
+        return record != nullptr ? record->GetValue() : variant.GetParameterValue(position);
+    };
+    switch (Truncated(value(records.type, kModuleType)))
+    {
+    case EngineVariant::kVirtualAnalog:
+        return value(records.vaUnison, kVa + kUnisonVoices) > 1.0f;
+    case EngineVariant::kWavetable:
+        return value(records.wtUnison, kWt + kUnisonVoices) > 1.0f;
+    case EngineVariant::kSampleGranular:
+        return value(records.sgStereo, kSgIsStereo) > 0.0f;
+    case EngineVariant::kHarmonic:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SynthEngine::HasStereoVoice()
 {
     bool stereo = false;
     for (const std::uint32_t voice : mStartedVoices)
-    {
-        EngineVariant& variant = GetVoice(voice);
-        // The records found when prepared, else looked up by position.
-        const StereoRecords& records = mStereoRecords[voice];
-        const auto value = [&](dsp::ModuleParam* record, std::uint32_t position) {
-            return record != nullptr ? record->GetValue() : variant.GetParameterValue(position);
-        };
-        switch (Truncated(value(records.type, kModuleType)))
-        {
-        case EngineVariant::kVirtualAnalog:
-            stereo = stereo || value(records.vaUnison, kVa + kUnisonVoices) > 1.0f;
-            break;
-        case EngineVariant::kWavetable:
-            stereo = stereo || value(records.wtUnison, kWt + kUnisonVoices) > 1.0f;
-            break;
-        case EngineVariant::kSampleGranular:
-            stereo = stereo || value(records.sgStereo, kSgIsStereo) > 0.0f;
-            break;
-        case EngineVariant::kHarmonic:
-            stereo = true;
-            break;
-        default:
-            break;
-        }
-    }
+        stereo = stereo || SoundsStereo(voice);
     return stereo;
+}
+
+bool SynthEngine::IsStartedVoiceStereo(std::uint32_t voice)
+{
+    return voice < kVoiceCount && IsStarted(voice) && SoundsStereo(voice);
 }
 
 float SynthEngine::GetEngineMacroValue(std::uint32_t selector)

@@ -73,6 +73,8 @@ public:
     bool RenderVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     /** Some started voice sounds in stereo. */
     bool HasStereoVoice();
+    /** The voice is started and sounds in stereo. */
+    bool IsStartedVoiceStereo(std::uint32_t voice);
     /** Display value 0..4 of the engine voice 0 plays (0 for others). */
     float GetEngineMacroValue(std::uint32_t selector);
     /** Forgets a started voice (its first occurrence); the others keep their order. */
@@ -106,6 +108,7 @@ public:
     /** The processor's envelope test. */
     bool HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test) { return test(voice); }
     bool IsPartStereo() { return HasStereoVoice(); }
+    bool IsPartVoiceStereo(std::uint32_t voice) { return IsStartedVoiceStereo(voice); }
     /** Ends a split render: the engine's and its voices' cloner's flags cleared. */
     void ClearPartFlags();
     /** A matrix destination's current position by type: 0 "Coarse", 1
@@ -115,6 +118,8 @@ public:
 
 private:
     bool IsStarted(std::uint32_t voice) const;
+    /** A voice's engine sounds in stereo (started or not). */
+    bool SoundsStereo(std::uint32_t voice);
 
     /** Per voice, the records HasStereoVoice reads (null before the first
         prepare). */
