@@ -195,4 +195,43 @@ TEST_F(FunctionTracerCacheTest, WithoutTheTexturesProgramFramesAreDrawnDirectly)
     gltest::UseBundleResources();
     fs::remove_all(folder);
 }
+
+// The frame that makes the cache's textures binds back the texture it found: the
+// editor's pass keeps 2D texturing enabled, and a widget drawn next in plain colours
+// (a filter screen's background and curve) was drawn through the new, empty texture,
+// so that it did not show until the following frame.
+TEST_F(FunctionTracerCacheTest, MakingTheTexturesLeavesTheNextWidgetsColoursAsTheyAre)
+{
+    const auto wave = Wave(0.0f);
+    const juce::Colour plain(0xFF2080C0u);
+    std::vector<Pixel> next;
+    GLint bound = -1;
+    EXPECT_TRUE(mWindow.Run([&] {
+        using namespace juce::gl;
+        const auto project = [] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0.0, kWidth, 0.0, kHeight, -10.0, 10.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        };
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        project();
+        lib::DrawFunctionTracer(&mWindow.GetRecord(), wave, kWidth + 1, 7, kWidth, kHeight, Look(0, 0.25f), &mCache);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        project();
+        glDisable(GL_BLEND);
+        lib::FillPixelRect({0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)}, plain);
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            next.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        glDisable(GL_TEXTURE_2D);
+    }));
+    EXPECT_EQ(mCache.GetRedraws(), 1) << "the textures were made in this frame";
+    EXPECT_EQ(bound, 0);
+    const std::vector<Pixel> expected(next.size(), Pixel{0x20, 0x80, 0xC0, 0xFF});
+    EXPECT_EQ(Differing(next, expected), 0);
+}
 } // namespace tracertest
