@@ -5,6 +5,7 @@
 
 #include "../GL/GLTestSupport.h"
 
+#include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FunctionTracer.h"
 
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,42 +199,90 @@ TEST_F(FunctionTracerCacheTest, WithoutTheTexturesProgramFramesAreDrawnDirectly)
     fs::remove_all(folder);
 }
 
-// The frame that makes the cache's textures binds back the texture it found: the
-// editor's pass keeps 2D texturing enabled, and a widget drawn next in plain colours
-// (a filter screen's background and curve) was drawn through the new, empty texture,
-// so that it did not show until the following frame.
-TEST_F(FunctionTracerCacheTest, MakingTheTexturesLeavesTheNextWidgetsColoursAsTheyAre)
+// A widget that makes its frame buffers or textures while it draws binds back the
+// frame buffer and the texture it found: the editor's pass keeps 2D texturing
+// enabled, and a widget drawn next in plain colours (a filter screen's background
+// and curve) was drawn through the new, empty texture, so that it did not show
+// until the following frame; a pass drawn into a frame buffer of its own would
+// go on in the toolkit's target instead.
+TEST_F(FunctionTracerCacheTest, MakingFrameBuffersInAFrameLeavesTheNextWidgetsTargetAndColours)
 {
     const auto wave = Wave(0.0f);
+    lib::OpenGLGraphicalUtility::GaussianBlur blur;
+    struct Case
+    {
+        const char* mName;
+        std::function<void()> mDraw;
+        std::function<bool()> mMade;
+    };
+    const std::vector<Case> cases{
+        {"the curve tracer's cache",
+         [&] {
+             lib::DrawFunctionTracer(&mWindow.GetRecord(), wave, kWidth + 1, 7, kWidth, kHeight, Look(0, 0.25f),
+                                     &mCache);
+         },
+         [&] { return mCache.GetRedraws() == 1; }},
+        {"the filter screen's glow blur",
+         [&] {
+             blur.Apply(&mWindow.GetRecord(), {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)},
+                        [] {
+                            lib::FillPixelRect({20.0f, 20.0f, 60.0f, 30.0f}, juce::Colour(0xFFFFFFFFu));
+                        });
+         },
+         [&] { return blur.HasFrameBuffers(); }},
+    };
     const juce::Colour plain(0xFF2080C0u);
-    std::vector<Pixel> next;
-    GLint bound = -1;
-    EXPECT_TRUE(mWindow.Run([&] {
-        using namespace juce::gl;
-        const auto project = [] {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0.0, kWidth, 0.0, kHeight, -10.0, 10.0);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-        };
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        project();
-        lib::DrawFunctionTracer(&mWindow.GetRecord(), wave, kWidth + 1, 7, kWidth, kHeight, Look(0, 0.25f), &mCache);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        project();
-        glDisable(GL_BLEND);
-        lib::FillPixelRect({0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)}, plain);
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        for (std::size_t i = 0; i < rgba.size(); i += 4)
-            next.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
-        glDisable(GL_TEXTURE_2D);
-    }));
-    EXPECT_EQ(mCache.GetRedraws(), 1) << "the textures were made in this frame";
-    EXPECT_EQ(bound, 0);
-    const std::vector<Pixel> expected(next.size(), Pixel{0x20, 0x80, 0xC0, 0xFF});
-    EXPECT_EQ(Differing(next, expected), 0);
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.mName);
+        std::vector<Pixel> next;
+        GLint boundFrameBuffer = -1;
+        GLint boundTexture = -1;
+        GLuint outer = 0;
+        bool made = false;
+        EXPECT_TRUE(mWindow.Run([&] {
+            using namespace juce::gl;
+            const auto project = [] {
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0.0, kWidth, 0.0, kHeight, -10.0, 10.0);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+            };
+            // The pass draws into a frame buffer of its own, as a kept picture does.
+            std::unique_ptr<juce::OpenGLFrameBuffer> target;
+            if (!lib::OpenGLGraphicalUtility::MakeFrameBuffer(mWindow.GetContext(), target, kWidth, kHeight))
+                return;
+            outer = target->getFrameBufferID();
+            glBindFramebuffer(GL_FRAMEBUFFER, outer);
+            glViewport(0, 0, kWidth, kHeight);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            project();
+            item.mDraw();
+            made = item.mMade();
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFrameBuffer);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+            glEnable(GL_TEXTURE_2D);
+            project();
+            glDisable(GL_BLEND);
+            lib::FillPixelRect({0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)}, plain);
+            glBindFramebuffer(GL_FRAMEBUFFER, outer);
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            for (std::size_t i = 0; i < rgba.size(); i += 4)
+                next.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+            glDisable(GL_TEXTURE_2D);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            target->release();
+            blur.ReleaseFrameBuffers();
+        }));
+        ASSERT_NE(outer, 0u);
+        EXPECT_TRUE(made) << "the frame buffers were made in this frame";
+        EXPECT_EQ(boundFrameBuffer, static_cast<GLint>(outer));
+        EXPECT_EQ(boundTexture, 0);
+        const std::vector<Pixel> expected(next.size(), Pixel{0x20, 0x80, 0xC0, 0xFF});
+        EXPECT_EQ(Differing(next, expected), 0);
+    }
 }
 } // namespace tracertest

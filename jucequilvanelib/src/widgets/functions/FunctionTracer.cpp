@@ -216,24 +216,13 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
     // pixel, go to the textures when the curve changed.
     if (!cache->Holds(vertices, count, margin, width, height, look, viewport[2], viewport[3]))
     {
-        // Making a frame buffer binds it and its texture: both are bound back,
-        // as the widgets drawn after this one (with 2D texturing enabled in
-        // the pass) would otherwise be drawn through the new texture.
-        GLint bound = 0;
-        GLint texture = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         bool made = true;
         for (auto* buffer : {&cache->mFrameBuffer, &cache->mFields})
         {
             if (*buffer != nullptr && (*buffer)->getWidth() == viewport[2] && (*buffer)->getHeight() == viewport[3])
                 continue;
-            if (*buffer == nullptr)
-                *buffer = std::make_unique<juce::OpenGLFrameBuffer>();
-            made = (*buffer)->initialise(*gl, viewport[2], viewport[3]) && made;
+            made = OpenGLGraphicalUtility::MakeFrameBuffer(*gl, *buffer, viewport[2], viewport[3]) && made;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         if (!made)
         {
             // Without its frame buffers the cache draws directly from then on.
