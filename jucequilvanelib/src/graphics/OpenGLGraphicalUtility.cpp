@@ -726,6 +726,9 @@ void GaussianBlur::Apply(DeclarativeUI::QuilvaneContext* context, const juce::Re
         context->mContext != nullptr ? context->mContext : juce::OpenGLContext::getCurrentContext();
     if (gl == nullptr)
         return;
+    // The passes' last draws unbind and disable 2D texturing: the caller's
+    // texture and enable state are kept.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
     const float w = area.getWidth();
     const float h = area.getHeight();
     if (w != mLastArea.getWidth() || h != mLastArea.getHeight())
@@ -762,6 +765,7 @@ void GaussianBlur::Apply(DeclarativeUI::QuilvaneContext* context, const juce::Re
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     context->UseShaderProgram("common/Default");
+    glPopAttrib();
     mLastArea = area;
 }
 
