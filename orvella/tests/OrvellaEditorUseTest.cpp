@@ -775,6 +775,45 @@ TEST_F(OrvellaEditorUse, TheFirstStartOffersTheTourOnce)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The first click after the editor opens is taken at once, with no click before it:
+// once the welcome prompt was answered, a click on a tab switches the page. On a
+// first start the prompt is over the editor, and that click, beside its box, closes
+// it and stays there: the page does not change.
+TEST_F(OrvellaEditorUse, TheFirstClickAfterTheEditorOpensIsTaken)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Rect mix = Gui().ByTitle("Main Tab 1")->rect;
+    const Rect layer = Gui().ByTitle("Main Tab 3")->rect;
+    const struct
+    {
+        const char* name;
+        bool startedBefore;
+        bool switched;
+    } cases[] = {{"orvella-editor-use-first-click", true, true},
+                 {"orvella-editor-use-first-click-prompt", false, false}};
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        const std::string data = LoggingDataFolder(std::string(item.name) + "-data", item.startedBefore);
+        const std::string prompt = item.startedBefore ? "" : CaptureHere(item.name, "opened");
+        const testsupport::HostRun run =
+            StartOver(data, item.name, prompt + Click(layer) + CaptureHere(item.name, "page"));
+        ASSERT_TRUE(Succeeded(run)) << run.errors;
+        const Png page = Captured(item.name, "page");
+        ASSERT_EQ(page.width, kWidth);
+        const std::uint32_t layerFace = page.At(layer.x + 6, layer.y + 4), mixFace = page.At(mix.x + 6, mix.y + 4);
+        EXPECT_EQ(Near(layerFace, kTabOn, 24), item.switched) << "Layer A's tab: " << testsupport::Hex(layerFace);
+        EXPECT_EQ(Near(mixFace, kTabOn, 24), !item.switched) << "Mix's tab: " << testsupport::Hex(mixFace);
+        if (!item.startedBefore)
+        {
+            // The prompt was there, and the click closed it: the editor around it is bright again.
+            const Png opened = Captured(item.name, "opened");
+            ASSERT_EQ(opened.width, kWidth);
+            EXPECT_LT(Brightness(opened.At(1100, 120)) * 10, Brightness(page.At(1100, 120)) * 8 + 10);
+        }
+    }
+}
+
 // After an update that brings a tour of what is new, a musician who has started
 // the editor before is offered that tour once: "Yes" starts it over the
 // editor, and the answer is kept ("StartNewsTuto" 2).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -102,4 +103,72 @@ TEST_F(HostBypassFade, BoundWhileOnStartsSilentWithoutAFade)
 {
     mBypass.Bind(kSwitch, true);
     EXPECT_EQ(RunBlocks(mBypass, 1), std::vector<float>(64, 0.0f));
+}
+
+// Each block reports what the bypass wrote: nothing while playing, the fade's gains while
+// it moves (the block where it reaches silence holds -0 where a sample was negative),
+// and +0 in every sample of every bus once bypassed, which lets the wrapper's clip be
+// skipped; the fade back is reported as written until it is over.
+TEST_F(HostBypassFade, ReportsWhatItWroteAndOnlyBlocksOfPositiveZeroAsSilenced)
+{
+    using Written = HostBypass::Written;
+    struct Row
+    {
+        const char* mCause;
+        int mSwitch; // -1: left as it is
+        int mBlocks;
+        Written mWritten;
+    };
+    // Blocks of 64 frames; a fade takes 480 frames, 7.5 blocks.
+    const Row rows[] = {
+        {"playing", -1, 2, Written::kNothing},   {"switched on", 1, 8, Written::kFaded},
+        {"bypassed", -1, 3, Written::kSilenced}, {"switched on again", 1, 1, Written::kSilenced},
+        {"switched off", 0, 8, Written::kFaded}, {"playing again", -1, 2, Written::kNothing},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mCause);
+        if (row.mSwitch >= 0)
+            mBypass.ParamChanged(kSwitch, ParamValue(static_cast<float>(row.mSwitch)), 0);
+        for (int block = 0; block < row.mBlocks; ++block)
+        {
+            SCOPED_TRACE(block);
+            // A stereo bus and a mono one of samples of both signs.
+            std::vector<float> samples[3];
+            for (std::vector<float>& channel : samples)
+                for (int i = 0; i < 64; ++i)
+                    channel.push_back(i % 2 == 0 ? 0.75f : -0.75f);
+            const std::vector<float> input = samples[0];
+            float* stereo[2] = {samples[0].data(), samples[1].data()};
+            float* mono[1] = {samples[2].data()};
+            Vst::AudioBusBuffers buses[2]{};
+            buses[0].numChannels = 2;
+            buses[0].channelBuffers32 = stereo;
+            buses[1].numChannels = 1;
+            buses[1].channelBuffers32 = mono;
+            Vst::ProcessData data{};
+            data.numSamples = 64;
+            data.numOutputs = 2;
+            data.outputs = buses;
+            const Written written = mBypass.Apply(data);
+            EXPECT_EQ(static_cast<int>(written), static_cast<int>(row.mWritten));
+            for (const std::vector<float>& channel : samples)
+            {
+                EXPECT_EQ(0, std::memcmp(channel.data(), samples[0].data(), 64 * sizeof(float))) << "buses alike";
+                if (written == Written::kNothing)
+                {
+                    EXPECT_EQ(channel, input);
+                }
+                for (const float sample : channel)
+                {
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, &sample, sizeof(bits));
+                    if (written == Written::kSilenced)
+                    {
+                        ASSERT_EQ(bits, 0u) << sample;
+                    }
+                }
+            }
+        }
+    }
 }

@@ -728,7 +728,8 @@ struct RigRow
     std::uint32_t mFrames;
     std::vector<QuietEngine::Mark> mMarks;
     // Frames not known to be +0 (past the last slice rendered, or of a slice that was
-    // not all +0) may leave silence unreported, never reported where it is not.
+    // not all +0) may leave silence unreported, never reported where it is not. Such
+    // rows hand out frames that are not +0 (each says so), so they are checked exactly.
     bool mMayGoUnreported = false;
 };
 
@@ -800,6 +801,11 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
         {"one frame after", Step::kNone, 1, {}},
         {"silence after short blocks", Step::kNone, 512, {}},
         {"silence", Step::kNone, 512, {}},
+        // Frames 48 to 63 of the outputs are left loud by a longer slice, then not
+        // rendered again by the shorter slices that follow.
+        {"a note in a block's last slice", Step::kNone, 48, {{0, 10, 0.5f}}},
+        {"one longer slice over that note, loud at its end", Step::kSliceSize64, 64, {{1, 20, 0.5f}, {0, 62, 0.5f}}},
+        {"shorter slices over it", Step::kSliceSize48, 512, {}},
         {"a longer slice", Step::kSliceSize64, 512, {}, true},
         {"a note with the longer slice", Step::kNone, 512, {{3, 63, 0.5f}}},
         {"silence with the longer slice", Step::kNone, 512, {}},
@@ -817,11 +823,12 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
         {"silence after it", Step::kNone, 512, {}},
         // A slice rendered in one block, handed out in the next, which renders none.
         {"a reset", Step::kReset, 32, {}},
-        {"a short block completing a slice, a note in it", Step::kNone, 16, {{0, 5, 0.5f}}},
+        {"a short block completing a slice, notes in it", Step::kNone, 16, {{0, 5, 0.5f}, {1, 30, 0.5f}}},
         {"a short block handing that slice out", Step::kNone, 16, {}},
-        {"silence after the short blocks", Step::kNone, 512, {}, true},
+        {"the rest of that slice after the short blocks", Step::kNone, 512, {}, true},
         // Frames of a longer slice that a shorter one did not render again.
-        {"one longer slice, loud near its end", Step::kSliceSize64, 64, {{0, 60, 0.5f}}, true},
+        {"a note in a block's last slice, before the longer slice", Step::kNone, 48, {{0, 10, 0.5f}}},
+        {"one longer slice, loud near its end", Step::kSliceSize64, 64, {{1, 40, 0.5f}, {0, 60, 0.5f}}, true},
         {"one shorter slice", Step::kSliceSize48, 48, {}, true},
         {"the longer slice again", Step::kSliceSize64, 64, {}, true},
         {"silence with the longer slice", Step::kNone, 512, {}},
@@ -839,7 +846,10 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
         const bool silent =
             AllPositiveZero(own.mOutput[0].data(), row.mFrames) && AllPositiveZero(own.mOutput[1].data(), row.mFrames);
         if (row.mMayGoUnreported)
+        {
+            EXPECT_FALSE(silent) << "the row cannot show a report of silence";
             EXPECT_TRUE(silent || !rebufferizer.HandedOutSilence());
+        }
         else
             EXPECT_EQ(silent, rebufferizer.HandedOutSilence());
         silentBlocks += silent ? 1 : 0;

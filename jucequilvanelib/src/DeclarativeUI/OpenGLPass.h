@@ -6,6 +6,7 @@
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SmartComponent;
+struct QuilvaneContext;
 
 /** False when no pass may run now (no rendering context, the message
     manager not locked by this thread, or the component or an ancestor shows
@@ -23,4 +24,8 @@ int RenderOpenGLChild(SmartComponent& parent, SmartComponent& child, int accumul
     (the toolkit composes them over its OpenGL pass), rather than in
     software or for a snapshot. */
 bool IsPaintingOverOpenGL();
+/** The state each child's drawing starts from: its scissor box, blending,
+    an identity projection, and no 2D texture bound or enabled on units 0 to
+    2, with unit 0 active. */
+void PrepareChildState(const QuilvaneContext& context);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

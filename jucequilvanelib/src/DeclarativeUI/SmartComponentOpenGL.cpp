@@ -29,18 +29,6 @@ const juce::Component* RenderTarget(const QuilvaneContext& context)
     return context.mOwner;
 }
 
-void PrepareChildState(const QuilvaneContext& context)
-{
-    using namespace juce::gl;
-    glEnable(GL_SCISSOR_TEST);
-    context.ApplyClipRegion();
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-}
-
 /** The background colour of a component drawn with OpenGL, under its own
     drawing: painted in software it would be composed over that drawing. */
 void FillOpenGLBackground(QuilvaneContext& context, const SmartComponent& component)
@@ -62,6 +50,27 @@ void FillOpenGLBackground(QuilvaneContext& context, const SmartComponent& compon
     glLoadIdentity();
 }
 } // namespace
+
+void PrepareChildState(const QuilvaneContext& context)
+{
+    using namespace juce::gl;
+    glEnable(GL_SCISSOR_TEST);
+    context.ApplyClipRegion();
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A widget drawn before may have left textures bound and 2D texturing
+    // enabled, its own or those of the toolkit's renderer (which uses units
+    // 0 to 2): the next widget's plain colours would be drawn through them.
+    for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0})
+    {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
 
 void SmartComponent::MarkOpenGLDrawing()
 {

@@ -532,6 +532,21 @@ void DrawSegments(const Points& points, int count, int margin, const juce::Recta
 
 // ---------------------------------------------------------------- frame buffers and textures
 
+bool MakeFrameBuffer(juce::OpenGLContext& gl, std::unique_ptr<juce::OpenGLFrameBuffer>& frameBuffer, int width,
+                     int height)
+{
+    GLint bound = 0;
+    GLint texture = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    if (frameBuffer == nullptr)
+        frameBuffer = std::make_unique<juce::OpenGLFrameBuffer>();
+    const bool made = frameBuffer->initialise(gl, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    return made;
+}
+
 void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::function<void()>& draw,
                          juce::Colour clearColour)
 {
@@ -711,6 +726,9 @@ void GaussianBlur::Apply(DeclarativeUI::QuilvaneContext* context, const juce::Re
         context->mContext != nullptr ? context->mContext : juce::OpenGLContext::getCurrentContext();
     if (gl == nullptr)
         return;
+    // The passes' last draws unbind and disable 2D texturing: the caller's
+    // texture and enable state are kept.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
     const float w = area.getWidth();
     const float h = area.getHeight();
     if (w != mLastArea.getWidth() || h != mLastArea.getHeight())
@@ -718,13 +736,8 @@ void GaussianBlur::Apply(DeclarativeUI::QuilvaneContext* context, const juce::Re
     const int pixelWidth = static_cast<int>(w);
     const int pixelHeight = static_cast<int>(h);
     for (auto* pass : {&mFirstPass, &mSecondPass})
-    {
         if (*pass == nullptr)
-        {
-            *pass = std::make_unique<juce::OpenGLFrameBuffer>();
-            (*pass)->initialise(*gl, pixelWidth, pixelHeight);
-        }
-    }
+            MakeFrameBuffer(*gl, *pass, pixelWidth, pixelHeight);
     const float sigma = context->mUiScale * mSigma;
     RenderToFrameBuffer(mFirstPass.get(), draw, juce::Colours::transparentBlack);
     RenderToFrameBuffer(
@@ -752,6 +765,7 @@ void GaussianBlur::Apply(DeclarativeUI::QuilvaneContext* context, const juce::Re
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     context->UseShaderProgram("common/Default");
+    glPopAttrib();
     mLastArea = area;
 }
 

@@ -85,6 +85,13 @@ void DrawSegments(const Points& points, int count, int margin, const juce::Recta
                   juce::Range<float> columns = {});
 
 // ---------------------------------------------------------------- frame buffers and textures
+/** Makes the frame buffer `width` x `height` (made anew when it is null),
+    false when it could not be. Making one binds it and its texture, and
+    the toolkit then binds its own target: both bindings found are bound
+    back, as what is drawn next in the pass (with 2D texturing enabled)
+    would otherwise go through the new, empty texture or to another target. */
+bool MakeFrameBuffer(juce::OpenGLContext& gl, std::unique_ptr<juce::OpenGLFrameBuffer>& frameBuffer, int width,
+                     int height);
 /** Renders `draw` into the frame buffer, cleared first with the colour. */
 void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::function<void()>& draw,
                          juce::Colour clearColour);

@@ -5,6 +5,9 @@
 
 #include "../GL/GLTestSupport.h"
 
+#include "DeclarativeUI/OpenGLPass.h"
+#include "graphics/OpenGLGraphicalUtility.h"
+#include "graphics/QuilvaneContext.h"
 #include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FunctionTracer.h"
 
@@ -13,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,5 +199,167 @@ TEST_F(FunctionTracerCacheTest, WithoutTheTexturesProgramFramesAreDrawnDirectly)
     EXPECT_FALSE(mCache.DrawsDirectly());
     gltest::UseBundleResources();
     fs::remove_all(folder);
+}
+
+// A widget that makes its frame buffers or textures while it draws binds back the
+// frame buffer and the texture it found: the editor's pass keeps 2D texturing
+// enabled, and a widget drawn next in plain colours (a filter screen's background
+// and curve) was drawn through the new, empty texture, so that it did not show
+// until the following frame; a pass drawn into a frame buffer of its own would
+// go on in the toolkit's target instead. Each row runs with no texture and with
+// a caller's white texture bound. A widget painted through the toolkit's renderer
+// leaves its textures bound and enabled on the units it used: the state every
+// child starts from takes them away, so the next widget's plain colours show.
+TEST_F(FunctionTracerCacheTest, MakingFrameBuffersInAFrameLeavesTheNextWidgetsTargetAndColours)
+{
+    const auto wave = Wave(0.0f);
+    lib::OpenGLGraphicalUtility::GaussianBlur blur;
+    std::unique_ptr<juce::OpenGLFrameBuffer> painted;
+    long redrawsBefore = 0;
+    const juce::Image tile = [] {
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xFFE0A010u));
+        g.setColour(juce::Colour(0xFF10A0E0u));
+        g.fillRect(0, 0, 4, 4);
+        return image;
+    }();
+    struct Case
+    {
+        const char* mName;
+        std::function<void()> mDraw;
+        std::function<bool()> mMade;
+        // Drawn through the toolkit's renderer: the next widget starts from the
+        // child state, and no binding is kept for it.
+        bool mToolkit = false;
+    };
+    const std::vector<Case> cases{
+        {"the curve tracer's cache",
+         [&] {
+             lib::DrawFunctionTracer(&mWindow.GetRecord(), wave, kWidth + 1, 7, kWidth, kHeight, Look(0, 0.25f),
+                                     &mCache);
+         },
+         [&] { return mCache.GetRedraws() == redrawsBefore + 1; }},
+        {"the filter screen's glow blur",
+         [&] {
+             blur.Apply(&mWindow.GetRecord(), {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)},
+                        [] {
+                            lib::FillPixelRect({20.0f, 20.0f, 60.0f, 30.0f}, juce::Colour(0xFFFFFFFFu));
+                        });
+         },
+         [&] { return blur.HasFrameBuffers(); }},
+        {"a widget painted through the toolkit's renderer",
+         [&] {
+             using namespace juce::gl;
+             if (!lib::OpenGLGraphicalUtility::MakeFrameBuffer(mWindow.GetContext(), painted, kWidth, kHeight))
+                 return;
+             {
+                 std::unique_ptr<juce::LowLevelGraphicsContext> low(juce::createOpenGLGraphicsContext(
+                     mWindow.GetContext(), painted->getFrameBufferID(), kWidth, kHeight));
+                 juce::Graphics g(*low);
+                 g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFFF2040u), 0.0f, 0.0f,
+                                                        juce::Colour(0xFF40FF20u), kWidth, kHeight, false));
+                 g.fillEllipse(10.0f, 10.0f, 120.0f, 60.0f);
+                 g.setTiledImageFill(tile, 0, 0, 1.0f);
+                 g.fillEllipse(80.0f, 5.0f, 110.0f, 70.0f);
+             }
+             glUseProgram(0);
+         },
+         [&] { return painted != nullptr && painted->getTextureID() != 0; }, true},
+    };
+    const juce::Colour plain(0xFF2080C0u);
+    for (const Case& item : cases)
+        for (const bool white : {false, true})
+        {
+            SCOPED_TRACE(item.mName);
+            SCOPED_TRACE(white ? "a white texture bound" : "no texture bound");
+            std::vector<Pixel> next;
+            GLint boundFrameBuffer = -1;
+            GLint boundTexture = -1;
+            GLint activeUnit = -1;
+            GLuint entryTexture = 0;
+            GLuint outer = 0;
+            bool made = false;
+            EXPECT_TRUE(mWindow.Run([&] {
+                using namespace juce::gl;
+                const auto project = [] {
+                    glMatrixMode(GL_PROJECTION);
+                    glLoadIdentity();
+                    glOrtho(0.0, kWidth, 0.0, kHeight, -10.0, 10.0);
+                    glMatrixMode(GL_MODELVIEW);
+                    glLoadIdentity();
+                };
+                // The pass draws into a frame buffer of its own, as a kept picture does.
+                std::unique_ptr<juce::OpenGLFrameBuffer> target;
+                if (!lib::OpenGLGraphicalUtility::MakeFrameBuffer(mWindow.GetContext(), target, kWidth, kHeight))
+                    return;
+                if (white)
+                {
+                    const unsigned char texel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+                    glGenTextures(1, &entryTexture);
+                    glBindTexture(GL_TEXTURE_2D, entryTexture);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+                }
+                outer = target->getFrameBufferID();
+                glBindFramebuffer(GL_FRAMEBUFFER, outer);
+                glViewport(0, 0, kWidth, kHeight);
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, entryTexture);
+                project();
+                redrawsBefore = mCache.GetRedraws();
+                item.mDraw();
+                made = item.mMade();
+                if (item.mToolkit)
+                {
+                    lib::DeclarativeUI::QuilvaneContext& record = mWindow.GetRecord();
+                    record.SetClipRegion(0, 0, kWidth, kHeight);
+                    lib::DeclarativeUI::PrepareChildState(record);
+                    record.PopClipRegion();
+                    glDisable(GL_SCISSOR_TEST);
+                    glViewport(0, 0, kWidth, kHeight);
+                }
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFrameBuffer);
+                glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+                glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+                if (!item.mToolkit)
+                    glEnable(GL_TEXTURE_2D);
+                project();
+                glDisable(GL_BLEND);
+                lib::FillPixelRect({0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)}, plain);
+                glBindFramebuffer(GL_FRAMEBUFFER, outer);
+                std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+                glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                for (std::size_t i = 0; i < rgba.size(); i += 4)
+                    next.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+                for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0})
+                {
+                    glActiveTexture(unit);
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                    glDisable(GL_TEXTURE_2D);
+                }
+                if (entryTexture != 0)
+                    glDeleteTextures(1, &entryTexture);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                target->release();
+                if (painted != nullptr)
+                    painted->release();
+                painted.reset();
+                blur.ReleaseFrameBuffers();
+                // The next row makes the cache's buffers again.
+                mCache.Release();
+            }));
+            ASSERT_NE(outer, 0u);
+            EXPECT_TRUE(made) << "the frame buffers were made in this frame";
+            EXPECT_EQ(boundFrameBuffer, static_cast<GLint>(outer));
+            EXPECT_EQ(boundTexture, item.mToolkit ? 0 : static_cast<GLint>(entryTexture));
+            if (item.mToolkit)
+            {
+                EXPECT_EQ(activeUnit, static_cast<GLint>(juce::gl::GL_TEXTURE0));
+            }
+            const std::vector<Pixel> expected(next.size(), Pixel{0x20, 0x80, 0xC0, 0xFF});
+            EXPECT_EQ(Differing(next, expected), 0);
+        }
 }
 } // namespace tracertest

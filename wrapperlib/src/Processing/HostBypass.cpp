@@ -38,14 +38,17 @@ void HostBypass::ReadChanges(Vst::IParameterChanges* changes)
     }
 }
 
-bool HostBypass::Apply(Vst::ProcessData& data)
+HostBypass::Written HostBypass::Apply(Vst::ProcessData& data)
 {
     const float target = IsOn() ? 0.0f : 1.0f;
     if (mGain == target && target == 1.0f)
-        return false;
+        return Written::kNothing;
     const std::int32_t frames = data.numSamples;
     if (frames < 1 || data.outputs == nullptr)
-        return false;
+        return Written::kNothing;
+    // Bypassed with the fade over: each channel is cleared to +0 (a gain of 0
+    // would leave -0 where a sample was negative).
+    const bool silence = mGain == 0.0f && target == 0.0f;
     const float step = mStep.load(std::memory_order_relaxed);
     float end = mGain;
     for (std::int32_t bus = 0; bus < data.numOutputs; ++bus)
@@ -58,7 +61,7 @@ bool HostBypass::Apply(Vst::ProcessData& data)
             float* samples = buffers.channelBuffers32[channel];
             if (samples == nullptr)
                 continue;
-            if (mGain == 0.0f && target == 0.0f)
+            if (silence)
             {
                 std::memset(samples, 0, sizeof(float) * static_cast<std::size_t>(frames));
                 continue;
@@ -81,7 +84,7 @@ bool HostBypass::Apply(Vst::ProcessData& data)
         end = target > mGain ? std::min(mGain + moved, target) : std::max(mGain - moved, target);
     }
     mGain = end;
-    return true;
+    return silence ? Written::kSilenced : Written::kFaded;
 }
 
 void HostBypass::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t)

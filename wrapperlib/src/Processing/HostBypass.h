@@ -35,10 +35,16 @@ public:
 
     /** Takes the switch's last value among the block's parameter changes. Audio thread. */
     void ReadChanges(Steinberg::Vst::IParameterChanges* changes);
+    /** What Apply did to the block's outputs. */
+    enum class Written
+    {
+        kNothing, ///< left as they were (playing, no fade under way)
+        kFaded,   ///< multiplied by the fade's gains
+        kSilenced ///< every output channel holds +0 only (bypassed, the fade over)
+    };
     /** Fades or silences every output channel of the block as the switch
-        says. Audio thread; allocates nothing. False when it left the outputs
-        as they were (playing, no fade under way). */
-    bool Apply(Steinberg::Vst::ProcessData& data);
+        says. Audio thread; allocates nothing. */
+    Written Apply(Steinberg::Vst::ProcessData& data);
 
     bool IsOn() const { return mOn.load(std::memory_order_acquire); }
     /** The output gain reached at the end of the last block (1: playing, 0: silent). */

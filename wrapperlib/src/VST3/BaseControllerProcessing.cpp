@@ -395,7 +395,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
     bool rendered = false;
     bool failed = false;
-    // The mixer left +0 in every output sample and nothing after it wrote them.
+    // Every output sample is +0 (left so by the mixer, or by the bypass) and nothing after wrote them.
     bool silentOutputs = false;
     if (data.numSamples < 1 || data.numOutputs < 1)
     {
@@ -448,9 +448,14 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             });
         }
     }
-    // The host's bypass fades the outputs out and keeps them silent.
-    if (!failed && data.numSamples > 0 && processing.mBypass.Apply(data))
-        silentOutputs = false;
+    // The host's bypass fades the outputs out and keeps them silent: once the
+    // fade is over it leaves +0 in every output sample, which the clip would keep.
+    if (!failed && data.numSamples > 0)
+    {
+        const HostBypass::Written written = processing.mBypass.Apply(data);
+        if (written != HostBypass::Written::kNothing)
+            silentOutputs = written == HostBypass::Written::kSilenced;
+    }
     if (!failed && data.inputEvents != nullptr)
     {
         // The first note event of the block pulses the note-activity parameter: the value

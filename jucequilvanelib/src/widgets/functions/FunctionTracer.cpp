@@ -216,18 +216,13 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
     // pixel, go to the textures when the curve changed.
     if (!cache->Holds(vertices, count, margin, width, height, look, viewport[2], viewport[3]))
     {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         bool made = true;
         for (auto* buffer : {&cache->mFrameBuffer, &cache->mFields})
         {
             if (*buffer != nullptr && (*buffer)->getWidth() == viewport[2] && (*buffer)->getHeight() == viewport[3])
                 continue;
-            if (*buffer == nullptr)
-                *buffer = std::make_unique<juce::OpenGLFrameBuffer>();
-            made = (*buffer)->initialise(*gl, viewport[2], viewport[3]) && made;
+            made = OpenGLGraphicalUtility::MakeFrameBuffer(*gl, *buffer, viewport[2], viewport[3]) && made;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         if (!made)
         {
             // Without its frame buffers the cache draws directly from then on.

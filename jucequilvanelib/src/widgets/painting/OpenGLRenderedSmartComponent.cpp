@@ -139,13 +139,19 @@ void OpenGLRenderedSmartComponent::PaintInvalidRegion(CachedTexture& texture, fl
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     {
-        auto* gl = juce::OpenGLContext::getCurrentContext();
-        std::unique_ptr<juce::LowLevelGraphicsContext> low(juce::createOpenGLGraphicsContext(
-            *gl, texture.mFrameBuffer->getFrameBufferID(), texture.mFrameBuffer->getWidth(), frameHeight));
-        juce::Graphics g(*low);
-        g.reduceClipRegion(pixels);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        paintEntireComponent(g, false);
+        // The toolkit's renderer leaves its last texture unit active and 2D
+        // texturing enabled with its textures bound on the units it used.
+        glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+        {
+            auto* gl = juce::OpenGLContext::getCurrentContext();
+            std::unique_ptr<juce::LowLevelGraphicsContext> low(juce::createOpenGLGraphicsContext(
+                *gl, texture.mFrameBuffer->getFrameBufferID(), texture.mFrameBuffer->getWidth(), frameHeight));
+            juce::Graphics g(*low);
+            g.reduceClipRegion(pixels);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            paintEntireComponent(g, false);
+        }
+        glPopAttrib();
     }
     texture.mInvalidRegion.clear();
     // The toolkit's renderer left its own program in use.
@@ -172,9 +178,7 @@ void OpenGLRenderedSmartComponent::RenderOpenGLWithinParentContext()
         if (texture->mFrameBuffer == nullptr || texture->mFrameBuffer->getWidth() != width ||
             texture->mFrameBuffer->getHeight() != height)
         {
-            if (texture->mFrameBuffer == nullptr)
-                texture->mFrameBuffer = std::make_unique<juce::OpenGLFrameBuffer>();
-            ready = width > 0 && height > 0 && texture->mFrameBuffer->initialise(*gl, width, height);
+            ready = width > 0 && height > 0 && glu::MakeFrameBuffer(*gl, texture->mFrameBuffer, width, height);
             if (ready)
                 texture->invalidateAll();
         }
@@ -188,6 +192,7 @@ void OpenGLRenderedSmartComponent::RenderOpenGLWithinParentContext()
             context->UseShaderProgram("common/Texture");
             glu::SetCurrentUniformInt("texture0", 0);
             glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
+            glActiveTexture(GL_TEXTURE0);
             glu::DrawTexture(texture->mFrameBuffer->getTextureID(), {getWidth(), getHeight()}, false, false);
             context->UseShaderProgram("common/Default");
         }
