@@ -141,4 +141,40 @@ inline std::uint64_t ContextSwitchesOfNamed(const std::string& name)
             total += ContextSwitches(tid);
     return total;
 }
+
+/** The context switches of the threads carrying this name, summed, once every
+    one of them sleeps for good: two looks in a row, a millisecond apart, find
+    all of them asleep ('S') and the sum unchanged, so none is still on its way
+    to its wait (one that has just run, or one woken by a lock another of them
+    let go of). False when that does not come within `seconds` (a generous
+    bound, not a timing check). */
+inline bool SettledSwitchesOfNamed(const std::string& name, std::uint64_t& switches, double seconds = 20.0)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool settledLastLook = false;
+    std::uint64_t lastLookSum = 0;
+    while (std::chrono::steady_clock::now() < giveUpAt)
+    {
+        const std::uint64_t firstSum = ContextSwitchesOfNamed(name);
+        bool allAsleep = false;
+        for (const pid_t tid : TaskIds())
+            if (Name(tid) == name)
+            {
+                allAsleep = State(tid) == 'S';
+                if (!allAsleep)
+                    break;
+            }
+        const std::uint64_t lastSum = ContextSwitchesOfNamed(name);
+        const bool settled = allAsleep && firstSum == lastSum;
+        if (settled && settledLastLook && lastSum == lastLookSum)
+        {
+            switches = lastSum;
+            return true;
+        }
+        settledLastLook = settled;
+        lastLookSum = lastSum;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 } // namespace threads

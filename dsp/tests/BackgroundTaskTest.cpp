@@ -31,6 +31,16 @@ std::uint64_t SharedThreadSwitches()
 {
     return threads::ContextSwitchesOfNamed(BackgroundTask::kThreadName);
 }
+
+/** The same once all the shared threads have gone to sleep: the thread that ran
+    the last step, or one just started, may not have reached its wait yet. */
+std::uint64_t SettledSharedThreadSwitches()
+{
+    std::uint64_t switches = 0;
+    EXPECT_TRUE(threads::SettledSwitchesOfNamed(BackgroundTask::kThreadName, switches))
+        << "the shared threads did not all go to sleep";
+    return switches;
+}
 } // namespace
 
 TEST(BackgroundTask, AnOnDemandTaskRestsUntilAskedAndRunsOnAPeriodWhileItHasWork)
@@ -51,7 +61,7 @@ TEST(BackgroundTask, AnOnDemandTaskRestsUntilAskedAndRunsOnAPeriodWhileItHasWork
 
     // At rest: no run, and the shared threads sleep through it (a periodic task of 2 ms would
     // have run some fifty times).
-    const std::uint64_t switches = SharedThreadSwitches();
+    const std::uint64_t switches = SettledSharedThreadSwitches();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(SharedThreadSwitches(), switches);

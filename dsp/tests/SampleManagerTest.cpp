@@ -427,8 +427,8 @@ TEST_F(SampleManagerTest, AReplacedSampleIsFreedOnTheWorkerWhichRestsBetweenLoad
     // Between loads the worker takes no round: audio-side passes, as blocks run them, wake no
     // thread (a 10 ms poll would wake one ten times here).
     ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::uint64_t switches = threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName);
+    std::uint64_t switches = 0;
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, switches));
     for (int block = 0; block < 10; ++block)
     {
         AudioSidePass(mManager);

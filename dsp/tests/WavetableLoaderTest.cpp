@@ -493,8 +493,8 @@ TEST(WavetableLoader, BetweenLoadsItsTaskRestsAndTheNextRequestStillLoads)
     ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
     // Idle: the shared threads sleep (a 10 ms poll would wake one of them ten times).
     const auto switches = [] { return threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName); };
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::uint64_t before = switches();
+    std::uint64_t before = 0;
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, before));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(switches(), before);
 
