@@ -377,6 +377,14 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
          {Value(Delay::kMidiSync, 0.0f), Value(Delay::kDelayTimeMs, 90.0f), Value(Delay::kFeedback, 0.3f),
           Value(Delay::kWet, 1.0f)},
          [](Module& m) { return static_cast<const Delay&>(m).IsResting(); }},
+        // No depth, so that the LFOs' phases do not tell the two apart; a
+        // delay between whole samples (7.31 ms: 350.88), where the all-pass
+        // interpolator damps its own state.
+        {"chorus",
+         [] { return std::make_unique<Chorus>("Chorus"); },
+         {Value(Chorus::kDepth, 0.0f), Value(Chorus::kDelay, 7.31f), Value(Chorus::kFeedback, 0.9f),
+          Value(Chorus::kDryWet, 1.0f), Value(Chorus::kVoices, 3.0f)},
+         [](Module& m) { return static_cast<const Chorus&>(m).IsResting(); }},
     };
     for (const Case& c : cases)
     {
