@@ -365,3 +365,74 @@ TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
     EXPECT_GT(pairLeft.GetLevel(0), 0.0f);
     EXPECT_GT(pairRight.GetLevel(0), 0.5f);
 }
+
+TEST(DigitalPPMN, AMeterPairToldOfSilenceRestsOnceItHasFallenTwoHundredDecibels)
+{
+    // A full-scale sample, then blocks the pair is told are silent: at 20 dB
+    // in 1.7 s the level passes 200 dB under full scale after about 17 s; it
+    // reads +0 from there and the pair rests. Denormals are not flushed here,
+    // where a level left to fall on stops at the smallest one. A pair that
+    // reads the same blocks keeps falling, and the told pair read the same
+    // until it rested.
+    const std::uint32_t frames = 512;
+    const float rate = 48000.0f;
+    std::vector<float> click(frames, 0.0f);
+    click[0] = 1.0f;
+    std::vector<float> silence(frames, 0.0f);
+    DigitalPPMN<1> toldLeft("Left");
+    DigitalPPMN<1> toldRight("Right");
+    DigitalPPMN<1> readLeft("Left");
+    DigitalPPMN<1> readRight("Right");
+    for (DigitalPPMN<1>* meter : {&toldLeft, &toldRight, &readLeft, &readRight})
+        meter->Prepare(frames, rate);
+    std::uint32_t restedAt = 0;
+    const auto bound = static_cast<std::uint32_t>(30.0f * rate) / frames;
+    for (std::uint32_t block = 0; block < bound; ++block)
+    {
+        float* input[1] = {block == 0 ? click.data() : silence.data()};
+        const ProcessContext context = OneInput(input, frames);
+        Quilvane::dsp::RunMeterPair(toldLeft, toldRight, context, context, block > 0);
+        Quilvane::dsp::RunMeterPair(readLeft, readRight, context, context);
+        const bool rests = toldLeft.RestsAtZero() && toldRight.RestsAtZero();
+        if (restedAt == 0 && rests)
+        {
+            restedAt = block;
+            EXPECT_LT(readLeft.GetLevel(0), 1e-10f) << "it read +0 before falling 200 dB";
+        }
+        if (restedAt == 0)
+        {
+            EXPECT_EQ(toldLeft.GetLevel(0), readLeft.GetLevel(0)) << "block " << block;
+            EXPECT_EQ(toldLeft.GetParameter(0), readLeft.GetParameter(0)) << "block " << block;
+        }
+        else
+        {
+            EXPECT_TRUE(rests) << "block " << block;
+            EXPECT_EQ(toldLeft.GetLevel(0), 0.0f);
+            EXPECT_FALSE(std::signbit(toldLeft.GetParameter(0)));
+            EXPECT_EQ(toldLeft.GetParameter(0), 0.0f);
+        }
+    }
+    ASSERT_GT(restedAt, 0u) << "never rested";
+    EXPECT_GT(readLeft.GetLevel(0), 0.0f) << "a pair that reads the blocks falls on";
+    const float seconds = static_cast<float>(restedAt * frames) / rate;
+    EXPECT_GT(seconds, 16.0f);
+    EXPECT_LT(seconds, 18.0f);
+    // Sound after the rest reads as on a fresh pair.
+    DigitalPPMN<1> freshLeft("Left");
+    DigitalPPMN<1> freshRight("Right");
+    freshLeft.Prepare(frames, rate);
+    freshRight.Prepare(frames, rate);
+    std::vector<float> tone(frames);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        tone[i] = 0.3f * std::sin(0.01f * static_cast<float>(i));
+    for (std::uint32_t block = 0; block < 4; ++block)
+    {
+        float* input[1] = {block == 0 ? tone.data() : silence.data()};
+        const ProcessContext context = OneInput(input, frames);
+        Quilvane::dsp::RunMeterPair(toldLeft, toldRight, context, context, block > 0);
+        Quilvane::dsp::RunMeterPair(freshLeft, freshRight, context, context, block > 0);
+        EXPECT_EQ(toldLeft.GetLevel(0), freshLeft.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(toldLeft.GetParameter(0), freshLeft.GetParameter(0)) << "block " << block;
+    }
+    EXPECT_GT(freshLeft.GetLevel(0), 0.1f);
+}

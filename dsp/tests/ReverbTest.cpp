@@ -357,18 +357,34 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
         const char* name;
         std::function<std::unique_ptr<Module>()> make;
         std::vector<harness::Param> params;
-        std::function<bool(const Module&)> resting;
+        std::function<bool(Module&)> resting;
     };
     const Case cases[] = {
         {"plate",
          [] { return std::make_unique<DattorroCore>(); },
          {Value(DattorroCore::kDecay, 0.1f), Value(DattorroCore::kExcursion, 0.0f)},
-         [](const Module& m) { return static_cast<const DattorroCore&>(m).IsResting(); }},
+         [](Module& m) { return static_cast<const DattorroCore&>(m).IsResting(); }},
+        // Its band filters take the click before the plate, and the master
+        // bus repeats its rest only once their states are +0. Where denormals
+        // are not flushed (as here, or under a CPU emulator that ignores the
+        // flush) those states stop at the smallest denormals unless cleared.
+        {"plate behind its band filters",
+         [] { return std::make_unique<Reverb>(); },
+         {Value(DattorroCore::kDecay, 0.1f), Value(DattorroCore::kExcursion, 0.0f)},
+         [](Module& m) { return static_cast<Reverb&>(m).RestsSettled(); }},
         {"echo",
          [] { return std::make_unique<Delay>("Delay"); },
          {Value(Delay::kMidiSync, 0.0f), Value(Delay::kDelayTimeMs, 90.0f), Value(Delay::kFeedback, 0.3f),
           Value(Delay::kWet, 1.0f)},
-         [](const Module& m) { return static_cast<const Delay&>(m).IsResting(); }},
+         [](Module& m) { return static_cast<const Delay&>(m).IsResting(); }},
+        // No depth, so that the LFOs' phases do not tell the two apart; a
+        // delay between whole samples (7.31 ms: 350.88), where the all-pass
+        // interpolator damps its own state.
+        {"chorus",
+         [] { return std::make_unique<Chorus>("Chorus"); },
+         {Value(Chorus::kDepth, 0.0f), Value(Chorus::kDelay, 7.31f), Value(Chorus::kFeedback, 0.9f),
+          Value(Chorus::kDryWet, 1.0f), Value(Chorus::kVoices, 3.0f)},
+         [](Module& m) { return static_cast<const Chorus&>(m).IsResting(); }},
     };
     for (const Case& c : cases)
     {

@@ -1292,6 +1292,79 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
     EXPECT_GT(reports[both], 1000u);
 }
 
+TEST(VornakRest, AfterANoteTheEngineRestsWholeBlocksWithinTwentyFiveSecondsAndANewNoteSoundsAsOnAFreshOne)
+{
+    // A note of half a second, then silence: the layers' meters fall to their
+    // rest level and the engine repeats whole blocks from then on. A second
+    // note then sounds, and the layers meter it, to the bit as on an instance
+    // that never played and ran as many slices. Denormals are not flushed
+    // here, where meters left to fall on never rest.
+    VornakHost played;
+    VornakHost fresh;
+    for (VornakHost* host : {&played, &fresh})
+    {
+        host->LoadPreset();
+        MakeAudible(*host);
+    }
+    const auto slicesOf = [&](float seconds) {
+        return static_cast<std::uint32_t>(seconds * 48000.0f) / static_cast<std::uint32_t>(played.Output(0).size());
+    };
+    played.Midi(0x90, 60, 100);
+    for (std::uint32_t k = 0; k < slicesOf(0.5f); ++k)
+    {
+        played.Slice();
+        fresh.Slice();
+    }
+    played.Midi(0x80, 60, 0);
+    std::uint32_t restedAt = 0;
+    const std::uint32_t bound = slicesOf(25.0f);
+    const std::uint32_t stay = slicesOf(5.0f);
+    for (std::uint32_t k = 0; k < bound && (restedAt == 0 || k < restedAt + stay); ++k)
+    {
+        const std::uint64_t before = played.Engine().GetRestingBlockCount();
+        played.Slice();
+        fresh.Slice();
+        const bool rested = played.Engine().GetRestingBlockCount() == before + 1;
+        if (restedAt == 0 && rested)
+            restedAt = k + 1;
+        else if (restedAt != 0)
+        {
+            ASSERT_TRUE(rested) << "slice " << k << " after resting from " << restedAt;
+        }
+    }
+    ASSERT_GT(restedAt, 0u) << "no whole-block rest within 25 s of the note's end";
+    EXPECT_GT(fresh.Engine().GetRestingBlockCount(), restedAt + stay) << "the fresh one rests throughout";
+    for (VornakHost* host : {&played, &fresh})
+        host->Midi(0x90, 64, 100);
+    float peak = 0.0f;
+    for (std::uint32_t k = 0; k < slicesOf(1.0f); ++k)
+    {
+        played.Slice();
+        fresh.Slice();
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            ASSERT_EQ(0, std::memcmp(played.Output(channel).data(), fresh.Output(channel).data(),
+                                     played.Output(channel).size() * sizeof(float)))
+                << "slice " << k << ", channel " << channel;
+            for (const float sample : played.Output(channel))
+                peak = std::max(peak, std::fabs(sample));
+        }
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            const auto meters = [&](VornakHost& host) {
+                Layer& target = layer == 0 ? host.Engine().GetLayerA() : host.Engine().GetLayerB();
+                return std::array<float, 2>{target.Child<4>().GetLevel(0), target.Child<5>().GetLevel(0)};
+            };
+            const std::array<float, 2> playedMeters = meters(played);
+            const std::array<float, 2> freshMeters = meters(fresh);
+            ASSERT_EQ(0, std::memcmp(playedMeters.data(), freshMeters.data(), sizeof(playedMeters)))
+                << "slice " << k << ", layer " << layer;
+        }
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_GT(played.Engine().GetLayerB().Child<4>().GetLevel(0), 0.01f) << "the layer meters the note";
+}
+
 namespace
 {
 /** Two instances side by side, one of them showing an editor (its feedback

@@ -120,17 +120,11 @@ void Chorus::UpdateHighPass()
 
 void Chorus::ResetImpl(bool hard)
 {
+    mResting = false;
+    mRestCheckWait = 0;
+    ClearTail();
     for (std::uint32_t k = 0; k < kMaxVoices; ++k)
-    {
-        for (std::uint32_t c = 0; c < 2; ++c)
-        {
-            mLines[k][c].Clear();
-            mLines[k][c].auxState = 0.0f;
-            mLowState[k][c] = 0.0f;
-            mHighState[k][c] = 0.0f;
-        }
         mLFOs[k].Reset(hard);
-    }
     mDryWetSmoother.Reset(GetParameterValue(kDryWet));
     float delay = 0.0f;
     float depth = 0.0f;
@@ -362,7 +356,56 @@ bool Chorus::AudioPass(const ProcessContext& context)
     FillDelayRows(context, rows, n);
     RunLFOs(context, rows, n);
     UpdateMixGains(steady, rows, n);
+    const bool silentIn = fx::IsSilentBlock(context.Input(0), n) && fx::IsSilentBlock(context.Input(1), n);
+    if (mResting && silentIn)
+    {
+        // Nothing in the lines, the filters or the input: the output is exact
+        // silence. The LFOs and smoothers ran on as above.
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (float* out = context.Output(c))
+                std::fill(out, out + n, 0.0f);
+        return true;
+    }
+    mResting = false;
     RenderVoices(context, rows, n);
+    if (silentIn)
+        CheckForRest(context, n);
     return true;
+}
+
+void Chorus::CheckForRest(const ProcessContext& context, std::uint32_t n)
+{
+    if (mRestCheckWait > 0)
+    {
+        --mRestCheckWait;
+        return;
+    }
+    const auto quiet = [](float x) { return x <= fx::kRestLevel && -x <= fx::kRestLevel; };
+    bool rests = fx::IsSilentBlock(context.Output(0), n, fx::kRestLevel) &&
+                 fx::IsSilentBlock(context.Output(1), n, fx::kRestLevel);
+    for (std::uint32_t k = 0; k < kMaxVoices && rests; ++k)
+        for (std::uint32_t c = 0; c < 2 && rests; ++c)
+            rests = mLines[k][c].IsSilent(fx::kRestLevel) && quiet(mLines[k][c].auxState) && quiet(mLowState[k][c]) &&
+                    quiet(mHighState[k][c]);
+    if (!rests)
+    {
+        mRestCheckWait = fx::kRestCheckInterval;
+        return;
+    }
+    // The rest of the tail lies below the rest level: it goes.
+    ClearTail();
+    mResting = true;
+}
+
+void Chorus::ClearTail()
+{
+    for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+        for (std::uint32_t c = 0; c < 2; ++c)
+        {
+            mLines[k][c].Clear();
+            mLines[k][c].auxState = 0.0f;
+            mLowState[k][c] = 0.0f;
+            mHighState[k][c] = 0.0f;
+        }
 }
 } // namespace Quilvane::dsp

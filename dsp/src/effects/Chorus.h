@@ -52,6 +52,10 @@ public:
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
+    /** True once the lines and filters held nothing above the rest level
+        after a silent block (they were cleared then): silent blocks are
+        then written as exact silence without running the voices. */
+    bool IsResting() const { return mResting; }
     std::uint32_t GetVoiceCount() const { return mVoiceCount; }
     std::uint32_t GetChannelCount() const { return mChannelCount; }
     /** The extra delay of a voice in whole samples (0, M, 2M with M = 5 ms). */
@@ -90,6 +94,13 @@ private:
     void UpdateMixGains(bool steady, const WorkRows& rows, std::uint32_t n);
     /** The voices, sample by sample, into the outputs. */
     void RenderVoices(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+
+    /** After a silent block that ran the voices: rests (clearing what is
+        left) when the block's output, the lines and the filter states lie
+        under the rest level. */
+    void CheckForRest(const ProcessContext& context, std::uint32_t n);
+    /** Empties the lines, the interpolators' and the filters' states. */
+    void ClearTail();
 
     /** Delay and depth in samples from the parameters, with their limits. */
     void DelayAndDepth(float& delay, float& depth);
@@ -136,5 +147,7 @@ private:
     float mFeedbackSign = 1.0f;
     float mFreq = 0.99f;
     bool mGainsValid = false;
+    bool mResting = false;
+    std::uint32_t mRestCheckWait = 0;
 };
 } // namespace Quilvane::dsp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -160,6 +161,16 @@ bool Reverb::AudioPass(const ProcessContext& context)
             row(3)[i] = r;
             monoRow[i] = (l + r) * 0.5f;
         }
+        // Silence into the filters decays their states towards +0, but where
+        // denormals are not flushed (a thread without the flush, or a CPU
+        // emulator that ignores it) they stop at the smallest denormal and
+        // the plate would never see its input silent. Denormal states go;
+        // where the flush is in force, no state is ever denormal.
+        if (silentIn)
+            for (float* state : {mLowState, mHighState})
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    if (std::fabs(state[c]) < std::numeric_limits<float>::min())
+                        state[c] = 0.0f;
     }
 
     float* coreIn[6] = {monoRow, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -64,6 +64,19 @@ void FollowPeakPairs(const float* first, const float* second, std::uint32_t fram
     firstLevel = a;
     secondLevel = b;
 }
+/** The level under which a meter falling through a block its caller knows
+    to be silent reads +0: 200 dB under full scale, where the engine's effect
+    tails end, 130 dB under the lowest mark a meter display draws (-70 dB).
+    Left to fall on, a level would take about a minute to reach the denormal
+    range, and where denormals are not flushed it would stop at the smallest
+    one: the layer holding the meter would never rest. */
+constexpr float kRestLevel = 1e-10f;
+
+/** `level` after a known-silent block: +0 under the rest level. */
+float SilentBlockLevel(float level)
+{
+    return level < kRestLevel ? 0.0f : level;
+}
 } // namespace
 
 template <std::uint32_t Channels>
@@ -158,6 +171,10 @@ bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessCo
         if (b != nullptr)
             second.mLevels[0] = FollowPeaks(b, secondContext.frameCount, second.mLevels[0], second.mFall, second.mRise);
     }
+    if (knownSilent && a != nullptr)
+        first.mLevels[0] = SilentBlockLevel(first.mLevels[0]);
+    if (knownSilent && b != nullptr)
+        second.mLevels[0] = SilentBlockLevel(second.mLevels[0]);
     if (firstRuns)
     {
         first.PublishLevels();

@@ -60,7 +60,8 @@ private:
 /** Runs two one-channel meters (a left and a right) for one block as two
     RunModule calls would, with their peak followers in one loop. True when
     both ran. `knownSilent`: both inputs hold only zeros (0 or -0), as the
-    caller knows without reading them. */
+    caller knows without reading them; a level that fell under 200 dB below
+    full scale then reads +0, so the meters come to rest. */
 bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
                   const ProcessContext& secondContext, bool knownSilent = false);
 
