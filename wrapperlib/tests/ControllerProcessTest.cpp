@@ -685,6 +685,29 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     Stop(controller);
 }
 
+// At rest the process-data drain sleeps with its timer stopped; what a block leaves for the
+// message thread (here the note activity, which posts nothing) wakes it at the block's end.
+TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    std::uint32_t midiEvent = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    const auto value = [&] {
+        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(-1.0f);
+    };
+    ProcessDataManager& drain = *controller->GetProcessDataManager();
+    ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
+    EXPECT_TRUE(drain.IsTimerRunning());
+    EXPECT_EQ(value(), 0.0f);
+    Block block(256);
+    Events events;
+    events.Note(true, 60, 1.0f);
+    block.mData.inputEvents = &events;
+    ASSERT_EQ(controller->process(block.mData), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return value() == 1.0f; })) << "the note activity waited for a drain that slept";
+    Stop(controller);
+}
+
 // Whole host process calls as a session plays them: held chords with notes
 // coming and going, automation of two parameters in every block and a MIDI
 // controller (through its host helper parameter) assigned to the gain. After a

@@ -20,13 +20,20 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -103,6 +110,8 @@ public:
     {
         ++mEngineSteps;
         mPendingEngineValue = false;
+        if (mDuringStep)
+            std::exchange(mDuringStep, nullptr)();
     }
     bool HasPendingEngineValues() const override { return mPendingEngineValue; }
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override
@@ -143,6 +152,8 @@ public:
     MidiTakeoverMemory* mTakeover = nullptr;
     std::vector<Received> mReceived;
     int mEngineSteps = 0;
+    /** Run once at the end of the next tick's work (after it looked at the queues). */
+    std::function<void()> mDuringStep;
     bool mPendingEngineValue = false;
 };
 
@@ -728,5 +739,203 @@ TEST_F(QueuesTest, TheTimerRestsWhileNothingComesAndTheNextFrameFindingSomething
     mManager.AskForWake();
     mManager.WakeIfWaiting();
     EXPECT_FALSE(mManager.IsTimerRunning());
+}
+// The wake descriptor, read and served by hand as the ticks above are called by hand: this
+// thread is the message thread, and the toolkit's loop serves the descriptor's callback.
+bool WakeWritten(int descriptor)
+{
+    pollfd watched{descriptor, POLLIN, 0};
+    return poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+}
+
+std::uint64_t TakeWakes(int descriptor)
+{
+    std::uint64_t count = 0;
+    return read(descriptor, &count, sizeof(count)) == sizeof(count) ? count : 0;
+}
+
+bool WakeRegistered(int descriptor)
+{
+    const std::vector<int> watched = juce::LinuxEventLoopInternal::getRegisteredFds();
+    return std::find(watched.begin(), watched.end(), descriptor) != watched.end();
+}
+
+TEST_F(QueuesTest, TheSleepingDrainIsWokenOnceByWhatAnotherThreadLeavesAndTicksAtOnce)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    struct Cause
+    {
+        const char* mName;
+        std::function<void()> mPost; // on another thread
+    };
+    const std::vector<Cause> causes{
+        {"an engine value at a block's end",
+         [this] {
+             EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.75f}));
+             mManager.WakeIfAsleep();
+         }},
+        {"released data at a block's end",
+         [this] {
+             EXPECT_TRUE(mManager.GetSlotQueues(2).mReleaseQueue.Push({0, 0, 0, new std::uint8_t[4]}));
+             mManager.WakeIfAsleep();
+         }},
+        {"a polled value changed at a block's end",
+         [this] {
+             mManager.NoteOutputValueChanged();
+             mManager.WakeIfAsleep();
+         }},
+        {"a wake asked for", [this] { mManager.AskForWake(); }},
+        {"the ticks' hold released", [this] { mManager.HoldTicks(false); }},
+    };
+    for (const Cause& cause : causes)
+    {
+        SCOPED_TRACE(cause.mName);
+        mManager.timerCallback();
+        mManager.timerCallback();
+        ASSERT_TRUE(mManager.IsResting());
+        EXPECT_FALSE(mManager.IsTicking()) << "the toolkit's timer stops while the drain sleeps";
+        EXPECT_TRUE(mManager.IsTimerRunning());
+        EXPECT_TRUE(WakeRegistered(wake)) << "the toolkit's loop watches the wake while the drain sleeps";
+        // A block that left nothing writes nothing.
+        std::thread([this] { mManager.WakeIfAsleep(); }).join();
+        EXPECT_FALSE(WakeWritten(wake));
+
+        const int steps = mController.mEngineSteps;
+        const std::size_t received = mController.mReceived.size();
+        // Twice: one write per sleep.
+        std::thread([&cause] {
+            cause.mPost();
+            cause.mPost();
+        }).join();
+        ASSERT_TRUE(WakeWritten(wake));
+        EXPECT_EQ(1u, TakeWakes(wake));
+        mManager.AskForWake();
+        EXPECT_FALSE(WakeWritten(wake)) << "a second write before the drain woke";
+
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        EXPECT_EQ(steps + 1, mController.mEngineSteps) << "the wake ticks at once";
+        EXPECT_FALSE(mManager.IsResting());
+        EXPECT_TRUE(mManager.IsTicking()) << "and takes up the 20 ms pace";
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+        EXPECT_TRUE(mManager.GetSlotQueues(2).mReleaseQueue.IsEmpty());
+        if (std::string(cause.mName) == "an engine value at a block's end")
+        {
+            ASSERT_EQ(received + 2, mController.mReceived.size());
+            EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+        }
+    }
+    // A stopped drain is not restarted by a wake.
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    mManager.StopTimer();
+    mManager.AskForWake();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    EXPECT_FALSE(mManager.IsTicking());
+    EXPECT_FALSE(mManager.IsTimerRunning());
+}
+
+// A value the audio side leaves after the quiet tick looked at the queues, while it still sees
+// the drain awake (so writes nothing), is taken up as the drain goes to sleep.
+TEST_F(QueuesTest, AValueLeftWhileTheDrainGoesToSleepIsStillDelivered)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    ASSERT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.5f}));
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake); // a tick, awake again
+    ASSERT_FALSE(mManager.IsResting());
+    const std::size_t received = mController.mReceived.size();
+    mController.mDuringStep = [this] {
+        std::thread([this] {
+            EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.25f}));
+            mManager.WakeIfAsleep();
+        }).join();
+    };
+    mManager.timerCallback(); // the quiet tick: it found nothing before the value came
+    EXPECT_FALSE(WakeWritten(wake));
+    EXPECT_FALSE(mManager.IsResting()) << "the value left while the drain went to sleep waits for no wake";
+    EXPECT_TRUE(mManager.IsTicking());
+    mManager.timerCallback();
+    ASSERT_EQ(received + 1, mController.mReceived.size());
+    EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+}
+
+// The real loop: the drain's own ticks put it to sleep, and a value left on another thread
+// arrives through the wake.
+TEST_F(QueuesTest, TheToolkitLoopDeliversAValueLeftAfterTheTimerStopped)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mManager.IsTicking() && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_FALSE(mManager.IsTicking());
+    const std::size_t received = mController.mReceived.size();
+    std::thread([this] {
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.125f}));
+        mManager.WakeIfAsleep();
+    }).join();
+    while (mController.mReceived.size() == received && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(received + 1, mController.mReceived.size());
+    EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+}
+
+// A manager torn down with a wake pending: its callback leaves the loop with it.
+TEST_F(QueuesTest, AManagerTornDownWithAWakePendingIsNeverCalledAfter)
+{
+    mManager.StopTimer(); // only the other manager's callbacks could step the controller
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    const int wake = other->GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    other->timerCallback();
+    other->timerCallback();
+    ASSERT_TRUE(other->IsResting());
+    ASSERT_TRUE(WakeRegistered(wake));
+    std::thread([&other] { other->AskForWake(); }).join();
+    ASSERT_TRUE(WakeWritten(wake));
+    const int steps = mController.mEngineSteps;
+    other.reset();
+    EXPECT_FALSE(WakeRegistered(wake));
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(steps, mController.mEngineSteps);
+}
+// The toolkit's loop takes up every descriptor that is ready in one turn: a callback earlier in
+// the turn (here one that tears the manager down) does not make a later one reach a manager
+// that is gone.
+TEST_F(QueuesTest, AManagerTornDownByAnEarlierCallbackOfTheSameTurnIsNotCalled)
+{
+    mManager.StopTimer();
+    const int helper = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); // made first: it comes first in the turn
+    ASSERT_GE(helper, 0);
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    const int wake = other->GetWakeDescriptor();
+    ASSERT_GT(wake, helper);
+    other->timerCallback();
+    other->timerCallback();
+    ASSERT_TRUE(other->IsResting());
+    bool tornDown = false;
+    juce::LinuxEventLoop::registerFdCallback(helper, [&](int) {
+        eventfd_t count = 0;
+        eventfd_read(helper, &count);
+        other.reset();
+        tornDown = true;
+    });
+    other->AskForWake();
+    ASSERT_EQ(0, eventfd_write(helper, 1));
+    const int steps = mController.mEngineSteps;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!tornDown && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    juce::LinuxEventLoop::unregisterFdCallback(helper);
+    close(helper);
+    ASSERT_TRUE(tornDown);
+    EXPECT_EQ(steps, mController.mEngineSteps);
 }
 } // namespace

@@ -17,6 +17,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -54,6 +57,11 @@ ProcessDataManager::ProcessDataManager()
     mMappingLookup.reserve(128);
     mMappingLookupSecond.reserve(100);
     mTimer = std::make_unique<DrainTimer>(*this);
+    // The wake descriptor is watched by the message thread's loop (the host's run loop or our
+    // own thread), which the first sleep registers it with; without a message manager there is
+    // no loop, and the drain rests ticking.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     mTimer->startTimer(kTickMs);
 }
 
@@ -61,7 +69,17 @@ ProcessDataManager::~ProcessDataManager()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", "~ProcessDataManager");
     // The timer fires on the message thread; it goes there, between two of its callbacks.
-    CallOnMessageThread([this] { mTimer.reset(); });
+    // So does the wake: once its callback is gone from the loop, a pending wake calls nothing.
+    CallOnMessageThread([this] {
+        if (mWakeRegistered)
+        {
+            *mWakeOwner = nullptr;
+            juce::LinuxEventLoop::unregisterFdCallback(mWakeFd);
+        }
+        mTimer.reset();
+    });
+    if (mWakeFd >= 0)
+        close(mWakeFd);
     for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
     {
         try
@@ -80,6 +98,11 @@ ProcessDataManager::~ProcessDataManager()
 
 bool ProcessDataManager::IsTimerRunning() const
 {
+    return mTimer != nullptr && !mStopped.load(std::memory_order_acquire);
+}
+
+bool ProcessDataManager::IsTicking() const
+{
     return mTimer != nullptr && mTimer->isTimerRunning();
 }
 
@@ -87,9 +110,65 @@ void ProcessDataManager::StopTimer()
 {
     // Stopped on the message thread, no tick is still running when this returns.
     CallOnMessageThread([this] {
+        mStopped.store(true, std::memory_order_release);
         if (mTimer)
             mTimer->stopTimer();
     });
+}
+
+void ProcessDataManager::WriteWake() const
+{
+    // A counter that is full means a wake is already pending: the answer is not needed.
+    [[maybe_unused]] const int written = eventfd_write(mWakeFd, 1);
+}
+
+void ProcessDataManager::GoToRest()
+{
+    mResting = true;
+    // Registered here, on the message thread, which a constructing host thread may not wait for.
+    if (mWakeFd >= 0 && !mWakeRegistered)
+    {
+        // The toolkit's loop may still call a callback it took up in the same turn as the one
+        // that unregistered it: the callback reaches the manager only through mWakeOwner.
+        mWakeOwner = std::make_shared<ProcessDataManager*>(this);
+        juce::LinuxEventLoop::registerFdCallback(mWakeFd, [owner = mWakeOwner](int) {
+            if (*owner != nullptr)
+                (*owner)->OnWake();
+        });
+        mWakeRegistered = true;
+    }
+    if (mWakeFd < 0)
+    {
+        mTimer->startTimer(kRestingTickMs);
+        return;
+    }
+    mTimer->stopTimer();
+    mAsleep.store(true, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // What a processing thread left after the last tick looked, while it still saw the drain
+    // awake (so wrote nothing): taken up now, unless that thread's wake is already on its way.
+    if (mTicksHeld.load(std::memory_order_acquire) || !HasWaiting())
+        return;
+    if (mAsleep.exchange(false, std::memory_order_acq_rel))
+    {
+        mResting = false;
+        mQuietTicks = 0;
+        mTimer->startTimer(kTickMs);
+    }
+}
+
+void ProcessDataManager::OnWake()
+{
+    eventfd_t count = 0;
+    [[maybe_unused]] const int got = eventfd_read(mWakeFd, &count);
+    if (mTimer == nullptr || mStopped.load(std::memory_order_acquire) || !mResting)
+        return;
+    // A tick now and the pace again; a tick that finds nothing puts the drain back to sleep.
+    mResting = false;
+    mAsleep.store(false, std::memory_order_release);
+    mQuietTicks = 0;
+    mTimer->startTimer(kTickMs);
+    timerCallback();
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
@@ -486,8 +565,8 @@ bool ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
 void ProcessDataManager::timerCallback()
 {
     const bool found = Tick();
-    // A stopped timer (StopTimer, or a tick called by hand) is left stopped.
-    if (mTimer == nullptr || !mTimer->isTimerRunning())
+    // A stopped timer (StopTimer, or a tick called by hand after it) is left stopped.
+    if (mTimer == nullptr || mStopped.load(std::memory_order_acquire))
         return;
     if (found)
     {
@@ -495,13 +574,13 @@ void ProcessDataManager::timerCallback()
         if (mResting)
         {
             mResting = false;
+            mAsleep.store(false, std::memory_order_release);
             mTimer->startTimer(kTickMs);
         }
     }
     else if (!mResting && ++mQuietTicks >= kQuietTicks)
     {
-        mResting = true;
-        mTimer->startTimer(kRestingTickMs);
+        GoToRest();
     }
 }
 
