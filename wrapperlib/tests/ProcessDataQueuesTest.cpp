@@ -7,6 +7,7 @@
 #include "Midi/MidiTakeover.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/PlugInsMixer.h"
 #include "Processing/ProcessDataManager.h"
 
 #include "Content/ProcessorDescriptors.h"
@@ -834,6 +835,170 @@ TEST_F(QueuesTest, TheSleepingDrainIsWokenOnceByWhatAnotherThreadLeavesAndTicksA
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
     EXPECT_FALSE(mManager.IsTicking());
     EXPECT_FALSE(mManager.IsTimerRunning());
+}
+
+// The ticks' hold (a controller's initialisation): the drain sleeps while held without looking
+// at what waits, the blocks meanwhile write no wake (a tick would take nothing), and the release
+// is the one wake that brings what they left.
+TEST_F(QueuesTest, ADrainAsleepWhileItsTicksAreHeldIsWokenByTheRelease)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    mManager.HoldTicks(true);
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    EXPECT_FALSE(mManager.IsTicking()) << "held, the drain sleeps too";
+    const std::size_t received = mController.mReceived.size();
+    std::thread([this] {
+        for (int block = 0; block < 3; ++block)
+        {
+            EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.5f}));
+            mManager.WakeIfAsleep();
+        }
+    }).join();
+    EXPECT_FALSE(WakeWritten(wake)) << "a block's wake while the ticks are held";
+    EXPECT_EQ(received, mController.mReceived.size());
+    std::thread([this] { mManager.HoldTicks(false); }).join();
+    ASSERT_TRUE(WakeWritten(wake)) << "the release did not wake the drain that slept while held";
+    EXPECT_EQ(1u, TakeWakes(wake));
+    mManager.WakeIfAsleep();
+    EXPECT_FALSE(WakeWritten(wake)) << "a second write before the drain woke";
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    EXPECT_EQ(received + 3, mController.mReceived.size());
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+    EXPECT_TRUE(mManager.IsTicking());
+    EXPECT_FALSE(mManager.IsResting());
+}
+
+// What a processing thread only notes for the log (a fault, a processor's line) pushes nothing
+// into the queues; the block's end still wakes the sleeping drain, whose tick reports it.
+TEST_F(QueuesTest, ADiagnosticNotedWhileTheDrainSleepsReachesTheLog)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    struct Cause
+    {
+        const char* mName;
+        const char* mLine;
+        std::function<ProcessingDiagnostics&()> mNoted;
+        std::function<void()> mNote; // on a processing thread
+    };
+    const std::vector<Cause> causes{
+        {"the manager's own", "Audio Engine parameter not found on processor (ProcessorParamId =4321)",
+         [this]() -> ProcessingDiagnostics& { return mManager.GetDiagnostics(); },
+         [this] { mManager.GetDiagnostics().NoteDetails(ProcessingDiagnostics::kEngineParamNotFound, 4321); }},
+        {"a handler's", "Rebufferizer has no slice size",
+         [this]() -> ProcessingDiagnostics& { return Handler(0).GetDiagnostics(); },
+         [this] { Handler(0).GetDiagnostics().Note(ProcessingDiagnostics::kNoSliceSize); }},
+        {"a processor's line", "a line of the engine while it processed",
+         [this]() -> ProcessingDiagnostics& { return Handler(2).GetDiagnostics(); },
+         [this] { Handler(2).GetDiagnostics().NoteEngineLine("a line of the engine while it processed", 2); }},
+    };
+    testsupport::LogLinesCapture log({"parameters", "process", "external"});
+    for (const Cause& cause : causes)
+    {
+        SCOPED_TRACE(cause.mName);
+        mManager.timerCallback();
+        mManager.timerCallback();
+        ASSERT_TRUE(mManager.IsResting());
+        ASSERT_FALSE(mManager.IsTicking());
+        log.Clear();
+        std::thread([this, &cause] {
+            cause.mNote();
+            mManager.WakeIfAsleep();
+        }).join();
+        ASSERT_TRUE(WakeWritten(wake)) << "what was noted waits for an unrelated wake";
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        EXPECT_FALSE(cause.mNoted().HasNoted()) << "the wake's tick did not report it";
+        if (log.Active())
+        {
+            EXPECT_EQ(1u, log.LinesWith(cause.mLine).size());
+        }
+        // Reported, it wakes nothing more: the quiet tick puts the drain back to sleep.
+        mManager.timerCallback();
+        EXPECT_TRUE(mManager.IsResting());
+        EXPECT_FALSE(mManager.IsTicking());
+        std::thread([this] { mManager.WakeIfAsleep(); }).join();
+        EXPECT_FALSE(WakeWritten(wake));
+    }
+}
+
+// The mixer polls the engine's output values into the back buffer; the message side takes the
+// front one after exchanging them. A value that is B for one poll and then back at A, where the
+// back buffer already held A, must still wake the sleeping drain: the GUI would keep B.
+TEST_F(QueuesTest, APolledValueBackAtItsOlderValueReachesTheGuiWhileTheDrainSleeps)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    // One polled value, in both buffers as a slot's binding builds them.
+    OutputValueItem item;
+    item.mParamIndex = static_cast<std::int32_t>(kQueuesCutoff);
+    item.mEngineId = 1;
+    mPlugIns.GetBackOutputValues()[0].mAlwaysPolled.push_back(item);
+    mPlugIns.OutputValuesReady().store(true);
+    mPlugIns.ReadOutputValues([](const std::vector<SlotOutputValues>&) {});
+    mPlugIns.GetBackOutputValues()[0].mAlwaysPolled.push_back(item);
+
+    PlugInsMixer mixer(mPlugIns, mManager);
+    mixer.SetSampleRate(std::nullopt, 44100.0f);
+    mixer.SetActive(true);
+    // One frame more than the polling period: every block polls.
+    testsupport::StereoOutputBlock host(static_cast<std::size_t>(mixer.GetPollingPeriod()) + 1);
+    host.mData.processMode = Steinberg::Vst::kRealtime;
+    SlotSwapState swap;
+    // A block on the processing thread with the engine's value at `value`, ending as the
+    // controller's process call ends.
+    const auto block = [&](float value) {
+        std::thread([&] {
+            Processor(0).mValues[1] = value;
+            mixer.Process(host.mData, swap);
+            mManager.WakeIfAsleep();
+        }).join();
+    };
+    const std::uint32_t id = ParamIdInSlot(kQueuesCutoff, 0);
+    const auto shown = [&]() -> float {
+        for (auto entry = mController.mReceived.rbegin(); entry != mController.mReceived.rend(); ++entry)
+            if (entry->mOrigin == 3 && entry->mParamId == id)
+                return entry->mValue.GetFloat();
+        return -1.0f;
+    };
+    // The timer's ticks, by hand, only while the toolkit's timer runs.
+    const auto tickUntilAsleep = [this] {
+        for (int tick = 0; tick < 4 && mManager.IsTicking(); ++tick)
+            mManager.timerCallback();
+    };
+    const auto serveWake = [&] {
+        if (!WakeWritten(wake))
+            return false;
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        return true;
+    };
+    constexpr float kA = 0.25f;
+    constexpr float kB = 0.75f;
+
+    // Both buffers hold A, A is shown, the drain sleeps.
+    block(kA);
+    mManager.timerCallback();
+    block(kA);
+    tickUntilAsleep();
+    ASSERT_FLOAT_EQ(kA, shown());
+    ASSERT_TRUE(mManager.IsResting());
+    ASSERT_FALSE(mManager.IsTicking());
+    // B for one poll: a wake, B shown, asleep again after the quiet tick.
+    block(kB);
+    ASSERT_TRUE(serveWake()) << "a changed value wrote no wake";
+    EXPECT_FLOAT_EQ(kB, shown());
+    tickUntilAsleep();
+    ASSERT_FALSE(mManager.IsTicking());
+    // Back at A, which the back buffer still holds from before B.
+    block(kA);
+    EXPECT_TRUE(serveWake()) << "the value back at A wrote no wake";
+    tickUntilAsleep();
+    EXPECT_FLOAT_EQ(kA, shown()) << "the GUI kept the value of one poll";
+    EXPECT_TRUE(mManager.IsResting());
+    EXPECT_FALSE(mManager.IsTicking());
+    mixer.SetActive(false);
 }
 
 // A value the audio side leaves after the quiet tick looked at the queues, while it still sees

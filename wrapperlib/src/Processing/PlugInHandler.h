@@ -146,6 +146,8 @@ public:
         tables that hold the handlers are exchanged by the audio thread, so the
         handlers are found through a list of their own. */
     static void ReportAllProcessingDiagnostics();
+    /** Any thread (one load): whether a handler noted something since the last call above began. */
+    static bool HasUnreportedDiagnostics();
     ProcessingDiagnostics& GetDiagnostics() { return mDiagnostics; }
 
     // ---- What the owner and the process-data manager read

@@ -144,7 +144,7 @@ void ProcessDataManager::GoToRest()
     }
     mTimer->stopTimer();
     mAsleep.store(true, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    OrderWithDrain();
     // What a processing thread left after the last tick looked, while it still saw the drain
     // awake (so wrote nothing): taken up now, unless that thread's wake is already on its way.
     if (mTicksHeld.load(std::memory_order_acquire) || !HasWaiting())
@@ -587,6 +587,11 @@ void ProcessDataManager::timerCallback()
 bool ProcessDataManager::HasWaiting() const
 {
     if (mWakeAsked.load(std::memory_order_acquire) || mOutputValueChanged.load(std::memory_order_acquire))
+        return true;
+    // What the processing path noted pushes nothing but is reported by the next tick (a tick
+    // before the set-up reports nothing, so it does not count then).
+    if (IsSetUp() &&
+        (mDiagnostics.HasNoted() || (mPlugInsManager != nullptr && PlugInHandler::HasUnreportedDiagnostics())))
         return true;
     if (mController != nullptr && mController->HasPendingEngineValues())
         return true;

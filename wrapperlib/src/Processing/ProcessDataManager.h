@@ -148,11 +148,13 @@ public:
         WakeDrain();
     }
     /** The processing thread, at the end of each block: when the drain sleeps and the block left
-        something for it, one write of the wake descriptor. A fence and a load otherwise. */
+        something for it, one write of the wake descriptor. One read-modify-write and a load
+        otherwise. */
     void WakeIfAsleep()
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (mAsleep.load(std::memory_order_relaxed) && HasWaiting())
+        OrderWithDrain();
+        // While the ticks are held, a tick would take nothing: the release wakes the drain.
+        if (mAsleep.load(std::memory_order_acquire) && !mTicksHeld.load(std::memory_order_acquire) && HasWaiting())
             WakeDrain();
     }
     /** Processing threads (the mixer's poll, lock-free): a polled output value changed. */
@@ -245,10 +247,17 @@ private:
         counter means a wake is already pending). */
     void WakeDrain()
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (mAsleep.load(std::memory_order_relaxed) && mAsleep.exchange(false, std::memory_order_acq_rel))
+        OrderWithDrain();
+        if (mAsleep.load(std::memory_order_acquire) && mAsleep.exchange(false, std::memory_order_acq_rel))
             WriteWake();
     }
+    /** Between what a thread stored and what it then looks at (the drain going to sleep: the
+        flag, then the queues; a producer: its queue or mark, then the flag): one
+        read-modify-write of a word every side shares, in place of a fence. The modifications of
+        one word come in one order, and whichever of two comes second sees what the thread of
+        the first stored before it, so either the drain sees what was left or the producer sees
+        the drain asleep. The thread sanitizer follows this; it does not follow fences. */
+    void OrderWithDrain() const { mDrainOrder.fetch_add(1, std::memory_order_acq_rel); }
     void WriteWake() const;
     /** Message thread: after the quiet tick, the timer stops and the drain sleeps; something
         that came while it went to sleep takes up the pace at once. */
@@ -320,6 +329,8 @@ private:
     std::atomic<bool> mOutputValueChanged{false};
     /** Set by the message thread when its timer stops; whoever exchanges it back writes mWakeFd. */
     std::atomic<bool> mAsleep{false};
+    /** Modified only by OrderWithDrain; its value means nothing. */
+    mutable std::atomic<std::uint32_t> mDrainOrder{0};
     /** Set by StopTimer: no tick or wake restarts the timer. */
     std::atomic<bool> mStopped{false};
     int mWakeFd = -1;
