@@ -89,6 +89,10 @@ void ServeQueuedDisplayEvents ()
         });
 }
 
+// Takes the toolkit's descriptor set, changed while the host's run loop was
+// dispatching descriptors, into the host's run loop (defined below).
+void RegisterDeferredHostFds ();
+
 // The handler object registered with the host's run loop. It lives as long
 // as the module (hosts may hold it a little after unregistering), so its
 // reference count only answers.
@@ -97,17 +101,27 @@ class HostRunLoopHandler final : public Linux::IEventHandler, public Linux::ITim
 public:
     void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override
     {
+        // While the host walks its handlers of this descriptor, our handler
+        // must not be unregistered or registered again: some hosts erase the
+        // list they are walking. A change of the toolkit's set made by the
+        // callback waits for the host's next timer call.
+        fdDispatchDepth.fetch_add (1, std::memory_order_acq_rel);
         Guarded ("file descriptor callback", [fd] {
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
             return true;
         });
+        fdDispatchDepth.fetch_sub (1, std::memory_order_acq_rel);
     }
 
     void PLUGIN_API onTimer () override
     {
+        RegisterDeferredHostFds ();
         ServeQueuedDisplayEvents ();
         DispatchPending ();
     }
+
+    // Above 0 while the host runs our handler of a descriptor.
+    std::atomic<int> fdDispatchDepth{0};
 
     tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) override
     {
@@ -177,6 +191,9 @@ struct LoopState
     Linux::IRunLoop* hostRunLoop = nullptr;
     int hostAttachCount = 0;
     std::vector<int> registeredFds;
+    // The toolkit's set changed while the host dispatched a descriptor of ours
+    // (read without the mutex by the host's timer call, which takes it only then).
+    std::atomic<bool> hostFdsChanged{false};
 
     // Interrupts the message thread's wait.
     void Wake ()
@@ -337,7 +354,21 @@ void FdListener::fdCallbacksChanged ()
 {
     LoopState& s = State ();
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
-    if (s.hostRunLoop != nullptr)
+    if (s.hostRunLoop == nullptr)
+        return;
+    if (Handler ().fdDispatchDepth.load (std::memory_order_acquire) > 0)
+        s.hostFdsChanged = true;
+    else
+        RegisterHostFdsLocked (s);
+}
+
+void RegisterDeferredHostFds ()
+{
+    LoopState& s = State ();
+    if (!s.hostFdsChanged.load (std::memory_order_acquire))
+        return;
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostFdsChanged.exchange (false) && s.hostRunLoop != nullptr)
         RegisterHostFdsLocked (s);
 }
 
@@ -356,6 +387,7 @@ void DetachHostLocked (LoopState& s)
     s.hostRunLoop->release ();
     s.hostRunLoop = nullptr;
     s.hostAttachCount = 0;
+    s.hostFdsChanged = false;
 }
 
 } // namespace

@@ -17,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -138,6 +141,85 @@ public:
         }
         for (const auto& entry : ready)
             entry.first->onFDIsSet (entry.second);
+        for (auto* timer : due)
+            timer->onTimer ();
+    }
+};
+
+// A host run loop that keeps its handlers in a list per descriptor and walks
+// that list in place while it calls them, as JUCE's plug-in hosting does: an
+// unregistration during the walk erases the list under it (an empty list goes
+// with its map entry). Changes made during a walk are counted.
+class ListWalkingRunLoop : public Steinberg::Linux::IRunLoop
+{
+public:
+    std::map<int, std::vector<Steinberg::Linux::IEventHandler*>> handlers;
+    std::vector<Steinberg::Linux::ITimerHandler*> timers;
+    int walking = 0;
+    int changedWhileWalking = 0;
+    std::atomic<int> refs{1};
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                        Steinberg::Linux::FileDescriptor fd) override
+    {
+        changedWhileWalking += walking > 0 ? 1 : 0;
+        handlers[fd].push_back (handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        changedWhileWalking += walking > 0 ? 1 : 0;
+        for (auto entry = handlers.begin (); entry != handlers.end ();)
+        {
+            auto& list = entry->second;
+            list.erase (std::remove (list.begin (), list.end (), handler), list.end ());
+            entry = list.empty () ? handlers.erase (entry) : std::next (entry);
+        }
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                                 Steinberg::Linux::TimerInterval) override
+    {
+        timers.push_back (handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove (timers.begin (), timers.end (), handler), timers.end ());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef () override { return ++refs; }
+    Steinberg::uint32 PLUGIN_API release () override { return --refs; }
+
+    bool Watches (int fd) const { return handlers.count (fd) > 0; }
+
+    // The descriptors' part of a turn: each ready one's list, walked in place.
+    void RunDescriptors ()
+    {
+        std::vector<int> ready;
+        for (const auto& [fd, list] : handlers)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll (&p, 1, 0) > 0)
+                ready.push_back (fd);
+        }
+        for (int fd : ready)
+        {
+            ++walking;
+            for (auto* handler : handlers[fd])
+                handler->onFDIsSet (fd);
+            --walking;
+        }
+    }
+    // The timers' part of a turn.
+    void RunTimers ()
+    {
+        const auto due = timers;
         for (auto* timer : due)
             timer->onTimer ();
     }
@@ -382,4 +464,68 @@ TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
     }
     EXPECT_FALSE (IsOwnMessageThreadRunning ());
     EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
+}
+
+// A callback the host runs for one of our descriptors (a posted call taken
+// from the toolkit's message queue) that adds or removes a descriptor of the
+// toolkit, as a drain going to sleep or torn down does: the host's lists are
+// not touched during its walk, and the host's next timer call takes the set in.
+TEST (MessageLoop, DescriptorsChangedWhileTheHostWalksItsHandlersJoinItsLoopAtItsTimerCall)
+{
+    ListWalkingRunLoop host;
+    AcquireMessageLoop ();
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    const int added = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (added, 0);
+    int served = 0;
+    struct Change
+    {
+        const char* name;
+        std::function<void ()> apply;
+        bool watchedAfter;
+    };
+    const Change changes[] = {
+        {"a descriptor added",
+         [&] {
+             juce::LinuxEventLoop::registerFdCallback (added, [&] (int fd) {
+                 eventfd_t count = 0;
+                 eventfd_read (fd, &count);
+                 ++served;
+             });
+         },
+         true},
+        {"a descriptor removed", [&] { juce::LinuxEventLoop::unregisterFdCallback (added); }, false},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        bool ran = false;
+        bool inWalk = false;
+        juce::MessageManager::callAsync ([&] {
+            inWalk = host.walking > 0;
+            change.apply ();
+            ran = true;
+        });
+        for (int turn = 0; turn < 200 && !ran; ++turn)
+        {
+            host.RunDescriptors ();
+            std::this_thread::sleep_for (1ms);
+        }
+        ASSERT_TRUE (ran);
+        ASSERT_TRUE (inWalk) << "the posted call was not taken through a descriptor";
+        EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
+        host.RunTimers ();
+        EXPECT_EQ (change.watchedAfter, host.Watches (added));
+        // Written, the descriptor is served through the host while it is watched.
+        const int before = served;
+        ASSERT_EQ (0, eventfd_write (added, 1));
+        host.RunDescriptors ();
+        EXPECT_EQ (before + (change.watchedAfter ? 1 : 0), served);
+        EXPECT_EQ (0, host.changedWhileWalking);
+    }
+    DetachHostRunLoop ();
+    ReleaseMessageLoop ();
+    ::close (added);
+    EXPECT_TRUE (host.handlers.empty ());
+    EXPECT_EQ (1, host.refs.load ());
 }
