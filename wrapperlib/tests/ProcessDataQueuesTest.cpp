@@ -915,6 +915,23 @@ TEST_F(QueuesTest, ADiagnosticNotedWhileTheDrainSleepsReachesTheLog)
         {
             EXPECT_EQ(1u, log.LinesWith(cause.mLine).size());
         }
+        // Repeated in the next blocks, it writes no wake: the reporting tick kept the pace, and
+        // the next tick reports the repeats in one line.
+        EXPECT_FALSE(mManager.IsResting()) << "the reporting tick put the drain back to sleep";
+        for (int block = 0; block < 3; ++block)
+            std::thread([this, &cause] {
+                cause.mNote();
+                mManager.WakeIfAsleep();
+            }).join();
+        EXPECT_FALSE(WakeWritten(wake)) << "a wake for each block that repeated it";
+        log.Clear();
+        mManager.timerCallback();
+        EXPECT_FALSE(cause.mNoted().HasNoted());
+        if (log.Active())
+        {
+            EXPECT_EQ(1u, log.LinesWith(cause.mLine).size());
+        }
+        EXPECT_FALSE(mManager.IsResting());
         // Reported, it wakes nothing more: the quiet tick puts the drain back to sleep.
         mManager.timerCallback();
         EXPECT_TRUE(mManager.IsResting());
@@ -922,6 +939,22 @@ TEST_F(QueuesTest, ADiagnosticNotedWhileTheDrainSleepsReachesTheLog)
         std::thread([this] { mManager.WakeIfAsleep(); }).join();
         EXPECT_FALSE(WakeWritten(wake));
     }
+}
+
+// Set up without a controller, a manager's ticks report nothing: what its processing path noted
+// must not keep its drain from sleeping.
+TEST_F(QueuesTest, ANoteOfAManagerWithoutAControllerLetsItsDrainSleep)
+{
+    ProcessDataManager bare;
+    bare.SetUp(nullptr, &mPlugIns, nullptr);
+    ASSERT_GE(bare.GetWakeDescriptor(), 0);
+    bare.GetDiagnostics().NoteDetails(ProcessingDiagnostics::kEngineParamNotFound, 4321);
+    Handler(0).GetDiagnostics().Note(ProcessingDiagnostics::kNoSliceSize);
+    for (int tick = 0; tick < 3; ++tick)
+        bare.timerCallback();
+    EXPECT_TRUE(bare.IsResting()) << "the drain ticks on for what no tick reports";
+    EXPECT_FALSE(bare.IsTicking());
+    mManager.timerCallback();
 }
 
 // The mixer polls the engine's output values into the back buffer; the message side takes the

@@ -105,12 +105,19 @@ public:
         // must not be unregistered or registered again: some hosts erase the
         // list they are walking. A change of the toolkit's set made by the
         // callback waits for the host's next timer call.
-        fdDispatchDepth.fetch_add (1, std::memory_order_acq_rel);
+        struct Depth
+        {
+            std::atomic<int>& count;
+            explicit Depth (std::atomic<int>& c)
+                : count (c) { count.fetch_add (1, std::memory_order_acq_rel); }
+            ~Depth () { count.fetch_sub (1, std::memory_order_acq_rel); }
+            Depth (const Depth&) = delete;
+            Depth& operator= (const Depth&) = delete;
+        } depth (fdDispatchDepth);
         Guarded ("file descriptor callback", [fd] {
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
             return true;
         });
-        fdDispatchDepth.fetch_sub (1, std::memory_order_acq_rel);
     }
 
     void PLUGIN_API onTimer () override
@@ -194,6 +201,16 @@ struct LoopState
     // The toolkit's set changed while the host dispatched a descriptor of ours
     // (read without the mutex by the host's timer call, which takes it only then).
     std::atomic<bool> hostFdsChanged{false};
+    // Removed from the toolkit's set while that change waited: closed once the
+    // host has let go of them.
+    std::vector<int> fdsToClose;
+
+    void CloseRemovedFds ()
+    {
+        for (int fd : fdsToClose)
+            ::close (fd);
+        fdsToClose.clear ();
+    }
 
     // Interrupts the message thread's wait.
     void Wake ()
@@ -220,6 +237,7 @@ struct LoopState
             thread.join ();
         }
         DynamicLibrary::ClosePending ();
+        CloseRemovedFds ();
         if (wakeFd >= 0)
             ::close (wakeFd);
     }
@@ -370,6 +388,7 @@ void RegisterDeferredHostFds ()
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
     if (s.hostFdsChanged.exchange (false) && s.hostRunLoop != nullptr)
         RegisterHostFdsLocked (s);
+    s.CloseRemovedFds ();
 }
 
 void OwnThreadFdListener::fdCallbacksChanged ()
@@ -383,6 +402,7 @@ void DetachHostLocked (LoopState& s)
         return;
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (Listener ());
     UnregisterHostFdsLocked (s);
+    s.CloseRemovedFds ();
     s.hostRunLoop->unregisterTimer (&Handler ());
     s.hostRunLoop->release ();
     s.hostRunLoop = nullptr;
@@ -487,6 +507,18 @@ void DetachHostRunLoop ()
     DetachHostLocked (s);
     if (s.refCount > 0)
         StartThreadLocked (s);
+}
+
+void CloseRemovedDescriptor (int fd)
+{
+    if (fd < 0)
+        return;
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostRunLoop != nullptr && s.hostFdsChanged.load ())
+        s.fdsToClose.push_back (fd);
+    else
+        ::close (fd);
 }
 
 void RunMessageLoopFor (int milliseconds)

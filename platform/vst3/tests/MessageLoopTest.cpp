@@ -10,6 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -523,7 +524,53 @@ TEST (MessageLoop, DescriptorsChangedWhileTheHostWalksItsHandlersJoinItsLoopAtIt
         EXPECT_EQ (before + (change.watchedAfter ? 1 : 0), served);
         EXPECT_EQ (0, host.changedWhileWalking);
     }
+
+    // Removed and closed inside a walk (a drain torn down by a posted call):
+    // the close waits until the host's timer call has taken the descriptor
+    // out, so the host never polls a closed number that may be reused.
+    const auto isOpen = [] (int fd) { return ::fcntl (fd, F_GETFD) != -1; };
+    const auto hostHoldsOnlyOpen = [&] {
+        return std::all_of (host.handlers.begin (), host.handlers.end (),
+                            [&] (const auto& entry) { return isOpen (entry.first); });
+    };
+    const int closing = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (closing, 0);
+    juce::LinuxEventLoop::registerFdCallback (closing, [] (int) {});
+    ASSERT_TRUE (host.Watches (closing));
+    bool closedInWalk = false;
+    juce::MessageManager::callAsync ([&] {
+        closedInWalk = host.walking > 0;
+        juce::LinuxEventLoop::unregisterFdCallback (closing);
+        CloseRemovedDescriptor (closing);
+    });
+    for (int turn = 0; turn < 200 && !closedInWalk; ++turn)
+    {
+        host.RunDescriptors ();
+        EXPECT_TRUE (hostHoldsOnlyOpen ()) << "turn " << turn;
+        std::this_thread::sleep_for (1ms);
+    }
+    ASSERT_TRUE (closedInWalk) << "the posted call was not taken through a descriptor";
+    EXPECT_TRUE (host.Watches (closing));
+    EXPECT_TRUE (hostHoldsOnlyOpen ()) << "a descriptor the host still polls was closed";
+    host.RunTimers ();
+    EXPECT_FALSE (host.Watches (closing));
+    EXPECT_FALSE (isOpen (closing)) << "the timer call left the descriptor open";
+    EXPECT_EQ (0, host.changedWhileWalking);
+    // Outside a walk nothing waits: removed and closed at once.
+    const int direct = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (direct, 0);
+    juce::LinuxEventLoop::registerFdCallback (direct, [] (int) {});
+    juce::LinuxEventLoop::unregisterFdCallback (direct);
+    CloseRemovedDescriptor (direct);
+    EXPECT_FALSE (host.Watches (direct));
+    EXPECT_FALSE (isOpen (direct));
+
     DetachHostRunLoop ();
+    // Without a host run loop: closed at once as well.
+    const int ownThread = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (ownThread, 0);
+    CloseRemovedDescriptor (ownThread);
+    EXPECT_FALSE (isOpen (ownThread));
     ReleaseMessageLoop ();
     ::close (added);
     EXPECT_TRUE (host.handlers.empty ());

@@ -523,13 +523,14 @@ bool PlugInHandler::HasUnreportedDiagnostics()
     return gHandlersNoted.load(std::memory_order_acquire);
 }
 
-void PlugInHandler::ReportAllProcessingDiagnostics()
+bool PlugInHandler::ReportAllProcessingDiagnostics()
 {
-    gHandlersNoted.exchange(false, std::memory_order_acq_rel);
+    const bool noted = gHandlersNoted.exchange(false, std::memory_order_acq_rel);
     LiveHandlers& live = Live();
     std::lock_guard<std::mutex> lock(live.mMutex);
     for (PlugInHandler* handler : live.mHandlers)
         handler->ReportProcessingDiagnostics();
+    return noted;
 }
 
 void PlugInHandler::ReportProcessingDiagnostics()

@@ -14,6 +14,7 @@
 #include "Params/ParameterDescriptor.h"
 
 #include "CLog.h"
+#include "vst3platform/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -78,8 +79,8 @@ ProcessDataManager::~ProcessDataManager()
         }
         mTimer.reset();
     });
-    if (mWakeFd >= 0)
-        close(mWakeFd);
+    // A host that walks its descriptors may still hold the wake's until its next timer call.
+    Vst3Platform::CloseRemovedDescriptor(mWakeFd);
     for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
     {
         try
@@ -502,13 +503,13 @@ bool ProcessDataManager::DrainSlot(std::uint32_t slot)
     return took;
 }
 
-void ProcessDataManager::ReportHandlerDiagnostics()
+bool ProcessDataManager::ReportHandlerDiagnostics()
 {
-    mDiagnostics.Report();
+    const bool reported = mDiagnostics.Report() > 0;
     if (mPlugInsManager == nullptr)
-        return;
+        return reported;
     // Not through the slot tables: the audio thread exchanges their handlers.
-    PlugInHandler::ReportAllProcessingDiagnostics();
+    return PlugInHandler::ReportAllProcessingDiagnostics() || reported;
 }
 
 void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
@@ -589,8 +590,8 @@ bool ProcessDataManager::HasWaiting() const
     if (mWakeAsked.load(std::memory_order_acquire) || mOutputValueChanged.load(std::memory_order_acquire))
         return true;
     // What the processing path noted pushes nothing but is reported by the next tick (a tick
-    // before the set-up reports nothing, so it does not count then).
-    if (IsSetUp() &&
+    // before the set-up or without a controller reports nothing, so it does not count then).
+    if (IsSetUp() && mController != nullptr &&
         (mDiagnostics.HasNoted() || (mPlugInsManager != nullptr && PlugInHandler::HasUnreportedDiagnostics())))
         return true;
     if (mController != nullptr && mController->HasPendingEngineValues())
@@ -642,7 +643,9 @@ bool ProcessDataManager::Tick()
         found = DeliverOutputValues() || found;
     if (IsSetUp())
         mController->ApplyPendingEngineValues();
-    ReportHandlerDiagnostics();
+    // A reporting tick keeps the pace: a fault repeated in every block is then written as one
+    // line a tick, not woken for and written once a block.
+    found = ReportHandlerDiagnostics() || found;
     return found;
 }
 

@@ -265,7 +265,8 @@ private:
     /** Message thread: the wake descriptor was written. */
     void OnWake();
     void ReleaseEngineMessage(SlotQueues& queues, const EngineDataMessage& message);
-    void ReportHandlerDiagnostics();
+    /** Whether anything was reported. */
+    bool ReportHandlerDiagnostics();
     /** Appends (engine id, offset, value) to the record's parameter input. */
     bool AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset, float value);
     /** Resolves a queued value and appends its engine entries. */
