@@ -92,6 +92,9 @@ void ServeQueuedDisplayEvents ()
 // Takes the toolkit's descriptor set, changed while the host's run loop was
 // dispatching descriptors, into the host's run loop (defined below).
 void RegisterDeferredHostFds ();
+// Runs a detach asked for while the host dispatched a descriptor of ours;
+// true when the host's run loop is no longer ours (defined below).
+bool RunDeferredDetach ();
 
 // The handler object registered with the host's run loop. It lives as long
 // as the module (hosts may hold it a little after unregistering), so its
@@ -122,6 +125,9 @@ public:
 
     void PLUGIN_API onTimer () override
     {
+        // Detached, the host's thread is no longer our message thread.
+        if (RunDeferredDetach ())
+            return;
         RegisterDeferredHostFds ();
         ServeQueuedDisplayEvents ();
         DispatchPending ();
@@ -201,6 +207,9 @@ struct LoopState
     // The toolkit's set changed while the host dispatched a descriptor of ours
     // (read without the mutex by the host's timer call, which takes it only then).
     std::atomic<bool> hostFdsChanged{false};
+    // The last detach came while the host walked our handlers of a descriptor:
+    // it runs at the host's next timer call (read there without the mutex).
+    std::atomic<bool> detachPending{false};
     // Removed from the toolkit's set while that change waited: closed once the
     // host has let go of them.
     std::vector<int> fdsToClose;
@@ -408,6 +417,7 @@ void DetachHostLocked (LoopState& s)
     s.hostRunLoop = nullptr;
     s.hostAttachCount = 0;
     s.hostFdsChanged = false;
+    s.detachPending = false;
 }
 
 } // namespace
@@ -481,6 +491,8 @@ bool AttachHostRunLoop (Linux::IRunLoop* runLoop)
     {
         if (s.hostRunLoop != runLoop)
             return false;
+        // Attached again before a deferred detach ran: it stays attached.
+        s.detachPending = false;
         ++s.hostAttachCount;
         return true;
     }
@@ -502,12 +514,35 @@ void DetachHostRunLoop ()
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
     if (s.hostRunLoop == nullptr)
         return;
-    if (--s.hostAttachCount > 0)
+    if (s.hostAttachCount == 0 || --s.hostAttachCount > 0)
         return;
+    // Inside the host's walk of our handlers, unregistering them would erase
+    // the list the host is walking.
+    if (Handler ().fdDispatchDepth.load (std::memory_order_acquire) > 0)
+    {
+        s.detachPending = true;
+        return;
+    }
     DetachHostLocked (s);
     if (s.refCount > 0)
         StartThreadLocked (s);
 }
+
+namespace {
+bool RunDeferredDetach ()
+{
+    LoopState& s = State ();
+    if (!s.detachPending.load (std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (!s.detachPending.exchange (false) || s.hostRunLoop == nullptr)
+        return false;
+    DetachHostLocked (s);
+    if (s.refCount > 0)
+        StartThreadLocked (s);
+    return true;
+}
+} // namespace
 
 void CloseRemovedDescriptor (int fd)
 {

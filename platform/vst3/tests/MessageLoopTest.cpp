@@ -576,3 +576,40 @@ TEST (MessageLoop, DescriptorsChangedWhileTheHostWalksItsHandlersJoinItsLoopAtIt
     EXPECT_TRUE (host.handlers.empty ());
     EXPECT_EQ (1, host.refs.load ());
 }
+
+// The last detach asked for by a call the host runs for one of our descriptors
+// (a view released off the host's UI thread): the host's lists are not touched
+// during its walk; its next timer call detaches, and our own thread takes the
+// messages again.
+TEST (MessageLoop, ADetachInsideTheHostsWalkRunsAtItsTimerCall)
+{
+    ListWalkingRunLoop host;
+    AcquireMessageLoop ();
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    bool ran = false;
+    bool inWalk = false;
+    juce::MessageManager::callAsync ([&] {
+        inWalk = host.walking > 0;
+        DetachHostRunLoop ();
+        ran = true;
+    });
+    for (int turn = 0; turn < 200 && !ran; ++turn)
+    {
+        host.RunDescriptors ();
+        std::this_thread::sleep_for (1ms);
+    }
+    ASSERT_TRUE (ran);
+    ASSERT_TRUE (inWalk) << "the posted call was not taken through a descriptor";
+    EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
+    EXPECT_TRUE (IsHostRunLoopAttached ());
+    host.RunTimers ();
+    EXPECT_FALSE (IsHostRunLoopAttached ());
+    EXPECT_TRUE (host.handlers.empty ());
+    EXPECT_TRUE (host.timers.empty ());
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+    std::atomic<bool> served{false};
+    juce::MessageManager::callAsync ([&] { served = true; });
+    EXPECT_TRUE (WaitFor ([&] { return served.load (); }, 2000ms)) << "our own thread does not serve the messages";
+    ReleaseMessageLoop ();
+    EXPECT_EQ (1, host.refs.load ());
+}
