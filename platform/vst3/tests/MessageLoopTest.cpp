@@ -226,6 +226,25 @@ public:
     }
 };
 
+// Posts `call` and runs the host's descriptors until it ran; true when it ran
+// inside the host's walk of a descriptor's handlers.
+bool RunPostedCallThroughHost (ListWalkingRunLoop& host, const std::function<void ()>& call)
+{
+    bool ran = false;
+    bool inWalk = false;
+    juce::MessageManager::callAsync ([&] {
+        inWalk = host.walking > 0;
+        call ();
+        ran = true;
+    });
+    for (int turn = 0; turn < 200 && !ran; ++turn)
+    {
+        host.RunDescriptors ();
+        std::this_thread::sleep_for (1ms);
+    }
+    return ran && inWalk;
+}
+
 // How often a thread of this process has been switched out (it slept or was
 // preempted): each wake-up of a sleeping thread counts one.
 long SwitchesOf (long tid)
@@ -500,20 +519,8 @@ TEST (MessageLoop, DescriptorsChangedWhileTheHostWalksItsHandlersJoinItsLoopAtIt
     for (const Change& change : changes)
     {
         SCOPED_TRACE (change.name);
-        bool ran = false;
-        bool inWalk = false;
-        juce::MessageManager::callAsync ([&] {
-            inWalk = host.walking > 0;
-            change.apply ();
-            ran = true;
-        });
-        for (int turn = 0; turn < 200 && !ran; ++turn)
-        {
-            host.RunDescriptors ();
-            std::this_thread::sleep_for (1ms);
-        }
-        ASSERT_TRUE (ran);
-        ASSERT_TRUE (inWalk) << "the posted call was not taken through a descriptor";
+        ASSERT_TRUE (RunPostedCallThroughHost (host, change.apply))
+            << "the posted call did not run inside the host's walk";
         EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
         host.RunTimers ();
         EXPECT_EQ (change.watchedAfter, host.Watches (added));
@@ -586,20 +593,8 @@ TEST (MessageLoop, ADetachInsideTheHostsWalkRunsAtItsTimerCall)
     ListWalkingRunLoop host;
     AcquireMessageLoop ();
     ASSERT_TRUE (AttachHostRunLoop (&host));
-    bool ran = false;
-    bool inWalk = false;
-    juce::MessageManager::callAsync ([&] {
-        inWalk = host.walking > 0;
-        DetachHostRunLoop ();
-        ran = true;
-    });
-    for (int turn = 0; turn < 200 && !ran; ++turn)
-    {
-        host.RunDescriptors ();
-        std::this_thread::sleep_for (1ms);
-    }
-    ASSERT_TRUE (ran);
-    ASSERT_TRUE (inWalk) << "the posted call was not taken through a descriptor";
+    ASSERT_TRUE (RunPostedCallThroughHost (host, [] { DetachHostRunLoop (); }))
+        << "the posted call did not run inside the host's walk";
     EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
     EXPECT_TRUE (IsHostRunLoopAttached ());
     host.RunTimers ();

@@ -589,12 +589,14 @@ bool ProcessDataManager::HasWaiting() const
 {
     if (mWakeAsked.load(std::memory_order_acquire) || mOutputValueChanged.load(std::memory_order_acquire))
         return true;
-    // What the processing path noted pushes nothing but is reported by the next tick (a tick
-    // before the set-up or without a controller reports nothing, so it does not count then).
-    if (IsSetUp() && mController != nullptr &&
-        (mDiagnostics.HasNoted() || (mPlugInsManager != nullptr && PlugInHandler::HasUnreportedDiagnostics())))
+    // A tick before the set-up or without a controller takes nothing else, so nothing else
+    // counts then (and the controller is read only once the set-up that wrote it is seen).
+    if (!IsSetUp() || mController == nullptr)
+        return false;
+    // What the processing path noted pushes nothing but is reported by the next tick.
+    if (mDiagnostics.HasNoted() || (mPlugInsManager != nullptr && PlugInHandler::HasUnreportedDiagnostics()))
         return true;
-    if (mController != nullptr && mController->HasPendingEngineValues())
+    if (mController->HasPendingEngineValues())
         return true;
     for (const SlotQueues& queues : *mQueues)
         if (!queues.mMessageOutputQueue.IsEmpty() || !queues.mParameterOutputQueue.IsEmpty() ||
