@@ -39,6 +39,12 @@
 
 using namespace Quilvane::WrapperLib;
 
+namespace juce
+{
+// The toolkit's dispatch of one turn of its loop (not in its public headers).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 constexpr std::uint32_t kQueuesInstrument = 101;
@@ -761,6 +767,16 @@ bool WakeRegistered(int descriptor)
     return std::find(watched.begin(), watched.end(), descriptor) != watched.end();
 }
 
+/** Ticks a set-up manager to sleep: it rests, its wake watched by the toolkit's loop. */
+void TickToSleep(ProcessDataManager& manager)
+{
+    ASSERT_GE(manager.GetWakeDescriptor(), 0);
+    manager.timerCallback();
+    manager.timerCallback();
+    ASSERT_TRUE(manager.IsResting());
+    ASSERT_TRUE(WakeRegistered(manager.GetWakeDescriptor()));
+}
+
 TEST_F(QueuesTest, TheSleepingDrainIsWokenOnceByWhatAnotherThreadLeavesAndTicksAtOnce)
 {
     const int wake = mManager.GetWakeDescriptor();
@@ -1088,17 +1104,14 @@ TEST_F(QueuesTest, AManagerTornDownWithAWakePendingIsNeverCalledAfter)
     mManager.StopTimer(); // only the other manager's callbacks could step the controller
     auto other = std::make_unique<ProcessDataManager>();
     other->SetUp(&mController, &mPlugIns, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TickToSleep(*other));
     const int wake = other->GetWakeDescriptor();
-    ASSERT_GE(wake, 0);
-    other->timerCallback();
-    other->timerCallback();
-    ASSERT_TRUE(other->IsResting());
-    ASSERT_TRUE(WakeRegistered(wake));
     std::thread([&other] { other->AskForWake(); }).join();
     ASSERT_TRUE(WakeWritten(wake));
     const int steps = mController.mEngineSteps;
     other.reset();
-    EXPECT_FALSE(WakeRegistered(wake));
+    // The descriptor stays with the toolkit's loop for the next manager, its wake taken out.
+    EXPECT_FALSE(WakeWritten(wake));
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(steps, mController.mEngineSteps);
@@ -1135,5 +1148,36 @@ TEST_F(QueuesTest, AManagerTornDownByAnEarlierCallbackOfTheSameTurnIsNotCalled)
     close(helper);
     ASSERT_TRUE(tornDown);
     EXPECT_EQ(steps, mController.mEngineSteps);
+}
+// A dispatch nested in a callback of the toolkit's loop (a message loop run from a posted call)
+// empties the list the outer turn walks, which still goes on to the callbacks it took up: here
+// the wake of a manager that the posted call tears down after its nested dispatches. Nothing the
+// outer turn calls may have been freed by then (the sanitizer tree sees it).
+TEST_F(QueuesTest, AManagerTornDownAfterADispatchNestedInTheSameTurnLeavesNothingFreedToCall)
+{
+    mManager.StopTimer();
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TickToSleep(*other));
+    const int wake = other->GetWakeDescriptor();
+    const int steps = mController.mEngineSteps;
+    int nestedSteps = steps;
+    bool tornDown = false;
+    juce::MessageManager::callAsync([&] {
+        // The first serves the wake (ready in this turn too), the second finds nothing.
+        juce::dispatchNextMessageOnSystemQueue(true);
+        nestedSteps = mController.mEngineSteps;
+        juce::dispatchNextMessageOnSystemQueue(true);
+        other.reset();
+        tornDown = true;
+    });
+    other->AskForWake();
+    ASSERT_TRUE(WakeWritten(wake));
+    // One turn with the message queue's descriptor (made with the toolkit, so first) and the wake;
+    // its answer tells nothing here, the nested dispatches having emptied its list.
+    juce::dispatchNextMessageOnSystemQueue(true);
+    ASSERT_TRUE(tornDown);
+    EXPECT_GT(nestedSteps, steps) << "the nested dispatch served the wake";
+    EXPECT_EQ(nestedSteps, mController.mEngineSteps);
 }
 } // namespace

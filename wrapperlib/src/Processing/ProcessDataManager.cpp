@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
@@ -35,6 +37,98 @@ constexpr std::uint32_t kTimerSlots = 3;
 constexpr std::uint32_t kMaxReleasedPerTick = 4098;
 constexpr std::uint32_t kMaxMessagesPerTick = 514;
 constexpr std::uint32_t kMaxValuesPerTick = 514;
+
+// The toolkit's loop copies the callbacks of one turn into a single list, and a dispatch nested
+// in one of them (a message loop run from a posted call, a modal wait) clears that list: the
+// outer turn then goes on through pointers the list no longer keeps alive. A wake callback
+// unregistered meanwhile would be called after it was freed. So a wake descriptor, once
+// registered, stays registered while the toolkit runs: a manager that ends hands it back here,
+// its callback reaching nobody, and the next manager takes it up. The spare ones are closed when
+// the toolkit shuts down.
+class SpareWakes final : public juce::DeletedAtShutdown
+{
+public:
+    struct Entry
+    {
+        int mFd = -1;
+        bool mRegistered = false;
+        std::uint64_t mRun = 0;
+        std::shared_ptr<ProcessDataManager*> mOwner;
+    };
+
+    /** A spare descriptor of this run of the toolkit, or false (any thread). */
+    static bool Take(Entry& entry)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<Entry>& spare = Current().mSpare;
+        if (spare.empty())
+            return false;
+        entry = std::move(spare.back());
+        spare.pop_back();
+        return true;
+    }
+    /** Keeps a registered descriptor of this run; closes any other (message thread). */
+    static void Give(Entry entry)
+    {
+        if (entry.mFd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (Instance() != nullptr && entry.mRegistered && entry.mRun == Instance()->mRun)
+            {
+                Instance()->mSpare.push_back(std::move(entry));
+                return;
+            }
+        }
+        Vst3Platform::CloseRemovedDescriptor(entry.mFd);
+    }
+    /** The toolkit's run a registration made now belongs to. */
+    static std::uint64_t Run()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Current().mRun;
+    }
+
+    ~SpareWakes() override
+    {
+        std::vector<Entry> spare;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (Instance() == this)
+                Instance() = nullptr;
+            spare.swap(mSpare);
+        }
+        for (const Entry& entry : spare)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback(entry.mFd);
+            Vst3Platform::CloseRemovedDescriptor(entry.mFd);
+        }
+    }
+
+private:
+    explicit SpareWakes(std::uint64_t run) : mRun(run) {}
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static SpareWakes*& Instance()
+    {
+        static SpareWakes* instance = nullptr;
+        return instance;
+    }
+    /** The instance of this run of the toolkit, made at its first use (Mutex held). */
+    static SpareWakes& Current()
+    {
+        static std::uint64_t runs = 0;
+        if (Instance() == nullptr)
+            Instance() = new SpareWakes(++runs);
+        return *Instance();
+    }
+
+    const std::uint64_t mRun;
+    std::vector<Entry> mSpare;
+};
 } // namespace
 
 /** The timer on the message thread that drives timerCallback. */
@@ -62,7 +156,18 @@ ProcessDataManager::ProcessDataManager()
     // own thread), which the first sleep registers it with; without a message manager there is
     // no loop, and the drain rests ticking.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    {
+        SpareWakes::Entry spare;
+        if (SpareWakes::Take(spare))
+        {
+            mWakeFd = spare.mFd;
+            mWakeRegistered = spare.mRegistered;
+            mWakeRun = spare.mRun;
+            mWakeOwner = std::move(spare.mOwner);
+        }
+        else
+            mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
     mTimer->startTimer(kTickMs);
 }
 
@@ -70,17 +175,20 @@ ProcessDataManager::~ProcessDataManager()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", "~ProcessDataManager");
     // The timer fires on the message thread; it goes there, between two of its callbacks.
-    // So does the wake: once its callback is gone from the loop, a pending wake calls nothing.
+    // So does the wake: its callback, left registered for the next manager, reaches nobody, and
+    // a wake still pending is taken out.
     CallOnMessageThread([this] {
-        if (mWakeRegistered)
-        {
+        if (mWakeOwner != nullptr)
             *mWakeOwner = nullptr;
-            juce::LinuxEventLoop::unregisterFdCallback(mWakeFd);
-        }
         mTimer.reset();
+        if (mWakeFd >= 0)
+        {
+            eventfd_t count = 0;
+            [[maybe_unused]] const int got = eventfd_read(mWakeFd, &count);
+        }
+        SpareWakes::Give({mWakeFd, mWakeRegistered, mWakeRun, std::move(mWakeOwner)});
     });
-    // A host that walks its descriptors may still hold the wake's until its next timer call.
-    Vst3Platform::CloseRemovedDescriptor(mWakeFd);
+    mWakeFd = -1;
     for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
     {
         try
@@ -127,17 +235,20 @@ void ProcessDataManager::GoToRest()
 {
     mResting = true;
     // Registered here, on the message thread, which a constructing host thread may not wait for.
-    if (mWakeFd >= 0 && !mWakeRegistered)
+    if (mWakeFd >= 0 && (!mWakeRegistered || mWakeRun != SpareWakes::Run()))
     {
-        // The toolkit's loop may still call a callback it took up in the same turn as the one
-        // that unregistered it: the callback reaches the manager only through mWakeOwner.
-        mWakeOwner = std::make_shared<ProcessDataManager*>(this);
+        // The callback reaches a manager only through its owner, which a manager that ends
+        // clears: the registration outlives it (see SpareWakes).
+        mWakeOwner = std::make_shared<ProcessDataManager*>(nullptr);
         juce::LinuxEventLoop::registerFdCallback(mWakeFd, [owner = mWakeOwner](int) {
             if (*owner != nullptr)
                 (*owner)->OnWake();
         });
         mWakeRegistered = true;
+        mWakeRun = SpareWakes::Run();
     }
+    if (mWakeOwner != nullptr)
+        *mWakeOwner = this;
     if (mWakeFd < 0)
     {
         mTimer->startTimer(kRestingTickMs);

@@ -335,8 +335,10 @@ private:
     /** Set by StopTimer: no tick or wake restarts the timer. */
     std::atomic<bool> mStopped{false};
     int mWakeFd = -1;
-    /** Whether the message thread's loop watches mWakeFd (message thread). */
+    /** Whether the message thread's loop watches mWakeFd (message thread), and in which run of
+        the toolkit it was registered. */
     bool mWakeRegistered = false;
+    std::uint64_t mWakeRun = 0;
     /** What the wake's callback calls: null once the manager is going (message thread). */
     std::shared_ptr<ProcessDataManager*> mWakeOwner;
     /** The timer's pace (message thread): ticks in a row that found nothing, and whether it rests. */
