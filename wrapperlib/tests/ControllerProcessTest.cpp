@@ -264,6 +264,38 @@ TEST_F(ControllerProcess, RendersTheSineAtEachRateWithFixedAndVaryingBlocks)
     }
 }
 
+// The maker's wrappers run initialize again; without terminate the call is refused, and the
+// processing that runs keeps its mailbox and the MIDI output every block reads.
+TEST_F(ControllerProcess, ASecondInitializeWithoutTerminateLeavesTheLiveProcessingAlone)
+{
+    FakeHost wrapper("VST2 Wrapper");
+    ControllerPtr controller(new BaseController());
+    ASSERT_EQ(controller->initialize(&wrapper), kResultOk);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    constexpr std::size_t kTotal = 512 * 40;
+    const auto render = [&] { return Render(*controller, kTotal, [] { return int32{512}; }); };
+    const std::vector<float> before = render();
+    const BaseControllerMessageListener* listener = controller->GetMessageListener();
+    const OutputMidiManager* midiOutput = controller->GetOutputMidiManager();
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(midiOutput, nullptr);
+
+    EXPECT_EQ(controller->initialize(&wrapper), kResultFalse);
+    EXPECT_EQ(controller->GetMessageListener(), listener);
+    EXPECT_EQ(controller->GetOutputMidiManager(), midiOutput);
+    // The blocks after it play the sine as the blocks before it did.
+    const std::vector<float> after = render();
+    for (const std::vector<float>* left : {&before, &after})
+    {
+        const std::vector<float> steady(left->begin() + static_cast<std::ptrdiff_t>(kTotal / 4), left->end());
+        EXPECT_NEAR(MeasureFrequency(steady, 48000.0), 440.0, 0.5);
+        EXPECT_NEAR(Peak(steady), 0.25f, 0.01f);
+    }
+    Stop(controller);
+}
+
 /** Renders 40 blocks of 256 frames with the gain automated to half at block 20. */
 std::vector<float>
 RenderWithGainChange(BaseController& controller,
@@ -682,6 +714,29 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     flush.mData.inputEvents = &events;
     EXPECT_EQ(controller->process(flush.mData), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return value() == 1.0f; }));
+    Stop(controller);
+}
+
+// At rest the process-data drain sleeps with its timer stopped; what a block leaves for the
+// message thread (here the note activity, which posts nothing) wakes it at the block's end.
+TEST_F(ControllerProcess, ABlockLeavingSomethingWakesTheSleepingDrain)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    std::uint32_t midiEvent = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    const auto value = [&] {
+        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(-1.0f);
+    };
+    ProcessDataManager& drain = *controller->GetProcessDataManager();
+    ASSERT_TRUE(WaitFor([&] { return !drain.IsTicking(); })) << "the drain never fell asleep";
+    EXPECT_TRUE(drain.IsTimerRunning());
+    EXPECT_EQ(value(), 0.0f);
+    Block block(256);
+    Events events;
+    events.Note(true, 60, 1.0f);
+    block.mData.inputEvents = &events;
+    ASSERT_EQ(controller->process(block.mData), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return value() == 1.0f; })) << "the note activity waited for a drain that slept";
     Stop(controller);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Stand-ins for what the plug-in's host and controller hand the processing
-// path: a host's event list of one block, and a parameters modifier that
-// knows no current values and no editor.
+// path: a host's event list of one block, a block's stereo output, and a
+// parameters modifier that knows no current values and no editor.
 
 #include "Processing/IParametersModifier.h"
 
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 
 #include <cstddef>
@@ -14,6 +15,32 @@
 
 namespace testsupport
 {
+/** A host block of `frames` frames with one stereo output bus over buffers of its own, filled
+    with `fill`. */
+struct StereoOutputBlock
+{
+    explicit StereoOutputBlock(std::size_t frames, float fill = 0.0f)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mChannels[channel].assign(frames, fill);
+            mPointers[channel] = mChannels[channel].data();
+        }
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.numSamples = static_cast<Steinberg::int32>(frames);
+    }
+    StereoOutputBlock(const StereoOutputBlock&) = delete;
+    StereoOutputBlock& operator=(const StereoOutputBlock&) = delete;
+
+    std::vector<float> mChannels[2];
+    float* mPointers[2] = {};
+    Steinberg::Vst::AudioBusBuffers mBus{};
+    Steinberg::Vst::ProcessData mData{};
+};
+
 /** The host's events of one block, in the order they were added. */
 class HostEventList : public Steinberg::Vst::IEventList
 {

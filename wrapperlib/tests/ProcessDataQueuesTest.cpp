@@ -7,6 +7,7 @@
 #include "Midi/MidiTakeover.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/PlugInsMixer.h"
 #include "Processing/ProcessDataManager.h"
 
 #include "Content/ProcessorDescriptors.h"
@@ -20,16 +21,29 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
+
+namespace juce
+{
+// The toolkit's dispatch of one turn of its loop (not in its public headers).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -103,6 +117,8 @@ public:
     {
         ++mEngineSteps;
         mPendingEngineValue = false;
+        if (mDuringStep)
+            std::exchange(mDuringStep, nullptr)();
     }
     bool HasPendingEngineValues() const override { return mPendingEngineValue; }
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override
@@ -143,6 +159,8 @@ public:
     MidiTakeoverMemory* mTakeover = nullptr;
     std::vector<Received> mReceived;
     int mEngineSteps = 0;
+    /** Run once at the end of the next tick's work (after it looked at the queues). */
+    std::function<void()> mDuringStep;
     bool mPendingEngineValue = false;
 };
 
@@ -728,5 +746,438 @@ TEST_F(QueuesTest, TheTimerRestsWhileNothingComesAndTheNextFrameFindingSomething
     mManager.AskForWake();
     mManager.WakeIfWaiting();
     EXPECT_FALSE(mManager.IsTimerRunning());
+}
+// The wake descriptor, read and served by hand as the ticks above are called by hand: this
+// thread is the message thread, and the toolkit's loop serves the descriptor's callback.
+bool WakeWritten(int descriptor)
+{
+    pollfd watched{descriptor, POLLIN, 0};
+    return poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+}
+
+std::uint64_t TakeWakes(int descriptor)
+{
+    std::uint64_t count = 0;
+    return read(descriptor, &count, sizeof(count)) == sizeof(count) ? count : 0;
+}
+
+bool WakeRegistered(int descriptor)
+{
+    const std::vector<int> watched = juce::LinuxEventLoopInternal::getRegisteredFds();
+    return std::find(watched.begin(), watched.end(), descriptor) != watched.end();
+}
+
+/** Ticks a set-up manager to sleep: it rests, its wake watched by the toolkit's loop. */
+void TickToSleep(ProcessDataManager& manager)
+{
+    ASSERT_GE(manager.GetWakeDescriptor(), 0);
+    manager.timerCallback();
+    manager.timerCallback();
+    ASSERT_TRUE(manager.IsResting());
+    ASSERT_TRUE(WakeRegistered(manager.GetWakeDescriptor()));
+}
+
+TEST_F(QueuesTest, TheSleepingDrainIsWokenOnceByWhatAnotherThreadLeavesAndTicksAtOnce)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    struct Cause
+    {
+        const char* mName;
+        std::function<void()> mPost; // on another thread
+    };
+    const std::vector<Cause> causes{
+        {"an engine value at a block's end",
+         [this] {
+             EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.75f}));
+             mManager.WakeIfAsleep();
+         }},
+        {"released data at a block's end",
+         [this] {
+             EXPECT_TRUE(mManager.GetSlotQueues(2).mReleaseQueue.Push({0, 0, 0, new std::uint8_t[4]}));
+             mManager.WakeIfAsleep();
+         }},
+        {"a polled value changed at a block's end",
+         [this] {
+             mManager.NoteOutputValueChanged();
+             mManager.WakeIfAsleep();
+         }},
+        {"a wake asked for", [this] { mManager.AskForWake(); }},
+        {"the ticks' hold released", [this] { mManager.HoldTicks(false); }},
+    };
+    for (const Cause& cause : causes)
+    {
+        SCOPED_TRACE(cause.mName);
+        mManager.timerCallback();
+        mManager.timerCallback();
+        ASSERT_TRUE(mManager.IsResting());
+        EXPECT_FALSE(mManager.IsTicking()) << "the toolkit's timer stops while the drain sleeps";
+        EXPECT_TRUE(mManager.IsTimerRunning());
+        EXPECT_TRUE(WakeRegistered(wake)) << "the toolkit's loop watches the wake while the drain sleeps";
+        // A block that left nothing writes nothing.
+        std::thread([this] { mManager.WakeIfAsleep(); }).join();
+        EXPECT_FALSE(WakeWritten(wake));
+
+        const int steps = mController.mEngineSteps;
+        const std::size_t received = mController.mReceived.size();
+        // Twice: one write per sleep.
+        std::thread([&cause] {
+            cause.mPost();
+            cause.mPost();
+        }).join();
+        ASSERT_TRUE(WakeWritten(wake));
+        EXPECT_EQ(1u, TakeWakes(wake));
+        mManager.AskForWake();
+        EXPECT_FALSE(WakeWritten(wake)) << "a second write before the drain woke";
+
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        EXPECT_EQ(steps + 1, mController.mEngineSteps) << "the wake ticks at once";
+        EXPECT_FALSE(mManager.IsResting());
+        EXPECT_TRUE(mManager.IsTicking()) << "and takes up the 20 ms pace";
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+        EXPECT_TRUE(mManager.GetSlotQueues(2).mReleaseQueue.IsEmpty());
+        if (std::string(cause.mName) == "an engine value at a block's end")
+        {
+            ASSERT_EQ(received + 2, mController.mReceived.size());
+            EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+        }
+    }
+    // A stopped drain is not restarted by a wake.
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    mManager.StopTimer();
+    mManager.AskForWake();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    EXPECT_FALSE(mManager.IsTicking());
+    EXPECT_FALSE(mManager.IsTimerRunning());
+}
+
+// The ticks' hold (a controller's initialisation): the drain sleeps while held without looking
+// at what waits, the blocks meanwhile write no wake (a tick would take nothing), and the release
+// is the one wake that brings what they left.
+TEST_F(QueuesTest, ADrainAsleepWhileItsTicksAreHeldIsWokenByTheRelease)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    mManager.HoldTicks(true);
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    EXPECT_FALSE(mManager.IsTicking()) << "held, the drain sleeps too";
+    const std::size_t received = mController.mReceived.size();
+    std::thread([this] {
+        for (int block = 0; block < 3; ++block)
+        {
+            EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.5f}));
+            mManager.WakeIfAsleep();
+        }
+    }).join();
+    EXPECT_FALSE(WakeWritten(wake)) << "a block's wake while the ticks are held";
+    EXPECT_EQ(received, mController.mReceived.size());
+    std::thread([this] { mManager.HoldTicks(false); }).join();
+    ASSERT_TRUE(WakeWritten(wake)) << "the release did not wake the drain that slept while held";
+    EXPECT_EQ(1u, TakeWakes(wake));
+    mManager.WakeIfAsleep();
+    EXPECT_FALSE(WakeWritten(wake)) << "a second write before the drain woke";
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    EXPECT_EQ(received + 3, mController.mReceived.size());
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+    EXPECT_TRUE(mManager.IsTicking());
+    EXPECT_FALSE(mManager.IsResting());
+}
+
+// What a processing thread only notes for the log (a fault, a processor's line) pushes nothing
+// into the queues; the block's end still wakes the sleeping drain, whose tick reports it.
+TEST_F(QueuesTest, ADiagnosticNotedWhileTheDrainSleepsReachesTheLog)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    struct Cause
+    {
+        const char* mName;
+        const char* mLine;
+        std::function<ProcessingDiagnostics&()> mNoted;
+        std::function<void()> mNote; // on a processing thread
+    };
+    const std::vector<Cause> causes{
+        {"the manager's own", "Audio Engine parameter not found on processor (ProcessorParamId =4321)",
+         [this]() -> ProcessingDiagnostics& { return mManager.GetDiagnostics(); },
+         [this] { mManager.GetDiagnostics().NoteDetails(ProcessingDiagnostics::kEngineParamNotFound, 4321); }},
+        {"a handler's", "Rebufferizer has no slice size",
+         [this]() -> ProcessingDiagnostics& { return Handler(0).GetDiagnostics(); },
+         [this] { Handler(0).GetDiagnostics().Note(ProcessingDiagnostics::kNoSliceSize); }},
+        {"a processor's line", "a line of the engine while it processed",
+         [this]() -> ProcessingDiagnostics& { return Handler(2).GetDiagnostics(); },
+         [this] { Handler(2).GetDiagnostics().NoteEngineLine("a line of the engine while it processed", 2); }},
+    };
+    testsupport::LogLinesCapture log({"parameters", "process", "external"});
+    for (const Cause& cause : causes)
+    {
+        SCOPED_TRACE(cause.mName);
+        mManager.timerCallback();
+        mManager.timerCallback();
+        ASSERT_TRUE(mManager.IsResting());
+        ASSERT_FALSE(mManager.IsTicking());
+        log.Clear();
+        std::thread([this, &cause] {
+            cause.mNote();
+            mManager.WakeIfAsleep();
+        }).join();
+        ASSERT_TRUE(WakeWritten(wake)) << "what was noted waits for an unrelated wake";
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        EXPECT_FALSE(cause.mNoted().HasNoted()) << "the wake's tick did not report it";
+        if (log.Active())
+        {
+            EXPECT_EQ(1u, log.LinesWith(cause.mLine).size());
+        }
+        // Repeated in the next blocks, it writes no wake: the reporting tick kept the pace, and
+        // the next tick reports the repeats in one line.
+        EXPECT_FALSE(mManager.IsResting()) << "the reporting tick put the drain back to sleep";
+        for (int block = 0; block < 3; ++block)
+            std::thread([this, &cause] {
+                cause.mNote();
+                mManager.WakeIfAsleep();
+            }).join();
+        EXPECT_FALSE(WakeWritten(wake)) << "a wake for each block that repeated it";
+        log.Clear();
+        mManager.timerCallback();
+        EXPECT_FALSE(cause.mNoted().HasNoted());
+        if (log.Active())
+        {
+            EXPECT_EQ(1u, log.LinesWith(cause.mLine).size());
+        }
+        EXPECT_FALSE(mManager.IsResting());
+        // Reported, it wakes nothing more: the quiet tick puts the drain back to sleep.
+        mManager.timerCallback();
+        EXPECT_TRUE(mManager.IsResting());
+        EXPECT_FALSE(mManager.IsTicking());
+        std::thread([this] { mManager.WakeIfAsleep(); }).join();
+        EXPECT_FALSE(WakeWritten(wake));
+    }
+}
+
+// Set up without a controller, a manager's ticks report nothing: what its processing path noted
+// must not keep its drain from sleeping.
+TEST_F(QueuesTest, ANoteOfAManagerWithoutAControllerLetsItsDrainSleep)
+{
+    ProcessDataManager bare;
+    bare.SetUp(nullptr, &mPlugIns, nullptr);
+    ASSERT_GE(bare.GetWakeDescriptor(), 0);
+    bare.GetDiagnostics().NoteDetails(ProcessingDiagnostics::kEngineParamNotFound, 4321);
+    Handler(0).GetDiagnostics().Note(ProcessingDiagnostics::kNoSliceSize);
+    for (int tick = 0; tick < 3; ++tick)
+        bare.timerCallback();
+    EXPECT_TRUE(bare.IsResting()) << "the drain ticks on for what no tick reports";
+    EXPECT_FALSE(bare.IsTicking());
+    mManager.timerCallback();
+}
+
+// The mixer polls the engine's output values into the back buffer; the message side takes the
+// front one after exchanging them. A value that is B for one poll and then back at A, where the
+// back buffer already held A, must still wake the sleeping drain: the GUI would keep B.
+TEST_F(QueuesTest, APolledValueBackAtItsOlderValueReachesTheGuiWhileTheDrainSleeps)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    // One polled value, in both buffers as a slot's binding builds them.
+    OutputValueItem item;
+    item.mParamIndex = static_cast<std::int32_t>(kQueuesCutoff);
+    item.mEngineId = 1;
+    mPlugIns.GetBackOutputValues()[0].mAlwaysPolled.push_back(item);
+    mPlugIns.OutputValuesReady().store(true);
+    mPlugIns.ReadOutputValues([](const std::vector<SlotOutputValues>&) {});
+    mPlugIns.GetBackOutputValues()[0].mAlwaysPolled.push_back(item);
+
+    PlugInsMixer mixer(mPlugIns, mManager);
+    mixer.SetSampleRate(std::nullopt, 44100.0f);
+    mixer.SetActive(true);
+    // One frame more than the polling period: every block polls.
+    testsupport::StereoOutputBlock host(static_cast<std::size_t>(mixer.GetPollingPeriod()) + 1);
+    host.mData.processMode = Steinberg::Vst::kRealtime;
+    SlotSwapState swap;
+    // A block on the processing thread with the engine's value at `value`, ending as the
+    // controller's process call ends.
+    const auto block = [&](float value) {
+        std::thread([&] {
+            Processor(0).mValues[1] = value;
+            mixer.Process(host.mData, swap);
+            mManager.WakeIfAsleep();
+        }).join();
+    };
+    const std::uint32_t id = ParamIdInSlot(kQueuesCutoff, 0);
+    const auto shown = [&]() -> float {
+        for (auto entry = mController.mReceived.rbegin(); entry != mController.mReceived.rend(); ++entry)
+            if (entry->mOrigin == 3 && entry->mParamId == id)
+                return entry->mValue.GetFloat();
+        return -1.0f;
+    };
+    // The timer's ticks, by hand, only while the toolkit's timer runs.
+    const auto tickUntilAsleep = [this] {
+        for (int tick = 0; tick < 4 && mManager.IsTicking(); ++tick)
+            mManager.timerCallback();
+    };
+    const auto serveWake = [&] {
+        if (!WakeWritten(wake))
+            return false;
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+        return true;
+    };
+    constexpr float kA = 0.25f;
+    constexpr float kB = 0.75f;
+
+    // Both buffers hold A, A is shown, the drain sleeps.
+    block(kA);
+    mManager.timerCallback();
+    block(kA);
+    tickUntilAsleep();
+    ASSERT_FLOAT_EQ(kA, shown());
+    ASSERT_TRUE(mManager.IsResting());
+    ASSERT_FALSE(mManager.IsTicking());
+    // B for one poll: a wake, B shown, asleep again after the quiet tick.
+    block(kB);
+    ASSERT_TRUE(serveWake()) << "a changed value wrote no wake";
+    EXPECT_FLOAT_EQ(kB, shown());
+    tickUntilAsleep();
+    ASSERT_FALSE(mManager.IsTicking());
+    // Back at A, which the back buffer still holds from before B.
+    block(kA);
+    EXPECT_TRUE(serveWake()) << "the value back at A wrote no wake";
+    tickUntilAsleep();
+    EXPECT_FLOAT_EQ(kA, shown()) << "the GUI kept the value of one poll";
+    EXPECT_TRUE(mManager.IsResting());
+    EXPECT_FALSE(mManager.IsTicking());
+    mixer.SetActive(false);
+}
+
+// A value the audio side leaves after the quiet tick looked at the queues, while it still sees
+// the drain awake (so writes nothing), is taken up as the drain goes to sleep.
+TEST_F(QueuesTest, AValueLeftWhileTheDrainGoesToSleepIsStillDelivered)
+{
+    const int wake = mManager.GetWakeDescriptor();
+    ASSERT_GE(wake, 0);
+    mManager.timerCallback();
+    mManager.timerCallback();
+    ASSERT_TRUE(mManager.IsResting());
+    ASSERT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.5f}));
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake); // a tick, awake again
+    ASSERT_FALSE(mManager.IsResting());
+    const std::size_t received = mController.mReceived.size();
+    mController.mDuringStep = [this] {
+        std::thread([this] {
+            EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.25f}));
+            mManager.WakeIfAsleep();
+        }).join();
+    };
+    mManager.timerCallback(); // the quiet tick: it found nothing before the value came
+    EXPECT_FALSE(WakeWritten(wake));
+    EXPECT_FALSE(mManager.IsResting()) << "the value left while the drain went to sleep waits for no wake";
+    EXPECT_TRUE(mManager.IsTicking());
+    mManager.timerCallback();
+    ASSERT_EQ(received + 1, mController.mReceived.size());
+    EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.IsEmpty());
+}
+
+// The real loop: the drain's own ticks put it to sleep, and a value left on another thread
+// arrives through the wake.
+TEST_F(QueuesTest, TheToolkitLoopDeliversAValueLeftAfterTheTimerStopped)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mManager.IsTicking() && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_FALSE(mManager.IsTicking());
+    const std::size_t received = mController.mReceived.size();
+    std::thread([this] {
+        EXPECT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push({3, 0, 0.125f}));
+        mManager.WakeIfAsleep();
+    }).join();
+    while (mController.mReceived.size() == received && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(received + 1, mController.mReceived.size());
+    EXPECT_EQ(3u, mController.mReceived.back().mParamId);
+}
+
+// A manager torn down with a wake pending: its callback leaves the loop with it.
+TEST_F(QueuesTest, AManagerTornDownWithAWakePendingIsNeverCalledAfter)
+{
+    mManager.StopTimer(); // only the other manager's callbacks could step the controller
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TickToSleep(*other));
+    const int wake = other->GetWakeDescriptor();
+    std::thread([&other] { other->AskForWake(); }).join();
+    ASSERT_TRUE(WakeWritten(wake));
+    const int steps = mController.mEngineSteps;
+    other.reset();
+    // The descriptor stays with the toolkit's loop for the next manager, its wake taken out.
+    EXPECT_FALSE(WakeWritten(wake));
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(steps, mController.mEngineSteps);
+}
+// The toolkit's loop takes up every descriptor that is ready in one turn: a callback earlier in
+// the turn (here one that tears the manager down) does not make a later one reach a manager
+// that is gone.
+TEST_F(QueuesTest, AManagerTornDownByAnEarlierCallbackOfTheSameTurnIsNotCalled)
+{
+    mManager.StopTimer();
+    const int helper = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); // made first: it comes first in the turn
+    ASSERT_GE(helper, 0);
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    const int wake = other->GetWakeDescriptor();
+    ASSERT_GT(wake, helper);
+    other->timerCallback();
+    other->timerCallback();
+    ASSERT_TRUE(other->IsResting());
+    bool tornDown = false;
+    juce::LinuxEventLoop::registerFdCallback(helper, [&](int) {
+        eventfd_t count = 0;
+        eventfd_read(helper, &count);
+        other.reset();
+        tornDown = true;
+    });
+    other->AskForWake();
+    ASSERT_EQ(0, eventfd_write(helper, 1));
+    const int steps = mController.mEngineSteps;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!tornDown && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    juce::LinuxEventLoop::unregisterFdCallback(helper);
+    close(helper);
+    ASSERT_TRUE(tornDown);
+    EXPECT_EQ(steps, mController.mEngineSteps);
+}
+// A dispatch nested in a callback of the toolkit's loop (a message loop run from a posted call)
+// empties the list the outer turn walks, which still goes on to the callbacks it took up: here
+// the wake of a manager that the posted call tears down after its nested dispatches. Nothing the
+// outer turn calls may have been freed by then (the sanitizer tree sees it).
+TEST_F(QueuesTest, AManagerTornDownAfterADispatchNestedInTheSameTurnLeavesNothingFreedToCall)
+{
+    mManager.StopTimer();
+    auto other = std::make_unique<ProcessDataManager>();
+    other->SetUp(&mController, &mPlugIns, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TickToSleep(*other));
+    const int wake = other->GetWakeDescriptor();
+    const int steps = mController.mEngineSteps;
+    int nestedSteps = steps;
+    bool tornDown = false;
+    juce::MessageManager::callAsync([&] {
+        // The first serves the wake (ready in this turn too), the second finds nothing.
+        juce::dispatchNextMessageOnSystemQueue(true);
+        nestedSteps = mController.mEngineSteps;
+        juce::dispatchNextMessageOnSystemQueue(true);
+        other.reset();
+        tornDown = true;
+    });
+    other->AskForWake();
+    ASSERT_TRUE(WakeWritten(wake));
+    // One turn with the message queue's descriptor (made with the toolkit, so first) and the wake;
+    // its answer tells nothing here, the nested dispatches having emptied its list.
+    juce::dispatchNextMessageOnSystemQueue(true);
+    ASSERT_TRUE(tornDown);
+    EXPECT_GT(nestedSteps, steps) << "the nested dispatch served the wake";
+    EXPECT_EQ(nestedSteps, mController.mEngineSteps);
 }
 } // namespace

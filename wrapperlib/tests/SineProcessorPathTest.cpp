@@ -254,28 +254,14 @@ public:
         EventList events;
         events.AddNoteOn(69, 1.0f);
         std::vector<float> left, right;
-        std::vector<float> block[2];
         while (left.size() < total)
         {
-            const std::uint32_t frames = next();
-            float* pointers[2];
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                block[channel].assign(frames, -1.0f);
-                pointers[channel] = block[channel].data();
-            }
-            Steinberg::Vst::AudioBusBuffers bus{};
-            bus.numChannels = 2;
-            bus.channelBuffers32 = pointers;
-            Steinberg::Vst::ProcessData host{};
-            host.numOutputs = 1;
-            host.outputs = &bus;
-            host.numSamples = static_cast<Steinberg::int32>(frames);
-            host.inputEvents = &events;
-            const bool rendered = mMixer->Process(host, mSwap);
+            testsupport::StereoOutputBlock block(next(), -1.0f);
+            block.mData.inputEvents = &events;
+            const bool rendered = mMixer->Process(block.mData, mSwap);
             EXPECT_TRUE(rendered || mayBeBlocked);
-            left.insert(left.end(), block[0].begin(), block[0].end());
-            right.insert(right.end(), block[1].begin(), block[1].end());
+            left.insert(left.end(), block.mChannels[0].begin(), block.mChannels[0].end());
+            right.insert(right.end(), block.mChannels[1].begin(), block.mChannels[1].end());
             events.mEvents.clear();
         }
         EXPECT_EQ(left, right);

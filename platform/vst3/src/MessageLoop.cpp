@@ -89,6 +89,13 @@ void ServeQueuedDisplayEvents ()
         });
 }
 
+// Takes the toolkit's descriptor set, changed while the host's run loop was
+// dispatching descriptors, into the host's run loop (defined below).
+void RegisterDeferredHostFds ();
+// Runs a detach asked for while the host dispatched a descriptor of ours;
+// true when the host's run loop is no longer ours (defined below).
+bool RunDeferredDetach ();
+
 // The handler object registered with the host's run loop. It lives as long
 // as the module (hosts may hold it a little after unregistering), so its
 // reference count only answers.
@@ -97,6 +104,19 @@ class HostRunLoopHandler final : public Linux::IEventHandler, public Linux::ITim
 public:
     void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override
     {
+        // While the host walks its handlers of this descriptor, our handler
+        // must not be unregistered or registered again: some hosts erase the
+        // list they are walking. A change of the toolkit's set made by the
+        // callback waits for the host's next timer call.
+        struct Depth
+        {
+            std::atomic<int>& count;
+            explicit Depth (std::atomic<int>& c)
+                : count (c) { count.fetch_add (1, std::memory_order_acq_rel); }
+            ~Depth () { count.fetch_sub (1, std::memory_order_acq_rel); }
+            Depth (const Depth&) = delete;
+            Depth& operator= (const Depth&) = delete;
+        } depth (fdDispatchDepth);
         Guarded ("file descriptor callback", [fd] {
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
             return true;
@@ -105,9 +125,16 @@ public:
 
     void PLUGIN_API onTimer () override
     {
+        // Detached, the host's thread is no longer our message thread.
+        if (RunDeferredDetach ())
+            return;
+        RegisterDeferredHostFds ();
         ServeQueuedDisplayEvents ();
         DispatchPending ();
     }
+
+    // Above 0 while the host runs our handler of a descriptor.
+    std::atomic<int> fdDispatchDepth{0};
 
     tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) override
     {
@@ -177,6 +204,22 @@ struct LoopState
     Linux::IRunLoop* hostRunLoop = nullptr;
     int hostAttachCount = 0;
     std::vector<int> registeredFds;
+    // The toolkit's set changed while the host dispatched a descriptor of ours
+    // (read without the mutex by the host's timer call, which takes it only then).
+    std::atomic<bool> hostFdsChanged{false};
+    // The last detach came while the host walked our handlers of a descriptor:
+    // it runs at the host's next timer call (read there without the mutex).
+    std::atomic<bool> detachPending{false};
+    // Removed from the toolkit's set while that change waited: closed once the
+    // host has let go of them.
+    std::vector<int> fdsToClose;
+
+    void CloseRemovedFds ()
+    {
+        for (int fd : fdsToClose)
+            ::close (fd);
+        fdsToClose.clear ();
+    }
 
     // Interrupts the message thread's wait.
     void Wake ()
@@ -203,6 +246,7 @@ struct LoopState
             thread.join ();
         }
         DynamicLibrary::ClosePending ();
+        CloseRemovedFds ();
         if (wakeFd >= 0)
             ::close (wakeFd);
     }
@@ -337,8 +381,23 @@ void FdListener::fdCallbacksChanged ()
 {
     LoopState& s = State ();
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
-    if (s.hostRunLoop != nullptr)
+    if (s.hostRunLoop == nullptr)
+        return;
+    if (Handler ().fdDispatchDepth.load (std::memory_order_acquire) > 0)
+        s.hostFdsChanged = true;
+    else
         RegisterHostFdsLocked (s);
+}
+
+void RegisterDeferredHostFds ()
+{
+    LoopState& s = State ();
+    if (!s.hostFdsChanged.load (std::memory_order_acquire))
+        return;
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostFdsChanged.exchange (false) && s.hostRunLoop != nullptr)
+        RegisterHostFdsLocked (s);
+    s.CloseRemovedFds ();
 }
 
 void OwnThreadFdListener::fdCallbacksChanged ()
@@ -352,10 +411,13 @@ void DetachHostLocked (LoopState& s)
         return;
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (Listener ());
     UnregisterHostFdsLocked (s);
+    s.CloseRemovedFds ();
     s.hostRunLoop->unregisterTimer (&Handler ());
     s.hostRunLoop->release ();
     s.hostRunLoop = nullptr;
     s.hostAttachCount = 0;
+    s.hostFdsChanged = false;
+    s.detachPending = false;
 }
 
 } // namespace
@@ -429,6 +491,8 @@ bool AttachHostRunLoop (Linux::IRunLoop* runLoop)
     {
         if (s.hostRunLoop != runLoop)
             return false;
+        // Attached again before a deferred detach ran: it stays attached.
+        s.detachPending = false;
         ++s.hostAttachCount;
         return true;
     }
@@ -450,11 +514,46 @@ void DetachHostRunLoop ()
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
     if (s.hostRunLoop == nullptr)
         return;
-    if (--s.hostAttachCount > 0)
+    if (s.hostAttachCount == 0 || --s.hostAttachCount > 0)
         return;
+    // Inside the host's walk of our handlers, unregistering them would erase
+    // the list the host is walking.
+    if (Handler ().fdDispatchDepth.load (std::memory_order_acquire) > 0)
+    {
+        s.detachPending = true;
+        return;
+    }
     DetachHostLocked (s);
     if (s.refCount > 0)
         StartThreadLocked (s);
+}
+
+namespace {
+bool RunDeferredDetach ()
+{
+    LoopState& s = State ();
+    if (!s.detachPending.load (std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (!s.detachPending.exchange (false) || s.hostRunLoop == nullptr)
+        return false;
+    DetachHostLocked (s);
+    if (s.refCount > 0)
+        StartThreadLocked (s);
+    return true;
+}
+} // namespace
+
+void CloseRemovedDescriptor (int fd)
+{
+    if (fd < 0)
+        return;
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostRunLoop != nullptr && s.hostFdsChanged.load ())
+        s.fdsToClose.push_back (fd);
+    else
+        ::close (fd);
 }
 
 void RunMessageLoopFor (int milliseconds)

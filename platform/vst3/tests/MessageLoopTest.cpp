@@ -10,6 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -17,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -142,6 +146,104 @@ public:
             timer->onTimer ();
     }
 };
+
+// A host run loop that keeps its handlers in a list per descriptor and walks
+// that list in place while it calls them, as JUCE's plug-in hosting does: an
+// unregistration during the walk erases the list under it (an empty list goes
+// with its map entry). Changes made during a walk are counted.
+class ListWalkingRunLoop : public Steinberg::Linux::IRunLoop
+{
+public:
+    std::map<int, std::vector<Steinberg::Linux::IEventHandler*>> handlers;
+    std::vector<Steinberg::Linux::ITimerHandler*> timers;
+    int walking = 0;
+    int changedWhileWalking = 0;
+    std::atomic<int> refs{1};
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                        Steinberg::Linux::FileDescriptor fd) override
+    {
+        changedWhileWalking += walking > 0 ? 1 : 0;
+        handlers[fd].push_back (handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        changedWhileWalking += walking > 0 ? 1 : 0;
+        for (auto entry = handlers.begin (); entry != handlers.end ();)
+        {
+            auto& list = entry->second;
+            list.erase (std::remove (list.begin (), list.end (), handler), list.end ());
+            entry = list.empty () ? handlers.erase (entry) : std::next (entry);
+        }
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                                 Steinberg::Linux::TimerInterval) override
+    {
+        timers.push_back (handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove (timers.begin (), timers.end (), handler), timers.end ());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef () override { return ++refs; }
+    Steinberg::uint32 PLUGIN_API release () override { return --refs; }
+
+    bool Watches (int fd) const { return handlers.count (fd) > 0; }
+
+    // The descriptors' part of a turn: each ready one's list, walked in place.
+    void RunDescriptors ()
+    {
+        std::vector<int> ready;
+        for (const auto& [fd, list] : handlers)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll (&p, 1, 0) > 0)
+                ready.push_back (fd);
+        }
+        for (int fd : ready)
+        {
+            ++walking;
+            for (auto* handler : handlers[fd])
+                handler->onFDIsSet (fd);
+            --walking;
+        }
+    }
+    // The timers' part of a turn.
+    void RunTimers ()
+    {
+        const auto due = timers;
+        for (auto* timer : due)
+            timer->onTimer ();
+    }
+};
+
+// Posts `call` and runs the host's descriptors until it ran; true when it ran
+// inside the host's walk of a descriptor's handlers.
+bool RunPostedCallThroughHost (ListWalkingRunLoop& host, const std::function<void ()>& call)
+{
+    bool ran = false;
+    bool inWalk = false;
+    juce::MessageManager::callAsync ([&] {
+        inWalk = host.walking > 0;
+        call ();
+        ran = true;
+    });
+    for (int turn = 0; turn < 200 && !ran; ++turn)
+    {
+        host.RunDescriptors ();
+        std::this_thread::sleep_for (1ms);
+    }
+    return ran && inWalk;
+}
 
 // How often a thread of this process has been switched out (it slept or was
 // preempted): each wake-up of a sleeping thread counts one.
@@ -382,4 +484,127 @@ TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
     }
     EXPECT_FALSE (IsOwnMessageThreadRunning ());
     EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
+}
+
+// A callback the host runs for one of our descriptors (a posted call taken
+// from the toolkit's message queue) that adds or removes a descriptor of the
+// toolkit, as a drain going to sleep or torn down does: the host's lists are
+// not touched during its walk, and the host's next timer call takes the set in.
+TEST (MessageLoop, DescriptorsChangedWhileTheHostWalksItsHandlersJoinItsLoopAtItsTimerCall)
+{
+    ListWalkingRunLoop host;
+    AcquireMessageLoop ();
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    const int added = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (added, 0);
+    int served = 0;
+    struct Change
+    {
+        const char* name;
+        std::function<void ()> apply;
+        bool watchedAfter;
+    };
+    const Change changes[] = {
+        {"a descriptor added",
+         [&] {
+             juce::LinuxEventLoop::registerFdCallback (added, [&] (int fd) {
+                 eventfd_t count = 0;
+                 eventfd_read (fd, &count);
+                 ++served;
+             });
+         },
+         true},
+        {"a descriptor removed", [&] { juce::LinuxEventLoop::unregisterFdCallback (added); }, false},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        ASSERT_TRUE (RunPostedCallThroughHost (host, change.apply))
+            << "the posted call did not run inside the host's walk";
+        EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
+        host.RunTimers ();
+        EXPECT_EQ (change.watchedAfter, host.Watches (added));
+        // Written, the descriptor is served through the host while it is watched.
+        const int before = served;
+        ASSERT_EQ (0, eventfd_write (added, 1));
+        host.RunDescriptors ();
+        EXPECT_EQ (before + (change.watchedAfter ? 1 : 0), served);
+        EXPECT_EQ (0, host.changedWhileWalking);
+    }
+
+    // Removed and closed inside a walk (a drain torn down by a posted call):
+    // the close waits until the host's timer call has taken the descriptor
+    // out, so the host never polls a closed number that may be reused.
+    const auto isOpen = [] (int fd) { return ::fcntl (fd, F_GETFD) != -1; };
+    const auto hostHoldsOnlyOpen = [&] {
+        return std::all_of (host.handlers.begin (), host.handlers.end (),
+                            [&] (const auto& entry) { return isOpen (entry.first); });
+    };
+    const int closing = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (closing, 0);
+    juce::LinuxEventLoop::registerFdCallback (closing, [] (int) {});
+    ASSERT_TRUE (host.Watches (closing));
+    bool closedInWalk = false;
+    juce::MessageManager::callAsync ([&] {
+        closedInWalk = host.walking > 0;
+        juce::LinuxEventLoop::unregisterFdCallback (closing);
+        CloseRemovedDescriptor (closing);
+    });
+    for (int turn = 0; turn < 200 && !closedInWalk; ++turn)
+    {
+        host.RunDescriptors ();
+        EXPECT_TRUE (hostHoldsOnlyOpen ()) << "turn " << turn;
+        std::this_thread::sleep_for (1ms);
+    }
+    ASSERT_TRUE (closedInWalk) << "the posted call was not taken through a descriptor";
+    EXPECT_TRUE (host.Watches (closing));
+    EXPECT_TRUE (hostHoldsOnlyOpen ()) << "a descriptor the host still polls was closed";
+    host.RunTimers ();
+    EXPECT_FALSE (host.Watches (closing));
+    EXPECT_FALSE (isOpen (closing)) << "the timer call left the descriptor open";
+    EXPECT_EQ (0, host.changedWhileWalking);
+    // Outside a walk nothing waits: removed and closed at once.
+    const int direct = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (direct, 0);
+    juce::LinuxEventLoop::registerFdCallback (direct, [] (int) {});
+    juce::LinuxEventLoop::unregisterFdCallback (direct);
+    CloseRemovedDescriptor (direct);
+    EXPECT_FALSE (host.Watches (direct));
+    EXPECT_FALSE (isOpen (direct));
+
+    DetachHostRunLoop ();
+    // Without a host run loop: closed at once as well.
+    const int ownThread = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE (ownThread, 0);
+    CloseRemovedDescriptor (ownThread);
+    EXPECT_FALSE (isOpen (ownThread));
+    ReleaseMessageLoop ();
+    ::close (added);
+    EXPECT_TRUE (host.handlers.empty ());
+    EXPECT_EQ (1, host.refs.load ());
+}
+
+// The last detach asked for by a call the host runs for one of our descriptors
+// (a view released off the host's UI thread): the host's lists are not touched
+// during its walk; its next timer call detaches, and our own thread takes the
+// messages again.
+TEST (MessageLoop, ADetachInsideTheHostsWalkRunsAtItsTimerCall)
+{
+    ListWalkingRunLoop host;
+    AcquireMessageLoop ();
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    ASSERT_TRUE (RunPostedCallThroughHost (host, [] { DetachHostRunLoop (); }))
+        << "the posted call did not run inside the host's walk";
+    EXPECT_EQ (0, host.changedWhileWalking) << "the host's lists changed while it walked them";
+    EXPECT_TRUE (IsHostRunLoopAttached ());
+    host.RunTimers ();
+    EXPECT_FALSE (IsHostRunLoopAttached ());
+    EXPECT_TRUE (host.handlers.empty ());
+    EXPECT_TRUE (host.timers.empty ());
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+    std::atomic<bool> served{false};
+    juce::MessageManager::callAsync ([&] { served = true; });
+    EXPECT_TRUE (WaitFor ([&] { return served.load (); }, 2000ms)) << "our own thread does not serve the messages";
+    ReleaseMessageLoop ();
+    EXPECT_EQ (1, host.refs.load ());
 }

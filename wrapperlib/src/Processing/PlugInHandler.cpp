@@ -51,6 +51,10 @@ LiveHandlers& Live()
     return live;
 }
 
+/** Raised by every handler's diagnostics with their own mark; ReportAllProcessingDiagnostics,
+    which reports them all, lowers it. Constant-initialised, trivially destroyed. */
+std::atomic<bool> gHandlersNoted{false};
+
 /** The parameter tables built in this process, the latest last, for the
     handlers of later instances. */
 struct SharedTables
@@ -129,7 +133,8 @@ const std::shared_ptr<const ParameterTables>& ParameterTables::Empty()
 
 PlugInHandler::PlugInHandler(const std::string& name, std::int32_t instrumentIndex,
                              Processor::IProcessorFactory* factory, IPerformanceManager* performanceManager)
-    : mName(name), mInstrumentIndex(instrumentIndex), mInfo(DefaultInfo()), mPerformanceManager(performanceManager)
+    : mName(name), mInstrumentIndex(instrumentIndex), mInfo(DefaultInfo()), mPerformanceManager(performanceManager),
+      mDiagnostics(&gHandlersNoted)
 {
     mSharedParameterLinks.max_load_factor(1.0f);
     mTransitionTriggers.max_load_factor(1.0f);
@@ -513,12 +518,19 @@ bool PlugInHandler::PollBusy()
     return busy;
 }
 
-void PlugInHandler::ReportAllProcessingDiagnostics()
+bool PlugInHandler::HasUnreportedDiagnostics()
 {
+    return gHandlersNoted.load(std::memory_order_acquire);
+}
+
+bool PlugInHandler::ReportAllProcessingDiagnostics()
+{
+    const bool noted = gHandlersNoted.exchange(false, std::memory_order_acq_rel);
     LiveHandlers& live = Live();
     std::lock_guard<std::mutex> lock(live.mMutex);
     for (PlugInHandler* handler : live.mHandlers)
         handler->ReportProcessingDiagnostics();
+    return noted;
 }
 
 void PlugInHandler::ReportProcessingDiagnostics()

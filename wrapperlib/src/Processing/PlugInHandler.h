@@ -145,7 +145,9 @@ public:
     /** The same for every handler alive (the message thread's tick). The slot
         tables that hold the handlers are exchanged by the audio thread, so the
         handlers are found through a list of their own. */
-    static void ReportAllProcessingDiagnostics();
+    static bool ReportAllProcessingDiagnostics();
+    /** Any thread (one load): whether a handler noted something since the last call above began. */
+    static bool HasUnreportedDiagnostics();
     ProcessingDiagnostics& GetDiagnostics() { return mDiagnostics; }
 
     // ---- What the owner and the process-data manager read

@@ -300,6 +300,9 @@ public:
     std::atomic<std::int32_t>& OutputValueLock(std::uint32_t slot) { return mOutputValueLocks[slot]; }
     std::atomic<bool>& OutputValuesReady() { return mOutputValuesReady; }
     std::vector<SlotOutputValues>& GetBackOutputValues() { return mBackOutputValues; }
+    /** What the message side took at its last read: the audio thread may read it only while it
+        holds the slot's output-value lock (the message side swaps the buffers under every lock). */
+    const std::vector<SlotOutputValues>& GetFrontOutputValues() const { return mFrontOutputValues; }
 
 private:
     /** Message side: request flag up, then compare-exchange 0 -> 2 retried

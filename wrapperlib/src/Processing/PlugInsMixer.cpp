@@ -620,14 +620,19 @@ bool PlugInsMixer::PollSlotOutputValues(std::uint32_t slot)
         return false;
     PlugInHandler& handler = *mPlugIns.GetMainSlots()[slot].mHandler;
     std::vector<SlotOutputValues>& back = mPlugIns.GetBackOutputValues();
+    const std::vector<SlotOutputValues>& front = mPlugIns.GetFrontOutputValues();
     if (slot < back.size())
     {
-        // A value other than the one this buffer held wakes the message side's resting drain
-        // (the buffers alternate: a change is seen by at least one of the two).
+        // A value other than the one the message side took at its last read (the front buffer,
+        // which it cannot exchange while this thread holds the slot's lock) wakes its sleeping
+        // drain. Against the back buffer, a value back at what that buffer held two polls ago
+        // would go unnoticed while the GUI still showed the one between.
         bool changed = false;
-        auto poll = [&handler, &changed](std::vector<OutputValueItem>& items) {
-            for (OutputValueItem& item : items)
+        auto poll = [&handler, &changed](std::vector<OutputValueItem>& items,
+                                         const std::vector<OutputValueItem>* taken) {
+            for (std::size_t index = 0; index < items.size(); ++index)
             {
+                OutputValueItem& item = items[index];
                 if (item.mValue.IsData())
                 {
                     PollDataInPlace(handler, item.mEngineId, item.mValue);
@@ -636,14 +641,17 @@ bool PlugInsMixer::PollSlotOutputValues(std::uint32_t slot)
                 float value = 0.0f;
                 if (!handler.GetValue(item.mEngineId, &value))
                     continue;
-                changed = changed || !item.mValue.IsFloat() || item.mValue.GetFloat() != value;
+                const OutputValueItem* last = taken != nullptr && index < taken->size() ? &(*taken)[index] : nullptr;
+                changed = changed || last == nullptr || last->mEngineId != item.mEngineId || !last->mValue.IsFloat() ||
+                          last->mValue.GetFloat() != value;
                 item.mValue.SetFloat(value);
             }
         };
-        poll(back[slot].mAlwaysPolled);
+        const SlotOutputValues* taken = slot < front.size() ? &front[slot] : nullptr;
+        poll(back[slot].mAlwaysPolled, taken != nullptr ? &taken->mAlwaysPolled : nullptr);
         IParametersModifier* modifier = mPlugIns.GetParametersModifier();
         if (modifier != nullptr && modifier->IsSlotEditorOpen(slot))
-            poll(back[slot].mEditorOnly);
+            poll(back[slot].mEditorOnly, taken != nullptr ? &taken->mEditorOnly : nullptr);
         if (changed)
             mProcessData.NoteOutputValueChanged();
     }

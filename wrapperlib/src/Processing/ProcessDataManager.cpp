@@ -14,10 +14,16 @@
 #include "Params/ParameterDescriptor.h"
 
 #include "CLog.h"
+#include "vst3platform/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
@@ -31,6 +37,98 @@ constexpr std::uint32_t kTimerSlots = 3;
 constexpr std::uint32_t kMaxReleasedPerTick = 4098;
 constexpr std::uint32_t kMaxMessagesPerTick = 514;
 constexpr std::uint32_t kMaxValuesPerTick = 514;
+
+// The toolkit's loop copies the callbacks of one turn into a single list, and a dispatch nested
+// in one of them (a message loop run from a posted call, a modal wait) clears that list: the
+// outer turn then goes on through pointers the list no longer keeps alive. A wake callback
+// unregistered meanwhile would be called after it was freed. So a wake descriptor, once
+// registered, stays registered while the toolkit runs: a manager that ends hands it back here,
+// its callback reaching nobody, and the next manager takes it up. The spare ones are closed when
+// the toolkit shuts down.
+class SpareWakes final : public juce::DeletedAtShutdown
+{
+public:
+    struct Entry
+    {
+        int mFd = -1;
+        bool mRegistered = false;
+        std::uint64_t mRun = 0;
+        std::shared_ptr<ProcessDataManager*> mOwner;
+    };
+
+    /** A spare descriptor of this run of the toolkit, or false (any thread). */
+    static bool Take(Entry& entry)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<Entry>& spare = Current().mSpare;
+        if (spare.empty())
+            return false;
+        entry = std::move(spare.back());
+        spare.pop_back();
+        return true;
+    }
+    /** Keeps a registered descriptor of this run; closes any other (message thread). */
+    static void Give(Entry entry)
+    {
+        if (entry.mFd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (Instance() != nullptr && entry.mRegistered && entry.mRun == Instance()->mRun)
+            {
+                Instance()->mSpare.push_back(std::move(entry));
+                return;
+            }
+        }
+        Vst3Platform::CloseRemovedDescriptor(entry.mFd);
+    }
+    /** The toolkit's run a registration made now belongs to. */
+    static std::uint64_t Run()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Current().mRun;
+    }
+
+    ~SpareWakes() override
+    {
+        std::vector<Entry> spare;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (Instance() == this)
+                Instance() = nullptr;
+            spare.swap(mSpare);
+        }
+        for (const Entry& entry : spare)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback(entry.mFd);
+            Vst3Platform::CloseRemovedDescriptor(entry.mFd);
+        }
+    }
+
+private:
+    explicit SpareWakes(std::uint64_t run) : mRun(run) {}
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static SpareWakes*& Instance()
+    {
+        static SpareWakes* instance = nullptr;
+        return instance;
+    }
+    /** The instance of this run of the toolkit, made at its first use (Mutex held). */
+    static SpareWakes& Current()
+    {
+        static std::uint64_t runs = 0;
+        if (Instance() == nullptr)
+            Instance() = new SpareWakes(++runs);
+        return *Instance();
+    }
+
+    const std::uint64_t mRun;
+    std::vector<Entry> mSpare;
+};
 } // namespace
 
 /** The timer on the message thread that drives timerCallback. */
@@ -54,6 +152,22 @@ ProcessDataManager::ProcessDataManager()
     mMappingLookup.reserve(128);
     mMappingLookupSecond.reserve(100);
     mTimer = std::make_unique<DrainTimer>(*this);
+    // The wake descriptor is watched by the message thread's loop (the host's run loop or our
+    // own thread), which the first sleep registers it with; without a message manager there is
+    // no loop, and the drain rests ticking.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        SpareWakes::Entry spare;
+        if (SpareWakes::Take(spare))
+        {
+            mWakeFd = spare.mFd;
+            mWakeRegistered = spare.mRegistered;
+            mWakeRun = spare.mRun;
+            mWakeOwner = std::move(spare.mOwner);
+        }
+        else
+            mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
     mTimer->startTimer(kTickMs);
 }
 
@@ -61,7 +175,20 @@ ProcessDataManager::~ProcessDataManager()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", "~ProcessDataManager");
     // The timer fires on the message thread; it goes there, between two of its callbacks.
-    CallOnMessageThread([this] { mTimer.reset(); });
+    // So does the wake: its callback, left registered for the next manager, reaches nobody, and
+    // a wake still pending is taken out.
+    CallOnMessageThread([this] {
+        if (mWakeOwner != nullptr)
+            *mWakeOwner = nullptr;
+        mTimer.reset();
+        if (mWakeFd >= 0)
+        {
+            eventfd_t count = 0;
+            [[maybe_unused]] const int got = eventfd_read(mWakeFd, &count);
+        }
+        SpareWakes::Give({mWakeFd, mWakeRegistered, mWakeRun, std::move(mWakeOwner)});
+    });
+    mWakeFd = -1;
     for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
     {
         try
@@ -80,6 +207,11 @@ ProcessDataManager::~ProcessDataManager()
 
 bool ProcessDataManager::IsTimerRunning() const
 {
+    return mTimer != nullptr && !mStopped.load(std::memory_order_acquire);
+}
+
+bool ProcessDataManager::IsTicking() const
+{
     return mTimer != nullptr && mTimer->isTimerRunning();
 }
 
@@ -87,9 +219,68 @@ void ProcessDataManager::StopTimer()
 {
     // Stopped on the message thread, no tick is still running when this returns.
     CallOnMessageThread([this] {
+        mStopped.store(true, std::memory_order_release);
         if (mTimer)
             mTimer->stopTimer();
     });
+}
+
+void ProcessDataManager::WriteWake() const
+{
+    // A counter that is full means a wake is already pending: the answer is not needed.
+    [[maybe_unused]] const int written = eventfd_write(mWakeFd, 1);
+}
+
+void ProcessDataManager::GoToRest()
+{
+    mResting = true;
+    // Registered here, on the message thread, which a constructing host thread may not wait for.
+    if (mWakeFd >= 0 && (!mWakeRegistered || mWakeRun != SpareWakes::Run()))
+    {
+        // The callback reaches a manager only through its owner, which a manager that ends
+        // clears: the registration outlives it (see SpareWakes).
+        mWakeOwner = std::make_shared<ProcessDataManager*>(nullptr);
+        juce::LinuxEventLoop::registerFdCallback(mWakeFd, [owner = mWakeOwner](int) {
+            if (*owner != nullptr)
+                (*owner)->OnWake();
+        });
+        mWakeRegistered = true;
+        mWakeRun = SpareWakes::Run();
+    }
+    if (mWakeOwner != nullptr)
+        *mWakeOwner = this;
+    if (mWakeFd < 0)
+    {
+        mTimer->startTimer(kRestingTickMs);
+        return;
+    }
+    mTimer->stopTimer();
+    mAsleep.store(true, std::memory_order_seq_cst);
+    OrderWithDrain();
+    // What a processing thread left after the last tick looked, while it still saw the drain
+    // awake (so wrote nothing): taken up now, unless that thread's wake is already on its way.
+    if (mTicksHeld.load(std::memory_order_acquire) || !HasWaiting())
+        return;
+    if (mAsleep.exchange(false, std::memory_order_acq_rel))
+    {
+        mResting = false;
+        mQuietTicks = 0;
+        mTimer->startTimer(kTickMs);
+    }
+}
+
+void ProcessDataManager::OnWake()
+{
+    eventfd_t count = 0;
+    [[maybe_unused]] const int got = eventfd_read(mWakeFd, &count);
+    if (mTimer == nullptr || mStopped.load(std::memory_order_acquire) || !mResting)
+        return;
+    // A tick now and the pace again; a tick that finds nothing puts the drain back to sleep.
+    mResting = false;
+    mAsleep.store(false, std::memory_order_release);
+    mQuietTicks = 0;
+    mTimer->startTimer(kTickMs);
+    timerCallback();
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
@@ -423,13 +614,13 @@ bool ProcessDataManager::DrainSlot(std::uint32_t slot)
     return took;
 }
 
-void ProcessDataManager::ReportHandlerDiagnostics()
+bool ProcessDataManager::ReportHandlerDiagnostics()
 {
-    mDiagnostics.Report();
+    const bool reported = mDiagnostics.Report() > 0;
     if (mPlugInsManager == nullptr)
-        return;
+        return reported;
     // Not through the slot tables: the audio thread exchanges their handlers.
-    PlugInHandler::ReportAllProcessingDiagnostics();
+    return PlugInHandler::ReportAllProcessingDiagnostics() || reported;
 }
 
 void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
@@ -486,8 +677,8 @@ bool ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
 void ProcessDataManager::timerCallback()
 {
     const bool found = Tick();
-    // A stopped timer (StopTimer, or a tick called by hand) is left stopped.
-    if (mTimer == nullptr || !mTimer->isTimerRunning())
+    // A stopped timer (StopTimer, or a tick called by hand after it) is left stopped.
+    if (mTimer == nullptr || mStopped.load(std::memory_order_acquire))
         return;
     if (found)
     {
@@ -495,13 +686,13 @@ void ProcessDataManager::timerCallback()
         if (mResting)
         {
             mResting = false;
+            mAsleep.store(false, std::memory_order_release);
             mTimer->startTimer(kTickMs);
         }
     }
     else if (!mResting && ++mQuietTicks >= kQuietTicks)
     {
-        mResting = true;
-        mTimer->startTimer(kRestingTickMs);
+        GoToRest();
     }
 }
 
@@ -509,7 +700,14 @@ bool ProcessDataManager::HasWaiting() const
 {
     if (mWakeAsked.load(std::memory_order_acquire) || mOutputValueChanged.load(std::memory_order_acquire))
         return true;
-    if (mController != nullptr && mController->HasPendingEngineValues())
+    // A tick before the set-up or without a controller takes nothing else, so nothing else
+    // counts then (and the controller is read only once the set-up that wrote it is seen).
+    if (!IsSetUp() || mController == nullptr)
+        return false;
+    // What the processing path noted pushes nothing but is reported by the next tick.
+    if (mDiagnostics.HasNoted() || (mPlugInsManager != nullptr && PlugInHandler::HasUnreportedDiagnostics()))
+        return true;
+    if (mController->HasPendingEngineValues())
         return true;
     for (const SlotQueues& queues : *mQueues)
         if (!queues.mMessageOutputQueue.IsEmpty() || !queues.mParameterOutputQueue.IsEmpty() ||
@@ -558,7 +756,9 @@ bool ProcessDataManager::Tick()
         found = DeliverOutputValues() || found;
     if (IsSetUp())
         mController->ApplyPendingEngineValues();
-    ReportHandlerDiagnostics();
+    // A reporting tick keeps the pace: a fault repeated in every block is then written as one
+    // line a tick, not woken for and written once a block.
+    found = ReportHandlerDiagnostics() || found;
     return found;
 }
 

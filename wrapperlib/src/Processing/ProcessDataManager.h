@@ -46,11 +46,13 @@ public:
     /** Data output entries taken from one block. */
     static constexpr std::uint32_t kMaxDataOutputPerBlock = 512;
     /** The drain timer's pace while something comes from the engine. After kQuietTicks ticks that
-        found nothing it rests, ticking every kRestingTickMs, until a tick finds something, Wake is
-        called or an open editor's frame finds something waiting (WakeIfWaiting). */
+        found nothing it rests: the timer stops until the wake descriptor is written (AskForWake,
+        the release of HoldTicks, or a block that left something: WakeIfAsleep) or an open editor's
+        frame finds something waiting (WakeIfWaiting); then a tick at once and the pace again.
+        Without a wake descriptor it rests ticking every kRestingTickMs. */
     static constexpr int kTickMs = 20;
     static constexpr int kRestingTickMs = 250;
-    static constexpr int kQuietTicks = 5;
+    static constexpr int kQuietTicks = 1;
 
     /** The values of the swap state shared with the mixer. */
     enum SwapState : std::int32_t
@@ -106,7 +108,7 @@ public:
     {
         mTicksHeld.store(held, std::memory_order_release);
         if (!held)
-            mWakeAsked.store(true, std::memory_order_release);
+            AskForWake();
     }
 
     // ---- Message thread
@@ -138,18 +140,37 @@ public:
         for it (engine output in a queue, a polled value changed, a pending controller value or a
         wake asked for), a tick now and the 20 ms pace again. A few loads when nothing waits. */
     void WakeIfWaiting();
-    /** Any thread, the audio thread included (one lock-free store): the next tick, or the next
-        frame of an open editor, takes up the 20 ms pace. */
-    void AskForWake() { mWakeAsked.store(true, std::memory_order_release); }
+    /** Any thread, the audio thread included (lock-free; one write of the wake descriptor when
+        the drain sleeps): the drain ticks soon and takes up the 20 ms pace. */
+    void AskForWake()
+    {
+        mWakeAsked.store(true, std::memory_order_release);
+        WakeDrain();
+    }
+    /** The processing thread, at the end of each block: when the drain sleeps and the block left
+        something for it, one write of the wake descriptor. One read-modify-write and a load
+        otherwise. */
+    void WakeIfAsleep()
+    {
+        OrderWithDrain();
+        // While the ticks are held, a tick would take nothing: the release wakes the drain.
+        if (mAsleep.load(std::memory_order_acquire) && !mTicksHeld.load(std::memory_order_acquire) && HasWaiting())
+            WakeDrain();
+    }
     /** Processing threads (the mixer's poll, lock-free): a polled output value changed. */
     void NoteOutputValueChanged() { mOutputValueChanged.store(true, std::memory_order_release); }
     /** Whether the timer rests (message thread). */
     bool IsResting() const { return mResting; }
+    /** Whether the toolkit's timer runs now (message thread): it does not while the drain sleeps. */
+    bool IsTicking() const;
+    /** The descriptor that wakes a sleeping drain; -1 when it has none (then it rests ticking). */
+    int GetWakeDescriptor() const { return mWakeFd; }
     /** Drops everything pending for a slot index (with `all` also its MIDI). */
     void FlushSlot(std::uint32_t slot, bool all);
     /** Grows (new buffers at rate 0 appended) or shrinks (removed buffers drained
         and freed) a slot's list of audio stream buffers. */
     static void ResizeOutputQueues(std::vector<FeedbackQueueEntry>& queues, std::size_t count);
+    /** Whether the drain runs: ticking, or asleep until a wake. False once StopTimer ran. */
     bool IsTimerRunning() const;
     void StopTimer();
 
@@ -219,10 +240,33 @@ private:
     bool DrainSlot(std::uint32_t slot);
     /** The tick's work; true when it found any. */
     bool Tick();
-    /** Whether something waits for a tick (see WakeIfWaiting). */
+    /** Whether something waits for a tick (see WakeIfWaiting). Any thread (loads only). */
     bool HasWaiting() const;
+    /** Any thread: writes the wake descriptor when the drain marked itself asleep, once per
+        sleep (the flag's exchange). The write never blocks; its answer is not needed (a full
+        counter means a wake is already pending). */
+    void WakeDrain()
+    {
+        OrderWithDrain();
+        if (mAsleep.load(std::memory_order_acquire) && mAsleep.exchange(false, std::memory_order_acq_rel))
+            WriteWake();
+    }
+    /** Between what a thread stored and what it then looks at (the drain going to sleep: the
+        flag, then the queues; a producer: its queue or mark, then the flag): one
+        read-modify-write of a word every side shares, in place of a fence. The modifications of
+        one word come in one order, and whichever of two comes second sees what the thread of
+        the first stored before it, so either the drain sees what was left or the producer sees
+        the drain asleep. The thread sanitizer follows this; it does not follow fences. */
+    void OrderWithDrain() const { mDrainOrder.fetch_add(1, std::memory_order_acq_rel); }
+    void WriteWake() const;
+    /** Message thread: after the quiet tick, the timer stops and the drain sleeps; something
+        that came while it went to sleep takes up the pace at once. */
+    void GoToRest();
+    /** Message thread: the wake descriptor was written. */
+    void OnWake();
     void ReleaseEngineMessage(SlotQueues& queues, const EngineDataMessage& message);
-    void ReportHandlerDiagnostics();
+    /** Whether anything was reported. */
+    bool ReportHandlerDiagnostics();
     /** Appends (engine id, offset, value) to the record's parameter input. */
     bool AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset, float value);
     /** Resolves a queued value and appends its engine entries. */
@@ -284,6 +328,19 @@ private:
     std::atomic<bool> mTicksHeld{false};
     std::atomic<bool> mWakeAsked{false};
     std::atomic<bool> mOutputValueChanged{false};
+    /** Set by the message thread when its timer stops; whoever exchanges it back writes mWakeFd. */
+    std::atomic<bool> mAsleep{false};
+    /** Modified only by OrderWithDrain; its value means nothing. */
+    mutable std::atomic<std::uint32_t> mDrainOrder{0};
+    /** Set by StopTimer: no tick or wake restarts the timer. */
+    std::atomic<bool> mStopped{false};
+    int mWakeFd = -1;
+    /** Whether the message thread's loop watches mWakeFd (message thread), and in which run of
+        the toolkit it was registered. */
+    bool mWakeRegistered = false;
+    std::uint64_t mWakeRun = 0;
+    /** What the wake's callback calls: null once the manager is going (message thread). */
+    std::shared_ptr<ProcessDataManager*> mWakeOwner;
     /** The timer's pace (message thread): ticks in a row that found nothing, and whether it rests. */
     int mQuietTicks = 0;
     bool mResting = false;

@@ -139,6 +139,7 @@ void ProcessingDiagnostics::Note(Kind kind, std::int64_t amount, std::int64_t a,
     counter.mB.store(b, std::memory_order_relaxed);
     counter.mTotal.fetch_add(amount, std::memory_order_relaxed);
     counter.mCount.fetch_add(1, std::memory_order_release);
+    MarkNoted();
 }
 
 void ProcessingDiagnostics::NoteEngineLine(const char* text, std::int32_t type) noexcept
@@ -147,6 +148,7 @@ void ProcessingDiagnostics::NoteEngineLine(const char* text, std::int32_t type) 
     if (!mEngineLineState.compare_exchange_strong(expected, 1, std::memory_order_acquire))
     {
         mEngineLinesDropped.fetch_add(1, std::memory_order_relaxed);
+        MarkNoted();
         return;
     }
     std::size_t length = 0;
@@ -159,6 +161,7 @@ void ProcessingDiagnostics::NoteEngineLine(const char* text, std::int32_t type) 
     mEngineLine[length] = '\0';
     mEngineLineType = type;
     mEngineLineState.store(2, std::memory_order_release);
+    MarkNoted();
 }
 
 std::uint64_t ProcessingDiagnostics::Pending(Kind kind) const
@@ -168,6 +171,8 @@ std::uint64_t ProcessingDiagnostics::Pending(Kind kind) const
 
 int ProcessingDiagnostics::Report()
 {
+    // Lowered first: a note that comes while the words are read raises it again.
+    mNoted.exchange(false, std::memory_order_acq_rel);
     int reported = 0;
     bool printed = false;
     for (std::uint32_t kind = 0; kind < kKindCount; ++kind)

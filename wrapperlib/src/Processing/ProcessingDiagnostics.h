@@ -77,7 +77,9 @@ public:
     /** Longest text kept of a processor log line written while processing. */
     static constexpr std::uint32_t kEngineLineSize = 256;
 
-    ProcessingDiagnostics() = default;
+    /** `alsoNoted`, when given, is raised with the object's own mark at every note: a flag that
+        several objects share, which their common report lowers. */
+    explicit ProcessingDiagnostics(std::atomic<bool>* alsoNoted = nullptr) noexcept : mAlsoNoted(alsoNoted) {}
     ProcessingDiagnostics(const ProcessingDiagnostics&) = delete;
     ProcessingDiagnostics& operator=(const ProcessingDiagnostics&) = delete;
 
@@ -97,6 +99,9 @@ public:
 
     /** Occurrences of a kind not yet reported. */
     std::uint64_t Pending(Kind kind) const;
+    /** Any thread (one load): whether something was noted since the last report began, so that
+        a sleeping reader is woken for it. */
+    bool HasNoted() const { return mNoted.load(std::memory_order_acquire); }
 
 private:
     struct Counter
@@ -107,7 +112,17 @@ private:
         std::atomic<std::int64_t> mB{0};
     };
 
+    /** After each note's words, so that a report that lowers it first takes them in. */
+    void MarkNoted() noexcept
+    {
+        mNoted.store(true, std::memory_order_release);
+        if (mAlsoNoted != nullptr)
+            mAlsoNoted->store(true, std::memory_order_release);
+    }
+
     std::array<Counter, kKindCount> mCounters;
+    std::atomic<bool> mNoted{false};
+    std::atomic<bool>* mAlsoNoted = nullptr;
 
     // One kept line of the processor: 0 free, 1 being written, 2 ready.
     std::atomic<int> mEngineLineState{0};

@@ -1009,6 +1009,7 @@ public:
     // (BaseControllerInit.cpp).
     BaseController* LifecycleController() override;
     std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) override;
+    bool HoldsHostContext() const override;
     void TerminateComponentBase() override;
     void RemoveAllBuses() override;
     void HoldForTeardown() override;

@@ -284,6 +284,11 @@ std::int32_t BaseController::InitializeComponentBase(FUnknown* context)
     return SingleComponentEffect::initialize(context);
 }
 
+bool BaseController::HoldsHostContext() const
+{
+    return getHostContext() != nullptr;
+}
+
 void BaseController::TerminateComponentBase()
 {
     SingleComponentEffect::terminate();

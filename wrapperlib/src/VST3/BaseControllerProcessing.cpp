@@ -485,6 +485,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     processing.mInputScratchTable[0] = processing.mInputScratchTable[1] = nullptr;
     if (failed)
         processing.mFailedBlocks.fetch_add(1, std::memory_order_relaxed);
+    // What the block left for the message thread wakes its drain if it sleeps.
+    if (mProcessDataManager)
+        mProcessDataManager->WakeIfAsleep();
     return failed ? kResultFalse : kResultOk;
 }
 } // namespace Quilvane::WrapperLib

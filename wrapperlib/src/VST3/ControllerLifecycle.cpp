@@ -265,6 +265,14 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
     if (IsInitialized() && !IsMakersWrapper(mFacts.mHostName) && !mFacts.IsAAXHost())
         return kResultOk;
+    // The component base refuses a second host context until terminate, so nothing can come of
+    // this call; answered before anything is replaced, since the live process-data manager's
+    // ticks read the mailbox and every block reads the MIDI output's queues.
+    if (mFaces.mHost.HoldsHostContext())
+    {
+        CLog::LogParts("init", CLog::kError, "initialize refused: the host context is held until terminate");
+        return kResultFalse;
+    }
     mFlags->mTerminating.store(false);
     // Until the work is handed over, what this sets up is posted to the message thread only
     // then (the host's thread is not our message thread while no editor runs).

@@ -40,6 +40,9 @@ public:
     // ---- The component base's own calls
     /** The component base's initialisation with the host context; the host's result code. */
     virtual std::int32_t InitializeComponentBase(Steinberg::FUnknown* context) = 0;
+    /** Whether the component base holds a host context (set by its initialisation, cleared by
+        its termination); its initialisation refuses while it does. */
+    virtual bool HoldsHostContext() const = 0;
     /** The component base's termination: the host context, the units and the program lists go. */
     virtual void TerminateComponentBase() = 0;
     virtual void RemoveAllBuses() = 0;

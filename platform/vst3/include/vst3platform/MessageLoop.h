@@ -37,6 +37,13 @@ bool AttachHostRunLoop (Steinberg::Linux::IRunLoop* runLoop);
 // restarts our own message thread while references remain.
 void DetachHostRunLoop ();
 
+// Closes a descriptor just removed from the toolkit's loop (its callback
+// unregistered). While a host run loop is attached and a change of the
+// toolkit's set waits for the host's next timer call, the host still polls
+// the descriptor; it is closed right after that call has taken it out, so the
+// host never holds a closed (or reused) number. Otherwise it is closed at once.
+void CloseRemovedDescriptor (int fd);
+
 // On the toolkit's message thread: runs its messages, timers and file
 // descriptor callbacks for about `milliseconds` before returning, so that
 // what the caller just showed is painted before it goes on; elsewhere it
