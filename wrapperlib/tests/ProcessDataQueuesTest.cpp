@@ -1115,6 +1115,12 @@ TEST_F(QueuesTest, AManagerTornDownWithAWakePendingIsNeverCalledAfter)
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(steps, mController.mEngineSteps);
+    // A count that reaches the spare after all is taken by its callback, so the loop's
+    // level-triggered poll does not stay ready for it.
+    ASSERT_EQ(0, eventfd_write(wake, 1));
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(wake);
+    EXPECT_FALSE(WakeWritten(wake)) << "a spare's count is left for the loop to find again and again";
+    EXPECT_EQ(steps, mController.mEngineSteps);
 }
 // The toolkit's loop takes up every descriptor that is ready in one turn: a callback earlier in
 // the turn (here one that tears the manager down) does not make a later one reach a manager

@@ -240,9 +240,15 @@ void ProcessDataManager::GoToRest()
         // The callback reaches a manager only through its owner, which a manager that ends
         // clears: the registration outlives it (see SpareWakes).
         mWakeOwner = std::make_shared<ProcessDataManager*>(nullptr);
-        juce::LinuxEventLoop::registerFdCallback(mWakeFd, [owner = mWakeOwner](int) {
+        juce::LinuxEventLoop::registerFdCallback(mWakeFd, [owner = mWakeOwner](int fd) {
             if (*owner != nullptr)
+            {
                 (*owner)->OnWake();
+                return;
+            }
+            // A spare with a count left would keep the level-triggered poll ready.
+            eventfd_t count = 0;
+            [[maybe_unused]] const int got = eventfd_read(fd, &count);
         });
         mWakeRegistered = true;
         mWakeRun = SpareWakes::Run();
