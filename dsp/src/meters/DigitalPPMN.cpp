@@ -1,5 +1,7 @@
 #include "meters/DigitalPPMN.h"
 
+#include "effects/EffectTools.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,18 +66,15 @@ void FollowPeakPairs(const float* first, const float* second, std::uint32_t fram
     firstLevel = a;
     secondLevel = b;
 }
-/** The level under which a meter falling through a block its caller knows
-    to be silent reads +0: 200 dB under full scale, where the engine's effect
-    tails end, 130 dB under the lowest mark a meter display draws (-70 dB).
-    Left to fall on, a level would take about a minute to reach the denormal
-    range, and where denormals are not flushed it would stop at the smallest
-    one: the layer holding the meter would never rest. */
-constexpr float kRestLevel = 1e-10f;
-
-/** `level` after a known-silent block: +0 under the rest level. */
+/** `level` after a block its caller knows to be silent: +0 under the level
+    where the engine's effect tails end (200 dB under full scale, 130 dB under
+    the lowest mark a meter display draws, -70 dB). Left to fall on, a level
+    would take about a minute to reach the denormal range, and where denormals
+    are not flushed it would stop at the smallest one: the layer holding the
+    meter would never rest. */
 float SilentBlockLevel(float level)
 {
-    return level < kRestLevel ? 0.0f : level;
+    return level < fx::kRestLevel ? 0.0f : level;
 }
 } // namespace
 
