@@ -144,11 +144,15 @@ inline std::uint64_t ContextSwitchesOfNamed(const std::string& name)
 
 /** The context switches of the threads carrying this name, summed, once every
     one of them sleeps for good: two looks in a row, a millisecond apart, find
-    all of them asleep ('S') and the sum unchanged, so none is still on its way
-    to its wait (one that has just run, or one woken by a lock another of them
-    let go of). False when that does not come within `seconds` (a generous
-    bound, not a timing check). */
-inline bool SettledSwitchesOfNamed(const std::string& name, std::uint64_t& switches, double seconds = 20.0)
+    exactly `threadCount` threads of the name, all of them asleep ('S'), and the
+    sum unchanged, so none is still on its way to its wait (one that has just
+    run, or one woken by a lock another of them let go of). The count matters:
+    a thread just started has not named itself yet, and one may carry another
+    name while it runs a step, so either would join the sum later with the
+    switches it made meanwhile. False when that does not come within `seconds`
+    (a generous bound, not a timing check). */
+inline bool SettledSwitchesOfNamed(const std::string& name, std::size_t threadCount, std::uint64_t& switches,
+                                   double seconds = 20.0)
 {
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool settledLastLook = false;
@@ -156,16 +160,16 @@ inline bool SettledSwitchesOfNamed(const std::string& name, std::uint64_t& switc
     while (std::chrono::steady_clock::now() < giveUpAt)
     {
         const std::uint64_t firstSum = ContextSwitchesOfNamed(name);
-        bool allAsleep = false;
+        bool allAsleep = true;
+        std::size_t named = 0;
         for (const pid_t tid : TaskIds())
             if (Name(tid) == name)
             {
-                allAsleep = State(tid) == 'S';
-                if (!allAsleep)
-                    break;
+                ++named;
+                allAsleep = allAsleep && State(tid) == 'S';
             }
         const std::uint64_t lastSum = ContextSwitchesOfNamed(name);
-        const bool settled = allAsleep && firstSum == lastSum;
+        const bool settled = allAsleep && named == threadCount && firstSum == lastSum;
         if (settled && settledLastLook && lastSum == lastLookSum)
         {
             switches = lastSum;

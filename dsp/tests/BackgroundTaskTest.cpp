@@ -37,7 +37,7 @@ std::uint64_t SharedThreadSwitches()
 std::uint64_t SettledSharedThreadSwitches()
 {
     std::uint64_t switches = 0;
-    EXPECT_TRUE(threads::SettledSwitchesOfNamed(BackgroundTask::kThreadName, switches))
+    EXPECT_TRUE(threads::SettledSwitchesOfNamed(BackgroundTask::kThreadName, BackgroundTask::kThreadCount, switches))
         << "the shared threads did not all go to sleep";
     return switches;
 }

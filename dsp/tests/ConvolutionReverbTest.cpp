@@ -685,7 +685,8 @@ TEST(ConvolutionReverbEngine, AReplacedEngineIsFreedOnTheWorkerWhichRestsBetween
     // one ten times here).
     ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
     std::uint64_t switches = 0;
-    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, switches));
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName,
+                                                Quilvane::dsp::BackgroundTask::kThreadCount, switches));
     for (int block = 0; block < 10; ++block)
     {
         playing.Play(1);

@@ -237,7 +237,8 @@ TEST(DspScheduler, AtRestItsTaskTakesNoRunAndTheNextChangeStillComesBack)
     // Nothing published: the shared threads sleep (a 10 ms poll would wake one of them ten times).
     const auto switches = [] { return threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName); };
     std::uint64_t before = 0;
-    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, before));
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName,
+                                                Quilvane::dsp::BackgroundTask::kThreadCount, before));
     for (int block = 0; block < 10; ++block)
     {
         scheduler.AudioPass(context);

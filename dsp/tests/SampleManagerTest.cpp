@@ -428,7 +428,8 @@ TEST_F(SampleManagerTest, AReplacedSampleIsFreedOnTheWorkerWhichRestsBetweenLoad
     // thread (a 10 ms poll would wake one ten times here).
     ASSERT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
     std::uint64_t switches = 0;
-    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, switches));
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName,
+                                                Quilvane::dsp::BackgroundTask::kThreadCount, switches));
     for (int block = 0; block < 10; ++block)
     {
         AudioSidePass(mManager);

@@ -494,7 +494,8 @@ TEST(WavetableLoader, BetweenLoadsItsTaskRestsAndTheNextRequestStillLoads)
     // Idle: the shared threads sleep (a 10 ms poll would wake one of them ten times).
     const auto switches = [] { return threads::ContextSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName); };
     std::uint64_t before = 0;
-    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName, before));
+    ASSERT_TRUE(threads::SettledSwitchesOfNamed(Quilvane::dsp::BackgroundTask::kThreadName,
+                                                Quilvane::dsp::BackgroundTask::kThreadCount, before));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(switches(), before);
 
