@@ -66,6 +66,22 @@ void FollowPeakPairs(const float* first, const float* second, std::uint32_t fram
     firstLevel = a;
     secondLevel = b;
 }
+/** Two followers' blocks of samples known to be 0 or -0, computed as by
+    FollowPeakPairs without reading them: a sample's magnitude is +0, which
+    no level at or above 0 lies under, and the rise term adds +0. */
+void FallPairs(std::uint32_t frames, float& firstLevel, float& secondLevel, float fall)
+{
+    float a = firstLevel;
+    float b = secondLevel;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        a = fall * a + 0.0f;
+        b = fall * b + 0.0f;
+    }
+    firstLevel = a;
+    secondLevel = b;
+}
+
 /** `level` after a block its caller knows to be silent: +0 under the level
     where the engine's effect tails end (200 dB under full scale, 130 dB under
     the lowest mark a meter display draws, -70 dB). Left to fall on, a level
@@ -158,8 +174,11 @@ bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessCo
     const bool secondRuns = RunControlPass(second, secondContext);
     const float* a = firstRuns ? first.SoundingInput(firstContext, 0, knownSilent) : nullptr;
     const float* b = secondRuns ? second.SoundingInput(secondContext, 0, knownSilent) : nullptr;
-    if (a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
-        first.mFall == second.mFall && first.mRise == second.mRise)
+    const bool paired = a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
+                        first.mFall == second.mFall && first.mRise == second.mRise;
+    if (paired && knownSilent && first.mLevels[0] >= 0.0f && second.mLevels[0] >= 0.0f)
+        FallPairs(firstContext.frameCount, first.mLevels[0], second.mLevels[0], first.mFall);
+    else if (paired)
     {
         FollowPeakPairs(a, b, firstContext.frameCount, first.mLevels[0], second.mLevels[0], first.mFall, first.mRise);
     }
