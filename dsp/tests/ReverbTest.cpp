@@ -2,6 +2,7 @@
 // decay time's rise with Decay, a lossless freeze, size glides and limits,
 // and the denormal guard that keeps long tails cheap.
 
+#include "distortion/BitCrusher.h"
 #include "effects/DattorroCore.h"
 #include "effects/Chorus.h"
 #include "effects/Delay.h"
@@ -401,6 +402,16 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
          [] { return std::make_unique<Juno6Chorus>(false, 512); },
          {Value(Juno6Chorus::kModeSelector, 3.0f), Value(Juno6Chorus::kDistA, 0.25f), Value(Juno6Chorus::kDistB, 0.5f)},
          [](Module& m) { return static_cast<const Juno6Chorus&>(m).IsResting(); },
+         true},
+        // A click falls between its hold instants: the dry half carries it,
+        // and the input gain lifts the DC blocker's tail over the quantiser.
+        // Its hold clock (a period of 1.63 samples here) moves on through
+        // the rest.
+        {"bit crusher",
+         [] { return std::make_unique<BitCrusher>(); },
+         {Value(BitCrusher::kWet, 0.5f), Value(BitCrusher::kBitdepth, 6.0f), Value(BitCrusher::kDownsample, 1.5f),
+          Value(BitCrusher::kInGainCompensated, 40.0f)},
+         [](Module& m) { return static_cast<const BitCrusher&>(m).IsResting(); },
          true},
     };
     for (const Case& c : cases)

@@ -22,20 +22,6 @@ std::vector<ModuleParam> LevelParameters(std::uint32_t channels)
     }
     return parameters;
 }
-/** No value of the block but 0 or -0 (a NaN counts as sound); true for no block. */
-bool HoldsOnlyZeros(const float* input, std::uint32_t frames)
-{
-    if (input == nullptr)
-        return true;
-    std::uint32_t bits = 0;
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        std::uint32_t word = 0;
-        std::memcpy(&word, input + i, sizeof(word));
-        bits |= word & 0x7FFFFFFFu;
-    }
-    return bits == 0;
-}
 
 /** A peak follower's block from `level`: a louder sample is taken at once,
     else the level falls toward the sample. */
@@ -125,7 +111,7 @@ const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context,
 {
     const float* input = context.Input(channel);
     // A resting meter stays at exactly 0 through silence (0 and -0).
-    return mLevels[channel] == 0.0f && (knownSilent || HoldsOnlyZeros(input, context.frameCount)) ? nullptr : input;
+    return mLevels[channel] == 0.0f && (knownSilent || fx::HoldsOnlyZeros(input, context.frameCount)) ? nullptr : input;
 }
 
 template <std::uint32_t Channels>
