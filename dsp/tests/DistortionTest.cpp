@@ -1080,6 +1080,48 @@ TEST(BitCrusher, CompanderAtItsMinimumIsBypassedAndAtFullScaleRefinesQuietSignal
     EXPECT_LT(error(companded), 0.5 * error(plain));
 }
 
+TEST(BitCrusher, HoldsNothingOnceItsInputFallsSilent)
+{
+    // Its held sample, ramp, DC blocker and anti-alias filter take a note's
+    // end down to exact silence within half a second, in every hold
+    // form: nothing of a note keeps sounding through it.
+    const std::vector<harness::Param> common = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kDownsample, 7.3f)};
+    struct Case
+    {
+        const char* name;
+        std::vector<harness::Param> params;
+    };
+    const Case cases[] = {
+        {"ramped hold, 6 bits", {Value(BitCrusher::kBitdepth, 6.0f)}},
+        {"plain hold, 12 bits, input gain",
+         {Value(BitCrusher::kBitdepth, 12.0f), Value(BitCrusher::kMode, 1.0f),
+          Value(BitCrusher::kInGainCompensated, 12.0f)}},
+        {"anti-alias filter", {Value(BitCrusher::kBitdepth, 16.0f), Value(BitCrusher::kConfAliasing, 1.0f)}},
+        {"compander and period jitter",
+         {Value(BitCrusher::kBitdepth, 8.0f), Value(BitCrusher::kConfScale, 1.0f), Value(BitCrusher::kScale, 255.0f),
+          Value(BitCrusher::kJitter, 2.0f), Value(BitCrusher::kJitterMode, 1.0f)}},
+    };
+    constexpr std::size_t kNoteEnd = 11025;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> x = Noise(kNoteEnd, 23);
+        x.resize(kNoteEnd + 88200, 0.0f);
+        auto params = common;
+        params.insert(params.end(), c.params.begin(), c.params.end());
+        BitCrusher crusher;
+        crusher.SetRandomState(99);
+        const auto out = Crush(crusher, params, x, x);
+        EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
+        std::size_t last = 0;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t i = 0; i < out[ch].size(); ++i)
+                if (out[ch][i] != 0.0f || std::signbit(out[ch][i]))
+                    last = std::max(last, i);
+        EXPECT_LT(last, kNoteEnd + 22050) << "sound half a second after the note's end, at " << last;
+    }
+}
+
 TEST(BitCrusher, FastLogAndPowerApproximations)
 {
     for (float y : {0.01f, 0.3f, 1.0f, 1.7f, 12.0f, 256.0f})

@@ -2,6 +2,7 @@
 // decay time's rise with Decay, a lossless freeze, size glides and limits,
 // and the denormal guard that keeps long tails cheap.
 
+#include "distortion/BitCrusher.h"
 #include "effects/DattorroCore.h"
 #include "effects/Chorus.h"
 #include "effects/Delay.h"
@@ -348,7 +349,9 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
     // A tail decays under the rest level (200 dB down), the effect clears it
     // and stops running its lines, and a later click gives, to the bit, what
     // a fresh effect gives for it. The plate's delay modulation is off so that its
-    // oscillator phase does not tell the two apart.
+    // oscillator phase does not tell the two apart. An effect whose clocks run
+    // on through its rest (`clocked`) is held instead against a twin kept
+    // running by an input far below anything heard.
     const float rate = 48000.0f;
     const std::uint32_t wakeAt = std::uint32_t(14 * rate) / 64 * 64;
     const std::size_t tail = std::size_t(rate);
@@ -358,6 +361,7 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
         std::function<std::unique_ptr<Module>()> make;
         std::vector<harness::Param> params;
         std::function<bool(Module&)> resting;
+        bool clocked = false;
     };
     const Case cases[] = {
         {"plate",
@@ -385,10 +389,35 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
          {Value(Chorus::kDepth, 0.0f), Value(Chorus::kDelay, 7.31f), Value(Chorus::kFeedback, 0.9f),
           Value(Chorus::kDryWet, 1.0f), Value(Chorus::kVoices, 3.0f)},
          [](Module& m) { return static_cast<const Chorus&>(m).IsResting(); }},
+        // Its delays rest holding the cells' bias, not zero, and their clocks
+        // (swept by the LFO) move on; no hiss.
+        {"ensemble",
+         [] { return std::make_unique<Juno6Chorus>(false, 512); },
+         {Value(Juno6Chorus::kModeSelector, 0.0f), Value(Juno6Chorus::kWetMixKnobOn, 1.0f),
+          Value(Juno6Chorus::kWetMix, 1.0f)},
+         [](Module& m) { return static_cast<const Juno6Chorus&>(m).IsResting(); },
+         true},
+        // The input curve on: a silent input leaves the cells at its offset.
+        {"ensemble through its input curve",
+         [] { return std::make_unique<Juno6Chorus>(false, 512); },
+         {Value(Juno6Chorus::kModeSelector, 3.0f), Value(Juno6Chorus::kDistA, 0.25f), Value(Juno6Chorus::kDistB, 0.5f)},
+         [](Module& m) { return static_cast<const Juno6Chorus&>(m).IsResting(); },
+         true},
+        // A click falls between its hold instants: the dry half carries it,
+        // and the input gain lifts the DC blocker's tail over the quantiser.
+        // Its hold clock (a period of 1.63 samples here) moves on through
+        // the rest.
+        {"bit crusher",
+         [] { return std::make_unique<BitCrusher>(); },
+         {Value(BitCrusher::kWet, 0.5f), Value(BitCrusher::kBitdepth, 6.0f), Value(BitCrusher::kDownsample, 1.5f),
+          Value(BitCrusher::kInGainCompensated, 40.0f)},
+         [](Module& m) { return static_cast<const BitCrusher&>(m).IsResting(); },
+         true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        bool wokeAfter = false;
         const auto render = [&](Module& module, std::vector<float> input, std::uint32_t& restedFrom) {
             for (const harness::Param& p : c.params)
                 ApplyPlain(module, p);
@@ -400,6 +429,10 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
             setup.beforeBlock = [&](Module& m, std::uint32_t start) {
                 if (restedFrom == 0 && c.resting(m))
                     restedFrom = start;
+                // A short tail may rest again within the second click's
+                // second: the block after the click is what shows it woke.
+                if (start > wakeAt && start <= wakeAt + 64 && !c.resting(m))
+                    wokeAfter = true;
             };
             return harness::Render(module, {}, setup);
         };
@@ -415,17 +448,76 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
         const auto early = render(*fresh, oneClick, freshRestedFrom);
         ASSERT_GT(restedFrom, 0u);
         ASSERT_LT(restedFrom, wakeAt);
-        EXPECT_FALSE(c.resting(*rested)) << "woke for the second click";
+        EXPECT_TRUE(wokeAfter) << "woke for the second click";
         EXPECT_GT(harness::Peak(early[0]), 0.01);
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            for (std::size_t k = 0; k < tail; ++k)
-                ASSERT_EQ(late[ch][wakeAt + k], early[ch][k]) << "channel " << ch << " frame " << k;
+        if (c.clocked)
+        {
+            std::vector<float> floored = twoClicks;
+            for (float& x : floored)
+                x += 1e-20f;
+            auto twin = c.make();
+            std::uint32_t twinRestedFrom = 0;
+            const auto running = render(*twin, floored, twinRestedFrom);
+            EXPECT_EQ(twinRestedFrom, 0u);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t k = 0; k < tail; ++k)
+                    ASSERT_NEAR(late[ch][wakeAt + k], running[ch][wakeAt + k], 1e-9)
+                        << "channel " << ch << " frame " << k;
+        }
+        else
+        {
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t k = 0; k < tail; ++k)
+                    ASSERT_EQ(late[ch][wakeAt + k], early[ch][k]) << "channel " << ch << " frame " << k;
+        }
         for (std::size_t k = restedFrom; k < wakeAt; ++k)
             ASSERT_EQ(late[0][k], 0.0f) << k;
         // Before it rested, the tail was what the fresh effect plays.
         for (std::size_t k = 0; k < tail; ++k)
             ASSERT_EQ(late[1][k], early[1][k]) << k;
     }
+}
+
+TEST(EffectsAtRest, AnEnsembleRestingWhenItsInputCurveMovesSoundsTheStepARunningOneSounds)
+{
+    // The input curve sets the level a silent input leaves in the cells: a
+    // running ensemble passes a change of it through its output filters as
+    // a step. One at rest wakes for it and gives that step too, as one kept
+    // running by an input far below anything heard gives it.
+    const float rate = 48000.0f;
+    const std::uint32_t changeAt = std::uint32_t(2 * rate) / 64 * 64;
+    const std::uint32_t frames = changeAt + std::uint32_t(rate / 5);
+    const auto render = [&](float floor, bool& restedAtChange) {
+        Juno6Chorus juno(false, 512);
+        ApplyPlain(juno, Value(Juno6Chorus::kModeSelector, 3.0f));
+        ApplyPlain(juno, Value(Juno6Chorus::kDepthMs, 0.0f));
+        harness::RenderSpec setup;
+        setup.frames = frames;
+        setup.sampleRate = rate;
+        std::vector<float> input(frames, floor);
+        input[0] = 1.0f;
+        setup.inputs = {{input, false}, {input, false}};
+        restedAtChange = false;
+        setup.beforeBlock = [&](Module& m, std::uint32_t start) {
+            auto& ensemble = static_cast<Juno6Chorus&>(m);
+            if (start != changeAt)
+                return;
+            restedAtChange = ensemble.IsResting();
+            ensemble.SetParameterValue(Juno6Chorus::kDistA, 0.5f);
+        };
+        return harness::Render(juno, {}, setup);
+    };
+    bool rested = false;
+    bool ran = true;
+    const auto resting = render(0.0f, rested);
+    const auto running = render(1e-20f, ran);
+    ASSERT_TRUE(rested);
+    ASSERT_FALSE(ran);
+    const std::vector<float> due(running[0].begin() + changeAt, running[0].end());
+    const std::vector<float> given(resting[0].begin() + changeAt, resting[0].end());
+    EXPECT_GT(harness::Peak(due), 0.05);
+    for (std::size_t k = 0; k < due.size(); ++k)
+        ASSERT_NEAR(given[k], due[k], 1e-9) << k;
 }
 
 TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -218,6 +219,21 @@ float BitCrusher::Quantise(float y) const
     return Sign(y) * (mStep * std::trunc(mQ * std::fabs(y)) + mOffset);
 }
 
+bool BitCrusher::HoldsNothing(std::uint32_t c)
+{
+    float* states[] = {&mDc[c],         &mHeld[c],       &mSlope[c],     &mSvf[0].ic1[c],
+                       &mSvf[0].ic2[c], &mSvf[1].ic1[c], &mSvf[1].ic2[c]};
+    bool nothing = true;
+    for (float* s : states)
+    {
+        // Never reached where the flush holds: a state there is 0 or normal.
+        if (std::fabs(*s) < std::numeric_limits<float>::min())
+            *s = 0.0f;
+        nothing = nothing && *s == 0.0f;
+    }
+    return nothing;
+}
+
 bool BitCrusher::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t frames = std::min(context.frameCount, mBlockSize);
@@ -276,6 +292,7 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
     const float expanderLog = expand ? PolyLog2(1.0f + mMu) : 1.0f;
     const float invMu = expand ? 1.0f / mMu : 1.0f;
 
+    bool resting = true;
     for (std::uint32_t c = 0; c < mChannels; ++c)
     {
         const float* in = context.Input(c);
@@ -283,6 +300,24 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
         if (in == nullptr || out == nullptr)
             continue;
         const float* feedback = distortion::FeedbackReturn(context, mFeedback, 8 + c, 2 + c);
+        if (fx::HoldsOnlyZeros(in, frames) && fx::HoldsOnlyZeros(feedback, frames) && HoldsNothing(c))
+        {
+            // Zeros in and nothing held: every stage gives +0 and keeps its
+            // zeros; only the hold clock moves, as below.
+            const float P = mPeriod[c];
+            for (std::uint32_t j = 0; j < frames; ++j)
+            {
+                mCounter[c] += 1.0f;
+                while (mCounter[c] > P)
+                    mCounter[c] -= P;
+            }
+            std::fill(out, out + frames, 0.0f);
+            if (mFeedback)
+                if (float* send = context.Output(2 + c))
+                    std::fill(send, send + frames, 0.0f);
+            continue;
+        }
+        resting = false;
         for (std::uint32_t j = 0; j < frames; ++j)
             out[j] = mGainIn * in[j] + (feedback != nullptr ? feedback[j] : 0.0f);
 
@@ -341,6 +376,7 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
             out[j] = out[j] * w * mGainOut + (1.0f - w) * in[j];
         }
     }
+    mResting = resting;
     mJitterCounter += context.frameCount;
     return true;
 }

@@ -62,9 +62,17 @@ public:
     float GetPeriod(std::uint32_t channel) const { return mPeriod[channel]; }
     std::uint32_t GetChannelCount() const { return mChannels; }
     void SetRandomState(std::uint32_t state) { mRandom = state; }
+    /** True when the last block found only zeros coming in and nothing held
+        in any channel it crushes: it wrote +0 and moved only the hold
+        clock, as running the channel would have. */
+    bool IsResting() const { return mResting; }
 
 private:
     float Quantise(float y) const;
+    /** Channel c holds nothing once a silent block left it only zeros;
+        states that stopped in the denormal range (where denormals are not
+        flushed) are set to +0 first. */
+    bool HoldsNothing(std::uint32_t c);
 
     float mFs = 48000.0f;
     float mInvFs = 1.0f / 48000.0f;
@@ -117,6 +125,7 @@ private:
     bool mAntiAlias = false;
     bool mCompander = false;
     bool mFeedback = false;
+    bool mResting = false;
 
     void UpdateAntiAlias();
 };

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 #include <string>
 
@@ -73,6 +74,21 @@ inline bool IsSilentBlock(const float* x, std::uint32_t n, float level = 0.0f)
         if (std::fabs(x[i]) > level)
             return false;
     return true;
+}
+
+/** No value of the block but 0 or -0 (a NaN counts as sound); true for no block. */
+inline bool HoldsOnlyZeros(const float* input, std::uint32_t frames)
+{
+    if (input == nullptr)
+        return true;
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        std::uint32_t word = 0;
+        std::memcpy(&word, input + i, sizeof(word));
+        bits |= word & 0x7FFFFFFFu;
+    }
+    return bits == 0;
 }
 
 /** The level below which an echo or reverb tail counts as over: 200 dB under

@@ -68,10 +68,23 @@ void BucketBrigade::Resize(std::uint32_t count)
 
 void BucketBrigade::Fill(float bias)
 {
-    std::fill(cells.begin(), cells.end(), bias);
-    previousInput = c0 = c1 = c2 = bias;
+    Settle(bias);
     phase = 0.0f;
     writeIndex = 0;
+}
+
+void BucketBrigade::Settle(float value)
+{
+    std::fill(cells.begin(), cells.end(), value);
+    previousInput = c0 = c1 = c2 = value;
+}
+
+bool BucketBrigade::HoldsOnly(float value, float level) const
+{
+    const auto within = [&](float x) { return x - value <= level && value - x <= level; };
+    if (!(within(previousInput) && within(c0) && within(c1) && within(c2)))
+        return false;
+    return std::all_of(cells.begin(), cells.end(), within);
 }
 
 float BucketBrigade::Kernel(float t)

@@ -31,8 +31,28 @@ struct BucketBrigade
 
     /** Sizes the ring (at least one cell). Not for the audio thread. */
     void Resize(std::uint32_t count);
-    /** Fills every cell, the previous input and the read-outs with a bias. */
+    /** Fills every cell, the previous input and the read-outs with a bias,
+        and starts the clock afresh. */
     void Fill(float bias);
+    /** The same fill, leaving the clock's phase and position as they are. */
+    void Settle(float value);
+    /** What Step does to the clock, with every cell, the previous input and
+        the read-outs already equal to the input: they would stay so, and
+        only the clock moves. */
+    void TickQuietly(float samplesPerTick)
+    {
+        if (cells.empty())
+            return;
+        phase += 1.0f / samplesPerTick;
+        while (phase >= 1.0f)
+        {
+            writeIndex = writeIndex + 1 == cells.size() ? 0 : writeIndex + 1;
+            phase -= 1.0f;
+        }
+    }
+    /** True when every cell, the previous input and the read-outs lie within
+        `level` of `value` (a NaN does not). */
+    bool HoldsOnly(float value, float level) const;
     /** One sample: input v with `samplesPerTick` samples between clock ticks
         (fs / f); answers the rebuilt output e0 − residual, before the
         caller's offset. */

@@ -160,11 +160,59 @@ void Juno6Chorus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void Juno6Chorus::ResetImpl(bool)
 {
     UpdateFilters();
-    const float bias = Own(kDistA).GetValue() - kCellBias;
-    for (BucketBrigade& bbd : mDelay)
-        bbd.Fill(bias);
-    mBP.Clear();
+    ClearTail(Own(kDistA).GetValue() - kCellBias, false);
     mDepthWasActive = true;
+    mResting = false;
+    mRestCheckWait = 0;
+}
+
+void Juno6Chorus::ClearTail(float cell, bool keepClocks)
+{
+    for (BucketBrigade& bbd : mDelay)
+    {
+        if (keepClocks)
+            bbd.Settle(cell);
+        else
+            bbd.Fill(cell);
+    }
+    for (auto* f : {&mHP1, &mHP2, &mLP1, &mLP2})
+        f->Clear();
+    mLP4.Clear();
+    mLP5.Clear();
+    mBP.Clear();
+}
+
+float Juno6Chorus::QuietCellValue() const
+{
+    // A silent input leaves the input filters at +0; the curve maps 0 to
+    // its offset, and the hiss is off whenever this is asked.
+    return (mNonlinear ? mA : 0.0f) - kCellBias;
+}
+
+void Juno6Chorus::CheckForRest(float* const outs[2], std::uint32_t n)
+{
+    if (mRestCheckWait > 0)
+    {
+        --mRestCheckWait;
+        return;
+    }
+    const float cell = QuietCellValue();
+    bool rests = fx::IsSilentBlock(outs[0], n, fx::kRestLevel) && fx::IsSilentBlock(outs[1], n, fx::kRestLevel) &&
+                 mHP1.IsQuiet(fx::kRestLevel) && mHP2.IsQuiet(fx::kRestLevel) && mLP1.IsQuiet(fx::kRestLevel) &&
+                 mLP2.IsQuiet(fx::kRestLevel) && mLP4.IsQuiet(fx::kRestLevel) && mLP5.IsQuiet(fx::kRestLevel) &&
+                 mBP.IsQuiet(fx::kRestLevel);
+    for (const BucketBrigade& bbd : mDelay)
+        rests = rests && bbd.HoldsOnly(cell, fx::kRestLevel);
+    if (!rests)
+    {
+        mRestCheckWait = fx::kRestCheckInterval;
+        return;
+    }
+    // What is left lies below the rest level: the tail takes the state a
+    // silent input settles it in; the clocks run on from where they are.
+    ClearTail(cell, true);
+    mRestCell = cell;
+    mResting = true;
 }
 
 bool Juno6Chorus::ControlPass(const ProcessContext& context)
@@ -261,17 +309,36 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
     {
         fx::Retarget(mWetSmoother, mix);
         mWetSmoother.Process(wetGain, n);
+    }
+
+    const float* inputs[2] = {context.Input(0), context.Input(1) != nullptr ? context.Input(1) : context.Input(0)};
+    if (inputs[0] == nullptr)
+        return true;
+    float* outs[2] = {context.Output(0), context.Output(1)};
+    const bool quietIn = mNoiseGain == 0.0f && fx::IsSilentBlock(inputs[0], n) && fx::IsSilentBlock(inputs[1], n);
+    if (mResting && quietIn && QuietCellValue() == mRestCell)
+    {
+        // Nothing in the delays, the filters or the input, no hiss, and the
+        // cells hold what a silent input gives them: the output is exact
+        // silence. The LFO and the mix's smoother ran on as above (the mix
+        // gains are not needed), and the clocks move as they would, so that
+        // the next sound meets them where a running chorus has them.
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (std::uint32_t i = 0; i < n; ++i)
+                mDelay[c].TickQuietly(mSampleRate / ClockFrequency(lfoRows[c][i]));
+        for (float* out : outs)
+            if (out != nullptr)
+                std::fill(out, out + n, 0.0f);
+        return true;
+    }
+    mResting = false;
+    if (knob)
         for (std::uint32_t i = 0; i < n; ++i)
         {
             const float x = wetGain[i] * fx::kPi * 0.5f;
             wetGain[i] = std::sin(x);
             dryGain[i] = std::cos(x);
         }
-    }
-
-    const float* inputs[2] = {context.Input(0), context.Input(1) != nullptr ? context.Input(1) : context.Input(0)};
-    if (inputs[0] == nullptr)
-        return true;
     float* wetRows[2] = {row(kChorusWetLeft), row(kChorusWetRight)};
     float* clockRows[2] = {row(kClockLeft), row(kClockRight)};
     float* inRows[2] = {row(kInLeft), row(kInRight)};
@@ -291,8 +358,7 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
             const float hiss = mBP.Run(c, r2 * noise);
             if (mNonlinear)
                 l = (1.0f - (mB * l + mA) * l) * l + mA;
-            const double period = mTmin + mTrange * (double(lfo[i]) + 1.0) * 0.5;
-            const float f = static_cast<float>(1.0 / period);
+            const float f = ClockFrequency(lfo[i]);
             clockRows[c][i] = f * 1e-6f;
             const float v = l + hiss * hissScale + r1 * noise - kCellBias;
             const float y = 1.15f * (bbd.Step(v, mSampleRate / f) + kCellBias - mA);
@@ -301,7 +367,6 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
     }
     mNoise = random.state;
 
-    float* outs[2] = {context.Output(0), context.Output(1)};
     if (outs[1] == nullptr)
         for (std::uint32_t i = 0; i < n; ++i)
             wetRows[0][i] = (wetRows[0][i] + wetRows[1][i]) * 0.5f;
@@ -317,6 +382,8 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
                 knob ? (wet * wetGain[i] + dry * dryGain[i]) * mOutputGain : (wet + dry) * 0.70795f * mOutputGain;
         }
     }
+    if (quietIn)
+        CheckForRest(outs, n);
     return true;
 }
 } // namespace Quilvane::dsp

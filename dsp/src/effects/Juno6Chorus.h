@@ -37,6 +37,15 @@ struct Tdf2Filter
             for (float& v : channel)
                 v = 0.0f;
     }
+    /** True when no state lies above `level` in magnitude (a NaN does). */
+    bool IsQuiet(float level) const
+    {
+        for (const auto& channel : s)
+            for (const float v : channel)
+                if (!(v <= level && -v <= level))
+                    return false;
+        return true;
+    }
 };
 
 /** Inputs: 0 left, 1 right, 2 WetMix modulation, 3 DepthMs modulation.
@@ -73,9 +82,31 @@ public:
     double GetShortestDelay() const { return double(mCells) * mTmin; }
     double GetLongestDelay() const { return double(mCells) * (mTmin + mTrange); }
     std::int32_t GetMode() const { return mMode; }
+    /** True once a silent block left the delays holding only the cells'
+        quiet level and the filters nothing above the rest level (they were
+        set to that then): silent blocks are then written as exact silence
+        without running the delays, whose clocks alone move on as they
+        would. Never with hiss on. */
+    bool IsResting() const { return mResting; }
 
 private:
     void UpdateFilters();
+    /** The value each cell takes from a silent input: the bias, after the
+        input curve's offset when it is on. */
+    float QuietCellValue() const;
+    /** After a silent block that ran the delays: rests (setting the tail to
+        its quiet state) when the block's output, the cells and the filter
+        states hold nothing above the rest level. */
+    void CheckForRest(float* const outs[2], std::uint32_t n);
+    /** The delays filled with `cell` (their clocks started afresh unless
+        kept), the filter states emptied. */
+    void ClearTail(float cell, bool keepClocks);
+    /** The delays' clock frequency at an LFO value. */
+    float ClockFrequency(float lfo) const
+    {
+        const double period = mTmin + mTrange * (double(lfo) + 1.0) * 0.5;
+        return static_cast<float>(1.0 / period);
+    }
     ModuleParam& Own(std::uint32_t index) { return mOwnParams[index - kModeSelector]; }
 
     float mSampleRate = 48000.0f;
@@ -94,6 +125,11 @@ private:
     bool mNonlinear = false;
     float mOutputGain = 1.0f;
     bool mDepthWasActive = true;
+    bool mResting = false;
+    /** The cells' value when the rest began: a changed input curve wakes
+        the delays, as it would move a running delay's cells. */
+    float mRestCell = 0.0f;
+    std::uint32_t mRestCheckWait = 0;
 
     Tdf2Filter<1> mHP1, mHP2, mLP1, mLP2;
     Tdf2Filter<4> mLP4;

@@ -22,20 +22,6 @@ std::vector<ModuleParam> LevelParameters(std::uint32_t channels)
     }
     return parameters;
 }
-/** No value of the block but 0 or -0 (a NaN counts as sound); true for no block. */
-bool HoldsOnlyZeros(const float* input, std::uint32_t frames)
-{
-    if (input == nullptr)
-        return true;
-    std::uint32_t bits = 0;
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        std::uint32_t word = 0;
-        std::memcpy(&word, input + i, sizeof(word));
-        bits |= word & 0x7FFFFFFFu;
-    }
-    return bits == 0;
-}
 
 /** A peak follower's block from `level`: a louder sample is taken at once,
     else the level falls toward the sample. */
@@ -66,6 +52,22 @@ void FollowPeakPairs(const float* first, const float* second, std::uint32_t fram
     firstLevel = a;
     secondLevel = b;
 }
+/** Two followers' blocks of samples known to be 0 or -0, computed as by
+    FollowPeakPairs without reading them: a sample's magnitude is +0, which
+    no level at or above 0 lies under, and the rise term adds +0. */
+void FallPairs(std::uint32_t frames, float& firstLevel, float& secondLevel, float fall)
+{
+    float a = firstLevel;
+    float b = secondLevel;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        a = fall * a + 0.0f;
+        b = fall * b + 0.0f;
+    }
+    firstLevel = a;
+    secondLevel = b;
+}
+
 /** `level` after a block its caller knows to be silent: +0 under the level
     where the engine's effect tails end (200 dB under full scale, 130 dB under
     the lowest mark a meter display draws, -70 dB). Left to fall on, a level
@@ -109,7 +111,7 @@ const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context,
 {
     const float* input = context.Input(channel);
     // A resting meter stays at exactly 0 through silence (0 and -0).
-    return mLevels[channel] == 0.0f && (knownSilent || HoldsOnlyZeros(input, context.frameCount)) ? nullptr : input;
+    return mLevels[channel] == 0.0f && (knownSilent || fx::HoldsOnlyZeros(input, context.frameCount)) ? nullptr : input;
 }
 
 template <std::uint32_t Channels>
@@ -158,8 +160,11 @@ bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessCo
     const bool secondRuns = RunControlPass(second, secondContext);
     const float* a = firstRuns ? first.SoundingInput(firstContext, 0, knownSilent) : nullptr;
     const float* b = secondRuns ? second.SoundingInput(secondContext, 0, knownSilent) : nullptr;
-    if (a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
-        first.mFall == second.mFall && first.mRise == second.mRise)
+    const bool paired = a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
+                        first.mFall == second.mFall && first.mRise == second.mRise;
+    if (paired && knownSilent && first.mLevels[0] >= 0.0f && second.mLevels[0] >= 0.0f)
+        FallPairs(firstContext.frameCount, first.mLevels[0], second.mLevels[0], first.mFall);
+    else if (paired)
     {
         FollowPeakPairs(a, b, firstContext.frameCount, first.mLevels[0], second.mLevels[0], first.mFall, first.mRise);
     }
