@@ -38,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -279,6 +280,10 @@ TEST_F(ControllerStreams, SetUpSizesEveryBufferAndHandsEachParameterItsStreamsAd
     ControllerPtr controller = Initialised();
     std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
     std::vector<FeedbackQueueEntry>& fourth = MakeStreams(*controller, 3, 1);
+    // Each ring exists while a reader is attached, as an open editor's is.
+    const SampleFifo::Attachment readers[] = {SampleFifo::Attachment(*streams[0].mRing),
+                                              SampleFifo::Attachment(*streams[1].mRing),
+                                              SampleFifo::Attachment(*fourth[0].mRing)};
     const std::vector<std::uint8_t> blob = Data(*controller, Id("Blob"));
     const std::vector<std::uint8_t> far = Data(*controller, Id("ScopeFar"));
 
@@ -444,6 +449,7 @@ TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
     // A sine the processing thread writes, block by block, comes out of the
     // ring the builder found, every value once and in order.
     Quilvane::JuceQuilvaneLib::SampleFifo* ring = found(builder, scopeA);
+    std::optional<SampleFifo::Attachment> reader(std::in_place, *ring);
     constexpr std::uint32_t kFrames = 4800;
     constexpr std::uint32_t kBlock = 64;
     std::vector<float> sine(kFrames);
@@ -464,6 +470,7 @@ TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
     }
     processing.join();
     EXPECT_EQ(heard, sine);
+    reader.reset();
 
     // Unbound again, the builder finds nothing.
     CallOnMessageThread([&] { controller->UnbindSlotStreams(static_cast<std::int32_t>(kProduct), 0); });
@@ -501,6 +508,7 @@ TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOut
 {
     ControllerPtr controller = Initialised();
     std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    const SampleFifo::Attachment reader(*streams[0].mRing);
     ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
     DadarUIBuilder* builder = nullptr;
     CallOnMessageThread([&] {
