@@ -21,6 +21,7 @@
 #include "Processing/ScopeFrequencies.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/EngineCache.h"
+#include "Utils/StreamReader.h"
 
 #include "CException.h"
 #include "VST3/ControllerHostParams.h"
@@ -36,6 +37,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -84,6 +87,43 @@ public:
 };
 
 /** The controller with the calls these tests make, through its faces and its state store. */
+/** A slot's editor view holding the reader of one stream, as an oscilloscope's widget
+    does. At its leave it reads its buffer (a reader detaches from it there) and notes
+    what it found: the ring's places and whether the controller still held its
+    processing, which owns the buffer. */
+class StreamView : public ISlotUIBuilder
+{
+public:
+    struct Leave
+    {
+        bool mLeft = false;
+        bool mProcessingHeld = false;
+        std::uint32_t mPlaces = 0;
+    };
+
+    StreamView(SampleFifo& fifo, std::function<bool()> processingHeld, Leave& leave)
+        : mFifo(fifo), mReader(Quilvane::JuceQuilvaneLib::StreamReader::For(&fifo)),
+          mProcessingHeld(std::move(processingHeld)), mLeave(leave)
+    {
+    }
+    StreamView(const StreamView&) = delete;
+    StreamView& operator=(const StreamView&) = delete;
+    ~StreamView() override
+    {
+        mLeave.mProcessingHeld = mProcessingHeld();
+        mLeave.mPlaces = mFifo.GetCapacity();
+        mReader.reset();
+        mLeave.mLeft = true;
+    }
+    std::int32_t GetSlot() const override { return 0; }
+
+private:
+    SampleFifo& mFifo;
+    std::shared_ptr<Quilvane::JuceQuilvaneLib::StreamReader> mReader;
+    std::function<bool()> mProcessingHeld;
+    Leave& mLeave;
+};
+
 class StreamsController
 {
 public:
@@ -240,6 +280,10 @@ TEST_F(ControllerStreams, SetUpSizesEveryBufferAndHandsEachParameterItsStreamsAd
     ControllerPtr controller = Initialised();
     std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
     std::vector<FeedbackQueueEntry>& fourth = MakeStreams(*controller, 3, 1);
+    // Each ring exists while a reader is attached, as an open editor's is.
+    const SampleFifo::Attachment readers[] = {SampleFifo::Attachment(*streams[0].mRing),
+                                              SampleFifo::Attachment(*streams[1].mRing),
+                                              SampleFifo::Attachment(*fourth[0].mRing)};
     const std::vector<std::uint8_t> blob = Data(*controller, Id("Blob"));
     const std::vector<std::uint8_t> far = Data(*controller, Id("ScopeFar"));
 
@@ -314,6 +358,28 @@ TEST_F(ControllerStreams, UnbindingEmptiesTheBindingsAndTerminateDoesIt)
     EXPECT_EQ(zeros, recorder.mHeard.back().second);
 }
 
+TEST_F(ControllerStreams, AnOpenEditorsStreamReadersLeaveBeforeTerminateFreesTheirBuffers)
+{
+    // The editor is open with a reader of a stream when the controller terminates: the
+    // editor closes while the processing, and with it the stream buffers, still exist
+    // (a reader left on a freed buffer is caught by the sanitizer trees at its leave).
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 44100.0));
+    StreamView::Leave leave; // outlives the controller
+    const StreamsController* held = controller.get();
+    CallOnMessageThread([&] {
+        controller->GetSlotRecord(0).mInstrumentUI = std::make_unique<StreamView>(
+            *streams[1].mRing, [held] { return held->GetProcessDataManager() != nullptr; }, leave);
+    });
+    EXPECT_EQ(8821u, streams[1].mRing->GetCapacity()) << "the ring of the open editor's stream";
+    EXPECT_EQ(kResultOk, controller->terminate());
+    EXPECT_TRUE(leave.mLeft);
+    EXPECT_TRUE(leave.mProcessingHeld) << "the reader left after the stream buffers were freed";
+    EXPECT_EQ(8821u, leave.mPlaces);
+    controller.reset();
+}
+
 TEST_F(ControllerStreams, TwoStreamsWithOneIdThrowAndFailTheSetUp)
 {
     const std::uint32_t duplicate = DuplicateStreamInstrument();
@@ -383,6 +449,7 @@ TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
     // A sine the processing thread writes, block by block, comes out of the
     // ring the builder found, every value once and in order.
     Quilvane::JuceQuilvaneLib::SampleFifo* ring = found(builder, scopeA);
+    std::optional<SampleFifo::Attachment> reader(std::in_place, *ring);
     constexpr std::uint32_t kFrames = 4800;
     constexpr std::uint32_t kBlock = 64;
     std::vector<float> sine(kFrames);
@@ -403,6 +470,7 @@ TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
     }
     processing.join();
     EXPECT_EQ(heard, sine);
+    reader.reset();
 
     // Unbound again, the builder finds nothing.
     CallOnMessageThread([&] { controller->UnbindSlotStreams(static_cast<std::int32_t>(kProduct), 0); });
@@ -440,6 +508,7 @@ TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOut
 {
     ControllerPtr controller = Initialised();
     std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    const SampleFifo::Attachment reader(*streams[0].mRing);
     ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
     DadarUIBuilder* builder = nullptr;
     CallOnMessageThread([&] {

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -666,6 +667,8 @@ TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
     SlotQueues& queues = mManager.GetSlotQueues(0);
     ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, mHandler->GetFeedbackCount());
     SampleFifo& ring = *queues.mFeedbackQueues[0].mRing;
+    // A ring exists while a reader is attached, as the editor's is.
+    std::optional<SampleFifo::Attachment> reader(std::in_place, ring);
     ring.SetSampleRate(495.0f); // 100 places
     ASSERT_EQ(100u, ring.GetCapacity());
     for (std::uint32_t frame = 0; frame < 64; ++frame)
@@ -698,6 +701,7 @@ TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
     read.resize(99);
     EXPECT_EQ(expected, read);
 
+    reader.reset();
     ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, 0);
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kTooManyFeedbackStreams));

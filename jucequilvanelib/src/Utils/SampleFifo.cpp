@@ -1,7 +1,11 @@
 #include "Utils/SampleFifo.h"
 
+#include "Sanitizers.h"
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -33,24 +37,66 @@ SampleFifo::HandOver::~HandOver()
 
 SampleFifo::~SampleFifo()
 {
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+    // A reader's leave works on its buffer: a buffer freed under an attached reader
+    // (a stream list shrunk, or an owner torn down before the editor) is a use after
+    // free to come, whichever reader touches it first. The sanitizer trees stop here,
+    // where the order is wrong, not where the freed memory is touched.
+    if (mReaders != 0)
+    {
+        std::fprintf(stderr, "stream buffer freed with %u reader(s) attached\n", static_cast<unsigned>(mReaders));
+        std::abort();
+    }
+#endif
     delete mRing.load(std::memory_order_acquire);
+}
+
+SampleFifo::Attachment::Attachment(SampleFifo& fifo) : mFifo(fifo)
+{
+    const std::lock_guard<std::mutex> resize(mFifo.mResize);
+    if (mFifo.mReaders == 0)
+        mFifo.ReplaceRing(mFifo.PlacesAtRate());
+    ++mFifo.mReaders;
+}
+
+SampleFifo::Attachment::~Attachment()
+{
+    const std::lock_guard<std::mutex> resize(mFifo.mResize);
+    if (--mFifo.mReaders == 0)
+        mFifo.ReplaceRing(0);
 }
 
 void SampleFifo::SetSampleRate(float rate)
 {
-    if (std::isnan(rate) || rate == mRate.load(std::memory_order_relaxed))
+    const std::lock_guard<std::mutex> resize(mResize);
+    if (std::isnan(rate) || (mHasRate && rate == mRate.load(std::memory_order_relaxed)))
         return;
+    // A first rate of 0 changes nothing either: a new buffer has no ring until
+    // a rate other than 0 comes.
+    if (!mHasRate && rate == 0.0f)
+        return;
+    mHasRate = true;
     mRate.store(rate, std::memory_order_relaxed);
+    if (mReaders > 0)
+        ReplaceRing(PlacesAtRate());
+}
 
+std::size_t SampleFifo::PlacesAtRate() const
+{
+    return mHasRate ? PlacesFor(mRate.load(std::memory_order_relaxed)) : 0;
+}
+
+void SampleFifo::ReplaceRing(std::size_t places)
+{
     const HandOver readersOut(mHandOver);
-    auto fresh = std::make_unique<Ring>(PlacesFor(rate));
+    auto fresh = places > 0 ? std::make_unique<Ring>(places) : nullptr;
     // The writer marks its append (an odd epoch) before it loads the ring, and
     // the ring is exchanged before the epoch is read: an append that may still
     // hold the old ring shows as the odd epoch read here, and the old ring is
     // freed once the epoch has moved on.
     Ring* const old = mRing.exchange(fresh.release(), std::memory_order_seq_cst);
     const std::uint32_t epoch = mWriterEpoch.load(std::memory_order_seq_cst);
-    if (epoch % 2 == 1)
+    if (old != nullptr && epoch % 2 == 1)
         while (mWriterEpoch.load(std::memory_order_acquire) == epoch)
             std::this_thread::sleep_for(kWaitStep);
     if (old != nullptr)

@@ -4,18 +4,23 @@
 // that the slot's processing thread fills and the editor's readers empty,
 // sized to hold 0.2 s at the stream's sample rate. A stream parameter carries
 // the buffer's address to the engine, so the object stays where it is while
-// its ring is replaced.
+// its ring is replaced. The ring exists only while a reader is attached (an
+// instance whose editor is closed holds none): the first reader makes it at
+// the current rate, the last one's leave frees it.
 //
 // Three parties share it: one writer (the processing thread), which never
 // blocks; readers, which take the hand-over flag while they work on the ring;
-// and the resize, which takes the same flag, puts in the new ring and frees
-// the old one only once the writer has left it.
+// and the resize (a new rate, a first reader or a last reader's leave), which
+// takes the same flag, puts in the new ring (or none) and frees the old one
+// only once the writer has left it. Resizes are serialised by a mutex the
+// writer never takes.
 
 #include "LockFreeRing.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -31,12 +36,28 @@ public:
     SampleFifo& operator=(const SampleFifo&) = delete;
     ~SampleFifo();
 
+    /** A reader's attachment: while at least one exists and a rate has been
+        set, the buffer holds a ring at its rate. Made and ended on any
+        thread but the writer's; it must end before the buffer does (the
+        sanitizer trees stop the program on a buffer freed under one). */
+    class Attachment
+    {
+    public:
+        explicit Attachment(SampleFifo& fifo);
+        Attachment(const Attachment&) = delete;
+        Attachment& operator=(const Attachment&) = delete;
+        ~Attachment();
+
+    private:
+        SampleFifo& mFifo;
+    };
+
     /** For a rate other than the current one (a NaN rate changes nothing),
-        puts in an empty ring of rate × 0.2 + 1 places (one place, which
-        holds nothing, for a rate of 0) and frees the old ring. Waits while a
-        reader holds the hand-over flag and, before the old ring is freed,
-        for the writer to finish an append it began on it. Any thread but
-        the writer's; one resize at a time. */
+        keeps the rate and, while a reader is attached, puts in an empty ring
+        of rate × 0.2 + 1 places (one place, which holds nothing, for a rate
+        of 0) and frees the old ring. Waits while a reader holds the
+        hand-over flag and, before the old ring is freed, for the writer to
+        finish an append it began on it. Any thread but the writer's. */
     void SetSampleRate(float rate);
     float GetSampleRate() const { return mRate.load(std::memory_order_relaxed); }
 
@@ -83,6 +104,13 @@ private:
         std::atomic<std::uint8_t>& mFlag;
     };
 
+    /** Puts in a ring of `places` (none for 0) and frees the old one once
+        the writer has left it. Under mResize. */
+    void ReplaceRing(std::size_t places);
+    /** The places of a ring at the current rate: 0 (no ring) before a rate
+        has been set. Under mResize. */
+    std::size_t PlacesAtRate() const;
+
     static std::uint32_t ReadFrom(Ring& ring, float* out, std::uint32_t count);
     /** Calls `use` with the ring under the hand-over flag; `fallback` without one. */
     template <class Result, class Use>
@@ -92,6 +120,11 @@ private:
     mutable std::atomic<std::uint8_t> mHandOver{0};
     std::atomic<Ring*> mRing{nullptr};
     std::atomic<float> mRate{0.0f};
+    /** Serialises the resizes and guards the two fields below; the writer
+        never takes it. */
+    std::mutex mResize;
+    std::uint32_t mReaders = 0;
+    bool mHasRate = false;
     /** Odd while the writer appends: counted up as an append begins and ends. */
     std::atomic<std::uint32_t> mWriterEpoch{0};
 };

@@ -25,7 +25,7 @@ std::shared_ptr<StreamReader> StreamReader::For(SampleFifo* fifo)
     return reader;
 }
 
-StreamReader::StreamReader(SampleFifo& fifo) : mFifo(fifo), mChunk(kChunk)
+StreamReader::StreamReader(SampleFifo& fifo) : mFifo(fifo), mAttachment(fifo), mChunk(kChunk)
 {
 }
 

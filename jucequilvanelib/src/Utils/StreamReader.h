@@ -4,7 +4,11 @@
 // the one reader; a pull takes what the ring holds and hands the values, in
 // order, to every listener, so each sees every value once whichever of them
 // pulled. A pull never waits: while a resize holds the ring's hand-over flag
-// it takes nothing, and the values wait for the next pull.
+// it takes nothing, and the values wait for the next pull. The reader is
+// attached to the ring while it lives: the ring exists while an editor shows
+// the stream, and the reader must end before the buffer does.
+
+#include "Utils/SampleFifo.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +16,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class SampleFifo;
-
 class StreamReader
 {
 public:
@@ -49,6 +51,7 @@ public:
 
 private:
     SampleFifo& mFifo;
+    const SampleFifo::Attachment mAttachment;
     std::vector<Listener*> mListeners;
     std::vector<float> mChunk;
 };

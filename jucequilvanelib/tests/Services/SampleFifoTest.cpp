@@ -1,20 +1,71 @@
 // The buffer of one feedback stream: its size for a rate, what a new rate does
-// to it, the ring that never holds more than its places allow, and rings
-// replaced while the writer and a reader use the buffer.
+// to it, the ring that never holds more than its places allow, the ring that
+// exists only while a reader is attached, and rings replaced while the writer
+// and a reader use the buffer.
 
 #include "Utils/SampleFifo.h"
+
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using Quilvane::JuceQuilvaneLib::SampleFifo;
+
+namespace
+{
+/** The processing thread's side: appends a count that only grows, block by
+    block, until stopped (what a full ring refuses comes again). */
+class CountingWriter
+{
+public:
+    explicit CountingWriter(SampleFifo& fifo)
+        : mThread([this, &fifo] {
+              std::vector<float> block(32);
+              float next = 1.0f;
+              while (!mStop.load(std::memory_order_relaxed))
+              {
+                  for (float& sample : block)
+                      sample = next++;
+                  const std::uint32_t taken = fifo.Write(block.data(), static_cast<std::uint32_t>(block.size()));
+                  next -= static_cast<float>(block.size() - taken);
+                  mWritten.fetch_add(taken, std::memory_order_relaxed);
+                  // The counts stay exact floats.
+                  if (next > 1.0e7f)
+                      next = 1.0f;
+              }
+          })
+    {
+    }
+    CountingWriter(const CountingWriter&) = delete;
+    CountingWriter& operator=(const CountingWriter&) = delete;
+    ~CountingWriter() { Stop(); }
+
+    void Stop()
+    {
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    std::uint64_t Written() const { return mWritten.load(); }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<std::uint64_t> mWritten{0};
+    std::thread mThread;
+};
+} // namespace
 
 TEST(SampleFifo, HoldsAFifthOfASecondAtItsRate)
 {
@@ -27,12 +78,14 @@ TEST(SampleFifo, HoldsAFifthOfASecondAtItsRate)
                              Case{22050.5f, 4411}})
     {
         SampleFifo fifo;
+        const SampleFifo::Attachment reader(fifo);
         fifo.SetSampleRate(test.mRate);
         EXPECT_EQ(test.mPlaces, fifo.GetCapacity()) << test.mRate;
         EXPECT_EQ(test.mRate, fifo.GetSampleRate());
     }
     // A new buffer has no ring until a rate other than 0 comes.
     SampleFifo fresh;
+    const SampleFifo::Attachment freshReader(fresh);
     EXPECT_EQ(0u, fresh.GetCapacity());
     EXPECT_EQ(0.0f, fresh.GetSampleRate());
     const float sample = 1.0f;
@@ -44,6 +97,7 @@ TEST(SampleFifo, HoldsAFifthOfASecondAtItsRate)
 TEST(SampleFifo, ANewRateEmptiesTheRingTheSameRateKeepsIt)
 {
     SampleFifo fifo;
+    const SampleFifo::Attachment attached(fifo);
     fifo.SetSampleRate(48000.0f);
     const std::vector<float> block(64, 0.5f);
     ASSERT_EQ(64u, fifo.Write(block.data(), 64));
@@ -67,6 +121,7 @@ TEST(SampleFifo, ANewRateEmptiesTheRingTheSameRateKeepsIt)
 TEST(SampleFifo, KeepsOrderAcrossTheWrapAndDropsWhatDoesNotFit)
 {
     SampleFifo fifo;
+    const SampleFifo::Attachment attached(fifo);
     fifo.SetSampleRate(50.0f); // 11 places, 10 samples
     ASSERT_EQ(11u, fifo.GetCapacity());
     std::vector<float> ramp(16);
@@ -94,24 +149,10 @@ TEST(SampleFifo, RingsAreReplacedWhileTheWriterAndAReaderUseTheBuffer)
     // new ring starts empty, so it may skip), never a value the writer did
     // not write, and no thread ever touches a freed ring.
     SampleFifo fifo;
+    const SampleFifo::Attachment attached(fifo);
     fifo.SetSampleRate(8000.0f);
     std::atomic<bool> stop{false};
-    std::atomic<std::uint64_t> written{0};
-    std::thread writer([&] {
-        std::vector<float> block(32);
-        float next = 1.0f;
-        while (!stop.load(std::memory_order_relaxed))
-        {
-            for (float& sample : block)
-                sample = next++;
-            const std::uint32_t taken = fifo.Write(block.data(), static_cast<std::uint32_t>(block.size()));
-            next -= static_cast<float>(block.size() - taken);
-            written.fetch_add(taken, std::memory_order_relaxed);
-            // The counts stay exact floats.
-            if (next > 1.0e7f)
-                next = 1.0f;
-        }
-    });
+    CountingWriter writer(fifo);
     std::atomic<std::uint64_t> read{0};
     std::atomic<std::uint32_t> wrong{0};
     std::thread reader([&] {
@@ -141,15 +182,140 @@ TEST(SampleFifo, RingsAreReplacedWhileTheWriterAndAReaderUseTheBuffer)
             std::this_thread::yield();
         }
     // Both sides go on working on the last ring.
-    const std::uint64_t writtenBefore = written.load();
+    const std::uint64_t writtenBefore = writer.Written();
     const std::uint64_t readBefore = read.load();
-    while (written.load() == writtenBefore || read.load() == readBefore)
+    while (writer.Written() == writtenBefore || read.load() == readBefore)
         std::this_thread::yield();
     stop.store(true);
-    writer.join();
+    writer.Stop();
     reader.join();
 
     EXPECT_EQ(0u, wrong.load());
     EXPECT_EQ(1601u, fifo.GetCapacity());
-    EXPECT_LE(read.load(), written.load());
+    EXPECT_LE(read.load(), writer.Written());
+}
+
+TEST(SampleFifo, HoldsARingOnlyWhileAReaderIsAttached)
+{
+    // Each step: what happens, then the places of the ring and what a write
+    // of 64 samples keeps.
+    SampleFifo fifo;
+    const std::vector<float> block(64, 0.5f);
+    std::optional<SampleFifo::Attachment> first;
+    std::optional<SampleFifo::Attachment> second;
+    struct Step
+    {
+        const char* mWhat;
+        std::function<void()> mDo;
+        std::uint32_t mPlaces;
+        std::uint32_t mReadable;
+    };
+    const Step steps[] = {
+        {"a rate, no reader", [&] { fifo.SetSampleRate(48000.0f); }, 0, 0},
+        {"the first reader: a ring at the current rate", [&] { first.emplace(fifo); }, 9601, 64},
+        {"a second reader keeps the ring and its samples", [&] { second.emplace(fifo); }, 9601, 128},
+        {"a new rate with readers: a new, empty ring", [&] { fifo.SetSampleRate(44100.0f); }, 8821, 64},
+        {"one reader leaves, the other keeps the ring", [&] { first.reset(); }, 8821, 128},
+        {"the last reader leaves: no ring", [&] { second.reset(); }, 0, 0},
+        {"a new rate without readers", [&] { fifo.SetSampleRate(96000.0f); }, 0, 0},
+        {"a reader again: a ring at that rate", [&] { first.emplace(fifo); }, 19201, 64},
+        {"rate 0 with a reader: one place", [&] { fifo.SetSampleRate(0.0f); }, 1, 0},
+        {"it leaves", [&] { first.reset(); }, 0, 0},
+    };
+    for (const Step& step : steps)
+    {
+        step.mDo();
+        EXPECT_EQ(step.mPlaces, fifo.GetCapacity()) << step.mWhat;
+        fifo.Write(block.data(), 64);
+        EXPECT_EQ(step.mReadable, fifo.GetReadable()) << step.mWhat;
+    }
+    EXPECT_EQ(0.0f, fifo.GetSampleRate());
+}
+
+TEST(SampleFifo, ReadersComeAndGoWhileTheWriterWritesAndTheRateChanges)
+{
+    // The writer appends a count that only grows; readers attach, read and
+    // leave on one thread while the rate changes on another: a reader sees
+    // only values the writer wrote, in order within one attachment, and no
+    // thread touches a freed ring (the sanitizer trees check that).
+    SampleFifo fifo;
+    fifo.SetSampleRate(8000.0f);
+    std::atomic<bool> stop{false};
+    CountingWriter writer(fifo);
+    std::thread rates([&] {
+        const float list[] = {44100.0f, 96000.0f, 50.0f, 48000.0f, 0.0f, 22050.0f, 8000.0f};
+        for (int round = 0; !stop.load(std::memory_order_relaxed); ++round)
+        {
+            fifo.SetSampleRate(list[round % 7]);
+            // A ring lives a little while, so readers find values in some of them.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::uint32_t wrong = 0;
+    std::uint64_t read = 0;
+    std::vector<float> out(100);
+    // On a loaded machine the writer may not have run during the first visits: the
+    // visits go on until something came (within 30 s).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int visit = 0; visit < 300 || (read == 0 && std::chrono::steady_clock::now() < giveUp); ++visit)
+    {
+        const SampleFifo::Attachment reader(fifo);
+        const SampleFifo::Attachment another(fifo);
+        float last = 0.0f;
+        for (int pull = 0; pull < 20; ++pull)
+        {
+            const std::uint32_t taken = fifo.TryRead(out.data(), static_cast<std::uint32_t>(out.size()));
+            for (std::uint32_t index = 0; index < taken; ++index)
+            {
+                const float value = out[index];
+                // The count restarts at 1 past ten million; readers that come and go
+                // may miss the 1 itself, but no ring holds a million values.
+                const bool restarted = last - value > 1.0e6f;
+                if (!(value == std::floor(value) && value >= 1.0f && (value > last || restarted)))
+                    ++wrong;
+                last = value;
+            }
+            read += taken;
+            std::this_thread::yield();
+        }
+    }
+    stop.store(true);
+    writer.Stop();
+    rates.join();
+
+    EXPECT_EQ(0u, wrong);
+    EXPECT_GT(read, 0u) << "the readers saw the writer's values";
+    EXPECT_LE(read, writer.Written());
+    EXPECT_EQ(0u, fifo.GetCapacity()) << "no reader left, no ring";
+}
+
+TEST(SampleFifo, ABufferFreedUnderAnAttachedReaderStopsTheSanitizedProgram)
+{
+    // A shrunk stream list or an owner torn down before its editor frees a buffer whose
+    // reader still has its leave to come: the sanitizer trees stop at the free. A buffer
+    // whose readers left is freed quietly in every build.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        auto fifo = std::make_unique<SampleFifo>();
+        fifo->SetSampleRate(48000.0f);
+        {
+            const SampleFifo::Attachment reader(*fifo);
+            EXPECT_EQ(9601u, fifo->GetCapacity());
+        }
+        fifo.reset();
+    }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+    EXPECT_DEATH(
+        {
+            auto* fifo = new SampleFifo;
+            fifo->SetSampleRate(48000.0f);
+            // The reader's leave would come after the free; the program stops first.
+            static std::optional<SampleFifo::Attachment> reader;
+            reader.emplace(*fifo);
+            delete fifo;
+        },
+        "stream buffer freed with 1 reader\\(s\\) attached");
+#else
+    GTEST_SKIP() << "unchecked builds do not look at the readers when a buffer is freed";
+#endif
 }

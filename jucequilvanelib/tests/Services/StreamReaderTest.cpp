@@ -118,13 +118,41 @@ TEST(StreamReader, TwoWidgetsOnOneStreamEachSeeEveryValueOnceInOrder)
     second->RemoveListener(&b);
 }
 
+TEST(StreamReader, TheRingLivesWhileTheEditorsReaderDoes)
+{
+    // An instance without an editor holds no ring; the reader a widget takes
+    // makes one at the stream's rate, a sine comes out of it as written, and
+    // the ring goes with the last reader.
+    SampleFifo fifo;
+    fifo.SetSampleRate(48000.0f);
+    Lookup lookup(fifo);
+    std::vector<float> sine(480);
+    for (std::size_t n = 0; n < sine.size(); ++n)
+        sine[n] = SineAt(n);
+    EXPECT_EQ(fifo.GetCapacity(), 0u);
+    EXPECT_EQ(fifo.Write(sine.data(), 480), 0u) << "nothing is kept for nobody";
+    {
+        const std::shared_ptr<StreamReader> reader = StreamReader::For(lookup.GetStreamFifo(kStream));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(fifo.GetCapacity(), 9601u);
+        Seen seen;
+        reader->AddListener(&seen);
+        ASSERT_EQ(fifo.Write(sine.data(), 480), 480u);
+        EXPECT_EQ(reader->Pull(), 480u);
+        EXPECT_EQ(seen.mValues, sine);
+        reader->RemoveListener(&seen);
+    }
+    EXPECT_EQ(fifo.GetCapacity(), 0u) << "the last reader's leave frees the ring";
+    EXPECT_EQ(fifo.Write(sine.data(), 480), 0u);
+}
+
 TEST(StreamReader, AReadWhileTheRingIsHeldTakesNothingAndDoesNotWait)
 {
     SampleFifo fifo;
     fifo.SetSampleRate(48000.0f);
+    StreamReader reader(fifo);
     const std::vector<float> block(64, 0.25f);
     ASSERT_EQ(fifo.Write(block.data(), 64), 64u);
-    StreamReader reader(fifo);
     Seen seen;
     reader.AddListener(&seen);
     std::vector<float> out(64);
@@ -139,6 +167,7 @@ TEST(StreamReader, AReadWhileTheRingIsHeldTakesNothingAndDoesNotWait)
     EXPECT_EQ(seen.mValues, block);
     // A buffer without a ring takes nothing.
     SampleFifo empty;
+    const SampleFifo::Attachment attached(empty);
     EXPECT_EQ(empty.TryRead(out.data(), 64), 0u);
     EXPECT_EQ(StreamReader(empty).Pull(), 0u);
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace widgetstest
@@ -16,7 +17,12 @@ namespace widgetstest
 class FakeStream
 {
 public:
-    explicit FakeStream(float rate) : mRate(rate) { mFifo.SetSampleRate(rate); }
+    /** Attached as a reader would be, so the ring exists before the widgets'
+        readers attach (the tests write before and after their build). */
+    explicit FakeStream(float rate) : mFifo(LastingBuffer()), mAttached(mFifo), mRate(rate)
+    {
+        mFifo.SetSampleRate(rate);
+    }
 
     /** Writes `seconds` of a sine of that frequency and amplitude; answers
         whether the ring took all of it. */
@@ -29,10 +35,21 @@ public:
         return mFifo.Write(mBlock.data(), static_cast<std::uint32_t>(count)) == count;
     }
 
-    Quilvane::JuceQuilvaneLib::SampleFifo mFifo;
+    Quilvane::JuceQuilvaneLib::SampleFifo& mFifo;
+    const Quilvane::JuceQuilvaneLib::SampleFifo::Attachment mAttached;
     float mRate;
     std::size_t mWritten = 0;
     std::vector<float> mBlock;
+
+private:
+    /** A buffer that lives until the process ends, as a controller's buffers
+        outlive its editor: the widgets' readers, which the base fixture
+        deletes after this stream, leave it last. */
+    static Quilvane::JuceQuilvaneLib::SampleFifo& LastingBuffer()
+    {
+        static std::deque<Quilvane::JuceQuilvaneLib::SampleFifo> buffers;
+        return buffers.emplace_back();
+    }
 };
 
 /** Writes the list into the data parameter as the engine would (a change). */

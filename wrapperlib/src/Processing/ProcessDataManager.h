@@ -168,7 +168,9 @@ public:
     /** Drops everything pending for a slot index (with `all` also its MIDI). */
     void FlushSlot(std::uint32_t slot, bool all);
     /** Grows (new buffers at rate 0 appended) or shrinks (removed buffers drained
-        and freed) a slot's list of audio stream buffers. */
+        and freed) a slot's list of audio stream buffers. A removed buffer has no
+        reader attached (the editor's readers leave first; the processing set-up sizes
+        a new manager's empty lists only). */
     static void ResizeOutputQueues(std::vector<FeedbackQueueEntry>& queues, std::size_t count);
     /** Whether the drain runs: ticking, or asleep until a wake. False once StopTimer ran. */
     bool IsTimerRunning() const;

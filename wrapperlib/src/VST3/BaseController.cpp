@@ -134,11 +134,11 @@ BaseController::~BaseController()
         RunningControllers::Unregister(this);
     FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
 
-    // Processing first (its threads and the processors), then what listens to
-    // parameters, then the parameters themselves.
-    ReleaseProcessing();
-    // The GUI built for the editor goes before the parameters its widgets follow.
+    // The GUI built for the editor goes first: before the parameters its widgets follow,
+    // and before the stream buffers its readers read. Then processing (its threads and
+    // the processors), then what listens to parameters, then the parameters themselves.
     CloseEditor();
+    ReleaseProcessing();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
     ReleaseHardwareManagers();

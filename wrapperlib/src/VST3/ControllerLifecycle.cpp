@@ -896,6 +896,11 @@ void ControllerLifecycle::RunTerminationSteps()
         mRecords.mPresetManager->mLoaderPending.exchange(false);
     }
 
+    // The editor view lets go of the GUI, the parts' views are unloaded, then the
+    // builders and the root view go (the view itself lives until the host releases it).
+    // The editor's stream readers read the process-data manager's stream buffers: they
+    // leave before the buffers go.
+    mFaces.mHost.CloseEditor();
     // The stream parameters let go of the stream buffers while the engines and the
     // buffers still exist. The mixer renders through both managers: it goes first,
     // then the process-data manager, then the plug-ins manager (which unloads the
@@ -907,9 +912,6 @@ void ControllerLifecycle::RunTerminationSteps()
     mFaces.mHost.ReleaseHardwareManagers();
 
     mFaces.mFace.HostParams().GetListenerRegistry().Clear();
-    // The editor view lets go of the GUI, the parts' views are unloaded, then the
-    // builders and the root view go (the view itself lives until the host releases it).
-    mFaces.mHost.CloseEditor();
     for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         mFaces.mParams.SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mRecords.mSlotActions);
