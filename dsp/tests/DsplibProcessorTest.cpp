@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -465,6 +466,69 @@ TEST_F(DsplibProcessorTest, BeforeSetupABlockOnlyClearsBuffers)
     EXPECT_TRUE(auxiliary.AllZero());
     EXPECT_EQ(TopLevel().controlPasses, 0);
     EXPECT_EQ(data.midiOut.count, 77u) << "no lists written";
+}
+
+// Buffers the host gives at +0 are left as given, the others cleared; the word then holds
+// only the processor's report, and a report's bits handed back give nothing. In the
+// sanitizer trees a buffer given at +0 that holds anything else stops the program.
+TEST_F(DsplibProcessorTest, BuffersTheHostGivesAtZeroAreLeftAndAFalseGivingStopsTheSanitizedProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Prepare();
+    struct Case
+    {
+        const char* name;
+        uint32_t given;
+        const char* falseGiving; // what the sanitized program prints
+    };
+    const uint32_t both = kRenderGivenOutputsZero | kRenderGivenFeedbackZero;
+    const Case cases[] = {
+        {"nothing given", 0, nullptr},
+        {"the outputs given", kRenderGivenOutputsZero,
+         "given buffers 0x200 is false: output buffer 0 holds 0x3e800000"},
+        {"the feedback given", kRenderGivenFeedbackZero,
+         "given buffers 0x100 is false: feedback buffer 0 holds 0x3e800000"},
+        {"both given", both, "given buffers 0x300 is false: feedback buffer 0 holds 0x3e800000"},
+        {"a report's bits handed back", kRenderReportOutputsZero | kRenderReportFeedbackZero, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool outputsGiven = (c.given & kRenderGivenOutputsZero) != 0;
+        const bool feedbackGiven = (c.given & kRenderGivenFeedbackZero) != 0;
+        // Given as they are: every buffer +0 after the block.
+        Buffers outputs(2, 44), feedback(4, 44);
+        for (auto& channel : outputs.channels)
+            std::fill(channel.begin(), channel.end(), outputsGiven ? 0.0f : 0.25f);
+        for (auto& channel : feedback.channels)
+            std::fill(channel.begin(), channel.end(), feedbackGiven ? 0.0f : 0.25f);
+        QuilvaneProcessData data = BlockOver(outputs, feedback, 44);
+        data.renderReport = c.given;
+        ASSERT_TRUE(Face().Process(&data));
+        EXPECT_TRUE(outputs.AllZero());
+        EXPECT_TRUE(feedback.AllZero());
+        EXPECT_EQ(0u, data.renderReport) << "this top-level reports nothing";
+
+        // Given at +0 while they hold 0.25.
+        Buffers loudOutputs(2, 44), loudFeedback(4, 44);
+        QuilvaneProcessData loud = BlockOver(loudOutputs, loudFeedback, 44);
+        loud.renderReport = c.given;
+        if (c.falseGiving == nullptr)
+        {
+            ASSERT_TRUE(Face().Process(&loud));
+            EXPECT_TRUE(loudOutputs.AllZero());
+            EXPECT_TRUE(loudFeedback.AllZero());
+            continue;
+        }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+        EXPECT_DEATH(Face().Process(&loud), c.falseGiving);
+#else
+        // Unchecked builds leave what the buffers held.
+        ASSERT_TRUE(Face().Process(&loud));
+        EXPECT_EQ(!outputsGiven, loudOutputs.AllZero());
+        EXPECT_EQ(!feedbackGiven, loudFeedback.AllZero());
+#endif
+    }
 }
 
 TEST_F(DsplibProcessorTest, BlockRunsThePassesAndReturnsMidiOutput)

@@ -1212,7 +1212,7 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
 
 // The render report holds for what each slice hands back: a slice reported to hold +0 in
 // its feedback streams or its outputs holds +0 there in every bit (the host's buffers
-// filled with other values before each slice), through rest, a volume change, an editor
+// filled with other values before each slice, or given at +0 and not cleared), through rest, a volume change, an editor
 // shown (its feedback streams written) while resting and while a note sounds, notes, a
 // panic and a note ending into silence; at rest both are reported, with the editor shown
 // too, and after the note the silent outputs' feedback.
@@ -1233,11 +1233,17 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
         std::uint32_t report = 0;
         for (std::uint32_t k = 0; k < count && !::testing::Test::HasFailure(); ++k)
         {
+            // Every third slice the host gives its buffers at +0 and says so.
+            const bool given = k % 3 == 2;
             for (std::uint32_t channel = 0; channel < 2; ++channel)
-                std::fill_n(host.Data().outputs[channel], zeros.size(), k % 2 == 0 ? -0.0f : 0.25f);
+                std::fill_n(host.Data().outputs[channel], zeros.size(), given ? 0.0f : k % 3 == 0 ? -0.0f : 0.25f);
             for (std::uint32_t stream = 0; stream < host.Data().auxiliaryCount; ++stream)
-                std::fill_n(host.Data().auxiliaryBuffers[stream], zeros.size(), k % 2 == 0 ? 0.5f : -0.0f);
-            host.Data().renderReport = ~0u;
+                std::fill_n(host.Data().auxiliaryBuffers[stream], zeros.size(),
+                            given        ? 0.0f
+                            : k % 3 == 0 ? 0.5f
+                                         : -0.0f);
+            const std::uint32_t givenBits = kRenderGivenFeedbackZero | kRenderGivenOutputsZero;
+            host.Data().renderReport = given ? ~0u : ~givenBits;
             host.Slice();
             report = host.Data().renderReport;
             EXPECT_EQ(0u, report & ~(kRenderReportFeedbackZero | kRenderReportOutputsZero)) << step << " slice " << k;

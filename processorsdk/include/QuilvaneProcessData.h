@@ -66,8 +66,10 @@ struct QuilvaneProcessData
     int32_t hostWord;
     float hostValue;
 
-    /** What the render call knows of the buffers it handed back (kRenderReport* bits).
-        The host clears it before each call; a processor that does not report leaves it 0. */
+    /** What the host knows of the buffers it hands in (kRenderGiven* bits, or 0), and on
+        return what the render call knows of the buffers it handed back (kRenderReport*
+        bits). The host sets it before each call; the processor reads the given bits before
+        it writes the word, and a processor that does not report leaves its report 0. */
     uint32_t renderReport;
 };
 
@@ -75,6 +77,13 @@ struct QuilvaneProcessData
 constexpr uint32_t kRenderReportFeedbackZero = 1u;
 /** Every output buffer holds +0 over the call's frames. */
 constexpr uint32_t kRenderReportOutputsZero = 2u;
+
+/** Given by the host: every feedback buffer already holds +0 over the call's frames, so
+    the processor need not clear it. Bits apart from the report's, so that a word a host
+    hands back unchanged, or a processor that never reads it, gives nothing. */
+constexpr uint32_t kRenderGivenFeedbackZero = 1u << 8;
+/** Given by the host: every output buffer already holds +0 over the call's frames. */
+constexpr uint32_t kRenderGivenOutputsZero = 1u << 9;
 
 static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
 static_assert(offsetof(QuilvaneProcessData, outputs) == 16 && offsetof(QuilvaneProcessData, inputs) == 24 &&

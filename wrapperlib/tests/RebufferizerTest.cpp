@@ -614,17 +614,27 @@ struct QuietEngine
         float mValue;
     };
     std::vector<Mark> mMarks;
-    /** Reports which of its buffers hold +0, as the engine does where it knows it. */
+    /** Reports which of its buffers hold +0, and leaves uncleared the buffers the host
+        gives at +0, as the engine does. */
     bool mReports = false;
+    /** Slices given with every buffer at +0. */
+    std::uint32_t mGivenAtZero = 0;
 
     static float Value(void*, std::int32_t) { return 0.0f; }
 
     static std::int32_t Render(void* context, QuilvaneProcessData* slice)
     {
+        using namespace Quilvane::Processor;
         auto& engine = *static_cast<QuietEngine*>(context);
-        for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+        const std::uint32_t given = engine.mReports ? slice->renderReport : 0u;
+        const std::uint32_t both = kRenderGivenOutputsZero | kRenderGivenFeedbackZero;
+        engine.mGivenAtZero += (given & both) == both ? 1 : 0;
+        // The other leaves the word as the host set it, as a processor that never reads it does.
+        for (std::uint32_t channel = 0; channel < slice->outputCount && (given & kRenderGivenOutputsZero) == 0;
+             ++channel)
             std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
-        for (std::uint32_t stream = 0; stream < slice->auxiliaryCount; ++stream)
+        for (std::uint32_t stream = 0; stream < slice->auxiliaryCount && (given & kRenderGivenFeedbackZero) == 0;
+             ++stream)
             std::fill(slice->auxiliaryBuffers[stream], slice->auxiliaryBuffers[stream] + slice->frameCount, 0.0f);
         for (const Mark& mark : engine.mMarks)
         {
@@ -885,11 +895,13 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
     EXPECT_TRUE(own.mRebufferizer.HandedOutSilence());
 }
 
-// The processor's report of buffers holding +0 changes nothing the host receives: block by
-// block, its outputs, both feedback streams and the silence reported are those of a
-// rebufferizer whose processor reports nothing, through a note ending into rest, a feedback
-// stream moving while the outputs rest, feedback buffers the host moves, resets, aligned and
-// carried slices, long, short and one-frame blocks.
+// The processor's report of buffers holding +0, and its slice buffers left uncleared where
+// the rebufferizer gives them at +0, change nothing the host receives: block by block, its
+// outputs, both feedback streams and the silence reported are those of a rebufferizer whose
+// processor reports nothing and reads nothing of the word, through a note ending into rest,
+// a feedback stream moving while the outputs rest, feedback buffers the host moves, resets,
+// aligned and carried slices, slice sizes changing over loud frames, long, short and
+// one-frame blocks.
 TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives)
 {
     using Step = RigStep;
@@ -923,6 +935,12 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
         {"a longer slice", Step::kSliceSize64, 512, {}},
         {"feedback with the longer slice", Step::kNone, 512, {{2, 63, 0.5f}}},
         {"rest with the longer slice", Step::kNone, 512, {}},
+        // Frames 48 to 63 of the slice buffers left loud by a longer slice, then not
+        // rendered again by a shorter one: not given at +0 to the longer slice after.
+        {"a note near the longer slice's end, one slice", Step::kNone, 64, {{0, 60, 0.5f}, {3, 62, 0.25f}}},
+        {"one slice as before over it", Step::kSliceSize48, 48, {}},
+        {"the longer slice again over the frames it left", Step::kSliceSize64, 64, {}},
+        {"rest with the longer slice again", Step::kNone, 512, {}},
         {"the slice as before", Step::kSliceSize48, 512, {}},
         {"aligned blocks", Step::kFixed480, 480, {}},
         {"feedback while aligned", Step::kNone, 480, {{3, 10, 0.5f}}},
@@ -986,6 +1004,7 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
         resting += own.mRebufferizer.HandedOutSilence() ? 1 : 0;
     }
     EXPECT_GE(resting, 15);
+    EXPECT_GE(own.mEngine.mGivenAtZero, 100u) << "slices at rest are given at +0";
 
     // At rest the copies are skipped: what the host's buffers hold beside the hand-out
     // stays, until the rebufferizer is reset or the buffers are named again.

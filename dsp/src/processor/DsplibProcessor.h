@@ -380,8 +380,15 @@ public:
         return Guarded("Process", false, [&] {
             if (data == nullptr)
                 return false;
-            ClearBuffers(data->outputs, data->outputCount, data->frameCount);
-            ClearBuffers(data->auxiliaryBuffers, data->auxiliaryCount, data->frameCount);
+            // Buffers the host gives at +0 are not cleared again.
+            const uint32_t given = data->renderReport;
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+            TrapOnFalseGiven(*data, given);
+#endif
+            if ((given & kRenderGivenOutputsZero) == 0)
+                ClearBuffers(data->outputs, data->outputCount, data->frameCount);
+            if ((given & kRenderGivenFeedbackZero) == 0)
+                ClearBuffers(data->auxiliaryBuffers, data->auxiliaryCount, data->frameCount);
             data->renderReport = 0;
             if (!mPrepared)
                 return true;
@@ -652,13 +659,27 @@ private:
         buffer of a reported set that holds anything but +0. */
     static void TrapOnFalseReport(const QuilvaneProcessData& data)
     {
-        if ((data.renderReport & kRenderReportFeedbackZero) != 0)
-            TrapUnlessZero(data.auxiliaryBuffers, data.auxiliaryCount, data.frameCount, "feedback", data.renderReport);
-        if ((data.renderReport & kRenderReportOutputsZero) != 0)
-            TrapUnlessZero(data.outputs, data.outputCount, data.frameCount, "output", data.renderReport);
+        CheckZeroBuffers(data, data.renderReport, kRenderReportFeedbackZero, kRenderReportOutputsZero, "render report");
     }
 
-    static void TrapUnlessZero(float* const* buffers, uint32_t count, uint32_t frames, const char* set, uint32_t report)
+    /** The same check of what the host gives at +0: a host wrong about its buffers would
+        have the processor hand back what they held instead of its own silence. */
+    static void TrapOnFalseGiven(const QuilvaneProcessData& data, uint32_t given)
+    {
+        CheckZeroBuffers(data, given, kRenderGivenFeedbackZero, kRenderGivenOutputsZero, "given buffers");
+    }
+
+    static void CheckZeroBuffers(const QuilvaneProcessData& data, uint32_t word, uint32_t feedbackBit,
+                                 uint32_t outputsBit, const char* what)
+    {
+        if ((word & feedbackBit) != 0)
+            TrapUnlessZero(data.auxiliaryBuffers, data.auxiliaryCount, data.frameCount, "feedback", what, word);
+        if ((word & outputsBit) != 0)
+            TrapUnlessZero(data.outputs, data.outputCount, data.frameCount, "output", what, word);
+    }
+
+    static void TrapUnlessZero(float* const* buffers, uint32_t count, uint32_t frames, const char* set,
+                               const char* what, uint32_t word)
     {
         if (buffers == nullptr)
             return;
@@ -673,9 +694,9 @@ private:
                 if (bits != 0)
                 {
                     std::fprintf(stderr,
-                                 "render report 0x%x is false: %s buffer %u holds 0x%08x at frame %u of %u, "
+                                 "%s 0x%x is false: %s buffer %u holds 0x%08x at frame %u of %u, "
                                  "not +0\n",
-                                 static_cast<unsigned>(report), set, static_cast<unsigned>(i),
+                                 what, static_cast<unsigned>(word), set, static_cast<unsigned>(i),
                                  static_cast<unsigned>(bits), static_cast<unsigned>(frame),
                                  static_cast<unsigned>(frames));
                     std::abort();

@@ -1478,7 +1478,10 @@ void ParamMappingMgr::ReapplySource(std::uint32_t source)
     // the parts' macros the source moves too.
     const auto mark = [&](const MappingSnapshot::Destination& to, float, float) {
         if (const std::uint32_t slot = SlotOfParamId(to.mId); slot < mReapplied.size())
+        {
             mReapplied[slot][key].store(source);
+            mReappliedMarked[slot].store(true);
+        }
         return true;
     };
     ChainPath path;
@@ -1488,7 +1491,8 @@ void ParamMappingMgr::ReapplySource(std::uint32_t source)
 bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size_t room,
                                                    std::vector<std::pair<std::uint32_t, float>>& out)
 {
-    if (slot >= mReapplied.size())
+    // Cleared before the table is read: a mark made while it is read sets it again.
+    if (slot >= mReapplied.size() || !mReappliedMarked[slot].exchange(false))
         return false;
     bool kept = false;
     const MappingSnapshot* snapshot = nullptr;
@@ -1525,6 +1529,7 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
         std::uint32_t none = MappingRow::kNoParam;
         entry.compare_exchange_strong(none, source);
+        mReappliedMarked[slot].store(true);
     }
     if (acquired)
         ReleaseSnapshot();

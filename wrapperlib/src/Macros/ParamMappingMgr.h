@@ -998,6 +998,9 @@ private:
         source's key (SourceKey) its id, kNoParam for none. The message thread marks, the
         processing side takes a mark and puts back one it could not send. */
     std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
+    /** Set after a mark is made or put back in a slot's table, taken by the slot's pass before
+        it reads the table: a pass that finds it clear has no mark to read. */
+    std::array<std::atomic<bool>, 3> mReappliedMarked{};
     bool mCapNoticeLogged = false;
     /** Whether the live rows' loop or too long chain of macros has been told of. */
     bool mChainNoticeLogged = false;

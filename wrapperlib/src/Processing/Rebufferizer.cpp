@@ -253,6 +253,12 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     ++mBlockNumber;
     StampAutomatedIds(host);
     const BlockContext block{&host, valueContext, valueCallback, frames < slice};
+    // What the block brings: a block without audio in, MIDI or automation (an instrument at
+    // rest) makes no call that would find nothing to copy.
+    const bool audioIn = (host.inputs != nullptr && host.inputCount > 0) ||
+                         (AuxiliaryInputs(host) != nullptr && mSlice.extraEventCount > 0);
+    const bool midiIn = host.midiIn.records != nullptr && host.midiIn.count > 0;
+    const bool automated = host.parametersIn.records != nullptr && host.parametersIn.count > 0;
 
     std::uint32_t offset = 0;
     std::uint32_t remaining = frames;
@@ -271,19 +277,23 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
 
         if (remaining < need)
         {
-            CopyInput(host, offset, remaining);
-            if (sliceListWasEmpty || block.mShortBlock)
+            if (audioIn)
+                CopyInput(host, offset, remaining);
+            if (automated && (sliceListWasEmpty || block.mShortBlock))
                 SampleParameters(block, offset, need);
-            CopyMidiInput(host, offset, remaining, true);
+            if (midiIn)
+                CopyMidiInput(host, offset, remaining, true);
             HandOut(mCarryRecord, true, mPending, remaining, host, offset);
             mPending += remaining;
             break;
         }
 
-        CopyInput(host, offset, need);
-        if (pendingAtStart == 0 || block.mShortBlock)
+        if (audioIn)
+            CopyInput(host, offset, need);
+        if (automated && (pendingAtStart == 0 || block.mShortBlock))
             SampleParameters(block, offset, need);
-        CopyMidiInput(host, offset, need, need == remaining);
+        if (midiIn)
+            CopyMidiInput(host, offset, need, need == remaining);
         if (!aligned)
             HandOut(mCarryRecord, true, mPending, need, host, offset);
         SetSliceTransport(pendingAtStart, offset == 0);
@@ -294,7 +304,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         mSlice.parametersOut.count = 0;
         for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
             mSlice.SlotMidiOutputList(list)->count = 0;
-        mSlice.renderReport = 0;
+        mSlice.renderReport = GivenBuffers();
         renderCallback(renderContext, &mSlice);
         NoteRenderedSilence();
         mSlice.parametersIn.count = 0;

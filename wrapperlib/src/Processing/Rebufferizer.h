@@ -117,6 +117,14 @@ private:
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
     void KeepRenderedLists();
+    /** The kRenderGiven* bits of the slice buffers known to hold +0 over a slice: only
+        renders write them, and each one's +0 frames are counted after it (all of them
+        after a clear), so the processor need not clear them again. */
+    std::uint32_t GivenBuffers() const
+    {
+        return (mSilentOutputFrames >= mSliceSize ? Processor::kRenderGivenOutputsZero : 0u) |
+               (mSilentFeedbackFrames >= mSliceSize ? Processor::kRenderGivenFeedbackZero : 0u);
+    }
     void NoteRenderedSilence();
     void FollowHostFeedback(const QuilvaneProcessData& host);
     void HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
