@@ -1883,10 +1883,9 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
 
 TEST_F(ControllerState, ADefaultRecordHoldingNamesTheProductLacksStillAppliesEachOfItsOwn)
 {
-    // Names the product lacks sort before, between and after its own in both maps (a
-    // prefix, a longer name, a trailing space, bytes above 127): each of the product's names
-    // still takes the record's value, in a first instance and in one started after the
-    // first was edited.
+    // Each value the record holds for the product is handed over to its parameter whole,
+    // among names the product lacks (a prefix, a longer name, a trailing space, bytes above
+    // 127), in a first instance and in one started after the first was edited.
     const UserDefaultPreset file;
     PresetData preset = FreshInstancePreset("Crowded Init", 0.875f);
     preset.values["Level"] = 0.625f;
@@ -1914,6 +1913,7 @@ TEST_F(ControllerState, ADefaultRecordHoldingNamesTheProductLacksStillAppliesEac
         EXPECT_EQ(saved.textValues.at("Data Blob"), blob) << label;
         for (const std::string& name : lacked)
             EXPECT_EQ(saved.values.count(name) + saved.textValues.count(name + " Text"), 0u) << label << name;
+        EXPECT_EQ(saved.textValues.count("Data") + saved.textValues.count("Data Blob2"), 0u) << label;
     };
     ControllerPtr first = Initialised();
     expectDefault(*first, "first");

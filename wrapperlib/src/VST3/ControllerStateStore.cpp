@@ -1143,8 +1143,8 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         // A loaded value is no edit (no undo step, no modified mark, no host automation):
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = part ? part->mId : ParamIdInSlot(*found, 0);
-        // The snapshot is the main part's, of floats; a part's values and data go on their own,
-        // as the value set (only those need a copy kept past the move).
+        // The snapshot is the main part's, of floats; a part's values and data values are sent
+        // one by one, so only they keep a copy past the move.
         const bool inSnapshot = value.IsFloat() && !part;
         const float number = inSnapshot ? value.GetFloat() : 0.0f;
         std::optional<ParamValue> forEngine;
