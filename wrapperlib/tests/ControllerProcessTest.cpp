@@ -17,6 +17,8 @@
 #include "Processing/ProcessDataManager.h"
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ResourceFiles.h"
+#include "VST3/StateStream.h"
+#include "Preset/PresetData.h"
 
 #include "Resources.h"
 #include "stlutils.h"
@@ -171,6 +173,13 @@ float Peak(const std::vector<float>& samples, std::size_t from = 0, std::size_t 
     return peak;
 }
 
+/** What a rendered note sounds like: its steady level and pitch. */
+struct Heard
+{
+    float mPeak;
+    double mFrequency;
+};
+
 /** The user's data and a bundle whose processor library lies beside its module. */
 class ControllerProcess : public ::testing::Test
 {
@@ -178,7 +187,8 @@ public:
     static void SetUpTestSuite()
     {
         sLibrary = controllertest::InstallSineProduct(
-            "controller-process", "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n");
+            "controller-process", "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
+                                  "<param name=\"Transpose\" datasize=\"4\"/>\n");
     }
 
 protected:
@@ -229,6 +239,14 @@ protected:
         }
         left.resize(total);
         return left;
+    }
+
+    /** A note held over 40 blocks of `block` frames, heard over the last 20. */
+    Heard Listen(BaseController& controller, double rate, std::size_t block)
+    {
+        const std::vector<float> left = Render(controller, block * 40, [block] { return static_cast<int32>(block); });
+        const std::vector<float> steady(left.begin() + static_cast<std::ptrdiff_t>(block * 20), left.end());
+        return Heard{Peak(steady), MeasureFrequency(steady, rate)};
     }
 
     FakeHost mHost{"Process Host"};
@@ -1549,25 +1567,13 @@ tresult RestoreState(BaseController& controller, const std::string& bytes)
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
     return controller.setState(stream);
 }
-
-/** What a rendered note sounds like: its steady level and pitch. */
-struct Heard
-{
-    float mPeak;
-    double mFrequency;
-};
 } // namespace
 
 TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
 {
     constexpr double kRate = 48000.0;
     constexpr std::size_t kBlock = 256;
-    const auto blocks = [] { return int32{kBlock}; };
-    const auto listen = [&](BaseController& controller) {
-        const std::vector<float> left = Render(controller, kBlock * 40, blocks);
-        const std::vector<float> steady(left.begin() + kBlock * 20, left.end());
-        return Heard{Peak(steady), MeasureFrequency(steady, kRate)};
-    };
+    const auto listen = [&](BaseController& controller) { return Listen(controller, kRate, kBlock); };
 
     // Two states: the defaults, and the gain at half with the pitch a semitone up.
     ControllerPtr source = Start(kRate, kBlock);
@@ -1629,4 +1635,49 @@ TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
                 referenceValues.at(last));
             Stop(controller);
         }
+}
+
+TEST_F(ControllerProcess, ADataValueOfARestoredStateReachesTheEngine)
+{
+    // The engine's "Transpose" is a data value (a float of semitones): it goes to the engine
+    // on its own, beside the snapshot of the floats. Each state restored is heard at its
+    // pitch, in a fresh instance (before its first block or after playing) and after another
+    // state restored before it.
+    constexpr double kRate = 48000.0;
+    constexpr std::size_t kBlock = 256;
+    const auto pitch = [&](BaseController& controller) { return Listen(controller, kRate, kBlock).mFrequency; };
+    ControllerPtr source = Start(kRate, kBlock);
+    Quilvane::JuceQuilvaneLib::PresetData record;
+    StateStream::ReadFromArchiveText(record, SavedState(*source));
+    Stop(source);
+    ASSERT_EQ(record.textValues.count("Transpose"), 1u);
+    const auto transposed = [&](float semitones) {
+        Quilvane::JuceQuilvaneLib::PresetData copy = record;
+        copy.textValues["Transpose"] = std::string(reinterpret_cast<const char*>(&semitones), sizeof semitones);
+        return StateStream::ToArchiveText(std::move(copy));
+    };
+    const std::string none = transposed(0.0f);
+    struct Row
+    {
+        float mSemitones;
+        bool mPlayedBefore;
+    };
+    for (const Row& row : {Row{12.0f, true}, Row{-12.0f, true}, Row{7.0f, true}, Row{12.0f, false}})
+    {
+        const float semitones = row.mSemitones;
+        SCOPED_TRACE(std::to_string(semitones) + (row.mPlayedBefore ? " after playing" : " before the first block"));
+        const double expected = 440.0 * std::pow(2.0, static_cast<double>(semitones) / 12.0);
+        ControllerPtr controller = Start(kRate, kBlock);
+        if (row.mPlayedBefore)
+        {
+            EXPECT_NEAR(pitch(*controller), 440.0, 0.5);
+        }
+        ASSERT_EQ(RestoreState(*controller, transposed(semitones)), kResultOk);
+        EXPECT_NEAR(pitch(*controller), expected, 0.5);
+        ASSERT_EQ(RestoreState(*controller, none), kResultOk);
+        EXPECT_NEAR(pitch(*controller), 440.0, 0.5);
+        ASSERT_EQ(RestoreState(*controller, transposed(semitones)), kResultOk);
+        EXPECT_NEAR(pitch(*controller), expected, 0.5);
+        Stop(controller);
+    }
 }

@@ -1880,3 +1880,47 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
     EXPECT_EQ(reader->StateStore().GetDefaultPresetData().textValues.at(liked), "1");
     EXPECT_EQ(reader->StateStore().GetDefaultPresetData().textValues.at(modified), "1");
 }
+
+TEST_F(ControllerState, ADefaultRecordHoldingNamesTheProductLacksStillAppliesEachOfItsOwn)
+{
+    // Each value the record holds for the product is handed over to its parameter whole,
+    // among names the product lacks (a prefix, a longer name, a trailing space, bytes above
+    // 127), in a first instance and in one started after the first was edited.
+    const UserDefaultPreset file;
+    PresetData preset = FreshInstancePreset("Crowded Init", 0.875f);
+    preset.values["Level"] = 0.625f;
+    preset.values["Mode"] = 0.75f;
+    const std::vector<std::string> lacked = {"A",      "Cutof", "Cutoff ",    "Cutoff2", "Lev",
+                                             "Levels", "Mod",   "Mode\u00e9", "Zz",      "\xff"};
+    for (const std::string& name : lacked)
+    {
+        preset.values[name] = 0.5f;
+        preset.textValues[name + " Text"] = "xy";
+    }
+    const std::string blob("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    preset.textValues["Data Blob"] = blob;
+    preset.textValues["Data"] = "xy";
+    preset.textValues["Data Blob2"] = "xy";
+    file.Write(preset);
+
+    const auto expectDefault = [&](BaseController& controller, const char* label) {
+        EXPECT_EQ(Value(controller, kStateCutoff), 0.875f) << label;
+        EXPECT_EQ(Value(controller, kStateLevel), 0.625f) << label;
+        EXPECT_EQ(Value(controller, kStateMode), 0.75f) << label;
+        PresetData saved;
+        StateStream::ReadFromArchiveText(saved, SaveState(controller));
+        ASSERT_EQ(saved.textValues.count("Data Blob"), 1u) << label;
+        EXPECT_EQ(saved.textValues.at("Data Blob"), blob) << label;
+        for (const std::string& name : lacked)
+            EXPECT_EQ(saved.values.count(name) + saved.textValues.count(name + " Text"), 0u) << label << name;
+        EXPECT_EQ(saved.textValues.count("Data") + saved.textValues.count("Data Blob2"), 0u) << label;
+    };
+    ControllerPtr first = Initialised();
+    expectDefault(*first, "first");
+    SetFromHost(*first, kStateCutoff, 0.25);
+    SetFromHost(*first, kStateLevel, 0.125);
+    ControllerPtr second = Initialised();
+    expectDefault(*second, "second");
+    EXPECT_EQ(Value(*first, kStateCutoff), 0.25f);
+    EXPECT_EQ(Value(*first, kStateLevel), 0.125f);
+}

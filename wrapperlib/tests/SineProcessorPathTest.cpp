@@ -102,19 +102,21 @@ TEST_F(SineLibrary, FactoryAndParametersAreTheLibrarysOwn)
     EXPECT_EQ(9, mFactories.second->GetInterfaceLevel());
     EXPECT_EQ(32u, mProcessor->GetSliceSize(kRate));
     EXPECT_EQ(32u, mProcessor->GetLatency());
-    ASSERT_EQ(3u, mProcessor->GetParameterCount());
-    const char* names[] = {"Gain", "Detune", "Peak"};
-    for (std::uint32_t index = 0; index < 3; ++index)
+    ASSERT_EQ(4u, mProcessor->GetParameterCount());
+    const char* names[] = {"Gain", "Detune", "Peak", "Transpose"};
+    for (std::uint32_t index = 0; index < 4; ++index)
     {
         ParameterInfoRecord info{};
         std::uint32_t id = 99;
         ASSERT_TRUE(mProcessor->GetParameterInfoWithId(index, &id, &info));
         EXPECT_EQ(index, id);
         EXPECT_STREQ(names[index], info.name);
+        EXPECT_EQ(index == 3 ? ParameterInfoRecord::kDataParameter : ParameterInfoRecord::kValueParameter, info.kind);
+        EXPECT_EQ(index == 3 ? 4 : 0, info.dataSize);
     }
     ParameterInfoRecord info{};
     std::uint32_t id = 0;
-    EXPECT_FALSE(mProcessor->GetParameterInfoWithId(3, &id, &info));
+    EXPECT_FALSE(mProcessor->GetParameterInfoWithId(4, &id, &info));
     float value = 0.0f;
     ASSERT_TRUE(mProcessor->GetParameterValue(0, &value));
     EXPECT_EQ(1.0f, value);
@@ -122,7 +124,16 @@ TEST_F(SineLibrary, FactoryAndParametersAreTheLibrarysOwn)
     ASSERT_TRUE(mProcessor->GetParameterValue(0, &value));
     EXPECT_EQ(0.5f, value);
     EXPECT_FALSE(mProcessor->SetParameterValue(2, 0.5f)) << "the peak is an output";
-    EXPECT_FALSE(mProcessor->SetParameterValue(3, 0.5f));
+    EXPECT_FALSE(mProcessor->SetParameterValue(3, 0.5f)) << "the transpose is a data value";
+    EXPECT_FALSE(mProcessor->SetParameterValue(4, 0.5f));
+    // The transpose takes one float, nothing else.
+    const float semitones = 12.0f;
+    std::uint32_t size = sizeof semitones;
+    EXPECT_TRUE(mProcessor->SetDataParameter(3, &semitones, &size));
+    size = 2;
+    EXPECT_FALSE(mProcessor->SetDataParameter(3, &semitones, &size));
+    size = sizeof semitones;
+    EXPECT_FALSE(mProcessor->SetDataParameter(0, &semitones, &size));
 }
 
 TEST_F(SineLibrary, PlaysASinePerHeldNoteScaledByGain)

@@ -1121,7 +1121,8 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
     // values the record can hold, not by doubling.
     if (toEngine)
         engineValues.reserve(names != nullptr ? names->size() : record.values.size());
-    const auto apply = [&](const std::string& name, std::optional<ParamValue> stored) {
+    // `stored`: the record's value, taken over; null for a name the record lacks.
+    const auto apply = [&](const std::string& name, ParamValue* stored) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         // A multi preset's part values, under the part's prefix, go to the part that holds an
         // instrument: its macro rows among them.
@@ -1132,7 +1133,7 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         if (descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || descriptor.mIsMidiCCHelper)
             return;
         // A named parameter the record lacks goes back to its default.
-        ParamValue value = stored ? std::move(*stored) : descriptor.mDefaultValue;
+        ParamValue value = stored != nullptr ? std::move(*stored) : descriptor.mDefaultValue;
         // A stored value of the other kind (data for a float parameter) is not applied.
         if (descriptor.mDefaultValue.IsData() != value.IsData())
             return;
@@ -1142,33 +1143,50 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         // A loaded value is no edit (no undo step, no modified mark, no host automation):
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = part ? part->mId : ParamIdInSlot(*found, 0);
-        const ParamValue forEngine = value;
+        // The snapshot is the main part's, of floats; a part's values and data values are sent
+        // one by one, so only they keep a copy past the move.
+        const bool inSnapshot = value.IsFloat() && !part;
+        const float number = inSnapshot ? value.GetFloat() : 0.0f;
+        std::optional<ParamValue> forEngine;
+        if (!inSnapshot && toEngine)
+            forEngine.emplace(value);
         if (!mController.HostParams().SetParamDataNow(kSourcePresetLoad, id, std::move(value)) ||
             !descriptor.IsTransmitted() || !toEngine)
             return;
-        // The snapshot is the main part's; a part's values go on their own.
-        if (forEngine.IsFloat() && !part)
-            engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
-                                                       static_cast<std::int32_t>(id), forEngine.GetFloat()});
+        if (inSnapshot)
+            engineValues.push_back(
+                ParameterInputEntry{static_cast<std::int32_t>(instrument), static_cast<std::int32_t>(id), number});
         else
-            mController.SendParamToEngine(id, forEngine);
+            mController.SendParamToEngine(id, *forEngine);
     };
     if (names == nullptr)
     {
-        for (const auto& [name, value] : record.values)
-            apply(name, ParamValue(value));
+        for (const auto& [name, number] : record.values)
+        {
+            ParamValue value(number);
+            apply(name, &value);
+        }
         for (const auto& [name, bytes] : record.textValues)
-            apply(name, ParamValue(bytes.data(), bytes.size()));
+        {
+            ParamValue value(bytes.data(), bytes.size());
+            apply(name, &value);
+        }
     }
     else
         for (const std::string& name : *names)
         {
-            if (const auto value = record.values.find(name); value != record.values.end())
-                apply(name, ParamValue(value->second));
+            if (const auto number = record.values.find(name); number != record.values.end())
+            {
+                ParamValue value(number->second);
+                apply(name, &value);
+            }
             else if (const auto bytes = record.textValues.find(name); bytes != record.textValues.end())
-                apply(name, ParamValue(bytes->second.data(), bytes->second.size()));
+            {
+                ParamValue value(bytes->second.data(), bytes->second.size());
+                apply(name, &value);
+            }
             else
-                apply(name, std::nullopt);
+                apply(name, nullptr);
         }
     if (toEngine)
         mController.GetProcessDataManager()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),

@@ -2,7 +2,8 @@
 // it exports the same factory entry, and its processor plays one sine per
 // held note (stereo, both channels alike), scaled by its "Gain" parameter.
 // After every slice it reports the slice's peak as the value of its output
-// parameter "Peak". Rendering allocates nothing and takes no lock. Tests can
+// parameter "Peak". Its data parameter "Transpose" (one float, in semitones; zero bytes
+// are none) shifts every note. Rendering allocates nothing and takes no lock. Tests can
 // mark their audio thread and learn how many processors were destroyed, and
 // how many of them on that thread (which must be none).
 
@@ -33,13 +34,14 @@ std::atomic<int> gDestroyedOnAudioThread{0};
 /** The parameters: ids are their indexes. */
 enum ParameterId : std::uint32_t
 {
-    kGain = 0,   // output gain, normalised 0..1 (linear)
-    kDetune = 1, // pitch offset: 0.5 is none, 0 and 1 are -1 and +1 semitone
-    kPeak = 2,   // output: the last slice's peak, 0..1
-    kParameterCount = 3
+    kGain = 0,      // output gain, normalised 0..1 (linear)
+    kDetune = 1,    // pitch offset: 0.5 is none, 0 and 1 are -1 and +1 semitone
+    kPeak = 2,      // output: the last slice's peak, 0..1
+    kTranspose = 3, // data: a float of semitones
+    kParameterCount = 4
 };
-constexpr const char* kParameterNames[kParameterCount] = {"Gain", "Detune", "Peak"};
-constexpr float kDefaults[kParameterCount] = {1.0f, 0.5f, 0.0f};
+constexpr const char* kParameterNames[kParameterCount] = {"Gain", "Detune", "Peak", "Transpose"};
+constexpr float kDefaults[kParameterCount] = {1.0f, 0.5f, 0.0f, 0.0f};
 
 class SineProcessor : public IProcessor_V9
 {
@@ -85,14 +87,14 @@ public:
     bool Unused6() override { return true; }
     bool GetParameterValue(std::uint32_t id, float* value) override
     {
-        if (id >= kParameterCount || value == nullptr)
+        if (id >= kParameterCount || id == kTranspose || value == nullptr)
             return false;
         *value = mValues[id];
         return true;
     }
     bool SetParameterValue(std::uint32_t id, float value) override
     {
-        if (id >= kParameterCount || id == kPeak)
+        if (id >= kParameterCount || id == kPeak || id == kTranspose)
             return false;
         mValues[id] = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
         return true;
@@ -103,13 +105,20 @@ public:
             *size = 0;
         return false;
     }
-    bool SetDataParameter(std::uint32_t, const void*, std::uint32_t*) override { return false; }
+    bool SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t* size) override
+    {
+        if (id != kTranspose || bytes == nullptr || size == nullptr || *size != sizeof(float))
+            return false;
+        std::memcpy(&mValues[kTranspose], bytes, sizeof(float));
+        return true;
+    }
     bool GetParameterInfo(std::uint32_t id, ParameterInfoRecord* info) override
     {
         if (id >= kParameterCount || info == nullptr)
             return false;
         std::strncpy(info->name, kParameterNames[id], ParameterInfoRecord::kNameSize - 1);
-        info->kind = ParameterInfoRecord::kValueParameter;
+        info->kind = id == kTranspose ? ParameterInfoRecord::kDataParameter : ParameterInfoRecord::kValueParameter;
+        info->dataSize = id == kTranspose ? static_cast<std::int64_t>(sizeof(float)) : 0;
         return true;
     }
     bool GetParameterInfoWithId(std::uint32_t index, std::uint32_t* id, ParameterInfoRecord* info) override
@@ -198,7 +207,8 @@ private:
         const std::uint32_t frames = data->frameCount;
         for (std::uint32_t channel = 0; channel < data->outputCount; ++channel)
             std::memset(data->outputs[channel], 0, frames * sizeof(float));
-        const double detune = (static_cast<double>(mValues[kDetune]) - 0.5) * 2.0;
+        const double detune =
+            (static_cast<double>(mValues[kDetune]) - 0.5) * 2.0 + static_cast<double>(mValues[kTranspose]);
         const float gain = mValues[kGain];
         float peak = 0.0f;
         for (std::uint32_t note = 0; note < mVelocity.size(); ++note)
