@@ -15,6 +15,11 @@
 // it: after its first frame, the message loop runs for two seconds per
 // iteration and the process's CPU time over that time is reported as a share
 // of one core ("cpu_percent"); no audio is processed meanwhile.
+// BM_PlainEditorIdleCpu and BM_PlainPluginIdleCpu measure the same for the
+// test instrument, whose editor is a plain X11 window drawn with Xlib (no
+// toolkit, no timer of its own but one 30 ms timer on the host's run loop):
+// their difference is what an open editor costs the host itself in the same
+// run (its own window's frames and timers), the floor under any editor's.
 
 #include "EditorSession.h"
 #include "HostedPlugin.h"
@@ -136,14 +141,14 @@ void MeasureIdle(benchmark::State& state)
 
 // The same with the plug-in loaded and no editor open: what the loaded
 // plug-in costs by itself, for comparison.
-void BM_PluginIdleCpu(benchmark::State& state)
+void MeasurePluginIdle(benchmark::State& state, const std::string& bundle)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
     {
-        HostedPlugin host(BenchBundle(), 44100.0, 512);
+        HostedPlugin host(bundle, 44100.0, 512);
         MeasureIdle(state);
-        state.SetLabel(BenchBundle());
+        state.SetLabel(bundle);
     }
     catch (const std::exception& e)
     {
@@ -151,9 +156,7 @@ void BM_PluginIdleCpu(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_PluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_EditorIdleCpu(benchmark::State& state)
+void MeasureEditorIdle(benchmark::State& state, const std::string& bundle)
 {
     if (!HaveDisplay(state))
         return;
@@ -161,7 +164,7 @@ void BM_EditorIdleCpu(benchmark::State& state)
     try
     {
         X11Desktop desktop;
-        HostedPlugin host(BenchBundle(), 44100.0, 512);
+        HostedPlugin host(bundle, 44100.0, 512);
         EditorSession session(*host.instance, desktop);
         if (!session.Open() || session.WaitForFirstFrame(10.0) < 0.0)
         {
@@ -170,7 +173,7 @@ void BM_EditorIdleCpu(benchmark::State& state)
         }
         MeasureIdle(state);
         session.Close();
-        state.SetLabel(BenchBundle());
+        state.SetLabel(bundle);
     }
     catch (const std::exception& e)
     {
@@ -178,6 +181,32 @@ void BM_EditorIdleCpu(benchmark::State& state)
     }
 }
 
+void BM_PluginIdleCpu(benchmark::State& state)
+{
+    MeasurePluginIdle(state, BenchBundle());
+}
+
+BENCHMARK(BM_PluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EditorIdleCpu(benchmark::State& state)
+{
+    MeasureEditorIdle(state, BenchBundle());
+}
+
 BENCHMARK(BM_EditorIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainPluginIdleCpu(benchmark::State& state)
+{
+    MeasurePluginIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE);
+}
+
+BENCHMARK(BM_PlainPluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainEditorIdleCpu(benchmark::State& state)
+{
+    MeasureEditorIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE);
+}
+
+BENCHMARK(BM_PlainEditorIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
