@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 using namespace vornaktest;
@@ -1947,6 +1948,48 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
+}
+
+TEST(VornakRest, ATuningWrittenStraightToAPartBetweenQuietBlocksIsHandedBackByTheNext)
+{
+    // Between two whole blocks at rest the layers' tuning reaches a part
+    // again only where a write through that part's engine moved its record;
+    // each part's own count tells it.
+    VornakHost host;
+    host.LoadPreset();
+    Vornak& engine = host.Engine();
+    struct Part
+    {
+        const char* name;
+        std::function<float()> get;
+        std::function<void(float)> set;
+    };
+    const auto part = [](const char* name, auto& container) {
+        using Engine = std::remove_reference_t<decltype(container)>;
+        return Part{name, [&container] { return container.GetParameterValue(Engine::kLayerTuningPosition); },
+                    [&container](float value) { container.SetParameterValue(Engine::kLayerTuningPosition, value); }};
+    };
+    const Part parts[] = {
+        part("synth 1", engine.GetSynth1().GetEngine()),
+        part("synth 2", engine.GetSynth2().GetEngine()),
+        part("multi-sample 1", engine.GetMultiSample1().GetEngine()),
+        part("multi-sample 2", engine.GetMultiSample2().GetEngine()),
+    };
+    for (int k = 0; k < 300; ++k)
+        host.Slice();
+    for (const Part& each : parts)
+    {
+        const float held = each.get();
+        const std::uint64_t before = engine.GetRestingBlockCount();
+        for (int k = 0; k < 3; ++k)
+            host.Slice();
+        ASSERT_EQ(engine.GetRestingBlockCount() - before, 3u) << each.name;
+        each.set(held + 7.0f);
+        ASSERT_EQ(each.get(), held + 7.0f) << each.name;
+        host.Slice();
+        EXPECT_EQ(engine.GetRestingBlockCount() - before, 4u) << each.name;
+        EXPECT_EQ(each.get(), held) << each.name;
+    }
 }
 
 TEST(VornakRest, ARepeatedWalkTellsWhetherItsRunningNodesComputedADestination)
