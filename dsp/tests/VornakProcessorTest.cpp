@@ -1950,6 +1950,56 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_EQ(shown, 0u);
 }
 
+TEST(VornakRest, AnEnvelopeSetThatCameToRestAfterTheWalkWasRecordedLeavesItsRepeats)
+{
+    // An envelope set that ran its block in full while the walk was first
+    // recorded at rest (its clone had not yet repeated a resting block) and
+    // rests in the repeats after: the walk is recorded anew without it, so
+    // its repeats run no node. A routed LFO still runs in every repeat.
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    constexpr std::uint32_t kLfo1 = 5;
+    constexpr std::uint32_t kLayerATuning = 56;
+    VornakHost host;
+    host.LoadPreset();
+    Modulations& modulations = host.Engine().GetModulations();
+    struct Step
+    {
+        const char* name;
+        std::function<void(VornakHost&)> cause;
+        std::uint32_t running;
+    };
+    const Step steps[] = {
+        {"the preset loaded", [](VornakHost&) {}, 0},
+        {"a note played and let go",
+         [](VornakHost& h) {
+             h.Midi(0x90, 60, 100);
+             for (int k = 0; k < 50; ++k)
+                 h.Slice();
+             h.Midi(0x80, 60, 0);
+         },
+         0},
+        {"LFO1 on layer A's tuning",
+         [](VornakHost& h) {
+             h.Set(kModulationsOwn + 17, 1.0f); // "LFO1_TrigMode" 2
+             h.Set(RouteAmountId(kLfo1, kLayerATuning), 1.0f);
+         },
+         1},
+        {"the route removed", [](VornakHost& h) { h.Set(RouteAmountId(kLfo1, kLayerATuning), 0.5f); }, 0},
+    };
+    for (const Step& step : steps)
+    {
+        step.cause(host);
+        // Long enough for a released note's envelopes to end.
+        for (int k = 0; k < 3000; ++k)
+            host.Slice();
+        const std::uint64_t before = modulations.GetRestingWalkCount();
+        for (int k = 0; k < 100; ++k)
+            host.Slice();
+        EXPECT_EQ(modulations.GetRestingWalkCount() - before, 100u) << step.name;
+        EXPECT_EQ(modulations.GetRestingWalkRunningNodes(), step.running) << step.name;
+    }
+}
+
 TEST(VornakRest, ATuningWrittenStraightToAPartBetweenQuietBlocksIsHandedBackByTheNext)
 {
     // Between two whole blocks at rest the layers' tuning reaches a part
