@@ -643,9 +643,11 @@ void Vornak::ReportArpeggiatorChanges()
 {
     // Nothing is reported while a preset or a sequence is being loaded.
     using engine::ArpSeq;
-    if (mPresetLoading)
-        return;
+    // Nor is anything while no lane was rewritten (the loop below would
+    // find none, and clear nothing).
     ArpSeqModule& arp = GetArpSeq();
+    if (mPresetLoading || !arp.AnyLaneChanged())
+        return;
     if (arp.GetParameter(ArpSeq::Position(ArpSeq::kSequenceLoading)) != 0.0f)
         return;
     const auto report = [this](std::uint32_t firstOwn, std::uint32_t lastOwn) {
