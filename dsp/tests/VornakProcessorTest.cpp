@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 using namespace vornaktest;
@@ -1953,6 +1954,98 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
+}
+
+TEST(VornakRest, AnEnvelopeSetThatCameToRestAfterTheWalkWasRecordedLeavesItsRepeats)
+{
+    // An envelope set that ran its block in full while the walk was first
+    // recorded at rest (its clone had not yet repeated a resting block) and
+    // rests in the repeats after: the walk is recorded anew without it, so
+    // its repeats run no node. A routed LFO still runs in every repeat.
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    constexpr std::uint32_t kLfo1 = 5;
+    constexpr std::uint32_t kLayerATuning = 56;
+    VornakHost host;
+    host.LoadPreset();
+    Modulations& modulations = host.Engine().GetModulations();
+    struct Step
+    {
+        const char* name;
+        std::function<void(VornakHost&)> cause;
+        std::uint32_t running;
+    };
+    const Step steps[] = {
+        {"the preset loaded", [](VornakHost&) {}, 0},
+        {"a note played and let go",
+         [](VornakHost& h) {
+             h.Midi(0x90, 60, 100);
+             for (int k = 0; k < 50; ++k)
+                 h.Slice();
+             h.Midi(0x80, 60, 0);
+         },
+         0},
+        {"LFO1 on layer A's tuning",
+         [](VornakHost& h) {
+             h.Set(kModulationsOwn + 17, 1.0f); // "LFO1_TrigMode" 2
+             h.Set(RouteAmountId(kLfo1, kLayerATuning), 1.0f);
+         },
+         1},
+        {"the route removed", [](VornakHost& h) { h.Set(RouteAmountId(kLfo1, kLayerATuning), 0.5f); }, 0},
+    };
+    for (const Step& step : steps)
+    {
+        step.cause(host);
+        // Long enough for a released note's envelopes to end.
+        for (int k = 0; k < 3000; ++k)
+            host.Slice();
+        const std::uint64_t before = modulations.GetRestingWalkCount();
+        for (int k = 0; k < 100; ++k)
+            host.Slice();
+        EXPECT_EQ(modulations.GetRestingWalkCount() - before, 100u) << step.name;
+        EXPECT_EQ(modulations.GetRestingWalkRunningNodes(), step.running) << step.name;
+    }
+}
+
+TEST(VornakRest, ATuningWrittenStraightToAPartBetweenQuietBlocksIsHandedBackByTheNext)
+{
+    // Between two whole blocks at rest the layers' tuning reaches a part
+    // again only where a write through that part's engine moved its record;
+    // each part's own count tells it.
+    VornakHost host;
+    host.LoadPreset();
+    Vornak& engine = host.Engine();
+    struct Part
+    {
+        const char* name;
+        std::function<float()> get;
+        std::function<void(float)> set;
+    };
+    const auto part = [](const char* name, auto& container) {
+        using Engine = std::remove_reference_t<decltype(container)>;
+        return Part{name, [&container] { return container.GetParameterValue(Engine::kLayerTuningPosition); },
+                    [&container](float value) { container.SetParameterValue(Engine::kLayerTuningPosition, value); }};
+    };
+    const Part parts[] = {
+        part("synth 1", engine.GetSynth1().GetEngine()),
+        part("synth 2", engine.GetSynth2().GetEngine()),
+        part("multi-sample 1", engine.GetMultiSample1().GetEngine()),
+        part("multi-sample 2", engine.GetMultiSample2().GetEngine()),
+    };
+    for (int k = 0; k < 300; ++k)
+        host.Slice();
+    for (const Part& each : parts)
+    {
+        const float held = each.get();
+        const std::uint64_t before = engine.GetRestingBlockCount();
+        for (int k = 0; k < 3; ++k)
+            host.Slice();
+        ASSERT_EQ(engine.GetRestingBlockCount() - before, 3u) << each.name;
+        each.set(held + 7.0f);
+        ASSERT_EQ(each.get(), held + 7.0f) << each.name;
+        host.Slice();
+        EXPECT_EQ(engine.GetRestingBlockCount() - before, 4u) << each.name;
+        EXPECT_EQ(each.get(), held) << each.name;
+    }
 }
 
 TEST(VornakRest, ARepeatedWalkTellsWhetherItsRunningNodesComputedADestination)

@@ -140,6 +140,14 @@ public:
         were rewritten; the processor reads and clears them once per block. */
     bool IsLaneChanged(std::uint32_t lane) const { return mLaneChanged[lane - 1]; }
     void ClearLaneChanged(std::uint32_t lane) { mLaneChanged[lane - 1] = false; }
+    /** True when any lane's changed flag is raised. */
+    bool AnyLaneChanged() const
+    {
+        bool any = false;
+        for (const bool changed : mLaneChanged)
+            any = any || changed;
+        return any;
+    }
     /** True when the last block left the sequencer idle with nothing waiting
         (its idle outputs stored, no note sounding or to be stepped, no
         switch-on, flush, restart, release or pass-through pending, its

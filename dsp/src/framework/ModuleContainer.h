@@ -102,6 +102,8 @@ public:
     const ConnectionList& GetConnections(std::uint32_t own) const { return mConnections[own]; }
     bool IsOwnChanged(std::uint32_t own) const { return mOwnChanged[own] != 0; }
     bool IsAnyOwnChanged() const { return mOwnAnyChanged != 0; }
+    /** The count of writes that passed through the container (mWrites). */
+    std::uint32_t GetWriteCount() const { return mWrites; }
 
 protected:
     ModuleContainerBase(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);

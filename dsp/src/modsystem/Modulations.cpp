@@ -1068,7 +1068,7 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
         // One clone serves every voice.
         if (voiceCount != 0 && RunRowCloneAlone(cloner, 10 + set, block, voices[0], repeat))
         {
-            mNodeRested = true;
+            NoteNodeRested();
             return;
         }
         cloner.Clone(0).TakeReadInputsQuiet();
@@ -1090,7 +1090,7 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     if (otherCount != 0 || voiceCount == 0)
         RunClones(cloner, 10 + set, block, others.data(), otherCount);
     else
-        mNodeRested = true;
+        NoteNodeRested();
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
@@ -1149,16 +1149,20 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     }
 }
 
-void Modulations::NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group)
+void Modulations::NoteNodeRested()
 {
     mNodeRested = true;
+    // Repeating, a node that ran its block has come to rest: the next block
+    // records the walk anew.
     if (!mRecordingWalk)
-    {
-        // Repeating, a node that ran its block has come to rest: the next
-        // block records the walk anew.
         mWalkRests = false;
+}
+
+void Modulations::NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group)
+{
+    NoteNodeRested();
+    if (!mRecordingWalk)
         return;
-    }
     if (mRestingClockCount == mRestingClocks.size())
     {
         mWalkAwake = true;

@@ -198,6 +198,15 @@ public:
         back): only the resting clocks' arithmetic and the running nodes'
         blocks with their destinations run, in the walk's order. */
     std::uint64_t GetRestingWalkCount() const { return mRestingWalks; }
+    /** The nodes the last recorded resting walk runs in full in each of its
+        repeats (the steps that are not a clock's resting block). */
+    std::uint32_t GetRestingWalkRunningNodes() const
+    {
+        std::uint32_t count = 0;
+        for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
+            count += mRestingClocks[i].clock == nullptr ? 1 : 0;
+        return count;
+    }
     /** Whether this block's RunSources repeated the last walk at rest (see
         GetRestingWalkCount) with no running node driving any of `watched`:
         then those destinations hold what the block before left in them. */
@@ -337,6 +346,10 @@ private:
                          const std::uint32_t* voices, std::uint32_t count);
     /** A clock of the node being run took its resting block on `group`. */
     void NoteRestingClock(dsp::IGenerator& clock, const dsp::ProcessContext& group);
+    /** The node being run took a resting form. Repeating the walk, a node
+        the walk ran in full has come to rest: the next block records the
+        walk anew, without it. */
+    void NoteNodeRested();
     /** After a node ran (5-16, 25, 26): a step of the walk unless it rested. */
     void NoteNodeRun(std::uint32_t node);
     /** Runs vibrato and tremolo (sources 25 and 26). */

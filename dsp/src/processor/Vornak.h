@@ -514,6 +514,16 @@ private:
         and the bus would repeat their rest (+0 out, only the plate's
         modulation phases moving on). */
     bool LayersAndBusStayQuiet(const dsp::ProcessContext& layerBase);
+    /** A quiet block's hand-over of both layers' tuning to their parts
+        (Layer::ResendRestTuning), left out where the last block was quiet
+        too, its hand-over wrote nothing through any part and nothing was
+        written through a part since: the parts then hold what it left, and
+        a hand-over again would find each part's record held and leave it
+        as it is. */
+    void ResendRestTuning();
+    /** The write counts of the four parts' engines (the containers the
+        layers hand their tuning to). */
+    std::array<std::uint32_t, 4> PartEngineWrites();
     /** The processor bound a module's inputs or parts outside the
         container's writes (a part moved to another layer slot): the next
         block does not repeat a resting one. */
@@ -706,6 +716,15 @@ private:
     /** The last block repeated the layers' and the bus's rest after finding
         none of their modulation inputs live. */
     bool mQuietInputsHeld = false;
+    /** The parts' engine write counts a quiet block's tuning hand-over left
+        unchanged (`held`: it wrote nothing; false after any block that is
+        not quiet). */
+    struct RestTuningHeld
+    {
+        bool held = false;
+        std::array<std::uint32_t, 4> writes{};
+    };
+    RestTuningHeld mRestTuningHeld;
     /** Moves on with every binding the container's write count does not see. */
     std::uint32_t mBindingGeneration = 0;
     std::uint64_t mRestingBlocks = 0;

@@ -81,6 +81,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     {
         mBlockRest.armed = false;
         mQuietInputsHeld = false;
+        mRestTuningHeld.held = false;
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
             if (float* output = context.Output(channel))
@@ -143,14 +144,14 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     {
         // Both layers' resting blocks, and the bus's: the outputs keep their
         // +0 (nothing in this block wrote them).
-        GetLayerA().ResendRestTuning();
-        GetLayerB().ResendRestTuning();
+        ResendRestTuning();
         GetMasterFX().RepeatQuietPhases(context);
         ApplyProductGain(context, true, mOutputsCleared);
         ++mRestingBlocks;
     }
     else
     {
+        mRestTuningHeld.held = false;
         // Layers that repeat their resting block wrote +0.
         GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
                                       GetLayerB().IsResting(context.frameCount));
@@ -176,6 +177,26 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     else
         KeepRestingBlock(context);
     return true;
+}
+
+std::array<std::uint32_t, 4> Vornak::PartEngineWrites()
+{
+    return {GetSynth1().GetEngine().GetWriteCount(), GetSynth2().GetEngine().GetWriteCount(),
+            GetMultiSample1().GetEngine().GetWriteCount(), GetMultiSample2().GetEngine().GetWriteCount()};
+}
+
+void Vornak::ResendRestTuning()
+{
+    // Between two quiet blocks no part runs: only a write through a part's
+    // engine (which its count shows) could leave a record the hand-over
+    // would set again.
+    const std::array<std::uint32_t, 4> before = PartEngineWrites();
+    if (mRestTuningHeld.held && before == mRestTuningHeld.writes)
+        return;
+    GetLayerA().ResendRestTuning();
+    GetLayerB().ResendRestTuning();
+    const std::array<std::uint32_t, 4> after = PartEngineWrites();
+    mRestTuningHeld = {after == before, after};
 }
 
 bool Vornak::BlockStillRests(const dsp::ProcessContext& context)
@@ -622,9 +643,11 @@ void Vornak::ReportArpeggiatorChanges()
 {
     // Nothing is reported while a preset or a sequence is being loaded.
     using engine::ArpSeq;
-    if (mPresetLoading)
-        return;
+    // Nor is anything while no lane was rewritten (the loop below would
+    // find none, and clear nothing).
     ArpSeqModule& arp = GetArpSeq();
+    if (mPresetLoading || !arp.AnyLaneChanged())
+        return;
     if (arp.GetParameter(ArpSeq::Position(ArpSeq::kSequenceLoading)) != 0.0f)
         return;
     const auto report = [this](std::uint32_t firstOwn, std::uint32_t lastOwn) {
