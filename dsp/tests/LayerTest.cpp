@@ -1302,46 +1302,65 @@ TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
         {"off centre, hard reset", 0.2f, 0.7f, [](Layer& layer) { layer.Reset(true); }},
         {"off centre, prepared", 0.2f, 0.7f, [](Layer& layer) { layer.Prepare(kBlock, kRate); }},
     };
-    for (const Case& c : cases)
-    {
-        LayerRig sequential;
-        LayerRig jobs;
-        LayerRig alternating;
-        for (LayerRig* rig : {&sequential, &jobs, &alternating})
+    // With the voice filters on, each filter runs in stereo exactly where its
+    // voice sounds stereo in this block, in jobs as in sequential blocks.
+    for (const bool filtered : {false, true})
+        for (const Case& c : cases)
         {
-            rig->part1.stereoPlan = {false, true, true, false, true, false, false, false};
-            rig->part2.level = 0.1f;
-            rig->part2.frequency = 330.0;
-            rig->part2.stereoPlan = {false, false, true, false};
-        }
-        const std::vector<std::uint32_t> voices = {0, 3, 6};
-        std::vector<float> l1, r1, l2, r2, l3, r3;
-        for (std::uint32_t block = 0; block < 12; ++block)
-        {
+            LayerRig sequential;
+            LayerRig jobs;
+            LayerRig alternating;
             for (LayerRig* rig : {&sequential, &jobs, &alternating})
             {
-                const bool glide = c.pan1 < 0.0f;
-                rig->layer.SetParameter(PanMixer::kPart1Pan, glide ? (block % 4 < 2 ? 0.5f : 0.1f) : c.pan1);
-                rig->layer.SetParameter(PanMixer::kPart2Pan, glide ? (block % 3 == 0 ? 0.5f : 0.8f) : c.pan2);
-                if (block == 3)
-                    c.before3(rig->layer);
+                rig->part1.stereoPlan = {false, true, true, false, true, false, false, false};
+                rig->part2.level = 0.1f;
+                rig->part2.frequency = 330.0;
+                rig->part2.stereoPlan = {false, false, true, false};
+                if (filtered)
+                {
+                    rig->Set(Layer::kFilterOn1Id, 1.0f);
+                    rig->Set(Layer::kFilterOn2Id, 1.0f);
+                    rig->Set(5 + VCF::kVolumeId, 0.0f);
+                    rig->Set(5 + FilterVariant::kCutoffId, 3000.0f);
+                }
             }
-            sequential.Run(1, voices, l1, r1, false);
-            jobs.Run(1, voices, l2, r2, true);
-            alternating.Run(1, voices, l3, r3, block % 2 == 0);
-            const std::size_t at = static_cast<std::size_t>(block) * kBlock;
-            for (const auto& [left, right, name] : {std::tuple{&l2, &r2, "jobs"}, std::tuple{&l3, &r3, "alternating"}})
+            const std::vector<std::uint32_t> voices = {0, 3, 6};
+            std::vector<float> l1, r1, l2, r2, l3, r3;
+            for (std::uint32_t block = 0; block < 12; ++block)
             {
-                ASSERT_EQ(0, std::memcmp(l1.data() + at, left->data() + at, kBlock * sizeof(float)))
-                    << c.what << ", " << name << ", left of block " << block;
-                ASSERT_EQ(0, std::memcmp(r1.data() + at, right->data() + at, kBlock * sizeof(float)))
-                    << c.what << ", " << name << ", right of block " << block;
+                for (LayerRig* rig : {&sequential, &jobs, &alternating})
+                {
+                    const bool glide = c.pan1 < 0.0f;
+                    rig->layer.SetParameter(PanMixer::kPart1Pan, glide ? (block % 4 < 2 ? 0.5f : 0.1f) : c.pan1);
+                    rig->layer.SetParameter(PanMixer::kPart2Pan, glide ? (block % 3 == 0 ? 0.5f : 0.8f) : c.pan2);
+                    if (block == 3)
+                        c.before3(rig->layer);
+                }
+                sequential.Run(1, voices, l1, r1, false);
+                jobs.Run(1, voices, l2, r2, true);
+                alternating.Run(1, voices, l3, r3, block % 2 == 0);
+                const std::size_t at = static_cast<std::size_t>(block) * kBlock;
+                for (const auto& [left, right, name] :
+                     {std::tuple{&l2, &r2, "jobs"}, std::tuple{&l3, &r3, "alternating"}})
+                {
+                    ASSERT_EQ(0, std::memcmp(l1.data() + at, left->data() + at, kBlock * sizeof(float)))
+                        << c.what << (filtered ? ", filtered, " : ", ") << name << ", left of block " << block;
+                    ASSERT_EQ(0, std::memcmp(r1.data() + at, right->data() + at, kBlock * sizeof(float)))
+                        << c.what << (filtered ? ", filtered, " : ", ") << name << ", right of block " << block;
+                }
+            }
+            // What is mixed: the stereo blocks' right sides are not their left;
+            // block 5, where every voice is mono, is the same on both sides when
+            // the pans are centred (the filters' right state of the stereo block
+            // before left out).
+            EXPECT_GT(Rms(l1), 1e-2) << c.what << filtered;
+            EXPECT_NE(l1, r1) << c.what << filtered;
+            if (c.pan1 == 0.5f && c.pan2 == 0.5f)
+            {
+                EXPECT_EQ(0, std::memcmp(l1.data() + 5 * kBlock, r1.data() + 5 * kBlock, kBlock * sizeof(float)))
+                    << c.what << filtered;
             }
         }
-        // What is mixed: the stereo blocks' right sides are not their left.
-        EXPECT_GT(Rms(l1), 1e-2) << c.what;
-        EXPECT_NE(l1, r1) << c.what;
-    }
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

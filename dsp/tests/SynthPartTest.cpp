@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1171,13 +1172,11 @@ TEST(SynthPart, TheSplitRenderSoundsLikeTheOneCallRender)
     EXPECT_EQ(harness::Peak(Vec(split.outputs.buffers[14])), 0.0) << "voice 7 never started";
 }
 
-TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequentialBlocks)
+/** One second of a stereo sample: a 440 Hz sine on the left, a 660 Hz one
+    on the right. */
+const Quilvane::dsp::SmartSampleData& StereoSample()
 {
-    // Voice 0 plays a stereo sample (440 Hz left, 660 Hz right), voice 1 a
-    // mono one. The sequential block mixes both as the part's stereo; a
-    // render job mixes each voice as it says it sounds, voice 1 as mono: the
-    // same bits, since a mono voice's right side is its left.
-    static const auto stereo = [] {
+    static const auto sample = [] {
         std::vector<float> l(48000), r(48000);
         for (std::size_t i = 0; i < l.size(); ++i)
         {
@@ -1187,60 +1186,86 @@ TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequenti
         return std::make_unique<Quilvane::dsp::SmartSampleData>(l.size(), l.data(), r.size(), r.data(),
                                                                 Quilvane::SF_INSTRUMENT{}, 48000.0f);
     }();
-    using Quilvane::Processor::Layer;
-    struct LayerOfPart
+    return *sample;
+}
+
+/** A synth part as a layer's first part (centred, unity gains, filters
+    off), voices 0 and 1 sounding A4 from the start; its blocks run
+    sequentially or as render jobs. `setUp` gives the part its sources and
+    settings before it is prepared. */
+struct LayerOfPart
+{
+    explicit LayerOfPart(const std::function<void(PartRig&)>& setUp)
     {
-        PartRig rig;
-        Layer layer{"LayerA", 0};
-        std::vector<PartChannel> envelopes;
-        std::vector<float*> inputs = std::vector<float*>(Layer::kInputCount, nullptr);
-        AlignedFloatVector left = AlignedFloatVector(64, 0.0f), right = AlignedFloatVector(64, 0.0f);
-        std::array<float*, 2> outputs{};
-        std::array<std::vector<float>, 2> heard;
+        using Quilvane::Processor::Layer;
+        for (std::uint32_t v = 0; v < 16; ++v)
+            envelopes.emplace_back(64, 1.0f, Quilvane::dsp::kLiveMarker);
+        for (std::uint32_t v = 0; v < 16; ++v)
+            inputs[v] = envelopes[v].data();
+        setUp(rig);
+        layer.SetPart(0, rig.part.get(), rig.inputs.data(), SynthEngines::kInputCount);
+        layer.Prepare(64, 48000.0f);
+        rig.Prepare();
+        layer.SetParameter(Quilvane::Processor::PanMixer::kPart1Pan, 0.5f);
+        layer.SetParameterValue(Layer::kPart1VolumeId, 1.0f);
+        layer.SetParameterValue(Layer::kVolumeId, 0.0f);
+        layer.Reset(true);
+        rig.Start(0, 69, 440.0f);
+        rig.Start(1, 69, 440.0f);
+    }
 
-        LayerOfPart()
-        {
-            for (std::uint32_t v = 0; v < 16; ++v)
-                envelopes.emplace_back(64, 1.0f, Quilvane::dsp::kLiveMarker);
-            for (std::uint32_t v = 0; v < 16; ++v)
-                inputs[v] = envelopes[v].data();
-            SynthEngine& engine = rig.part->GetEngine();
-            engine.GetVoice(0).SampleGranular().Engine().SetSlotSample(stereo.get(), 0);
-            engine.GetVoice(1).SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
-            rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
-            layer.SetPart(0, rig.part.get(), rig.inputs.data(), SynthEngines::kInputCount);
-            layer.Prepare(64, 48000.0f);
-            rig.Prepare();
-            layer.SetParameter(Quilvane::Processor::PanMixer::kPart1Pan, 0.5f);
-            layer.SetParameterValue(Layer::kPart1VolumeId, 1.0f);
-            layer.SetParameterValue(Layer::kVolumeId, 0.0f);
-            layer.Reset(true);
-            rig.Start(0, 69, 440.0f);
-            rig.Start(1, 69, 440.0f);
-        }
+    void Block(bool jobs)
+    {
+        static const std::vector<std::uint32_t> voices = {0, 1};
+        rig.PushFrequencies();
+        outputs = {left.data(), right.data()};
+        ProcessContext context;
+        context.inputs = inputs.data();
+        context.inputCount = Quilvane::Processor::Layer::kInputCount;
+        context.outputs = outputs.data();
+        context.outputCount = 2;
+        context.frameCount = 64;
+        const VoiceIndexList list{voices.data(), 2};
+        if (jobs)
+            harness::RunLayerJobBlock(layer, context, list);
+        else
+            layer.ProcessBlock(context, list);
+        heard[0].insert(heard[0].end(), left.begin(), left.end());
+        heard[1].insert(heard[1].end(), right.begin(), right.end());
+    }
 
-        void Block(bool jobs)
-        {
-            static const std::vector<std::uint32_t> voices = {0, 1};
-            rig.PushFrequencies();
-            outputs = {left.data(), right.data()};
-            ProcessContext context;
-            context.inputs = inputs.data();
-            context.inputCount = Layer::kInputCount;
-            context.outputs = outputs.data();
-            context.outputCount = 2;
-            context.frameCount = 64;
-            const VoiceIndexList list{voices.data(), 2};
-            if (jobs)
-                harness::RunLayerJobBlock(layer, context, list);
-            else
-                layer.ProcessBlock(context, list);
-            heard[0].insert(heard[0].end(), left.begin(), left.end());
-            heard[1].insert(heard[1].end(), right.begin(), right.end());
-        }
+    PartRig rig;
+    Quilvane::Processor::Layer layer{"LayerA", 0};
+    std::vector<PartChannel> envelopes;
+    std::vector<float*> inputs = std::vector<float*>(Quilvane::Processor::Layer::kInputCount, nullptr);
+    AlignedFloatVector left = AlignedFloatVector(64, 0.0f), right = AlignedFloatVector(64, 0.0f);
+    std::array<float*, 2> outputs{};
+    std::array<std::vector<float>, 2> heard;
+};
+
+/** Both channels of two layers the same to the bit. */
+void ExpectSameBits(const LayerOfPart& a, const LayerOfPart& b, const char* what)
+{
+    ASSERT_EQ(a.heard[0].size(), b.heard[0].size()) << what;
+    for (std::uint32_t c = 0; c < 2; ++c)
+        EXPECT_EQ(0, std::memcmp(a.heard[c].data(), b.heard[c].data(), a.heard[c].size() * sizeof(float)))
+            << what << ", channel " << c;
+}
+
+TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequentialBlocks)
+{
+    // Voice 0 plays a stereo sample (440 Hz left, 660 Hz right), voice 1 a
+    // mono one. The sequential block mixes both as the part's stereo; a
+    // render job mixes each voice as it says it sounds, voice 1 as mono: the
+    // same bits, since a mono voice's right side is its left.
+    const auto setUp = [](PartRig& rig) {
+        SynthEngine& engine = rig.part->GetEngine();
+        engine.GetVoice(0).SampleGranular().Engine().SetSlotSample(&StereoSample(), 0);
+        engine.GetVoice(1).SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
+        rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
     };
-    LayerOfPart sequential;
-    LayerOfPart jobs;
+    LayerOfPart sequential(setUp);
+    LayerOfPart jobs(setUp);
     for (int block = 0; block < 24; ++block)
     {
         sequential.Block(false);
@@ -1251,15 +1276,106 @@ TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequenti
     EXPECT_FALSE(engine.IsStartedVoiceStereo(1));
     EXPECT_FALSE(engine.IsStartedVoiceStereo(2)) << "not started";
     EXPECT_FALSE(engine.IsStartedVoiceStereo(16)) << "beyond the voices";
-    ASSERT_EQ(sequential.heard[0].size(), jobs.heard[0].size());
-    for (std::uint32_t c = 0; c < 2; ++c)
-        EXPECT_EQ(0, std::memcmp(sequential.heard[c].data(), jobs.heard[c].data(),
-                                 sequential.heard[c].size() * sizeof(float)))
-            << "channel " << c;
+    ExpectSameBits(sequential, jobs, "jobs");
     // What is heard: both sides sound, the right side is not the left.
     EXPECT_GT(harness::Rms(sequential.heard[0], 512), 0.05);
     EXPECT_GT(harness::Rms(sequential.heard[1], 512), 0.05);
     EXPECT_NE(sequential.heard[0], sequential.heard[1]);
+}
+
+TEST(SynthPart, AStereoEngineFadingOutAfterAChangeOfEngineIsMixedInStereo)
+{
+    // With the change fade on, the engine chosen before goes on sounding
+    // until its fade-out ends. The harmonic engine's voices, panned, fade
+    // out in stereo as that engine alone plays them, although a mono engine
+    // is chosen; that engine then comes in on both sides alike at the level
+    // and pitch it has alone. Sequential blocks and render jobs mix the
+    // same bits.
+    struct Case
+    {
+        const char* what;
+        float engine;
+    };
+    const Case cases[] = {{"to the virtual-analog engine", 0.0f}, {"to the wavetable engine", 1.0f}};
+    const auto harmonic = [](PartRig& rig) {
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, 3.0f);
+        // Four partials; all but the fundamental (always centred) to the left.
+        rig.part->SetParameterValue(kHa + 0, 4.0f);
+        rig.part->SetParameter(kHa + 29, 0.15f);
+        rig.part->SetParameter(kHa + 30, 0.15f);
+    };
+    constexpr std::size_t kChange = 12 * 64;
+    constexpr std::size_t kFadeOut = 1200;
+    constexpr std::size_t kFadeIn = 1200;
+    for (const Case& c : cases)
+    {
+        LayerOfPart alone(harmonic);
+        LayerOfPart sequential(harmonic);
+        LayerOfPart jobs(harmonic);
+        LayerOfPart chosen([&](PartRig& rig) {
+            harmonic(rig);
+            rig.part->SetParameterValue(kModuleTypeInternal, c.engine);
+        });
+        for (std::size_t block = 0; block < 72; ++block)
+        {
+            if (block * 64 == kChange)
+            {
+                for (LayerOfPart* layer : {&sequential, &jobs})
+                {
+                    layer->rig.part->SetParameterValue(kFadeOnModuleChange, 1.0f);
+                    layer->rig.part->SetParameterValue(kModuleTypeInternal, c.engine);
+                }
+            }
+            alone.Block(false);
+            chosen.Block(false);
+            sequential.Block(false);
+            jobs.Block(true);
+        }
+        ExpectSameBits(sequential, jobs, c.what);
+
+        // The fade-out, block by block: the side (right less left) is the
+        // harmonic engine's, falling with the fade as the left side does.
+        for (std::size_t at = kChange; at + 64 <= kChange + kFadeOut - 64; at += 64)
+        {
+            std::vector<float> side;
+            std::vector<float> aloneSide;
+            for (std::size_t i = at; i < at + 64; ++i)
+            {
+                side.push_back(sequential.heard[1][i] - sequential.heard[0][i]);
+                aloneSide.push_back(alone.heard[1][i] - alone.heard[0][i]);
+            }
+            double dot = 0.0;
+            for (std::size_t i = 0; i < side.size(); ++i)
+                dot += double(side[i]) * double(aloneSide[i]);
+            const double sideRms = harness::Rms(side);
+            const double aloneRms = harness::Rms(aloneSide);
+            const double fade = harness::Rms(sequential.heard[0], at, 64) / harness::Rms(alone.heard[0], at, 64);
+            ASSERT_GT(aloneRms, 0.1 * harness::Rms(alone.heard[0], at, 64)) << c.what << " " << at;
+            EXPECT_NEAR(sideRms / aloneRms, fade, 0.05) << c.what << ", block at " << at;
+            EXPECT_GT(dot / (double(side.size()) * sideRms * aloneRms + 1e-30), 0.99) << c.what << ", block at " << at;
+        }
+
+        // The block in which the fade-out ends was rendered by the harmonic
+        // engine: it keeps its side.
+        const std::size_t last = kChange + kFadeOut / 64 * 64;
+        double lastSide = 0.0;
+        for (std::size_t i = last; i < last + 64; ++i)
+            lastSide = std::max(lastSide, std::fabs(double(sequential.heard[1][i]) - sequential.heard[0][i]));
+        EXPECT_GT(lastSide, 0.0) << c.what;
+
+        // Once the chosen engine has come in: mono, at its own level and pitch.
+        const std::size_t in = kChange + kFadeOut + kFadeIn + 128;
+        EXPECT_TRUE(
+            std::equal(sequential.heard[0].begin() + in, sequential.heard[0].end(), sequential.heard[1].begin() + in))
+            << c.what;
+        EXPECT_NEAR(harness::Rms(sequential.heard[0], in), harness::Rms(chosen.heard[0], in),
+                    0.01 * harness::Rms(chosen.heard[0], in))
+            << c.what;
+        const double pitch = harness::ZeroCrossingFrequency(chosen.heard[0], 48000.0, in);
+        EXPECT_GT(pitch, 50.0) << c.what;
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(sequential.heard[0], 48000.0, in), pitch, 0.5) << c.what;
+    }
 }
 
 TEST(SynthPart, StartVoiceSetsTheVelocityOfItsAmplifierOnly)

@@ -394,25 +394,12 @@ void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceInd
             GetPanMixers().SetParameter(id, stereo);
             mLastPartStereo[slot] = stereo;
         }
-        // A render job leaves its voice's own state in the clone; every
-        // block starts again from the part's, which the sequential block
-        // mixes with and a job's voice then corrects.
-        for (const std::uint32_t v : voices)
-            if (v < kVoices)
-                SetCloneStereo(GetPanMixers().Clone(v), id, stereo);
     }
+    // Each listed voice's mixer and filter take the voice's own state once
+    // it rendered (`TakeVoiceStereo`), in sequential blocks as in jobs.
     const std::uint32_t frames = std::min(context.frameCount, mStride);
     FillGainRamp(mPartGain[0], PlaneAt(kPart1Plane), frames);
     FillGainRamp(mPartGain[1], PlaneAt(kPart2Plane), frames);
-
-    bool anyStereo = false;
-    for (const std::uint32_t v : voices)
-        anyStereo = anyStereo || (v < kVoices && GetPanMixers().Clone(v).IsStereo());
-    if (anyStereo != mLastFilterStereo)
-    {
-        GetVoiceFilters().SetParameter(VCF::kIsStereoId, anyStereo ? 1.0f : 0.0f);
-        mLastFilterStereo = anyStereo;
-    }
 }
 
 bool Layer::RepeatsRest(const dsp::ProcessContext& context)
@@ -483,6 +470,9 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
             if (mParts[slot].part != nullptr)
                 mParts[slot].part->ProcessVoices(PartContext(context, slot), voices);
         PrepareVoiceChain(context, voices);
+        for (const std::uint32_t v : voices)
+            if (v < kVoices)
+                TakeVoiceStereo(v);
         for (std::uint32_t v = 0; v < kVoices; ++v)
             mFilterInputs[VCF::kInputCount * v + VCF::kEnvelopeInput] = context.Input(v);
 
@@ -532,9 +522,11 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
 
 void Layer::TakeVoiceStereo(std::uint32_t voice)
 {
-    // A voice's own state, since other voices may still be rendering. Where
-    // the part is stereo and this voice mono, its right channel is a copy
-    // of its left: mixed as mono it gives the bits the stereo mix gives.
+    // A voice's own state, since in jobs other voices may still be
+    // rendering. Where the part is stereo and this voice mono, its right
+    // channel is a copy of its left: mixed as mono it gives the bits the
+    // stereo mix gives. Its filter runs in stereo where the mixer's output
+    // has a right side of its own.
     PanMixer& mixer = GetPanMixers().Clone(voice);
     for (std::uint32_t slot = 0; slot < 2; ++slot)
     {
@@ -542,6 +534,10 @@ void Layer::TakeVoiceStereo(std::uint32_t voice)
         ILayerPart* part = mParts[slot].part;
         SetCloneStereo(mixer, id, (part != nullptr && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
     }
+    VCF& filter = GetVoiceFilters().Clone(voice);
+    const float filterStereo = mixer.IsStereo() ? 1.0f : 0.0f;
+    if (filter.GetParameterValue(VCF::kIsStereoId) != filterStereo)
+        filter.SetParameter(VCF::kIsStereoId, filterStereo);
 }
 
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)

@@ -161,9 +161,10 @@ private:
     /** The start of a block's voice chain: stereo states and the part gain ramps. */
     void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
-    /** A render job's voice: its pan mixer takes each part's stereo state
-        as the voice has just rendered (as the sequential block takes the
-        parts' after they rendered). */
+    /** A voice that has just rendered: its pan mixer takes each part's
+        stereo state of this voice, and its filter runs in stereo where the
+        mixer's output is stereo (in sequential blocks and render jobs
+        alike). */
     void TakeVoiceStereo(std::uint32_t voice);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
@@ -188,7 +189,6 @@ private:
     bool mEffectsResetPending = false;
     std::int32_t mMorphLaw = 2;
     std::array<float, 2> mLastPartStereo{};
-    bool mLastFilterStereo = false;
     /** The voice filters' SEM recursions of a block, run side by side. */
     dsp::SemMultiModeFilter::SideBySide mSideBySide;
 

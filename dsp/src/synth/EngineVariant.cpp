@@ -38,10 +38,6 @@ constexpr std::uint32_t kSgRootNoteBefore = kVariantSg + 41; // + slot 1..6
 constexpr std::uint32_t kHaClusterSelect = kVariantHa + 16;
 constexpr std::uint32_t kHaClusterWindow = kVariantHa + 17;
 
-/** The variant position of each engine's "IsStereo" (the harmonic engine
-    is always stereo and has none). */
-constexpr std::uint32_t kIsStereo[3] = {kVariantVa + 47, kVariantWt + 38, kVariantSg + 141};
-
 /** A parameter linked to the same parameter of all four engines. */
 struct Link
 {
@@ -178,13 +174,23 @@ std::uint64_t EngineVariant::SelectedType()
     return engine::VariantSwitcher::TypeIndexOf(OwnValue(kModuleType));
 }
 
+bool EngineVariant::TakesAtOnce(std::uint64_t type)
+{
+    return type < kAlternativeCount && !engine::VariantSwitcher::IsOn(OwnValue(kFadeOnModuleChange));
+}
+
 std::uint32_t EngineVariant::ChooseInEffect()
 {
     const std::uint64_t type = SelectedType();
-    if (type != mCurrentAlternative && type < kAlternativeCount &&
-        !engine::VariantSwitcher::IsOn(OwnValue(kFadeOnModuleChange)))
+    if (type != mCurrentAlternative && TakesAtOnce(type))
         mCurrentAlternative = static_cast<std::uint32_t>(type);
     return mCurrentAlternative;
+}
+
+std::uint32_t EngineVariant::SoundingAlternative()
+{
+    const std::uint64_t type = SelectedType();
+    return TakesAtOnce(type) ? static_cast<std::uint32_t>(type) : mSoundingAlternative;
 }
 
 void EngineVariant::Reset(bool hard)
@@ -205,6 +211,7 @@ void EngineVariant::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mFadeGain.Jump(1.0f);
     const std::uint64_t type = SelectedType();
     mCurrentAlternative = type < kAlternativeCount ? static_cast<std::uint32_t>(type) : 0;
+    mSoundingAlternative = mCurrentAlternative;
     mMaxBlock = maxFrames;
     mPaddedBlock = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
     dsp::ResizeZeroed(mRampBuffer, 2 * static_cast<std::size_t>(mPaddedBlock));
@@ -225,6 +232,7 @@ void EngineVariant::ResetImpl(bool hard)
     const std::uint64_t type = SelectedType();
     if (type < kAlternativeCount)
         mCurrentAlternative = static_cast<std::uint32_t>(type);
+    mSoundingAlternative = mCurrentAlternative;
     mDCBlocker.ResetImpl(hard);
     mDCBlocker.resetPending = true;
     if (hard)
@@ -331,12 +339,15 @@ bool EngineVariant::AudioPass(const dsp::ProcessContext& context)
     dsp::ProcessContext blockWork = context.WithChannels(context.inputs, context.inputCount, mWork, 2);
     if (blockWork.frameCount != frames)
         blockWork.frameCount = frames;
+    // The engine that renders the block decides its sides, also where a
+    // completed fade-out brings in the next one during the block.
+    const std::uint32_t inEffect = ChooseInEffect();
     VariantAudio(blockWork);
+    mSoundingAlternative = inEffect;
 
     // A mono engine's left channel goes to both sides: the blocker reads it
     // for both.
-    const std::uint32_t inEffect = ChooseInEffect();
-    const bool mono = inEffect != kHarmonic && !(GetParameter(kIsStereo[inEffect]) > 0.0f);
+    const bool mono = inEffect != kHarmonic && !(GetParameter(kStereoReports[inEffect]) > 0.0f);
     ScaleWork(kOutputGain, frames, mono ? 1 : 2);
 
     float* dcInputs[2] = {mWork[0], mono ? mWork[0] : mWork[1]};

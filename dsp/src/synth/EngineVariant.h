@@ -62,6 +62,10 @@ public:
     static constexpr std::uint32_t kWavetableFirst = 49;
     static constexpr std::uint32_t kSampleGranularFirst = 90;
     static constexpr std::uint32_t kHarmonicFirst = 258;
+    /** The variant position of each engine's "IsStereo" report, by
+        alternative (the harmonic engine is always stereo and has none). */
+    static constexpr std::uint32_t kStereoReports[3] = {kVirtualAnalogFirst + 47, kWavetableFirst + 38,
+                                                        kSampleGranularFirst + 141};
     static constexpr std::uint32_t kOwnFirst = 312;
 
     /** Own parameters (own index; position = kOwnFirst + index). */
@@ -142,8 +146,15 @@ public:
     /** The alternative in effect for a run: "ModuleType" at once, unless a
         fade of the change is asked for. */
     std::uint32_t ChooseInEffect();
+    /** The alternative the output comes from: the one that rendered the
+        last block (the one in effect then, which a change fade keeps until
+        its fade-out ends; since a reset, the one in effect), or the one
+        chosen since where it takes over at once. */
+    std::uint32_t SoundingAlternative();
 
 private:
+    /** A valid "ModuleType" index that takes effect at once (no change fade). */
+    bool TakesAtOnce(std::uint64_t type);
     void BuildOwnRecords();
     void BuildLinks();
     void ConfigureEngines();
@@ -162,6 +173,7 @@ private:
     StepFade mBypassGain;
     StepFade mFadeGain;
     std::uint32_t mCurrentAlternative = 0;
+    std::uint32_t mSoundingAlternative = 0;
     std::uint32_t mMaxBlock = 0;
     /** Rounded-up block length: the ramp halves and the work channels. */
     std::uint32_t mPaddedBlock = 0;

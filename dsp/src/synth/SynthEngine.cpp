@@ -21,13 +21,12 @@ constexpr std::uint32_t kHa = EngineVariant::kHarmonicFirst;
 /** The variant's "LayerTuning", added to "Coarse" in every voice. */
 constexpr std::uint32_t kVariantLayerTuning = EngineVariant::kOwnFirst + EngineVariant::kLayerTuning;
 constexpr std::uint32_t kModuleTypeInternal = EngineVariant::kOwnFirst + EngineVariant::kModuleTypeInternal;
-constexpr std::uint32_t kModuleType = EngineVariant::kOwnFirst + EngineVariant::kModuleType;
 
 // Sample/granular engine positions in the variant.
 constexpr std::uint32_t kSgRoundRobinCounter = kSg + 115;
 constexpr std::uint32_t kSgMidiNote = kSg + 138;
 constexpr std::uint32_t kSgVelocity = kSg + 139;
-constexpr std::uint32_t kSgIsStereo = kSg + 141;
+constexpr std::uint32_t kSgIsStereo = EngineVariant::kStereoReports[EngineVariant::kSampleGranular];
 constexpr std::uint32_t kSgDensityType = kSg + 117;
 constexpr std::uint32_t kSgSizeMode = kSg + 125;
 /** The unison's "Voices" (its position 1) in the first two engines. */
@@ -66,8 +65,8 @@ void SynthEngine::PrepareImpl(std::uint32_t, float)
     for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
     {
         EngineVariant& variant = GetVoice(voice);
-        mStereoRecords[voice] = {variant.FindParam(kModuleType), variant.FindParam(kVa + kUnisonVoices),
-                                 variant.FindParam(kWt + kUnisonVoices), variant.FindParam(kSgIsStereo)};
+        mStereoRecords[voice] = {variant.FindParam(kVa + kUnisonVoices), variant.FindParam(kWt + kUnisonVoices),
+                                 variant.FindParam(kSgIsStereo)};
     }
 }
 
@@ -196,7 +195,9 @@ bool SynthEngine::SoundsStereo(std::uint32_t voice)
     const auto value = [&](dsp::ModuleParam* record, std::uint32_t position) {
         return record != nullptr ? record->GetValue() : variant.GetParameterValue(position);
     };
-    switch (Truncated(value(records.type, kModuleType)))
+    // The engine the voice's output comes from, which during a change fade
+    // is still the one chosen before (as the variant's output stage takes it).
+    switch (variant.SoundingAlternative())
     {
     case EngineVariant::kVirtualAnalog:
         return value(records.vaUnison, kVa + kUnisonVoices) > 1.0f;

@@ -125,7 +125,6 @@ private:
         prepare). */
     struct StereoRecords
     {
-        dsp::ModuleParam* type = nullptr;
         dsp::ModuleParam* vaUnison = nullptr;
         dsp::ModuleParam* wtUnison = nullptr;
         dsp::ModuleParam* sgStereo = nullptr;

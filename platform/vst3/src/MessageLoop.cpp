@@ -246,15 +246,32 @@ struct LoopState
             thread.join ();
         }
         DynamicLibrary::ClosePending ();
+        // The toolkit shuts down while every member is alive: what it hands
+        // back to close on its way out (CloseRemovedDescriptor) is closed
+        // below.
+        toolkit.reset ();
         CloseRemovedFds ();
         if (wakeFd >= 0)
             ::close (wakeFd);
     }
 };
 
+// The toolkit keeps the objects it deletes at its shutdown in a static list
+// of its own, made with the first of them: made before the state, it is
+// destroyed after it, whose destruction may shut the toolkit down (a module
+// unloaded while it is still referenced).
+struct ListedForShutdown final : juce::DeletedAtShutdown
+{
+};
+
 LoopState& State ()
 {
+    static const bool listed = [] {
+        delete new ListedForShutdown;
+        return true;
+    }();
     static LoopState state;
+    (void)listed;
     return state;
 }
 

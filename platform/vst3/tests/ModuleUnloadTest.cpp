@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -101,4 +102,26 @@ TEST (ModuleUnload, QueuedWorkClosingALibraryDoesNotHoldUpTheUnloading)
     EXPECT_EQ (report.unloadFinished.load (), 1) << "the module's unloading did not run to its end";
     // The library was closed all the same, once the message thread had ended.
     EXPECT_FALSE (IsLoaded (payload));
+}
+
+TEST (ModuleUnload, ADescriptorHandedBackAtTheToolkitsShutdownIsClosed)
+{
+    // The module is unloaded while it holds the loop and a host's loop with a
+    // change of descriptors pending: the toolkit then shuts down inside the
+    // unloading, and what it hands back to close is closed there.
+    void* probe = ::dlopen (ORVELLA_UNLOAD_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (probe, nullptr) << ::dlerror ();
+    auto start = reinterpret_cast<UnloadProbeCloseFunction> (::dlsym (probe, kUnloadProbeCloseName));
+    ASSERT_NE (start, nullptr) << ::dlerror ();
+    UnloadProbeReport report;
+    const int fd = start (&report);
+    ASSERT_GE (fd, 0);
+    ASSERT_NE (::fcntl (fd, F_GETFD), -1);
+    {
+        Watchdog watchdog (120s, "unloading a module that holds a host's run loop");
+        EXPECT_EQ (::dlclose (probe), 0) << ::dlerror ();
+    }
+    EXPECT_EQ (report.unloadFinished.load (), 1) << "the module was not unloaded";
+    EXPECT_EQ (report.descriptorHandedBack.load (), 1) << "the toolkit did not shut down";
+    EXPECT_EQ (::fcntl (fd, F_GETFD), -1) << "the descriptor was left open";
 }

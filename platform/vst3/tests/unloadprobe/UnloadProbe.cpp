@@ -5,9 +5,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sys/eventfd.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,7 +31,106 @@ private:
     std::atomic<int> UnloadProbeReport::*mField;
 };
 
+// A host's run loop that only keeps what is registered with it; its owner
+// runs the handlers of one descriptor.
+class ProbeRunLoop final : public Steinberg::Linux::IRunLoop
+{
+public:
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                        Steinberg::Linux::FileDescriptor fd) override
+    {
+        mHandlers.emplace_back (handler, fd);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> kept;
+        for (const auto& entry : mHandlers)
+            if (entry.first != handler)
+                kept.push_back (entry);
+        mHandlers = kept;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler*,
+                                                 Steinberg::Linux::TimerInterval) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler*) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
+    Steinberg::uint32 PLUGIN_API release () override { return 1; }
+
+    // Runs the handlers registered for `fd` (on a copy: they may change the list).
+    bool Serve (int fd)
+    {
+        const auto handlers = mHandlers;
+        bool served = false;
+        for (const auto& entry : handlers)
+            if (entry.second == fd)
+            {
+                entry.first->onFDIsSet (fd);
+                served = true;
+            }
+        return served;
+    }
+
+private:
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
+};
+
+// Hands a descriptor back to the message loop when the toolkit shuts down.
+class HandsBackAtShutdown final : public juce::DeletedAtShutdown
+{
+public:
+    HandsBackAtShutdown (int fd, UnloadProbeReport* report)
+        : mFd (fd), mReport (report) {}
+    ~HandsBackAtShutdown () override
+    {
+        Quilvane::Vst3Platform::CloseRemovedDescriptor (mFd);
+        mReport->descriptorHandedBack = 1;
+    }
+
+private:
+    int mFd;
+    UnloadProbeReport* mReport;
+};
+
 } // namespace
+
+extern "C" __attribute__ ((visibility ("default"))) int QlvnUnloadProbeCloseAtToolkitShutdown (UnloadProbeReport* report)
+{
+    static Witness last (report, &UnloadProbeReport::unloadFinished);
+    // Made before the message loop's state, so destroyed after it.
+    static ProbeRunLoop host;
+    Quilvane::Vst3Platform::AcquireMessageLoop ();
+    static Witness first (report, &UnloadProbeReport::unloadStarted);
+    if (!Quilvane::Vst3Platform::AttachHostRunLoop (&host))
+        return -1;
+    const int served = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int added = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int handedBack = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (served < 0 || added < 0 || handedBack < 0)
+        return -1;
+    juce::LinuxEventLoop::registerFdCallback (served, [added] (int fd) {
+        eventfd_t count = 0;
+        [[maybe_unused]] const int got = eventfd_read (fd, &count);
+        juce::LinuxEventLoop::registerFdCallback (added, [] (int) {});
+    });
+    if (eventfd_write (served, 1) != 0 || !host.Serve (served))
+        return -1;
+    new HandsBackAtShutdown (handedBack, report);
+    // Neither the reference nor the host's loop is let go: the module is
+    // unloaded with both held.
+    return handedBack;
+}
 
 extern "C" __attribute__ ((visibility ("default"))) bool QlvnUnloadProbeQueueLateTeardown (const char* libraryPath,
                                                                                            UnloadProbeReport* report)

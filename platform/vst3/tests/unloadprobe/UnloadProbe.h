@@ -18,6 +18,9 @@ struct UnloadProbeReport
     std::atomic<int> libraryReleased{0};
     // The module's last static object was destroyed: its unloading ran to the end.
     std::atomic<int> unloadFinished{0};
+    // A descriptor was handed to the message loop to close while the
+    // toolkit shut down.
+    std::atomic<int> descriptorHandedBack{0};
 };
 
 // Exported by the probe: takes a reference on the message loop, opens the
@@ -25,3 +28,12 @@ struct UnloadProbeReport
 // library does not open.
 using UnloadProbeQueueFunction = bool (*) (const char* libraryPath, UnloadProbeReport* report);
 constexpr const char* kUnloadProbeQueueName = "QlvnUnloadProbeQueueLateTeardown";
+
+// Exported by the probe: takes a reference on the message loop and attaches a
+// host run loop of its own, leaves a change of the toolkit's descriptors
+// waiting for that loop's timer call (made while it ran one of our
+// descriptors), and has the toolkit's shutdown hand a descriptor back to the
+// message loop to close, as the product's spare wake descriptors do. Answers
+// that descriptor, or -1.
+using UnloadProbeCloseFunction = int (*) (UnloadProbeReport* report);
+constexpr const char* kUnloadProbeCloseName = "QlvnUnloadProbeCloseAtToolkitShutdown";
