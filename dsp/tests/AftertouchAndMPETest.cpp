@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -228,4 +229,45 @@ TEST_F(Expression, ResetBringsTheChannelPressureBackToRest)
     for (int block = 0; block < 4; ++block)
         owner.Advance({});
     EXPECT_FLOAT_EQ(owner.GetChannelPressureSmoother().mCurrent, 0.0f);
+}
+
+TEST_F(Expression, WithNoVoiceSoundingEveryRampStillReachesItsTarget)
+{
+    // Each row moves one smoother while no voice sounds; four blocks later
+    // it stands on its target, so a voice that starts then takes the
+    // settled value.
+    const struct
+    {
+        const char* what;
+        bool mpe;
+        std::function<void(ExpressionOwner&)> move;
+        std::function<float(const ExpressionOwner&)> current;
+        float target;
+    } rows[] = {
+        {"pitch bend", false, [](ExpressionOwner& o) { o.OnPitchBend(2.0f); },
+         [](const ExpressionOwner& o) { return o.GetPitchBendSmoother().mCurrent; }, 2.0f},
+        {"channel pressure", false, [](ExpressionOwner& o) { o.OnChannelPressure(0.5f); },
+         [](const ExpressionOwner& o) { return o.GetChannelPressureSmoother().mCurrent; }, 0.5f},
+        {"MPE channel bend", true, [](ExpressionOwner& o) { o.OnChannelPitchBend(3, 1.0f); },
+         [](const ExpressionOwner& o) { return o.GetChannelPitchSmoother(3).mCurrent; }, 1.0f},
+        {"MPE channel brightness", true, [](ExpressionOwner& o) { o.OnChannelBrightness(5, 0.8f); },
+         [](const ExpressionOwner& o) { return o.GetBrightnessSmoother(5).mCurrent; }, 0.8f},
+    };
+    for (const auto& row : rows)
+    {
+        ExpressionOwner subject;
+        subject.PrepareExpression(480, 48000.0f);
+        subject.SetMpeEnabled(row.mpe);
+        row.move(subject);
+        for (int block = 0; block < 4; ++block)
+            subject.Advance({});
+        EXPECT_FLOAT_EQ(row.current(subject), row.target) << row.what;
+    }
+    // A voice started after the bend's ramp plays the whole bend at once.
+    owner.OnPitchBend(2.0f);
+    for (int block = 0; block < 4; ++block)
+        owner.Advance({});
+    owner.OnVoiceStart(3, 0, false, {});
+    owner.Advance({3});
+    EXPECT_FLOAT_EQ(owner.GetPitchOffset(3), 2.0f);
 }

@@ -77,6 +77,42 @@ TEST(ArpSeqInProcessor, ARandomizedPatternIsReportedToThePlugIn)
     EXPECT_TRUE(ChangesWithId(quiet, static_cast<std::int32_t>(arp(53))).empty());
 }
 
+TEST(ArpSeqInProcessor, ALaneRegeneratedOnItsOwnIsReportedToThePlugIn)
+{
+    using namespace vornaktest;
+    const auto arp = [](std::uint32_t local) { return ModuleParameterId(kArpSeqModule, local); };
+    const auto step = [&](std::uint32_t lane, std::uint32_t index) {
+        return static_cast<std::int32_t>(arp(ArpSeq::Position(ArpSeq::LaneStepIndex(lane, index))));
+    };
+    // Each lane's generate button alone: that lane's steps go out, the
+    // other listed lane's do not.
+    const struct
+    {
+        const char* what;
+        std::uint32_t lane;
+        std::uint32_t other;
+    } rows[] = {{"velocity", ArpSeq::kVelocityLane, ArpSeq::kGateLane},
+                {"gate", ArpSeq::kGateLane, ArpSeq::kVelocityLane}};
+    for (const auto& row : rows)
+    {
+        VornakHost host;
+        host.Slice();
+        host.Slice();
+        host.Set(arp(ArpSeq::Position(ArpSeq::kGenerate1 + row.lane - 1)), 1.0f);
+        const SliceResult& result = host.Slice();
+        for (const std::uint32_t index : {1u, ArpSeq::kStepCount})
+        {
+            const auto changes = ChangesWithId(result, step(row.lane, index));
+            ASSERT_FALSE(changes.empty()) << row.what << " step " << index;
+            EXPECT_EQ(changes.back().value,
+                      host.Engine().GetParameter(static_cast<std::uint32_t>(step(row.lane, index))))
+                << row.what << " step " << index;
+        }
+        EXPECT_TRUE(ChangesWithId(result, step(row.other, 1)).empty()) << row.what;
+        EXPECT_FALSE(host.Engine().GetArpSeq().IsLaneChanged(row.lane)) << row.what;
+    }
+}
+
 TEST(ArpSeqInProcessor, ThePendingFlagTakesTheNotesInPlayWhereverTheProcessorLooks)
 {
     using namespace vornaktest;

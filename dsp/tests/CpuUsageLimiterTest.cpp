@@ -245,6 +245,31 @@ TEST(VoiceManagerWithLimiter, DeferredNotesStartInALaterBlockWhileHeld)
     EXPECT_EQ(owner.GetDeferredCount(), 0u);
 }
 
+TEST(VoiceManagerWithLimiter, ANoteDeferredBeforeAResetIsDroppedByThePassAfterIt)
+{
+    fake::VoiceOwner owner;
+    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
+    owner.GetCpuLimiter().SetBudget(50.0f);
+    owner.Block();
+    owner.On(60);
+    owner.On(61); // deferred
+    ASSERT_EQ(owner.GetDeferredCount(), 1u);
+    owner.Take();
+    // A reset lets every key go and empties the voices; the pass after it,
+    // with nothing sounding, drops the note whose key is no longer held.
+    owner.ClearHeldNotes();
+    owner.Reset();
+    ASSERT_TRUE(owner.GetActiveList().Empty());
+    owner.Block();
+    owner.PostEventPass();
+    EXPECT_EQ(owner.GetDeferredCount(), 0u);
+    // So the key played again sounds once, not twice.
+    owner.Block();
+    owner.On(61);
+    owner.PostEventPass();
+    EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n61"});
+}
+
 TEST(VoiceManagerWithLimiter, TheDeferredListHoldsSixteenNotes)
 {
     fake::VoiceOwner owner;

@@ -198,8 +198,10 @@ public:
         back): only the resting clocks' arithmetic and the running nodes'
         blocks with their destinations run, in the walk's order. */
     std::uint64_t GetRestingWalkCount() const { return mRestingWalks; }
-    /** The nodes the last recorded resting walk runs in full in each of its
-        repeats (the steps that are not a clock's resting block). */
+    /** The nodes the recorded resting walk runs in full in each of its
+        repeats (the steps that are not a clock's resting block). Meant while
+        the walk repeats (GetRestingWalkCount moving): every full walk starts
+        the record again. */
     std::uint32_t GetRestingWalkRunningNodes() const
     {
         std::uint32_t count = 0;

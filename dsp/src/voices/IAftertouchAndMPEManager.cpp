@@ -249,7 +249,7 @@ void IAftertouchAndMPEManager<N>::OnPolyPressure(std::uint8_t note, std::uint8_t
 }
 
 template <std::size_t N>
-void IAftertouchAndMPEManager<N>::AdvanceBlock(const std::uint8_t* active, std::size_t activeCount)
+void IAftertouchAndMPEManager<N>::AdvanceMoving(const std::uint8_t* active, std::size_t activeCount)
 {
     if (!mMpeEnabled && !mChannelPressureMode)
     {

@@ -135,7 +135,13 @@ public:
     void OnPolyPressure(std::uint8_t note, std::uint8_t channel, std::uint8_t data2);
     /** Advances the moving smoothers once and hands the new values to the
         voices; `active` lists the sounding voices. */
-    void AdvanceBlock(const std::uint8_t* active, std::size_t activeCount);
+    void AdvanceBlock(const std::uint8_t* active, std::size_t activeCount)
+    {
+        // With no voice, MPE off and both shared smoothers settled, nothing
+        // moves and nothing is handed on.
+        if (activeCount != 0 || mMpeEnabled || IsMoving(mChannelPressure) || IsMoving(mPitchBend))
+            AdvanceMoving(active, activeCount);
+    }
 
     // State.
     /** Channel bend plus global bend of the voice, semitones. */
@@ -152,6 +158,8 @@ public:
     const IndexedSmoother& GetChannelPitchSmoother(std::uint32_t channel) const { return mChannelPitch[channel]; }
 
 private:
+    /** AdvanceBlock's work while anything may move. */
+    void AdvanceMoving(const std::uint8_t* active, std::size_t activeCount);
     /** Hands clamp(channel pressure + the channel's pressure) to the channel's voices. */
     void SendChannelPressure(std::uint32_t channel);
     /** Hands clamp(channel brightness + global brightness) to the channel's voices. */

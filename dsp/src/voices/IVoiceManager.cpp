@@ -436,7 +436,7 @@ void IVoiceManager<N, V, F>::NoteOffMono(const NoteInfo* notePtr)
 }
 
 template <std::size_t N, class V, int F>
-void IVoiceManager<N, V, F>::PostEventPass()
+void IVoiceManager<N, V, F>::FreeFinishedAndReplay()
 {
     const std::size_t deferredBefore = mDeferredCount;
 

@@ -237,7 +237,13 @@ public:
     void StartVoiceRecord(std::uint32_t voice, const NoteInfo* note, bool legato) override;
     void StartGroup(std::uint32_t voice, const NoteInfo* note, bool legato) override;
     void ReleaseVoiceRecord(std::uint32_t voice) override;
-    void PostEventPass() override;
+    void PostEventPass() override
+    {
+        // With no voice sounding and no note deferred there is nothing to
+        // free, start or replay.
+        if (!mActive.Empty() || mDeferredCount != 0)
+            FreeFinishedAndReplay();
+    }
     void KillVoices(std::uint32_t count) override;
 
     // The processor's per-block steps.
@@ -318,6 +324,8 @@ private:
     void KillForNote(std::uint32_t voice, const NoteInfo& note);
     /** Fades a voice out (owner's KillVoice) and marks it killing. */
     void MarkKilled(std::uint32_t voice);
+    /** PostEventPass's work while a voice sounds or a note waits. */
+    void FreeFinishedAndReplay();
     /** Same channel, or channels ignored. */
     bool ChannelMatches(const NoteInfo& a, const NoteInfo& b) const
     {
