@@ -35,7 +35,7 @@ struct QuilvaneProcessData
 {
     HostTransportHeader header;
 
-    float** outputs; // output channel buffers; the processor clears and fills them
+    float** outputs; // output channel buffers; the processor fills them, cleared unless given at +0 (kRenderGiven*)
     float** inputs;  // input channel buffers
     uint32_t inputCount;
     uint32_t outputCount;
@@ -48,7 +48,7 @@ struct QuilvaneProcessData
     RecordList<const DataPacket> dataOut;           // the processor's packet list
     RecordList<const MidiRecord> midiOut;           // written by the processor's render call
 
-    float** auxiliaryBuffers; // cleared by the processor's render call
+    float** auxiliaryBuffers; // cleared by the processor's render call unless given at +0 (kRenderGivenFeedbackZero)
     uint32_t auxiliaryCount;  // at most 255
 
     int32_t offline; // 1 when the host renders offline
@@ -68,8 +68,9 @@ struct QuilvaneProcessData
 
     /** What the host knows of the buffers it hands in (kRenderGiven* bits, or 0), and on
         return what the render call knows of the buffers it handed back (kRenderReport*
-        bits). The host sets it before each call; the processor reads the given bits before
-        it writes the word, and a processor that does not report leaves its report 0. */
+        bits). The host sets it before each call, and clears it before the first; the
+        processor reads the given bits before it writes the word, and a processor that does
+        not report leaves no kRenderReport* bit set (it may leave the given bits). */
     uint32_t renderReport;
 };
 

@@ -331,6 +331,83 @@ TEST(Rebufferizer, FeedbackIsHandedOutWithTheAudio)
     EXPECT_EQ(0.0f, rig.mHost.mFeedback[43]);
 }
 
+TEST(Rebufferizer, AuxiliaryInputsInABlockWithoutMainInputsReachTheSliceAtItsPositions)
+{
+    // An engine with auxiliary inputs only: the host's record brings them (extraEvents)
+    // and no main inputs, MIDI or automation; every slice reads the host's samples of
+    // its own frames, across blocks shorter and longer than a slice.
+    constexpr std::uint32_t kSlice = 44;
+    constexpr std::uint32_t kTotal = 1320; // 30 slices
+    Info_V6 info = MakeInfo(static_cast<std::int32_t>(kSlice));
+    info.listCapacity = 2;
+    Rebufferizer rebufferizer;
+    rebufferizer.SetUp(info, 0);
+    rebufferizer.SetSliceSize(kSlice);
+
+    std::vector<float> auxiliary[2];
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auxiliary[channel].resize(kTotal);
+        for (std::uint32_t frame = 0; frame < kTotal; ++frame)
+            auxiliary[channel][frame] = static_cast<float>((channel + 1) * 10000 + frame);
+    }
+    struct Seen
+    {
+        std::vector<std::vector<float>> mSlices[2];
+        std::uint32_t mCount = 0;
+    } seen;
+    auto render = [](void* context, QuilvaneProcessData* slice) -> std::int32_t {
+        auto& into = *static_cast<Seen*>(context);
+        into.mCount = slice->extraEventCount;
+        const auto* const* channels = static_cast<float* const*>(slice->extraEvents);
+        for (std::uint32_t channel = 0; channel < 2 && channel < slice->extraEventCount; ++channel)
+            into.mSlices[channel].emplace_back(channels[channel], channels[channel] + slice->frameCount);
+        return 1;
+    };
+    auto value = [](void*, std::int32_t) { return 0.0f; };
+
+    ProcessDataWithBuffers record;
+    std::vector<float> output[2] = {std::vector<float>(kTotal), std::vector<float>(kTotal)};
+    std::vector<float> feedback(kTotal);
+    float* feedbackPointer = feedback.data();
+    float* outputPointers[2] = {};
+    float* auxiliaryPointers[2] = {};
+    record.outputCount = 2;
+    record.inputs = nullptr;
+    record.inputCount = 0;
+    record.auxiliaryBuffers = &feedbackPointer;
+    record.auxiliaryCount = 1;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t position = 0;
+    for (std::uint32_t block : Blocks({17, 100, 3, 44, 256, 1, 43, 45}, kTotal))
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            outputPointers[channel] = output[channel].data() + position;
+            auxiliaryPointers[channel] = auxiliary[channel].data() + position;
+        }
+        feedbackPointer = feedback.data() + position;
+        record.outputs = outputPointers;
+        record.extraEvents = auxiliaryPointers;
+        record.extraEventCount = 2;
+        record.frameCount = block;
+        ASSERT_TRUE(rebufferizer.Process(record, nullptr, value, &seen, render));
+        position += block;
+    }
+
+    ASSERT_EQ(2u, seen.mCount);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        ASSERT_EQ(kTotal / kSlice, seen.mSlices[channel].size());
+        for (std::size_t index = 0; index < seen.mSlices[channel].size(); ++index)
+            ASSERT_TRUE(std::equal(seen.mSlices[channel][index].begin(), seen.mSlices[channel][index].end(),
+                                   auxiliary[channel].begin() + static_cast<std::ptrdiff_t>(index * kSlice)))
+                << "channel " << channel << ", slice " << index << ": first sample "
+                << seen.mSlices[channel][index].front();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Parameters
 

@@ -119,7 +119,9 @@ private:
     void KeepRenderedLists();
     /** The kRenderGiven* bits of the slice buffers known to hold +0 over a slice: only
         renders write them, and each one's +0 frames are counted after it (all of them
-        after a clear), so the processor need not clear them again. */
+        after a clear), so the processor need not clear them again. It relies on the
+        processor's report being true: a false one would now last until something writes
+        the buffers, not one slice (the sanitizer trees trap a false report). */
     std::uint32_t GivenBuffers() const
     {
         return (mSilentOutputFrames >= mSliceSize ? Processor::kRenderGivenOutputsZero : 0u) |
