@@ -619,6 +619,31 @@ TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
     EXPECT_NE(both[0], both[1]);
 }
 
+TEST(SemMultiModeFilter, StereoSwitchedOnContinuesFromTheLeftState)
+{
+    // Mono for a while (the right input differs and is ignored), then stereo
+    // with equal inputs, as a voice whose pan leaves the centre mid-note: the
+    // right channel picks up the left's state, so both outputs are equal from
+    // the first stereo sample instead of the right one starting from rest.
+    const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
+    std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
+    std::copy(left.begin() + 2048, left.end(), right.begin() + 2048);
+    SemMultiModeFilter filter("S");
+    ConfigureSem(filter);
+    filter.SetParameterValue(SemMultiModeFilter::kStereo, 0.0f);
+    harness::RenderSpec settings = Settings({left, right}, 4096);
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
+        if (start == 2048)
+            static_cast<UnitModule&>(m).SetParameterValue(SemMultiModeFilter::kStereo, 1.0f);
+    };
+    const harness::Rendered out = harness::Render(
+        filter, {Value(SemMultiModeFilter::kCutoff, 3000.0f), Value(SemMultiModeFilter::kResonance, 0.9f)}, settings);
+    EXPECT_EQ(harness::Peak(out[1], 0, 2048), 0.0);
+    for (std::size_t i = 2048; i < 4096; ++i)
+        ASSERT_EQ(out[1][i], out[0][i]) << i;
+    EXPECT_GT(harness::Rms(out[1], 2048), 0.02);
+}
+
 namespace
 {
 constexpr std::uint32_t kSemBlock = 64;

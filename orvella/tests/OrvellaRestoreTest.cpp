@@ -101,12 +101,14 @@ protected:
     using Rendered = std::pair<std::string, std::string>;
 
     /** The window levels of renders through the VST3 host, each of a fresh
-        instance, in one run of the host. */
+        instance, in one run of the host (its output into `out`; its status `status`). */
     std::vector<std::vector<double>> Vst3Renders(const std::vector<Rendered>& renders,
-                                                 const std::string& play = std::string(" --seconds 2") + kNote)
+                                                 const std::string& play = std::string(" --seconds 2") + kNote,
+                                                 std::string* out = nullptr, int status = 0)
     {
-        const std::vector<std::string> wavs = RenderAll(kVst3Host, "render " + ShellQuote(kBundle),
-                                                        " --rate 48000 --block 512 --preroll 0" + play, renders);
+        const std::vector<std::string> wavs =
+            RenderAll(kVst3Host, "render " + ShellQuote(kBundle), " --rate 48000 --block 512 --preroll 0" + play,
+                      renders, out, status);
         std::vector<std::vector<double>> levels;
         for (std::size_t r = 0; r < wavs.size(); ++r)
         {
@@ -136,9 +138,10 @@ protected:
         return levels;
     }
 
-    /** The files of the renders, one per name, made by `head` in one run of `host`. */
+    /** The files of the renders, one per name, made by `head` in one run of `host`, which
+        ends with `status`. */
     std::vector<std::string> RenderAll(const std::string& host, const std::string& head, const std::string& play,
-                                       const std::vector<Rendered>& renders, std::string* out = nullptr)
+                                       const std::vector<Rendered>& renders, std::string* out = nullptr, int status = 0)
     {
         std::string arguments = head;
         std::vector<std::string> wavs;
@@ -149,7 +152,7 @@ protected:
                 std::string(wavs.size() == 1 ? "" : " --then") + play + extra + " --out " + ShellQuote(wavs.back());
         }
         const ToolRun run = RunTool(host, arguments);
-        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_EQ(run.mStatus, status) << run.mOut;
         if (out != nullptr)
             *out = run.mOut;
         return wavs;
@@ -280,7 +283,22 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
                                                        {1.21, changed}, {1.5, truncated}, {1.8, plain}};
     for (const auto& [time, file] : sequence)
         restores += " --state-at-raw " + std::to_string(time) + ":" + ShellQuote(file);
-    const std::vector<std::vector<double>> levels = Vst3Renders({{"plain", ""}, {"restored", restores}}, play);
+    // The broken ones are reported as refused where they came, the others as loaded, and
+    // the run ends with a failure status after its renders.
+    std::string out;
+    const std::vector<std::vector<double>> levels = Vst3Renders({{"plain", ""}, {"restored", restores}}, play, &out, 1);
+    std::map<std::string, int> refused;
+    std::size_t loaded = 0;
+    for (testsupport::HostFields& state : testsupport::HostRecords(out, "state"))
+    {
+        if (state.count("refused") != 0)
+            ++refused[state["file"]];
+        else
+            ++loaded;
+    }
+    EXPECT_EQ(loaded, 4u) << out;
+    EXPECT_EQ(refused[truncated], 2) << out;
+    EXPECT_EQ(refused[noise], 1) << out;
     // The note after them sounds as it does without any restore.
     ExpectRingsLikeTheReference(levels[1], levels[0], 2.3, 2.9);
 }

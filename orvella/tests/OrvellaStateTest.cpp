@@ -1,7 +1,9 @@
 // The real bundle's state in the command-line host: a state saved by one
 // instance restores every parameter in another and saves again identically;
 // an archive behind foreign bytes and a VST2 bank chunk restore like the
-// plug-in's own chunk; truncated and random chunks are refused without harm.
+// plug-in's own chunk; truncated and random chunks are refused without harm, and
+// the host reports each refusal; a factory preset file is the plug-in's own
+// chunk, not a state in the host's form.
 
 #include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
@@ -60,6 +62,8 @@ struct RendersResult
 {
     int mStatus = -1;
     std::vector<std::string> mOuts;
+    /** The whole output (a render's "state" lines come before its "render" line). */
+    std::string mAll;
 };
 
 RendersResult RunRenders(const std::vector<std::string>& renders)
@@ -68,7 +72,7 @@ RendersResult RunRenders(const std::vector<std::string>& renders)
     for (std::size_t i = 0; i < renders.size(); ++i)
         arguments += (i == 0 ? " " : " --then ") + renders[i];
     const StateResult run = RunStateHost(arguments);
-    RendersResult result{run.mStatus, {}};
+    RendersResult result{run.mStatus, {}, run.mOut};
     std::istringstream lines(run.mOut);
     std::string line;
     while (std::getline(lines, line))
@@ -306,12 +310,32 @@ TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
         loads.push_back(LoadingRaw({file}, entry.mName));
         loads.push_back(LoadingRaw({sFolder + "/chunk.bin", file}, std::string("refused-") + entry.mName));
     }
+    // Every refusal is reported where it came, and the run ends with a failure status after
+    // all its renders.
     const RendersResult result = RunRenders(loads);
-    ASSERT_EQ(result.mStatus, 0) << "in " << cases[std::min(result.mOuts.size() / 2, std::size(cases) - 1)].mName;
-    ASSERT_EQ(result.mOuts.size(), 2 * std::size(cases));
+    EXPECT_EQ(result.mStatus, 1);
+    ASSERT_EQ(result.mOuts.size(), 2 * std::size(cases))
+        << "in " << cases[std::min(result.mOuts.size() / 2, std::size(cases) - 1)].mName;
+    std::map<std::string, int> refused;
+    std::size_t loaded = 0;
+    for (testsupport::HostFields& state : testsupport::HostRecords(result.mAll, "state"))
+    {
+        if (state.count("refused") != 0)
+        {
+            ++refused[state["file"]];
+            EXPECT_EQ(state["result"], "1") << state["file"];
+        }
+        else
+        {
+            EXPECT_EQ(state["file"], sFolder + "/chunk.bin");
+            ++loaded;
+        }
+    }
+    EXPECT_EQ(loaded, std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(cases[i].mName);
+        EXPECT_EQ(refused[sFolder + "/" + cases[i].mName], 2);
         const std::map<std::string, std::string> alone = ParamValues(result.mOuts[2 * i]);
         EXPECT_TRUE(alone == sDefaults) << Differences(alone, sDefaults);
         // Refused after a good state, the instrument keeps that state's values.
@@ -390,4 +414,34 @@ TEST_F(OrvellaState, TheLastRestoredStateIsWhatPlaysWhateverCameBefore)
         const double expected = fresh[sequence.back() == 'D' ? 0 : 1];
         EXPECT_NEAR(level.at(sequence), expected, expected * 1e-3) << sequence;
     }
+}
+
+TEST_F(OrvellaState, AFactoryPresetFileRestoresAsTheOwnChunkAndIsNoStateInTheHostsForm)
+{
+    // A preset file of the bundle's factory bank is the preset record's archive, as the
+    // plug-in's own chunk is. This preset sets Layer B's first insert to the Ensemble.
+    const std::string preset = kCheckedBundle + "/Contents/Resources/presets/Factory/Factory/Dusk Strings Pad";
+    const std::string bytes = ReadAll(preset);
+    ASSERT_EQ(bytes.rfind("22 serialization::archive 10 0 7 0 7", 0), 0u) << bytes.substr(0, 60);
+    ASSERT_NE(bytes.find("LayerB_InsertFx1_ModuleType 4.375000000e-01"), std::string::npos);
+    const std::string insertId = IdOf(sListing, "Layer B Insert 1 Type");
+    ASSERT_FALSE(insertId.empty());
+    ASSERT_EQ(sDefaults.at(insertId), "0");
+
+    const RendersResult raw = RunRenders({LoadingRaw({preset}, "preset-raw")});
+    ASSERT_EQ(raw.mStatus, 0);
+    const std::vector<testsupport::HostFields> loads = testsupport::HostRecords(raw.mAll, "state");
+    ASSERT_EQ(loads.size(), 1u) << raw.mAll.substr(0, 2000);
+    EXPECT_EQ(loads[0].at("loaded"), std::to_string(bytes.size()));
+    ASSERT_EQ(raw.mOuts.size(), 1u);
+    EXPECT_EQ(ParamValues(raw.mOuts[0]).at(insertId), "0.4375");
+
+    // Given as a state in the host's own form, it is a failure before anything renders: the
+    // toolkit passes nothing of such bytes to the plug-in and answers nothing.
+    const StateResult wrapped =
+        RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.05 --list-params --state-in " +
+                     ShellQuote(preset) + " --out " + ShellQuote(sFolder + "/preset-wrapped.wav"));
+    EXPECT_EQ(wrapped.mStatus, 1);
+    EXPECT_TRUE(testsupport::HostRecords(wrapped.mOut, "state").empty()) << wrapped.mOut.substr(0, 2000);
+    EXPECT_TRUE(testsupport::HostRecords(wrapped.mOut, "render").empty());
 }

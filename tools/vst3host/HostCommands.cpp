@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <dlfcn.h>
 
@@ -1180,16 +1181,58 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
     SaveStateTo (instance, file, raw);
 }
 
+namespace {
+int statesRefused = 0;
+
+// Whether `data` starts as the toolkit's saved form does (its header's number);
+// the toolkit passes nothing of any other bytes to the plug-in, and says nothing.
+bool InToolkitForm (const std::vector<char>& data)
+{
+    juce::MemoryBlock shell;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("VST3PluginState"), shell);
+    return data.size () >= 8 && std::memcmp (data.data (), shell.getData (), 4) == 0;
+}
+} // namespace
+
+int StatesRefused ()
+{
+    return statesRefused;
+}
+
+// The toolkit's restore drops the plug-in's answers, so the component chunk is
+// offered to the plug-in's setState here first: a chunk it refuses (it keeps the
+// state it had) is reported as refused, and only an accepted one goes on to the
+// toolkit's restore, which gives it to the component and the controller as before.
 void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
 {
     const std::vector<char> data = ReadFile (file);
+    juce::MemoryBlock state;
+    juce::MemoryBlock chunk;
     if (raw)
     {
-        const juce::MemoryBlock wrapped = WrappedState (data);
-        instance.setStateInformation (wrapped.getData (), static_cast<int> (wrapped.getSize ()));
+        chunk = juce::MemoryBlock (data.data (), data.size ());
+        state = WrappedState (data);
     }
     else
-        instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
+    {
+        if (!InToolkitForm (data))
+            throw std::runtime_error (Clean (file) +
+                                      " is not a state in the form this host saves: a plug-in's own chunk (its preset "
+                                      "file, or what --state-out-raw saves) loads with --state-in-raw");
+        state = juce::MemoryBlock (data.data (), data.size ());
+        chunk = ComponentChunkOf (state);
+    }
+    Steinberg::MemoryStream stream (chunk.getData (), static_cast<Steinberg::TSize> (chunk.getSize ()));
+    if (const Steinberg::tresult result = ComponentOf (instance)->setState (&stream); result != Steinberg::kResultOk)
+    {
+        ++statesRefused;
+        std::fprintf (stderr, "error: the plug-in refused the state in %s (setState answered %d): it keeps its own\n",
+                      Clean (file).c_str (), static_cast<int> (result));
+        std::printf ("state\trefused=%zu\tresult=%d\tfile=%s\n", data.size (), static_cast<int> (result),
+                     Clean (file).c_str ());
+        return;
+    }
+    instance.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
     std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
 }
 

@@ -261,8 +261,13 @@ struct EditorOptions
 Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin);
 
 // Restores the plug-in's state from a file (the host's saved form, or the
-// plug-in's own chunk when `raw`) and prints a "state" line.
+// plug-in's own chunk when `raw`) and prints a "state" line: "loaded", or
+// "refused" with the plug-in's answer when its setState refuses the chunk (the
+// instance then keeps its state, and the process ends with a failure status).
+// Throws for a file not in the host's form where that form is asked for.
 void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);
+// How many states the plug-in refused in this process.
+int StatesRefused ();
 // Saves the plug-in's state to a file (the host's form, or the plug-in's own
 // chunk when `raw`) and prints a "state" line.
 void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);

@@ -649,6 +649,12 @@ int main (int argc, char** argv)
         try
         {
             rc = Run (args);
+            // A refused state was reported where it came; the run did not do what it was asked.
+            if (rc == 0 && StatesRefused () > 0)
+            {
+                std::fprintf (stderr, "error: %d state(s) refused by the plug-in\n", StatesRefused ());
+                rc = 1;
+            }
         }
         catch (const std::invalid_argument& e)
         {

@@ -102,7 +102,15 @@ bool SemMultiModeFilter::ControlPass(const ProcessContext& /*context*/)
     if (changed[kBandPassSwitch])
         mBandPassSmoother.SetTarget(params[kBandPassSwitch].GetValue());
     if (changed[kStereo])
-        mChannels = static_cast<std::uint32_t>(std::clamp(params[kStereo].GetValue(), 0.0f, 1.0f)) + 1;
+    {
+        const std::uint32_t channels =
+            static_cast<std::uint32_t>(std::clamp(params[kStereo].GetValue(), 0.0f, 1.0f)) + 1;
+        // Mono ran the left channel only: the right one goes on from where the
+        // left stands, not from the state it was left in.
+        if (channels == 2 && mChannels == 1)
+            mChannelState[1] = mChannelState[0];
+        mChannels = channels;
+    }
     if (changed[kFMAmount])
         mFMAmount = params[kFMAmount].GetValue();
     return true;

@@ -356,17 +356,33 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.3, 1e-3);
 
-    // A damaged state file is refused without harm.
+    // A damaged state file is refused without harm, and the run fails.
     const std::string damaged = folder + "/damaged.state";
     std::string bytes = testsupport::ReadFileBytes (saved);
     testsupport::WriteFileBytes (damaged, bytes.substr (0, bytes.size () / 2));
     r = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (damaged));
-    EXPECT_NE (r.status, -1);
+    EXPECT_EQ (r.status, 1);
+    EXPECT_TRUE (Records (r.out, "state").empty ()) << r.out;
     params = Records (r.out, "param");
     if (!params.empty ())
     {
         EXPECT_NEAR (Num (params[0], "value"), 0.5, 1e-6); // still the default
     }
+
+    // A chunk the plug-in's setState refuses is reported with its answer, not as
+    // loaded; the instance keeps its state, and the run fails.
+    const std::string refused = folder + "/refused.raw";
+    testsupport::WriteFileBytes (refused, testsupport::ReadFileBytes (rawSaved).substr (0, 2));
+    r = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (refused) + " --raw");
+    EXPECT_EQ (r.status, 1);
+    const auto states = Records (r.out, "state");
+    ASSERT_EQ (states.size (), 1u) << r.out;
+    EXPECT_EQ (states[0].count ("loaded"), 0u);
+    EXPECT_EQ (Num (states[0], "refused"), 2.0);
+    EXPECT_EQ (Num (states[0], "result"), 1.0); // kResultFalse
+    params = Records (r.out, "param");
+    ASSERT_EQ (params.size (), 1u) << r.out;
+    EXPECT_NEAR (Num (params[0], "value"), 0.5, 1e-6);
 }
 
 TEST (Vst3Host, StatesSavedDuringARenderHoldWhatPlayedAtTheirTime)
