@@ -86,7 +86,6 @@ public:
     std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> mHeard;
 };
 
-/** The controller with the calls these tests make, through its faces and its state store. */
 /** A slot's editor view holding the reader of one stream, as an oscilloscope's widget
     does. At its leave it reads its buffer (a reader detaches from it there) and notes
     what it found: the ring's places and whether the controller still held its
@@ -124,6 +123,7 @@ private:
     Leave& mLeave;
 };
 
+/** The controller with the calls these tests make, through its faces and its state store. */
 class StreamsController
 {
 public:

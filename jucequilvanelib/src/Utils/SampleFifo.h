@@ -4,9 +4,11 @@
 // that the slot's processing thread fills and the editor's readers empty,
 // sized to hold 0.2 s at the stream's sample rate. A stream parameter carries
 // the buffer's address to the engine, so the object stays where it is while
-// its ring is replaced. The ring exists only while a reader is attached (an
-// instance whose editor is closed holds none): the first reader makes it at
-// the current rate, the last one's leave frees it.
+// its ring is replaced. The ring exists only while a reader is attached: the
+// first reader makes it at the current rate, the last one's leave frees it.
+// So an instance whose editor has not been opened holds none; once built, the
+// editor's widgets keep their readers (and so the ring) until terminate or an
+// instrument change, also while its window is closed.
 //
 // Three parties share it: one writer (the processing thread), which never
 // blocks; readers, which take the hand-over flag while they work on the ring;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,10 @@ namespace
 class CountingWriter
 {
 public:
+    /** The count starts again at 1 once it passes this (the counts stay
+        exact floats). */
+    static constexpr float kRestartPast = 1.0e7f;
+
     explicit CountingWriter(SampleFifo& fifo)
         : mThread([this, &fifo] {
               std::vector<float> block(32);
@@ -41,8 +46,7 @@ public:
                   const std::uint32_t taken = fifo.Write(block.data(), static_cast<std::uint32_t>(block.size()));
                   next -= static_cast<float>(block.size() - taken);
                   mWritten.fetch_add(taken, std::memory_order_relaxed);
-                  // The counts stay exact floats.
-                  if (next > 1.0e7f)
+                  if (next > kRestartPast)
                       next = 1.0f;
               }
           })
@@ -64,6 +68,34 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<std::uint64_t> mWritten{0};
     std::thread mThread;
+};
+
+/** One reader's view of the writer's count: each value a whole count of at
+    least 1 and greater than the last, but for the restart. A reader may miss
+    the restart's 1 itself (a new ring starts empty, a reader that left comes
+    back later), so a drop from the count's last tenth to its first is the
+    restart: no ring here holds more than 19,201 values, and any other drop is
+    wrong. Keeps the first wrong pair for the failure's message. */
+class CountFollower
+{
+public:
+    void See(float value)
+    {
+        const bool restarted =
+            mLast > 0.9f * CountingWriter::kRestartPast && value < 0.1f * CountingWriter::kRestartPast;
+        if (!(value == std::floor(value) && value >= 1.0f && (value > mLast || restarted)) && mWrong++ == 0)
+            mFirstWrong = std::to_string(mLast) + " then " + std::to_string(value);
+        mLast = value;
+    }
+    /** A new attachment: what it sees follows nothing seen before. */
+    void Forget() { mLast = 0.0f; }
+    std::uint32_t Wrong() const { return mWrong; }
+    const std::string& FirstWrong() const { return mFirstWrong; }
+
+private:
+    float mLast = 0.0f;
+    std::uint32_t mWrong = 0;
+    std::string mFirstWrong;
 };
 } // namespace
 
@@ -154,21 +186,14 @@ TEST(SampleFifo, RingsAreReplacedWhileTheWriterAndAReaderUseTheBuffer)
     std::atomic<bool> stop{false};
     CountingWriter writer(fifo);
     std::atomic<std::uint64_t> read{0};
-    std::atomic<std::uint32_t> wrong{0};
+    CountFollower follower; // the reader thread's, read after it joined
     std::thread reader([&] {
         std::vector<float> out(100);
-        float last = 0.0f;
         while (!stop.load(std::memory_order_relaxed))
         {
             const std::uint32_t taken = fifo.Read(out.data(), static_cast<std::uint32_t>(out.size()));
             for (std::uint32_t index = 0; index < taken; ++index)
-            {
-                const float value = out[index];
-                const bool restarted = value == 1.0f;
-                if (!(value == std::floor(value) && value >= 1.0f && (value > last || restarted)))
-                    wrong.fetch_add(1, std::memory_order_relaxed);
-                last = value;
-            }
+                follower.See(out[index]);
             read.fetch_add(taken, std::memory_order_relaxed);
         }
     });
@@ -190,7 +215,7 @@ TEST(SampleFifo, RingsAreReplacedWhileTheWriterAndAReaderUseTheBuffer)
     writer.Stop();
     reader.join();
 
-    EXPECT_EQ(0u, wrong.load());
+    EXPECT_EQ(0u, follower.Wrong()) << follower.FirstWrong();
     EXPECT_EQ(1601u, fifo.GetCapacity());
     EXPECT_LE(read.load(), writer.Written());
 }
@@ -251,7 +276,7 @@ TEST(SampleFifo, ReadersComeAndGoWhileTheWriterWritesAndTheRateChanges)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    std::uint32_t wrong = 0;
+    CountFollower follower;
     std::uint64_t read = 0;
     std::vector<float> out(100);
     // On a loaded machine the writer may not have run during the first visits: the
@@ -261,20 +286,12 @@ TEST(SampleFifo, ReadersComeAndGoWhileTheWriterWritesAndTheRateChanges)
     {
         const SampleFifo::Attachment reader(fifo);
         const SampleFifo::Attachment another(fifo);
-        float last = 0.0f;
+        follower.Forget();
         for (int pull = 0; pull < 20; ++pull)
         {
             const std::uint32_t taken = fifo.TryRead(out.data(), static_cast<std::uint32_t>(out.size()));
             for (std::uint32_t index = 0; index < taken; ++index)
-            {
-                const float value = out[index];
-                // The count restarts at 1 past ten million; readers that come and go
-                // may miss the 1 itself, but no ring holds a million values.
-                const bool restarted = last - value > 1.0e6f;
-                if (!(value == std::floor(value) && value >= 1.0f && (value > last || restarted)))
-                    ++wrong;
-                last = value;
-            }
+                follower.See(out[index]);
             read += taken;
             std::this_thread::yield();
         }
@@ -283,7 +300,7 @@ TEST(SampleFifo, ReadersComeAndGoWhileTheWriterWritesAndTheRateChanges)
     writer.Stop();
     rates.join();
 
-    EXPECT_EQ(0u, wrong);
+    EXPECT_EQ(0u, follower.Wrong()) << follower.FirstWrong();
     EXPECT_GT(read, 0u) << "the readers saw the writer's values";
     EXPECT_LE(read, writer.Written());
     EXPECT_EQ(0u, fifo.GetCapacity()) << "no reader left, no ring";

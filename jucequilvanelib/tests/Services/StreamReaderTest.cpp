@@ -120,9 +120,9 @@ TEST(StreamReader, TwoWidgetsOnOneStreamEachSeeEveryValueOnceInOrder)
 
 TEST(StreamReader, TheRingLivesWhileTheEditorsReaderDoes)
 {
-    // An instance without an editor holds no ring; the reader a widget takes
-    // makes one at the stream's rate, a sine comes out of it as written, and
-    // the ring goes with the last reader.
+    // An instance whose editor has not been opened holds no ring; the reader
+    // a widget takes makes one at the stream's rate, a sine comes out of it
+    // as written, and the ring goes with the last reader.
     SampleFifo fifo;
     fifo.SetSampleRate(48000.0f);
     Lookup lookup(fifo);
