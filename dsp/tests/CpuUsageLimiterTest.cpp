@@ -270,6 +270,28 @@ TEST(VoiceManagerWithLimiter, ANoteDeferredBeforeAResetIsDroppedByThePassAfterIt
     EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n61"});
 }
 
+TEST(VoiceManagerWithLimiter, AKeyPressedAgainInTheFirstBlockAfterAResetSoundsOnce)
+{
+    fake::VoiceOwner owner;
+    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
+    owner.GetCpuLimiter().SetBudget(50.0f);
+    owner.Block();
+    owner.On(60);
+    owner.On(61); // deferred
+    ASSERT_EQ(owner.GetDeferredCount(), 1u);
+    owner.Take();
+    owner.ClearHeldNotes();
+    owner.Reset();
+    EXPECT_EQ(owner.GetDeferredCount(), 0u);
+    // The same key again before any pass ran: one voice, not the new press and
+    // the old deferred note replayed beside it.
+    owner.Block();
+    owner.On(61);
+    owner.PostEventPass();
+    EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n61"});
+    EXPECT_EQ(owner.ActiveCount(), 1u);
+}
+
 TEST(VoiceManagerWithLimiter, TheDeferredListHoldsSixteenNotes)
 {
     fake::VoiceOwner owner;

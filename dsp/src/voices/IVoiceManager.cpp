@@ -26,6 +26,9 @@ void IVoiceManager<N, V, F>::Reset()
         voice = V{};
     for (PendingNote& pending : mPending)
         pending = PendingNote{};
+    // A note the limiter held back belongs to the time before the reset: replayed
+    // after it, it would sound beside the same key pressed again.
+    mDeferredCount = 0;
     mMode3Voice = 0;
 }
 
