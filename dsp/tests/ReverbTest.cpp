@@ -478,6 +478,53 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
     }
 }
 
+TEST(EffectsAtRest, AnEnsembleRestingWhenItsHissIsSwitchedOnHissesAsARunningOneDoes)
+{
+    // The hiss is a sound of its own, with nothing coming in: an ensemble at
+    // rest wakes for it and hisses at the level of one kept running by an
+    // input far below anything heard (the noise itself differs).
+    const float rate = 48000.0f;
+    const std::uint32_t switchAt = std::uint32_t(2 * rate) / 64 * 64;
+    const std::uint32_t frames = switchAt + std::uint32_t(rate / 2);
+    const auto render = [&](float floor, bool& restedAtSwitch) {
+        Juno6Chorus juno(false, 512);
+        ApplyPlain(juno, Value(Juno6Chorus::kModeSelector, 0.0f));
+        harness::RenderSpec setup;
+        setup.frames = frames;
+        setup.sampleRate = rate;
+        std::vector<float> input(frames, floor);
+        input[0] = 1.0f;
+        setup.inputs = {{input, false}, {input, false}};
+        restedAtSwitch = false;
+        setup.beforeBlock = [&](Module& m, std::uint32_t start) {
+            auto& ensemble = static_cast<Juno6Chorus&>(m);
+            if (start != switchAt)
+                return;
+            restedAtSwitch = ensemble.IsResting();
+            ensemble.SetParameterValue(Juno6Chorus::kNoiseGaindB, 0.0f);
+        };
+        return harness::Render(juno, {}, setup);
+    };
+    bool rested = false;
+    bool ran = true;
+    const auto resting = render(0.0f, rested);
+    const auto running = render(1e-20f, ran);
+    ASSERT_TRUE(rested);
+    ASSERT_FALSE(ran);
+    const auto rms = [&](const std::vector<float>& x) {
+        double sum = 0.0;
+        for (std::size_t k = switchAt; k < x.size(); ++k)
+            sum += double(x[k]) * double(x[k]);
+        return std::sqrt(sum / double(x.size() - switchAt));
+    };
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const double due = rms(running[ch]);
+        EXPECT_GT(due, 1e-6) << "channel " << ch;
+        EXPECT_NEAR(20.0 * std::log10(rms(resting[ch]) / due), 0.0, 1.0) << "channel " << ch;
+    }
+}
+
 TEST(EffectsAtRest, AnEnsembleRestingWhenItsInputCurveMovesSoundsTheStepARunningOneSounds)
 {
     // The input curve sets the level a silent input leaves in the cells: a
