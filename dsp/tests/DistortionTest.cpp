@@ -1122,6 +1122,52 @@ TEST(BitCrusher, HoldsNothingOnceItsInputFallsSilent)
     }
 }
 
+TEST(BitCrusher, ASilentInputRestsOnlyWhereAHeldZeroCrushesToZero)
+{
+    // The compander's log of 1 is not exactly 0: at the foot of its scale
+    // and 16 bits that lifts a held 0 out of the dead zone, and a running
+    // crusher writes a small DC to its output and its send for ever. It may
+    // not rest there; at 8 bits the dead zone takes it and it rests. Either
+    // way it gives what a twin kept running by an input far below anything
+    // heard gives.
+    const std::vector<harness::Param> common = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kConfScale, 1.0f),
+                                                Value(BitCrusher::kScale, 0.105f),
+                                                Value(BitCrusher::kConfFeedbackOn, 1.0f)};
+    struct Case
+    {
+        float bits;
+        bool rests;
+    };
+    constexpr std::size_t kNoteEnd = 4410;
+    for (const Case& c : {Case{16.0f, false}, Case{8.0f, true}})
+    {
+        SCOPED_TRACE(c.bits);
+        auto params = common;
+        params.push_back(Value(BitCrusher::kBitdepth, c.bits));
+        std::vector<float> x = Noise(kNoteEnd, 31);
+        x.resize(kNoteEnd + 3 * 44100, 0.0f);
+        std::vector<float> floored = x;
+        for (float& v : floored)
+            v += 1e-20f;
+        BitCrusher crusher;
+        BitCrusher twin;
+        const auto out = Crush(crusher, params, x, x);
+        const auto due = Crush(twin, params, floored, floored);
+        EXPECT_EQ(crusher.IsResting(), c.rests);
+        EXPECT_FALSE(twin.IsResting());
+        ASSERT_EQ(out.channels.size(), 4u);
+        for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
+            for (std::size_t i = 0; i < out[ch].size(); ++i)
+                ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
+        // The DC the running one writes, or its exact silence.
+        const float last = due[0].back();
+        if (c.rests)
+            EXPECT_EQ(last, 0.0f);
+        else
+            EXPECT_GT(std::fabs(last), 1e-6f);
+    }
+}
+
 TEST(BitCrusher, FastLogAndPowerApproximations)
 {
     for (float y : {0.01f, 0.3f, 1.0f, 1.7f, 12.0f, 256.0f})

@@ -403,6 +403,13 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
          {Value(Juno6Chorus::kModeSelector, 3.0f), Value(Juno6Chorus::kDistA, 0.25f), Value(Juno6Chorus::kDistB, 0.5f)},
          [](Module& m) { return static_cast<const Juno6Chorus&>(m).IsResting(); },
          true},
+        // An offset the cells' float does not hold exactly: the delays read
+        // out a constant a hair off 0, which the first output high-pass holds.
+        {"ensemble through an input curve whose offset the cells round",
+         [] { return std::make_unique<Juno6Chorus>(false, 512); },
+         {Value(Juno6Chorus::kModeSelector, 3.0f), Value(Juno6Chorus::kDistA, 0.3f), Value(Juno6Chorus::kDistB, 0.5f)},
+         [](Module& m) { return static_cast<const Juno6Chorus&>(m).IsResting(); },
+         true},
         // A click falls between its hold instants: the dry half carries it,
         // and the input gain lifts the DC blocker's tail over the quantiser.
         // Its hold clock (a period of 1.63 samples here) moves on through
@@ -478,46 +485,103 @@ TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
     }
 }
 
-TEST(EffectsAtRest, AnEnsembleRestingWhenItsInputCurveMovesSoundsTheStepARunningOneSounds)
+namespace
 {
-    // The input curve sets the level a silent input leaves in the cells: a
-    // running ensemble passes a change of it through its output filters as
-    // a step. One at rest wakes for it and gives that step too, as one kept
-    // running by an input far below anything heard gives it.
-    const float rate = 48000.0f;
-    const std::uint32_t changeAt = std::uint32_t(2 * rate) / 64 * 64;
-    const std::uint32_t frames = changeAt + std::uint32_t(rate / 5);
-    const auto render = [&](float floor, bool& restedAtChange) {
+/** Two ensembles set by `params` take a click, then silence (the first) or
+    an input far below anything heard (the second, kept running), for
+    `frames` at 48 kHz; `change` is made to each before the block at
+    `changeAt`, and `rested` tells whether each was resting there. */
+struct EnsembleTwins
+{
+    harness::Rendered resting, running;
+    bool rested = false, ran = false;
+};
+EnsembleTwins RenderEnsembleTwins(const std::vector<harness::Param>& params, std::uint32_t frames,
+                                  std::uint32_t changeAt, const std::function<void(Juno6Chorus&)>& change)
+{
+    const auto render = [&](float floor, bool& rested) {
         Juno6Chorus juno(false, 512);
-        ApplyPlain(juno, Value(Juno6Chorus::kModeSelector, 3.0f));
-        ApplyPlain(juno, Value(Juno6Chorus::kDepthMs, 0.0f));
+        for (const harness::Param& p : params)
+            ApplyPlain(juno, p);
         harness::RenderSpec setup;
         setup.frames = frames;
-        setup.sampleRate = rate;
+        setup.sampleRate = 48000.0f;
         std::vector<float> input(frames, floor);
         input[0] = 1.0f;
         setup.inputs = {{input, false}, {input, false}};
-        restedAtChange = false;
         setup.beforeBlock = [&](Module& m, std::uint32_t start) {
-            auto& ensemble = static_cast<Juno6Chorus&>(m);
             if (start != changeAt)
                 return;
-            restedAtChange = ensemble.IsResting();
-            ensemble.SetParameterValue(Juno6Chorus::kDistA, 0.5f);
+            auto& ensemble = static_cast<Juno6Chorus&>(m);
+            rested = ensemble.IsResting();
+            change(ensemble);
         };
         return harness::Render(juno, {}, setup);
     };
-    bool rested = false;
-    bool ran = true;
-    const auto resting = render(0.0f, rested);
-    const auto running = render(1e-20f, ran);
+    EnsembleTwins twins;
+    twins.resting = render(0.0f, twins.rested);
+    twins.running = render(1e-20f, twins.ran);
+    return twins;
+}
+} // namespace
+
+TEST(EffectsAtRest, AnEnsembleRestingWhenItsHissIsSwitchedOnHissesAsARunningOneDoes)
+{
+    // The hiss is a sound of its own, with nothing coming in: an ensemble at
+    // rest wakes for it and hisses at the level of one kept running by an
+    // input far below anything heard (the noise itself differs).
+    const float rate = 48000.0f;
+    const std::uint32_t switchAt = std::uint32_t(2 * rate) / 64 * 64;
+    const std::uint32_t frames = switchAt + std::uint32_t(rate / 2);
+    const auto [resting, running, rested, ran] =
+        RenderEnsembleTwins({Value(Juno6Chorus::kModeSelector, 0.0f)}, frames, switchAt,
+                            [](Juno6Chorus& e) { e.SetParameterValue(Juno6Chorus::kNoiseGaindB, 0.0f); });
     ASSERT_TRUE(rested);
     ASSERT_FALSE(ran);
-    const std::vector<float> due(running[0].begin() + changeAt, running[0].end());
-    const std::vector<float> given(resting[0].begin() + changeAt, resting[0].end());
-    EXPECT_GT(harness::Peak(due), 0.05);
-    for (std::size_t k = 0; k < due.size(); ++k)
-        ASSERT_NEAR(given[k], due[k], 1e-9) << k;
+    const auto rms = [&](const std::vector<float>& x) {
+        double sum = 0.0;
+        for (std::size_t k = switchAt; k < x.size(); ++k)
+            sum += double(x[k]) * double(x[k]);
+        return std::sqrt(sum / double(x.size() - switchAt));
+    };
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const double due = rms(running[ch]);
+        EXPECT_GT(due, 1e-6) << "channel " << ch;
+        EXPECT_NEAR(20.0 * std::log10(rms(resting[ch]) / due), 0.0, 1.0) << "channel " << ch;
+    }
+}
+
+TEST(EffectsAtRest, AnEnsembleRestingWhenItsInputCurveMovesSoundsTheStepARunningOneSounds)
+{
+    // The input curve sets the level a silent input leaves in the cells, and
+    // its offset the constant the output filters take: a running ensemble
+    // passes a change of either through its output filters as a step. One
+    // at rest wakes for it and gives that step too, as one kept running by
+    // an input far below anything heard gives it. An offset too small to
+    // turn the curve on moves only the output filters' constant.
+    const float rate = 48000.0f;
+    const std::uint32_t changeAt = std::uint32_t(2 * rate) / 64 * 64;
+    const std::uint32_t frames = changeAt + std::uint32_t(rate / 5);
+    struct Case
+    {
+        float distA;
+        double peak;
+    };
+    for (const Case& c : {Case{0.5f, 0.05}, Case{5e-7f, 1e-7}})
+    {
+        SCOPED_TRACE(c.distA);
+        const auto [resting, running, rested, ran] =
+            RenderEnsembleTwins({Value(Juno6Chorus::kModeSelector, 3.0f), Value(Juno6Chorus::kDepthMs, 0.0f)}, frames,
+                                changeAt, [&](Juno6Chorus& e) { e.SetParameterValue(Juno6Chorus::kDistA, c.distA); });
+        ASSERT_TRUE(rested);
+        ASSERT_FALSE(ran);
+        const std::vector<float> due(running[0].begin() + changeAt, running[0].end());
+        const std::vector<float> given(resting[0].begin() + changeAt, resting[0].end());
+        EXPECT_GT(harness::Peak(due), c.peak);
+        for (std::size_t k = 0; k < due.size(); ++k)
+            ASSERT_NEAR(given[k], due[k], 1e-9) << k;
+    }
 }
 
 TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)

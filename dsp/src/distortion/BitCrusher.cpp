@@ -219,6 +219,16 @@ float BitCrusher::Quantise(float y) const
     return Sign(y) * (mStep * std::trunc(mQ * std::fabs(y)) + mOffset);
 }
 
+float BitCrusher::CrushHeld(float y, const Companding& k) const
+{
+    if (k.expand)
+        y = Sign(y) * FastLog2(1.0f + mMu * std::fabs(y)) / k.logMu;
+    float r = Quantise(y);
+    if (k.expand)
+        r = Sign(r) * (FastPow2(std::fabs(r) * k.expanderLog) - 1.0f) * k.invMu;
+    return std::clamp(r, -1.0f, 1.0f);
+}
+
 bool BitCrusher::HoldsNothing(std::uint32_t c)
 {
     float* states[] = {&mDc[c],         &mHeld[c],       &mSlope[c],     &mSvf[0].ic1[c],
@@ -287,10 +297,13 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
     mInvPeriod[0] = 1.0f / mPeriod[0];
     mInvPeriod[1] = 1.0f / mPeriod[1];
 
-    const bool expand = mCompander && mMu > mMuThreshold;
-    const float logMu = expand ? FastLog2(1.0f + mMu) : 1.0f;
-    const float expanderLog = expand ? PolyLog2(1.0f + mMu) : 1.0f;
-    const float invMu = expand ? 1.0f / mMu : 1.0f;
+    Companding companding;
+    if (mCompander && mMu > mMuThreshold)
+        companding = {true, FastLog2(1.0f + mMu), PolyLog2(1.0f + mMu), 1.0f / mMu};
+    // What a held 0 gives: +0 unless the compander's log of 1 (not exactly 0)
+    // lifts it out of the dead zone, when a running crusher writes a DC.
+    const float heldZero = CrushHeld(0.0f, companding);
+    const bool zeroGivesZero = heldZero == 0.0f && !std::signbit(heldZero);
 
     bool resting = true;
     for (std::uint32_t c = 0; c < mChannels; ++c)
@@ -300,7 +313,7 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
         if (in == nullptr || out == nullptr)
             continue;
         const float* feedback = distortion::FeedbackReturn(context, mFeedback, 8 + c, 2 + c);
-        if (fx::HoldsOnlyZeros(in, frames) && fx::HoldsOnlyZeros(feedback, frames) && HoldsNothing(c))
+        if (zeroGivesZero && fx::HoldsOnlyZeros(in, frames) && fx::HoldsOnlyZeros(feedback, frames) && HoldsNothing(c))
         {
             // Zeros in and nothing held: every stage gives +0 and keeps its
             // zeros; only the hold clock moves, as below.
@@ -358,12 +371,7 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
             y = std::clamp(y, -1.0f, 1.0f);
             mHeld[c] = y;
 
-            if (expand)
-                y = Sign(y) * FastLog2(1.0f + mMu * std::fabs(y)) / logMu;
-            float r = Quantise(y);
-            if (expand)
-                r = Sign(r) * (FastPow2(std::fabs(r) * expanderLog) - 1.0f) * invMu;
-            out[j] = std::clamp(r, -1.0f, 1.0f);
+            out[j] = CrushHeld(y, companding);
         }
 
         if (mFeedback)

@@ -68,7 +68,18 @@ public:
     bool IsResting() const { return mResting; }
 
 private:
+    /** The compander of one block: off, or its log scale and expander terms. */
+    struct Companding
+    {
+        bool expand = false;
+        float logMu = 1.0f;
+        float expanderLog = 1.0f;
+        float invMu = 1.0f;
+    };
     float Quantise(float y) const;
+    /** The crushed value of a held sample y: compressed, quantised,
+        expanded and clamped. */
+    float CrushHeld(float y, const Companding& k) const;
     /** Channel c holds nothing once a silent block left it only zeros;
         states that stopped in the denormal range (where denormals are not
         flushed) are set to +0 first. */

@@ -189,6 +189,11 @@ float Juno6Chorus::QuietCellValue() const
     return (mNonlinear ? mA : 0.0f) - kCellBias;
 }
 
+float Juno6Chorus::WetLevel(float readOut) const
+{
+    return 1.15f * (readOut + kCellBias - mA);
+}
+
 void Juno6Chorus::CheckForRest(float* const outs[2], std::uint32_t n)
 {
     if (mRestCheckWait > 0)
@@ -197,10 +202,16 @@ void Juno6Chorus::CheckForRest(float* const outs[2], std::uint32_t n)
         return;
     }
     const float cell = QuietCellValue();
+    // Cells at the quiet value read out that value, and the output filters
+    // take a constant that is 0 only where the curve's offset is exact in
+    // the cells' float; the first high-pass (b1 = -b0) then holds b1 times
+    // it and gives exactly 0.
+    const float wet = WetLevel(cell);
+    const float highPassState = mHP2.b[1] * wet;
     bool rests = fx::IsSilentBlock(outs[0], n, fx::kRestLevel) && fx::IsSilentBlock(outs[1], n, fx::kRestLevel) &&
-                 mHP1.IsQuiet(fx::kRestLevel) && mHP2.IsQuiet(fx::kRestLevel) && mLP1.IsQuiet(fx::kRestLevel) &&
-                 mLP2.IsQuiet(fx::kRestLevel) && mLP4.IsQuiet(fx::kRestLevel) && mLP5.IsQuiet(fx::kRestLevel) &&
-                 mBP.IsQuiet(fx::kRestLevel);
+                 mHP1.IsQuiet(fx::kRestLevel) && mHP2.IsQuiet(fx::kRestLevel, highPassState) &&
+                 mLP1.IsQuiet(fx::kRestLevel) && mLP2.IsQuiet(fx::kRestLevel) && mLP4.IsQuiet(fx::kRestLevel) &&
+                 mLP5.IsQuiet(fx::kRestLevel) && mBP.IsQuiet(fx::kRestLevel);
     for (const BucketBrigade& bbd : mDelay)
         rests = rests && bbd.HoldsOnly(cell, fx::kRestLevel);
     if (!rests)
@@ -211,7 +222,9 @@ void Juno6Chorus::CheckForRest(float* const outs[2], std::uint32_t n)
     // What is left lies below the rest level: the tail takes the state a
     // silent input settles it in; the clocks run on from where they are.
     ClearTail(cell, true);
+    mHP2.s[0][0] = mHP2.s[1][0] = highPassState;
     mRestCell = cell;
+    mRestWet = wet;
     mResting = true;
 }
 
@@ -316,7 +329,7 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
         return true;
     float* outs[2] = {context.Output(0), context.Output(1)};
     const bool quietIn = mNoiseGain == 0.0f && fx::IsSilentBlock(inputs[0], n) && fx::IsSilentBlock(inputs[1], n);
-    if (mResting && quietIn && QuietCellValue() == mRestCell)
+    if (mResting && quietIn && QuietCellValue() == mRestCell && WetLevel(mRestCell) == mRestWet)
     {
         // Nothing in the delays, the filters or the input, no hiss, and the
         // cells hold what a silent input gives them: the output is exact
@@ -361,7 +374,7 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
             const float f = ClockFrequency(lfo[i]);
             clockRows[c][i] = f * 1e-6f;
             const float v = l + hiss * hissScale + r1 * noise - kCellBias;
-            const float y = 1.15f * (bbd.Step(v, mSampleRate / f) + kCellBias - mA);
+            const float y = WetLevel(bbd.Step(v, mSampleRate / f));
             wetRows[c][i] = mLP2.Run(c, mLP5.Run(c, mHP2.Run(c, y)));
         }
     }

@@ -37,12 +37,12 @@ struct Tdf2Filter
             for (float& v : channel)
                 v = 0.0f;
     }
-    /** True when no state lies above `level` in magnitude (a NaN does). */
-    bool IsQuiet(float level) const
+    /** True when no state lies further than `level` from `at` (a NaN does). */
+    bool IsQuiet(float level, float at = 0.0f) const
     {
         for (const auto& channel : s)
             for (const float v : channel)
-                if (!(v <= level && -v <= level))
+                if (!(v - at <= level && at - v <= level))
                     return false;
         return true;
     }
@@ -94,6 +94,8 @@ private:
     /** The value each cell takes from a silent input: the bias, after the
         input curve's offset when it is on. */
     float QuietCellValue() const;
+    /** What the output filters take for a delay read-out. */
+    float WetLevel(float readOut) const;
     /** After a silent block that ran the delays: rests (setting the tail to
         its quiet state) when the block's output, the cells and the filter
         states hold nothing above the rest level. */
@@ -126,9 +128,11 @@ private:
     float mOutputGain = 1.0f;
     bool mDepthWasActive = true;
     bool mResting = false;
-    /** The cells' value when the rest began: a changed input curve wakes
-        the delays, as it would move a running delay's cells. */
+    /** The cells' value and the output filters' constant when the rest
+        began: a changed input curve wakes the delays, as it would move a
+        running delay's cells or step its output filters. */
     float mRestCell = 0.0f;
+    float mRestWet = 0.0f;
     std::uint32_t mRestCheckWait = 0;
 
     Tdf2Filter<1> mHP1, mHP2, mLP1, mLP2;
