@@ -1875,6 +1875,13 @@ TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
                     {Value(MultiModeFilter::kMode, mode), Value(MultiModeFilter::kFreq, 3000.0f),
                      Value(MultiModeFilter::kCombFreq, 900.0f), Position(MultiModeFilter::kQ, 0.9f)}};
     };
+    const auto combCase = [](const char* name, float type) {
+        return Case{name,
+                    [] { return std::unique_ptr<UnitModule>(std::make_unique<CombFilter>("C")); },
+                    CombFilter::kStereo,
+                    {Value(CombFilter::kFilterType, type), Value(CombFilter::kFreq, 700.0f),
+                     Value(CombFilter::kGain, 0.8f), Value(CombFilter::kDampingFreq, 4000.0f)}};
+    };
     const std::vector<Case> cases = {
         {"SEM",
          [] {
@@ -1887,6 +1894,11 @@ TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
         multiModeCase("one-pole band-pass", 8.0f),
         multiModeCase("state-variable low-pass, three stages", 3.0f),
         multiModeCase("feedback comb", 19.0f),
+        combCase("comb, feedback", CombFilter::kFeedback),
+        combCase("comb, feed-forward", CombFilter::kFeedForward),
+        combCase("comb, low-pass damped", CombFilter::kLowPassDamped),
+        combCase("comb, band-pass damped", CombFilter::kBandPassDamped),
+        combCase("comb, high-pass damped", CombFilter::kHighPassDamped),
     };
     const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
     std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
