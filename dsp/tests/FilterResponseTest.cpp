@@ -1855,7 +1855,7 @@ TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
     // with equal inputs, as a voice whose pan leaves the centre mid-note: the
     // right channel picks up the left's state, so both outputs are equal from
     // the first stereo sample instead of the right one starting from where it
-    // was left.
+    // was left, and the left one goes on undisturbed.
     struct Case
     {
         const char* name;
@@ -1899,6 +1899,14 @@ TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
         combCase("comb, low-pass damped", CombFilter::kLowPassDamped),
         combCase("comb, band-pass damped", CombFilter::kBandPassDamped),
         combCase("comb, high-pass damped", CombFilter::kHighPassDamped),
+        {"formant",
+         [] {
+             auto filter = std::make_unique<FormantFilter>("O");
+             ConfigureFormant(*filter);
+             return std::unique_ptr<UnitModule>(std::move(filter));
+         },
+         FormantFilter::kStereo,
+         {Value(FormantFilter::kVowel, 1.5f), Value(FormantFilter::kFreqShift, 1.2f), Value(FormantFilter::kQ, 2.0f)}},
     };
     const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
     std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
@@ -1914,6 +1922,10 @@ TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
                 static_cast<UnitModule&>(m).SetParameterValue(c.stereo, 1.0f);
         };
         const harness::Rendered out = harness::Render(*filter, c.params, settings);
+        // The left channel goes on as if the filter had stayed mono.
+        const std::unique_ptr<UnitModule> mono = c.make();
+        mono->SetParameterValue(c.stereo, 0.0f);
+        EXPECT_EQ(harness::Render(*mono, c.params, Settings({left, right}, 4096))[0], out[0]);
         EXPECT_EQ(harness::Peak(out[1], 0, 2048), 0.0);
         std::size_t same = 2048;
         while (same < 4096 && out[1][same] == out[0][same])
