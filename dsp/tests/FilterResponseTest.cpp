@@ -619,31 +619,6 @@ TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
     EXPECT_NE(both[0], both[1]);
 }
 
-TEST(SemMultiModeFilter, StereoSwitchedOnContinuesFromTheLeftState)
-{
-    // Mono for a while (the right input differs and is ignored), then stereo
-    // with equal inputs, as a voice whose pan leaves the centre mid-note: the
-    // right channel picks up the left's state, so both outputs are equal from
-    // the first stereo sample instead of the right one starting from rest.
-    const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
-    std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
-    std::copy(left.begin() + 2048, left.end(), right.begin() + 2048);
-    SemMultiModeFilter filter("S");
-    ConfigureSem(filter);
-    filter.SetParameterValue(SemMultiModeFilter::kStereo, 0.0f);
-    harness::RenderSpec settings = Settings({left, right}, 4096);
-    settings.beforeBlock = [](Module& m, std::uint32_t start) {
-        if (start == 2048)
-            static_cast<UnitModule&>(m).SetParameterValue(SemMultiModeFilter::kStereo, 1.0f);
-    };
-    const harness::Rendered out = harness::Render(
-        filter, {Value(SemMultiModeFilter::kCutoff, 3000.0f), Value(SemMultiModeFilter::kResonance, 0.9f)}, settings);
-    EXPECT_EQ(harness::Peak(out[1], 0, 2048), 0.0);
-    for (std::size_t i = 2048; i < 4096; ++i)
-        ASSERT_EQ(out[1][i], out[0][i]) << i;
-    EXPECT_GT(harness::Rms(out[1], 2048), 0.02);
-}
-
 namespace
 {
 constexpr std::uint32_t kSemBlock = 64;
@@ -1869,5 +1844,93 @@ TEST(FilterCorners, StayStableWhenTheRangeReachesPastNyquist)
         const harness::Rendered out = harness::Render(*module, params, settings);
         EXPECT_TRUE(harness::AllFinite(out[0])) << module->name;
         EXPECT_LT(harness::Peak(out[0]), 20.0) << module->name;
+    }
+}
+
+// ------------------------------------------------------------ voice filters switched to stereo
+
+TEST(VoiceFilters, StereoSwitchedOnContinuesFromTheLeftState)
+{
+    // Mono for a while (the right input differs and is ignored), then stereo
+    // with equal inputs, as a voice whose pan leaves the centre mid-note: the
+    // right channel picks up the left's state, so both outputs are equal from
+    // the first stereo sample instead of the right one starting from where it
+    // was left, and the left one goes on undisturbed.
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<UnitModule>()> make;
+        std::uint32_t stereo;
+        std::vector<harness::Param> params;
+    };
+    const auto multiMode = [] {
+        auto filter = std::make_unique<MultiModeFilter>("F");
+        filter->SetModeList(AllModes());
+        return std::unique_ptr<UnitModule>(std::move(filter));
+    };
+    const auto multiModeCase = [&](const char* name, float mode) {
+        return Case{name,
+                    multiMode,
+                    MultiModeFilter::kStereo,
+                    {Value(MultiModeFilter::kMode, mode), Value(MultiModeFilter::kFreq, 3000.0f),
+                     Value(MultiModeFilter::kCombFreq, 900.0f), Position(MultiModeFilter::kQ, 0.9f)}};
+    };
+    const auto combCase = [](const char* name, float type) {
+        return Case{name,
+                    [] { return std::unique_ptr<UnitModule>(std::make_unique<CombFilter>("C")); },
+                    CombFilter::kStereo,
+                    {Value(CombFilter::kFilterType, type), Value(CombFilter::kFreq, 700.0f),
+                     Value(CombFilter::kGain, 0.8f), Value(CombFilter::kDampingFreq, 4000.0f)}};
+    };
+    const std::vector<Case> cases = {
+        {"SEM",
+         [] {
+             auto filter = std::make_unique<SemMultiModeFilter>("S");
+             ConfigureSem(*filter);
+             return std::unique_ptr<UnitModule>(std::move(filter));
+         },
+         SemMultiModeFilter::kStereo,
+         {Value(SemMultiModeFilter::kCutoff, 3000.0f), Value(SemMultiModeFilter::kResonance, 0.9f)}},
+        multiModeCase("one-pole band-pass", 8.0f),
+        multiModeCase("state-variable low-pass, three stages", 3.0f),
+        multiModeCase("feedback comb", 19.0f),
+        combCase("comb, feedback", CombFilter::kFeedback),
+        combCase("comb, feed-forward", CombFilter::kFeedForward),
+        combCase("comb, low-pass damped", CombFilter::kLowPassDamped),
+        combCase("comb, band-pass damped", CombFilter::kBandPassDamped),
+        combCase("comb, high-pass damped", CombFilter::kHighPassDamped),
+        {"formant",
+         [] {
+             auto filter = std::make_unique<FormantFilter>("O");
+             ConfigureFormant(*filter);
+             return std::unique_ptr<UnitModule>(std::move(filter));
+         },
+         FormantFilter::kStereo,
+         {Value(FormantFilter::kVowel, 1.5f), Value(FormantFilter::kFreqShift, 1.2f), Value(FormantFilter::kQ, 2.0f)}},
+    };
+    const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
+    std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
+    std::copy(left.begin() + 2048, left.end(), right.begin() + 2048);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<UnitModule> filter = c.make();
+        filter->SetParameterValue(c.stereo, 0.0f);
+        harness::RenderSpec settings = Settings({left, right}, 4096);
+        settings.beforeBlock = [&c](Module& m, std::uint32_t start) {
+            if (start == 2048)
+                static_cast<UnitModule&>(m).SetParameterValue(c.stereo, 1.0f);
+        };
+        const harness::Rendered out = harness::Render(*filter, c.params, settings);
+        // The left channel goes on as if the filter had stayed mono.
+        const std::unique_ptr<UnitModule> mono = c.make();
+        mono->SetParameterValue(c.stereo, 0.0f);
+        EXPECT_EQ(harness::Render(*mono, c.params, Settings({left, right}, 4096))[0], out[0]);
+        EXPECT_EQ(harness::Peak(out[1], 0, 2048), 0.0);
+        std::size_t same = 2048;
+        while (same < 4096 && out[1][same] == out[0][same])
+            ++same;
+        EXPECT_EQ(same, 4096u) << "right " << out[1][same % 4096] << " against left " << out[0][same % 4096];
+        EXPECT_GT(harness::Rms(out[1], 2048), 0.02);
     }
 }

@@ -104,6 +104,13 @@ void CombFilter::ClearLoop()
     mState2.fill(0.0f);
 }
 
+void CombFilter::RightFromLeft()
+{
+    mLines[1].CopyWrittenFrom(mLines[0]);
+    for (std::array<float, 2>* state : {&mAllPassIn, &mAllPassOut, &mState1, &mState2})
+        (*state)[1] = (*state)[0];
+}
+
 void CombFilter::ResetImpl(bool /*hard*/)
 {
     for (DelayLineBase<float>& line : mLines)
@@ -157,7 +164,12 @@ bool CombFilter::ControlPass(const ProcessContext& context)
         mFadeSmoother.Reset(1.0f);
     }
     if (changed[kStereo])
-        mStereo = params[kStereo].GetNormalized() > 0.5f;
+    {
+        const bool stereo = params[kStereo].GetNormalized() > 0.5f;
+        if (stereo && !mStereo)
+            RightFromLeft();
+        mStereo = stereo;
+    }
     const auto wantedType = [&] { return static_cast<std::uint32_t>(std::max(0.0f, params[kFilterType].GetValue())); };
     if (changed[kFilterType])
     {

@@ -65,6 +65,9 @@ public:
 private:
     void ApplyType(std::uint32_t type);
     void ClearLoop();
+    /** Mono ran the left channel only: on a switch to stereo the right
+        channel's line and loop go on from the left channel's. */
+    void RightFromLeft();
     float AllPassCorner(float frequency, float shape) const;
 
     float mSampleRate = 48000.0f;

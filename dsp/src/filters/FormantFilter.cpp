@@ -182,8 +182,15 @@ bool FormantFilter::ControlPass(const ProcessContext& context)
 
     if (changed[kStereo])
     {
-        mChannels = static_cast<std::uint32_t>(std::clamp(params[kStereo].GetValue(), 0.0f, 1.0f)) + 1;
-        ClearChannels();
+        const std::uint32_t channels =
+            static_cast<std::uint32_t>(std::clamp(params[kStereo].GetValue(), 0.0f, 1.0f)) + 1;
+        // Mono ran the left channel only: the right one goes on from where the
+        // left stands. The left channel goes on either way; a reset clears both.
+        if (first)
+            ClearChannels();
+        else if (channels == 2 && mChannels == 1)
+            mChannelState[1] = mChannelState[0];
+        mChannels = channels;
         if (changed[kSinger])
             mSinger = static_cast<std::uint32_t>(std::max(0.0f, params[kSinger].GetValue()));
         ComputeCoefficients();

@@ -235,6 +235,29 @@ void MultiModeFilter::ClearTopologyState(const ProcessContext& context)
     }
 }
 
+void MultiModeFilter::RightFromLeft()
+{
+    // Lane 1 is the right channel; lanes 2 and 3 stay as they are (unused).
+    const auto left = [](__m128 s) { return _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 2, 0, 0)); };
+    switch (mTopology)
+    {
+    case kOnePole:
+        mOnePoleState = left(mOnePoleState);
+        mOnePoleState2 = left(mOnePoleState2);
+        break;
+    case kStateVariable:
+        for (std::uint32_t s = 0; s < 3; ++s)
+        {
+            mIc1[s] = left(mIc1[s]);
+            mIc2[s] = left(mIc2[s]);
+        }
+        break;
+    default:
+        mCombRight.CopyWrittenFrom(mCombLeft);
+        break;
+    }
+}
+
 void MultiModeFilter::ApplyMode(const ProcessContext& context)
 {
     mModeId = SelectedModeId();
@@ -438,7 +461,12 @@ bool MultiModeFilter::ControlPass(const ProcessContext& context)
     if (changed[kConfFadeOnModeChange])
         mFadeOption = SwitchedOn(params[kConfFadeOnModeChange]);
     if (changed[kStereo])
-        mStereo = SwitchedOn(params[kStereo]);
+    {
+        const bool stereo = SwitchedOn(params[kStereo]);
+        if (stereo && !mStereo)
+            RightFromLeft();
+        mStereo = stereo;
+    }
 
     if (resetPending)
         ApplyMode(context);

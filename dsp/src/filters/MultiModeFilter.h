@@ -87,6 +87,9 @@ private:
     /** Clears the filter state of the current topology (for the comb also
         its delay smoother and lines). */
     void ClearTopologyState(const ProcessContext& context);
+    /** Mono ran the left channel only: on a switch to stereo the right
+        channel goes on from the left channel's state. */
+    void RightFromLeft();
     /** The mode id that list position `Mode` selects. */
     std::uint32_t SelectedModeId();
     float CombDelayTarget(const ProcessContext& context);

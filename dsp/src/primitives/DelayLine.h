@@ -4,6 +4,7 @@
 
 #include "framework/ZeroPageAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,22 @@ public:
         unwrittenBegin = 0;
         unwrittenEnd = size;
         emptyValue = T(0);
+    }
+
+    /** Takes another line's samples and position, as if it had been written
+        the same way. Both lines must have the same size; only the slots the
+        other has written are copied, so nothing is allocated. */
+    void CopyWrittenFrom(const DelayLineBase& other)
+    {
+        if (other.size != size || size <= 0)
+            return;
+        std::copy(other.data, other.data + other.unwrittenBegin, data);
+        std::copy(other.data + other.unwrittenEnd, other.data + size, data + other.unwrittenEnd);
+        writePos = other.writePos;
+        auxState = other.auxState;
+        unwrittenBegin = other.unwrittenBegin;
+        unwrittenEnd = other.unwrittenEnd;
+        emptyValue = other.emptyValue;
     }
 
     /** Appends one sample, overwriting the oldest. */
