@@ -259,6 +259,19 @@ std::string UnitText(const char unit[2])
 
 PerformanceManagerImpl::PerformanceManagerImpl()
 {
+    // The audio thread must never be the first to write a page of its ring: every
+    // slot is written once here, before the manager thread can take from it, and
+    // the indices come back to where they started. The render ring is left as
+    // allocated, so its pages cost nothing until an editor draws.
+    const AudioProcessingStatistics blank;
+    while (mAudio.mQueue.push(blank))
+    {
+    }
+    // The ring has one slot more than it holds: one taken, the last slot is written too.
+    AudioProcessingStatistics taken;
+    mAudio.mQueue.pop(taken);
+    mAudio.mQueue.push(blank);
+    mAudio.mQueue.reset();
     PerformanceManagersThread::Get().AddManager(this);
 }
 
