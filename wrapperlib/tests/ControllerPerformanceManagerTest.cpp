@@ -83,12 +83,14 @@ TEST(ControllerPerformanceManager, OnlyAnEditorsFramesMakeTheRenderRingResidentA
     ManagerInFreshPages fresh;
     ControllerPerformanceManager* manager = fresh.Manager();
     ASSERT_NE(manager, nullptr);
-    // Each ring is 4,097 records of 28 bytes: 28 pages of the 4 KiB kind.
-    const std::size_t ringPages = (4097 * sizeof(AudioProcessingStatistics)) / 4096;
-    ASSERT_GE(fresh.PageCount(), 2 * ringPages);
-
+    // The render ring's 1,025 records of 28 bytes span 7 pages of the 4 KiB kind; the two at
+    // its ends may hold neighbouring members.
+    const std::size_t renderPages =
+        ((Quilvane::JuceQuilvaneLib::Performance::PerformanceManagerImpl::kRenderQueueCapacity + 1) *
+         sizeof(OpenGLStatistics)) /
+        4096;
     const std::size_t made = fresh.ResidentPages();
-    EXPECT_LE(made + ringPages - 2, fresh.PageCount()) << "the render ring is resident before any frame";
+    ASSERT_LE(made + renderPages - 2, fresh.PageCount());
 
     // More than a whole ring of blocks, as the audio thread pushes them (pushes past a full ring drop).
     for (int index = 0; index < 5000; ++index)
@@ -96,9 +98,9 @@ TEST(ControllerPerformanceManager, OnlyAnEditorsFramesMakeTheRenderRingResidentA
     EXPECT_EQ(fresh.ResidentPages(), made) << "an audio push wrote a page for the first time";
 
     const OpenGLStatistics frame{16.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.125f, 0.0f};
-    for (int index = 0; index < 4096; ++index)
+    for (int index = 0; index < 1024; ++index)
         manager->PushRenderStatistics(frame);
-    EXPECT_GE(fresh.ResidentPages(), made + ringPages - 2) << "the frames wrote the render ring's pages";
+    EXPECT_GE(fresh.ResidentPages(), made + renderPages - 2) << "the render ring was resident before any frame";
 }
 
 TEST(ControllerPerformanceManager, AFreshManagerHoldsNoBlockAndGivesBackThoseItWasPushedInOrder)

@@ -290,12 +290,12 @@ bool PerformanceManagerImpl::IsRunning() const
     return PerformanceManagersThread::Get().IsRunning();
 }
 
-template <class Record>
-bool PerformanceManagerImpl::Push(Block<Record>& block, const Record& record)
+template <class Record, std::size_t Capacity>
+bool PerformanceManagerImpl::Push(Block<Record, Capacity>& block, const Record& record)
 {
     const bool pushed = block.mQueue.push(record);
     // A ring half full wakes the resting thread, once until it has been drained.
-    if (block.mQueue.write_available() <= kQueueCapacity - kWakeMark && !block.mWakePosted.exchange(true))
+    if (block.mQueue.write_available() <= Capacity - Capacity / 2 && !block.mWakePosted.exchange(true))
         PerformanceManagersThread::Get().Wake();
     return pushed;
 }
@@ -423,8 +423,8 @@ std::size_t PerformanceManagerImpl::GetAudioHistoryCapacity() const
     return mAudio.mHistory.capacity();
 }
 
-template <class Record>
-std::size_t PerformanceManagerImpl::Drain(Block<Record>& block, bool recording)
+template <class Record, std::size_t Capacity>
+std::size_t PerformanceManagerImpl::Drain(Block<Record, Capacity>& block, bool recording)
 {
     block.mWakePosted.store(false);
     if (recording && block.mRecording.capacity() == 0)
