@@ -259,6 +259,19 @@ std::string UnitText(const char unit[2])
 
 PerformanceManagerImpl::PerformanceManagerImpl()
 {
+    // The audio thread must never be the first to write a page of its ring: every
+    // slot is written once here, before the manager thread can take from it, and
+    // the indices come back to where they started. The render ring is left as
+    // allocated, so its pages cost nothing until an editor draws.
+    const AudioProcessingStatistics blank;
+    while (mAudio.mQueue.push(blank))
+    {
+    }
+    // The ring has one slot more than it holds: one taken, the last slot is written too.
+    AudioProcessingStatistics taken;
+    mAudio.mQueue.pop(taken);
+    mAudio.mQueue.push(blank);
+    mAudio.mQueue.reset();
     PerformanceManagersThread::Get().AddManager(this);
 }
 
@@ -277,12 +290,12 @@ bool PerformanceManagerImpl::IsRunning() const
     return PerformanceManagersThread::Get().IsRunning();
 }
 
-template <class Record>
-bool PerformanceManagerImpl::Push(Block<Record>& block, const Record& record)
+template <class Record, std::size_t Capacity>
+bool PerformanceManagerImpl::Push(Block<Record, Capacity>& block, const Record& record)
 {
     const bool pushed = block.mQueue.push(record);
     // A ring half full wakes the resting thread, once until it has been drained.
-    if (block.mQueue.write_available() <= kQueueCapacity - kWakeMark && !block.mWakePosted.exchange(true))
+    if (block.mQueue.write_available() <= Capacity - Capacity / 2 && !block.mWakePosted.exchange(true))
         PerformanceManagersThread::Get().Wake();
     return pushed;
 }
@@ -410,8 +423,8 @@ std::size_t PerformanceManagerImpl::GetAudioHistoryCapacity() const
     return mAudio.mHistory.capacity();
 }
 
-template <class Record>
-std::size_t PerformanceManagerImpl::Drain(Block<Record>& block, bool recording)
+template <class Record, std::size_t Capacity>
+std::size_t PerformanceManagerImpl::Drain(Block<Record, Capacity>& block, bool recording)
 {
     block.mWakePosted.store(false);
     if (recording && block.mRecording.capacity() == 0)

@@ -30,7 +30,10 @@ public:
     static constexpr std::size_t kQueueCapacity = 4096;
     /** Room a recording takes at once, so that long recordings do not reallocate. */
     static constexpr std::size_t kRecordingReserve = 1u << 20;
-    /** Records in a ring that wake the resting manager thread. */
+    /** The render ring's records: an editor draws at most a few hundred frames a second,
+        so half of it (the wake mark) is seconds of frames. */
+    static constexpr std::size_t kRenderQueueCapacity = 1024;
+    /** Records in the audio ring that wake the resting manager thread (half of each ring). */
     static constexpr std::size_t kWakeMark = kQueueCapacity / 2;
 
     PerformanceManagerImpl();
@@ -92,20 +95,20 @@ private:
         std::uint16_t mUpdateCount = 0;
         float mValue = 0.0f;
     };
-    template <class Record>
+    template <class Record, std::size_t Capacity>
     struct Block
     {
-        boost::lockfree::spsc_queue<Record, boost::lockfree::capacity<kQueueCapacity>> mQueue;
+        boost::lockfree::spsc_queue<Record, boost::lockfree::capacity<Capacity>> mQueue;
         boost::circular_buffer<Record> mHistory{100};
         std::vector<Record> mRecording;
         StatisticsSummary<Record> mSummary;
         /** The pusher has woken the thread for this ring since its last drain. */
         std::atomic<bool> mWakePosted{false};
     };
-    template <class Record>
-    static std::size_t Drain(Block<Record>& block, bool recording);
-    template <class Record>
-    static bool Push(Block<Record>& block, const Record& record);
+    template <class Record, std::size_t Capacity>
+    static std::size_t Drain(Block<Record, Capacity>& block, bool recording);
+    template <class Record, std::size_t Capacity>
+    static bool Push(Block<Record, Capacity>& block, const Record& record);
     /** Under the lock: moves what waits in both rings into the histories and the recordings. */
     void TakePending() const;
 
@@ -116,8 +119,8 @@ private:
     std::string mRecordingName;
     std::string mTestName;
     // Mutable: a reader takes the waiting records into the history before it reads.
-    mutable Block<AudioProcessingStatistics> mAudio;
-    mutable Block<OpenGLStatistics> mRender;
+    mutable Block<AudioProcessingStatistics, kQueueCapacity> mAudio;
+    mutable Block<OpenGLStatistics, kRenderQueueCapacity> mRender;
     bool mFirstPaintPending = true;
     std::unordered_map<std::string, NamedDataPoint> mNamedDataPoints;
 };

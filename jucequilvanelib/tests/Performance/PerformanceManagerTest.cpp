@@ -350,6 +350,16 @@ TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRing
         refused += manager.PushAudioStatistics(Block(512)) ? 0 : 1;
     EXPECT_EQ(refused, 0);
     ASSERT_TRUE(settled());
+    // So does the render ring at its own half (seconds of an editor's frames): a whole ring fits again.
+    passes = PerformanceManagerImpl::ManagerThreadPasses();
+    for (std::size_t frame = 0; frame < PerformanceManagerImpl::kRenderQueueCapacity / 2; ++frame)
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(1.0f, 0.5f)));
+    ASSERT_TRUE(PollUntil([&] { return PerformanceManagerImpl::ManagerThreadPasses() > passes; }));
+    ASSERT_TRUE(settled());
+    for (std::size_t frame = 0; frame < PerformanceManagerImpl::kRenderQueueCapacity; ++frame)
+        refused += manager.PushRenderStatistics(Frame(1.0f, 0.5f)) ? 0 : 1;
+    EXPECT_EQ(refused, 0);
+    ASSERT_TRUE(settled());
 
     // A recording runs the passes every millisecond until it stops.
     passes = PerformanceManagerImpl::ManagerThreadPasses();

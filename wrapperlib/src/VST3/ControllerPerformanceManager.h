@@ -11,6 +11,10 @@ class ControllerPerformanceManager : public JuceQuilvaneLib::Performance::Perfor
                                      public IPerformanceManager
 {
 public:
+    // Written out, not defaulted: value-initialisation (`make_unique`) would
+    // otherwise zero the whole object first, making the render ring's pages
+    // resident in every instance although only an open editor writes them.
+    ControllerPerformanceManager() {}
     using PerformanceManagerImpl::PushAudioStatistics;
     void RecordValue(const std::string& name, const std::string& unit, float value) override
     {
