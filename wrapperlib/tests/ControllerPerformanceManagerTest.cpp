@@ -32,9 +32,15 @@ public:
           mBytes((sizeof(ControllerPerformanceManager) + mPageSize - 1) / mPageSize * mPageSize),
           mPages(mmap(nullptr, mBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
     {
-        if (mPages != MAP_FAILED)
-            // `()`: value-initialisation, as `std::make_unique` in the controller does.
-            mManager = new (mPages) ControllerPerformanceManager();
+        if (mPages == MAP_FAILED)
+            return;
+        // No huge pages here: with them always on, the first write could map the
+        // whole range at once (or the kernel fold it in later) and the counts
+        // would say nothing of the manager. The flag also keeps the mapping out
+        // of its neighbours'. A kernel without them refuses the flag, and needs none.
+        static_cast<void>(madvise(mPages, mBytes, MADV_NOHUGEPAGE));
+        // `()`: value-initialisation, as `std::make_unique` in the controller does.
+        mManager = new (mPages) ControllerPerformanceManager();
     }
     ~ManagerInFreshPages()
     {
