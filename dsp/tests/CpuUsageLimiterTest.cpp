@@ -245,7 +245,7 @@ TEST(VoiceManagerWithLimiter, DeferredNotesStartInALaterBlockWhileHeld)
     EXPECT_EQ(owner.GetDeferredCount(), 0u);
 }
 
-TEST(VoiceManagerWithLimiter, ANoteDeferredBeforeAResetIsDroppedByThePassAfterIt)
+TEST(VoiceManagerWithLimiter, ANoteDeferredBeforeAResetGoesWithItAndItsKeyPressedAgainSoundsOnce)
 {
     fake::VoiceOwner owner;
     owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
@@ -255,41 +255,22 @@ TEST(VoiceManagerWithLimiter, ANoteDeferredBeforeAResetIsDroppedByThePassAfterIt
     owner.On(61); // deferred
     ASSERT_EQ(owner.GetDeferredCount(), 1u);
     owner.Take();
-    // A reset lets every key go and empties the voices; the pass after it,
-    // with nothing sounding, drops the note whose key is no longer held.
+    // A reset lets every key go and empties the voices, the held-back note too.
     owner.ClearHeldNotes();
     owner.Reset();
     ASSERT_TRUE(owner.GetActiveList().Empty());
-    owner.Block();
-    owner.PostEventPass();
     EXPECT_EQ(owner.GetDeferredCount(), 0u);
-    // So the key played again sounds once, not twice.
+    // The same key again in the first block after it: one voice, not the new
+    // press and the old held-back note replayed beside it; nor in the next pass.
     owner.Block();
     owner.On(61);
     owner.PostEventPass();
     EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n61"});
-}
-
-TEST(VoiceManagerWithLimiter, AKeyPressedAgainInTheFirstBlockAfterAResetSoundsOnce)
-{
-    fake::VoiceOwner owner;
-    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
-    owner.GetCpuLimiter().SetBudget(50.0f);
     owner.Block();
-    owner.On(60);
-    owner.On(61); // deferred
-    ASSERT_EQ(owner.GetDeferredCount(), 1u);
-    owner.Take();
-    owner.ClearHeldNotes();
-    owner.Reset();
-    EXPECT_EQ(owner.GetDeferredCount(), 0u);
-    // The same key again before any pass ran: one voice, not the new press and
-    // the old deferred note replayed beside it.
-    owner.Block();
-    owner.On(61);
     owner.PostEventPass();
-    EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n61"});
+    EXPECT_TRUE(owner.Take().empty());
     EXPECT_EQ(owner.ActiveCount(), 1u);
+    EXPECT_EQ(owner.GetDeferredCount(), 0u);
 }
 
 TEST(VoiceManagerWithLimiter, TheDeferredListHoldsSixteenNotes)
