@@ -850,14 +850,19 @@ std::unique_ptr<IGenerator> MakeSlowClock(SlowKind kind)
     resting repeats take whole batches. */
 struct SlowClock
 {
-    explicit SlowClock(SlowKind kind) : clock(MakeSlowClock(kind)), driver(*clock, 64, 48000.0f)
+    /** `hertz` and `startDegrees`, where given, replace the free clock's
+        rate and start phase. */
+    explicit SlowClock(SlowKind kind, float hertz = 0.0f, float startDegrees = 0.0f)
+        : clock(MakeSlowClock(kind)), driver(*clock, 64, 48000.0f)
     {
         driver.Prepare();
         const bool finished = kind == SlowKind::kFinishedTuring || kind == SlowKind::kFinishedLFO;
         if (kind != SlowKind::kFinishedEnvelope)
         {
             clock->SetParameterValue(IGenerator::kMode, finished ? 0.0f : 1.0f);
-            clock->SetParameterValue(IGenerator::kRateUnSynced, finished ? 1000.0f : 0.01f);
+            clock->SetParameterValue(IGenerator::kRateUnSynced, hertz > 0.0f ? hertz : finished ? 1000.0f : 0.01f);
+            if (hertz > 0.0f)
+                clock->SetParameterValue(IGenerator::kPhaseInit, startDegrees);
         }
         clock->SetParameterValue(IGenerator::kControlRate, 1.0f);
         driver.Run(3);
@@ -980,4 +985,48 @@ TEST(IGenerator, BlocksTakenInABatchReachThePassesThatFollowWithoutASettle)
                 twin.driver.Run(5);
                 ExpectSameClock(got, twin, where);
             }
+}
+
+TEST(IGenerator, BatchesEndingAtCycleStartsGiveTheBlockByBlockState)
+{
+    // Free control-rate clocks whose cycles start every few blocks, every
+    // few dozen, at a batch's length or across several batches, from several
+    // start phases (away from 0 the phase wraps inside a batch). Their
+    // resting repeats take batches that end at each cycle start; read after
+    // runs of repeats that end anywhere in a batch, each holds what a twin
+    // run block by block holds, to the bit, cycle count included.
+    struct Row
+    {
+        SlowKind kind;
+        float hertz;
+        float startDegrees;
+    };
+    // 64 frames at 48 kHz: 750 blocks a second.
+    const Row rows[] = {
+        {SlowKind::kLFO, 25.0f, 0.0f},      {SlowKind::kLFO, 25.0f, 90.0f},    {SlowKind::kLFO, 25.0f, 180.0f},
+        {SlowKind::kLFO, 25.0f, 359.5f},    {SlowKind::kLFO, 11.71875f, 0.0f}, {SlowKind::kLFO, 11.71875f, 180.0f},
+        {SlowKind::kLFO, 120.0f, 45.0f},    {SlowKind::kLFO, 2.9f, 270.0f},    {SlowKind::kLFO, 0.8f, 10.0f},
+        {SlowKind::kTuring, 25.0f, 180.0f}, {SlowKind::kTuring, 7.3f, 0.0f},   {SlowKind::kTuring, 93.75f, 300.0f},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string name = std::string(row.kind == SlowKind::kLFO ? "LFO " : "Turing ") +
+                                 std::to_string(row.hertz) + " Hz from " + std::to_string(row.startDegrees);
+        SlowClock got(row.kind, row.hertz, row.startDegrees);
+        SlowClock twin(row.kind, row.hertz, row.startDegrees);
+        got.Rest(1);
+        twin.driver.Run(2);
+        ASSERT_GT(got.clock->BatchUnderWay().second, 1u) << name;
+        std::uint32_t run = 0;
+        for (const std::uint32_t repeats : {1000u, 37u, 64u, 3u, 700u, 1u, 150u})
+        {
+            for (std::uint32_t b = 0; b < repeats; ++b)
+                got.clock->RepeatRestingBlock(got.driver.context);
+            twin.driver.Run(repeats);
+            run += repeats;
+            ExpectSameState(got, twin, name + ", " + std::to_string(run) + " repeats");
+        }
+        // Cycles did start (the count is 0 after the first).
+        EXPECT_GE(twin.clock->CycleIndexBuffer()[0], 1.0f) << name;
+    }
 }

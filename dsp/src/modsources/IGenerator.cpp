@@ -48,6 +48,36 @@ inline void BatchStep(double& phase, double& beat, double increment, double beat
     beat = beat + beats;
 }
 
+/** How many of BatchStep's blocks from `phase` by `increment`, at most
+    `limit`, are sure to keep the crossing test's two sums (from + p and
+    from + p + increment, `from` the clock's one minus its start phase) on
+    one side of the same whole number, and the phase plus the increment
+    below 1. Each step's p = Frac(p + increment + 1) is then
+    (p + increment + 1) - 1 and lies within 2^-52 of the exact sum, so after
+    k steps p is within k 2^-52 of phase + k increment; the margin covers
+    that for `limit` steps and the rounding of the bound's own sums many
+    times over. Answers 0 (the tested steps decide) for an increment or
+    phase that is negative or not a number, or a start too near a crossing. */
+inline std::uint32_t BlocksBeforeCycleStart(double phase, double increment, double from, std::uint32_t limit)
+{
+    constexpr double kMargin = 0x1p-36;
+    if (!(increment >= 0.0) || !(phase >= 0.0) || !(from >= 0.0) || !(from + phase < 4.0))
+        return 0;
+    // The whole number at or below every test's first sum, and the bound
+    // the phase after each step must stay under.
+    const double whole = Trunc(from + phase - kMargin);
+    const double bound = std::min(1.0, whole + 1.0 - from) - kMargin;
+    const double room = bound - phase;
+    if (!(room > 0.0))
+        return 0;
+    const double steps = increment > 0.0 ? room / increment : static_cast<double>(limit);
+    std::uint32_t n = steps >= static_cast<double>(limit) ? limit : static_cast<std::uint32_t>(steps);
+    // The division rounds: the bound itself decides.
+    while (n > 0 && !(phase + static_cast<double>(n) * increment < bound))
+        --n;
+    return n;
+}
+
 inline float Frac(float v)
 {
     return v - static_cast<float>(Trunc(v));
@@ -643,6 +673,15 @@ bool IGenerator::StartBatch(const ProcessContext& context)
     std::uint32_t blocks = 0;
     for (; held && blocks < kBatchBlocks; ++blocks)
         beat = beat + mBatchBeats;
+    // The blocks that cannot reach a cycle start or the phase's wrap are
+    // summed without the test: the test holds for each of them, and each
+    // sum stays in [1, 2), where Frac takes exactly 1 off.
+    const std::uint32_t plain = held ? 0 : BlocksBeforeCycleStart(p, mBatchIncrement, mOneMinusStart, kBatchBlocks);
+    for (; blocks < plain; ++blocks)
+    {
+        p = (p + mBatchIncrement + 1.0) - 1.0;
+        beat = beat + mBatchBeats;
+    }
     while (blocks < kBatchBlocks && Trunc(mOneMinusStart + p) == Trunc(mOneMinusStart + p + mBatchIncrement))
     {
         BatchStep(p, beat, mBatchIncrement, mBatchBeats);
