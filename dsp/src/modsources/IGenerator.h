@@ -175,8 +175,15 @@ public:
         is seen by the next block as by the block-by-block form. */
     bool TakeBatchBlock(const ProcessContext& context)
     {
-        if (mBatchTaken < mBatchLength && anyChanged == 0 && !resetPending && context.frameCount == mBatchFrames &&
-            context.playing == 0 && context.songPosition == mBatchPosition)
+        return context.frameCount == mBatchFrames && context.playing == 0 && context.songPosition == mBatchPosition &&
+               TakeBatchBlockLikeItsStart();
+    }
+    /** TakeBatchBlock for an owner that knows this block brings what the
+        block that started the batch under way (if any) brought: the same
+        frame count, the transport stopped at the same song position. */
+    bool TakeBatchBlockLikeItsStart()
+    {
+        if (mBatchTaken < mBatchLength && anyChanged == 0 && !resetPending)
         {
             ++mBatchTaken;
             return true;

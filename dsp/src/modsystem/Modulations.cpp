@@ -1214,22 +1214,23 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     bool tremolo = false;
     dsp::PolyModulations& matrix = GetMatrix();
     mRepeatDriven.Clear();
-    // Each clock's context is the block's with its own channels: one copy
-    // of the block, whose channels each clock's replace.
-    dsp::ProcessContext clockBlock = block;
-    for (std::uint32_t i = 0; i < mRestingClockCount; ++i)
+    // A repeat records nothing: the steps stay as they are while it runs.
+    const RestingClock* const end = mRestingClocks.data() + mRestingClockCount;
+    for (const RestingClock* step = mRestingClocks.data(); step != end; ++step)
     {
-        const RestingClock& entry = mRestingClocks[i];
+        const RestingClock& entry = *step;
         if (entry.clock != nullptr)
         {
-            // A clock whose batch takes the block reads no channels.
-            if (entry.clock->TakeBatchBlock(block))
-                continue;
-            clockBlock.inputs = entry.inputs;
-            clockBlock.outputs = entry.outputs;
-            clockBlock.inputCount = entry.inputCount;
-            clockBlock.outputCount = entry.outputCount;
-            entry.clock->RepeatRestingBlock(clockBlock);
+            // A clock whose batch takes the block reads no channels. Its
+            // batch began in a repeat of this same rest: the walk settles
+            // its clocks whenever it wakes, and only its repeats start
+            // batches. Every repeat of one rest brings the frame count the
+            // rest was recorded with and, where a batch began (never while
+            // the transport plays), the transport stopped at the recorded
+            // position (WalkStillRests): so the block brings what the
+            // batch's first one brought.
+            if (!entry.clock->TakeBatchBlockLikeItsStart())
+                RepeatClockInFull(entry, block);
             continue;
         }
         // A running node, and its destinations as after its block in full
@@ -1252,6 +1253,17 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
     if (block.songPosition != mRestPosition)
         mRestPosition = std::max(block.songPosition, 0.0f);
     ++mRestingWalks;
+}
+
+void Modulations::RepeatClockInFull(const RestingClock& entry, const dsp::ProcessContext& block)
+{
+    // The clock's context is the block's with its own channels.
+    dsp::ProcessContext clockBlock = block;
+    clockBlock.inputs = entry.inputs;
+    clockBlock.outputs = entry.outputs;
+    clockBlock.inputCount = entry.inputCount;
+    clockBlock.outputCount = entry.outputCount;
+    entry.clock->RepeatRestingBlock(clockBlock);
 }
 
 void Modulations::SettleRestingClocks()

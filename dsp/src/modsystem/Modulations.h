@@ -398,6 +398,9 @@ private:
         std::uint32_t inputCount = 0;
         std::uint32_t outputCount = 0;
     };
+    /** A resting walk's clock whose batch does not take the block: the
+        block repeated on the clock's own channels. */
+    void RepeatClockInFull(const RestingClock& entry, const dsp::ProcessContext& block);
     /** The steps of the last resting walk, in its order. */
     std::array<RestingClock, 24> mRestingClocks{};
     std::uint32_t mRestingClockCount = 0;
