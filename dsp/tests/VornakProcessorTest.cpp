@@ -1956,6 +1956,25 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_EQ(shown, 0u);
 }
 
+TEST(VornakRest, AStoppedTransportMovedWhileTheClocksRestMovesThemAsRunningEverySlice)
+{
+    // The walk's repeats hold the clocks' batches to the song position their
+    // rest was recorded at: a stopped transport moved back or on wakes the
+    // walk, and the clocks then count from the new position, every slice to
+    // the bit as clocks run every slice, and rest again after.
+    SideBySide pair;
+    pair.SetTempo(120.0f);
+    pair.SetTransport(false, 4.0f);
+    EXPECT_GT(pair.Slices(600, "stopped at beat 4"), 500u);
+    const std::pair<const char*, float> moves[] = {
+        {"moved back to beat 1", 1.0f}, {"moved on to beat 6", 6.0f}, {"moved back to 0", 0.0f}};
+    for (const auto& [step, position] : moves)
+    {
+        pair.SetTransport(false, position);
+        EXPECT_GT(pair.Slices(600, step), 500u) << step;
+    }
+}
+
 TEST(VornakRest, AnEnvelopeSetThatCameToRestAfterTheWalkWasRecordedLeavesItsRepeats)
 {
     // An envelope set that ran its block in full while the walk was first
