@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -480,6 +481,99 @@ TEST(DCBlocker, BothChannelsOnOneInputMatchTwoCopiesOfIt)
         if (block > 2)
         {
             EXPECT_NE(sharedOut[0], sharedOut[1]) << "the channels' states still differ after the stereo block";
+        }
+    }
+}
+
+TEST(DCBlocker, AnInputGainFiltersAsTheScaledInputsWouldToTheBit)
+{
+    // The blocker told an input gain against one reading copies scaled
+    // first (what the engine's pass stored before): every output and state
+    // the same bits, over block lengths with remainders of one to three,
+    // separate channels, one buffer read for both (the channels following
+    // each other), states apart after a stereo stretch, a missing right
+    // input, and edge samples (signed zeros, subnormals, huge values, and
+    // in a last block infinities and NaN).
+    struct Case
+    {
+        const char* what;
+        float gain;
+        std::vector<std::uint32_t> blocks;
+        std::vector<int> layout; // per block: 0 separate, 1 one buffer, 2 no right input
+    };
+    const Case cases[] = {
+        {"separate channels, 48", 0.17782794f, {48, 48, 48, 48}, {0, 0, 0, 0}},
+        {"one buffer, odd lengths", 0.17782794f, {1, 3, 5, 7, 13, 130, 2}, {1, 1, 1, 1, 1, 1, 1}},
+        {"one buffer, then apart, then one again", 0.17782794f, {48, 21, 48, 9, 48, 48}, {1, 1, 0, 0, 1, 1}},
+        {"no right input", -2.5f, {6, 48, 11, 4}, {2, 2, 0, 2}},
+        {"unit gain", 1.0f, {48, 5, 48}, {0, 1, 2}},
+    };
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = 1e30f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : cases)
+    {
+        DCBlockerN<2> scaled("DCBlocker", 2, 2);
+        DCBlockerN<2> plain("DCBlocker", 2, 2);
+        for (DCBlockerN<2>* dc : {&scaled, &plain})
+        {
+            dc->SetParameterValue(0, 2.0f);
+            dc->Prepare(256, 48000.0f);
+        }
+        scaled.SetInputGain(c.gain);
+        std::uint32_t at = 0;
+        for (std::size_t b = 0; b < c.blocks.size(); ++b)
+        {
+            const std::uint32_t n = c.blocks[b];
+            const bool last = b + 1 == c.blocks.size();
+            std::vector<float> raw[2] = {std::vector<float>(n), std::vector<float>(n)};
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                const std::uint32_t k = at + i;
+                raw[0][i] = 0.3f + 0.9f * std::sin(0.013f * static_cast<float>(k));
+                raw[1][i] = -0.2f + 0.6f * std::cos(0.029f * static_cast<float>(k));
+            }
+            const float edges[] = {0.0f, -0.0f, tiny, -tiny, 4.0f * tiny, huge, -huge};
+            for (std::uint32_t i = 0; i < n; i += 5)
+                raw[i % 2][i] = edges[(at + i) % std::size(edges)];
+            if (last && n >= 3)
+            {
+                raw[0][n - 3] = inf;
+                raw[1][n - 2] = -inf;
+                raw[0][n - 1] = nan;
+            }
+            const int layout = c.layout[b];
+            if (layout == 1)
+                raw[1] = raw[0];
+            std::vector<float> pre[2] = {raw[0], raw[1]};
+            for (std::vector<float>& channel : pre)
+                for (float& x : channel)
+                    x *= c.gain;
+            // One buffer for both: the same pointer on both inputs.
+            std::array<float*, 2> scaledIn = {raw[0].data(), layout == 1 ? raw[0].data() : raw[1].data()};
+            std::array<float*, 2> plainIn = {pre[0].data(), layout == 1 ? pre[0].data() : pre[1].data()};
+            if (layout == 2)
+                scaledIn[1] = plainIn[1] = nullptr;
+            std::vector<float> scaledOut[2] = {std::vector<float>(n, 7.0f), std::vector<float>(n, 7.0f)};
+            std::vector<float> plainOut[2] = {std::vector<float>(n, 7.0f), std::vector<float>(n, 7.0f)};
+            ASSERT_TRUE(RunBlockerBlock(scaled, scaledIn, {scaledOut[0].data(), scaledOut[1].data()}, n));
+            ASSERT_TRUE(RunBlockerBlock(plain, plainIn, {plainOut[0].data(), plainOut[1].data()}, n));
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ(0, std::memcmp(scaledOut[ch].data(), plainOut[ch].data(), n * sizeof(float)))
+                    << c.what << ", block " << b << ", channel " << ch;
+                const float a = scaled.GetState(ch);
+                const float e = plain.GetState(ch);
+                ASSERT_EQ(0, std::memcmp(&a, &e, sizeof(float))) << c.what << ", state after block " << b;
+            }
+            // What comes out is the filtered signal, not its input.
+            if (!last && n >= 8)
+            {
+                EXPECT_GT(harness::Peak(scaledOut[0]), 0.01) << c.what << ", block " << b;
+                EXPECT_NE(scaledOut[0], raw[0]) << c.what << ", block " << b;
+            }
+            at += n;
         }
     }
 }

@@ -472,7 +472,7 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         PrepareVoiceChain(context, voices);
         for (const std::uint32_t v : voices)
             if (v < kVoices)
-                TakeVoiceStereo(v);
+                TakeVoiceStereo(v, true);
         for (std::uint32_t v = 0; v < kVoices; ++v)
             mFilterInputs[VCF::kInputCount * v + VCF::kEnvelopeInput] = context.Input(v);
 
@@ -520,7 +520,7 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
     return true;
 }
 
-void Layer::TakeVoiceStereo(std::uint32_t voice)
+void Layer::TakeVoiceStereo(std::uint32_t voice, bool partsRendered)
 {
     // A voice's own state, since in jobs other voices may still be
     // rendering. Where the part is stereo and this voice mono, its right
@@ -532,7 +532,9 @@ void Layer::TakeVoiceStereo(std::uint32_t voice)
     {
         const std::uint32_t id = slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo;
         ILayerPart* part = mParts[slot].part;
-        SetCloneStereo(mixer, id, (part != nullptr && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
+        // A part mono as a whole after the render has no stereo voice.
+        const bool asked = part != nullptr && (!partsRendered || mLastPartStereo[slot] != 0.0f);
+        SetCloneStereo(mixer, id, (asked && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
     }
     VCF& filter = GetVoiceFilters().Clone(voice);
     const float filterStereo = mixer.IsStereo() ? 1.0f : 0.0f;

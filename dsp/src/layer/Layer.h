@@ -164,8 +164,10 @@ private:
     /** A voice that has just rendered: its pan mixer takes each part's
         stereo state of this voice, and its filter runs in stereo where the
         mixer's output is stereo (in sequential blocks and render jobs
-        alike). */
-    void TakeVoiceStereo(std::uint32_t voice);
+        alike). `partsRendered`: every voice of the block has rendered and
+        `PrepareVoiceChain` took the parts' states after them, so a part
+        that is mono as a whole is mono in each voice without asking it. */
+    void TakeVoiceStereo(std::uint32_t voice, bool partsRendered = false);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side

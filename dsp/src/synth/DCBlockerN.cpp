@@ -124,6 +124,17 @@ template <std::uint32_t K>
 void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
                            float* lastOutputs) const
 {
+    if (mInputScaled)
+        FilterScaled<K, true>(in, out, frames, lastInputs, lastOutputs);
+    else
+        FilterScaled<K, false>(in, out, frames, lastInputs, lastOutputs);
+}
+
+template <std::uint32_t N>
+template <std::uint32_t K, bool Scaled>
+void DCBlockerN<N>::FilterScaled(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
+                                 float* lastOutputs) const
+{
     // y[n] = b0 (x[n] - x[n-1]) + p y[n-1] with the pole p = -a1 (b1 is
     // -b0), four samples of a channel at once: the differences are summed
     // along the lanes with the pole's powers. Eight samples are one step:
@@ -137,6 +148,13 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
     const __m128 powers = _mm_load_ps(mPowers.data());
     const __m128 higherPowers = _mm_load_ps(mPowers.data() + 4);
     const __m128 zero = _mm_setzero_ps();
+    // Scaled inputs: each sample's product with the gain, as stored by a
+    // pass before the filter (a missing input stays +0).
+    const __m128 gain = _mm_set1_ps(mInputGain);
+    const auto load = [&](const float* at) {
+        const __m128 x = _mm_loadu_ps(at);
+        return Scaled ? _mm_mul_ps(x, gain) : x;
+    };
     const auto last = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)); };
     // A group's differences times b0, summed with the pole's powers, from
     // the group before it.
@@ -159,8 +177,8 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
     for (; i + 8 <= grouped; i += 8)
         for (std::uint32_t c = 0; c < K; ++c)
         {
-            const __m128 first = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
-            const __m128 second = in[c] != nullptr ? _mm_loadu_ps(in[c] + i + 4) : zero;
+            const __m128 first = in[c] != nullptr ? load(in[c] + i) : zero;
+            const __m128 second = in[c] != nullptr ? load(in[c] + i + 4) : zero;
             const __m128 firstSums = sums(first, lastIn[c]);
             const __m128 secondSums = _mm_add_ps(sums(second, first), _mm_mul_ps(powers, last(firstSums)));
             const __m128 carried = last(lastOut[c]);
@@ -177,7 +195,7 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
     for (; i < grouped; i += 4)
         for (std::uint32_t c = 0; c < K; ++c)
         {
-            const __m128 x = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
+            const __m128 x = in[c] != nullptr ? load(in[c] + i) : zero;
             const __m128 y = _mm_add_ps(sums(x, lastIn[c]), _mm_mul_ps(powers, last(lastOut[c])));
             if (out[c] != nullptr)
                 _mm_storeu_ps(out[c] + i, y);
@@ -193,7 +211,7 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
         float previousOut = grouped != 0 ? lane[3] : lastOutputs[c];
         for (i = grouped; i < frames; ++i)
         {
-            const float x = in[c] != nullptr ? in[c][i] : 0.0f;
+            const float x = in[c] != nullptr ? (Scaled ? in[c][i] * mInputGain : in[c][i]) : 0.0f;
             const float y = mB0 * (x - previousIn) + mPowers[0] * previousOut;
             if (out[c] != nullptr)
                 out[c][i] = y;

@@ -38,6 +38,13 @@ public:
     float GetB0() const { return mB0; }
     float GetB1() const { return -mB0; }
     float GetA1() const { return mA1; }
+    /** Every input sample is taken times `gain` (the product a pass scaling
+        the inputs first would store), from the next block on. */
+    void SetInputGain(float gain)
+    {
+        mInputGain = gain;
+        mInputScaled = gain != 1.0f;
+    }
     /** The transposed direct form's state of a channel: b1 x[n-1] - a1 y[n-1]. */
     float GetState(std::uint32_t channel) const { return -mB0 * mLastIn[channel] - mA1 * mLastOut[channel]; }
 
@@ -49,11 +56,16 @@ private:
     template <std::uint32_t K>
     void Filter(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
                 float* lastOutputs) const;
+    template <std::uint32_t K, bool Scaled>
+    void FilterScaled(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
+                      float* lastOutputs) const;
 
     float mSampleRate = 1.0f;
     float mCutoff = 1.0f;
     float mB0 = 0.0f;
     float mA1 = 0.0f;
+    float mInputGain = 1.0f;
+    bool mInputScaled = false;
     /** p to p⁸ of the pole p = -a1. */
     alignas(16) std::array<float, 8> mPowers{};
     /** Each channel's last input and output. */

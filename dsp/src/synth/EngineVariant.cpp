@@ -114,6 +114,8 @@ EngineVariant::EngineVariant()
     BuildOwnRecords();
     mFadeGain.Jump(1.0f);
     mDCBlocker.SetParameterValue(0, 2.0f);
+    // The engines' output gain is taken by the blocker as it reads them.
+    mDCBlocker.SetInputGain(kOutputGain);
     BuildLinks();
     ConfigureEngines();
 }
@@ -346,9 +348,8 @@ bool EngineVariant::AudioPass(const dsp::ProcessContext& context)
     mSoundingAlternative = inEffect;
 
     // A mono engine's left channel goes to both sides: the blocker reads it
-    // for both.
+    // for both, times the output gain.
     const bool mono = inEffect != kHarmonic && !(GetParameter(kStereoReports[inEffect]) > 0.0f);
-    ScaleWork(kOutputGain, frames, mono ? 1 : 2);
 
     float* dcInputs[2] = {mWork[0], mono ? mWork[0] : mWork[1]};
     float* dcOutputs[2] = {context.Output(0), context.Output(1)};

@@ -46,7 +46,9 @@ public:
     virtual bool IsStereo() = 0;
     /** Whether the voice, as it rendered last, produces a stereo signal
         (a mono voice writes its left channel to both). Asked on the thread
-        that rendered it, while other voices may render on others. */
+        that rendered it, while other voices may render on others. Never
+        true where `IsStereo` would answer false in the same state: the layer
+        leaves it unasked for a part that is mono as a whole. */
     virtual bool IsVoiceStereo(std::uint32_t voice) = 0;
     /** The layer's tuning, in semitones, as a plain value. */
     virtual void SetLayerTuning(float semitones) = 0;
