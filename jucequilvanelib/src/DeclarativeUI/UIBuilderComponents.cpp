@@ -30,7 +30,7 @@ constexpr std::array<std::int64_t, 11> kNonWidgetTags = {HashTag("graphics"),   
                                                          HashTag("content"),       HashTag("project-save-popup"),
                                                          HashTag("band")};
 
-bool IsNonWidgetTag(const std::string& tag)
+bool IsNonWidgetTag(std::string_view tag)
 {
     const std::int64_t hash = HashTag(tag);
     for (const std::int64_t other : kNonWidgetTags)
@@ -119,7 +119,7 @@ bool CollectWaitingNames(const rapidxml::xml_node<>* element, const SShared& sha
             tag == "message" || tag == "attribute" || tag == "xmlfile_component" || tag == "component" ||
             tag == "constants" || tag.substr(0, 9) == "template:")
             return false;
-        if (IsNonWidgetTag(std::string(tag)))
+        if (IsNonWidgetTag(tag))
             continue;
         if (const auto* title = child->first_attribute("title"))
             names.push_back(shared.Substitute(ValueOf(title)));

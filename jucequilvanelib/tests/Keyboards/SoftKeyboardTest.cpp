@@ -15,6 +15,7 @@
 #include "widgets/keyboards/SoftKeyboard.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,54 @@ TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
     EXPECT_EQ(BuiltAs<SoftKeyboard>("Keys").GetKey(0), nullptr);
     EXPECT_FALSE(BuiltAs<IButton>("Keys White Key Template").isVisible());
 }
+TEST_F(SoftKeyboardTest, EachKeyTakesEveryLookAttributeOfItsOwnTemplateButItsPlaceAndHelpText)
+{
+    // Two templates whose looks differ in every attribute given, each with a
+    // text of help and its own hover look.
+    const std::string templates[] = {
+        R"(<ibutton title="Keys White Key Template" w="40" h="60" bg-color="FFF0F0F0" active-bg-color="FF3366CC"
+                    border-color="FF202020" border-thickness="1" rounded-corners-size="3" hover-bg-color="FFE0E0E0"
+                    tooltip="a white key"/>
+           <ibutton title="Keys Black Key Template" w="24" h="36" bg-color="FF101010" active-bg-color="FFCC6633"
+                    border-color="80FFFFFF" border-thickness="2" rounded-corners-size="5" hover-bg-color="FF303030"
+                    tooltip="a black key"/>)",
+        // The same looks swapped between the colours of the keys.
+        R"(<ibutton title="Keys White Key Template" w="40" h="60" bg-color="FF101010" active-bg-color="FFCC6633"
+                    trig-on-mouse-down="1"/>
+           <ibutton title="Keys Black Key Template" w="24" h="36" bg-color="FFF0F0F0" active-bg-color="FF3366CC"
+                    border-thickness="4"/>)"};
+    // What the keyboard sets on its keys itself.
+    const std::set<std::string> own = {"x", "y", "w", "h", "visible", "tooltip", "type", "monostable"};
+    for (const std::string& xml : templates)
+    {
+        ASSERT_TRUE(BuildText(KeyboardXml(12, 60, 24, "", xml))) << mBuilder->GetBuildError();
+        SoftKeyboard& keyboard = BuiltAs<SoftKeyboard>("Keys");
+        const IButton& white = BuiltAs<IButton>("Keys White Key Template");
+        const IButton& black = BuiltAs<IButton>("Keys Black Key Template");
+        int compared = 0;
+        for (int i = 0; i < 12; ++i)
+        {
+            const IButton& key = *keyboard.GetKey(i);
+            const bool isBlack = SoftKeyboard::IsBlackNote(60 + i);
+            const IButton& from = isBlack ? black : white;
+            const IButton& other = isBlack ? white : black;
+            int differingFromOther = 0;
+            key.GetAttributesMap().ForEachEntry([&](const std::string& name, const auto& entry) {
+                if (own.count(name) != 0 || !entry.mGetter)
+                    return;
+                const auto value = entry.mGetter(key);
+                EXPECT_TRUE(value == entry.mGetter(from)) << "key " << i << " " << name << " " << value.ToString()
+                                                          << " against " << entry.mGetter(from).ToString();
+                differingFromOther += value == entry.mGetter(other) ? 0 : 1;
+                ++compared;
+            });
+            EXPECT_GE(differingFromOther, 2) << "key " << i;
+            EXPECT_EQ(key.GetTooltipText(), "") << i;
+        }
+        EXPECT_GT(compared, 12 * 20);
+    }
+}
+
 TEST_F(SoftKeyboardTest, TheKeyboardPaintsEachKeyAsTheKeysButtonWould)
 {
     // Plain looks with borders (painted as rectangles), and a rounded black

@@ -148,17 +148,27 @@ IButton* SoftKeyboard::RequiredTemplate(const std::string& suffix)
     return button;
 }
 
-void SoftKeyboard::CopyLook(const IButton& from, IButton& to) const
+SoftKeyboard::KeyLook SoftKeyboard::ReadLook(const IButton& from)
 {
     // The template's look, not its place, visibility or text of help.
     static const std::set<std::string> kept = {"x", "y", "w", "h", "visible", "tooltip", "type"};
+    KeyLook look;
     from.GetAttributesMap().ForEachEntry([&](const std::string& name, const ui::AttributesMap::Entry& entry) {
         if (kept.count(name) == 0 && entry.mGetter && entry.mSetter)
-            entry.mSetter(to, entry.mGetter(from));
+            look.mValues.emplace_back(&entry, entry.mGetter(from));
     });
     for (const char* image : {"bg-image", "bg-image-hover", "active-bg-image", "hover-active-bg-image"})
         if (from.HasImage(image))
-            to.SetImageAttribute(image, from.GetImagePath(image));
+            look.mImages.emplace_back(image, from.GetImagePath(image));
+    return look;
+}
+
+void SoftKeyboard::ApplyLook(const KeyLook& look, IButton& to)
+{
+    for (const auto& [entry, value] : look.mValues)
+        entry->mSetter(to, value);
+    for (const auto& [image, path] : look.mImages)
+        to.SetImageAttribute(image, path);
 }
 
 int SoftKeyboard::CountWhiteKeys() const
@@ -215,6 +225,9 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
     int blackX = 0;
     float accumulator = 0.0f;
     mKeys.reserve(static_cast<std::size_t>(mNbKeys));
+    // Each template's look is read once for all its keys.
+    const KeyLook whiteLook = ReadLook(*mWhiteTemplate);
+    const KeyLook blackLook = ReadLook(*mBlackTemplate);
     for (int i = 0; i < mNbKeys; ++i)
     {
         const bool black = IsBlackNote(mFirstMidiNote + i + mStartNoteOffset);
@@ -222,7 +235,7 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
         IButton& keyTemplate = black ? *mBlackTemplate : *mWhiteTemplate;
         auto key = std::make_unique<IButton>(GetName() + "_Key" + std::to_string(i), nullptr, std::vector<unsigned>{});
         key->setSize(keyTemplate.getWidth(), keyTemplate.getHeight());
-        CopyLook(keyTemplate, *key);
+        ApplyLook(black ? blackLook : whiteLook, *key);
         key->SetMonostable(true);
         // The keyboard takes the pointer for every key.
         key->setInterceptsMouseClicks(false, false);

@@ -16,6 +16,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Utils/AttributesMap.h"
 #include "widgets/keyboards/HeldNotesComponent.h"
 #include "widgets/keyboards/IKeyboard.h"
 
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -110,7 +112,15 @@ private:
     /** Writes the parameter of key `key` (its index + the offset); a key
         without a parameter logs and writes nothing. */
     void WriteKey(int key, float value);
-    void CopyLook(const IButton& from, IButton& to) const;
+    /** A key template's look: the values of its attributes but its place,
+        visibility, help text and type, and its images. */
+    struct KeyLook
+    {
+        std::vector<std::pair<const DeclarativeUI::AttributesMap::Entry*, DeclarativeUI::AttributeValue>> mValues;
+        std::vector<std::pair<std::string, std::string>> mImages;
+    };
+    static KeyLook ReadLook(const IButton& from);
+    static void ApplyLook(const KeyLook& look, IButton& to);
     IButton* RequiredTemplate(const std::string& suffix);
 
     std::unique_ptr<DeclarativeUI::SmartComponent> mKeysContainer;
