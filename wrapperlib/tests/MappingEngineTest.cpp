@@ -575,7 +575,8 @@ TEST(MappingMacroParameters, EachCountThatDoesNotAddUpIsLoggedAndAConsistentSetL
         std::size_t mExpected;
         std::int32_t mInstrument;
         bool mAgree;
-        std::string mLine; // empty: no line at all
+        std::string mLine;     // empty: no line at all
+        std::size_t mHost = 0; // the first ones are host parameters, the rest internal
     };
     // Two macros of two rows each, an amount and a curve on every row, a hardware control.
     std::vector<ParameterDescriptor> whole = {
@@ -598,8 +599,26 @@ TEST(MappingMacroParameters, EachCountThatDoesNotAddUpIsLoggedAndAConsistentSetL
         if (!(d.mMappableParam.str() == "__Macro2" && d.mMappingIndex == 1 &&
               (d.mMappingFlags & Flag::kIsMappingAmountEnvParam) != 0))
             curveMissing.push_back(d);
+    // The sources and their names as host parameters, the rows' roles internal, and in both
+    // lists parameters without a mapping role that still carry a count, a family and an owner.
+    const auto plain = [](const std::string& name) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mMappingCount = 2;
+        d.mMappingParam = "Macro9_Mapped";
+        d.mMappableParam = "__Macro1";
+        d.mMappingIndex = 1;
+        return d;
+    };
+    std::vector<ParameterDescriptor> acrossLists = {plain("Cutoff")};
+    acrossLists.insert(acrossLists.end(), whole.begin(), whole.begin() + 5);
+    acrossLists.push_back(plain("Resonance"));
+    acrossLists.push_back(plain("Drive"));
+    acrossLists.insert(acrossLists.end(), whole.begin() + 5, whole.end());
+    acrossLists.push_back(plain("Level"));
     const std::vector<Case> cases = {
         {"consistent", whole, 2, 101, true, ""},
+        {"consistent across both lists, among plain parameters", acrossLists, 2, 101, true, "", 7},
+        {"the same with the names internal", acrossLists, 2, 101, true, "", 4},
         {"no name parameters at all", {whole.begin(), whole.begin() + 3}, 2, 101, true, ""},
         {"one name for two macros", oneName, 2, 101, false,
          "There is 2 macro parameters, but there is 1 parameters to give the name of these macros. These numbers "
@@ -617,8 +636,13 @@ TEST(MappingMacroParameters, EachCountThatDoesNotAddUpIsLoggedAndAConsistentSetL
     for (const Case& c : cases)
     {
         ParameterDescriptors set;
-        for (const ParameterDescriptor& d : c.mParams)
-            paramtest::AddInternal(set, d);
+        for (std::size_t i = 0; i < c.mParams.size(); ++i)
+        {
+            if (i < c.mHost)
+                paramtest::AddVst(set, c.mParams[i]);
+            else
+                paramtest::AddInternal(set, c.mParams[i]);
+        }
         log.Clear();
         EXPECT_EQ(LogMacroParameterFaults(set, c.mInstrument, c.mExpected, families), c.mAgree) << c.mWhat;
         const std::vector<std::string> errors = log.LinesWith("");

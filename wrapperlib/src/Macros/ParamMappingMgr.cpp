@@ -659,12 +659,17 @@ SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
 bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instrument, std::size_t expectedMacros,
                              const std::vector<MappingFamilyDescriptor>& families)
 {
+    // Every count below asks for a mapping role, so only the parameters with one are walked
+    // (in the set's order: the host parameters, then the internal ones).
     std::vector<const ParameterDescriptor*> all;
-    all.reserve(set.GetVstParamCount() + set.GetInternalParamCount());
+    const auto keep = [&all](const ParameterDescriptor& d) {
+        if (d.IsMappingRelated())
+            all.push_back(&d);
+    };
     for (std::uint32_t index = 0; index < set.GetVstParamCount(); ++index)
-        all.push_back(&set.GetDescriptor(index));
+        keep(set.GetDescriptor(index));
     for (std::uint32_t index = 0; index < set.GetInternalParamCount(); ++index)
-        all.push_back(&set.GetDescriptor(index | kInternalParamFlag));
+        keep(set.GetDescriptor(index | kInternalParamFlag));
     const auto has = [](const ParameterDescriptor* d, std::uint64_t bit) { return (d->mMappingFlags & bit) != 0; };
 
     // The macros and the parameters holding their names.
@@ -725,8 +730,8 @@ bool LogMacroParameterFaults(const ParameterDescriptors& set, std::int32_t instr
     for (const ParameterDescriptor* d : all)
     {
         // Only a row's amount or curve counts.
-        if (d->mMappableParam.empty() ||
-            !has(d, ParameterDescriptor::kIsMappingAmountParam | ParameterDescriptor::kIsMappingAmountEnvParam))
+        if (!has(d, ParameterDescriptor::kIsMappingAmountParam | ParameterDescriptor::kIsMappingAmountEnvParam) ||
+            d->mMappableParam.empty())
             continue;
         const auto owner = familyOf.find(d->mMappableParam.str());
         if (owner == familyOf.end())
