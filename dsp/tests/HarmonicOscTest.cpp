@@ -4,6 +4,7 @@
 // random start phases and what it sounds like (one clean partial, exactly n
 // partials at k f0, nothing above 16 kHz, an unheard cross-modulation input).
 
+#include "../../basictools/tests/ResidentPages.h"
 #include "ModuleHarness.h"
 #include "oscillators/HarmonicOsc.h"
 #include "tables/HarmonicFormantShapes.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -393,5 +397,86 @@ TEST(HarmonicOsc, RandomStartPhasesRepeatAfterPreparation)
     // Without random phases every partial starts at 0 and advances by its increment.
     const double increment = 100.0 * 65536.0 / kRate;
     EXPECT_EQ(plain.Phase(0), static_cast<std::uint32_t>(4 * std::floor(increment * 65536.0)));
+}
+TEST(HarmonicOsc, ItsRowsStayOutOfMemoryUntilItsFirstPass)
+{
+    // Every voice of an engine prepares and resets its harmonic oscillator,
+    // sounding or not: until a pass runs, none of its per-partial rows is in
+    // memory; the first pass finds the plain positions a preparation gives.
+    for (const std::uint32_t block : {44u, 512u})
+    {
+        H osc;
+        osc.Prepare(block, kRate);
+        osc.Reset(true);
+        const auto& rows = osc.PartialRows();
+        const std::size_t bytes = rows.size() * sizeof(float);
+        ASSERT_EQ(bytes, std::size_t(37) * 512 * sizeof(float));
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": prepared";
+        osc.Reset(false);
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": reset again";
+        harness::RenderSpec setup;
+        setup.frames = 256;
+        setup.blockSize = block;
+        setup.prepare = false;
+        harness::Render(osc, Series(100.0f, 16.0f), setup);
+        EXPECT_GT(residentpages::ResidentPages(rows.data(), bytes), 0u) << block << ": rendered";
+        for (std::uint32_t k = 0; k < 512; ++k)
+            ASSERT_EQ(osc.FrequencyPosition(k), float(k)) << block << " " << k;
+    }
+}
+
+TEST(HarmonicOsc, PeriodicStereoStartsFromThePhasesOfTheResetsBeforeTheFirstPass)
+{
+    // Two resets before the first pass, the first with the widest limit (512
+    // partials), the second with 32, then the widest limit again: partials 1
+    // to 31 start from the second reset's phase, 32 to 511 from the first's.
+    // The figures are this render's from before the phases were kept for the
+    // first pass (the partials' phase row written by each reset).
+    struct Case
+    {
+        const char* name;
+        float secondLimit;
+        double energyL;
+        double energyR;
+        float sample;
+    };
+    const Case cases[] = {
+        {"one limit", 6.0f, 484.15910581180526, 433.25976997321334, -0.41307324171066284f},
+        {"narrower second", 2.0f, 485.06390609565409, 431.47218799306825, -0.41703787446022034f},
+        {"narrowest second", 0.0f, 479.48744072885557, 436.65444578872916, -0.42674738168716431f},
+    };
+    for (const Case& c : cases)
+    {
+        H osc;
+        osc.Prepare(64, kRate);
+        auto params = Series(55.0f, 128.0f);
+        params.push_back(harness::Position(H::kSelStereo, 1.0f));
+        params.push_back(harness::Position(H::kStereoPerDepth, 1.0f));
+        params.push_back(harness::Position(H::kStereoPeriods, 0.3f));
+        for (const harness::Param& param : params)
+            harness::Apply(osc, param);
+        osc.Reset(false);
+        harness::Apply(osc, harness::Value(H::kLimit, c.secondLimit));
+        osc.Reset(false);
+        harness::Apply(osc, harness::Value(H::kLimit, 6.0f));
+        harness::RenderSpec setup;
+        setup.frames = 2048;
+        setup.prepare = false;
+        const harness::Rendered out = harness::Render(osc, {}, setup);
+        double energyL = 0.0;
+        double energyR = 0.0;
+        for (std::size_t i = 0; i < out[0].size(); ++i)
+        {
+            energyL += double(out[0][i]) * out[0][i];
+            energyR += double(out[1][i]) * out[1][i];
+        }
+        std::ostringstream text;
+        text.precision(17);
+        text << c.name << ": " << energyL << " " << energyR << " " << out[1][1500];
+        const std::string figures = text.str();
+        EXPECT_EQ(energyL, c.energyL) << figures;
+        EXPECT_EQ(energyR, c.energyR) << figures;
+        EXPECT_EQ(out[1][1500], c.sample) << figures;
+    }
 }
 } // namespace

@@ -263,6 +263,29 @@ HarmonicOsc::HarmonicOsc()
 
 HarmonicOsc::~HarmonicOsc() = default;
 
+void HarmonicOsc::WritePendingRows()
+{
+    if (mPreparedRowsPending)
+    {
+        float* position = Row(kPosition);
+        float* direction = Row(kRndDirection);
+        float* bound = Row(kRndBound);
+        float* target = Row(kRndNew);
+        for (std::uint32_t k = 0; k < kPartials; ++k)
+        {
+            position[k] = float(k);
+            direction[k] = 1.0f - 2.0f * float(k % 2);
+            bound[k] = direction[k] * float(mStereoRandomAtPrepare.Next()) * 2.3283064e-10f;
+            target[k] = float(mStereoRandomAtPrepare.Next()) * 4.656613e-10f - 1.0f;
+        }
+        mPreparedRowsPending = false;
+    }
+    float* phase = Row(kPerPhase);
+    for (std::uint32_t band = 0; band < mPendingPhaseBands; ++band)
+        std::fill(phase + (band == 0 ? 1u : 8u << (band - 1)), phase + (8u << band), mPendingPhases[band]);
+    mPendingPhaseBands = 0;
+}
+
 bool HarmonicOsc::Moved(std::uint32_t watched, float value)
 {
     if (mPrevious[watched] == value)
@@ -309,17 +332,12 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mLevelSmoother.SetInterpolationLength(block);
     mLevelSmoother.UpdateCoefficients();
 
-    float* position = Row(kPosition);
-    float* direction = Row(kRndDirection);
-    float* bound = Row(kRndBound);
-    float* target = Row(kRndNew);
-    for (std::uint32_t k = 0; k < kPartials; ++k)
-    {
-        position[k] = float(k);
-        direction[k] = 1.0f - 2.0f * float(k % 2);
-        bound[k] = direction[k] * float(mStereoRandom.Next()) * 2.3283064e-10f;
-        target[k] = float(mStereoRandom.Next()) * 4.656613e-10f - 1.0f;
-    }
+    // The rows are written by the next pass (WritePendingRows); the stereo
+    // generator moves on as if they had been drawn now.
+    mStereoRandomAtPrepare = mStereoRandom;
+    for (std::uint32_t draw = 0; draw < 2 * kPartials; ++draw)
+        mStereoRandom.Next();
+    mPreparedRowsPending = true;
     mPhaseRandom.state = Fixed().clusterState;
 
     mPeriodicStep = 254016.016f / sampleRate;
@@ -350,10 +368,19 @@ void HarmonicOsc::ResetImpl(bool hard)
     mPreviousTilt = 2.0f;
 
     const float r = float(mPhaseRandom.Next()) * (1.0f / 65536.0f);
-    const std::uint32_t limit = 8u << std::min<std::uint32_t>(static_cast<std::uint32_t>(Value(kLimit)), 6);
-    float* phase = Row(kPerPhase);
-    for (std::uint32_t k = 1; k < limit; ++k)
-        phase[k] = r;
+    const std::uint32_t bands = std::min<std::uint32_t>(static_cast<std::uint32_t>(Value(kLimit)), 6) + 1;
+    if (mRowsUntouched)
+    {
+        // Kept for the first pass: the row stays out of memory until then.
+        std::fill_n(mPendingPhases.begin(), bands, r);
+        mPendingPhaseBands = std::max(mPendingPhaseBands, bands);
+    }
+    else
+    {
+        float* phase = Row(kPerPhase);
+        for (std::uint32_t k = 1; k < (8u << (bands - 1)); ++k)
+            phase[k] = r;
+    }
 
     mPreviousModulation = 0.0f;
     mPreviousCount = 0.0f;
@@ -678,6 +705,7 @@ void HarmonicOsc::UpdateOutputGain(const ProcessContext& c)
 
 bool HarmonicOsc::ControlPass(const ProcessContext& c)
 {
+    WritePendingRows();
     mRowsUntouched = false;
     UpdateEffectSelection();
     const bool limitChanged = mLimitChanged;
@@ -938,6 +966,7 @@ void HarmonicOsc::RenderPartials(const ProcessContext& c, std::uint32_t frames)
 
 bool HarmonicOsc::AudioPass(const ProcessContext& c)
 {
+    WritePendingRows();
     mRowsUntouched = false;
     const std::uint32_t frames = std::min(c.frameCount, mMaxFrames);
     float* outL = c.Output(0);

@@ -161,6 +161,8 @@ public:
     float OddEvenGain(std::uint32_t k) const { return Row(kOddEvenRow)[k]; }
     float EffectGain(std::uint32_t k) const { return Row(kEffect)[k]; }
     std::uint32_t Phase(std::uint32_t k) const { return mPhases[k]; }
+    /** The per-partial rows (for tests of what is in memory). */
+    const std::vector<float, ZeroPageAllocator<float>>& PartialRows() const { return mPartials; }
     bool StereoActive() const { return mStereoActive; }
 
     // What the editor shows of a voice: partial k sounds at
@@ -335,11 +337,26 @@ private:
 
     ModOsc mModOsc;
     /** The per-partial rows, on fresh zero pages: a voice whose oscillator
-        never sounds keeps only the rows that preparing writes. */
+        never sounds keeps none of them in memory. */
     std::vector<float, ZeroPageAllocator<float>> mPartials;
     /** No pass has run since the rows were made: they still hold the zeros
         a reset would write. */
     bool mRowsUntouched = true;
+    /** The rows a preparation sets (positions, the random stereo directions,
+        bounds and targets) are written by the next pass, from the stereo
+        generator as the preparation found it, so an oscillator that never
+        sounds keeps its rows out of memory. */
+    bool mPreparedRowsPending = false;
+    XorShift32 mStereoRandomAtPrepare;
+    /** While the rows are untouched, a reset's start phases of the periodic
+        stereo: a reset of limit 8 << b writes bands 0 to b (band 0 is partials
+        1 to 7, band b partials 8 << (b - 1) to (8 << b) - 1), so each band
+        holds the phase of the last reset that reached it. */
+    static constexpr std::uint32_t kPhaseBands = 7;
+    std::array<float, kPhaseBands> mPendingPhases{};
+    std::uint32_t mPendingPhaseBands = 0;
+    /** Writes what the preparation and the resets left for the first pass. */
+    void WritePendingRows();
     std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> mPhases;
     /** Per-partial phase steps of the block without modulation (wrapping). */
     std::array<std::uint32_t, kPartials> mSteps{};
