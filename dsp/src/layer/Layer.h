@@ -162,10 +162,15 @@ private:
     void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
     /** A voice that has just rendered: its pan mixer takes each part's
-        stereo state of this voice, and its filter runs in stereo where the
-        mixer's output is stereo (in sequential blocks and render jobs
-        alike). */
+        stereo state of this voice, and a filter before the mixer runs in
+        stereo where the mixer is stereo (in sequential blocks and render
+        jobs alike). */
     void TakeVoiceStereo(std::uint32_t voice);
+    /** A voice whose mixer has run, its filter after the mixer: the filter
+        runs in stereo where this block's mix wrote a right side of its own
+        (also the block in which a pan leaves the centre). */
+    void TakeMixedStereo(std::uint32_t voice);
+    void SetFilterStereo(std::uint32_t voice, bool stereo);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side
