@@ -1122,6 +1122,67 @@ TEST(BitCrusher, HoldsNothingOnceItsInputFallsSilent)
     }
 }
 
+TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
+{
+    // A note through ramped hold or the anti-alias filter, then plain hold
+    // or no filter from its end on: the slope or the filter's states stay
+    // as the note left them, read by nothing. The crusher comes to rest all
+    // the same, and gives what a twin kept running by an input far below
+    // anything heard gives, its send included (feedback on). With the forms
+    // kept on it rests too, and gives the same.
+    const std::vector<harness::Param> common = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kDownsample, 7.3f),
+                                                Value(BitCrusher::kBitdepth, 10.0f),
+                                                Value(BitCrusher::kConfFeedbackOn, 1.0f)};
+    struct Case
+    {
+        const char* name;
+        harness::Param before;
+        harness::Param after;
+    };
+    const Case cases[] = {
+        {"ramped, then plain hold", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 1.0f)},
+        {"anti-alias on, then off", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 0.0f)},
+        // The forms kept on: their states still count until they are 0.
+        {"ramped hold throughout", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 0.0f)},
+        {"anti-alias on throughout", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 1.0f)},
+    };
+    constexpr std::uint32_t kNoteEnd = 4096;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> x = Noise(kNoteEnd, 41);
+        x.resize(kNoteEnd + 3 * 44100, 0.0f);
+        std::vector<float> floored = x;
+        for (float& v : floored)
+            v += 1e-20f;
+        const auto render = [&](BitCrusher& crusher, const std::vector<float>& in) {
+            for (const auto& p : common)
+                harness::Apply(crusher, p);
+            harness::Apply(crusher, c.before);
+            harness::RenderSpec settings;
+            settings.frames = std::uint32_t(in.size());
+            settings.sampleRate = 44100.0f;
+            settings.inputs = {{in, false}, {in, false}};
+            settings.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t frame) {
+                if (frame == kNoteEnd)
+                    harness::Apply(module, c.after);
+            };
+            return harness::Render(crusher, {}, settings);
+        };
+        BitCrusher crusher;
+        BitCrusher twin;
+        const auto out = render(crusher, x);
+        const auto due = render(twin, floored);
+        EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
+        EXPECT_TRUE(crusher.IsResting());
+        EXPECT_FALSE(twin.IsResting());
+        ASSERT_EQ(out.channels.size(), 4u);
+        for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
+            for (std::size_t i = 0; i < out[ch].size(); ++i)
+                ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
+    }
+}
+
 TEST(BitCrusher, ASilentInputRestsOnlyWhereAHeldZeroCrushesToZero)
 {
     // The compander's log of 1 is not exactly 0: at the foot of its scale

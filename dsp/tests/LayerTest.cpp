@@ -1363,6 +1363,56 @@ TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
         }
 }
 
+TEST(Layer, TheBlockInWhichAPanLeavesTheCentreIsFilteredInStereo)
+{
+    // A mono part, centred pans, the filter after the mixer: the voice's
+    // filter runs mono and folds (after one silent stereo block, so that it
+    // has been told mono). In the block in which the pan leaves the centre
+    // the mixer writes a right side of its own, and the filter keeps it. The
+    // reference's second part is stereo and silent, so its mixer and filter
+    // are stereo throughout: its right side is what the pan gives, and the
+    // two agree to the bit.
+    for (const bool jobs : {false, true})
+    {
+        LayerRig moving;
+        LayerRig reference;
+        reference.part2.stereo = true;
+        moving.part1.stereoPlan = {true, false, false, false, false, false, false, false};
+        for (LayerRig* rig : {&moving, &reference})
+        {
+            rig->Set(Layer::kFilterOn1Id, 1.0f);
+            rig->Set(Layer::kFilterOn2Id, 1.0f);
+            rig->Set(5 + VCF::kVolumeId, 0.0f);
+            rig->Set(5 + FilterVariant::kModuleTypeId, static_cast<float>(FilterVariant::kSemType));
+            rig->Set(5 + FilterVariant::kCutoffId, 3000.0f);
+            rig->Set(5 + FilterVariant::kResonanceId, 0.7f);
+        }
+        const std::vector<std::uint32_t> voices = {0};
+        std::vector<float> l1, r1, l2, r2;
+        for (std::uint32_t block = 0; block < 8; ++block)
+            for (LayerRig* rig : {&moving, &reference})
+            {
+                rig->part1.level = block == 0 ? 0.0f : 0.25f;
+                rig->layer.SetParameter(PanMixer::kPart1Pan, block < 4 ? 0.5f : 0.15f);
+                rig->Run(1, voices, rig == &moving ? l1 : l2, rig == &moving ? r1 : r2, jobs);
+            }
+        const char* what = jobs ? "jobs" : "sequential";
+        // Centred blocks have one side; from block 4 on the pan moves the
+        // right side away from the left one.
+        EXPECT_GT(Rms(l1), 1e-3) << what;
+        EXPECT_EQ(0, std::memcmp(l1.data(), r1.data(), 4 * kBlock * sizeof(float))) << what;
+        std::vector<float> side(kBlock);
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            side[i] = l2[4 * kBlock + i] - r2[4 * kBlock + i];
+        ASSERT_GT(Rms(side), 1e-4) << what;
+        for (std::size_t i = 0; i < l1.size(); ++i)
+        {
+            ASSERT_EQ(l1[i], l2[i]) << what << ", left at " << i;
+            ASSERT_EQ(r1[i], r2[i]) << what << ", right at " << i << " (block " << i / kBlock << ")";
+        }
+    }
+}
+
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)
 {
     // Sequential blocks may repeat a resting block without voices instead of

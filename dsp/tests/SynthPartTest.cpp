@@ -1180,6 +1180,56 @@ TEST(SynthPart, IsStereoFollowsTheEngineAndTheBypassFade)
     EXPECT_TRUE(va.part->IsStereo()) << "three unison voices";
 }
 
+TEST(SynthPart, AVoiceWhoseUnisonSpreadsThroughItsModulationInputIsSaidStereo)
+{
+    // One unison voice by the parameter, more through the "Voices" input:
+    // the voice's output spreads to a side of its own, and the part says
+    // the voice stereo in each block that has one (the layer's mixer reads
+    // the right side only of a voice said stereo).
+    struct Case
+    {
+        const char* label;
+        float internalType;
+        std::uint32_t first;      // the engine's first variant position
+        std::uint32_t unisonFrom; // its first unison input of voice 0
+    };
+    const Case cases[] = {{"virtual-analog", 0, kVa, 19}, {"wavetable", 1, kWt, 25 + 15}};
+    for (const Case& c : cases)
+    {
+        PartRig rig;
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, c.internalType);
+        rig.part->SetParameterValue(c.first + 1, 1.0f); // Voices
+        rig.part->SetParameter(c.first + 2, 0.5f);      // Detune
+        rig.part->SetParameter(c.first + 3, 1.0f);      // Stereo
+        rig.part->SetParameter(c.first + 6, 1.0f);      // On
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.Play(256);
+        EXPECT_FALSE(rig.part->IsVoiceStereo(0)) << c.label << ": one voice, no input";
+        // The input adds the whole range to "Voices".
+        PartChannel voicesInput(rig.blockSize, 1.0f, Quilvane::dsp::kLiveMarker);
+        rig.inputs[c.unisonFrom] = voicesInput.data();
+        std::uint32_t spreadBlocks = 0;
+        std::uint32_t saidMono = 0;
+        for (std::uint32_t block = 0; block < 40; ++block)
+        {
+            rig.Block({0});
+            const std::size_t at = rig.heard[0].size() - rig.blockSize;
+            double side = 0.0;
+            for (std::size_t i = at; i < rig.heard[0].size(); ++i)
+                side = std::max(side, static_cast<double>(std::fabs(rig.heard[0][i] - rig.heard[1][i])));
+            if (side == 0.0)
+                continue;
+            ++spreadBlocks;
+            saidMono += rig.part->IsVoiceStereo(0) && rig.part->IsStereo() ? 0 : 1;
+        }
+        EXPECT_GT(spreadBlocks, 30u) << c.label;
+        EXPECT_EQ(saidMono, 0u) << c.label << ": blocks with a side said mono";
+        EXPECT_GT(harness::Rms(rig.heard[0], 256), 0.01) << c.label;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Voices: starting, selecting, ending, the split render
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -231,11 +232,21 @@ float BitCrusher::CrushHeld(float y, const Companding& k) const
 
 bool BitCrusher::HoldsNothing(std::uint32_t c)
 {
+    // The slope is read only in ramped hold and the anti-alias states only
+    // while the filter is on: one left by a form switched off is read by
+    // nothing (a running crusher leaves it as it stands too) until the form
+    // comes back, when it counts again.
     float* states[] = {&mDc[c],         &mHeld[c],       &mSlope[c],     &mSvf[0].ic1[c],
                        &mSvf[0].ic2[c], &mSvf[1].ic1[c], &mSvf[1].ic2[c]};
+    // Three without the filter: the DC blocker, the held value, the slope.
+    constexpr std::size_t kSlope = 2;
+    const std::size_t count = mAntiAlias ? std::size(states) : kSlope + 1;
     bool nothing = true;
-    for (float* s : states)
+    for (std::size_t i = 0; i < count; ++i)
     {
+        if (i == kSlope && mHoldMode != 0)
+            continue;
+        float* s = states[i];
         // Never reached where the flush holds: a state there is 0 or normal.
         if (std::fabs(*s) < std::numeric_limits<float>::min())
             *s = 0.0f;

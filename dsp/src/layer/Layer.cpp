@@ -484,7 +484,12 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         {
             GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
             if (mFilterOn[0])
+            {
+                for (const std::uint32_t v : voices)
+                    if (v < kVoices)
+                        TakeMixedStereo(v);
                 RunVoiceFilters(filter, voices);
+            }
         }
         else
         {
@@ -525,8 +530,7 @@ void Layer::TakeVoiceStereo(std::uint32_t voice, bool partsRendered)
     // A voice's own state, since in jobs other voices may still be
     // rendering. Where the part is stereo and this voice mono, its right
     // channel is a copy of its left: mixed as mono it gives the bits the
-    // stereo mix gives. Its filter runs in stereo where the mixer's output
-    // has a right side of its own.
+    // stereo mix gives.
     PanMixer& mixer = GetPanMixers().Clone(voice);
     for (std::uint32_t slot = 0; slot < 2; ++slot)
     {
@@ -536,10 +540,24 @@ void Layer::TakeVoiceStereo(std::uint32_t voice, bool partsRendered)
         const bool asked = part != nullptr && (!partsRendered || mLastPartStereo[slot] != 0.0f);
         SetCloneStereo(mixer, id, (asked && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
     }
+    // A filter before the mixer takes the mixer's state as it stands
+    // (stereo wherever a part of its is); one after it takes what the
+    // mixer wrote (`TakeMixedStereo`).
+    if (mFilterOn[0] != mFilterOn[1])
+        SetFilterStereo(voice, mixer.IsStereo());
+}
+
+void Layer::TakeMixedStereo(std::uint32_t voice)
+{
+    SetFilterStereo(voice, GetPanMixers().Clone(voice).WroteStereo());
+}
+
+void Layer::SetFilterStereo(std::uint32_t voice, bool stereo)
+{
     VCF& filter = GetVoiceFilters().Clone(voice);
-    const float filterStereo = mixer.IsStereo() ? 1.0f : 0.0f;
-    if (filter.GetParameterValue(VCF::kIsStereoId) != filterStereo)
-        filter.SetParameter(VCF::kIsStereoId, filterStereo);
+    const float value = stereo ? 1.0f : 0.0f;
+    if (filter.GetParameterValue(VCF::kIsStereoId) != value)
+        filter.SetParameter(VCF::kIsStereoId, value);
 }
 
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
@@ -587,7 +605,10 @@ bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voi
     {
         RunPanMixer(context, voice);
         if (mFilterOn[0])
+        {
+            TakeMixedStereo(voice);
             RunVoiceFilter(context, voice);
+        }
     }
     else
     {

@@ -162,12 +162,17 @@ private:
     void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
     /** A voice that has just rendered: its pan mixer takes each part's
-        stereo state of this voice, and its filter runs in stereo where the
-        mixer's output is stereo (in sequential blocks and render jobs
-        alike). `partsRendered`: every voice of the block has rendered and
-        `PrepareVoiceChain` took the parts' states after them, so a part
+        stereo state of this voice, and a filter before the mixer runs in
+        stereo where the mixer is stereo (in sequential blocks and render
+        jobs alike). `partsRendered`: every voice of the block has rendered
+        and `PrepareVoiceChain` took the parts' states after them, so a part
         that is mono as a whole is mono in each voice without asking it. */
     void TakeVoiceStereo(std::uint32_t voice, bool partsRendered = false);
+    /** A voice whose mixer has run, its filter after the mixer: the filter
+        runs in stereo where this block's mix wrote a right side of its own
+        (also the block in which a pan leaves the centre). */
+    void TakeMixedStereo(std::uint32_t voice);
+    void SetFilterStereo(std::uint32_t voice, bool stereo);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side

@@ -132,6 +132,11 @@ bool PanMixer::AudioPass(const dsp::ProcessContext& context)
         FillGainRamp(mPan[0], p1, frames);
     if (!settled2)
         FillGainRamp(mPan[1], p2, frames);
+    const float steady1 = static_cast<float>(mPan[0].mTarget);
+    const float steady2 = static_cast<float>(mPan[1].mTarget);
+    const bool mono = !mPartStereo[0] && !mPartStereo[1];
+    const bool centred = mono && settled1 && settled2 && steady1 == 0.5f && steady2 == 0.5f;
+    mWroteStereo = !centred;
     const std::uint32_t n = frames & ~3u;
     float* left = context.Output(0);
     float* right = context.Output(1);
@@ -150,10 +155,7 @@ bool PanMixer::AudioPass(const dsp::ProcessContext& context)
     // serve both sides; with both pans settled on the exact centre as well
     // (1 - 0.5 is 0.5 exactly) the right side is the left one to the bit.
     const Groups groups{left, right, l1, r1, l2, r2, g1, g2, p1, p2};
-    const float steady1 = static_cast<float>(mPan[0].mTarget);
-    const float steady2 = static_cast<float>(mPan[1].mTarget);
-    const bool mono = !mPartStereo[0] && !mPartStereo[1];
-    if (mono && settled1 && settled2 && steady1 == 0.5f && steady2 == 0.5f)
+    if (centred)
         MixGroups<true, true>(groups, n, true, true, steady1, steady2);
     else if (mono)
         MixGroups<true, false>(groups, n, settled1, settled2, steady1, steady2);

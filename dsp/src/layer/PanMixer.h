@@ -41,6 +41,9 @@ public:
     /** True when the voice's output may differ between left and right: a
         stereo part, or a pan away from the exact centre. */
     bool IsStereo();
+    /** True when the last block's right output was written apart from its
+        left one (every form but the centred mono one). */
+    bool WroteStereo() const { return mWroteStereo; }
 
     const dsp::SmootherLPF& GetPanSmoother(std::uint32_t part) const { return mPan[part]; }
 
@@ -50,6 +53,7 @@ private:
     dsp::AlignedFloatVector mPanBuffers;
     std::uint32_t mStride = 0;
     std::array<bool, 2> mPartStereo{};
+    bool mWroteStereo = false;
 };
 
 /** The layer's 16 pan mixers, one per voice. */

@@ -27,6 +27,8 @@ constexpr std::uint32_t kSgRoundRobinCounter = kSg + 115;
 constexpr std::uint32_t kSgMidiNote = kSg + 138;
 constexpr std::uint32_t kSgVelocity = kSg + 139;
 constexpr std::uint32_t kSgIsStereo = EngineVariant::kStereoReports[EngineVariant::kSampleGranular];
+constexpr std::uint32_t kVaIsStereo = EngineVariant::kStereoReports[EngineVariant::kVirtualAnalog];
+constexpr std::uint32_t kWtIsStereo = EngineVariant::kStereoReports[EngineVariant::kWavetable];
 constexpr std::uint32_t kSgDensityType = kSg + 117;
 constexpr std::uint32_t kSgSizeMode = kSg + 125;
 /** The unison's "Voices" (its position 1) in the first two engines. */
@@ -66,7 +68,8 @@ void SynthEngine::PrepareImpl(std::uint32_t, float)
     {
         EngineVariant& variant = GetVoice(voice);
         mStereoRecords[voice] = {variant.FindParam(kVa + kUnisonVoices), variant.FindParam(kWt + kUnisonVoices),
-                                 variant.FindParam(kSgIsStereo)};
+                                 variant.FindParam(kSgIsStereo), variant.FindParam(kVaIsStereo),
+                                 variant.FindParam(kWtIsStereo)};
     }
 }
 
@@ -199,10 +202,13 @@ bool SynthEngine::SoundsStereo(std::uint32_t voice)
     // is still the one chosen before (as the variant's output stage takes it).
     switch (variant.SoundingAlternative())
     {
+    // The virtual-analog and wavetable engines: more than one unison voice
+    // by the parameter, or a stereo render reported by the engine itself
+    // (more voices through the unison's modulation inputs).
     case EngineVariant::kVirtualAnalog:
-        return value(records.vaUnison, kVa + kUnisonVoices) > 1.0f;
+        return value(records.vaUnison, kVa + kUnisonVoices) > 1.0f || value(records.vaStereo, kVaIsStereo) > 0.0f;
     case EngineVariant::kWavetable:
-        return value(records.wtUnison, kWt + kUnisonVoices) > 1.0f;
+        return value(records.wtUnison, kWt + kUnisonVoices) > 1.0f || value(records.wtStereo, kWtIsStereo) > 0.0f;
     case EngineVariant::kSampleGranular:
         return value(records.sgStereo, kSgIsStereo) > 0.0f;
     case EngineVariant::kHarmonic:

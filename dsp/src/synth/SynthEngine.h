@@ -128,6 +128,8 @@ private:
         dsp::ModuleParam* vaUnison = nullptr;
         dsp::ModuleParam* wtUnison = nullptr;
         dsp::ModuleParam* sgStereo = nullptr;
+        dsp::ModuleParam* vaStereo = nullptr;
+        dsp::ModuleParam* wtStereo = nullptr;
     };
     std::array<StereoRecords, kVoiceCount> mStereoRecords{};
 

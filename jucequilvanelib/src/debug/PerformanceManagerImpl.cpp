@@ -294,10 +294,23 @@ template <class Record, std::size_t Capacity>
 bool PerformanceManagerImpl::Push(Block<Record, Capacity>& block, const Record& record)
 {
     const bool pushed = block.mQueue.push(record);
+    // A refused record is counted, not logged (the pusher may be the audio thread).
+    if (!pushed)
+        block.mDropped.fetch_add(1, std::memory_order_relaxed);
     // A ring half full wakes the resting thread, once until it has been drained.
     if (block.mQueue.write_available() <= Capacity - Capacity / 2 && !block.mWakePosted.exchange(true))
         PerformanceManagersThread::Get().Wake();
     return pushed;
+}
+
+std::uint64_t PerformanceManagerImpl::DroppedAudioRecords() const
+{
+    return mAudio.mDropped.load(std::memory_order_relaxed);
+}
+
+std::uint64_t PerformanceManagerImpl::DroppedRenderFrames() const
+{
+    return mRender.mDropped.load(std::memory_order_relaxed);
 }
 
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioProcessingStatistics& statistics)
@@ -559,6 +572,13 @@ std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
         for (const auto& [name, column] : frameColumns)
             writer.DataPoint(name, "ms", ColumnOf(render, column));
     }
+    // Records a full ring refused: the report's columns miss them.
+    const std::pair<std::uint64_t, const char*> dropped[] = {
+        {(flags & DumpAudioProcessing) != 0 ? DroppedAudioRecords() : 0, "AudioProcessing:dropped"},
+        {(flags & DumpRenderFrames) != 0 ? DroppedRenderFrames() : 0, "RenderFrame:dropped"}};
+    for (const auto& [count, name] : dropped)
+        if (count != 0)
+            writer.DataPoint(name, "count", std::vector<std::uint64_t>{count});
     writer.Text() << "          ]\n        }\n      ]\n    }\n  ]\n}\n";
     return writer.Text().str();
 }

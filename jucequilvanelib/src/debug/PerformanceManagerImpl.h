@@ -80,6 +80,9 @@ public:
     void UpdateSummaries();
     /** True while the manager records or summarises: the thread then drains every millisecond. */
     bool IsWatched() const;
+    /** Records refused so far because their ring was full (any thread). A report names them. */
+    std::uint64_t DroppedAudioRecords() const;
+    std::uint64_t DroppedRenderFrames() const;
 
     /** The process-wide thread's passes so far, and whether it rests now waiting to be woken. */
     static std::uint64_t ManagerThreadPasses();
@@ -104,6 +107,8 @@ private:
         StatisticsSummary<Record> mSummary;
         /** The pusher has woken the thread for this ring since its last drain. */
         std::atomic<bool> mWakePosted{false};
+        /** Pushes refused by the full ring, counted by the pusher (lock-free). */
+        std::atomic<std::uint64_t> mDropped{0};
     };
     template <class Record, std::size_t Capacity>
     static std::size_t Drain(Block<Record, Capacity>& block, bool recording);

@@ -309,6 +309,43 @@ TEST(PerformanceManager, TakesEveryRecordOfTwoPushingThreadsInOrderWhileItsThrea
     EXPECT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }
 
+TEST(PerformanceManager, RecordsAFullRingRefusesAreCountedAndTheReportNamesThem)
+{
+    // Pushed faster than the thread drains, each ring refuses records; every
+    // refused one is counted, and a report of that ring says how many its
+    // columns miss. A report without drops has no such entry.
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
+    EXPECT_EQ(implementation.BuildReport(flags).find("dropped"), std::string::npos);
+    std::uint64_t refusedAudio = 0;
+    std::uint64_t refusedRender = 0;
+    for (std::size_t push = 0; push < 10000000 && (refusedAudio < 100 || refusedRender < 100); ++push)
+    {
+        refusedAudio += manager.PushAudioStatistics(Block(512)) ? 0 : 1;
+        refusedRender += manager.PushRenderStatistics(Frame(1.0f, 0.5f)) ? 0 : 1;
+    }
+    ASSERT_GT(refusedAudio, 0u) << "the audio ring never filled";
+    ASSERT_GT(refusedRender, 0u) << "the render ring never filled";
+    EXPECT_EQ(implementation.DroppedAudioRecords(), refusedAudio);
+    EXPECT_EQ(implementation.DroppedRenderFrames(), refusedRender);
+    const std::string report = implementation.BuildReport(flags);
+    for (const auto& [name, count] :
+         {std::pair{"AudioProcessing:dropped", refusedAudio}, std::pair{"RenderFrame:dropped", refusedRender}})
+    {
+        const std::size_t at = report.find(std::string("\"name\": \"") + name + "\"");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << report.substr(0, 2000);
+        EXPECT_NE(report.find("\"values\":[" + std::to_string(count) + "]", at), std::string::npos) << name;
+    }
+    // Only the ring a report covers.
+    const std::string renderOnly = implementation.BuildReport(DumpRenderFrames);
+    EXPECT_EQ(renderOnly.find("AudioProcessing:dropped"), std::string::npos);
+    EXPECT_NE(renderOnly.find("RenderFrame:dropped"), std::string::npos);
+    const std::string path = testsupport::FreshScratchFolder("perf-dropped") + "/report.json";
+    ASSERT_TRUE(implementation.DumpStatistics(path.c_str(), flags));
+    EXPECT_TRUE(IsValidJson(path));
+}
+
 TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)
 {
     PerformanceManagerImpl implementation;

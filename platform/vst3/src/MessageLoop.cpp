@@ -231,29 +231,7 @@ struct LoopState
         }
     }
 
-    // Unloading the module while references remain: our thread must not run
-    // on into unmapped code. The loader holds its lock while we wait here,
-    // and work still queued for the thread (a host's teardown that missed its
-    // wait) may run meanwhile: the libraries it closes are only set aside
-    // there, and closed here once the thread is gone.
-    ~LoopState ()
-    {
-        unloading = true;
-        if (thread.joinable ())
-        {
-            stopThread = true;
-            Wake ();
-            thread.join ();
-        }
-        DynamicLibrary::ClosePending ();
-        // The toolkit shuts down while every member is alive: what it hands
-        // back to close on its way out (CloseRemovedDescriptor) is closed
-        // below.
-        toolkit.reset ();
-        CloseRemovedFds ();
-        if (wakeFd >= 0)
-            ::close (wakeFd);
-    }
+    ~LoopState ();
 };
 
 // The toolkit keeps the objects it deletes at its shutdown in a static list
@@ -264,10 +242,18 @@ struct ListedForShutdown final : juce::DeletedAtShutdown
 {
 };
 
+HostRunLoopHandler& Handler ();
+FdListener& Listener ();
+
 LoopState& State ()
 {
+    // The handler and the listener a host's loop and the toolkit are given
+    // are made before the state too: the state's destruction lets go of
+    // them.
     static const bool listed = [] {
         delete new ListedForShutdown;
+        Handler ();
+        Listener ();
         return true;
     }();
     static LoopState state;
@@ -435,6 +421,41 @@ void DetachHostLocked (LoopState& s)
     s.hostAttachCount = 0;
     s.hostFdsChanged = false;
     s.detachPending = false;
+}
+
+// Unloading the module while references remain: our thread must not run on
+// into unmapped code. The loader holds its lock while we wait here, and work
+// still queued for the thread (a host's teardown that missed its wait) may run
+// meanwhile: the libraries it closes are only set aside there, and closed here
+// once the thread is gone.
+LoopState::~LoopState ()
+{
+    unloading = true;
+    if (thread.joinable ())
+    {
+        stopThread = true;
+        Wake ();
+        thread.join ();
+    }
+    DynamicLibrary::ClosePending ();
+    {
+        // A host's loop still attached lets go of our handlers and timer (its
+        // calls would reach unmapped code) and of our reference, before the
+        // toolkit's shutdown: what that shutdown changes is then no longer
+        // handed to the host.
+        std::lock_guard<std::recursive_mutex> lock (mutex);
+        DetachHostLocked (*this);
+    }
+    // The toolkit shuts down while every member is alive: what it hands back
+    // to close on its way out (CloseRemovedDescriptor) is closed below. This
+    // thread is its message thread from here on (ours has ended).
+    if (toolkit != nullptr)
+        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating ())
+            manager->setCurrentThreadAsMessageThread ();
+    toolkit.reset ();
+    CloseRemovedFds ();
+    if (wakeFd >= 0)
+        ::close (wakeFd);
 }
 
 } // namespace

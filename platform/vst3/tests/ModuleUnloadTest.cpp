@@ -102,6 +102,9 @@ TEST (ModuleUnload, QueuedWorkClosingALibraryDoesNotHoldUpTheUnloading)
     EXPECT_EQ (report.unloadFinished.load (), 1) << "the module's unloading did not run to its end";
     // The library was closed all the same, once the message thread had ended.
     EXPECT_FALSE (IsLoaded (payload));
+    // The toolkit shut down on the unloading thread, made its message thread
+    // once ours had ended.
+    EXPECT_EQ (report.shutdownOnMessageThread.load (), 1);
 }
 
 TEST (ModuleUnload, ADescriptorHandedBackAtTheToolkitsShutdownIsClosed)
@@ -124,4 +127,10 @@ TEST (ModuleUnload, ADescriptorHandedBackAtTheToolkitsShutdownIsClosed)
     EXPECT_EQ (report.unloadFinished.load (), 1) << "the module was not unloaded";
     EXPECT_EQ (report.descriptorHandedBack.load (), 1) << "the toolkit did not shut down";
     EXPECT_EQ (::fcntl (fd, F_GETFD), -1) << "the descriptor was left open";
+    // The host's loop was let go of before the toolkit's shutdown: nothing of
+    // the unloaded module stays registered with it, and our reference is
+    // given back.
+    EXPECT_EQ (report.hostHandlersLeft.load (), 0);
+    EXPECT_EQ (report.hostTimersLeft.load (), 0);
+    EXPECT_EQ (report.hostReferencesLeft.load (), 0);
 }

@@ -32,10 +32,20 @@ private:
 };
 
 // A host's run loop that only keeps what is registered with it; its owner
-// runs the handlers of one descriptor.
+// runs the handlers of one descriptor. Destroyed, it reports what it still
+// holds.
 class ProbeRunLoop final : public Steinberg::Linux::IRunLoop
 {
 public:
+    explicit ProbeRunLoop (UnloadProbeReport* report)
+        : mReport (report) {}
+    ~ProbeRunLoop ()
+    {
+        mReport->hostHandlersLeft = static_cast<int> (mHandlers.size ());
+        mReport->hostTimersLeft = mTimers;
+        mReport->hostReferencesLeft = mReferences;
+    }
+
     Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
                                                         Steinberg::Linux::FileDescriptor fd) override
     {
@@ -54,10 +64,13 @@ public:
     Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler*,
                                                  Steinberg::Linux::TimerInterval) override
     {
+        ++mTimers;
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler*) override
     {
+        if (mTimers > 0)
+            --mTimers;
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
@@ -65,8 +78,8 @@ public:
         *obj = nullptr;
         return Steinberg::kNoInterface;
     }
-    Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
-    Steinberg::uint32 PLUGIN_API release () override { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef () override { return static_cast<Steinberg::uint32> (++mReferences + 1); }
+    Steinberg::uint32 PLUGIN_API release () override { return static_cast<Steinberg::uint32> (--mReferences + 1); }
 
     // Runs the handlers registered for `fd` (on a copy: they may change the list).
     bool Serve (int fd)
@@ -83,7 +96,27 @@ public:
     }
 
 private:
+    UnloadProbeReport* mReport;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
+    int mTimers = 0;
+    // Taken by the message loop (the owner's own is not counted).
+    int mReferences = 0;
+};
+
+// Records on which thread the toolkit shuts down.
+class WatchesTheShutdownThread final : public juce::DeletedAtShutdown
+{
+public:
+    explicit WatchesTheShutdownThread (UnloadProbeReport* report)
+        : mReport (report) {}
+    ~WatchesTheShutdownThread () override
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating ();
+        mReport->shutdownOnMessageThread = manager != nullptr && manager->isThisTheMessageThread () ? 1 : 0;
+    }
+
+private:
+    UnloadProbeReport* mReport;
 };
 
 // Hands a descriptor back to the message loop when the toolkit shuts down.
@@ -109,7 +142,7 @@ extern "C" __attribute__ ((visibility ("default"))) int QlvnUnloadProbeCloseAtTo
 {
     static Witness last (report, &UnloadProbeReport::unloadFinished);
     // Made before the message loop's state, so destroyed after it.
-    static ProbeRunLoop host;
+    static ProbeRunLoop host (report);
     Quilvane::Vst3Platform::AcquireMessageLoop ();
     static Witness first (report, &UnloadProbeReport::unloadStarted);
     if (!Quilvane::Vst3Platform::AttachHostRunLoop (&host))
@@ -142,6 +175,7 @@ extern "C" __attribute__ ((visibility ("default"))) bool QlvnUnloadProbeQueueLat
     auto library = std::make_shared<Quilvane::DynamicLibrary> ();
     if (!library->Load (libraryPath, false))
         return false;
+    new WatchesTheShutdownThread (report);
     juce::MessageManager::callAsync ([library, report] () mutable {
         report->workStarted = 1;
         // Waits until the module is unloading, bounded so that a test that

@@ -21,6 +21,15 @@ struct UnloadProbeReport
     // A descriptor was handed to the message loop to close while the
     // toolkit shut down.
     std::atomic<int> descriptorHandedBack{0};
+    // What the probe's host run loop still held when it was destroyed, after
+    // the message loop's state: handlers and timers registered, references
+    // taken. -1 until then.
+    std::atomic<int> hostHandlersLeft{-1};
+    std::atomic<int> hostTimersLeft{-1};
+    std::atomic<int> hostReferencesLeft{-1};
+    // Whether the toolkit shut down on its message thread (1) or not (0);
+    // -1 until it shut down.
+    std::atomic<int> shutdownOnMessageThread{-1};
 };
 
 // Exported by the probe: takes a reference on the message loop, opens the
