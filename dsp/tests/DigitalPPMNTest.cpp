@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -435,4 +436,122 @@ TEST(DigitalPPMN, AMeterPairToldOfSilenceRestsOnceItHasFallenTwoHundredDecibels)
         EXPECT_EQ(toldLeft.GetParameter(0), freshLeft.GetParameter(0)) << "block " << block;
     }
     EXPECT_GT(freshLeft.GetLevel(0), 0.1f);
+}
+
+namespace
+{
+/** The follower's recursion as written plainly, one sample at a time. */
+float FollowedPlainly(const std::vector<float>& block, float level, float fall, float rise)
+{
+    for (const float sample : block)
+    {
+        const float x = std::fabs(sample);
+        level = level < x ? x : fall * level + rise * x;
+    }
+    return level;
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+} // namespace
+
+TEST(DigitalPPMN, EveryFormFollowsPeaksToTheBitAsThePlainRecursion)
+{
+    // The stereo meter (its two channels side by side), a meter pair and a
+    // one-channel meter alone, each against the recursion above, block by
+    // block: lengths that are no multiple of 4, samples equal to the level,
+    // under and over it, signed zeros, denormals, huge values, and last the
+    // infinities and NaN.
+    // At 2 Hz the recursion's other side, taken for a sample equal to the
+    // level, lies a fifth away from it: the choice is seen at equality too
+    // (at 48 kHz both sides round to the level).
+    for (const float rate : {48000.0f, 2.0f})
+    {
+        const float rise = DigitalPPMN<1>::kFallPerSecond / rate;
+        const float fall = std::exp(-rise);
+        const float tiny = std::numeric_limits<float>::denorm_min();
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const std::vector<std::vector<float>> leftBlocks = {
+            {1.5f, 1.5f},
+            {0.5f, 0.25f, -0.75f},
+            {-0.0f, 0.0f, tiny, -tiny, 4.0f * tiny},
+            {0.1f, -0.2f, 0.3f, -0.4f, 0.35f, 0.36f, -0.37f},
+            {1e30f, -1e30f, 0.0f, 0.0f, 1e-30f, 0.0f, -0.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f},
+            {},
+            {inf, 0.5f, -inf, nan, 0.25f}};
+        std::vector<std::vector<float>> rightBlocks;
+        for (std::size_t k = 0; k < leftBlocks.size(); ++k)
+        {
+            std::vector<float> right;
+            for (std::size_t i = 0; i < leftBlocks[k].size(); ++i)
+                right.push_back(k + 1 < leftBlocks.size() ? 0.8f * std::sin(0.7f * static_cast<float>(k * 13 + i))
+                                                          : leftBlocks[k][leftBlocks[k].size() - 1 - i]);
+            rightBlocks.push_back(right);
+        }
+        // A rise, then a sample equal to the level: it falls from there.
+        rightBlocks[0] = {1.25f, -1.25f};
+        // A 48-frame block of a loud saw and a soft one between, where the
+        // level rises and falls inside the block.
+        std::vector<float> sawLeft(48);
+        std::vector<float> sawRight(48);
+        for (std::uint32_t i = 0; i < 48; ++i)
+        {
+            sawLeft[i] = 0.9f * (static_cast<float>(i % 11) / 5.0f - 1.0f);
+            sawRight[i] = 0.3f * (static_cast<float>(i % 7) / 3.0f - 1.0f);
+        }
+        std::vector<std::vector<float>> lefts = {sawLeft};
+        std::vector<std::vector<float>> rights = {sawRight};
+        lefts.insert(lefts.end(), leftBlocks.begin(), leftBlocks.end());
+        rights.insert(rights.end(), rightBlocks.begin(), rightBlocks.end());
+
+        DigitalPPMN<2> stereo("Stereo");
+        DigitalPPMN<1> pairLeft("Left");
+        DigitalPPMN<1> pairRight("Right");
+        DigitalPPMN<1> alone("Alone");
+        stereo.Prepare(64, rate);
+        for (DigitalPPMN<1>* meter : {&pairLeft, &pairRight, &alone})
+            meter->Prepare(64, rate);
+        float left = 0.0f;
+        float right = 0.0f;
+        for (std::size_t k = 0; k < lefts.size(); ++k)
+        {
+            const auto frames = static_cast<std::uint32_t>(lefts[k].size());
+            left = FollowedPlainly(lefts[k], left, fall, rise);
+            right = FollowedPlainly(rights[k], right, fall, rise);
+
+            float* both[2] = {lefts[k].data(), rights[k].data()};
+            ProcessContext stereoContext = OneInput(both, frames);
+            stereoContext.inputCount = 2;
+            ASSERT_TRUE(RunModule(stereo, stereoContext));
+            float* leftInput[1] = {lefts[k].data()};
+            float* rightInput[1] = {rights[k].data()};
+            ASSERT_TRUE(Quilvane::dsp::RunMeterPair(pairLeft, pairRight, OneInput(leftInput, frames),
+                                                    OneInput(rightInput, frames)));
+            ASSERT_TRUE(RunModule(alone, OneInput(rightInput, frames)));
+
+            const std::string at = std::to_string(rate) + " Hz, block " + std::to_string(k);
+            EXPECT_TRUE(SameBits(stereo.GetLevel(0), left)) << at << ": " << stereo.GetLevel(0) << " vs " << left;
+            EXPECT_TRUE(SameBits(stereo.GetLevel(1), right)) << at << ": " << stereo.GetLevel(1) << " vs " << right;
+            EXPECT_TRUE(SameBits(pairLeft.GetLevel(0), left)) << at << ": " << pairLeft.GetLevel(0) << " vs " << left;
+            EXPECT_TRUE(SameBits(pairRight.GetLevel(0), right)) << at;
+            EXPECT_TRUE(SameBits(alone.GetLevel(0), right)) << at << ": " << alone.GetLevel(0) << " vs " << right;
+            // What is seen: the saw's last peak of 0.9, four samples fallen;
+            // a sample over full scale reads full scale.
+            if (rate == 48000.0f && k == 0)
+            {
+                EXPECT_LT(stereo.GetLevel(0), 0.9f) << at;
+                EXPECT_GT(stereo.GetLevel(0), 0.8999f) << at;
+                EXPECT_GT(stereo.GetLevel(1), 0.2999f) << at;
+            }
+            if (rate == 48000.0f && k == 1)
+            {
+                EXPECT_GT(stereo.GetLevel(1), 1.2f) << at;
+                EXPECT_EQ(stereo.GetParameter(0), 1.0f) << at;
+            }
+        }
+        EXPECT_TRUE(std::isnan(left));
+    }
 }
