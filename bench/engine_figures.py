@@ -131,14 +131,19 @@ def idle_cpu_ms_per_s(build, bundle_name):
 
 def host_cycles(build, count, env=None):
     """Wall seconds and peak resident MiB of `count` load/initialise/terminate
-    cycles of the bundle in one host process."""
+    cycles of the bundle in one host process. The wall is the process's less
+    the time the host spends waiting for its thread and descriptor counts to
+    settle (its `counting` line), which is the host's own."""
     host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
     result = run(["/usr/bin/time", "-f", "TIME %e %M", host, "cycle", bundle, str(count)], env)
     match = re.search(r"TIME ([0-9.]+) ([0-9]+)", result.stderr)
     if not match:
         raise RuntimeError("no timing from the host: " + result.stderr[-400:])
-    return float(match.group(1)), int(match.group(2)) / 1024.0
+    counting = re.search(r"^counting\tseconds=([0-9.]+)$", result.stdout, re.MULTILINE)
+    if not counting:
+        raise RuntimeError("no counting time from the host: " + result.stdout[-400:])
+    return float(match.group(1)) - float(counting.group(1)), int(match.group(2)) / 1024.0
 
 
 def keep_filling(build, env, database, stop):

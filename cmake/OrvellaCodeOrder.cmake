@@ -17,9 +17,13 @@
 #   Names the link does not find are skipped without a word, so a list that
 #   no longer matches the code costs pages, never the build. GCC's groups of
 #   start-up code and of code it expects to run rarely stay separate from the
-#   rest (-z keep-text-section-prefix). Without lld, or in a sanitizer tree,
-#   the target links as before.
+#   rest (-z keep-text-section-prefix). Its relative relocations are packed
+#   where the tree's tools allow (cmake/OrvellaPackedRelocations.cmake): a
+#   plug-in's table of them shrinks from megabytes to kilobytes that the
+#   loader reads at every load. Without lld, or in a sanitizer tree, the
+#   target links as before (a sanitizer tree packs every link).
 
+include(${CMAKE_CURRENT_LIST_DIR}/OrvellaPackedRelocations.cmake)
 set(ORVELLA_CODE_ORDER OFF)
 if(NOT (ORVELLA_SANITIZE OR ORVELLA_TSAN))
   add_compile_options(-ffunction-sections)
@@ -41,4 +45,5 @@ function(orvella_code_order target file)
     "LINKER:--no-warn-symbol-ordering"
     "LINKER:-z,keep-text-section-prefix")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_file}")
+  orvella_pack_target_relocations(${target})
 endfunction()

@@ -19,6 +19,9 @@
 #
 # orvella_pack_relative_relocations()
 #   Adds the link options to every program and shared object that follows.
+# orvella_pack_target_relocations(<target>)
+#   Adds them to <target> only (a target linked with lld, as the
+#   deliverables are in every tree).
 
 function(_orvella_relr_try result)
   set(_dir ${CMAKE_BINARY_DIR}/CMakeFiles/OrvellaRelr)
@@ -54,34 +57,57 @@ function(_orvella_relr_try result)
   endif()
 endfunction()
 
-function(orvella_pack_relative_relocations)
-  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_READELF)
+# The options, found once per tree and kept in ORVELLA_RELR_OPTIONS (empty
+# when packing is not available).
+function(_orvella_relr_options result)
+  get_property(_found GLOBAL PROPERTY ORVELLA_RELR_FOUND)
+  if(_found)
+    get_property(_options GLOBAL PROPERTY ORVELLA_RELR_OPTIONS)
+    set(${result} "${_options}" PARENT_SCOPE)
     return()
   endif()
   set(_options "")
-  _orvella_relr_try(_packs -Wl,-z,pack-relative-relocs)
-  if(_packs)
-    set(_options "LINKER:-z,pack-relative-relocs")
-  else()
-    # The version's symbol, named by a pointer the linker keeps.
-    set(_dir ${CMAKE_BINARY_DIR}/CMakeFiles/OrvellaRelr)
-    set(_need ${_dir}/relr_version_need.o)
-    file(WRITE ${_dir}/relr_version_need.c
-      "extern const char GLIBC_ABI_DT_RELR[];\n"
-      "__attribute__((visibility(\"hidden\"), used)) const void *const orvella_relr_version_need = GLIBC_ABI_DT_RELR;\n")
-    execute_process(COMMAND ${CMAKE_C_COMPILER} -fPIC -c ${_dir}/relr_version_need.c -o ${_need}
-      RESULT_VARIABLE _compiled OUTPUT_QUIET ERROR_QUIET)
-    if(_compiled EQUAL 0)
-      _orvella_relr_try(_packs -Wl,--pack-dyn-relocs=relr ${_need} -Wl,--undefined=orvella_relr_version_need)
-      if(_packs)
-        set(_options "LINKER:--pack-dyn-relocs=relr" ${_need} "LINKER:--undefined=orvella_relr_version_need")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_READELF)
+    _orvella_relr_try(_packs -Wl,-z,pack-relative-relocs)
+    if(_packs)
+      set(_options "LINKER:-z,pack-relative-relocs")
+    else()
+      # The version's symbol, named by a pointer the linker keeps.
+      set(_dir ${CMAKE_BINARY_DIR}/CMakeFiles/OrvellaRelr)
+      set(_need ${_dir}/relr_version_need.o)
+      file(WRITE ${_dir}/relr_version_need.c
+        "extern const char GLIBC_ABI_DT_RELR[];\n"
+        "__attribute__((visibility(\"hidden\"), used)) const void *const orvella_relr_version_need = GLIBC_ABI_DT_RELR;\n")
+      execute_process(COMMAND ${CMAKE_C_COMPILER} -fPIC -c ${_dir}/relr_version_need.c -o ${_need}
+        RESULT_VARIABLE _compiled OUTPUT_QUIET ERROR_QUIET)
+      if(_compiled EQUAL 0)
+        _orvella_relr_try(_packs -Wl,--pack-dyn-relocs=relr ${_need} -Wl,--undefined=orvella_relr_version_need)
+        if(_packs)
+          set(_options "LINKER:--pack-dyn-relocs=relr" ${_need} "LINKER:--undefined=orvella_relr_version_need")
+        endif()
       endif()
     endif()
   endif()
   if(_options)
     message(STATUS "Packed relative relocations: ${_options}")
-    add_link_options(${_options})
   else()
     message(STATUS "Packed relative relocations: not available")
+  endif()
+  set_property(GLOBAL PROPERTY ORVELLA_RELR_FOUND ON)
+  set_property(GLOBAL PROPERTY ORVELLA_RELR_OPTIONS "${_options}")
+  set(${result} "${_options}" PARENT_SCOPE)
+endfunction()
+
+function(orvella_pack_relative_relocations)
+  _orvella_relr_options(_options)
+  if(_options)
+    add_link_options(${_options})
+  endif()
+endfunction()
+
+function(orvella_pack_target_relocations target)
+  _orvella_relr_options(_options)
+  if(_options)
+    target_link_options(${target} PRIVATE ${_options})
   endif()
 endfunction()

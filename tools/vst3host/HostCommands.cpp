@@ -1135,9 +1135,20 @@ int Cycle (const std::string& bundle, int count, bool hold, const std::string& s
             host->instance->releaseResources ();
         host.reset ();
     };
+    // The counts wait for the process's threads and descriptors to settle (at
+    // least 20 ms each); that time is the host's own, not the plug-in's, and
+    // is printed so that a figure of the whole process can leave it out.
+    std::chrono::steady_clock::duration counting{};
+    auto timed = [&counting] (auto&& counts) {
+        const auto start = std::chrono::steady_clock::now ();
+        ProcessCounts result = counts ();
+        counting += std::chrono::steady_clock::now () - start;
+        return result;
+    };
+    auto settled = [&timed] { return timed ([] { return SettledCounts (); }); };
     PrintCounts ("initial", Counts ());
     make (); // the host's own one-time set-up (module cache, timers)
-    const ProcessCounts before = SettledCounts ();
+    const ProcessCounts before = settled ();
     PrintCounts ("before", before);
     ProcessCounts during;
     if (hold)
@@ -1149,10 +1160,10 @@ int Cycle (const std::string& bundle, int count, bool hold, const std::string& s
             held.push_back (make ());
             note (during);
             std::printf ("held\tinstances=%d\tresidentKiB=%ld\tthreads=%d\n", i + 1, ResidentKiB (),
-                         SettledCounts ().threads);
+                         settled ().threads);
         }
         // Every thread of the process while all instances live.
-        const ProcessCounts all = SettledCounts ();
+        const ProcessCounts all = settled ();
         std::printf ("threads\tinstances=%d\ttotal=%d\trealtime=%d\n", count, all.threads, all.realtimeThreads);
         for (size_t i = 0; i < all.names.size (); ++i)
             std::printf ("thread\tname=%s\tpolicy=%s\tpriority=%d\n", Clean (all.names[i]).c_str (),
@@ -1169,10 +1180,11 @@ int Cycle (const std::string& bundle, int count, bool hold, const std::string& s
             end (host);
         }
     }
-    const ProcessCounts after = CountsOnceBackTo (before);
+    const ProcessCounts after = timed ([&before] { return CountsOnceBackTo (before); });
     PrintCounts ("during", during);
     PrintCounts ("after", after);
     std::printf ("cycles\tcount=%d\n", count);
+    std::printf ("counting\tseconds=%.6f\n", std::chrono::duration<double> (counting).count ());
     return 0;
 }
 

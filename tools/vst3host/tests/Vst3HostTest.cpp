@@ -474,6 +474,33 @@ TEST (Vst3Host, HeldInstancesLiveAtOnceAndLeaveNothing)
         EXPECT_GT (RunHost ("cycle " + ShellQuote (kBundle) + args).status, 0) << args;
 }
 
+TEST (Vst3Host, ACycleSaysHowLongItsCountsWaitedToSettle)
+{
+    // Each settled count sleeps at least 20 ms: the one before the cycles,
+    // and with --hold one after each instance and one with all of them held.
+    struct Case
+    {
+        const char* args;
+        int settledCounts;
+    };
+    for (const Case& c : {Case{" 1", 1}, Case{" 3 --hold", 5}})
+    {
+        SCOPED_TRACE (c.args);
+        const auto start = std::chrono::steady_clock::now ();
+        const Result r = RunHost ("cycle " + ShellQuote (kBundle) + c.args);
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+        ASSERT_EQ (r.status, 0) << r.out;
+        const auto counting = Records (r.out, "counting");
+        ASSERT_EQ (counting.size (), 1u) << r.out;
+        const double seconds = Num (counting[0], "seconds");
+        EXPECT_GE (seconds, 0.020 * c.settledCounts) << r.out;
+        EXPECT_LT (seconds, wall) << r.out;
+        // The line comes last, after the cycles' own.
+        ASSERT_EQ (Records (r.out, "cycles").size (), 1u) << r.out;
+        EXPECT_LT (r.out.find ("cycles\t"), r.out.find ("counting\t")) << r.out;
+    }
+}
+
 TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
 {
     RUN_UNPRIVILEGED_UNDER_ROOT ();
