@@ -2,6 +2,7 @@
 // the caller's environment given back after, whatever it was.
 
 #include "DenormalFlush.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 using Quilvane::ScopedDenormalFlush;
 
@@ -64,30 +67,63 @@ TEST(DenormalFlush, RendersInTheDefaultEnvironmentAndGivesEveryCallerItsOwnBack)
         {"x87 flags raised", [] { std::feraiseexcept(FE_OVERFLOW | FE_INEXACT); }},
         {"x87 double precision", [] { SetX87Control(0x027F); }},
     };
-    for (const Caller& caller : callers)
+    // Each scope on its own, and scopes one after another opened with one check made
+    // before the first (as a host block's slices are): each sets the same environment.
+    enum class Opening
     {
-        std::fenv_t original;
-        std::fegetenv(&original);
-        caller.setUp();
-        const FloatEnvironment before = ReadFloatEnvironment();
+        kOwnCheck,
+        kOneCheckBeforeAll
+    };
+    for (const Opening opening : {Opening::kOwnCheck, Opening::kOneCheckBeforeAll})
+    {
+        for (const Caller& caller : callers)
         {
-            ScopedDenormalFlush flush;
-            const FloatEnvironment inside = ReadFloatEnvironment();
-            EXPECT_EQ(0x9FC0u, inside.sse) << caller.name;
-            EXPECT_EQ(0x037Fu, inside.x87Control) << caller.name;
-            EXPECT_EQ(0u, inside.x87Flags) << caller.name;
-            EXPECT_TRUE(ScopedDenormalFlush::IsFlushing()) << caller.name;
-            volatile float tiny = 1e-39f;
-            EXPECT_EQ(0.0f, tiny * 0.5f) << caller.name;
-            // What the render raises or changes stays inside the scope.
-            std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_INEXACT);
-            SetX87Control(0x0C7F);
+            const std::string name =
+                std::string(caller.name) + (opening == Opening::kOwnCheck ? ", own check" : ", one check");
+            std::fenv_t original;
+            std::fegetenv(&original);
+            caller.setUp();
+            const FloatEnvironment before = ReadFloatEnvironment();
+            const bool x87AtDefaults = ScopedDenormalFlush::X87AtDefaults();
+            for (int scope = 0; scope < 3; ++scope)
+            {
+                {
+                    std::optional<ScopedDenormalFlush> flush;
+                    if (opening == Opening::kOwnCheck)
+                        flush.emplace();
+                    else
+                        flush.emplace(x87AtDefaults);
+                    const FloatEnvironment inside = ReadFloatEnvironment();
+                    EXPECT_EQ(0x9FC0u, inside.sse) << name << ", scope " << scope;
+                    EXPECT_EQ(0x037Fu, inside.x87Control) << name << ", scope " << scope;
+                    EXPECT_EQ(0u, inside.x87Flags) << name << ", scope " << scope;
+                    EXPECT_TRUE(ScopedDenormalFlush::IsFlushing()) << name;
+                    volatile float tiny = 1e-39f;
+                    EXPECT_EQ(0.0f, tiny * 0.5f) << name;
+                    // What the render raises or changes stays inside the scope.
+                    std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_INEXACT);
+                    SetX87Control(scope == 1 ? 0x027F : 0x0C7F);
+                }
+                const FloatEnvironment after = ReadFloatEnvironment();
+                EXPECT_EQ(before.sse, after.sse) << name << ", scope " << scope;
+                EXPECT_EQ(before.x87Control, after.x87Control) << name << ", scope " << scope;
+                EXPECT_EQ(before.x87Flags, after.x87Flags) << name << ", scope " << scope;
+            }
+            std::fesetenv(&original);
         }
-        const FloatEnvironment after = ReadFloatEnvironment();
-        EXPECT_EQ(before.sse, after.sse) << caller.name;
-        EXPECT_EQ(before.x87Control, after.x87Control) << caller.name;
-        EXPECT_EQ(before.x87Flags, after.x87Flags) << caller.name;
-        std::fesetenv(&original);
     }
 }
+
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+TEST(DenormalFlushDeathTest, AScopeOpenedWithAStaleX87CheckStopsTheSanitizedProgram)
+{
+    EXPECT_DEATH(
+        {
+            const bool x87AtDefaults = ScopedDenormalFlush::X87AtDefaults();
+            std::feraiseexcept(FE_INEXACT);
+            const ScopedDenormalFlush flush(x87AtDefaults);
+        },
+        "stale x87 check \\(checked at defaults, now not\\)");
+}
+#endif
 #endif

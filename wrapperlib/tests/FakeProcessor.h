@@ -7,6 +7,7 @@
 #include "ProcessorInterface.h"
 
 #include <array>
+#include <cfenv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -52,6 +53,8 @@ public:
         std::int32_t mPositionOffset = 0;
         std::uint8_t mPlaying = 0;
         bool mFlushing = false;
+        /** The x87 unit held its default control word and no exception flag. */
+        bool mX87AtDefaults = false;
         float mDenormalProduct = 1.0f;
         std::uint32_t mParameterCount = 0;
         std::array<ParameterChange, 32> mParameters{};
@@ -214,6 +217,8 @@ public:
     std::uint32_t mSliceAnswer = 44;
     bool mBusy = false;
     bool mLogWhileRendering = false;
+    /** Each render raises x87 flags and sets another x87 precision (x86). */
+    bool mChangeX87Unit = false;
     std::vector<ParameterChange> mChangesOut;
     std::int32_t mChangesPerSlice = 0;
     std::vector<DataPacket> mDataOut;
@@ -256,6 +261,16 @@ private:
         slice.mPositionOffset = data->hostWord;
         slice.mPlaying = data->playing;
         slice.mFlushing = Quilvane::ScopedDenormalFlush::IsFlushing();
+        slice.mX87AtDefaults = Quilvane::ScopedDenormalFlush::X87AtDefaults();
+#if defined(__x86_64__) || defined(__i386__)
+        if (mChangeX87Unit)
+        {
+            // What a render leaves in the x87 unit must not reach the next slice or the host.
+            std::feraiseexcept(FE_OVERFLOW | FE_INEXACT);
+            const std::uint16_t precision = 0x027F;
+            asm volatile("fldcw %0" : : "m"(precision));
+        }
+#endif
         volatile float tiny = 1e-39f;
         slice.mDenormalProduct = tiny * 0.5f;
         slice.mParameterCount = 0;

@@ -21,7 +21,9 @@
 
 #include <dirent.h>
 #include <unistd.h>
+#include <xmmintrin.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <fstream>
 #include <cctype>
@@ -663,6 +665,57 @@ TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
     volatile float tiny = 1e-39f;
     EXPECT_NE(0.0f, tiny * 0.5f);
 }
+
+#if defined(__x86_64__)
+TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheHostsAndRendersLeft)
+{
+    // The x87 unit is checked once a block: each slice must still start in the default
+    // environment, with what the slice before left undone, and the host get its own back.
+    struct HostEnvironment
+    {
+        const char* mName;
+        void (*mSetUp)();
+    };
+    const HostEnvironment hosts[] = {
+        {"default", [] {}},
+        {"x87 flags raised", [] { std::feraiseexcept(FE_OVERFLOW | FE_INEXACT); }},
+        {"x87 double precision",
+         [] {
+             const std::uint16_t word = 0x027F;
+             asm volatile("fldcw %0" : : "m"(word));
+         }},
+        {"SSE rounding toward zero, flags raised", [] { _mm_setcsr(_mm_getcsr() | 0x6000u | 0x3Fu); }},
+    };
+    MakeReady(9);
+    mProcessor->mChangeX87Unit = true;
+    HostBlock block(*mHandler);
+    for (const HostEnvironment& host : hosts)
+    {
+        std::fenv_t original;
+        std::fegetenv(&original);
+        host.mSetUp();
+        std::fenv_t before;
+        std::fegetenv(&before);
+        const std::uint32_t firstSlice = mProcessor->mSliceCount;
+        const std::int32_t result = block.Run(176);
+        std::fenv_t after;
+        std::fegetenv(&after);
+        std::fesetenv(&original);
+        ASSERT_EQ(1, result) << host.mName;
+        ASSERT_EQ(firstSlice + 4u, mProcessor->mSliceCount) << host.mName;
+        for (std::uint32_t index = firstSlice; index < mProcessor->mSliceCount; ++index)
+        {
+            const FakeProcessor::Slice& slice = mProcessor->mSlices[index];
+            EXPECT_TRUE(slice.mFlushing) << host.mName << ", slice " << index - firstSlice;
+            EXPECT_TRUE(slice.mX87AtDefaults) << host.mName << ", slice " << index - firstSlice;
+            EXPECT_EQ(0.0f, slice.mDenormalProduct) << host.mName << ", slice " << index - firstSlice;
+        }
+        EXPECT_EQ(before.__mxcsr, after.__mxcsr) << host.mName;
+        EXPECT_EQ(before.__control_word, after.__control_word) << host.mName;
+        EXPECT_EQ(before.__status_word & 0x3Fu, after.__status_word & 0x3Fu) << host.mName;
+    }
+}
+#endif
 
 TEST(AllocationWatch, CountsAllocations)
 {

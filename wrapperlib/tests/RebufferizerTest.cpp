@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -270,6 +271,150 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"LargerThanSlice", 44, {1000}, false, 0, 44},
                       DelayCase{"LargestBlock", 384, {4096}, false, 0, 384}),
     [](const ::testing::TestParamInfo<DelayCase>& paramInfo) { return std::string(paramInfo.param.mName); });
+
+namespace
+{
+/** A processor side that writes slot MIDI only: slice k puts one event into slot list 0
+    (through the record's own storage) at a position that walks over the slice, and, in
+    two slices of three, two events into slot list 1 from its own memory at the slice's
+    first and last frame. Each event names its slice (data bytes) and its position. */
+struct SlotMidiEngine
+{
+    std::uint32_t mSlices = 0;
+    MidiRecord mOwnList[2] = {};
+
+    static MidiRecord Event(std::uint8_t status, std::uint32_t slice, std::int32_t offset)
+    {
+        return MakeMidiRecord(status, static_cast<std::uint8_t>(slice & 0x7F), static_cast<std::uint8_t>(slice >> 7),
+                              offset);
+    }
+
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<SlotMidiEngine*>(context);
+        const std::uint32_t index = engine.mSlices++;
+        const std::uint32_t frames = slice->frameCount;
+        AppendSlotMidi(*slice->parts[0], ProcessDataCapacity::kSlotMidiOutput,
+                       Event(0x90, index, static_cast<std::int32_t>((index * 13) % frames)));
+        if (index % 3 != 2)
+        {
+            engine.mOwnList[0] = Event(0x91, index, 0);
+            engine.mOwnList[1] = Event(0x91, index, static_cast<std::int32_t>(frames - 1));
+            slice->parts[1]->records = engine.mOwnList;
+            slice->parts[1]->count = 2;
+        }
+        return 1;
+    }
+};
+
+struct SlotMidiCase
+{
+    const char* mName;
+    std::uint32_t mSlice;
+    std::vector<std::uint32_t> mPattern;
+    std::uint32_t mFixedSize; // 0: no fixed block size promised
+    /** Slices that begin before this frame are handed out without the slice delay. */
+    std::uint32_t mAlignedUntil;
+};
+
+class RebufferizerSlotMidi : public ::testing::TestWithParam<SlotMidiCase>
+{
+};
+} // namespace
+
+TEST_P(RebufferizerSlotMidi, EverySlotEventReachesTheHostOnceInItsListAtItsSlicesFrame)
+{
+    // Carried over slice and block boundaries, each slot list's events reach the same
+    // host list once, in order, at the frame the audio of their slice sounds: none lost,
+    // doubled, late or in the other list.
+    const SlotMidiCase& row = GetParam();
+    constexpr std::uint32_t kTotal = 3000;
+    Info_V6 info = MakeInfo(static_cast<std::int32_t>(row.mSlice));
+    info.partCount = 2;
+    Rebufferizer rebufferizer;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(row.mSlice);
+    if (row.mFixedSize > 0)
+        rebufferizer.SetFixedHostBlockSize(row.mFixedSize, true);
+    SlotMidiEngine engine;
+    Host host(kTotal);
+    host.mRecord.partCount = 2;
+
+    struct Received
+    {
+        std::uint8_t mStatus;
+        std::uint32_t mSlice;
+        std::int64_t mFrame;
+        bool operator==(const Received& other) const
+        {
+            return mStatus == other.mStatus && mSlice == other.mSlice && mFrame == other.mFrame;
+        }
+    };
+    std::vector<Received> received[2];
+    for (std::uint32_t block : Blocks(row.mPattern, kTotal))
+    {
+        host.Block(block);
+        for (std::uint32_t list = 0; list < 2; ++list)
+            host.mRecord.SlotMidiOutputList(list)->count = 0;
+        ASSERT_TRUE(rebufferizer.Process(host.mRecord, &engine, &FakeEngine::Value, &engine, &SlotMidiEngine::Render));
+        for (std::uint32_t list = 0; list < 2; ++list)
+        {
+            const PartNotes& notes = *host.mRecord.parts[list];
+            for (std::int32_t index = 0; index < notes.count; ++index)
+            {
+                const MidiRecord& event = notes.records[index];
+                ASSERT_GE(event.sampleOffset, 0) << row.mName;
+                ASSERT_LT(event.sampleOffset, static_cast<std::int32_t>(block)) << row.mName;
+                received[list].push_back({event.bytes[0],
+                                          event.bytes[1] + (static_cast<std::uint32_t>(event.bytes[2]) << 7u),
+                                          static_cast<std::int64_t>(host.mPosition) + event.sampleOffset});
+            }
+        }
+        host.mPosition += block;
+    }
+
+    std::vector<Received> expected[2];
+    for (std::uint32_t slice = 0; slice < engine.mSlices; ++slice)
+    {
+        const std::int64_t start = static_cast<std::int64_t>(slice) * row.mSlice;
+        const std::int64_t sounds = start + (start < row.mAlignedUntil ? 0 : row.mSlice);
+        auto expect = [&](std::uint32_t list, std::uint8_t status, std::int64_t offset) {
+            if (sounds + offset < kTotal)
+                expected[list].push_back({status, slice, sounds + offset});
+        };
+        expect(0, 0x90, (slice * 13) % row.mSlice);
+        if (slice % 3 != 2)
+        {
+            expect(1, 0x91, 0);
+            expect(1, 0x91, row.mSlice - 1);
+        }
+    }
+    ASSERT_GE(engine.mSlices, kTotal / row.mSlice - 1) << row.mName;
+    for (std::uint32_t list = 0; list < 2; ++list)
+    {
+        ASSERT_EQ(expected[list].size(), received[list].size()) << row.mName << ", list " << list;
+        for (std::size_t index = 0; index < expected[list].size(); ++index)
+        {
+            const Received& want = expected[list][index];
+            const Received& got = received[list][index];
+            ASSERT_TRUE(want == got) << row.mName << ", list " << list << ", event " << index << ": expected slice "
+                                     << want.mSlice << " (status " << int(want.mStatus) << ") at frame " << want.mFrame
+                                     << ", got slice " << got.mSlice << " (status " << int(got.mStatus) << ") at frame "
+                                     << got.mFrame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RebufferizerSlotMidi,
+    ::testing::Values(SlotMidiCase{"Varying", 44, {1, 33, 100, 7, 64, 43, 45}, 0, 0},
+                      SlotMidiCase{"OneFrame", 32, {1}, 0, 0}, SlotMidiCase{"SliceAndOne", 32, {33}, 0, 0},
+                      SlotMidiCase{"LongerThanSeveralSlices", 48, {500, 13, 700}, 0, 0},
+                      // The last block, cut to 56 frames, takes the delay.
+                      SlotMidiCase{"FixedFourSlices", 32, {128}, 128, 2944},
+                      SlotMidiCase{"FixedButNotAMultiple", 32, {48}, 48, 0},
+                      SlotMidiCase{"FixedThenOneShorterBlock", 32, {128, 128, 64, 128, 128}, 128, 256}),
+    [](const ::testing::TestParamInfo<SlotMidiCase>& paramInfo) { return std::string(paramInfo.param.mName); });
 
 TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOutput)
 {

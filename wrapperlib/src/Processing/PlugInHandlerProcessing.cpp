@@ -30,6 +30,9 @@ struct RenderContext
     std::uint32_t mEngineIdOffset;
     Processor::IProcessor_V2* mProcessor;
     ProcessingDiagnostics* mDiagnostics;
+    /** The x87 unit checked once for the block's slices: each slice's scope leaves it as
+        it found it, and the rebufferizer between them has no x87 instruction. */
+    bool mX87AtDefaults;
 };
 
 float ProcessorValue(void* context, std::int32_t engineId)
@@ -63,7 +66,7 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
 {
     const auto& render = *static_cast<const RenderContext*>(context);
     Processor::IProcessor_V2& processor = *render.mProcessor;
-    ScopedDenormalFlush flush;
+    ScopedDenormalFlush flush(render.mX87AtDefaults);
 
     processor.ClearEvents();
     for (std::uint32_t index = 0; index < slice->parametersIn.count; ++index)
@@ -264,7 +267,7 @@ std::int32_t PlugInHandler::Process(QuilvaneProcessData& record)
     }
 
     ValueContext values{mProcessor.get(), offset};
-    RenderContext render{offset, &processor, &mDiagnostics};
+    RenderContext render{offset, &processor, &mDiagnostics, ScopedDenormalFlush::X87AtDefaults()};
     const std::int32_t result =
         mRebufferizer.Process(record, &values, &ProcessorValue, &render, RenderCallbackOfLevel(level)) ? 1 : 0;
     mHandedOutSilence = result != 0 && mRebufferizer.HandedOutSilence();

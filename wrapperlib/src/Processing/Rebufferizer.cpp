@@ -66,6 +66,20 @@ bool HoldPositiveZero(const std::vector<float*>& channels, std::uint32_t count, 
     }
     return true;
 }
+/** Whether any output list of the record (MIDI, parameters, slot MIDI) holds an entry. */
+bool HoldsListEntries(const QuilvaneProcessData& record)
+{
+    if (record.midiOut.count > 0 || record.parametersOut.count > 0)
+        return true;
+    if (record.parts == nullptr)
+        return false;
+    for (std::uint32_t list = 0; list < record.partCount; ++list)
+    {
+        if (record.parts[list] != nullptr && record.parts[list]->count > 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 Rebufferizer::Rebufferizer() : mRemembered(kRememberedValueCapacity)
@@ -684,7 +698,9 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
         }
     }
     HandOutFeedback(fromPosition, frames, host, hostOffset);
-    HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
+    // Lists without entries hand out nothing and keep nothing (at rest, every slice).
+    if (HoldsListEntries(source))
+        HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
 }
 
 namespace
