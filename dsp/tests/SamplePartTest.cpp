@@ -597,6 +597,71 @@ TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
 
 // One part reloads its instrument over and over while the other part plays:
 // the playing voice never drops out (run under ThreadSanitizer too).
+TEST_F(SamplePartTest, NoVoiceIsSaidStereoWhileThePartIsSaidMono)
+{
+    // A mono and a stereo instrument (a 440 Hz left, a 660 Hz right), each
+    // in either slot and both heard, then the stereo one replaced by the
+    // mono one and the notes played again. After
+    // every block, for every voice: one whose two channels differ is said
+    // stereo, and one said stereo has its part said stereo (the layer
+    // leaves a part said mono unasked and mixes its voices as mono).
+    const std::string stereo = File("stereo.wav");
+    const std::string command =
+        "sox -n -r 44100 -b 16 -c 2 " + testsupport::ShellQuote(stereo) + " synth 2 sine 440 sine 660 vol 0.5";
+    ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
+    WriteText(File("Stereo.sfz"), "<region> sample=stereo.wav pitch_keycenter=69 amp_veltrack=0 "
+                                  "ampeg_release=0.05 loop_mode=loop_continuous\n");
+    for (const std::uint32_t stereoSlot : {0u, 1u})
+    {
+        EngineRig rig;
+        // Both instruments in every voice, at full level.
+        rig.engine->GetPlayers().SetParameterValue(SFZVoicePlayer::kNbActiveLayers, 2.0f);
+        rig.engine->GetPlayers().SetParameterValue(SFZVoicePlayer::kLayerMixOn, 0.0f);
+        rig.SetPath(File("Piano.sfz"), 1 - stereoSlot);
+        rig.SetPath(File("Stereo.sfz"), stereoSlot);
+        ASSERT_TRUE(rig.WaitForLoads());
+        rig.Start(0, 69);
+        rig.Start(1, 76);
+        std::uint32_t saidStereo = 0;
+        std::uint32_t sideBlocks = 0;
+        for (std::uint32_t block = 0; block < 60; ++block)
+        {
+            if (block == 30)
+            {
+                // The mono instrument in the stereo one's place.
+                rig.SetPath(File("Piano.sfz"), stereoSlot);
+                ASSERT_TRUE(rig.WaitForLoads());
+                EXPECT_FALSE(rig.engine->IsPartStereo()) << stereoSlot;
+                for (const std::uint32_t v : {0u, 1u})
+                {
+                    rig.engine->FreeVoice(v);
+                    rig.Start(v, v == 0 ? 69 : 76);
+                }
+            }
+            rig.Block();
+            const bool part = rig.engine->IsPartStereo();
+            for (std::uint32_t v = 0; v < 16; ++v)
+            {
+                const bool voice = rig.engine->IsPartVoiceStereo(v);
+                saidStereo += voice ? 1 : 0;
+                EXPECT_TRUE(part || !voice)
+                    << "slot " << stereoSlot << ": voice " << v << " said stereo, its part mono, block " << block;
+                if (v > 1)
+                    continue;
+                const std::vector<float>& left = rig.outputs[2 * v];
+                const std::vector<float>& right = rig.outputs[2 * v + 1];
+                const bool side = left != right;
+                sideBlocks += side ? 1 : 0;
+                EXPECT_TRUE(voice || !side)
+                    << "slot " << stereoSlot << ": voice " << v << " has a side, said mono, block " << block;
+            }
+        }
+        EXPECT_GT(saidStereo, 0u) << stereoSlot;
+        EXPECT_GT(sideBlocks, 0u) << stereoSlot << ": the stereo instrument sounds";
+        EXPECT_GT(harness::Rms(rig.outputs[0], 0, kPartBlock), 0.05) << stereoSlot << ": still playing";
+    }
+}
+
 TEST_F(SamplePartTest, LoadingInOnePartLeavesNoGapInTheOther)
 {
     WriteText(File("Other.sfz"), "<region> sample=a440.wav pitch_keycenter=81 amp_veltrack=0\n");

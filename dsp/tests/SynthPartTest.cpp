@@ -1396,20 +1396,23 @@ void ExpectSameBits(const LayerOfPart& a, const LayerOfPart& b, const char* what
             << what << ", channel " << c;
 }
 
+/** The sample engine, voice 0 on the stereo sample, voice 1 on the mono one. */
+void StereoAndMonoSampleVoices(PartRig& rig)
+{
+    SynthEngine& engine = rig.part->GetEngine();
+    engine.GetVoice(0).SampleGranular().Engine().SetSlotSample(&StereoSample(), 0);
+    engine.GetVoice(1).SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
+    rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+}
+
 TEST(SynthPart, AStereoAndAMonoSampleVoiceMixTheSameInALayersJobsAsInItsSequentialBlocks)
 {
     // Voice 0 plays a stereo sample (440 Hz left, 660 Hz right), voice 1 a
     // mono one. The sequential block mixes both as the part's stereo; a
     // render job mixes each voice as it says it sounds, voice 1 as mono: the
     // same bits, since a mono voice's right side is its left.
-    const auto setUp = [](PartRig& rig) {
-        SynthEngine& engine = rig.part->GetEngine();
-        engine.GetVoice(0).SampleGranular().Engine().SetSlotSample(&StereoSample(), 0);
-        engine.GetVoice(1).SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
-        rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
-    };
-    LayerOfPart sequential(setUp);
-    LayerOfPart jobs(setUp);
+    LayerOfPart sequential(StereoAndMonoSampleVoices);
+    LayerOfPart jobs(StereoAndMonoSampleVoices);
     for (int block = 0; block < 24; ++block)
     {
         sequential.Block(false);
@@ -1519,6 +1522,211 @@ TEST(SynthPart, AStereoEngineFadingOutAfterAChangeOfEngineIsMixedInStereo)
         const double pitch = harness::ZeroCrossingFrequency(chosen.heard[0], 48000.0, in);
         EXPECT_GT(pitch, 50.0) << c.what;
         EXPECT_NEAR(harness::ZeroCrossingFrequency(sequential.heard[0], 48000.0, in), pitch, 0.5) << c.what;
+    }
+}
+
+TEST(SynthPart, NoVoiceIsSaidStereoWhileItsPartIsSaidMono)
+{
+    // The layer leaves every voice of a part said mono as a whole unasked
+    // and mixes it as mono, so a voice said stereo in a part said mono would
+    // lose its right side. After every block, for every voice: a listed voice
+    // whose two channels differ is said stereo, and a voice said stereo has
+    // its part said stereo, in the block in which a bypass fade ends as in
+    // the blocks before it. `live` is a modulation input at 1 a case may
+    // connect (it adds the whole range to a unison's "Voices").
+    using Act = std::function<void(PartRig&, float* live)>;
+    struct Step
+    {
+        std::uint32_t block;
+        Act act;
+    };
+    struct Case
+    {
+        const char* label;
+        float engine;            // "ModuleType_Internal"
+        Act setUp;               // before Prepare
+        std::vector<Step> steps; // before the block they name
+        bool stereo;             // some voice is said stereo in some block
+    };
+    const auto unison = [](std::uint32_t first, float voices) {
+        return [=](PartRig& rig, float*) {
+            rig.part->SetParameterValue(first + 1, voices); // Voices
+            rig.part->SetParameter(first + 2, 0.5f);        // Detune
+            rig.part->SetParameter(first + 3, 1.0f);        // Stereo
+            rig.part->SetParameter(first + 6, 1.0f);        // On
+        };
+    };
+    const auto samples = [](const Quilvane::dsp::SmartSampleData& first, const Quilvane::dsp::SmartSampleData& second) {
+        return [&first, &second](PartRig& rig, float*) {
+            rig.part->GetEngine().GetVoice(0).SampleGranular().Engine().SetSlotSample(&first, 0);
+            rig.part->GetEngine().GetVoice(1).SampleGranular().Engine().SetSlotSample(&second, 0);
+        };
+    };
+    const auto input = [](std::uint32_t index) { return [=](PartRig& rig, float* live) { rig.inputs[index] = live; }; };
+    const auto set = [](std::uint32_t position, float value) {
+        return [=](PartRig& rig, float*) { rig.part->SetParameterValue(position, value); };
+    };
+    const auto setNormal = [](std::uint32_t position, float value) {
+        return [=](PartRig& rig, float*) { rig.part->SetParameter(position, value); };
+    };
+    // Voice v ends and starts again: last in the started list.
+    const auto restart = [](std::uint32_t v, std::uint8_t note, float hertz) {
+        return [=](PartRig& rig, float*) {
+            rig.part->EndVoice(v);
+            rig.Start(v, note, hertz);
+        };
+    };
+    const auto end = [](std::uint32_t v) { return [=](PartRig& rig, float*) { rig.part->EndVoice(v); }; };
+    const auto none = [](PartRig&, float*) {};
+    constexpr std::uint32_t kVoices = SynthEngine::kVoiceInputs;
+    const Case cases[] = {
+        {"virtual-analog, one unison voice", 0, unison(kVa, 1.0f), {}, false},
+        {"virtual-analog, three unison voices from block 6", 0, unison(kVa, 1.0f), {{6, set(kVa + 1, 3.0f)}}, true},
+        {"wavetable, one unison voice", 1, unison(kWt, 1.0f), {}, false},
+        {"wavetable, three unison voices, one again from block 20",
+         1,
+         unison(kWt, 3.0f),
+         {{20, set(kWt + 1, 1.0f)}},
+         true},
+        // Through the second started voice's input only: the first stays mono.
+        {"virtual-analog, the second voice's unison through its input",
+         0,
+         unison(kVa, 1.0f),
+         {{4, input(kVoices + 19)}},
+         true},
+        {"wavetable, the second voice's unison through its input",
+         1,
+         unison(kWt, 1.0f),
+         {{4, input(kVoices + 25 + 15)}},
+         true},
+        {"sample, both mono", 4, samples(SineSample(), SineSample()), {}, false},
+        {"sample, the first stereo", 4, samples(StereoSample(), SineSample()), {}, true},
+        {"sample, the second stereo", 4, samples(SineSample(), StereoSample()), {}, true},
+        {"harmonic", 3, none, {}, true},
+        {"virtual-analog to harmonic and back, faded",
+         0,
+         none,
+         {{1, set(kFadeOnModuleChange, 1.0f)},
+          {4, set(kModuleTypeInternal, 3.0f)},
+          {40, set(kModuleTypeInternal, 0.0f)}},
+         true},
+        {"harmonic to sample mono and back, faded, a change again during the fade-out",
+         3,
+         none,
+         {{1, set(kFadeOnModuleChange, 1.0f)},
+          {4, set(kModuleTypeInternal, 4.0f)},
+          {40, set(kModuleTypeInternal, 3.0f)},
+          {44, set(kModuleTypeInternal, 1.0f)}},
+         true},
+        // The stereo voice restarted: the first started is now the mono one.
+        {"sample, the stereo voice restarted and ended",
+         4,
+         samples(StereoSample(), SineSample()),
+         {{6, restart(0, 76, 659.26f)}, {20, restart(1, 64, 329.63f)}, {30, end(0)}, {40, restart(0, 69, 440.0f)}},
+         true},
+        {"harmonic, the part bypassed, fading and at rest, then back",
+         3,
+         none,
+         {{6, setNormal(kPartBypass, 1.0f)}, {30, setNormal(kPartBypass, 0.0f)}},
+         true},
+        {"sample, the second stereo, bypassed during its fade-in",
+         4,
+         samples(SineSample(), StereoSample()),
+         {{2, setNormal(kPartBypass, 1.0f)}, {20, setNormal(kPartBypass, 0.0f)}, {23, setNormal(kPartBypass, 1.0f)}},
+         true},
+        {"harmonic, the engine's bypass crossfading",
+         3,
+         set(kCrossfadeOnBypass, 1.0f),
+         {{6, set(kBypass, 1.0f)}, {60, set(kBypass, 0.0f)}},
+         true},
+    };
+    const std::vector<std::uint32_t> listed = {0, 1, 2};
+    for (const Case& c : cases)
+    {
+        PartRig rig;
+        PartChannel live(rig.blockSize, 1.0f, Quilvane::dsp::kLiveMarker);
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, c.engine);
+        // The harmonic engine's partials but the fundamental to the left.
+        rig.part->SetParameterValue(kHa + 0, 4.0f);
+        rig.part->SetParameter(kHa + 29, 0.15f);
+        rig.part->SetParameter(kHa + 30, 0.15f);
+        c.setUp(rig, live.data());
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.Start(1, 72, 523.25f);
+        std::uint32_t saidStereo = 0;
+        std::uint32_t sideBlocks = 0;
+        for (std::uint32_t block = 0; block < 80; ++block)
+        {
+            for (const Step& step : c.steps)
+                if (step.block == block)
+                    step.act(rig, live.data());
+            rig.Block(listed);
+            const bool part = rig.part->IsStereo();
+            for (std::uint32_t v = 0; v < 16; ++v)
+            {
+                const bool voice = rig.part->IsVoiceStereo(v);
+                saidStereo += voice ? 1 : 0;
+                EXPECT_TRUE(part || !voice)
+                    << c.label << ": voice " << v << " said stereo, its part mono, block " << block;
+                if (std::find(listed.begin(), listed.end(), v) == listed.end())
+                    continue;
+                const AlignedFloatVector& left = rig.outputs.buffers[2 * v];
+                const AlignedFloatVector& right = rig.outputs.buffers[2 * v + 1];
+                double sidePeak = 0.0;
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    sidePeak = std::max(sidePeak, std::fabs(double(left[i]) - double(right[i])));
+                // A change from a stereo engine to a mono one leaves the DC
+                // blocker's memory of the right side to decay (below 6e-5
+                // here; never heard, the layer mixes a mono voice from its
+                // left): a side is what the voice renders above that.
+                const bool side = sidePeak > 2e-4;
+                sideBlocks += side ? 1 : 0;
+                EXPECT_TRUE(voice || !side)
+                    << c.label << ": voice " << v << " has a side (peak " << sidePeak << ", the left's "
+                    << harness::Peak(Vec(left)) << "), said mono, block " << block;
+            }
+        }
+        EXPECT_EQ(saidStereo > 0, c.stereo) << c.label;
+        EXPECT_EQ(sideBlocks > 0, c.stereo) << c.label << ": " << sideBlocks << " blocks with a side";
+        EXPECT_GT(harness::Rms(rig.heard[0]), 0.01) << c.label;
+    }
+}
+
+TEST(SynthPart, TheBlockInWhichABypassFadeEndsIsMixedInStereo)
+{
+    // Voice 0 plays a stereo sample (440 Hz left, 660 Hz right), voice 1 a
+    // mono one; the part is bypassed at block 10, its 480-frame fade ending
+    // 32 frames into block 17 (in jobs a block later). Every block the layer hears anything of has a
+    // side (right less left), the last frames of the fade's own block too,
+    // in sequential blocks as in jobs.
+    for (const bool jobs : {false, true})
+    {
+        LayerOfPart layer(StereoAndMonoSampleVoices);
+        std::uint32_t heardBlocks = 0;
+        for (std::uint32_t block = 0; block < 24; ++block)
+        {
+            if (block == 10)
+                layer.rig.part->SetParameter(kPartBypass, 1.0f);
+            layer.Block(jobs);
+            const std::size_t at = layer.heard[0].size() - 64;
+            double level = 0.0;
+            double side = 0.0;
+            for (std::size_t i = at; i < at + 64; ++i)
+            {
+                level = std::max(level, std::fabs(double(layer.heard[0][i])));
+                side = std::max(side, std::fabs(double(layer.heard[1][i]) - double(layer.heard[0][i])));
+            }
+            if (level == 0.0)
+                continue;
+            ++heardBlocks;
+            EXPECT_GT(side, 0.02 * level) << (jobs ? "jobs" : "sequential") << ", block " << block;
+        }
+        // Blocks 0 to 17 sound (the fade ends inside block 17; jobs take the
+        // bypass one block later), then silence.
+        EXPECT_EQ(heardBlocks, jobs ? 19u : 18u) << (jobs ? "jobs" : "sequential");
+        EXPECT_EQ(harness::Peak(layer.heard[0], 20 * 64), 0.0);
     }
 }
 

@@ -153,6 +153,7 @@ void DCBlockerN<N>::FilterScaled(const float* const* in, float* const* out, std:
     const __m128 gain = _mm_set1_ps(mInputGain);
     const auto load = [&](const float* at) {
         const __m128 x = _mm_loadu_ps(at);
+        // Two roundings, product then difference: no FMA target for this file.
         return Scaled ? _mm_mul_ps(x, gain) : x;
     };
     const auto last = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)); };
@@ -211,6 +212,7 @@ void DCBlockerN<N>::FilterScaled(const float* const* in, float* const* out, std:
         float previousOut = grouped != 0 ? lane[3] : lastOutputs[c];
         for (i = grouped; i < frames; ++i)
         {
+            // As above: the product rounded before the difference (no FMA here).
             const float x = in[c] != nullptr ? (Scaled ? in[c][i] * mInputGain : in[c][i]) : 0.0f;
             const float y = mB0 * (x - previousIn) + mPowers[0] * previousOut;
             if (out[c] != nullptr)

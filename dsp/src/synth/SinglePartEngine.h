@@ -104,6 +104,8 @@ public:
 
 private:
     bool GainSettled() const { return !mBypassGain.Moving(); }
+    /** Bypassed, and the gain at rest through the last rendered block. */
+    bool RestsBypassed();
     /** The part's own block step (control pass, empty audio pass, flags). */
     void RunOwnStep(const dsp::ProcessContext& context);
     dsp::ProcessContext EngineContext(const dsp::ProcessContext& context);
@@ -123,6 +125,8 @@ private:
     float* mGainBuffer = nullptr;
     VoiceFinishedTest mVoiceEndedTest;
     std::uint8_t mSilent = 0;
+    /** The last rendered block's bypass gain moved. */
+    std::uint8_t mBlockFaded = 0;
     std::uint8_t mGainSettled = 0;
     float mGainValue = 0.0f;
     /** What the last handed layer tuning left in the engine's record. */

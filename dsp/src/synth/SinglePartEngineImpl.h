@@ -47,6 +47,7 @@ template <class TEngine>
 void SinglePartEngine<TEngine>::ResetImpl(bool)
 {
     mBypassGain.Jump(1.0f - this->GetOwnParam(0).GetValue());
+    mBlockFaded = 0;
 }
 
 template <class TEngine>
@@ -115,6 +116,7 @@ template <class TEngine>
 bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
     RunOwnStep(context);
+    mBlockFaded = 0;
     if (IsFullyBypassed() || mGainBuffer == nullptr)
     {
         for (const std::uint32_t voice : voices)
@@ -138,7 +140,10 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
         return true;
     }
     if (!settled)
+    {
         mBypassGain.Fill(mGainBuffer, frames);
+        mBlockFaded = 1;
+    }
     // Each listed voice's channels get the amplified voice added to silence
     // (0 + x, which turns a negative zero positive), in one pass.
     for (const std::uint32_t voice : voices)
@@ -175,11 +180,13 @@ bool SinglePartEngine<TEngine>::PrepareVoices(const dsp::ProcessContext& context
     if (silent)
     {
         mSilent = 1;
+        mBlockFaded = 0;
     }
     else
     {
         GetAmplifiers().ControlPass(AmplifierContext(context));
         CopyAmplifierInputs(context);
+        mBlockFaded = GainSettled() ? 0 : 1;
         mBypassGain.Fill(mGainBuffer, GainFrames(context));
         mSilent = 0;
         mGainSettled = GainSettled() ? 1 : 0;
@@ -268,7 +275,7 @@ template <class TEngine>
 bool SinglePartEngine<TEngine>::IsStereo()
 {
     // A bypassed part at rest is not heard: its voices are not asked.
-    if (IsBypassed() && !mBypassGain.Moving())
+    if (RestsBypassed())
         return false;
     return GetEngine().IsPartStereo();
 }
@@ -276,9 +283,17 @@ bool SinglePartEngine<TEngine>::IsStereo()
 template <class TEngine>
 bool SinglePartEngine<TEngine>::IsVoiceStereo(std::uint32_t voice)
 {
-    if (IsBypassed() && !mBypassGain.Moving())
+    if (RestsBypassed())
         return false;
     return GetEngine().IsPartVoiceStereo(voice);
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::RestsBypassed()
+{
+    // The block in which the fade-out ends still sounds in its first
+    // frames, as the part's voices do.
+    return IsBypassed() && !mBypassGain.Moving() && mBlockFaded == 0;
 }
 
 template <class TEngine>
