@@ -24,6 +24,18 @@ void* MapPages(void* at, std::size_t bytes, int protection, int flags)
     return ::mmap(at, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
 }
 
+/** Keeps the pages out of transparent huge pages (where the system has them
+    always on): a first write then brings in one small page, not a whole huge
+    one zero-filled on the thread that writes, and the pages not written stay
+    out of memory. Without huge pages the advice fails, and is not needed. */
+void* SmallPagesOnly(void* pages, std::size_t bytes)
+{
+#if defined(MADV_NOHUGEPAGE)
+    static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
+#endif
+    return pages;
+}
+
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 // Objects placed in fresh pages hold the only pointers to heap blocks of their
 // own: the leak checker reads the pages as it reads the heap. It reads the
@@ -84,7 +96,7 @@ void* MapFreshPages(std::size_t bytes)
             void* pages = MapPages(range.base + at, rounded, PROT_READ | PROT_WRITE, MAP_FIXED);
             if (pages == MAP_FAILED)
                 throw std::bad_alloc();
-            return pages;
+            return SmallPagesOnly(pages, rounded);
         }
     }
 #endif
@@ -94,7 +106,7 @@ void* MapFreshPages(std::size_t bytes)
 #if defined(ORVELLA_ADDRESS_SANITIZER)
     __lsan_register_root_region(pages, length);
 #endif
-    return pages;
+    return SmallPagesOnly(pages, length);
 }
 
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept

@@ -1,7 +1,8 @@
 #pragma once
 // Fresh anonymous pages straight from the system: they read as zeros and come
 // into memory one page at a time, when first written, so that storage sized
-// for the most it could ever hold costs only the part really used.
+// for the most it could ever hold costs only the part really used. They are
+// never made huge pages, so a first write costs one small page.
 
 #include <cstddef>
 

@@ -11,12 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace Quilvane::dsp
+{
+/** What the tests set inside the oscillator. */
+struct HarmonicOscTestAccess
+{
+    static void SetStereoRandomState(HarmonicOsc& osc, std::uint32_t state) { osc.mStereoRandom.state = state; }
+};
+} // namespace Quilvane::dsp
 
 namespace
 {
@@ -425,6 +435,34 @@ TEST(HarmonicOsc, ItsRowsStayOutOfMemoryUntilItsFirstPass)
     }
 }
 
+/** A stereo render's figures: each channel's energy and one right sample. */
+struct ExactFigures
+{
+    double energyL;
+    double energyR;
+    float sample;
+};
+
+/** Checks a render bit for bit against figures an earlier build gave (the
+    right channel's sample at `at`); prints the render's own on a mismatch. */
+void ExpectFigures(const harness::Rendered& out, std::size_t at, const char* name, const ExactFigures& expected)
+{
+    double energyL = 0.0;
+    double energyR = 0.0;
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+    {
+        energyL += double(out[0][i]) * out[0][i];
+        energyR += double(out[1][i]) * out[1][i];
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << name << ": " << energyL << " " << energyR << " " << out[1][at];
+    const std::string figures = text.str();
+    EXPECT_EQ(energyL, expected.energyL) << figures;
+    EXPECT_EQ(energyR, expected.energyR) << figures;
+    EXPECT_EQ(out[1][at], expected.sample) << figures;
+}
+
 TEST(HarmonicOsc, PeriodicStereoStartsFromThePhasesOfTheResetsBeforeTheFirstPass)
 {
     // Two resets before the first pass, the first with the widest limit (512
@@ -436,14 +474,12 @@ TEST(HarmonicOsc, PeriodicStereoStartsFromThePhasesOfTheResetsBeforeTheFirstPass
     {
         const char* name;
         float secondLimit;
-        double energyL;
-        double energyR;
-        float sample;
+        ExactFigures figures;
     };
     const Case cases[] = {
-        {"one limit", 6.0f, 484.15910581180526, 433.25976997321334, -0.41307324171066284f},
-        {"narrower second", 2.0f, 485.06390609565409, 431.47218799306825, -0.41703787446022034f},
-        {"narrowest second", 0.0f, 479.48744072885557, 436.65444578872916, -0.42674738168716431f},
+        {"one limit", 6.0f, {484.15910581180526, 433.25976997321334, -0.41307324171066284f}},
+        {"narrower second", 2.0f, {485.06390609565409, 431.47218799306825, -0.41703787446022034f}},
+        {"narrowest second", 0.0f, {479.48744072885557, 436.65444578872916, -0.42674738168716431f}},
     };
     for (const Case& c : cases)
     {
@@ -463,20 +499,91 @@ TEST(HarmonicOsc, PeriodicStereoStartsFromThePhasesOfTheResetsBeforeTheFirstPass
         setup.frames = 2048;
         setup.prepare = false;
         const harness::Rendered out = harness::Render(osc, {}, setup);
-        double energyL = 0.0;
-        double energyR = 0.0;
-        for (std::size_t i = 0; i < out[0].size(); ++i)
+        ExpectFigures(out, 1500, c.name, c.figures);
+    }
+}
+
+/** Random stereo spread at full depth and the highest rate over 128 partials
+    of 55 Hz. */
+std::vector<harness::Param> RandomStereo()
+{
+    auto params = Series(55.0f, 128.0f);
+    params.push_back(harness::Position(H::kSelStereo, 0.5f));
+    params.push_back(harness::Position(H::kStereoRndDepth, 1.0f));
+    params.push_back(harness::Position(H::kStereoRndRate, 1.0f));
+    return params;
+}
+
+TEST(HarmonicOsc, RandomStereoGainsStayWithinTheirDepth)
+{
+    // Each partial's left and right gains move about 1 by at most twice its
+    // depth (the drift turns back at its bound) over thousands of blocks, and
+    // they do move: the spread is heard.
+    H osc;
+    double widest = 0.0;
+    double outside = 0.0;
+    std::uint32_t blocks = 0;
+    std::uint32_t silent = 0;
+    harness::RenderSpec setup;
+    setup.frames = 3000 * 64;
+    setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+        if (start == 0)
+            return;
+        ++blocks;
+        for (std::uint32_t k = 1; k < osc.PartialCount(); ++k)
         {
-            energyL += double(out[0][i]) * out[0][i];
-            energyR += double(out[1][i]) * out[1][i];
+            const double left = osc.CurrentGain(k, 0);
+            const double right = osc.CurrentGain(k, 1);
+            if (!(left + right > 0.0))
+            {
+                ++silent;
+                continue;
+            }
+            // The spread multiplies the same gain by 1 + m and 1 - m.
+            const double m = (left - right) / (left + right);
+            const double depth = std::clamp(double(k) * 0.005859375 + 0.9, 0.0, 1.0);
+            widest = std::max(widest, std::fabs(m) / depth);
+            outside = std::max(outside, std::fabs(m) - 2.0 * depth);
         }
-        std::ostringstream text;
-        text.precision(17);
-        text << c.name << ": " << energyL << " " << energyR << " " << out[1][1500];
-        const std::string figures = text.str();
-        EXPECT_EQ(energyL, c.energyL) << figures;
-        EXPECT_EQ(energyR, c.energyR) << figures;
-        EXPECT_EQ(out[1][1500], c.sample) << figures;
+    };
+    const harness::Rendered out = harness::Render(osc, RandomStereo(), setup);
+    ASSERT_TRUE(osc.StereoActive());
+    EXPECT_EQ(blocks, 2999u);
+    EXPECT_EQ(silent, 0u);
+    EXPECT_LE(outside, 0.0);
+    EXPECT_GT(widest, 0.5);
+    EXPECT_TRUE(harness::AllFinite(out[0]) && harness::AllFinite(out[1]));
+}
+
+TEST(HarmonicOsc, RandomStereoDrawsAsAPreparationThatWritesItsRows)
+{
+    // From a set state of the stereo generator, the first pass after one or
+    // two preparations, or after a preparation that follows a pass, plays the
+    // random spread of a preparation that draws and writes its rows itself.
+    // The figures are this render's from before the rows were written by the
+    // first pass.
+    struct Case
+    {
+        const char* name;
+        int preparesBefore;
+        bool playedBefore;
+        ExactFigures figures;
+    };
+    const Case cases[] = {
+        {"one preparation", 0, false, {2827.446681056766, 1928.9479253700977, -0.10358388721942902f}},
+        {"two preparations", 1, false, {2359.719817267779, 2227.9490641402081, -0.29587545990943909f}},
+        {"prepared after a pass", 0, true, {2647.4378511015061, 1982.2343227976462, -0.19341416656970978f}},
+    };
+    for (const Case& c : cases)
+    {
+        H osc;
+        Quilvane::dsp::HarmonicOscTestAccess::SetStereoRandomState(osc, 0x2545F491u);
+        for (int i = 0; i < c.preparesBefore; ++i)
+            osc.Prepare(64, kRate);
+        if (c.playedBefore)
+            harness::Render(osc, RandomStereo(), 640);
+        const harness::Rendered out = harness::Render(osc, RandomStereo(), 12800);
+        ExpectFigures(out, 11000, c.name, c.figures);
     }
 }
 } // namespace

@@ -178,10 +178,11 @@ public:
 
 private:
     /** Rows of the per-partial block, 512 floats each. The rows that a
-        preparation and a reset write come first, together in as few pages
-        as they fill: an oscillator that never plays keeps the rest of its
-        block out of memory. (The rows every oscillator holds alike are
-        FixedRows, once per process.) */
+        preparation and a reset set (written by the first pass, see
+        WritePendingRows) come first, together in as few pages as they fill;
+        an oscillator that never plays keeps none of its block in memory.
+        (The rows every oscillator holds alike are FixedRows, once per
+        process.) */
     enum Row : std::uint32_t
     {
         kPosition = 0,
@@ -334,6 +335,9 @@ private:
     /** True when a watched control differs from its value of the last pass
         (or a reset forgot it); stores the new value. */
     bool Moved(std::uint32_t watched, float value);
+
+    /** Tests set the stereo generator's state, to pin what it draws. */
+    friend struct HarmonicOscTestAccess;
 
     ModOsc mModOsc;
     /** The per-partial rows, on fresh zero pages: a voice whose oscillator
