@@ -1351,11 +1351,12 @@ TEST(Layer, PartsTurningStereoOrMonoInTheirRenderMixTheSameInJobs)
             }
             // What is mixed: the stereo blocks' right sides are not their left;
             // block 5, where every voice is mono, is the same on both sides when
-            // the pans are centred (the filters' right state of the stereo block
-            // before left out).
+            // the pans are centred and no filter follows. (A filter after the
+            // mixer goes on in stereo there until its channels' states meet:
+            // dropping the right state of the stereo block before would step.)
             EXPECT_GT(Rms(l1), 1e-2) << c.what << filtered;
             EXPECT_NE(l1, r1) << c.what << filtered;
-            if (c.pan1 == 0.5f && c.pan2 == 0.5f)
+            if (c.pan1 == 0.5f && c.pan2 == 0.5f && !filtered)
             {
                 EXPECT_EQ(0, std::memcmp(l1.data() + 5 * kBlock, r1.data() + 5 * kBlock, kBlock * sizeof(float)))
                     << c.what << filtered;
@@ -1411,6 +1412,77 @@ TEST(Layer, TheBlockInWhichAPanLeavesTheCentreIsFilteredInStereo)
             ASSERT_EQ(r1[i], r2[i]) << what << ", right at " << i << " (block " << i / kBlock << ")";
         }
     }
+}
+
+TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
+{
+    // A mono part, the filter after the mixer, a resonant low cutoff: the
+    // pan leaves the centre and comes back. Once the mixer writes mono again
+    // the filter goes on in stereo until its channels' states are equal (SEM)
+    // or for its hold (the other types), and only then folds. The reference's
+    // second part is stereo and silent, so its filter is stereo throughout.
+    // The right side's difference from the reference takes no step at the
+    // fold beyond the pan law's rounding (an immediate fold steps by 2.7e-3
+    // to 6.2e-3 here). The biquad, ringing longest, folds at the hold's end
+    // of 1 s still a little apart; comb and formant carry nothing over.
+    struct Case
+    {
+        const char* name;
+        FilterVariant::Type type;
+        double largestStep;
+    };
+    const Case cases[] = {
+        {"SEM", FilterVariant::kSemType, 1e-6},         {"biquad", FilterVariant::kBiquadType, 2e-4},
+        {"comb", FilterVariant::kCombType, 1e-6},       {"phaser", FilterVariant::kPhaserType, 1e-6},
+        {"formant", FilterVariant::kFormantType, 1e-6},
+    };
+    for (const bool jobs : {false, true})
+        for (const Case& c : cases)
+        {
+            LayerRig moving;
+            LayerRig reference;
+            reference.part2.stereo = true;
+            for (LayerRig* rig : {&moving, &reference})
+            {
+                rig->Set(Layer::kFilterOn1Id, 1.0f);
+                rig->Set(Layer::kFilterOn2Id, 1.0f);
+                rig->Set(5 + VCF::kVolumeId, 0.0f);
+                rig->Set(5 + FilterVariant::kModuleTypeId, static_cast<float>(c.type));
+                rig->Set(5 + FilterVariant::kCutoffId, 300.0f);
+                rig->Set(5 + FilterVariant::kResonanceId, 0.9f);
+                rig->layer.Reset(true);
+            }
+            const std::vector<std::uint32_t> voices = {0};
+            std::vector<float> l1, r1, l2, r2;
+            // 0.2 s centred, 0.3 s away, 1.5 s back on the centre.
+            const std::uint32_t away = 69;
+            const std::uint32_t back = 172;
+            for (std::uint32_t block = 0; block < back + 517; ++block)
+                for (LayerRig* rig : {&moving, &reference})
+                {
+                    rig->layer.SetParameter(PanMixer::kPart1Pan, block >= away && block < back ? 0.15f : 0.5f);
+                    rig->Run(1, voices, rig == &moving ? l1 : l2, rig == &moving ? r1 : r2, jobs);
+                }
+            const std::string what = std::string(c.name) + (jobs ? ", jobs" : ", sequential");
+            ASSERT_GT(Rms(l1), 1e-3) << what;
+            for (std::size_t i = 0; i < l1.size(); ++i)
+                ASSERT_EQ(l1[i], l2[i]) << what << ", left at " << i;
+            // The pan made a side; at the end the moving filter is mono.
+            double side = 0.0;
+            for (std::size_t i = back * kBlock - kBlock; i < back * kBlock; ++i)
+                side = std::max(side, std::abs(static_cast<double>(l2[i]) - r2[i]));
+            ASSERT_GT(side, 1e-3) << what;
+            ASSERT_EQ(
+                0, std::memcmp(l1.data() + l1.size() - kBlock, r1.data() + r1.size() - kBlock, kBlock * sizeof(float)))
+                << what << ": not folded at the end";
+            double largest = 0.0;
+            for (std::size_t i = 1; i < r1.size(); ++i)
+            {
+                const double step = (static_cast<double>(r1[i]) - r2[i]) - (static_cast<double>(r1[i - 1]) - r2[i - 1]);
+                largest = std::max(largest, std::abs(step));
+            }
+            EXPECT_LE(largest, c.largestStep) << what;
+        }
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

@@ -97,6 +97,11 @@ void SemMultiModeFilter::ResetImpl(bool /*hard*/)
     mTangentSmoother.Reset(Tangent(params[kCutoff].GetValue()));
 }
 
+bool SemMultiModeFilter::ChannelStatesEqual() const
+{
+    return std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0;
+}
+
 bool SemMultiModeFilter::ControlPass(const ProcessContext& /*context*/)
 {
     if (changed[kBandPassSwitch])

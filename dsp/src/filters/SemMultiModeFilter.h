@@ -46,6 +46,8 @@ public:
     /** The treble correction added to g above 5 kHz. */
     static float CutoffOffset(float cutoff) { return cutoff > 5000.0f ? 4e-5f * cutoff - 0.2f : 0.0f; }
     std::uint32_t ChannelCount() const { return mChannels; }
+    /** Whether the two channels' recursion states are equal to the bit. */
+    bool ChannelStatesEqual() const;
 
     /** One channel's recursion state between blocks. */
     struct Channel

@@ -159,6 +159,7 @@ float* Layer::MonoDestination(std::uint32_t k) const
 
 void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
+    mFoldHoldLongest = static_cast<std::uint32_t>(std::max(0.0f, sampleRate));
     mStride = (maxFrames + 3u) & ~3u;
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
     dsp::ResizeZeroed(mVoiceBlocks, static_cast<std::size_t>(4) * kVoices * 2 * mStride);
@@ -240,6 +241,8 @@ void Layer::ResetImpl(bool)
         if (slot.part != nullptr)
             for (std::uint32_t v = 0; v < kVoices; ++v)
                 slot.part->EndVoice(v);
+    mFoldHeld.fill(0);
+    mFoldWroteEqual.fill(false);
     mVolume.Reset(DecibelGain(GetParameterValue(kVolumeId)));
     mPartGain[0].Reset(PartGain(GetParameterValue(kPart1VolumeId)));
     mPartGain[1].Reset(PartGain(GetParameterValue(kPart2VolumeId)));
@@ -472,7 +475,7 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         PrepareVoiceChain(context, voices);
         for (const std::uint32_t v : voices)
             if (v < kVoices)
-                TakeVoiceStereo(v, true);
+                TakeVoiceStereo(v, context.frameCount, true);
         for (std::uint32_t v = 0; v < kVoices; ++v)
             mFilterInputs[VCF::kInputCount * v + VCF::kEnvelopeInput] = context.Input(v);
 
@@ -487,7 +490,7 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
             {
                 for (const std::uint32_t v : voices)
                     if (v < kVoices)
-                        TakeMixedStereo(v);
+                        TakeMixedStereo(v, context.frameCount);
                 RunVoiceFilters(filter, voices);
             }
         }
@@ -525,7 +528,7 @@ bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndex
     return true;
 }
 
-void Layer::TakeVoiceStereo(std::uint32_t voice, bool partsRendered)
+void Layer::TakeVoiceStereo(std::uint32_t voice, std::uint32_t frames, bool partsRendered)
 {
     // A voice's own state, since in jobs other voices may still be
     // rendering. Where the part is stereo and this voice mono, its right
@@ -544,20 +547,44 @@ void Layer::TakeVoiceStereo(std::uint32_t voice, bool partsRendered)
     // (stereo wherever a part of its is); one after it takes what the
     // mixer wrote (`TakeMixedStereo`).
     if (mFilterOn[0] != mFilterOn[1])
-        SetFilterStereo(voice, mixer.IsStereo());
+        SetFilterStereo(voice, mixer.IsStereo(), frames);
 }
 
-void Layer::TakeMixedStereo(std::uint32_t voice)
+void Layer::TakeMixedStereo(std::uint32_t voice, std::uint32_t frames)
 {
-    SetFilterStereo(voice, GetPanMixers().Clone(voice).WroteStereo());
+    SetFilterStereo(voice, GetPanMixers().Clone(voice).WroteStereo(), frames);
 }
 
-void Layer::SetFilterStereo(std::uint32_t voice, bool stereo)
+void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames)
 {
     VCF& filter = GetVoiceFilters().Clone(voice);
+    std::uint32_t& held = mFoldHeld[voice];
+    if (!stereo && filter.GetParameterValue(VCF::kIsStereoId) > 0.5f)
+    {
+        // Told mono while stereo: the inputs are equal from here on and the
+        // channels' states converge; the fold waits for them.
+        const bool equal = mFoldWroteEqual[voice] || filter.Variant().ChannelStatesEqual();
+        if (!equal && held < mFoldHoldLongest)
+        {
+            held += std::max<std::uint32_t>(frames, 1);
+            return;
+        }
+    }
+    held = 0;
+    mFoldWroteEqual[voice] = false;
     const float value = stereo ? 1.0f : 0.0f;
     if (filter.GetParameterValue(VCF::kIsStereoId) != value)
         filter.SetParameter(VCF::kIsStereoId, value);
+}
+
+void Layer::TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames)
+{
+    if (mFoldHeld[voice] == 0)
+        return;
+    const float* left = mFilterOutputs[2 * voice];
+    const float* right = mFilterOutputs[2 * voice + 1];
+    mFoldWroteEqual[voice] =
+        left != nullptr && right != nullptr && std::memcmp(left, right, sizeof(float) * frames) == 0;
 }
 
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
@@ -571,6 +598,7 @@ void Layer::RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voi
     dsp::RunModule(GetVoiceFilters().Clone(voice),
                    context.WithChannels(&mFilterInputs[VCF::kInputCount * voice], VCF::kInputCount,
                                         &mFilterOutputs[2 * voice], 2));
+    TakeFilterOutputs(voice, context.frameCount);
 }
 
 void Layer::RunVoiceFilters(const dsp::ProcessContext& context, const VoiceIndexList& voices)
@@ -583,7 +611,10 @@ void Layer::RunVoiceFilters(const dsp::ProcessContext& context, const VoiceIndex
     mSideBySide.Flush();
     for (const std::uint32_t v : voices)
         if (v < kVoices)
+        {
             GetVoiceFilters().Clone(v).ShareRecursions(nullptr);
+            TakeFilterOutputs(v, context.frameCount);
+        }
 }
 
 void Layer::RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice)
@@ -599,14 +630,14 @@ bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voi
     for (std::uint32_t slot = 0; slot < 2; ++slot)
         if (mParts[slot].part != nullptr)
             mParts[slot].part->RenderOneVoice(PartContext(context, slot), voice);
-    TakeVoiceStereo(voice);
+    TakeVoiceStereo(voice, context.frameCount, false);
     mFilterInputs[VCF::kInputCount * voice + VCF::kEnvelopeInput] = context.Input(voice);
     if (mFilterOn[0] == mFilterOn[1])
     {
         RunPanMixer(context, voice);
         if (mFilterOn[0])
         {
-            TakeMixedStereo(voice);
+            TakeMixedStereo(voice, context.frameCount);
             RunVoiceFilter(context, voice);
         }
     }

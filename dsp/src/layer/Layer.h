@@ -167,12 +167,20 @@ private:
         jobs alike). `partsRendered`: every voice of the block has rendered
         and `PrepareVoiceChain` took the parts' states after them, so a part
         that is mono as a whole is mono in each voice without asking it. */
-    void TakeVoiceStereo(std::uint32_t voice, bool partsRendered = false);
+    void TakeVoiceStereo(std::uint32_t voice, std::uint32_t frames, bool partsRendered);
     /** A voice whose mixer has run, its filter after the mixer: the filter
         runs in stereo where this block's mix wrote a right side of its own
         (also the block in which a pan leaves the centre). */
-    void TakeMixedStereo(std::uint32_t voice);
-    void SetFilterStereo(std::uint32_t voice, bool stereo);
+    void TakeMixedStereo(std::uint32_t voice, std::uint32_t frames);
+    /** A filter told mono while it runs in stereo goes on in stereo (on
+        equal inputs) until its two channels' states are equal (SEM) or its
+        last block wrote equal outputs (every type), for at most
+        `mFoldHoldLongest`: a fold before would drop the right state in one
+        sample, a step in the right channel. */
+    void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames);
+    /** After voice filter `voice` ran on `frames`: whether a held fold may
+        follow (its outputs equal). */
+    void TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side
@@ -192,6 +200,12 @@ private:
     std::array<PartSlot, 2> mParts{};
 
     std::array<bool, 2> mFilterOn{{true, true}};
+    /** Per voice: frames its filter, told mono, has gone on in stereo, and
+        whether its last block wrote equal outputs meanwhile. */
+    std::array<std::uint32_t, kVoices> mFoldHeld{};
+    std::array<bool, kVoices> mFoldWroteEqual{};
+    /** The longest such hold (1 s): a fold after it may step. */
+    std::uint32_t mFoldHoldLongest = 44100;
     bool mEffectsOn = true;
     bool mEffectsResetPending = false;
     std::int32_t mMorphLaw = 2;

@@ -161,6 +161,11 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
     return result;
 }
 
+bool FilterVariant::ChannelStatesEqual()
+{
+    return !GetSwitcher().TypeMoving() && PeekInEffect() == kSemType && Child<kSemType>().ChannelStatesEqual();
+}
+
 void FilterVariant::FoldToMono()
 {
     float* left = mFoldOut[0];

@@ -139,6 +139,10 @@ public:
     void OfferGain(float gain) { mOfferedGain = gain, mGainGiven = false; }
     /** Whether the last audio pass gave both outputs the offered gain. */
     bool GainGiven() const { return mGainGiven; }
+    /** Whether the type in effect is the SEM filter (no type fade moving)
+        and its two channels' states are equal: a fold to mono then goes on
+        exactly where both channels stand. */
+    bool ChannelStatesEqual();
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }

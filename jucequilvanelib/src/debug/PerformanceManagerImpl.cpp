@@ -388,8 +388,7 @@ void PerformanceManagerImpl::StartRecording(const char* name)
         CLog::LogParts(
             kLogCategory, CLog::kWarning,
             "Starting a new recording while another was active. Discarding previous with name:", mRecordingName);
-    mAudio.mRecording.clear();
-    mRender.mRecording.clear();
+    ClearRecordings();
     mTestName.clear();
     mRecordingName = name != nullptr ? name : "";
     mRecordingRuns = !mRecordingName.empty();
@@ -572,10 +571,13 @@ std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
         for (const auto& [name, column] : frameColumns)
             writer.DataPoint(name, "ms", ColumnOf(render, column));
     }
-    // Records a full ring refused: the report's columns miss them.
+    // Records a full ring refused. A recording's report counts those since the recording
+    // started or was reset; the history keeps no such mark, so its report counts since load.
     const std::pair<std::uint64_t, const char*> dropped[] = {
-        {(flags & DumpAudioProcessing) != 0 ? DroppedAudioRecords() : 0, "AudioProcessing:dropped"},
-        {(flags & DumpRenderFrames) != 0 ? DroppedRenderFrames() : 0, "RenderFrame:dropped"}};
+        {(flags & DumpAudioProcessing) != 0 ? DroppedAudioRecords() - (fromHistory ? 0 : mAudio.mDroppedMark) : 0,
+         fromHistory ? "AudioProcessing:dropped since load" : "AudioProcessing:dropped"},
+        {(flags & DumpRenderFrames) != 0 ? DroppedRenderFrames() - (fromHistory ? 0 : mRender.mDroppedMark) : 0,
+         fromHistory ? "RenderFrame:dropped since load" : "RenderFrame:dropped"}};
     for (const auto& [count, name] : dropped)
         if (count != 0)
             writer.DataPoint(name, "count", std::vector<std::uint64_t>{count});
@@ -601,11 +603,18 @@ bool PerformanceManagerImpl::DumpStatistics(const char* path, std::uint64_t flag
     }
     if ((flags & DumpResetRecording) != 0)
     {
-        mAudio.mRecording.clear();
-        mRender.mRecording.clear();
+        ClearRecordings();
         mTestName.clear();
     }
     return written;
+}
+
+void PerformanceManagerImpl::ClearRecordings()
+{
+    mAudio.mRecording.clear();
+    mRender.mRecording.clear();
+    mAudio.mDroppedMark = mAudio.mDropped.load(std::memory_order_relaxed);
+    mRender.mDroppedMark = mRender.mDropped.load(std::memory_order_relaxed);
 }
 
 std::string PerformanceManagerImpl::DefaultReportPath()

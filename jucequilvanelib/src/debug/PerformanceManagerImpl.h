@@ -109,6 +109,8 @@ private:
         std::atomic<bool> mWakePosted{false};
         /** Pushes refused by the full ring, counted by the pusher (lock-free). */
         std::atomic<std::uint64_t> mDropped{0};
+        /** Under the lock: `mDropped` when the recording started or was reset. */
+        std::uint64_t mDroppedMark = 0;
     };
     template <class Record, std::size_t Capacity>
     static std::size_t Drain(Block<Record, Capacity>& block, bool recording);
@@ -116,6 +118,8 @@ private:
     static bool Push(Block<Record, Capacity>& block, const Record& record);
     /** Under the lock: moves what waits in both rings into the histories and the recordings. */
     void TakePending() const;
+    /** Under the lock: empties both recordings; their drop counts start from now. */
+    void ClearRecordings();
 
     std::atomic<bool> mStatisticsEnabled{false};
     /** A recording runs (`mRecordingName` not empty), for the thread's cadence. */

@@ -309,6 +309,31 @@ TEST(PerformanceManager, TakesEveryRecordOfTwoPushingThreadsInOrderWhileItsThrea
     EXPECT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }
 
+// Pushes both rings faster than the thread drains until each has refused at least
+// 100 records; answers the refusals (audio, render) the pushes saw.
+std::pair<std::uint64_t, std::uint64_t> OverflowBothRings(IPerformanceManager& manager)
+{
+    std::uint64_t refusedAudio = 0;
+    std::uint64_t refusedRender = 0;
+    for (std::size_t push = 0; push < 10000000 && (refusedAudio < 100 || refusedRender < 100); ++push)
+    {
+        refusedAudio += manager.PushAudioStatistics(Block(512)) ? 0 : 1;
+        refusedRender += manager.PushRenderStatistics(Frame(1.0f, 0.5f)) ? 0 : 1;
+    }
+    return {refusedAudio, refusedRender};
+}
+
+// The count a report's entry `name` holds, or -1 without such an entry.
+long long CountIn(const std::string& report, const std::string& name)
+{
+    const std::size_t at = report.find("\"name\": \"" + name + "\"");
+    if (at == std::string::npos)
+        return -1;
+    const std::string values = "\"values\":[";
+    const std::size_t from = report.find(values, at);
+    return from == std::string::npos ? -2 : std::stoll(report.substr(from + values.size()));
+}
+
 TEST(PerformanceManager, RecordsAFullRingRefusesAreCountedAndTheReportNamesThem)
 {
     // Pushed faster than the thread drains, each ring refuses records; every
@@ -318,25 +343,16 @@ TEST(PerformanceManager, RecordsAFullRingRefusesAreCountedAndTheReportNamesThem)
     IPerformanceManager& manager = implementation;
     const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
     EXPECT_EQ(implementation.BuildReport(flags).find("dropped"), std::string::npos);
-    std::uint64_t refusedAudio = 0;
-    std::uint64_t refusedRender = 0;
-    for (std::size_t push = 0; push < 10000000 && (refusedAudio < 100 || refusedRender < 100); ++push)
-    {
-        refusedAudio += manager.PushAudioStatistics(Block(512)) ? 0 : 1;
-        refusedRender += manager.PushRenderStatistics(Frame(1.0f, 0.5f)) ? 0 : 1;
-    }
+    const auto [refusedAudio, refusedRender] = OverflowBothRings(manager);
     ASSERT_GT(refusedAudio, 0u) << "the audio ring never filled";
     ASSERT_GT(refusedRender, 0u) << "the render ring never filled";
     EXPECT_EQ(implementation.DroppedAudioRecords(), refusedAudio);
     EXPECT_EQ(implementation.DroppedRenderFrames(), refusedRender);
+    // No recording: the report is the history's, and its count is since load.
     const std::string report = implementation.BuildReport(flags);
-    for (const auto& [name, count] :
-         {std::pair{"AudioProcessing:dropped", refusedAudio}, std::pair{"RenderFrame:dropped", refusedRender}})
-    {
-        const std::size_t at = report.find(std::string("\"name\": \"") + name + "\"");
-        ASSERT_NE(at, std::string::npos) << name << "\n" << report.substr(0, 2000);
-        EXPECT_NE(report.find("\"values\":[" + std::to_string(count) + "]", at), std::string::npos) << name;
-    }
+    for (const auto& [name, count] : {std::pair{"AudioProcessing:dropped since load", refusedAudio},
+                                      std::pair{"RenderFrame:dropped since load", refusedRender}})
+        EXPECT_EQ(CountIn(report, name), static_cast<long long>(count)) << name << "\n" << report.substr(0, 2000);
     // Only the ring a report covers.
     const std::string renderOnly = implementation.BuildReport(DumpRenderFrames);
     EXPECT_EQ(renderOnly.find("AudioProcessing:dropped"), std::string::npos);
@@ -344,6 +360,50 @@ TEST(PerformanceManager, RecordsAFullRingRefusesAreCountedAndTheReportNamesThem)
     const std::string path = testsupport::FreshScratchFolder("perf-dropped") + "/report.json";
     ASSERT_TRUE(implementation.DumpStatistics(path.c_str(), flags));
     EXPECT_TRUE(IsValidJson(path));
+}
+
+TEST(PerformanceManager, ARecordingsReportCountsOnlyTheRecordsDroppedSinceItStartedOrWasReset)
+{
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
+    const auto [beforeAudio, beforeRender] = OverflowBothRings(manager);
+    ASSERT_GT(beforeAudio, 0u);
+    ASSERT_GT(beforeRender, 0u);
+    // A few records into emptied rings all find room: the recording's report names no drop.
+    const auto expectNoDropRecorded = [&](const char* when) {
+        implementation.ProcessPendingStatistics();
+        for (int push = 0; push < 8; ++push)
+        {
+            ASSERT_TRUE(manager.PushAudioStatistics(Block(256))) << when;
+            ASSERT_TRUE(manager.PushRenderStatistics(Frame(2.0f))) << when;
+        }
+        const std::string report = implementation.BuildReport(flags);
+        ASSERT_NE(report.find("AudioProcessing:NumSamples"), std::string::npos) << when;
+        EXPECT_EQ(report.find("dropped"), std::string::npos) << when << "\n" << report.substr(0, 3000);
+    };
+    // A recording started after the drops lost nothing.
+    manager.StartRecording("after the drops");
+    expectNoDropRecorded("started after the drops");
+    // The history's report still tells of the drops since load.
+    const std::string history = implementation.BuildReport(flags | DumpFromHistory);
+    EXPECT_EQ(CountIn(history, "AudioProcessing:dropped since load"), static_cast<long long>(beforeAudio));
+    EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), static_cast<long long>(beforeRender));
+
+    // Drops while it records are its own, and only those.
+    const auto [duringAudio, duringRender] = OverflowBothRings(manager);
+    ASSERT_GT(duringAudio, 0u);
+    ASSERT_GT(duringRender, 0u);
+    const std::string during = implementation.BuildReport(flags);
+    EXPECT_EQ(CountIn(during, "AudioProcessing:dropped"), static_cast<long long>(duringAudio));
+    EXPECT_EQ(CountIn(during, "RenderFrame:dropped"), static_cast<long long>(duringRender));
+    EXPECT_EQ(during.find("since load"), std::string::npos);
+
+    // A reset dump starts the count again.
+    const std::string path = testsupport::FreshScratchFolder("perf-dropped-reset") + "/report.json";
+    ASSERT_TRUE(implementation.DumpStatistics(path.c_str(), flags | DumpResetRecording));
+    expectNoDropRecorded("reset after the drops");
+    manager.StopRecording();
 }
 
 TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace juce {
@@ -449,6 +450,12 @@ LoopState::~LoopState ()
     // The toolkit shuts down while every member is alive: what it hands back
     // to close on its way out (CloseRemovedDescriptor) is closed below. This
     // thread is its message thread from here on (ours has ended).
+    // No exception can leave the shutdown: the initialiser's destructor lets
+    // none out, so one thrown by an object the toolkit deletes ends the
+    // process inside it, where no guard of ours (ReleaseMessageLoop's
+    // included) can reach. Should that destructor ever let one out, this call
+    // needs the same guard as ReleaseMessageLoop's.
+    static_assert (std::is_nothrow_destructible_v<juce::ScopedJuceInitialiser_GUI>);
     if (toolkit != nullptr)
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating ())
             manager->setCurrentThreadAsMessageThread ();

@@ -133,4 +133,7 @@ TEST (ModuleUnload, ADescriptorHandedBackAtTheToolkitsShutdownIsClosed)
     EXPECT_EQ (report.hostHandlersLeft.load (), 0);
     EXPECT_EQ (report.hostTimersLeft.load (), 0);
     EXPECT_EQ (report.hostReferencesLeft.load (), 0);
+    // ... and before it, not after: the shutdown's changes of the toolkit's
+    // descriptors reached the host's loop no more.
+    EXPECT_EQ (report.hostRegistrationsAfterUnload.load (), 0);
 }

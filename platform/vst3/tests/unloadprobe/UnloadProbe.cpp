@@ -44,12 +44,14 @@ public:
         mReport->hostHandlersLeft = static_cast<int> (mHandlers.size ());
         mReport->hostTimersLeft = mTimers;
         mReport->hostReferencesLeft = mReferences;
+        mReport->hostRegistrationsAfterUnload = mRegistrationsAfterUnload;
     }
 
     Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
                                                         Steinberg::Linux::FileDescriptor fd) override
     {
         mHandlers.emplace_back (handler, fd);
+        CountIfUnloading ();
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
@@ -65,6 +67,7 @@ public:
                                                  Steinberg::Linux::TimerInterval) override
     {
         ++mTimers;
+        CountIfUnloading ();
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler*) override
@@ -96,9 +99,16 @@ public:
     }
 
 private:
+    void CountIfUnloading ()
+    {
+        if (mReport->unloadStarted.load () != 0)
+            ++mRegistrationsAfterUnload;
+    }
+
     UnloadProbeReport* mReport;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
     int mTimers = 0;
+    int mRegistrationsAfterUnload = 0;
     // Taken by the message loop (the owner's own is not counted).
     int mReferences = 0;
 };

@@ -27,6 +27,9 @@ struct UnloadProbeReport
     std::atomic<int> hostHandlersLeft{-1};
     std::atomic<int> hostTimersLeft{-1};
     std::atomic<int> hostReferencesLeft{-1};
+    // Handlers and timers registered with the probe's host run loop after the
+    // module's unloading started. -1 until that loop was destroyed.
+    std::atomic<int> hostRegistrationsAfterUnload{-1};
     // Whether the toolkit shut down on its message thread (1) or not (0);
     // -1 until it shut down.
     std::atomic<int> shutdownOnMessageThread{-1};
