@@ -5,7 +5,8 @@ for the previous build, so that a regression shows at once and a figure
 holds from one machine to the next.
 
     bench/engine_figures.py [--build DIR] [--repetitions N] [--rounds R]
-                            [--core C] [--busy-cores A,B] [--start-up-only] [--save]
+                            [--core C] [--busy-cores A,B] [--start-up-only] [--host H]
+                            [--save]
 
 DIR is a Release tree with the benchmarks, the command-line VST3 host and the
 bundles built (default build/release). Each of R rounds (default 3) runs the
@@ -32,7 +33,13 @@ keeps filling the same preset database (each of its runs empties the preset
 rows and takes the fill) and a disk writer writes beside it (dd with direct
 I/O), against the same cycle in the same home at rest; medians of interleaved
 runs. --busy-cores A,B pins the filler to core A and the writer to core B.
---start-up-only measures the start-up figures alone.
+--start-up-only measures the start-up figures alone. --host H times every
+bundle with the command-line host H (e.g. another build's bundles with this
+build's host, so that base and new are timed by one host and over one span).
+
+The start-up walls leave out the host's idle waiting for its counts to settle
+(see host_cycles); stored start-up figures from before that change carry no
+span mark and are not compared with them.
 """
 
 import argparse
@@ -99,11 +106,23 @@ KERNELS = {
 }
 
 PIN = []
+# The command-line host that times every bundle (none: the build's own).
+HOST = []
+# What the start-up walls are: the host process's wall less the host's idle
+# waiting for its counts to settle. Stored start-up figures without this mark
+# are of the whole process's wall and are not compared with these.
+START_UP_SPAN = "process wall less the host's idle settling"
+START_UP_FIGURES = ("load_initialize_wall_s", "further_instance_wall_s", "busy_start_up_quiet_wall_s",
+                    "busy_start_up_wall_s")
 # Cores of the busy start-up's filler and disk writer (none: not pinned).
 BUSY_PINS = [[], []]
 # User banks of copies of the factory presets in the busy start-up's home.
 BUSY_BANKS = 20
 BUSY_RUNS = 5
+
+
+def host_of(build):
+    return HOST[0] if HOST else os.path.join(build, "tools", "vst3host", "orvella-vst3host")
 
 
 def run(command, env=None):
@@ -117,7 +136,7 @@ def idle_cpu_ms_per_s(build, bundle_name):
     initialising drop out. The long render is five minutes: the test-sine
     bundle spends a few hundredths of a millisecond a second, and a shorter
     one left its figure at the resolution of the process clock."""
-    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    host = host_of(build)
     bundle = os.path.join(build, "bundles", bundle_name)
     spent = []
     for seconds in (2, 302):
@@ -133,14 +152,15 @@ def host_cycles(build, count, env=None):
     """Wall seconds and peak resident MiB of `count` load/initialise/terminate
     cycles of the bundle in one host process. The wall is the process's less
     the time the host spends waiting for its thread and descriptor counts to
-    settle (its `counting` line), which is the host's own."""
-    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    settle (its `counting` line: the waits' wall less the CPU the plug-in's
+    threads used during them), which is the host's own."""
+    host = host_of(build)
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
     result = run(["/usr/bin/time", "-f", "TIME %e %M", host, "cycle", bundle, str(count)], env)
     match = re.search(r"TIME ([0-9.]+) ([0-9]+)", result.stderr)
     if not match:
         raise RuntimeError("no timing from the host: " + result.stderr[-400:])
-    counting = re.search(r"^counting\tseconds=([0-9.]+)$", result.stdout, re.MULTILINE)
+    counting = re.search(r"^counting\tseconds=([0-9.]+)\twaits=\d+$", result.stdout, re.MULTILINE)
     if not counting:
         raise RuntimeError("no counting time from the host: " + result.stdout[-400:])
     return float(match.group(1)) - float(counting.group(1)), int(match.group(2)) / 1024.0
@@ -150,7 +170,7 @@ def keep_filling(build, env, database, stop):
     """A second host process filling the home's preset database, again and again: each
     round empties the preset rows and marks the last fill as long past, so that the next
     instance takes the fill and writes every row again."""
-    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    host = host_of(build)
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
     while not stop.is_set():
         connection = sqlite3.connect(database, timeout=60)
@@ -217,7 +237,7 @@ def busy_start_up(build):
 def held_instances(build, count):
     """The process's resident MiB after each of `count` instances of the
     bundle made and held at once (index 0: before the first)."""
-    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    host = host_of(build)
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
     result = run([host, "cycle", bundle, str(count), "--hold"])
     resident = [int(kib) / 1024.0 for kib in re.findall(r"^held\tinstances=\d+\tresidentKiB=(\d+)\b",
@@ -312,8 +332,11 @@ def main():
     parser.add_argument("--core", help="pin every program to this core (taskset -c)")
     parser.add_argument("--busy-cores", help="A,B: the busy start-up's filler on core A, its disk writer on B")
     parser.add_argument("--start-up-only", action="store_true", help="the start-up figures alone")
+    parser.add_argument("--host", help="time the bundles with this orvella-vst3host (default: the build's own)")
     parser.add_argument("--save", action="store_true")
     args = parser.parse_args()
+    if args.host:
+        HOST.append(os.path.abspath(args.host))
     if args.core is not None:
         PIN.extend(["taskset", "-c", str(args.core)])
     if args.busy_cores:
@@ -334,6 +357,11 @@ def main():
             content = json.load(handle)
             stored = content.get("figures", {})
             stored_ratios = content.get("ratios", {})
+            if content.get("start_up_span") != START_UP_SPAN:
+                for name in START_UP_FIGURES:
+                    stored.pop(name, None)
+                    stored_ratios.pop(name, None)
+                print("stored start-up figures are of another span (the whole process's wall): not compared")
 
     print("%-28s %12s %9s %-22s %9s %8s  %s" % ("figure", "now", "ratio", "against", "stored", "change", "unit"))
     worse = []
@@ -369,7 +397,8 @@ def main():
             # The other stored figures stay as they were.
             figures, ratios = dict(stored, **figures), dict(stored_ratios, **ratios)
         with open(STORED, "w") as handle:
-            json.dump({"figures": figures, "ratios": ratios}, handle, indent=2, sort_keys=True)
+            json.dump({"figures": figures, "ratios": ratios, "start_up_span": START_UP_SPAN}, handle, indent=2,
+                      sort_keys=True)
             handle.write("\n")
     return 0
 

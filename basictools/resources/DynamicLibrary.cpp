@@ -64,6 +64,11 @@ std::uintptr_t DynamicAddress(std::uintptr_t base, std::uintptr_t value)
     return value >= base ? value : base + value;
 }
 
+// The packed relative relocations' entries (DT_RELR, DT_RELRSZ; elf.h names
+// them from glibc 2.36 on).
+constexpr ElfW(Sxword) kRelr = 36;
+constexpr ElfW(Sxword) kRelrSize = 35;
+
 /** dl_iterate_phdr callback: stops at the module with a segment holding
     `mAddress` and fills in the whole pages of its relocation table. */
 int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
@@ -86,6 +91,8 @@ int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
         return 1;
     std::uintptr_t table = 0;
     std::uintptr_t size = 0;
+    std::uintptr_t packed = 0;
+    std::uintptr_t packedSize = 0;
     for (auto* entry = reinterpret_cast<const ElfW(Dyn)*>(base + dynamic->p_vaddr); entry->d_tag != DT_NULL; ++entry)
     {
         switch (entry->d_tag)
@@ -98,6 +105,12 @@ int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
         case DT_RELSZ:
             size = entry->d_un.d_val;
             break;
+        case kRelr:
+            packed = DynamicAddress(base, entry->d_un.d_ptr);
+            break;
+        case kRelrSize:
+            packedSize = entry->d_un.d_val;
+            break;
         case DT_TEXTREL:
             // Pages the loader wrote to are the module's own copies: leave all.
             return 1;
@@ -107,6 +120,27 @@ int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
             break;
         default:
             break;
+        }
+    }
+    // The packed relative relocations are read once too: with the other table
+    // when one follows the other (a word's alignment apart at most), else the
+    // larger of the two.
+    if (packed != 0 && packedSize != 0)
+    {
+        const std::uintptr_t gap = sizeof(ElfW(Addr));
+        if (table != 0 && packed >= table + size && packed - (table + size) <= gap)
+        {
+            size = packed + packedSize - table;
+        }
+        else if (table != 0 && table >= packed + packedSize && table - (packed + packedSize) <= gap)
+        {
+            size = table + size - packed;
+            table = packed;
+        }
+        else if (table == 0 || packedSize > size)
+        {
+            table = packed;
+            size = packedSize;
         }
     }
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

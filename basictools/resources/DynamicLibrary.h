@@ -49,7 +49,8 @@ public:
     /** Libraries set aside and not closed yet. */
     static std::size_t PendingCloseCount();
 
-    /** Whole pages of a loaded module's relocation table (DT_RELA/DT_REL),
+    /** Whole pages of a loaded module's relocation table (DT_RELA/DT_REL,
+        with the packed DT_RELR beside it, or the larger of the two apart),
         `mBegin` to `mEnd`; empty when none lies in a read-only segment. */
     struct PageRange
     {

@@ -29,7 +29,8 @@ using ZlibVersionFunction = const char* (*)();
 
 /** Builds a tiny shared library from C source with the system compiler; "" when
     no compiler is available. */
-std::string BuildSharedLibrary(const std::string& folder, const std::string& name, const std::string& source)
+std::string BuildSharedLibrary(const std::string& folder, const std::string& name, const std::string& source,
+                               const std::string& linkOptions = {})
 {
     if (std::system("cc --version >/dev/null 2>&1") != 0)
         return {};
@@ -37,7 +38,7 @@ std::string BuildSharedLibrary(const std::string& folder, const std::string& nam
     const std::string sourcePath = folder + "/" + name + ".c";
     std::ofstream(sourcePath) << source;
     const std::string output = folder + "/" + name + ".so";
-    const std::string command = "cc -shared -fPIC -o '" + output + "' '" + sourcePath + "'";
+    const std::string command = "cc -shared -fPIC " + linkOptions + " -o '" + output + "' '" + sourcePath + "'";
     return std::system(command.c_str()) == 0 ? output : std::string();
 }
 
@@ -60,6 +61,23 @@ std::string NameTableSource(int count)
     for (int i = 0; i < count; ++i)
         source += "\"n" + std::to_string(i) + "\",";
     source += "};\nconst char* name_at(int i) { return kNames[i]; }\n";
+    return source;
+}
+
+/** The same with each name's pointer in an entry of its own, 512 bytes
+    apart: packed relative relocations (DT_RELR) cannot share an entry
+    between them, so the table takes 8 bytes a name. It names the C
+    library's version that such a library needs (lld 14 does not add it). */
+std::string SpreadNameTableSource(int count)
+{
+    std::string source =
+        "extern const char GLIBC_ABI_DT_RELR[];\n"
+        "__attribute__((visibility(\"hidden\"), used)) const void* const relr_need = GLIBC_ABI_DT_RELR;\n"
+        "struct entry { const char* name; char pad[512]; };\n"
+        "static const struct entry kNames[] = {";
+    for (int i = 0; i < count; ++i)
+        source += "{\"n" + std::to_string(i) + "\"},";
+    source += "};\nconst char* name_at(int i) { return kNames[i].name; }\n";
     return source;
 }
 
@@ -263,19 +281,38 @@ TEST(DynamicLibrary, ClosesOfADeferringThreadWaitForClosePendingOnAnotherThread)
 TEST(DynamicLibrary, LoadGivesBackTheRelocationTableAndTheLibraryStillWorks)
 {
     const std::string folder = testsupport::FreshScratchFolder("RelocationTable");
-    const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
-    SKIP_WITHOUT(!path.empty(), "a C compiler");
+    constexpr int kSpreadNames = 1500; // 8 bytes each packed: 2 whole pages at least
+    const struct
+    {
+        const char* what;
+        std::string path;
+        int names;
+        std::size_t tableBytes;
+    } cases[] = {
+        {"relocations with addends", BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames)), kTableNames,
+         kTableNames * 24},
+        {"packed relative relocations",
+         BuildSharedLibrary(folder, "libpacked", SpreadNameTableSource(kSpreadNames),
+                            "-fuse-ld=lld -Wl,--pack-dyn-relocs=relr"),
+         kSpreadNames, kSpreadNames * 8},
+    };
+    for (const auto& item : cases)
+        SKIP_WITHOUT(!item.path.empty(), "a C compiler and lld");
 
-    DynamicLibrary library;
-    ASSERT_TRUE(library.Load(path.c_str(), false)) << library.GetLastError();
-    auto nameAt = reinterpret_cast<NameAtFunction>(library.GetSymbol("name_at", true));
-    ASSERT_NE(nullptr, nameAt);
-    const DynamicLibrary::PageRange table = DynamicLibrary::RelocationTablePages(reinterpret_cast<void*>(nameAt));
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    EXPECT_GE(table.Size(), kTableNames * 24 / page * page - page);
-    EXPECT_EQ(0u, table.mBegin % page);
-    EXPECT_EQ(0u, ResidentPages(table));
-    EXPECT_EQ(kTableNames, FirstWrongName(nameAt, kTableNames));
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        DynamicLibrary library;
+        ASSERT_TRUE(library.Load(item.path.c_str(), false)) << library.GetLastError();
+        auto nameAt = reinterpret_cast<NameAtFunction>(library.GetSymbol("name_at", true));
+        ASSERT_NE(nullptr, nameAt);
+        const DynamicLibrary::PageRange table = DynamicLibrary::RelocationTablePages(reinterpret_cast<void*>(nameAt));
+        EXPECT_GE(table.Size(), item.tableBytes / page * page - page);
+        EXPECT_EQ(0u, table.mBegin % page);
+        EXPECT_EQ(0u, ResidentPages(table));
+        EXPECT_EQ(item.names, FirstWrongName(nameAt, item.names));
+    }
 }
 
 TEST(DynamicLibrary, ReleasedRelocationTableReadsBackFromTheFile)

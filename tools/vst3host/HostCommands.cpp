@@ -16,6 +16,7 @@
 #include "public.sdk/source/common/memorystream.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1136,13 +1137,27 @@ int Cycle (const std::string& bundle, int count, bool hold, const std::string& s
         host.reset ();
     };
     // The counts wait for the process's threads and descriptors to settle (at
-    // least 20 ms each); that time is the host's own, not the plug-in's, and
-    // is printed so that a figure of the whole process can leave it out.
-    std::chrono::steady_clock::duration counting{};
-    auto timed = [&counting] (auto&& counts) {
+    // least 20 ms each). What of a wait is the host's own is its wall less the
+    // CPU the process's other threads (the plug-in's) used during it: that is
+    // printed, with the number of waits, so that a figure of the whole process
+    // can leave it out. On one core it is the main thread's idle and its own
+    // counting; with more cores it errs on the small side.
+    double counting = 0.0;
+    int waits = 0;
+    auto timed = [&counting, &waits] (auto&& counts) {
+        const auto clock = [] (clockid_t id) {
+            timespec t{};
+            clock_gettime (id, &t);
+            return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+        };
         const auto start = std::chrono::steady_clock::now ();
+        const double process = clock (CLOCK_PROCESS_CPUTIME_ID);
+        const double own = clock (CLOCK_THREAD_CPUTIME_ID);
         ProcessCounts result = counts ();
-        counting += std::chrono::steady_clock::now () - start;
+        const double others = (clock (CLOCK_PROCESS_CPUTIME_ID) - process) - (clock (CLOCK_THREAD_CPUTIME_ID) - own);
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+        counting += std::max (0.0, wall - others);
+        ++waits;
         return result;
     };
     auto settled = [&timed] { return timed ([] { return SettledCounts (); }); };
@@ -1184,7 +1199,7 @@ int Cycle (const std::string& bundle, int count, bool hold, const std::string& s
     PrintCounts ("during", during);
     PrintCounts ("after", after);
     std::printf ("cycles\tcount=%d\n", count);
-    std::printf ("counting\tseconds=%.6f\n", std::chrono::duration<double> (counting).count ());
+    std::printf ("counting\tseconds=%.6f\twaits=%d\n", counting, waits);
     return 0;
 }
 

@@ -478,12 +478,14 @@ TEST (Vst3Host, ACycleSaysHowLongItsCountsWaitedToSettle)
 {
     // Each settled count sleeps at least 20 ms: the one before the cycles,
     // and with --hold one after each instance and one with all of them held.
+    // The waits add the one for the counts to come back after the cycles.
     struct Case
     {
         const char* args;
         int settledCounts;
+        int waits;
     };
-    for (const Case& c : {Case{" 1", 1}, Case{" 3 --hold", 5}})
+    for (const Case& c : {Case{" 1", 1, 2}, Case{" 3 --hold", 5, 6}})
     {
         SCOPED_TRACE (c.args);
         const auto start = std::chrono::steady_clock::now ();
@@ -493,6 +495,7 @@ TEST (Vst3Host, ACycleSaysHowLongItsCountsWaitedToSettle)
         const auto counting = Records (r.out, "counting");
         ASSERT_EQ (counting.size (), 1u) << r.out;
         const double seconds = Num (counting[0], "seconds");
+        EXPECT_EQ (Num (counting[0], "waits"), c.waits) << r.out;
         EXPECT_GE (seconds, 0.020 * c.settledCounts) << r.out;
         EXPECT_LT (seconds, wall) << r.out;
         // The line comes last, after the cycles' own.
