@@ -1251,7 +1251,7 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
         RunVibratoAndTremolo(block, vibrato, tremolo, true);
     mResting = false;
     if (block.songPosition != mRestPosition)
-        mRestPosition = std::max(block.songPosition, 0.0f);
+        mRestPosition = block.songPosition;
     ++mRestingWalks;
 }
 
@@ -1283,7 +1283,10 @@ void Modulations::KeepRestingWalk(const dsp::ProcessContext& block)
     mRestFrames = block.frameCount;
     mRestTempo = block.tempo;
     mRestPlaying = block.playing != 0;
-    mRestPosition = std::max(block.songPosition, 0.0f);
+    // The position as the host gave it, a count-in's below beat 0 too: a
+    // clock that rests stopped or playing was at one of 0 and on, and it
+    // checks the next block's against its own.
+    mRestPosition = block.songPosition;
 }
 
 dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
