@@ -190,6 +190,15 @@ public:
         }
         return false;
     }
+    /** Whether `context` brings what the block that started the batch under
+        way brought, as TakeBatchBlockLikeItsStart's owner holds (true where
+        no batch would take the block): the sanitizer and debug builds' check
+        of that owner. */
+    bool BatchTakesLikeItsStart(const ProcessContext& context) const
+    {
+        return mBatchTaken == 0 || mBatchTaken >= mBatchLength ||
+               (context.frameCount == mBatchFrames && context.playing == 0 && context.songPosition == mBatchPosition);
+    }
     /** Stores what the blocks a batch took leave (phase, cycle start and
         index rows, beat, counts), by the same sums block by block, and ends
         the batch. Every reader of the clock's state, and every pass, finds

@@ -1,15 +1,37 @@
 #include "modsystem/Modulations.h"
 
 #include "CException.h"
+#include "Sanitizers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <tuple>
 
 template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::Turing>;
 template class ::Quilvane::dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;
+
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+namespace
+{
+/** The sanitizer and debug builds' check of a resting walk's repeat: a new
+    caller of the repeats, or a wake that left a batch unsettled, would hand
+    a clock's batch a block its start never saw. */
+void TrapUnlessBatchTakesLikeItsStart(const Quilvane::dsp::IGenerator& clock,
+                                      const Quilvane::dsp::ProcessContext& block)
+{
+    if (clock.BatchTakesLikeItsStart(block))
+        return;
+    std::fprintf(stderr, "a resting walk's repeat (%u frames, playing %d, at %g) is not its clock's batch start\n",
+                 static_cast<unsigned>(block.frameCount), static_cast<int>(block.playing),
+                 static_cast<double>(block.songPosition));
+    std::abort();
+}
+} // namespace
+#endif
 
 namespace Quilvane::Processor
 {
@@ -1229,6 +1251,9 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
             // the transport plays), the transport stopped at the recorded
             // position (WalkStillRests): so the block brings what the
             // batch's first one brought.
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+            TrapUnlessBatchTakesLikeItsStart(*entry.clock, block);
+#endif
             if (!entry.clock->TakeBatchBlockLikeItsStart())
                 RepeatClockInFull(entry, block);
             continue;
