@@ -1288,7 +1288,7 @@ void Modulations::RepeatClockInFull(const RestingClock& entry, const dsp::Proces
     clockBlock.outputs = entry.outputs;
     clockBlock.inputCount = entry.inputCount;
     clockBlock.outputCount = entry.outputCount;
-    entry.clock->RepeatRestingBlock(clockBlock);
+    entry.clock->RepeatRestingBlockInFull(clockBlock);
 }
 
 void Modulations::SettleRestingClocks()
