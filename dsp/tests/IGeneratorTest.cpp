@@ -4,6 +4,7 @@
 
 #include "GeneratorDriver.h"
 
+#include "modsources/ClockBatch.h"
 #include "modsources/IGenerator.h"
 #include "modsources/LFO.h"
 #include "modsources/Observable.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -1029,4 +1032,56 @@ TEST(IGenerator, BatchesEndingAtCycleStartsGiveTheBlockByBlockState)
         // Cycles did start (the count is 0 after the first).
         EXPECT_GE(twin.clock->CycleIndexBuffer()[0], 1.0f) << name;
     }
+}
+
+TEST(IGenerator, ABatchSumsWithoutTheCrossingTestOnlyStepsTheTestWouldPass)
+{
+    // Starts a few ulps from a crossing or from the phase's wrap, increments
+    // that reach it in k steps give or take an ulp: each step the bound lets
+    // run as a plain sum must pass the crossing test and give, to the bit,
+    // what the tested step gives.
+    namespace batch = Quilvane::dsp::clockbatch;
+    struct Start
+    {
+        const char* name;
+        double phase;
+        double increment;
+        double from;
+    };
+    const Start starts[] = {
+        {"phase 1 - 2^-53, a tiny increment", 0x1.fffffffffffffp-1, 0x1.1111111111112p-58, 0.0},
+        {"phase 1 - 2^-52, half an ulp a step", 0x1.ffffffffffffep-1, 0x1p-53, 0.0},
+        {"phase 1 - 2^-52, just under half an ulp", 0x1.ffffffffffffep-1, 0x1.ffffffffffffep-54, 0.0},
+        {"from 2^-53, 9 steps to the crossing, an ulp under", 0x1.fffffffffffdfp-1, 0x1.44ec4ec4ec4ebp-52, 0x1p-53},
+        {"from 2^-53, 9 steps to the crossing", 0x1.fffffffffffdfp-1, 0x1.44ec4ec4ec4ecp-52, 0x1p-53},
+        {"from 2^-53, 9 steps to the crossing, an ulp over", 0x1.fffffffffffdfp-1, 0x1.44ec4ec4ec4edp-52, 0x1p-53},
+        {"from 1 - 2^-53, 3 steps", 0x1p-53, 0x1.5555555555554p-2, 0x1.fffffffffffffp-1},
+        {"from 1 - 2^-53, 64 steps", 0x1p-53, 0x1.ffffffffffffdp-7, 0x1.fffffffffffffp-1},
+        {"from 0.25, 31 steps, an ulp over", 0x1.800000000000ap-1, 0x1.084210842106ep-7, 0.25},
+        {"from 0.25, 31 steps, an ulp under", 0x1.800000000000ap-1, 0x1.084210842106dp-7, 0.25},
+        {"from 0.5, a phase far from both", 0.125, 0x1p-8, 0.5},
+        {"no increment", 0.3, 0.0, 0.5},
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Start& start : starts)
+    {
+        const std::uint32_t n = batch::BlocksBeforeCycleStart(start.phase, start.increment, start.from, 64);
+        EXPECT_LE(n, 64u) << start.name;
+        double p = start.phase;
+        for (std::uint32_t k = 0; k < n; ++k)
+        {
+            ASSERT_EQ(batch::Trunc(start.from + p), batch::Trunc(start.from + p + start.increment))
+                << start.name << ", step " << k << " of " << n;
+            const double plain = (p + start.increment + 1.0) - 1.0;
+            double tested = p;
+            double beat = 0.0;
+            batch::BatchStep(tested, beat, start.increment, 1.0);
+            ASSERT_TRUE(same(plain, tested))
+                << start.name << ", step " << k << " of " << n << ": " << plain << " / " << tested;
+            p = tested;
+        }
+    }
+    // Far from a crossing the plain run does its work.
+    EXPECT_EQ(batch::BlocksBeforeCycleStart(0.125, 0x1p-8, 0.5, 64), 64u);
+    EXPECT_EQ(batch::BlocksBeforeCycleStart(0.3, 0.0, 0.5, 64), 64u);
 }

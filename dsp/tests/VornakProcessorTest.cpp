@@ -1812,12 +1812,16 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     // slices repeat whole again where the cause leaves the engine at rest
     // (at least `repeats` of the slices after it, or none at all for 0),
     // every slice to the bit as the shown instance running each in full.
+    // A stopped transport moved reaches only the clocks: that slice the
+    // block still rests whole, its walk in full, and the walk repeats
+    // after it, before beat 0 too.
     struct Wake
     {
         const char* step;
         std::function<void(SideBySide&)> cause;
         std::uint32_t slices;
         std::uint64_t repeats;
+        bool reachesTheBlock = true;
     };
     constexpr std::uint64_t kAnyCount = ~std::uint64_t(0);
     const auto both = [](auto&& action) { return [action](SideBySide& p) { p.Both(action); }; };
@@ -1836,6 +1840,12 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         {"the tempo moved", [](SideBySide& p) { p.SetTempo(110.0f); }, 300, 200},
         {"the transport started", [](SideBySide& p) { p.SetTransport(true, 2.0f); }, 300, 200},
         {"the transport stopped", [](SideBySide& p) { p.SetTransport(false, 3.0f); }, 300, 200},
+        // A host's ruler clicked while stopped, and its count-in before beat 0.
+        {"the stopped transport moved back", [](SideBySide& p) { p.SetTransport(false, 1.0f); }, 300, 200, false},
+        {"the stopped transport moved on", [](SideBySide& p) { p.SetTransport(false, 5.0f); }, 300, 200, false},
+        {"the stopped transport moved before beat 0", [](SideBySide& p) { p.SetTransport(false, -2.0f); }, 300, 200,
+         false},
+        {"the stopped transport moved to beat 0", [](SideBySide& p) { p.SetTransport(false, 0.0f); }, 300, 200, false},
         {"the editor shown", [](SideBySide& p) { p.ShowResting(true); }, 200, 0},
         {"the editor hidden", [](SideBySide& p) { p.ShowResting(false); }, 300, 200},
         {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); }), 100, 0},
@@ -1876,10 +1886,15 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     {
         wake.cause(pair);
         const std::uint64_t before = pair.RestingBlocksWhole();
-        pair.Slices(1, wake.step);
-        EXPECT_EQ(pair.RestingBlocksWhole(), before) << wake.step;
-        pair.Slices(wake.slices - 1, wake.step);
+        const std::uint64_t firstWalk = pair.Slices(1, wake.step);
+        EXPECT_EQ(pair.RestingBlocksWhole(), before + (wake.reachesTheBlock ? 0 : 1)) << wake.step;
+        const std::uint64_t walks = pair.Slices(wake.slices - 1, wake.step);
         const std::uint64_t repeated = pair.RestingBlocksWhole() - before;
+        if (!wake.reachesTheBlock)
+        {
+            EXPECT_EQ(firstWalk, 0u) << wake.step << ": the walk woken";
+            EXPECT_GT(walks, wake.repeats) << wake.step << ": the walk repeated";
+        }
         if (wake.repeats == kAnyCount)
             continue;
         if (wake.repeats == 0)

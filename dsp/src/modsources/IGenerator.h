@@ -168,6 +168,11 @@ public:
         if (!TakeBatchBlock(context))
             RepeatRestingBlockInFull(context);
     }
+    /** RepeatRestingBlock's block when no batch takes it: the batch that
+        ended stored, then a new batch started with this block, or the block
+        run by the quiet form. For an owner that found the batch under way
+        (if any) not taking the block. */
+    void RepeatRestingBlockInFull(const ProcessContext& context);
     /** RepeatRestingBlock's block where the batch under way takes it
         (answers true), else nothing done. Its channels are not read. A
         parameter written or a reset asked since ends the batch, so a write
@@ -189,6 +194,15 @@ public:
             return true;
         }
         return false;
+    }
+    /** Whether `context` brings what the block that started the batch under
+        way brought, as TakeBatchBlockLikeItsStart's owner holds (true where
+        no batch would take the block): the sanitizer and debug builds' check
+        of that owner. */
+    bool BatchTakesLikeItsStart(const ProcessContext& context) const
+    {
+        return mBatchTaken == 0 || mBatchTaken >= mBatchLength ||
+               (context.frameCount == mBatchFrames && context.playing == 0 && context.songPosition == mBatchPosition);
     }
     /** Stores what the blocks a batch took leave (phase, cycle start and
         index rows, beat, counts), by the same sums block by block, and ends
@@ -339,10 +353,6 @@ private:
         prepared, no resynchronisation waiting, a free clock without keyboard
         tracking or swing, whose rate rows hold the rate in use. */
     bool QuietStateHolds();
-    /** RepeatRestingBlock's block when no batch takes it: the batch that
-        ended stored, then a new batch started with this block, or the block
-        run by the quiet form. */
-    void RepeatRestingBlockInFull(const ProcessContext& context);
     /** Starts a batch at this block if the clock may take one (see
         RepeatRestingBlock): sums the phase and beat ahead over the blocks
         before the next cycle start, at most kBatchBlocks. */

@@ -1,15 +1,37 @@
 #include "modsystem/Modulations.h"
 
 #include "CException.h"
+#include "Sanitizers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <tuple>
 
 template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::Turing>;
 template class ::Quilvane::dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;
+
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+namespace
+{
+/** The sanitizer and debug builds' check of a resting walk's repeat: a new
+    caller of the repeats, or a wake that left a batch unsettled, would hand
+    a clock's batch a block its start never saw. */
+void TrapUnlessBatchTakesLikeItsStart(const Quilvane::dsp::IGenerator& clock,
+                                      const Quilvane::dsp::ProcessContext& block)
+{
+    if (clock.BatchTakesLikeItsStart(block))
+        return;
+    std::fprintf(stderr, "a resting walk's repeat (%u frames, playing %d, at %g) is not its clock's batch start\n",
+                 static_cast<unsigned>(block.frameCount), static_cast<int>(block.playing),
+                 static_cast<double>(block.songPosition));
+    std::abort();
+}
+} // namespace
+#endif
 
 namespace Quilvane::Processor
 {
@@ -1229,6 +1251,9 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
             // the transport plays), the transport stopped at the recorded
             // position (WalkStillRests): so the block brings what the
             // batch's first one brought.
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+            TrapUnlessBatchTakesLikeItsStart(*entry.clock, block);
+#endif
             if (!entry.clock->TakeBatchBlockLikeItsStart())
                 RepeatClockInFull(entry, block);
             continue;
@@ -1251,7 +1276,7 @@ void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)
         RunVibratoAndTremolo(block, vibrato, tremolo, true);
     mResting = false;
     if (block.songPosition != mRestPosition)
-        mRestPosition = std::max(block.songPosition, 0.0f);
+        mRestPosition = block.songPosition;
     ++mRestingWalks;
 }
 
@@ -1263,7 +1288,7 @@ void Modulations::RepeatClockInFull(const RestingClock& entry, const dsp::Proces
     clockBlock.outputs = entry.outputs;
     clockBlock.inputCount = entry.inputCount;
     clockBlock.outputCount = entry.outputCount;
-    entry.clock->RepeatRestingBlock(clockBlock);
+    entry.clock->RepeatRestingBlockInFull(clockBlock);
 }
 
 void Modulations::SettleRestingClocks()
@@ -1283,7 +1308,10 @@ void Modulations::KeepRestingWalk(const dsp::ProcessContext& block)
     mRestFrames = block.frameCount;
     mRestTempo = block.tempo;
     mRestPlaying = block.playing != 0;
-    mRestPosition = std::max(block.songPosition, 0.0f);
+    // The position as the host gave it, a count-in's below beat 0 too: a
+    // clock that rests stopped or playing was at one of 0 and on, and it
+    // checks the next block's against its own.
+    mRestPosition = block.songPosition;
 }
 
 dsp::ProcessContext Modulations::StartSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
