@@ -21,8 +21,9 @@ std::uint64_t Fpcr() noexcept
 } // namespace
 #endif
 
-ScopedDenormalFlush::ScopedDenormalFlush() noexcept : ScopedDenormalFlush(X87AtDefaults())
+ScopedDenormalFlush::ScopedDenormalFlush() noexcept
 {
+    Open(X87AtDefaults());
 }
 
 bool ScopedDenormalFlush::X87AtDefaults() noexcept

@@ -18,7 +18,12 @@
 // slices) checks its x87 unit once (X87AtDefaults) and opens each scope with the
 // result: every scope leaves the x87 unit as it found it, and code without x87
 // instructions between the scopes cannot change it, so each scope takes the
-// path its own check would have taken and sets the same environment.
+// path its own check would have taken and sets the same environment. The
+// result is used on x86-64 only: there both compilers do all float and double
+// arithmetic in SSE, so the code between the scopes holds no x87 instruction.
+// On i386 the default code generation does double arithmetic in the x87 unit
+// (raising its inexact flag between the scopes), so there each scope makes
+// its own check.
 
 #include "Sanitizers.h"
 
@@ -41,21 +46,15 @@ public:
         plain constructor's, without the check. */
     explicit ScopedDenormalFlush(bool x87AtDefaults) noexcept
     {
+#if defined(__x86_64__)
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
         TrapOnFalseX87Check(x87AtDefaults);
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-        if (x87AtDefaults)
-        {
-            mWholeEnvironment = false;
-            mSavedControl = _mm_getcsr();
-            _mm_setcsr(kDefaultControl | kFlushBits);
-            return;
-        }
+        Open(x87AtDefaults);
 #else
         (void)x87AtDefaults;
+        Open(X87AtDefaults());
 #endif
-        SaveWholeEnvironment();
     }
 
     ~ScopedDenormalFlush() noexcept
@@ -103,6 +102,22 @@ private:
     static constexpr std::uint16_t kDefaultX87Control = 0x037Fu;
     static constexpr std::uint16_t kX87ExceptionFlags = 0x003Fu;
 #endif
+    /** Opens the scope on the path a check of the x87 unit with this result chose. */
+    void Open(bool x87AtDefaults) noexcept
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (x87AtDefaults)
+        {
+            mWholeEnvironment = false;
+            mSavedControl = _mm_getcsr();
+            _mm_setcsr(kDefaultControl | kFlushBits);
+            return;
+        }
+#else
+        (void)x87AtDefaults;
+#endif
+        SaveWholeEnvironment();
+    }
     void SaveWholeEnvironment() noexcept;
     /** Stops the program when a caller's check no longer holds: the scope would set
         another environment than its own check would (sanitizer trees). */

@@ -670,11 +670,17 @@ TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
 TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheHostsAndRendersLeft)
 {
     // The x87 unit is checked once a block: each slice must still start in the default
-    // environment, with what the slice before left undone, and the host get its own back.
+    // environment, with what the slice before left undone, and the host get its own back,
+    // with the SSE flags that the work between the slices raised (an automated value
+    // interpolated at each slice's position, asking the processor for the value before
+    // the ramp's first point).
     struct HostEnvironment
     {
         const char* mName;
         void (*mSetUp)();
+        bool mRamp = false;
+        /** SSE flags the block adds to the host's. */
+        unsigned mRaised = 0;
     };
     const HostEnvironment hosts[] = {
         {"default", [] {}},
@@ -685,6 +691,7 @@ TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheH
              asm volatile("fldcw %0" : : "m"(word));
          }},
         {"SSE rounding toward zero, flags raised", [] { _mm_setcsr(_mm_getcsr() | 0x6000u | 0x3Fu); }},
+        {"SSE flags clear, a ramp interpolated inexactly", [] { _mm_setcsr(_mm_getcsr() & ~0x3Fu); }, true, 0x20u},
     };
     MakeReady(9);
     mProcessor->mChangeX87Unit = true;
@@ -697,6 +704,13 @@ TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheH
         std::fenv_t before;
         std::fegetenv(&before);
         const std::uint32_t firstSlice = mProcessor->mSliceCount;
+        if (host.mRamp)
+        {
+            mProcessor->mValues[1] = 0.25f;
+            block.mRecord.ParameterInputStorage()[0] = {1, 50, 0.1f};
+            block.mRecord.ParameterInputStorage()[1] = {1, 150, 0.7f};
+            block.mRecord.parametersIn.count = 2;
+        }
         const std::int32_t result = block.Run(176);
         std::fenv_t after;
         std::fegetenv(&after);
@@ -710,7 +724,15 @@ TEST_F(HandlerTest, EverySliceOfABlockRendersInTheDefaultEnvironmentWhateverTheH
             EXPECT_TRUE(slice.mX87AtDefaults) << host.mName << ", slice " << index - firstSlice;
             EXPECT_EQ(0.0f, slice.mDenormalProduct) << host.mName << ", slice " << index - firstSlice;
         }
-        EXPECT_EQ(before.__mxcsr, after.__mxcsr) << host.mName;
+        if (host.mRamp)
+        {
+            // The slice at frame 132 gets the ramp's value there.
+            const FakeProcessor::Slice& slice = mProcessor->mSlices[firstSlice + 3];
+            ASSERT_EQ(1u, slice.mParameterCount) << host.mName;
+            EXPECT_EQ(1, slice.mParameters[0].id) << host.mName;
+            EXPECT_NEAR(0.1f + 0.6f * 0.82f, slice.mParameters[0].value, 1e-6f) << host.mName;
+        }
+        EXPECT_EQ(before.__mxcsr | host.mRaised, after.__mxcsr) << host.mName;
         EXPECT_EQ(before.__control_word, after.__control_word) << host.mName;
         EXPECT_EQ(before.__status_word & 0x3Fu, after.__status_word & 0x3Fu) << host.mName;
     }

@@ -416,6 +416,156 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotMidiCase{"FixedThenOneShorterBlock", 32, {128, 128, 64, 128, 128}, 128, 256}),
     [](const ::testing::TestParamInfo<SlotMidiCase>& paramInfo) { return std::string(paramInfo.param.mName); });
 
+namespace
+{
+/** The kinds of output list a slice can fill on its own. */
+enum class ListKind
+{
+    kMidiOut,
+    kParameters,
+    kSlotMidi,
+};
+
+/** A processor side that fills one kind of output list only: slice k writes two
+    entries, one at a position that walks over the slice and one at its last frame,
+    each naming its slice and which of the two it is. */
+struct OneListEngine
+{
+    ListKind mKind = ListKind::kMidiOut;
+    std::uint32_t mSlices = 0;
+
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<OneListEngine*>(context);
+        const std::uint32_t index = engine.mSlices++;
+        const std::uint32_t frames = slice->frameCount;
+        const std::int32_t offsets[2] = {static_cast<std::int32_t>((index * 13) % frames),
+                                         static_cast<std::int32_t>(frames - 1)};
+        for (std::uint32_t which = 0; which < 2; ++which)
+        {
+            const MidiRecord event =
+                MakeMidiRecord(static_cast<std::uint8_t>(0x90 + which), static_cast<std::uint8_t>(index & 0x7F),
+                               static_cast<std::uint8_t>(index >> 7), offsets[which]);
+            switch (engine.mKind)
+            {
+            case ListKind::kMidiOut:
+                AppendMidi(slice->midiOut, ProcessDataCapacity::kMidiOutput, event);
+                break;
+            case ListKind::kParameters:
+                AppendParameter(slice->parametersOut, ProcessDataCapacity::kParameterOutput,
+                                ParameterChange{static_cast<std::int32_t>(0x90 + which), offsets[which],
+                                                static_cast<float>(index)});
+                break;
+            case ListKind::kSlotMidi:
+                AppendSlotMidi(*slice->parts[1], ProcessDataCapacity::kSlotMidiOutput, event);
+                break;
+            }
+        }
+        return 1;
+    }
+};
+
+struct ListKindCase
+{
+    const char* mName;
+    ListKind mKind;
+};
+
+class RebufferizerListKinds : public ::testing::TestWithParam<ListKindCase>
+{
+};
+} // namespace
+
+TEST_P(RebufferizerListKinds, ASliceFillingOneListOnlyHasItsEntriesReachTheHostAtTheirFrames)
+{
+    // Each kind of output list, when it is the only one a slice fills, reaches the
+    // host's list of that kind at the frame its slice's audio sounds (one slice
+    // later), carried over block boundaries; the host's other lists stay empty.
+    const ListKindCase& row = GetParam();
+    constexpr std::uint32_t kSlice = 44;
+    constexpr std::uint32_t kTotal = 2000;
+    Info_V6 info = MakeInfo(static_cast<std::int32_t>(kSlice));
+    info.partCount = 2;
+    Rebufferizer rebufferizer;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    OneListEngine engine;
+    engine.mKind = row.mKind;
+    Host host(kTotal);
+    host.mRecord.partCount = 2;
+
+    // (which entry, slice, host frame) of every entry received.
+    using Received = std::array<std::int64_t, 3>;
+    std::vector<Received> received;
+    for (std::uint32_t block : Blocks({1, 33, 100, 7, 64, 43, 45, 200}, kTotal))
+    {
+        host.Block(block);
+        for (std::uint32_t list = 0; list < 2; ++list)
+            host.mRecord.SlotMidiOutputList(list)->count = 0;
+        ASSERT_TRUE(rebufferizer.Process(host.mRecord, &engine, &FakeEngine::Value, &engine, &OneListEngine::Render));
+        const auto& record = host.mRecord;
+        const std::int64_t position = host.mPosition;
+        auto receiveMidi = [&](const MidiRecord* records, std::int32_t count) {
+            for (std::int32_t index = 0; index < count; ++index)
+            {
+                const MidiRecord& event = records[index];
+                ASSERT_LT(event.sampleOffset, static_cast<std::int32_t>(block));
+                received.push_back(
+                    {event.bytes[0] - 0x90, event.bytes[1] + (event.bytes[2] << 7), position + event.sampleOffset});
+            }
+        };
+        const std::int32_t midiCount = static_cast<std::int32_t>(record.midiOut.count);
+        const std::int32_t parameterCount = static_cast<std::int32_t>(record.parametersOut.count);
+        const std::int32_t slotCounts[2] = {record.parts[0]->count, record.parts[1]->count};
+        EXPECT_EQ(row.mKind == ListKind::kMidiOut ? midiCount : 0, midiCount) << row.mName;
+        EXPECT_EQ(row.mKind == ListKind::kParameters ? parameterCount : 0, parameterCount) << row.mName;
+        EXPECT_EQ(0, slotCounts[0]) << row.mName;
+        EXPECT_EQ(row.mKind == ListKind::kSlotMidi ? slotCounts[1] : 0, slotCounts[1]) << row.mName;
+        switch (row.mKind)
+        {
+        case ListKind::kMidiOut:
+            receiveMidi(record.midiOut.records, midiCount);
+            break;
+        case ListKind::kParameters:
+            for (std::int32_t index = 0; index < parameterCount; ++index)
+            {
+                const ParameterChange& change = record.parametersOut.records[index];
+                ASSERT_LT(change.sampleOffset, static_cast<std::int32_t>(block));
+                received.push_back(
+                    {change.id - 0x90, static_cast<std::int64_t>(change.value), position + change.sampleOffset});
+            }
+            break;
+        case ListKind::kSlotMidi:
+            receiveMidi(record.parts[1]->records, slotCounts[1]);
+            break;
+        }
+        host.mPosition += block;
+    }
+
+    std::vector<Received> expected;
+    for (std::uint32_t slice = 0; slice < engine.mSlices; ++slice)
+    {
+        const std::int64_t sounds = static_cast<std::int64_t>(slice + 1) * kSlice;
+        const std::int64_t offsets[2] = {(slice * 13) % kSlice, kSlice - 1};
+        for (std::int64_t which = 0; which < 2; ++which)
+            if (sounds + offsets[which] < kTotal)
+                expected.push_back({which, slice, sounds + offsets[which]});
+    }
+    ASSERT_GE(engine.mSlices, kTotal / kSlice - 1) << row.mName;
+    ASSERT_EQ(expected.size(), received.size()) << row.mName;
+    for (std::size_t index = 0; index < expected.size(); ++index)
+        ASSERT_EQ(expected[index], received[index])
+            << row.mName << ", entry " << index << " (which, slice, host frame)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RebufferizerListKinds,
+                         ::testing::Values(ListKindCase{"MidiOutOnly", ListKind::kMidiOut},
+                                           ListKindCase{"ParametersOnly", ListKind::kParameters},
+                                           ListKindCase{"SlotMidiOnly", ListKind::kSlotMidi}),
+                         [](const ::testing::TestParamInfo<ListKindCase>& paramInfo) {
+                             return std::string(paramInfo.param.mName);
+                         });
+
 TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOutput)
 {
     // A host promised 128-frame blocks, then sends a 64-frame block: from there
