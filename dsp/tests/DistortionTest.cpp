@@ -1122,6 +1122,29 @@ TEST(BitCrusher, HoldsNothingOnceItsInputFallsSilent)
     }
 }
 
+namespace
+{
+/** The settings of the crusher's rest tests: full wet, a 7.3 sample hold,
+    10 bits, the sends written. */
+std::vector<harness::Param> RestTestSettings()
+{
+    return {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kDownsample, 7.3f), Value(BitCrusher::kBitdepth, 10.0f),
+            Value(BitCrusher::kConfFeedbackOn, 1.0f)};
+}
+
+/** A note of noise up to `noteEnd`, then three seconds of silence; and the
+    same with a floor far below anything heard, which keeps a crusher running. */
+std::pair<std::vector<float>, std::vector<float>> NoteThenSilence(std::uint32_t noteEnd, std::uint32_t seed)
+{
+    std::vector<float> x = Noise(noteEnd, seed);
+    x.resize(noteEnd + 3 * 44100, 0.0f);
+    std::vector<float> floored = x;
+    for (float& v : floored)
+        v += 1e-20f;
+    return {x, floored};
+}
+} // namespace
+
 TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
 {
     // A note through ramped hold or the anti-alias filter, then plain hold
@@ -1130,9 +1153,7 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
     // the same, and gives what a twin kept running by an input far below
     // anything heard gives, its send included (feedback on). With the forms
     // kept on it rests too, and gives the same.
-    const std::vector<harness::Param> common = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kDownsample, 7.3f),
-                                                Value(BitCrusher::kBitdepth, 10.0f),
-                                                Value(BitCrusher::kConfFeedbackOn, 1.0f)};
+    const std::vector<harness::Param> common = RestTestSettings();
     struct Case
     {
         const char* name;
@@ -1150,11 +1171,9 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<float> x = Noise(kNoteEnd, 41);
-        x.resize(kNoteEnd + 3 * 44100, 0.0f);
-        std::vector<float> floored = x;
-        for (float& v : floored)
-            v += 1e-20f;
+        const auto inputs = NoteThenSilence(kNoteEnd, 41);
+        const std::vector<float>& x = inputs.first;
+        const std::vector<float>& floored = inputs.second;
         const auto render = [&](BitCrusher& crusher, const std::vector<float>& in) {
             for (const auto& p : common)
                 harness::Apply(crusher, p);
@@ -1180,6 +1199,82 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
         for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
             for (std::size_t i = 0; i < out[ch].size(); ++i)
                 ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
+    }
+}
+
+TEST(BitCrusher, AFormSwitchedBackOnInSilenceStartsClean)
+{
+    // A note through ramped hold or the anti-alias filter, the form off from
+    // the note's end, and on again two seconds into the silence after it:
+    // the form starts from a clean state (no slope, no filter state), so
+    // nothing comes out of the silence, neither from the rested crusher nor
+    // from a twin kept running by an input far below anything heard, on the
+    // outputs and the sends alike. A form resuming the slope or the filter
+    // states it froze at the note's end ramps or rings out (a click).
+    const std::vector<harness::Param> common = RestTestSettings();
+    struct Case
+    {
+        const char* name;
+        harness::Param on;
+        harness::Param off;
+    };
+    const Case cases[] = {
+        {"ramped, plain, ramped hold", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 1.0f)},
+        {"anti-alias on, off, on", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 0.0f)},
+    };
+    constexpr std::uint32_t kNoteEnd = 4096;
+    constexpr std::uint32_t kBackOn = kNoteEnd + 88192; // a block start 2 s after the note's end
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto inputs = NoteThenSilence(kNoteEnd, 41);
+        const std::vector<float>& x = inputs.first;
+        const std::vector<float>& floored = inputs.second;
+        const auto render = [&](BitCrusher& crusher, const std::vector<float>& in, bool& restedBefore) {
+            for (const auto& p : common)
+                harness::Apply(crusher, p);
+            harness::Apply(crusher, c.on);
+            harness::RenderSpec settings;
+            settings.frames = std::uint32_t(in.size());
+            settings.sampleRate = 44100.0f;
+            settings.inputs = {{in, false}, {in, false}};
+            settings.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t frame) {
+                if (frame == kNoteEnd)
+                    harness::Apply(module, c.off);
+                if (frame == kBackOn)
+                {
+                    restedBefore = crusher.IsResting();
+                    harness::Apply(module, c.on);
+                }
+            };
+            return harness::Render(crusher, {}, settings);
+        };
+        BitCrusher crusher;
+        BitCrusher twin;
+        bool crusherRested = false;
+        bool twinRested = true;
+        const auto out = render(crusher, x, crusherRested);
+        const auto due = render(twin, floored, twinRested);
+        EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
+        EXPECT_TRUE(crusherRested);
+        EXPECT_FALSE(twinRested);
+        EXPECT_TRUE(crusher.IsResting());
+        ASSERT_EQ(out.channels.size(), 4u);
+        ASSERT_EQ(due.channels.size(), 4u);
+        for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
+        {
+            double rested = 0.0;
+            double running = 0.0;
+            for (std::size_t i = kBackOn; i < out[ch].size(); ++i)
+            {
+                rested = std::max(rested, std::abs(static_cast<double>(out[ch][i])));
+                running = std::max(running, std::abs(static_cast<double>(due[ch][i])));
+            }
+            EXPECT_EQ(rested, 0.0) << "channel " << ch << ": the rested crusher after the form's return";
+            EXPECT_EQ(running, 0.0) << "channel " << ch << ": the running twin after the form's return";
+            for (std::size_t i = 0; i < out[ch].size(); ++i)
+                ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
+        }
     }
 }
 

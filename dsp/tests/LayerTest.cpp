@@ -1414,6 +1414,38 @@ TEST(Layer, TheBlockInWhichAPanLeavesTheCentreIsFilteredInStereo)
     }
 }
 
+TEST(Layer, AFilterBeforeTheMixerFoldsInTheBlockItsVoiceTurnsMono)
+{
+    // One filter switch on: the voice's filter comes before the mixer. Once
+    // the voice turns mono the mixer reads no right input, so the filter
+    // folds in that very block (a hold would only cost), in jobs as in
+    // sequential blocks, and the mix is mono from there on.
+    for (const bool jobs : {false, true})
+    {
+        LayerRig rig;
+        rig.part1.stereoPlan = {true, true, false, false, false, false, false, false};
+        rig.Set(Layer::kFilterOn1Id, 1.0f);
+        rig.Set(Layer::kFilterOn2Id, 0.0f);
+        rig.Set(5 + VCF::kVolumeId, 0.0f);
+        rig.Set(5 + FilterVariant::kModuleTypeId, static_cast<float>(FilterVariant::kSemType));
+        rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
+        rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
+        rig.layer.Reset(true);
+        const std::vector<std::uint32_t> voices = {0};
+        std::vector<float> l, r;
+        const char* what = jobs ? "jobs" : "sequential";
+        for (std::uint32_t block = 0; block < 6; ++block)
+        {
+            rig.Run(1, voices, l, r, jobs);
+            const float stereo = rig.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId);
+            EXPECT_EQ(block < 2 ? 1.0f : 0.0f, stereo) << what << ", block " << block;
+        }
+        ASSERT_GT(Rms(l), 1e-3) << what;
+        EXPECT_NE(0, std::memcmp(l.data(), r.data(), 2 * kBlock * sizeof(float))) << what;
+        EXPECT_EQ(0, std::memcmp(l.data() + 2 * kBlock, r.data() + 2 * kBlock, 4 * kBlock * sizeof(float))) << what;
+    }
+}
+
 TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
 {
     // A mono part, the filter after the mixer, a resonant low cutoff: the
@@ -1457,13 +1489,32 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
             // 0.2 s centred, 0.3 s away, 1.5 s back on the centre.
             const std::uint32_t away = 69;
             const std::uint32_t back = 172;
+            // The first block from `back` on after which the moving filter is
+            // mono (0 while it stays stereo).
+            std::uint32_t folded = 0;
             for (std::uint32_t block = 0; block < back + 517; ++block)
+            {
                 for (LayerRig* rig : {&moving, &reference})
                 {
                     rig->layer.SetParameter(PanMixer::kPart1Pan, block >= away && block < back ? 0.15f : 0.5f);
                     rig->Run(1, voices, rig == &moving ? l1 : l2, rig == &moving ? r1 : r2, jobs);
                 }
+                const float stereo = moving.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId);
+                if (block >= back && folded == 0 && stereo == 0.0f)
+                    folded = block;
+            }
             const std::string what = std::string(c.name) + (jobs ? ", jobs" : ", sequential");
+            // Told mono at `back`, the filter is mono at the end; the types whose
+            // outputs meet (phaser, comb, formant) fold on meeting, well before
+            // the 1 s backstop (345 blocks), not by it. The biquad and, at this
+            // setting, SEM (its states still apart to the bit) fold by the
+            // backstop.
+            EXPECT_EQ(0.0f, moving.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId)) << what;
+            EXPECT_GT(folded, back) << what;
+            if (c.type != FilterVariant::kBiquadType && c.type != FilterVariant::kSemType)
+            {
+                EXPECT_LT(folded, back + 103) << what << ": folded " << folded - back << " blocks after the return";
+            }
             ASSERT_GT(Rms(l1), 1e-3) << what;
             for (std::size_t i = 0; i < l1.size(); ++i)
                 ASSERT_EQ(l1[i], l2[i]) << what << ", left at " << i;

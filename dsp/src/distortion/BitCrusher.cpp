@@ -168,13 +168,29 @@ bool BitCrusher::ControlPass(const ProcessContext& context)
     if (changed[kConfDownSample])
         mRateSource = static_cast<std::int32_t>(GetParameterValue(kConfDownSample));
     if (changed[kConfAliasing])
-        mAntiAlias = GetParameterValue(kConfAliasing) > 0.5f;
+    {
+        // Turned on, the filter starts from silence, not from the states it
+        // froze at when it was turned off (they would ring out as a click).
+        const bool on = GetParameterValue(kConfAliasing) > 0.5f;
+        if (on && !mAntiAlias)
+            for (std::uint32_t c = 0; c < 2; ++c)
+                for (Svf& s : mSvf)
+                    s.ic1[c] = s.ic2[c] = 0.0f;
+        mAntiAlias = on;
+    }
     if (changed[kConfScale])
         mCompander = GetParameterValue(kConfScale) > 0.5f;
     if (changed[kStereoBC])
         mChannels = std::min<std::uint32_t>(static_cast<std::uint32_t>(GetParameterValue(kStereoBC)) + 1, 2);
     if (changed[kMode])
-        mHoldMode = static_cast<std::int32_t>(GetParameterValue(kMode));
+    {
+        // A new hold mode starts without a slope: ramped hold would otherwise
+        // resume the one it last left, a ramp out of a steady (or silent) input.
+        const auto mode = static_cast<std::int32_t>(GetParameterValue(kMode));
+        if (mode != mHoldMode)
+            mSlope[0] = mSlope[1] = 0.0f;
+        mHoldMode = mode;
+    }
     if (changed[kJitterRate])
         mJitterInterval = mFs / GetParameterValue(kJitterRate);
     if (changed[kJitterMode])

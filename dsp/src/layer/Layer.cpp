@@ -544,22 +544,23 @@ void Layer::TakeVoiceStereo(std::uint32_t voice, std::uint32_t frames, bool part
         SetCloneStereo(mixer, id, (asked && part->IsVoiceStereo(voice)) ? 1.0f : 0.0f);
     }
     // A filter before the mixer takes the mixer's state as it stands
-    // (stereo wherever a part of its is); one after it takes what the
-    // mixer wrote (`TakeMixedStereo`).
+    // (stereo wherever a part of its is) and folds at once: a mixer told
+    // mono reads no right input from this block on. One after it takes
+    // what the mixer wrote (`TakeMixedStereo`).
     if (mFilterOn[0] != mFilterOn[1])
-        SetFilterStereo(voice, mixer.IsStereo(), frames);
+        SetFilterStereo(voice, mixer.IsStereo(), frames, false);
 }
 
 void Layer::TakeMixedStereo(std::uint32_t voice, std::uint32_t frames)
 {
-    SetFilterStereo(voice, GetPanMixers().Clone(voice).WroteStereo(), frames);
+    SetFilterStereo(voice, GetPanMixers().Clone(voice).WroteStereo(), frames, true);
 }
 
-void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames)
+void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold)
 {
     VCF& filter = GetVoiceFilters().Clone(voice);
     std::uint32_t& held = mFoldHeld[voice];
-    if (!stereo && filter.GetParameterValue(VCF::kIsStereoId) > 0.5f)
+    if (hold && !stereo && filter.GetParameterValue(VCF::kIsStereoId) > 0.5f)
     {
         // Told mono while stereo: the inputs are equal from here on and the
         // channels' states converge; the fold waits for them.

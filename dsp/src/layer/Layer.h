@@ -172,12 +172,14 @@ private:
         runs in stereo where this block's mix wrote a right side of its own
         (also the block in which a pan leaves the centre). */
     void TakeMixedStereo(std::uint32_t voice, std::uint32_t frames);
-    /** A filter told mono while it runs in stereo goes on in stereo (on
+    /** With `hold` (a filter after the mixer, whose right output is heard),
+        a filter told mono while it runs in stereo goes on in stereo (on
         equal inputs) until its two channels' states are equal (SEM) or its
         last block wrote equal outputs (every type), for at most
         `mFoldHoldLongest`: a fold before would drop the right state in one
-        sample, a step in the right channel. */
-    void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames);
+        sample, a step in the right channel. Without it (a filter before a
+        mixer told mono, which reads no right input) it folds at once. */
+    void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold);
     /** After voice filter `voice` ran on `frames`: whether a held fold may
         follow (its outputs equal). */
     void TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames);

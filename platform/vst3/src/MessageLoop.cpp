@@ -453,8 +453,10 @@ LoopState::~LoopState ()
     // No exception can leave the shutdown: the initialiser's destructor lets
     // none out, so one thrown by an object the toolkit deletes ends the
     // process inside it, where no guard of ours (ReleaseMessageLoop's
-    // included) can reach. Should that destructor ever let one out, this call
-    // needs the same guard as ReleaseMessageLoop's.
+    // included) can reach. Nor would a guard around `toolkit.reset ()` help
+    // should that destructor ever let one out: `unique_ptr::reset` is
+    // noexcept and ends the process itself. Only a guarded
+    // `delete toolkit.release ()` could catch it.
     static_assert (std::is_nothrow_destructible_v<juce::ScopedJuceInitialiser_GUI>);
     if (toolkit != nullptr)
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating ())
@@ -512,6 +514,8 @@ void ReleaseMessageLoop ()
     // initialiser's release deletes them and the message manager when no
     // other initialiser of the process remains.
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+    // The guard catches nothing today: the initialiser's destructor lets no
+    // exception out, and `reset` is noexcept (see ~LoopState).
     Guarded ("shut-down", [&s] {
         s.toolkit.reset ();
         return true;
