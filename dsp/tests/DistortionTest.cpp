@@ -21,8 +21,10 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -1143,6 +1145,40 @@ std::pair<std::vector<float>, std::vector<float>> NoteThenSilence(std::uint32_t 
         v += 1e-20f;
     return {x, floored};
 }
+
+/** A form of the crusher as the note plays (`on`) and from its end (`off`). */
+struct FormSwitch
+{
+    const char* name;
+    harness::Param on;
+    harness::Param off;
+};
+
+/** `crusher` with the rest tests' settings and `start`, through `in`, each
+    of `switches` applied at the start of the block at its frame; `before`,
+    if given, is told at each switch whether the crusher rests. */
+harness::Rendered RenderWithSwitches(BitCrusher& crusher, const std::vector<float>& in, const harness::Param& start,
+                                     const std::vector<std::pair<std::uint32_t, harness::Param>>& switches,
+                                     std::function<void(bool)> before = {})
+{
+    for (const auto& p : RestTestSettings())
+        harness::Apply(crusher, p);
+    harness::Apply(crusher, start);
+    harness::RenderSpec settings;
+    settings.frames = std::uint32_t(in.size());
+    settings.sampleRate = 44100.0f;
+    settings.inputs = {{in, false}, {in, false}};
+    settings.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t frame) {
+        for (const auto& s : switches)
+            if (frame == s.first)
+            {
+                if (before)
+                    before(crusher.IsResting());
+                harness::Apply(module, s.second);
+            }
+    };
+    return harness::Render(crusher, {}, settings);
+}
 } // namespace
 
 TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
@@ -1153,14 +1189,7 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
     // the same, and gives what a twin kept running by an input far below
     // anything heard gives, its send included (feedback on). With the forms
     // kept on it rests too, and gives the same.
-    const std::vector<harness::Param> common = RestTestSettings();
-    struct Case
-    {
-        const char* name;
-        harness::Param before;
-        harness::Param after;
-    };
-    const Case cases[] = {
+    const FormSwitch cases[] = {
         {"ramped, then plain hold", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 1.0f)},
         {"anti-alias on, then off", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 0.0f)},
         // The forms kept on: their states still count until they are 0.
@@ -1168,30 +1197,16 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
         {"anti-alias on throughout", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 1.0f)},
     };
     constexpr std::uint32_t kNoteEnd = 4096;
-    for (const Case& c : cases)
+    for (const FormSwitch& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto inputs = NoteThenSilence(kNoteEnd, 41);
         const std::vector<float>& x = inputs.first;
         const std::vector<float>& floored = inputs.second;
-        const auto render = [&](BitCrusher& crusher, const std::vector<float>& in) {
-            for (const auto& p : common)
-                harness::Apply(crusher, p);
-            harness::Apply(crusher, c.before);
-            harness::RenderSpec settings;
-            settings.frames = std::uint32_t(in.size());
-            settings.sampleRate = 44100.0f;
-            settings.inputs = {{in, false}, {in, false}};
-            settings.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t frame) {
-                if (frame == kNoteEnd)
-                    harness::Apply(module, c.after);
-            };
-            return harness::Render(crusher, {}, settings);
-        };
         BitCrusher crusher;
         BitCrusher twin;
-        const auto out = render(crusher, x);
-        const auto due = render(twin, floored);
+        const auto out = RenderWithSwitches(crusher, x, c.on, {{kNoteEnd, c.off}});
+        const auto due = RenderWithSwitches(twin, floored, c.on, {{kNoteEnd, c.off}});
         EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
         EXPECT_TRUE(crusher.IsResting());
         EXPECT_FALSE(twin.IsResting());
@@ -1211,50 +1226,26 @@ TEST(BitCrusher, AFormSwitchedBackOnInSilenceStartsClean)
     // from a twin kept running by an input far below anything heard, on the
     // outputs and the sends alike. A form resuming the slope or the filter
     // states it froze at the note's end ramps or rings out (a click).
-    const std::vector<harness::Param> common = RestTestSettings();
-    struct Case
-    {
-        const char* name;
-        harness::Param on;
-        harness::Param off;
-    };
-    const Case cases[] = {
+    const FormSwitch cases[] = {
         {"ramped, plain, ramped hold", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 1.0f)},
         {"anti-alias on, off, on", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 0.0f)},
     };
     constexpr std::uint32_t kNoteEnd = 4096;
     constexpr std::uint32_t kBackOn = kNoteEnd + 88192; // a block start 2 s after the note's end
-    for (const Case& c : cases)
+    for (const FormSwitch& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto inputs = NoteThenSilence(kNoteEnd, 41);
         const std::vector<float>& x = inputs.first;
         const std::vector<float>& floored = inputs.second;
-        const auto render = [&](BitCrusher& crusher, const std::vector<float>& in, bool& restedBefore) {
-            for (const auto& p : common)
-                harness::Apply(crusher, p);
-            harness::Apply(crusher, c.on);
-            harness::RenderSpec settings;
-            settings.frames = std::uint32_t(in.size());
-            settings.sampleRate = 44100.0f;
-            settings.inputs = {{in, false}, {in, false}};
-            settings.beforeBlock = [&](Quilvane::dsp::Module& module, std::uint32_t frame) {
-                if (frame == kNoteEnd)
-                    harness::Apply(module, c.off);
-                if (frame == kBackOn)
-                {
-                    restedBefore = crusher.IsResting();
-                    harness::Apply(module, c.on);
-                }
-            };
-            return harness::Render(crusher, {}, settings);
-        };
         BitCrusher crusher;
         BitCrusher twin;
         bool crusherRested = false;
         bool twinRested = true;
-        const auto out = render(crusher, x, crusherRested);
-        const auto due = render(twin, floored, twinRested);
+        const auto out = RenderWithSwitches(crusher, x, c.on, {{kNoteEnd, c.off}, {kBackOn, c.on}},
+                                            [&](bool resting) { crusherRested = resting; });
+        const auto due = RenderWithSwitches(twin, floored, c.on, {{kNoteEnd, c.off}, {kBackOn, c.on}},
+                                            [&](bool resting) { twinRested = resting; });
         EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
         EXPECT_TRUE(crusherRested);
         EXPECT_FALSE(twinRested);
