@@ -64,11 +64,6 @@ std::uintptr_t DynamicAddress(std::uintptr_t base, std::uintptr_t value)
     return value >= base ? value : base + value;
 }
 
-// The packed relative relocations' entries (DT_RELR, DT_RELRSZ; elf.h names
-// them from glibc 2.36 on).
-constexpr ElfW(Sxword) kRelr = 36;
-constexpr ElfW(Sxword) kRelrSize = 35;
-
 /** dl_iterate_phdr callback: stops at the module with a segment holding
     `mAddress` and fills in the whole pages of its relocation table. */
 int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
@@ -105,10 +100,10 @@ int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
         case DT_RELSZ:
             size = entry->d_un.d_val;
             break;
-        case kRelr:
+        case DT_RELR:
             packed = DynamicAddress(base, entry->d_un.d_ptr);
             break;
-        case kRelrSize:
+        case DT_RELRSZ:
             packedSize = entry->d_un.d_val;
             break;
         case DT_TEXTREL:

@@ -452,11 +452,10 @@ LoopState::~LoopState ()
     // thread is its message thread from here on (ours has ended).
     // No exception can leave the shutdown: the initialiser's destructor lets
     // none out, so one thrown by an object the toolkit deletes ends the
-    // process inside it, where no guard of ours (ReleaseMessageLoop's
-    // included) can reach. Nor would a guard around `toolkit.reset ()` help
-    // should that destructor ever let one out: `unique_ptr::reset` is
-    // noexcept and ends the process itself. Only a guarded
-    // `delete toolkit.release ()` could catch it.
+    // process inside it, where no guard of ours can reach. Nor would a guard
+    // around `toolkit.reset ()` help should that destructor ever let one
+    // out: `unique_ptr::reset` is noexcept and ends the process itself. Only
+    // a guarded `delete toolkit.release ()` could catch it.
     static_assert (std::is_nothrow_destructible_v<juce::ScopedJuceInitialiser_GUI>);
     if (toolkit != nullptr)
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating ())
@@ -514,12 +513,8 @@ void ReleaseMessageLoop ()
     // initialiser's release deletes them and the message manager when no
     // other initialiser of the process remains.
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
-    // The guard catches nothing today: the initialiser's destructor lets no
-    // exception out, and `reset` is noexcept (see ~LoopState).
-    Guarded ("shut-down", [&s] {
-        s.toolkit.reset ();
-        return true;
-    });
+    // No exception can leave it (see ~LoopState): no guard around it.
+    s.toolkit.reset ();
     if (s.wakeFd >= 0)
     {
         ::close (s.wakeFd);
