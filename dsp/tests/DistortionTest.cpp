@@ -1179,6 +1179,31 @@ harness::Rendered RenderWithSwitches(BitCrusher& crusher, const std::vector<floa
     };
     return harness::Render(crusher, {}, settings);
 }
+
+/** The end of the rest tests' note. */
+constexpr std::uint32_t kRestNoteEnd = 4096;
+
+/** `crusher` through a note of noise up to kRestNoteEnd and three seconds of
+    silence, `twin` through the same with a floor far below anything heard
+    (which keeps it running), both with `start` and `switches` (see
+    RenderWithSwitches; `crusherBefore` and `twinBefore` are told whether
+    each rests at a switch): the note is heard, and the crusher gives what its
+    twin gives on all four channels, its sends included. */
+void RenderBesideRunningTwin(BitCrusher& crusher, BitCrusher& twin, const harness::Param& start,
+                             const std::vector<std::pair<std::uint32_t, harness::Param>>& switches,
+                             harness::Rendered& out, harness::Rendered& due,
+                             std::function<void(bool)> crusherBefore = {}, std::function<void(bool)> twinBefore = {})
+{
+    const auto inputs = NoteThenSilence(kRestNoteEnd, 41);
+    out = RenderWithSwitches(crusher, inputs.first, start, switches, std::move(crusherBefore));
+    due = RenderWithSwitches(twin, inputs.second, start, switches, std::move(twinBefore));
+    EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kRestNoteEnd)), 0.1);
+    ASSERT_EQ(out.channels.size(), 4u);
+    ASSERT_EQ(due.channels.size(), 4u);
+    for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
+        for (std::size_t i = 0; i < out[ch].size(); ++i)
+            ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
+}
 } // namespace
 
 TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
@@ -1196,24 +1221,16 @@ TEST(BitCrusher, AStateLeftByAFormSwitchedOffDoesNotKeepItFromResting)
         {"ramped hold throughout", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 0.0f)},
         {"anti-alias on throughout", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 1.0f)},
     };
-    constexpr std::uint32_t kNoteEnd = 4096;
     for (const FormSwitch& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto inputs = NoteThenSilence(kNoteEnd, 41);
-        const std::vector<float>& x = inputs.first;
-        const std::vector<float>& floored = inputs.second;
         BitCrusher crusher;
         BitCrusher twin;
-        const auto out = RenderWithSwitches(crusher, x, c.on, {{kNoteEnd, c.off}});
-        const auto due = RenderWithSwitches(twin, floored, c.on, {{kNoteEnd, c.off}});
-        EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
+        harness::Rendered out;
+        harness::Rendered due;
+        RenderBesideRunningTwin(crusher, twin, c.on, {{kRestNoteEnd, c.off}}, out, due);
         EXPECT_TRUE(crusher.IsResting());
         EXPECT_FALSE(twin.IsResting());
-        ASSERT_EQ(out.channels.size(), 4u);
-        for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
-            for (std::size_t i = 0; i < out[ch].size(); ++i)
-                ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
     }
 }
 
@@ -1230,29 +1247,23 @@ TEST(BitCrusher, AFormSwitchedBackOnInSilenceStartsClean)
         {"ramped, plain, ramped hold", Value(BitCrusher::kMode, 0.0f), Value(BitCrusher::kMode, 1.0f)},
         {"anti-alias on, off, on", Value(BitCrusher::kConfAliasing, 1.0f), Value(BitCrusher::kConfAliasing, 0.0f)},
     };
-    constexpr std::uint32_t kNoteEnd = 4096;
-    constexpr std::uint32_t kBackOn = kNoteEnd + 88192; // a block start 2 s after the note's end
+    constexpr std::uint32_t kBackOn = kRestNoteEnd + 88192; // a block start 2 s after the note's end
     for (const FormSwitch& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto inputs = NoteThenSilence(kNoteEnd, 41);
-        const std::vector<float>& x = inputs.first;
-        const std::vector<float>& floored = inputs.second;
         BitCrusher crusher;
         BitCrusher twin;
         bool crusherRested = false;
         bool twinRested = true;
-        const auto out = RenderWithSwitches(crusher, x, c.on, {{kNoteEnd, c.off}, {kBackOn, c.on}},
-                                            [&](bool resting) { crusherRested = resting; });
-        const auto due = RenderWithSwitches(twin, floored, c.on, {{kNoteEnd, c.off}, {kBackOn, c.on}},
-                                            [&](bool resting) { twinRested = resting; });
-        EXPECT_GT(harness::Peak(std::vector<float>(out[0].begin(), out[0].begin() + kNoteEnd)), 0.1);
+        harness::Rendered out;
+        harness::Rendered due;
+        RenderBesideRunningTwin(
+            crusher, twin, c.on, {{kRestNoteEnd, c.off}, {kBackOn, c.on}}, out, due,
+            [&](bool resting) { crusherRested = resting; }, [&](bool resting) { twinRested = resting; });
         EXPECT_TRUE(crusherRested);
         EXPECT_FALSE(twinRested);
         EXPECT_TRUE(crusher.IsResting());
-        ASSERT_EQ(out.channels.size(), 4u);
-        ASSERT_EQ(due.channels.size(), 4u);
-        for (std::size_t ch = 0; ch < out.channels.size(); ++ch)
+        for (std::size_t ch = 0; ch < out.channels.size() && ch < due.channels.size(); ++ch)
         {
             double rested = 0.0;
             double running = 0.0;
@@ -1263,8 +1274,6 @@ TEST(BitCrusher, AFormSwitchedBackOnInSilenceStartsClean)
             }
             EXPECT_EQ(rested, 0.0) << "channel " << ch << ": the rested crusher after the form's return";
             EXPECT_EQ(running, 0.0) << "channel " << ch << ": the running twin after the form's return";
-            for (std::size_t i = 0; i < out[ch].size(); ++i)
-                ASSERT_NEAR(out[ch][i], due[ch][i], 1e-9) << "channel " << ch << " frame " << i;
         }
     }
 }
