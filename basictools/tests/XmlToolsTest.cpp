@@ -827,6 +827,60 @@ TEST(XmlToolsText, RemoveAttributeInText)
     }
 }
 
+TEST(XmlToolsText, AReplacerGivesWhatReplacingEachTextAloneGives)
+{
+    // Tables with one-byte names, names inside others, chains of replacements,
+    // an empty name and names starting with a byte above 127; texts with names
+    // at their first and last byte, cut short at their end, and with none.
+    const std::map<std::string, std::string> tables[] = {
+        {{"A", "B"}, {"B", "whole"}, {"ON", "1"}, {"MODE", "ON"}, {"", "never"}},
+        {{"__SIZE__", "100%"}, {"PRODUCT_NAME", "Orvella"}, {"__SKIN__", "dark"}, {"PRODUCT", "x"}},
+        {{"\xC3\xA9t\xC3\xA9", "summer"}, {"z", ""}, {"zz", "two"}, {"ab", "abab"}},
+        {},
+    };
+    const char* const texts[] = {"",
+                                 "A",
+                                 "xA",
+                                 "Ax",
+                                 "plain text",
+                                 "ON and x",
+                                 "xMODEx",
+                                 "_A_",
+                                 "MOD",
+                                 "xMOD",
+                                 "Layer __SIZE__",
+                                 "__SIZE_",
+                                 "PRODUCT_NAME Browser",
+                                 "Page PRODUCT_NAME",
+                                 "_x__SKIN__",
+                                 "OFF, ON",
+                                 "PRODUC",
+                                 "the PRODUCT",
+                                 "Preset Page",
+                                 "\xC3\xA9t\xC3\xA9 page",
+                                 "\xC3\xA9t",
+                                 "caf\xC3\xA9",
+                                 "pizza",
+                                 "jazz",
+                                 "z",
+                                 "a",
+                                 "cab",
+                                 "never"};
+    int changed = 0;
+    for (const auto& table : tables)
+    {
+        const XMLUtils::StringConstantReplacer replacer(table);
+        for (const char* text : texts)
+        {
+            const std::string expected = XMLUtils::ReplaceStringConstants(text, table);
+            EXPECT_EQ(expected, replacer.Replace(text)) << "'" << text << "' with " << table.size() << " constants";
+            changed += expected != text ? 1 : 0;
+        }
+    }
+    // 20 of the 112 pairs are changed by their table: the check compared real work.
+    EXPECT_EQ(changed, 20);
+}
+
 TEST(XmlToolsText, ReplaceNumericConstantsWritesValuesInAttributeValuesOnly)
 {
     const std::unordered_map<std::string, double> constants{

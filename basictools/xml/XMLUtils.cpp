@@ -3,6 +3,8 @@
 #include "CException.h"
 #include "stlutils.h"
 
+#include <cstring>
+
 namespace XMLUtils
 {
 void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line, std::string_view name,
@@ -46,5 +48,47 @@ std::string ReplaceStringConstants(std::string_view text, const std::map<std::st
             return whole->second;
     }
     return result;
+}
+
+StringConstantReplacer::StringConstantReplacer(const std::map<std::string, std::string>& constants)
+    : mConstants(constants)
+{
+    for (const auto& [name, value] : constants)
+    {
+        if (name.empty())
+            continue;
+        if (mFirstBytes.find(name.front()) == std::string::npos)
+            mFirstBytes += name.front();
+        mNames.push_back(name);
+    }
+}
+
+std::string StringConstantReplacer::Replace(std::string_view text) const
+{
+    // A text none of whose names occurs in it is no name itself, and the
+    // replacements find nothing: it stays as it is. The empty text is looked up.
+    if (!text.empty() && !AnyNameOccursIn(text))
+        return std::string(text);
+    return ReplaceStringConstants(text, mConstants);
+}
+
+bool StringConstantReplacer::AnyNameOccursIn(std::string_view text) const
+{
+    // The tables hold a few names: a search for each first byte passes the
+    // text faster than a look at each of its bytes.
+    const char* const end = text.data() + text.size();
+    for (const char first : mFirstBytes)
+    {
+        const char* at = static_cast<const char*>(std::memchr(text.data(), first, text.size()));
+        while (at != nullptr)
+        {
+            const auto left = static_cast<std::size_t>(end - at);
+            for (const std::string_view name : mNames)
+                if (name.front() == first && name.size() <= left && std::memcmp(at, name.data(), name.size()) == 0)
+                    return true;
+            at = static_cast<const char*>(std::memchr(at + 1, first, left - 1));
+        }
+    }
+    return false;
 }
 } // namespace XMLUtils

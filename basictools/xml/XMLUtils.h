@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace XMLUtils
 {
@@ -28,4 +29,24 @@ std::pair<rapidxml::xml_attribute<>*, std::string> FindAttribute(const rapidxml:
     (in name order) replaced by its value, and when that changed something and
     the result is itself a constant's name, that constant's value. */
 std::string ReplaceStringConstants(std::string_view text, const std::map<std::string, std::string>& constants);
+
+/** ReplaceStringConstants over many texts with one table of constants: the names
+    are read once, and a text in which no name occurs is given back as it is
+    without the table's lookups and a search for each name. The table must
+    outlive the replacer and stay unchanged while it is used. */
+class StringConstantReplacer
+{
+public:
+    explicit StringConstantReplacer(const std::map<std::string, std::string>& constants);
+
+    /** What ReplaceStringConstants gives for the text and the table. */
+    std::string Replace(std::string_view text) const;
+
+private:
+    bool AnyNameOccursIn(std::string_view text) const;
+
+    const std::map<std::string, std::string>& mConstants;
+    std::string mFirstBytes;              ///< the names' first bytes, each once
+    std::vector<std::string_view> mNames; ///< the names that are not empty
+};
 } // namespace XMLUtils

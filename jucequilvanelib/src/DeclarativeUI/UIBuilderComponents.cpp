@@ -16,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -104,11 +105,13 @@ void AddPlaceholder(SmartComponent& parent, const std::string& name)
 }
 
 /** The names the children of a component built when first shown declare
-    (their titles, with the constants applied), in document order; false
-    when a child's build depends on more than its element (loops,
-    conditions, templates, included files, generic components, constants):
-    such a component is built at once. */
-bool CollectWaitingNames(const rapidxml::xml_node<>* element, const SShared& shared, std::vector<std::string>& names)
+    (their titles, with the constants applied, through the replacer when the
+    GUI uses the plain constant names), in document order; false when a
+    child's build depends on more than its element (loops, conditions,
+    templates, included files, generic components, constants): such a
+    component is built at once. */
+bool CollectWaitingNames(const rapidxml::xml_node<>* element, const SShared& shared,
+                         const XMLUtils::StringConstantReplacer* replacer, std::vector<std::string>& names)
 {
     for (const rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
     {
@@ -122,8 +125,9 @@ bool CollectWaitingNames(const rapidxml::xml_node<>* element, const SShared& sha
         if (IsNonWidgetTag(tag))
             continue;
         if (const auto* title = child->first_attribute("title"))
-            names.push_back(shared.Substitute(ValueOf(title)));
-        if (!CollectWaitingNames(child, shared, names))
+            names.push_back(replacer != nullptr ? replacer->Replace({title->value(), title->value_size()})
+                                                : shared.Substitute(ValueOf(title)));
+        if (!CollectWaitingNames(child, shared, replacer, names))
             return false;
     }
     return true;
@@ -258,8 +262,12 @@ bool UIBuilder::WaitForFirstShowing(Node* element, SmartComponent* widget, int d
             tag.substr(0, 9) == "template:")
             return false;
     }
+    // The plain syntax's constants are read once for the page's many titles.
+    std::optional<XMLUtils::StringConstantReplacer> replacer;
+    if (!mShared.mMacroSyntax)
+        replacer.emplace(mShared.mStringConstants);
     std::vector<std::string> names;
-    if (!CollectWaitingNames(element, mShared, names))
+    if (!CollectWaitingNames(element, mShared, replacer ? &*replacer : nullptr, names))
         return false;
     // A name that is taken makes the build fail where it always did.
     for (const std::string& name : names)

@@ -118,6 +118,31 @@ TEST_F(PagesBuiltWhenShown, AWalkOfTheWholeTreeBuildsEveryPage)
     EXPECT_EQ(Children("Page Two"), 2);
 }
 
+TEST_F(PagesBuiltWhenShown, AWaitingPageIsFoundByItsTitlesWithTheConstantsApplied)
+{
+    // In either constant syntax a look-up of a title as written, before its
+    // constant is applied, builds nothing; the applied title builds its page.
+    const struct
+    {
+        const char* file;
+        const char* written;
+        std::size_t waiting;
+    } cases[] = {{"pages-when-shown.xml", "${SIDE} Box", 2}, {"pages-when-shown-plain.xml", "SIDE Box", 1}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Build(c.file)) << c.file << ": " << mBuilder->GetBuildError();
+        EXPECT_EQ(mBuilder->GetWaitingPageCount(), c.waiting) << c.file;
+        EXPECT_EQ(Find(c.written), nullptr) << c.file;
+        EXPECT_EQ(mBuilder->GetWaitingPageCount(), c.waiting) << c.file;
+        EXPECT_EQ(Children("Page Two"), 0) << c.file;
+        ui::SmartComponent* box = Find("Left Box");
+        ASSERT_NE(box, nullptr) << c.file;
+        EXPECT_EQ(box->getParentComponent(), Find("Page Two")) << c.file;
+        EXPECT_EQ(Children("Page Two"), 2) << c.file;
+        EXPECT_EQ(mBuilder->GetWaitingPageCount(), c.waiting - 1) << c.file;
+    }
+}
+
 // ---------------------------------------------------------------- what a page's build starts
 /** What the builder of these tests made and called, in order: "begin" and
     "end" of each late page's build, "made:<name>" for each "finder",
