@@ -85,11 +85,19 @@ private:
     /** Renders frames [start, start + count) of the block. */
     void RenderChunk(const ProcessContext& context, std::uint32_t start, std::uint32_t count);
 
-    PolyBlepPhaseGenBase<true> mPhaseGen{"PolyBlepPhaseGen"};
-    PolyBlepSineBase<true> mSine{"PolyBlepSine"};
-    PolyBlepSquareBase<true> mSquare{"PolyBlepSquare"};
-    PolyBlepSawBase<true> mSaw{"PolyBlepSaw"};
-    PolyBlepTriangleBase<true> mTriangle{"PolyBlepTriangle"};
+    using PhaseGen = PolyBlepPhaseGenBase<true>;
+    using Sine = PolyBlepSineBase<true>;
+    using Square = PolyBlepSquareBase<true>;
+    using Saw = PolyBlepSawBase<true>;
+    using Triangle = PolyBlepTriangleBase<true>;
+
+    // The shapes' modules are copies of ones built once per process (see
+    // ProcessModel); the noise takes a seed of its own.
+    PhaseGen mPhaseGen;
+    Sine mSine;
+    Square mSquare;
+    Saw mSaw;
+    Triangle mTriangle;
     NoiseGenerator mNoise{0};
 
     float mFrequency = 0.0f;
