@@ -5,6 +5,7 @@
 
 #include "oscillators/VA3Osc.h"
 
+#include "LeafState.h"
 #include "ModuleHarness.h"
 #include "SimdMath.h"
 
@@ -877,32 +878,6 @@ TEST(VA3Osc, TheUnisonItRunsFadesNewVoicesInAndKeepsNoFlagsPending)
 
 namespace
 {
-/** Two leaf modules alike in every header field, record and changed byte. */
-void ExpectLeafAsBuilt(Quilvane::dsp::UnitModule& got, Quilvane::dsp::UnitModule& built, const std::string& where)
-{
-    EXPECT_EQ(got.name.str(), built.name.str()) << where;
-    EXPECT_EQ(got.numInputs, built.numInputs) << where;
-    EXPECT_EQ(got.numOutputs, built.numOutputs) << where;
-    EXPECT_EQ(got.resetPending, built.resetPending) << where;
-    EXPECT_EQ(got.anyChanged, built.anyChanged) << where;
-    ASSERT_EQ(got.GetNumParameters(), built.GetNumParameters()) << where;
-    for (std::uint32_t p = 0; p < built.GetNumParameters(); ++p)
-    {
-        const Quilvane::dsp::ModuleParam& a = got.params[p];
-        const Quilvane::dsp::ModuleParam& b = built.params[p];
-        const std::string at = where + ", parameter " + std::to_string(p);
-        EXPECT_EQ(a.name.str(), b.name.str()) << at;
-        EXPECT_EQ(a.position, b.position) << at;
-        EXPECT_EQ(a.value, b.value) << at;
-        EXPECT_EQ(a.state, b.state) << at;
-        EXPECT_EQ(a.Kind(), b.Kind()) << at;
-        EXPECT_EQ(a.Low(), b.Low()) << at;
-        EXPECT_EQ(a.High(), b.High()) << at;
-        EXPECT_EQ(a.StepCount(), b.StepCount()) << at;
-        EXPECT_EQ(got.changed[p], built.changed[p]) << at;
-    }
-}
-
 /** A module of the oscillator's kind built on its own, then given the
     positions the oscillator gives every one of its kind. */
 template <class T>
@@ -962,9 +937,9 @@ for (int built = 0; built < 2; ++built)
     {
         const auto alone = c.alone();
         for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
-            ExpectLeafAsBuilt(c.slot(osc, k, i), *alone,
-                              std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
-                                  std::to_string(i) + ", oscillator built " + std::to_string(built + 1));
+            harness::ExpectLeafAlike(c.slot(osc, k, i), *alone,
+                                     std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
+                                         std::to_string(i) + ", oscillator built " + std::to_string(built + 1));
     }
 }
 }

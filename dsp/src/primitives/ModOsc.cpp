@@ -66,6 +66,13 @@ ModOsc::ModOsc(std::string moduleName)
     mNoise.SetParameterValue(NoiseGenerator::kNoiseType, 1.0f);
 }
 
+ModOsc ModOsc::CopyWithOwnNoise(const ModOsc& model)
+{
+    ModOsc copy(model);
+    copy.mNoise.Reseed(0);
+    return copy;
+}
+
 void ModOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mMaxFrames = maxFrames;
