@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -270,5 +271,48 @@ TEST(ModOsc, ParameterAndChildNames)
     EXPECT_TRUE(osc.changed[ModOsc::kFreq]);
     EXPECT_TRUE(osc.changed[ModOsc::kWaveform]);
     EXPECT_FALSE(osc.changed[ModOsc::kPhase]);
+}
+TEST(ModOsc, EveryShapeRendersAsTheOscillatorBuiltItsPartsGave)
+{
+    // The shapes' modules are copies of ones built once per process, with
+    // the switches the oscillator sets: each shape, with its hard-sync
+    // outputs, must render to the bit what the oscillator gave when it built
+    // and switched its parts itself (figures taken from that build), in the
+    // first oscillator built and in a later one.
+    struct Case
+    {
+        const char* name;
+        float waveform;
+        double energy;
+        float sample;
+        double syncEnergy;
+    };
+    constexpr double kSync = 917585.55437821103;
+    const Case cases[] = {{"sine", ModOsc::kSine, 2049.266036357018, -0.645396233f, kSync},
+                          {"triangle", ModOsc::kTriangle, 1330.173956154257, 0.553384542f, kSync},
+                          {"falling saw", ModOsc::kFallingSaw, 1153.391398440054, -0.223307729f, kSync},
+                          {"rising saw", ModOsc::kRisingSaw, 1153.391398440054, 0.223307729f, kSync},
+                          {"square", ModOsc::kSquare, 3656.3015390713726, -1.0f, kSync}};
+    for (int built = 0; built < 2; ++built)
+        for (const Case& c : cases)
+        {
+            ModOsc osc("ModOsc");
+            SemitoneSteps(osc);
+            const auto out = RenderOsc(osc,
+                                       {Value(ModOsc::kFreq, 1234.5f), Value(ModOsc::kWaveform, c.waveform),
+                                        Value(ModOsc::kHardSyncMaster, 1.0f), Value(ModOsc::kSemitone, 7.0f)},
+                                       4096);
+            double energy = 0.0;
+            double syncEnergy = 0.0;
+            for (std::size_t n = 0; n < 4096; ++n)
+            {
+                energy += double(out[0][n]) * double(out[0][n]);
+                syncEnergy += double(out[1][n]) * double(out[1][n]) + double(out[2][n]) * double(out[2][n]);
+            }
+            const std::string where = std::string(c.name) + ", oscillator built " + std::to_string(built + 1);
+            EXPECT_EQ(energy, c.energy) << where;
+            EXPECT_EQ(out[0][1001], c.sample) << where;
+            EXPECT_EQ(syncEnergy, c.syncEnergy) << where;
+        }
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "oscillators/VA3Osc.h"
 
+#include "LeafState.h"
 #include "ModuleHarness.h"
 #include "SimdMath.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -872,4 +874,72 @@ TEST(VA3Osc, TheUnisonItRunsFadesNewVoicesInAndKeepsNoFlagsPending)
     // The fourth voice starts near silence and rises to its settled gain.
     EXPECT_LT(firstGains.front(), 0.1f * firstGains.back());
     EXPECT_GT(firstGains.back(), 0.2f);
+}
+
+namespace
+{
+/** A module of the oscillator's kind built on its own, then given the
+    positions the oscillator gives every one of its kind. */
+template <class T>
+std::unique_ptr<Quilvane::dsp::UnitModule> BuiltAlone(const char* name,
+                                                      std::vector<std::pair<std::uint32_t, float>> set)
+{
+    auto module = std::make_unique<T>(name);
+    for (const auto& [index, position] : set)
+        module->SetParameter(index, position);
+    return module;
+}
+} // namespace
+
+TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
+{
+    // The slots' modules are copies of one built per kind and process: each
+    // must be what building it in place gave, name, records, switches and
+    // changed flags alike, in the first oscillator built and in later ones.
+    struct Case
+    {
+        const char* kind;
+        std::function<Quilvane::dsp::UnitModule&(VA3Osc&, std::uint32_t, std::uint32_t)> slot;
+        std::function<std::unique_ptr<Quilvane::dsp::UnitModule>()> alone;
+    };
+    const Case cases[] = {
+        {"phase generator", [](VA3Osc & o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PhaseGenerator(k, i);
+}
+, [] { return BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {}); }
+}
+, {"sine", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SineModule(k, i);
+}
+, [] { return BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}}); }
+}
+, {"square", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SquareModule(k, i);
+}
+, [] { return BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}}); }
+}
+, {"saw", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SawModule(k, i);
+}
+, [] { return BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}}); }
+}
+, {"triangle", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.TriangleModule(k, i);
+}
+, [] { return BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}}); }
+}
+, {"post filter", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PostFilter(k, i);
+}
+, [] { return BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {}); }
+}
+,
+}
+;
+for (int built = 0; built < 2; ++built)
+{
+    VA3Osc osc("VA3Osc", 777);
+    for (const Case& c : cases)
+    {
+        const auto alone = c.alone();
+        for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
+            harness::ExpectLeafAlike(c.slot(osc, k, i), *alone,
+                                     std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
+                                         std::to_string(i) + ", oscillator built " + std::to_string(built + 1));
+    }
+}
 }

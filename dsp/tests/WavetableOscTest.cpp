@@ -3,6 +3,7 @@
 // frame selection and morphing, levels and modulators, phase distortion,
 // the shape tables and the scale quantiser.
 
+#include "LeafState.h"
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 
@@ -658,6 +659,27 @@ TEST(WTOsc, HardSyncToTheBasePitchRestartsTheWaveEveryBaseCycle)
             EXPECT_LT(mismatch, 0.25);
         }
         EXPECT_TRUE(harness::AllFinite(out[0]));
+    }
+}
+TEST(WTOsc, EachModulationOscillatorIsOneBuiltInPlaceWithANoiseSeedOfItsOwn)
+{
+    // The eight modulation oscillators are copies of one kept per process:
+    // each must hold what building one and giving it the oscillator's ranges
+    // gave, records and changed flags alike, and a noise seed of its own
+    // from the clock, in the first oscillator built and in a later one.
+    ModOsc alone("ModOsc");
+    alone.SetParamMapping(ModOsc::kFinetune, 1, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    alone.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+    for (int built = 0; built < 2; ++built)
+    {
+        WTOsc osc(99);
+        for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
+        {
+            const std::string where = "part " + std::to_string(v) + ", oscillator built " + std::to_string(built + 1);
+            harness::ExpectLeafAlike(osc.ModOscPart(v), alone, where);
+            for (std::uint32_t w = 0; w < v; ++w)
+                EXPECT_NE(osc.ModOscPart(v).NoiseState(), osc.ModOscPart(w).NoiseState()) << where << ", part " << w;
+        }
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 // HarmonicPartialGains.cpp.
 
 #include "DspMath.h"
+#include "framework/ModuleModel.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularFx.h"
 
@@ -186,7 +187,13 @@ void HarmonicOsc::AdvancePhase(std::uint32_t& phase, float v)
 }
 
 HarmonicOsc::HarmonicOsc()
-    : UnitModule("HarmonicOsc", kInputCount, 3, std::vector<ModuleParam>(HarmonicRecords())), mModOsc("ModOsc"),
+    : UnitModule("HarmonicOsc", kInputCount, 3, std::vector<ModuleParam>(HarmonicRecords())),
+      mModOsc(ModOsc::CopyWithOwnNoise(ProcessModel([] {
+          ModOsc osc("ModOsc");
+          osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+          osc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+          return osc;
+      }))),
       mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {
@@ -250,9 +257,6 @@ HarmonicOsc::HarmonicOsc()
         stepped(p, 2);
     ClearChanged(false);
     SetParameterValue(kMasterTuneFactor, 1.0f);
-
-    mModOsc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
-    mModOsc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
 
     mLevelSmoother.mTime = 0.01;
     // The shared tables are built here, never first on the audio thread.

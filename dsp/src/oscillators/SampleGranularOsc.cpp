@@ -6,6 +6,7 @@
 
 #include "DspMath.h"
 #include "framework/UnitModule.h"
+#include "framework/ModuleModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,14 +155,16 @@ SampleGranularOsc::SampleGranularOsc()
     mBankStorage.resize(sizeof(BankArray));
     for (std::uint32_t v = 0; v < kMaxVoices; ++v)
         mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity);
+    const ModOsc& modOscModel = ProcessModel([] {
+        ModOsc osc("ModOsc");
+        osc.SetParamMapping(ModOsc::kFinetune, kGranularLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+        osc.SetParameterValue(ModOsc::kFinetune, 0.0f);
+        osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+        osc.SetParameterValue(ModOsc::kSemitone, 0.0f);
+        return osc;
+    });
     for (auto& osc : mModOscs)
-    {
-        osc = std::make_unique<ModOsc>("ModOsc");
-        osc->SetParamMapping(ModOsc::kFinetune, kGranularLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
-        osc->SetParameterValue(ModOsc::kFinetune, 0.0f);
-        osc->SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
-        osc->SetParameterValue(ModOsc::kSemitone, 0.0f);
-    }
+        osc = std::make_unique<ModOsc>(ModOsc::CopyWithOwnNoise(modOscModel));
     for (SmootherInterpLPF* s : {&mGainSmoother, &mPanSmoother, &mRingSmoother, &mInharmonicitySmoother})
         s->mTime = 0.1;
     mMainVolumeSmoother.mTime = 0.01;

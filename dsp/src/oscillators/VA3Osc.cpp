@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "SimdMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
 #include "tables/OscillatorUnitTables.h"
 
@@ -31,6 +32,15 @@ const std::vector<ModuleParam>& Va3OwnRecords()
 {
     static const std::vector<ModuleParam> records = SharedContinuousRecords(OwnParameterNames());
     return records;
+}
+
+/** A wave of every slot as built: anti-aliasing is always on. */
+template <class Wave>
+Wave Va3AntiAliasedWave(const char* moduleName)
+{
+    Wave wave(moduleName);
+    wave.SetParameter(Wave::kAAOn, 1.0f);
+    return wave;
 }
 
 constexpr std::uint32_t kVa3LinearMapping = 1;
@@ -314,12 +324,12 @@ void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 
 VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, Va3OwnRecords(), kMaxVoices),
-      mPhaseGens(NamedModules<PhaseGen>("PolyBlepPhaseGen", std::make_index_sequence<kSlots>{})),
-      mSines(NamedModules<Sine>("PolyBlepSine", std::make_index_sequence<kSlots>{})),
-      mSquares(NamedModules<Square>("PolyBlepSquare", std::make_index_sequence<kSlots>{})),
-      mSaws(NamedModules<Saw>("PolyBlepSaw", std::make_index_sequence<kSlots>{})),
-      mTriangles(NamedModules<Triangle>("PolyBlepTriangle", std::make_index_sequence<kSlots>{})),
-      mPostFilters(NamedModules<PolyBlepPostFilter>("PolyBlepPostFilter", std::make_index_sequence<kSlots>{})),
+      mPhaseGens(CopiesOf(ProcessModel([] { return PhaseGen("PolyBlepPhaseGen"); }), kEverySlot)),
+      mSines(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Sine>("PolyBlepSine"); }), kEverySlot)),
+      mSquares(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Square>("PolyBlepSquare"); }), kEverySlot)),
+      mSaws(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Saw>("PolyBlepSaw"); }), kEverySlot)),
+      mTriangles(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Triangle>("PolyBlepTriangle"); }), kEverySlot)),
+      mPostFilters(CopiesOf(ProcessModel([] { return PolyBlepPostFilter("PolyBlepPostFilter"); }), kEverySlot)),
       mNoise(seed), mPulseWidthControl{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime),
                                        SmootherSRL(kPulseWidthTime)},
       mPulseWidthSample{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)}
@@ -362,14 +372,6 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     mGenOnSent.fill(-1);
     mPwmSent.fill(-1);
     mFmOnSent.fill(-1);
-    // Anti-aliasing is always on.
-    for (std::uint32_t s = 0; s < kSlots; ++s)
-    {
-        mSines[s].SetParameter(Sine::kAAOn, 1.0f);
-        mSquares[s].SetParameter(Square::kAAOn, 1.0f);
-        mSaws[s].SetParameter(Saw::kAAOn, 1.0f);
-        mTriangles[s].SetParameter(Triangle::kAAOn, 1.0f);
-    }
 }
 
 template <class F>

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace Quilvane::dsp
 {
@@ -158,6 +159,7 @@ public:
 
 private:
     static constexpr std::uint32_t kSlots = kMaxVoices * kOscCount;
+    static constexpr std::make_index_sequence<kSlots> kEverySlot{};
     static constexpr std::uint32_t kBufferCount = 17;
 
     /** What one oscillator keeps between blocks and computes per block. */

@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
 #include "oscillators/WavetableShapes.h"
+#include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
 
 #include <algorithm>
@@ -135,8 +136,15 @@ const float* WTOsc::FoldTable(std::uint32_t g)
 
 WTOsc::WTOsc(std::uint32_t seed)
     : OscUnisonContainer("WTOsc", kNumInputs, 3, WavetableOwnRecords(), kMaxVoices),
-      mModOscs(NamedModules<ModOsc>("ModOsc", std::make_index_sequence<kMaxVoices>{})), mDistortion(0.005f),
-      mDistortionMod(0.05f)
+      mModOscs(CopiesWithOwnNoise(ProcessModel([] {
+                                      ModOsc osc("ModOsc");
+                                      osc.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f,
+                                                          0.5f);
+                                      osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+                                      return osc;
+                                  }),
+                                  std::make_index_sequence<kMaxVoices>{})),
+      mDistortion(0.005f), mDistortionMod(0.05f)
 {
     SetRandomSeed(seed != 0 ? seed : ClockSeed());
     // The frame list never grows past the largest table: no allocation when
@@ -176,11 +184,6 @@ WTOsc::WTOsc(std::uint32_t seed)
     SetParamMapping(OwnPosition(kModOscFreq), kWtExponentialMapping, false, 20.0f, 20000.0f, 4.85547f, 0.5f);
     SetParamMapping(OwnPosition(kModOscFine), kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
     SetParamStepped(OwnPosition(kModOscRatio), std::uint32_t(ModOsc::kRatioCount), 0.0f, 1.0f);
-    for (ModOsc& part : mModOscs)
-    {
-        part.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
-        part.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
-    }
     SetParamMapping(OwnPosition(kRMAmount), kWtExponentialMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
     BuildScaleTable(0);
 }

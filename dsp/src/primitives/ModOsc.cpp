@@ -1,9 +1,12 @@
 #include "primitives/ModOsc.h"
 
+#include "framework/ModuleModel.h"
 #include "primitives/PolyBlepMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace Quilvane::dsp
 {
@@ -20,6 +23,17 @@ const std::vector<ModuleParam>& ModOscRecords()
         SharedContinuousRecords({"Freq", "Semitone", "Finetune", "Phase", "Waveform", "HardSyncMaster"});
     return records;
 }
+
+/** A sub-module as every oscillator holds it: built, then its positions
+    stored in order. */
+template <class T>
+T ModOscPart(const char* moduleName, std::initializer_list<std::pair<std::uint32_t, float>> positions)
+{
+    T module(moduleName);
+    for (const auto& [index, position] : positions)
+        module.SetParameter(index, position);
+    return module;
+}
 } // namespace
 
 float ModOsc::Ratio(std::int64_t index)
@@ -28,23 +42,35 @@ float ModOsc::Ratio(std::int64_t index)
 }
 
 ModOsc::ModOsc(std::string moduleName)
-    : UnitModule(std::move(moduleName), 2, 3, std::vector<ModuleParam>(ModOscRecords()))
+    : UnitModule(std::move(moduleName), 2, 3, std::vector<ModuleParam>(ModOscRecords())), mPhaseGen(ProcessModel([] {
+          return ModOscPart<PhaseGen>("PolyBlepPhaseGen", {{PhaseGen::kOn, 1.0f}});
+      })),
+      mSine(ProcessModel([] {
+          return ModOscPart<Sine>("PolyBlepSine", {{Sine::kOn, 1.0f}, {Sine::kAAOn, 0.0f}});
+      })),
+      mSquare(ProcessModel([] {
+          return ModOscPart<Square>("PolyBlepSquare",
+                                    {{Square::kOn, 1.0f}, {Square::kAAOn, 1.0f}, {Square::kPulseWidth, 0.5f}});
+      })),
+      mSaw(ProcessModel([] {
+          return ModOscPart<Saw>("PolyBlepSaw", {{Saw::kOn, 1.0f}, {Saw::kAAOn, 1.0f}});
+      })),
+      mTriangle(ProcessModel([] {
+          return ModOscPart<Triangle>("PolyBlepTriangle",
+                                      {{Triangle::kOn, 1.0f}, {Triangle::kAAOn, 1.0f}, {Triangle::kPulseWidth, 0.5f}});
+      }))
 {
     SetParamMapping(kFreq, 1, false, 0.01f, 40000.0f, 1.0f, 0.5f);
     SetParamStepped(kWaveform, 10, 0.0f, 1.0f);
 
-    mPhaseGen.SetParameter(decltype(mPhaseGen)::kOn, 1.0f);
-    mSine.SetParameter(decltype(mSine)::kOn, 1.0f);
-    mSine.SetParameter(decltype(mSine)::kAAOn, 0.0f);
-    mSquare.SetParameter(decltype(mSquare)::kOn, 1.0f);
-    mSquare.SetParameter(decltype(mSquare)::kAAOn, 1.0f);
-    mSquare.SetParameter(decltype(mSquare)::kPulseWidth, 0.5f);
-    mSaw.SetParameter(decltype(mSaw)::kOn, 1.0f);
-    mSaw.SetParameter(decltype(mSaw)::kAAOn, 1.0f);
-    mTriangle.SetParameter(decltype(mTriangle)::kOn, 1.0f);
-    mTriangle.SetParameter(decltype(mTriangle)::kAAOn, 1.0f);
-    mTriangle.SetParameter(decltype(mTriangle)::kPulseWidth, 0.5f);
     mNoise.SetParameterValue(NoiseGenerator::kNoiseType, 1.0f);
+}
+
+ModOsc ModOsc::CopyWithOwnNoise(const ModOsc& model)
+{
+    ModOsc copy(model);
+    copy.mNoise.Reseed(0);
+    return copy;
 }
 
 void ModOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)

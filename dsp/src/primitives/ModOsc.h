@@ -13,8 +13,10 @@
 #include "primitives/PolyBlepTriangleBase.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Quilvane::dsp
 {
@@ -67,6 +69,12 @@ public:
     static float Ratio(std::int64_t index);
 
     explicit ModOsc(std::string moduleName);
+    /** A copy of `model` (an oscillator its owner keeps once per process,
+        see ProcessModel) whose noise takes a seed of its own from the clock,
+        as one built in place does. */
+    static ModOsc CopyWithOwnNoise(const ModOsc& model);
+    /** The noise's random state (its next white value follows from it). */
+    std::uint32_t NoiseState() const { return mNoise.RandomState(); }
 
     /** Prepares the children (phase generator, sine, square, saw, triangle,
         noise) and sizes the four scratch buffers. */
@@ -85,11 +93,19 @@ private:
     /** Renders frames [start, start + count) of the block. */
     void RenderChunk(const ProcessContext& context, std::uint32_t start, std::uint32_t count);
 
-    PolyBlepPhaseGenBase<true> mPhaseGen{"PolyBlepPhaseGen"};
-    PolyBlepSineBase<true> mSine{"PolyBlepSine"};
-    PolyBlepSquareBase<true> mSquare{"PolyBlepSquare"};
-    PolyBlepSawBase<true> mSaw{"PolyBlepSaw"};
-    PolyBlepTriangleBase<true> mTriangle{"PolyBlepTriangle"};
+    using PhaseGen = PolyBlepPhaseGenBase<true>;
+    using Sine = PolyBlepSineBase<true>;
+    using Square = PolyBlepSquareBase<true>;
+    using Saw = PolyBlepSawBase<true>;
+    using Triangle = PolyBlepTriangleBase<true>;
+
+    // The shapes' modules are copies of ones built once per process (see
+    // ProcessModel); the noise takes a seed of its own.
+    PhaseGen mPhaseGen;
+    Sine mSine;
+    Square mSquare;
+    Saw mSaw;
+    Triangle mTriangle;
     NoiseGenerator mNoise{0};
 
     float mFrequency = 0.0f;
@@ -101,4 +117,10 @@ private:
     /** The wave row may hold samples: written since it was last zeroed. */
     bool mWaveRowUsed = false;
 };
+/** A fixed array of ModOsc::CopyWithOwnNoise(model). */
+template <std::size_t... I>
+std::array<ModOsc, sizeof...(I)> CopiesWithOwnNoise(const ModOsc& model, std::index_sequence<I...>)
+{
+    return {{((void)I, ModOsc::CopyWithOwnNoise(model))...}};
+}
 } // namespace Quilvane::dsp

@@ -36,6 +36,11 @@ NoiseGenerator::NoiseGenerator(std::uint32_t seed, std::string moduleName)
     SetParamStepped(kNoiseType, 6, 0.0f, 1.0f);
 }
 
+void NoiseGenerator::Reseed(std::uint32_t seed)
+{
+    mRandom = SeedOrClock(seed);
+}
+
 void NoiseGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     // A rate that cannot be right is taken as 44.1 kHz rather than turned

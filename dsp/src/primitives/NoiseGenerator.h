@@ -78,6 +78,9 @@ public:
     std::int32_t CurrentType() const { return mType; }
     /** The xorshift state: the next white value follows from it. */
     std::uint32_t RandomState() const { return mRandom; }
+    /** The state a generator built with `seed` starts from (0: the system
+        clock's count). */
+    void Reseed(std::uint32_t seed);
 
 private:
     /** Writes white noise into `out`. */

@@ -1,0 +1,31 @@
+#pragma once
+// Sub-modules that every voice holds alike, copied from one built once per
+// process.
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace Quilvane::dsp
+{
+/** The module `make` builds, built once per process and kept for the
+    process's life. A sub-module that holds no seed, no buffer and no pointer
+    into itself copies it instead of being built again in every voice: its
+    name is then looked up and its records and switches are set once, and
+    each copy is the module `make` would have built. Each call site's lambda
+    is a type of its own, so each keeps its own module. Copies may be made on
+    several threads at once (the module is only read). */
+template <class Make>
+const auto& ProcessModel(Make make)
+{
+    static const auto model = make();
+    return model;
+}
+
+/** A fixed array of copies of one module. */
+template <class T, std::size_t... I>
+std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...>)
+{
+    return {{((void)I, T(model))...}};
+}
+} // namespace Quilvane::dsp
