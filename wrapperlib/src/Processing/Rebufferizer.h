@@ -114,6 +114,9 @@ private:
     void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
     void HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition, std::uint32_t frames,
                  QuilvaneProcessData& host, std::uint32_t hostOffset);
+    /** Writes +0 into the host outputs' frames of the +0 portions handed out since the
+        last write (mZeroRunStart to mZeroRunEnd) and starts an empty run. */
+    void WriteZeroRun(QuilvaneProcessData& host);
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
     void KeepRenderedLists();
@@ -181,6 +184,10 @@ private:
         block naming other buffers). The host leaves what it was handed in them. */
     std::vector<float*> mHostFeedback;
     std::uint32_t mHostFeedbackZeroFrames = 0;
+    /** Host frames of the current block handed out as +0 and not yet written (the
+        portions' copies of +0 are written as one pass per channel). */
+    std::uint32_t mZeroRunStart = 0;
+    std::uint32_t mZeroRunEnd = 0;
     /** Every portion handed out in this block so far read +0 only. */
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
