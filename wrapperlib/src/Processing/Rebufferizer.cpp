@@ -730,16 +730,8 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
         }
         mZeroRunEnd = hostOffset + frames;
     }
-    else if (host.outputs != nullptr)
-    {
-        const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
-        for (std::uint32_t channel = 0; channel < outputs; ++channel)
-        {
-            if (host.outputs[channel] != nullptr)
-                std::memcpy(host.outputs[channel] + hostOffset, mOutputs[channel] + fromPosition,
-                            frames * sizeof(float));
-        }
-    }
+    else
+        CopyOutputs(fromPosition, frames, host, hostOffset);
     // +0 over host feedback frames already at +0 changes nothing (HandOutFeedback's own
     // skip, taken before the call: at rest, every portion).
     if (fromPosition + frames > mSilentFeedbackFrames || hostOffset + frames > mHostFeedbackZeroFrames)
@@ -747,6 +739,19 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
     // Lists without entries hand out nothing and keep nothing (at rest, every slice).
     if (HoldsListEntries(source))
         HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
+}
+
+void Rebufferizer::CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                               std::uint32_t hostOffset)
+{
+    if (host.outputs == nullptr)
+        return;
+    const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
+    for (std::uint32_t channel = 0; channel < outputs; ++channel)
+    {
+        if (host.outputs[channel] != nullptr)
+            std::memcpy(host.outputs[channel] + hostOffset, mOutputs[channel] + fromPosition, frames * sizeof(float));
+    }
 }
 
 void Rebufferizer::WriteZeroRun(QuilvaneProcessData& host)
@@ -832,13 +837,18 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
 void Rebufferizer::KeepRenderedLists()
 {
     // No entry in any list (at rest, every slice) and no slot list beyond the carry's to
-    // note: nothing is kept, and the carry's parameter list is set as below.
+    // note: nothing is kept, and the carry's parameter list is set as KeepListEntries sets it.
     if (mSlice.partCount <= mCarryRecord.partCount && !HoldsListEntries(mSlice))
     {
         mCarryRecord.parametersOut.records = mCarryRecord.ParameterOutputStorage();
         mCarryRecord.parametersOut.count = 0;
         return;
     }
+    KeepListEntries();
+}
+
+void Rebufferizer::KeepListEntries()
+{
     if (mSlice.midiOut.records != nullptr)
     {
         for (std::uint32_t index = 0; index < mSlice.midiOut.count; ++index)

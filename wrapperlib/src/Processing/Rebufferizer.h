@@ -112,14 +112,20 @@ private:
     void StampAutomatedIds(const QuilvaneProcessData& host);
     void RememberBlockEnd(const BlockContext& block);
     void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
-    void HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition, std::uint32_t frames,
-                 QuilvaneProcessData& host, std::uint32_t hostOffset);
+    /** Inline where called: at rest, every portion takes only its checks and the +0 run. */
+    [[gnu::always_inline]] inline void HandOut(const QuilvaneProcessData& source, bool consuming,
+                                               std::uint32_t fromPosition, std::uint32_t frames,
+                                               QuilvaneProcessData& host, std::uint32_t hostOffset);
+    void CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                     std::uint32_t hostOffset);
     /** Writes +0 into the host outputs' frames of the +0 portions handed out since the
         last write (mZeroRunStart to mZeroRunEnd) and starts an empty run. */
     void WriteZeroRun(QuilvaneProcessData& host);
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
-    void KeepRenderedLists();
+    /** Inline where called, as HandOut; the lists' entries are kept by KeepListEntries. */
+    [[gnu::always_inline]] inline void KeepRenderedLists();
+    void KeepListEntries();
     /** The kRenderGiven* bits of the slice buffers known to hold +0 over a slice: only
         renders write them, and each one's +0 frames are counted after it (all of them
         after a clear), so the processor need not clear them again. It relies on the
