@@ -111,7 +111,8 @@ private:
     void DeliverRememberedValues(const BlockContext& block);
     void StampAutomatedIds(const QuilvaneProcessData& host);
     void RememberBlockEnd(const BlockContext& block);
-    void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
+    /** Inline where called, as NoteRenderedSilence: once a slice. */
+    [[gnu::always_inline]] inline void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
     /** Inline where called: at rest, every portion takes only its checks and the +0 run. */
     [[gnu::always_inline]] inline void HandOut(const QuilvaneProcessData& source, bool consuming,
                                                std::uint32_t fromPosition, std::uint32_t frames,
@@ -136,7 +137,7 @@ private:
         return (mSilentOutputFrames >= mSliceSize ? Processor::kRenderGivenOutputsZero : 0u) |
                (mSilentFeedbackFrames >= mSliceSize ? Processor::kRenderGivenFeedbackZero : 0u);
     }
-    void NoteRenderedSilence();
+    [[gnu::always_inline]] inline void NoteRenderedSilence();
     void FollowHostFeedback(const QuilvaneProcessData& host);
     void HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
                          std::uint32_t hostOffset);
