@@ -9,6 +9,7 @@
 
 #include "../../basictools/tests/LogTestSupport.h"
 #include "FakeProcessor.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -1389,3 +1390,192 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
     ASSERT_TRUE(own.Run(512, {}));
     EXPECT_TRUE(AllPositiveZero(own.mFeedbackPointers[1], 512)) << "a reset kept what the host's buffers held";
 }
+
+// ---------------------------------------------------------------------------
+// Host outputs written portion by portion
+
+namespace
+{
+/** A processor side whose slices are +0 or loud by a pattern over the slice number; a loud
+    slice's sample names its channel, slice and frame. It clears, or leaves the buffers the
+    host gives at +0, and reports as the engine does when asked to. */
+struct PatternEngine
+{
+    std::uint32_t mSlices = 0;
+    std::uint32_t mLoudEvery = 0; // 0: never loud; else slices k with k % mLoudEvery == mLoudAt
+    std::uint32_t mLoudAt = 0;
+    bool mReports = false;
+
+    bool Loud(std::uint32_t slice) const { return mLoudEvery != 0 && slice % mLoudEvery == mLoudAt; }
+    static float Sample(std::uint32_t channel, std::uint32_t slice, std::uint32_t frame)
+    {
+        return (channel == 0 ? 1.0f : -1.0f) * static_cast<float>(slice * 1000 + frame + 1);
+    }
+    static float Value(void*, std::int32_t) { return 0.0f; }
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        using namespace Quilvane::Processor;
+        auto& engine = *static_cast<PatternEngine*>(context);
+        const std::uint32_t index = engine.mSlices++;
+        const bool given = engine.mReports && (slice->renderReport & kRenderGivenOutputsZero) != 0;
+        const bool loud = engine.Loud(index);
+        for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+            for (std::uint32_t frame = 0; frame < slice->frameCount; ++frame)
+                if (loud || !given)
+                    slice->outputs[channel][frame] = loud ? Sample(channel, index, frame) : 0.0f;
+        slice->renderReport = engine.mReports && !loud ? kRenderReportOutputsZero : 0u;
+        return 1;
+    }
+};
+
+struct HandOutCase
+{
+    const char* mName;
+    std::vector<std::uint32_t> mBlocks; // repeated until kFrames
+    std::uint32_t mLoudEvery;
+    std::uint32_t mLoudAt;
+    bool mReports;
+    bool mFixed = false; // the host promises its first block's size
+    bool mSecondOutputNull = false;
+};
+
+void PrintTo(const HandOutCase& test, std::ostream* out)
+{
+    *out << test.mName;
+}
+
+class RebufferizerHandOut : public ::testing::TestWithParam<HandOutCase>
+{
+};
+} // namespace
+
+// Whatever mix of +0 and loud slices a block hands out, each host output frame of the
+// block gets the sample of the slice stream one slice earlier (the same slice when the
+// blocks are aligned), every +0 with every bit clear, and no frame past the block nor a
+// channel the host leaves null is written.
+TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElseIsWritten)
+{
+    const HandOutCase& test = GetParam();
+    constexpr std::uint32_t kSlice = 44;
+    constexpr std::uint32_t kFrames = 6000;
+    constexpr float kLeft = 7.0f; // what the host's buffers hold before each block
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(static_cast<std::int32_t>(kSlice), 9);
+    info.auxiliaryCount = 0;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    rebufferizer.SetFixedHostBlockSize(test.mBlocks[0], test.mFixed);
+    PatternEngine engine;
+    engine.mLoudEvery = test.mLoudEvery;
+    engine.mLoudAt = test.mLoudAt;
+    engine.mReports = test.mReports;
+
+    const std::uint32_t delay = test.mFixed ? 0 : kSlice;
+    std::vector<float> output[2];
+    ProcessDataWithBuffers record;
+    record.outputCount = 2;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t position = 0;
+    int zeroFrames = 0;
+    int loudFrames = 0;
+    for (std::size_t block = 0; position < kFrames; ++block)
+    {
+        const std::uint32_t frames = std::min(test.mBlocks[block % test.mBlocks.size()], kFrames - position);
+        if (test.mFixed && frames != test.mBlocks[0])
+            break; // a shorter last block would take the delay from then on
+        for (std::vector<float>& channel : output)
+            channel.assign(frames + 64, kLeft);
+        float* pointers[2] = {output[0].data(), test.mSecondOutputNull ? nullptr : output[1].data()};
+        record.outputs = pointers;
+        record.frameCount = frames;
+        ASSERT_TRUE(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &PatternEngine::Render));
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            const bool written = channel == 0 || !test.mSecondOutputNull;
+            for (std::uint32_t frame = 0; frame < frames + 64; ++frame)
+            {
+                float expected = kLeft;
+                const std::uint32_t at = position + frame; // host frame of the whole run
+                if (frame < frames && written)
+                {
+                    expected = 0.0f;
+                    if (at >= delay)
+                    {
+                        const std::uint32_t slice = (at - delay) / kSlice;
+                        if (engine.Loud(slice))
+                            expected = PatternEngine::Sample(channel, slice, (at - delay) % kSlice);
+                    }
+                    zeroFrames += expected == 0.0f ? 1 : 0;
+                    loudFrames += expected != 0.0f ? 1 : 0;
+                }
+                std::uint32_t got = 0;
+                std::uint32_t want = 0;
+                std::memcpy(&got, &output[channel][frame], sizeof(got));
+                std::memcpy(&want, &expected, sizeof(want));
+                ASSERT_EQ(want, got) << "channel " << channel << ", block " << block << " of " << frames
+                                     << " frames, frame " << frame << " (host frame " << at << ")";
+            }
+        }
+        position += frames;
+    }
+    EXPECT_GT(zeroFrames, 0);
+    EXPECT_TRUE(test.mLoudEvery == 0 || loudFrames > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portions, RebufferizerHandOut,
+    ::testing::Values(HandOutCase{"RestInBlocksOf512", {512}, 0, 0, true},
+                      HandOutCase{"RestUnreported", {512}, 0, 0, false},
+                      HandOutCase{"EveryThirdSliceLoud", {512}, 3, 1, true},
+                      HandOutCase{"EveryOtherSliceLoudUnreported", {512}, 2, 0, false},
+                      HandOutCase{"AllButEveryFifthLoud", {512}, 5, 0, true},
+                      HandOutCase{"OneLoudSliceInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 1000, 20, true},
+                      HandOutCase{"EveryFourthLoudInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 4, 3, true},
+                      HandOutCase{"OneFrameBlocks", {1}, 3, 0, true},
+                      HandOutCase{"AlignedBlocks", {176}, 3, 1, true, true},
+                      HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
+                      HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
+                      HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true}));
+
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+namespace
+{
+/** Reports its outputs at +0 while one sample of its first slice is not. */
+std::int32_t RenderFalselyReportedSilence(void* context, QuilvaneProcessData* slice)
+{
+    auto& slices = *static_cast<std::uint32_t*>(context);
+    for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+        std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
+    if (slices++ == 0)
+        slice->outputs[1][3] = 0.5f;
+    slice->renderReport = Quilvane::Processor::kRenderReportOutputsZero;
+    return 1;
+}
+
+/** One block whose first slice is falsely reported at +0, handed out in the block's next portion. */
+void HandOutAFalselyReportedSlice()
+{
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(44, 9);
+    info.auxiliaryCount = 0;
+    rebufferizer.SetUp(info, 0);
+    rebufferizer.SetSliceSize(44);
+    std::vector<float> output[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* pointers[2] = {output[0].data(), output[1].data()};
+    ProcessDataWithBuffers record;
+    record.outputs = pointers;
+    record.outputCount = 2;
+    record.frameCount = 512;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t slices = 0;
+    rebufferizer.Process(record, nullptr, nullptr, &slices, &RenderFalselyReportedSilence);
+}
+} // namespace
+
+TEST(RebufferizerDeathTest, OutputsFalselyReportedAtZeroStopTheSanitizedProgramWhereHandedOut)
+{
+    EXPECT_DEATH(HandOutAFalselyReportedSlice(), "output 1 frame 3 is known to hold \\+0 but holds 0x3f000000");
+}
+#endif

@@ -1,9 +1,12 @@
 #include "Processing/Rebufferizer.h"
 
 #include "CLog.h"
+#include "Sanitizers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
 #include <limits>
@@ -66,6 +69,29 @@ bool HoldPositiveZero(const std::vector<float*>& channels, std::uint32_t count, 
     }
     return true;
 }
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+/** The sanitizer trees stop where frames known to hold +0 (from a render's report or scan)
+    hold anything else: the host would get +0 in their place. */
+void TrapOnFalseSilence(const std::vector<float*>& channels, std::uint32_t count, std::uint32_t from,
+                        std::uint32_t frames)
+{
+    for (std::uint32_t channel = 0; channel < count; ++channel)
+    {
+        for (std::uint32_t frame = from; frame < from + frames; ++frame)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, channels[channel] + frame, sizeof(word));
+            if (word != 0)
+            {
+                std::fprintf(stderr, "rebufferizer: output %u frame %u is known to hold +0 but holds 0x%08x\n", channel,
+                             frame, word);
+                std::abort();
+            }
+        }
+    }
+}
+#endif
+
 /** Whether any output list of the record (MIDI, parameters, slot MIDI) holds an entry. */
 bool HoldsListEntries(const QuilvaneProcessData& record)
 {
@@ -285,7 +311,8 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
             mSliceTempo = mBlockTempo;
             mSlicePlaying = mBlockPlaying;
             mSliceStart = mBlockPlaying ? static_cast<float>(mBlockPosition + offset * mBeatsPerFrame) : 0.0f;
-            DeliverRememberedValues(block);
+            if (mRemembered.Size() > 0)
+                DeliverRememberedValues(block);
         }
         const std::uint32_t need = slice - mPending;
 
@@ -333,6 +360,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         remaining -= need;
     }
 
+    WriteZeroRun(host);
     RememberBlockEnd(block);
     mBlockStartFrame += frames;
     // The portions above hand out every frame of the block once, into each output
@@ -686,21 +714,59 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
                            std::uint32_t frames, QuilvaneProcessData& host, std::uint32_t hostOffset)
 {
     // The frames read lie within the outputs' leading +0 frames.
-    mBlockSilent = mBlockSilent && fromPosition + frames <= mSilentOutputFrames;
-    if (host.outputs != nullptr)
+    const bool silent = fromPosition + frames <= mSilentOutputFrames;
+    mBlockSilent = mBlockSilent && silent;
+    if (silent)
     {
-        const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
-        for (std::uint32_t channel = 0; channel < outputs; ++channel)
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+        TrapOnFalseSilence(mOutputs, mOutputCount, fromPosition, frames);
+#endif
+        // +0 written with the +0 portions next to it in one pass (each host frame is
+        // written by one portion only, so the order of the passes changes nothing).
+        if (hostOffset != mZeroRunEnd)
         {
-            if (host.outputs[channel] != nullptr)
-                std::memcpy(host.outputs[channel] + hostOffset, mOutputs[channel] + fromPosition,
-                            frames * sizeof(float));
+            WriteZeroRun(host);
+            mZeroRunStart = hostOffset;
         }
+        mZeroRunEnd = hostOffset + frames;
     }
-    HandOutFeedback(fromPosition, frames, host, hostOffset);
+    else
+        CopyOutputs(fromPosition, frames, host, hostOffset);
+    // +0 over host feedback frames already at +0 changes nothing (HandOutFeedback's own
+    // skip, taken before the call: at rest, every portion).
+    if (fromPosition + frames > mSilentFeedbackFrames || hostOffset + frames > mHostFeedbackZeroFrames)
+        HandOutFeedback(fromPosition, frames, host, hostOffset);
     // Lists without entries hand out nothing and keep nothing (at rest, every slice).
     if (HoldsListEntries(source))
         HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
+}
+
+void Rebufferizer::CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                               std::uint32_t hostOffset)
+{
+    if (host.outputs == nullptr)
+        return;
+    const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
+    for (std::uint32_t channel = 0; channel < outputs; ++channel)
+    {
+        if (host.outputs[channel] != nullptr)
+            std::memcpy(host.outputs[channel] + hostOffset, mOutputs[channel] + fromPosition, frames * sizeof(float));
+    }
+}
+
+void Rebufferizer::WriteZeroRun(QuilvaneProcessData& host)
+{
+    if (host.outputs != nullptr && mZeroRunEnd > mZeroRunStart)
+    {
+        const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
+        const std::size_t bytes = static_cast<std::size_t>(mZeroRunEnd - mZeroRunStart) * sizeof(float);
+        for (std::uint32_t channel = 0; channel < outputs; ++channel)
+        {
+            if (host.outputs[channel] != nullptr)
+                std::memset(host.outputs[channel] + mZeroRunStart, 0, bytes);
+        }
+    }
+    mZeroRunStart = mZeroRunEnd = 0;
 }
 
 namespace
@@ -769,6 +835,19 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
 }
 
 void Rebufferizer::KeepRenderedLists()
+{
+    // No entry in any list (at rest, every slice) and no slot list beyond the carry's to
+    // note: nothing is kept, and the carry's parameter list is set as KeepListEntries sets it.
+    if (mSlice.partCount <= mCarryRecord.partCount && !HoldsListEntries(mSlice))
+    {
+        mCarryRecord.parametersOut.records = mCarryRecord.ParameterOutputStorage();
+        mCarryRecord.parametersOut.count = 0;
+        return;
+    }
+    KeepListEntries();
+}
+
+void Rebufferizer::KeepListEntries()
 {
     if (mSlice.midiOut.records != nullptr)
     {

@@ -111,12 +111,22 @@ private:
     void DeliverRememberedValues(const BlockContext& block);
     void StampAutomatedIds(const QuilvaneProcessData& host);
     void RememberBlockEnd(const BlockContext& block);
-    void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
-    void HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition, std::uint32_t frames,
-                 QuilvaneProcessData& host, std::uint32_t hostOffset);
+    /** Inline where called, as NoteRenderedSilence: once a slice. */
+    [[gnu::always_inline]] inline void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
+    /** Inline where called: at rest, every portion takes only its checks and the +0 run. */
+    [[gnu::always_inline]] inline void HandOut(const QuilvaneProcessData& source, bool consuming,
+                                               std::uint32_t fromPosition, std::uint32_t frames,
+                                               QuilvaneProcessData& host, std::uint32_t hostOffset);
+    void CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
+                     std::uint32_t hostOffset);
+    /** Writes +0 into the host outputs' frames of the +0 portions handed out since the
+        last write (mZeroRunStart to mZeroRunEnd) and starts an empty run. */
+    void WriteZeroRun(QuilvaneProcessData& host);
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
-    void KeepRenderedLists();
+    /** Inline where called, as HandOut; the lists' entries are kept by KeepListEntries. */
+    [[gnu::always_inline]] inline void KeepRenderedLists();
+    void KeepListEntries();
     /** The kRenderGiven* bits of the slice buffers known to hold +0 over a slice: only
         renders write them, and each one's +0 frames are counted after it (all of them
         after a clear), so the processor need not clear them again. It relies on the
@@ -127,7 +137,7 @@ private:
         return (mSilentOutputFrames >= mSliceSize ? Processor::kRenderGivenOutputsZero : 0u) |
                (mSilentFeedbackFrames >= mSliceSize ? Processor::kRenderGivenFeedbackZero : 0u);
     }
-    void NoteRenderedSilence();
+    [[gnu::always_inline]] inline void NoteRenderedSilence();
     void FollowHostFeedback(const QuilvaneProcessData& host);
     void HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
                          std::uint32_t hostOffset);
@@ -181,6 +191,10 @@ private:
         block naming other buffers). The host leaves what it was handed in them. */
     std::vector<float*> mHostFeedback;
     std::uint32_t mHostFeedbackZeroFrames = 0;
+    /** Host frames of the current block handed out as +0 and not yet written (the
+        portions' copies of +0 are written as one pass per channel). */
+    std::uint32_t mZeroRunStart = 0;
+    std::uint32_t mZeroRunEnd = 0;
     /** Every portion handed out in this block so far read +0 only. */
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
