@@ -5,6 +5,7 @@
 // freeze mode that makes the tank lossless.
 
 #include "effects/EffectTools.h"
+#include "effects/PhaseSum.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/UnitModule.h"
 #include "primitives/DelayLine.h"
@@ -177,6 +178,9 @@ private:
     std::uint32_t mUnstoredPhases = 0;
     float mUnstoredFrom[2] = {0.0f, 0.0f};
     float mUnstoredIncrement[2] = {0.0f, 0.0f};
+    /** The last block each resting sum took at once (a cache of their own
+        arithmetic; nothing else reads it). */
+    phasesum::BlockSum mLastBlockSums[2];
     /** Blocks to wait before the state is looked at again after it was not silent. */
     std::uint32_t mRestCheckWait = 0;
 
