@@ -460,21 +460,37 @@ TEST(DattorroCore, ARestingPlateLeavesTheOffsetsAFreezeHoldsAsARunningOneDoes)
         harness::Render(core, {}, setup);
         return resting;
     };
-    // Ends after each length of the cycle.
+    // Ends after each length of the cycle. A third plate, once at rest,
+    // takes the rest of the cycles as its owner's repeats of the rest
+    // (RepeatRest, as the master bus does), which bring no rows.
+    constexpr std::uint32_t kLengths[] = {48, 16, 64, 4, 32, 60, 8};
+    constexpr std::uint32_t kCycles = 103; // 232 frames each
     for (const std::uint32_t frames : {24000u, 24048u, 24064u, 24128u, 24132u, 24164u, 24224u})
     {
         DattorroCore resting;
         DattorroCore running;
+        DattorroCore repeated;
         EXPECT_GT(render(resting, 0.0f, frames), 200u) << frames;
         EXPECT_EQ(render(running, 1e-20f, frames), 0u) << frames;
-        for (std::uint32_t k = 0; k < 2; ++k)
-            for (std::uint32_t i = 0; i < kBlock; ++i)
-            {
-                const float a = resting.ModulationOffset(k, i);
-                const float b = running.ModulationOffset(k, i);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-                    << frames << " frames, oscillator " << k << ", entry " << i << ": " << a << " / " << b;
-            }
+        std::uint32_t done = kCycles * 232;
+        EXPECT_GT(render(repeated, 0.0f, done), 200u) << frames;
+        ASSERT_TRUE(repeated.RestsSettled()) << frames;
+        for (std::uint32_t block = 0; done < frames; ++block)
+        {
+            const std::uint32_t length = std::min(kLengths[block % std::size(kLengths)], frames - done);
+            repeated.RepeatRest(length);
+            done += length;
+        }
+        for (DattorroCore* rested : {&resting, &repeated})
+            for (std::uint32_t k = 0; k < 2; ++k)
+                for (std::uint32_t i = 0; i < kBlock; ++i)
+                {
+                    const float a = rested->ModulationOffset(k, i);
+                    const float b = running.ModulationOffset(k, i);
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                        << frames << " frames" << (rested == &repeated ? ", repeated" : "") << ", oscillator " << k
+                        << ", entry " << i << ": " << a << " / " << b;
+                }
     }
 }
 

@@ -303,14 +303,14 @@ void DattorroCore::CompletePendingOffsets(const WorkRows& rows)
     mPendingOffsets = 0;
 }
 
-void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n)
+void DattorroCore::AdvanceModulationAtRest(const WorkRows* rows, std::uint32_t n)
 {
     if (mPendingOffsets > 0 && mPendingExcursion != mSettledExcursion)
-        CompletePendingOffsets(rows);
+        CompletePendingOffsets(rows != nullptr ? *rows : Rows());
     // A shorter block leaves the rows' later phases from an earlier one:
     // those are stored before this block's start replaces the record.
     if (mUnstoredPhases > n)
-        StoreUnstoredPhases(rows);
+        StoreUnstoredPhases(rows != nullptr ? *rows : Rows());
     // The phases move exactly as in RunModulationOscillators; the offsets
     // they give are left for CompletePendingOffsets, and the rows' phases
     // too: only where this block starts from is kept, for the rows to be
@@ -466,7 +466,7 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     // The modulation runs on while the tank rests (its phase feeds later
     // sound), but nothing reads its offsets until the tank or a freeze does.
     if (rest && !mFrozen && mExcursionSettled)
-        AdvanceModulationAtRest(rows, n);
+        AdvanceModulationAtRest(&rows, n);
     else
         RunModulationOscillators(rows, n);
     if (rest)
@@ -499,7 +499,7 @@ bool DattorroCore::RestsSettled()
 void DattorroCore::RepeatRest(std::uint32_t n)
 {
     if (n > 0 && n <= mRowSize)
-        AdvanceModulationAtRest(Rows(), n);
+        AdvanceModulationAtRest(nullptr, n);
     FinishModuleBlock(*this);
 }
 

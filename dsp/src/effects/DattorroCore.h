@@ -114,8 +114,10 @@ private:
     // The audio pass's steps, in the order it takes them.
     /** The two modulation oscillators' offsets (held while frozen). */
     void RunModulationOscillators(const WorkRows& rows, std::uint32_t n);
-    /** The oscillators' phases over a block at rest, their offsets pending. */
-    void AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n);
+    /** The oscillators' phases over a block at rest, their offsets pending;
+        the rows, when the caller has none (a repeated rest), made only if
+        an earlier block's are to be completed. */
+    void AdvanceModulationAtRest(const WorkRows* rows, std::uint32_t n);
     /** The offsets of the rows' first mPendingOffsets phases, as
         RunModulationOscillators would have written them. */
     void CompletePendingOffsets(const WorkRows& rows);

@@ -53,36 +53,13 @@ struct BlockSum
     std::uint32_t add = 0;
 };
 
-/** What Plain gives, by whole runs of steps. A float p of one binade
-    [2^e, 2^(e+1)) is a whole number m of its unit u = 2^(e-23), m in
-    [2^23, 2^24). While the exact sum p + increment stays below 2^(e+1) it
-    rounds to that grid: to (m + d) u, d the increment over u rounded to the
-    nearest whole number, unless the increment lies exactly half way between
-    two (a tie, which rounds to the even significand and so depends on p).
-    So the steps that keep m + d + 1 at or below 2^24 each add d to m,
-    whole-number sums done at once; the step past them runs as a float sum
-    and the next binade starts over. A phase below 2^-76 (far below
-    anything the plate holds) takes one float sum and the runs start over;
-    an increment of +0 or -0 takes two float sums in all; a phase or an increment
-    that is negative, infinite or not a number, and a tie, take the plain
-    sums. Only whole numbers and single float sums are involved:
-    flush-to-zero and denormals-are-zero cannot tell the two apart (an
-    increment below the smallest normal float moves no phase of 2^-76 or
-    more either way). `last` keeps the last run that ended a sum, so a
-    caller that sums blocks of one increment and length, block after block,
-    finds the next one's sum there while the phase stays in that binade. */
-inline float Sum(float phase, float increment, std::uint32_t steps, BlockSum& last)
+/** Sum (below) past its kept block: out of line, so that the kept block's
+    path stays a few instructions where it is inlined. */
+[[gnu::noinline]] inline float SumRuns(float phase, float increment, std::uint32_t steps, BlockSum& last)
 {
     std::uint32_t bits = 0;
-    std::memcpy(&bits, &phase, sizeof bits);
     std::uint32_t inc = 0;
     std::memcpy(&inc, &increment, sizeof inc);
-    if (inc == last.increment && steps == last.steps && bits - last.first <= last.span)
-    {
-        bits += last.add;
-        std::memcpy(&phase, &bits, sizeof phase);
-        return phase;
-    }
     // Adding a zero leaves what two such sums leave unchanged (the first
     // may quiet a signalling not-a-number or, with denormals flushed, turn
     // a denormal phase into a zero; the second may turn -0 into +0).
@@ -131,6 +108,39 @@ inline float Sum(float phase, float increment, std::uint32_t steps, BlockSum& la
         steps -= whole + 1;
     }
     return phase;
+}
+
+/** What Plain gives, by whole runs of steps. A float p of one binade
+    [2^e, 2^(e+1)) is a whole number m of its unit u = 2^(e-23), m in
+    [2^23, 2^24). While the exact sum p + increment stays below 2^(e+1) it
+    rounds to that grid: to (m + d) u, d the increment over u rounded to the
+    nearest whole number, unless the increment lies exactly half way between
+    two (a tie, which rounds to the even significand and so depends on p).
+    So the steps that keep m + d + 1 at or below 2^24 each add d to m,
+    whole-number sums done at once; the step past them runs as a float sum
+    and the next binade starts over. A phase below 2^-76 (far below
+    anything the plate holds) takes one float sum and the runs start over;
+    an increment of +0 or -0 takes two float sums in all; a phase or an increment
+    that is negative, infinite or not a number, and a tie, take the plain
+    sums. Only whole numbers and single float sums are involved:
+    flush-to-zero and denormals-are-zero cannot tell the two apart (an
+    increment below the smallest normal float moves no phase of 2^-76 or
+    more either way). `last` keeps the last run that ended a sum, so a
+    caller that sums blocks of one increment and length, block after block,
+    finds the next one's sum there while the phase stays in that binade. */
+inline float Sum(float phase, float increment, std::uint32_t steps, BlockSum& last)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &phase, sizeof bits);
+    std::uint32_t inc = 0;
+    std::memcpy(&inc, &increment, sizeof inc);
+    if (inc == last.increment && steps == last.steps && bits - last.first <= last.span)
+    {
+        bits += last.add;
+        std::memcpy(&phase, &bits, sizeof phase);
+        return phase;
+    }
+    return SumRuns(phase, increment, steps, last);
 }
 
 /** Sum without a kept block. */
