@@ -10,6 +10,7 @@
 #include "effects/FlangerBelLite.h"
 #include "effects/Juno6Chorus.h"
 #include "effects/OctaverDelay.h"
+#include "effects/PhaseSum.h"
 #include "effects/Phaser.h"
 #include "effects/PhaserFilter.h"
 #include "effects/Reverb.h"
@@ -23,14 +24,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 using namespace Quilvane::dsp;
 using namespace effecttest;
@@ -75,36 +83,40 @@ double Rt60(const harness::Rendered& out, float rate)
             return 2.0 * double(i - loudest) * 0.05;
     return 2.0 * double(levels.size() - loudest) * 0.05; // longer than the render
 }
+
+std::uint32_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float FloatWithBits(std::uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 } // namespace
 
 TEST(DattorroCore, APhaseWrapsIntoOneTurnToTheBitAsFmodDoes)
 {
     constexpr float kTurn = 6.2831855f;
-    const auto bitsOf = [](float value) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    };
-    const auto fromBits = [](std::uint32_t bits) {
-        float value = 0.0f;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    };
     std::uint32_t mismatches = 0;
     const auto check = [&](float phase) {
         const float wrapped = DattorroCore::WrapPhase(phase);
         const float expected = std::fmod(phase, kTurn);
-        const bool same = std::isnan(expected) ? std::isnan(wrapped) : bitsOf(wrapped) == bitsOf(expected);
+        const bool same = std::isnan(expected) ? std::isnan(wrapped) : FloatBits(wrapped) == FloatBits(expected);
         if (!same && ++mismatches <= 5)
-            ADD_FAILURE() << "phase " << phase << " (0x" << std::hex << bitsOf(phase) << std::dec << "): " << wrapped
+            ADD_FAILURE() << "phase " << phase << " (0x" << std::hex << FloatBits(phase) << std::dec << "): " << wrapped
                           << " against " << expected;
     };
     // Every float from 3 to 13 (the turn, two turns and either side of
     // them), a spread of the smaller ones, and the edges.
-    for (std::uint32_t bits = bitsOf(3.0f); bits <= bitsOf(13.0f); ++bits)
-        check(fromBits(bits));
-    for (std::uint32_t bits = 0; bits < bitsOf(3.0f); bits += 4093)
-        check(fromBits(bits));
+    for (std::uint32_t bits = FloatBits(3.0f); bits <= FloatBits(13.0f); ++bits)
+        check(FloatWithBits(bits));
+    for (std::uint32_t bits = 0; bits < FloatBits(3.0f); bits += 4093)
+        check(FloatWithBits(bits));
     const float edges[] = {0.0f,
                            -0.0f,
                            std::nextafter(0.0f, 1.0f),
@@ -125,6 +137,128 @@ TEST(DattorroCore, APhaseWrapsIntoOneTurnToTheBitAsFmodDoes)
                            std::numeric_limits<float>::quiet_NaN()};
     for (const float phase : edges)
         check(phase);
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(DattorroCore, ABlocksPhaseSumsByWholeRunsGiveTheBitsOfOneSumASample)
+{
+    // The resting plate moves its phases a block at a time by whole runs of
+    // steps within a binade; one float sum a sample is the reference. The
+    // rows sit at the edges of that argument: a binade's last units, an
+    // increment exactly half a unit (a tie, which rounds to the even
+    // significand) or just either side of it, one that is half a unit only
+    // in the next binade, increments of no weight, ones larger than the
+    // phase, phases too small or not positive, values that are not finite.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float unit1 = 0x1p-23f; // a unit of [1, 2)
+    struct Row
+    {
+        const char* name;
+        float phase;
+        float increment;
+        std::uint32_t steps;
+    };
+    const Row rows[] = {
+        {"the plate's 1 Hz from 0", 0.0f, 6.2831855f / 48000.0f, 512},
+        {"the plate's 1 Hz for a second", 0.001f, 6.2831855f / 48000.0f, 48000},
+        {"past two turns", 6.0f, 0.01f, 1100},
+        {"three units below 2", 2.0f - 3.0f * unit1, 3.3f * 0x1p-20f, 64},
+        {"a run that ends on the binade's last unit", 2.0f - 31.0f * unit1, 3.0f * unit1, 40},
+        {"a run that ends on the binade's edge", 2.0f - 30.0f * unit1, 3.0f * unit1, 40},
+        {"a tie from 1.5", 1.5f, 2.5f * unit1, 1000},
+        {"a tie from an odd significand", 1.5f + unit1, 2.5f * unit1, 1000},
+        {"a tie only past 1", 1.0f - 40.0f * unit1, 2.5f * unit1, 300},
+        {"half a unit from 4", 4.0f, 0x1p-22f, 50},
+        {"half a unit from an odd 4", std::nextafter(4.0f, 8.0f), 0x1p-22f, 50},
+        {"just over half a unit", 4.0f, std::nextafter(0x1p-22f, 1.0f), 500},
+        {"just under half a unit", 4.0f, std::nextafter(0x1p-22f, 0.0f), 500},
+        {"under half a unit only below 4", 3.9999f, 0x1p-22f + 0x1p-24f, 900},
+        {"a zero increment", 3.0f, 0.0f, 64},
+        {"a zero increment from a zero phase", 0.0f, 0.0f, 64},
+        {"a zero increment from a negative zero phase", -0.0f, 0.0f, 64},
+        {"a zero increment from a denormal phase", 0x1p-140f, 0.0f, 64},
+        {"a negative zero increment", 3.0f, -0.0f, 64},
+        {"a negative zero increment from a zero phase", 0.0f, -0.0f, 64},
+        {"a negative zero increment from a negative zero phase", -0.0f, -0.0f, 64},
+        {"a negative zero increment from a denormal phase", -0x1p-140f, -0.0f, 64},
+        {"a denormal increment", 0x1p-76f, 0x1p-140f, 64},
+        {"the smallest normal increment", 0x1p-76f, 0x1p-126f, 64},
+        {"a phase below the runs", 0x1p-77f, 0x1p-100f, 64},
+        {"a denormal increment on a phase below the runs", 0x1p-120f, 0x1p-140f, 64},
+        {"a zero increment on a negative denormal phase", -0x1p-140f, 0.0f, 64},
+        {"a phase at the runs' floor", 0x1p-76f, 0x1p-99f, 5000},
+        {"a zero phase", 0.0f, 1e-4f, 64},
+        {"an increment larger than the phase", 1e-3f, 0.5f, 64},
+        {"an increment far larger than the phase", 0x1p-30f, 1.0f, 64},
+        {"a negative increment", 3.0f, -1e-4f, 64},
+        {"a negative phase", -3.0f, 1e-4f, 64},
+        {"an infinite increment", 1.0f, inf, 3},
+        {"an infinite phase", inf, 1e-4f, 3},
+        {"a phase not a number", nan, 1e-4f, 3},
+        {"an increment not a number", 1.0f, nan, 3},
+        {"no steps", 1.0f, 1e-4f, 0},
+    };
+    std::uint32_t mismatches = 0;
+    const auto check = [&](const std::string& name, float phase, float increment, std::uint32_t steps) {
+        // Through a volatile, so that no sum is folded at compile time,
+        // where the flush of denormals would not apply.
+        volatile float phaseIn = phase;
+        volatile float incrementIn = increment;
+        float plain = phaseIn;
+        for (std::uint32_t i = 0; i < steps; ++i)
+            plain += incrementIn;
+        const float runs = phasesum::Sum(phaseIn, incrementIn, steps);
+        // The same steps block after block, the last block kept between
+        // blocks: blocks of one length, then of changing ones.
+        phasesum::BlockSum last;
+        float blocks = phaseIn;
+        for (std::uint32_t done = 0, block = 4; done < steps;)
+        {
+            const std::uint32_t taken = std::min(block, steps - done);
+            blocks = phasesum::Sum(blocks, incrementIn, taken, last);
+            done += taken;
+            if (done > steps / 2)
+                block = block % 61 + 7;
+        }
+        const std::pair<float, const char*> sums[] = {{runs, "at once"}, {blocks, "by blocks"}};
+        for (const auto& [sum, how] : sums)
+        {
+            const bool same = std::isnan(plain) ? std::isnan(sum) : FloatBits(sum) == FloatBits(plain);
+            if (!same && ++mismatches <= 8)
+                ADD_FAILURE() << name << ": phase " << phase << ", increment " << increment << ", " << steps
+                              << " steps " << how << ": " << sum << " against " << plain;
+        }
+    };
+    std::mt19937 random(78);
+    const auto spread = [&](const char* env) {
+        for (const Row& row : rows)
+            check(std::string(row.name) + env, row.phase, row.increment, row.steps);
+        // Phases over two turns and more; increments of a few units of
+        // their binade, half units and their neighbours among them.
+        std::uniform_real_distribution<float> phases(0.0f, 13.0f);
+        for (std::uint32_t t = 0; t < 20000; ++t)
+        {
+            const float phase = phases(random);
+            const float unit = std::ldexp(1.0f, static_cast<int>(random() % 8) - 25);
+            float increment = unit * static_cast<float>(random() % 96) / 32.0f;
+            if (random() % 3 == 0)
+                increment = FloatWithBits(FloatBits(increment) + (random() % 2 == 0 ? 1u : -1u));
+            check(std::string("spread") + env, phase, increment, static_cast<std::uint32_t>(random() % 1100));
+        }
+    };
+    spread("");
+    {
+        const Quilvane::ScopedDenormalFlush flush;
+        spread(", denormals flushed");
+    }
+#if defined(__x86_64__)
+    // Results flushed to zero, inputs not.
+    const unsigned int control = _mm_getcsr();
+    _mm_setcsr((control & ~0x0040u) | 0x8000u);
+    spread(", results flushed");
+    _mm_setcsr(control);
+#endif
     EXPECT_EQ(mismatches, 0u);
 }
 
@@ -326,21 +460,37 @@ TEST(DattorroCore, ARestingPlateLeavesTheOffsetsAFreezeHoldsAsARunningOneDoes)
         harness::Render(core, {}, setup);
         return resting;
     };
-    // Ends after each length of the cycle.
+    // Ends after each length of the cycle. A third plate, once at rest,
+    // takes the rest of the cycles as its owner's repeats of the rest
+    // (RepeatRest, as the master bus does), which bring no rows.
+    constexpr std::uint32_t kLengths[] = {48, 16, 64, 4, 32, 60, 8};
+    constexpr std::uint32_t kCycles = 103; // 232 frames each
     for (const std::uint32_t frames : {24000u, 24048u, 24064u, 24128u, 24132u, 24164u, 24224u})
     {
         DattorroCore resting;
         DattorroCore running;
+        DattorroCore repeated;
         EXPECT_GT(render(resting, 0.0f, frames), 200u) << frames;
         EXPECT_EQ(render(running, 1e-20f, frames), 0u) << frames;
-        for (std::uint32_t k = 0; k < 2; ++k)
-            for (std::uint32_t i = 0; i < kBlock; ++i)
-            {
-                const float a = resting.ModulationOffset(k, i);
-                const float b = running.ModulationOffset(k, i);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-                    << frames << " frames, oscillator " << k << ", entry " << i << ": " << a << " / " << b;
-            }
+        std::uint32_t done = kCycles * 232;
+        EXPECT_GT(render(repeated, 0.0f, done), 200u) << frames;
+        ASSERT_TRUE(repeated.RestsSettled()) << frames;
+        for (std::uint32_t block = 0; done < frames; ++block)
+        {
+            const std::uint32_t length = std::min(kLengths[block % std::size(kLengths)], frames - done);
+            repeated.RepeatRest(length);
+            done += length;
+        }
+        for (DattorroCore* rested : {&resting, &repeated})
+            for (std::uint32_t k = 0; k < 2; ++k)
+                for (std::uint32_t i = 0; i < kBlock; ++i)
+                {
+                    const float a = rested->ModulationOffset(k, i);
+                    const float b = running.ModulationOffset(k, i);
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                        << frames << " frames" << (rested == &repeated ? ", repeated" : "") << ", oscillator " << k
+                        << ", entry " << i << ": " << a << " / " << b;
+                }
     }
 }
 

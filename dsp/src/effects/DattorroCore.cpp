@@ -303,33 +303,27 @@ void DattorroCore::CompletePendingOffsets(const WorkRows& rows)
     mPendingOffsets = 0;
 }
 
-void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n)
+void DattorroCore::AdvanceModulationAtRest(const WorkRows* rows, std::uint32_t n)
 {
     if (mPendingOffsets > 0 && mPendingExcursion != mSettledExcursion)
-        CompletePendingOffsets(rows);
+        CompletePendingOffsets(rows != nullptr ? *rows : Rows());
     // A shorter block leaves the rows' later phases from an earlier one:
     // those are stored before this block's start replaces the record.
     if (mUnstoredPhases > n)
-        StoreUnstoredPhases(rows);
+        StoreUnstoredPhases(rows != nullptr ? *rows : Rows());
     // The phases move exactly as in RunModulationOscillators; the offsets
     // they give are left for CompletePendingOffsets, and the rows' phases
     // too: only where this block starts from is kept, for the rows to be
-    // stored when the offsets are completed. The sums run in locals, four
-    // samples a round: they stay in the same order, the loop's own count
-    // and branch are paid once for four.
-    float phase[2] = {mPhase[0], mPhase[1]};
-    const float increment[2] = {mIncrement[0], mIncrement[1]};
-    mUnstoredFrom[0] = phase[0];
-    mUnstoredFrom[1] = phase[1];
-    mUnstoredIncrement[0] = increment[0];
-    mUnstoredIncrement[1] = increment[1];
+    // stored when the offsets are completed. The block's n sums come by
+    // whole runs within each binade of the phase (phasesum::Sum), to the bit
+    // as one sum a sample.
+    mUnstoredFrom[0] = mPhase[0];
+    mUnstoredFrom[1] = mPhase[1];
+    mUnstoredIncrement[0] = mIncrement[0];
+    mUnstoredIncrement[1] = mIncrement[1];
     mUnstoredPhases = n;
-#pragma GCC unroll 4
-    for (std::uint32_t i = 0; i < n; ++i)
-        for (std::uint32_t k = 0; k < 2; ++k)
-            phase[k] += increment[k];
-    mPhase[0] = WrapPhase(phase[0]);
-    mPhase[1] = WrapPhase(phase[1]);
+    mPhase[0] = WrapPhase(phasesum::Sum(mPhase[0], mIncrement[0], n, mLastBlockSums[0]));
+    mPhase[1] = WrapPhase(phasesum::Sum(mPhase[1], mIncrement[1], n, mLastBlockSums[1]));
     mPendingOffsets = std::max(mPendingOffsets, n);
     mPendingExcursion = mSettledExcursion;
 }
@@ -472,7 +466,7 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     // The modulation runs on while the tank rests (its phase feeds later
     // sound), but nothing reads its offsets until the tank or a freeze does.
     if (rest && !mFrozen && mExcursionSettled)
-        AdvanceModulationAtRest(rows, n);
+        AdvanceModulationAtRest(&rows, n);
     else
         RunModulationOscillators(rows, n);
     if (rest)
@@ -505,7 +499,7 @@ bool DattorroCore::RestsSettled()
 void DattorroCore::RepeatRest(std::uint32_t n)
 {
     if (n > 0 && n <= mRowSize)
-        AdvanceModulationAtRest(Rows(), n);
+        AdvanceModulationAtRest(nullptr, n);
     FinishModuleBlock(*this);
 }
 

@@ -5,6 +5,7 @@
 // freeze mode that makes the tank lossless.
 
 #include "effects/EffectTools.h"
+#include "effects/PhaseSum.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/UnitModule.h"
 #include "primitives/DelayLine.h"
@@ -113,8 +114,10 @@ private:
     // The audio pass's steps, in the order it takes them.
     /** The two modulation oscillators' offsets (held while frozen). */
     void RunModulationOscillators(const WorkRows& rows, std::uint32_t n);
-    /** The oscillators' phases over a block at rest, their offsets pending. */
-    void AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n);
+    /** The oscillators' phases over a block at rest, their offsets pending;
+        the rows, when the caller has none (a repeated rest), made only if
+        an earlier block's are to be completed. */
+    void AdvanceModulationAtRest(const WorkRows* rows, std::uint32_t n);
     /** The offsets of the rows' first mPendingOffsets phases, as
         RunModulationOscillators would have written them. */
     void CompletePendingOffsets(const WorkRows& rows);
@@ -177,6 +180,9 @@ private:
     std::uint32_t mUnstoredPhases = 0;
     float mUnstoredFrom[2] = {0.0f, 0.0f};
     float mUnstoredIncrement[2] = {0.0f, 0.0f};
+    /** The last block each resting sum took at once (a cache of their own
+        arithmetic; nothing else reads it). */
+    phasesum::BlockSum mLastBlockSums[2];
     /** Blocks to wait before the state is looked at again after it was not silent. */
     std::uint32_t mRestCheckWait = 0;
 
