@@ -100,6 +100,57 @@ TEST_F(TreeFixture, ParametersAreNumberedChildByChildThenOwn)
     }
 }
 
+/** Every flat index of a container of leaves reaches the record its child
+    holds at its local index, and the index past the children none. */
+template <class Wide, std::size_t... I>
+void ExpectEveryIndexReachesItsOwner(Wide& wide, std::index_sequence<I...>)
+{
+    std::vector<std::pair<Recorder*, std::uint32_t>> owners;
+    (
+        [&] {
+            Recorder& child = wide.template Child<I>();
+            for (std::uint32_t local = 0; local < child.params.size(); ++local)
+                owners.emplace_back(&child, local);
+        }(),
+        ...);
+    ASSERT_EQ(wide.GetChildParameterCount(), owners.size());
+    for (std::uint32_t index = 0; index < owners.size(); ++index)
+    {
+        auto [child, local] = owners[index];
+        const float position = 0.01f * static_cast<float>(index + 1);
+        EXPECT_TRUE(wide.SetParameter(index, position)) << index;
+        EXPECT_FLOAT_EQ(child->params[local].GetNormalized(), position) << index;
+        EXPECT_FLOAT_EQ(wide.GetParameter(index), position) << index;
+        EXPECT_EQ(wide.FindParam(index), &child->params[local]) << index;
+        EXPECT_EQ(fake::NameOf(wide, index), fake::NameOf(*child, local)) << index;
+    }
+    EXPECT_EQ(wide.FindParam(static_cast<std::uint32_t>(owners.size())), nullptr);
+}
+
+TEST(ModuleContainer, ChildrenWithoutParametersAmongOthersOwnNoIndex)
+{
+    // Children without parameters lead, sit between, and close the lists:
+    // each ends where the one before it ends and owns no index.
+    using Eleven = Box<Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder,
+                       Recorder, Recorder>;
+    Eleven eleven("", 0, 0, std::forward_as_tuple("A", 0, 0, Strings{}), std::forward_as_tuple("B", 0, 0, Strings{"b"}),
+                  std::forward_as_tuple("C", 0, 0, Strings{"c0", "c1", "c2"}), std::forward_as_tuple("D", 0, 0),
+                  std::forward_as_tuple("E", 0, 0), std::forward_as_tuple("F", 0, 0, Strings{"f0", "f1"}),
+                  std::forward_as_tuple("G", 0, 0, Strings{"g"}), std::forward_as_tuple("H", 0, 0),
+                  std::forward_as_tuple("I", 0, 0, Strings{"i0", "i1", "i2", "i3"}),
+                  std::forward_as_tuple("J", 0, 0, Strings{"j"}), std::forward_as_tuple("K", 0, 0));
+    ExpectEveryIndexReachesItsOwner(eleven, std::make_index_sequence<Eleven::kChildCount>{});
+
+    // A first child with parameters.
+    using Nine = Box<Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder>;
+    Nine nine("", 0, 0, std::forward_as_tuple("A", 0, 0, Strings{"a0", "a1"}), std::forward_as_tuple("B", 0, 0),
+              std::forward_as_tuple("C", 0, 0, Strings{"c"}), std::forward_as_tuple("D", 0, 0),
+              std::forward_as_tuple("E", 0, 0), std::forward_as_tuple("F", 0, 0, Strings{"f0", "f1", "f2"}),
+              std::forward_as_tuple("G", 0, 0, Strings{"g"}), std::forward_as_tuple("H", 0, 0, Strings{"h"}),
+              std::forward_as_tuple("I", 0, 0));
+    ExpectEveryIndexReachesItsOwner(nine, std::make_index_sequence<Nine::kChildCount>{});
+}
+
 TEST_F(TreeFixture, NamesJoinModuleNamesWithUnderscoresSkippingEmptyOnes)
 {
     const Strings expected = {"Env_a",        "Env_b",      "Env_c",  "Filter_x", "Filter_y",
