@@ -614,13 +614,13 @@ SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
         for (MacroMappings& macro : *sources)
             named.emplace_back(set->GetDescriptor(SlotFreeParamId(macro.mSourceId)).mName, &macro);
     // The rows' settings name their macro and row.
+    // The internal list read in place: each index is in range, so a lookup by id would find the same.
     for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
     {
-        const std::uint32_t slotFree = index | kInternalParamFlag;
-        const std::uint32_t id = ParamIdInSlot(slotFree, slot);
-        const ParameterDescriptor& d = set->GetDescriptor(slotFree);
-        if (d.mMappableParam.empty() || d.mMappingIndex < 0)
+        const ParameterDescriptor& d = set->mInternalParamDescriptors[index];
+        if (d.mMappingIndex < 0 || d.mMappableParam.empty())
             continue;
+        const std::uint32_t id = ParamIdInSlot(index | kInternalParamFlag, slot);
         for (const auto& [name, macroOf] : named)
         {
             MacroMappings& macro = *macroOf;
