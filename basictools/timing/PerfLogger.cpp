@@ -468,7 +468,15 @@ void PerfLogger::MeasureSet::Finish(int column)
 {
     if (column < 0 || column >= ColumnCount())
         return;
-    const Column& timed = mColumns[column];
+    Column& timed = mColumns[column];
+    if (!mEnabled)
+    {
+        // A switched-off set records nothing (AddMeasure): the duration is not worked out,
+        // the column only left cleared as AddMeasure leaves it.
+        timed.mStartTick = 0;
+        timed.mAccumulatedNs = 0;
+        return;
+    }
     if (timed.mStartTick == 0 && timed.mAccumulatedNs == 0)
         return;
     int64_t total = timed.mAccumulatedNs;
