@@ -447,7 +447,7 @@ PerfLogger::MeasureSet::~MeasureSet()
     mLogger->RemoveSet(this);
 }
 
-void PerfLogger::MeasureSet::Start(int column)
+void PerfLogger::MeasureSet::StartColumn(int column)
 {
     if (column >= 0 && column < ColumnCount())
         mColumns[column].mStartTick = ReadTick();
@@ -464,19 +464,11 @@ void PerfLogger::MeasureSet::Pause(int column)
     timed.mStartTick = 0;
 }
 
-void PerfLogger::MeasureSet::Finish(int column)
+void PerfLogger::MeasureSet::FinishColumn(int column)
 {
     if (column < 0 || column >= ColumnCount())
         return;
-    Column& timed = mColumns[column];
-    if (!mEnabled)
-    {
-        // A switched-off set records nothing (AddMeasure): the duration is not worked out,
-        // the column only left cleared as AddMeasure leaves it.
-        timed.mStartTick = 0;
-        timed.mAccumulatedNs = 0;
-        return;
-    }
+    const Column& timed = mColumns[column];
     if (timed.mStartTick == 0 && timed.mAccumulatedNs == 0)
         return;
     int64_t total = timed.mAccumulatedNs;
