@@ -282,6 +282,34 @@ TEST_F(PerfLoggerTest, SwitchedOffRecordsNothingAndStartsNoThread)
     EXPECT_EQ("", Logger().ReportOnce());
 }
 
+TEST_F(PerfLoggerTest, SwitchedOffTimedColumnsRecordNothingAndSwitchedOnOnesDo)
+{
+    // The same timing calls on a switched-off set and a switched-on one: only the latter records.
+    struct Case
+    {
+        const char* logger;
+        int count;
+    };
+    for (const Case& c : {Case{"0", 0}, Case{"1", 1}})
+    {
+        ::setenv("PERF_LOGGER", c.logger, 1);
+        MeasureSet& set = MakeSet({"a", "b"}, PerfLogger::kMicroseconds);
+        ASSERT_EQ(c.count == 1, set.IsEnabled()) << c.logger;
+        set.Start(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        set.Pause(0);
+        set.Start(0);
+        set.Finish(0);
+        set.Start(1);
+        set.Finish(1);
+        set.Finish(1); // cleared by the finish before it
+        EXPECT_EQ(c.count, set.CurrentStats(0).mCount) << c.logger;
+        EXPECT_EQ(c.count, set.CurrentStats(1).mCount) << c.logger;
+        EXPECT_GE(set.CurrentStats(0).mTotalNs, c.count * 1000000) << c.logger;
+        mSets.clear();
+    }
+}
+
 TEST_F(PerfLoggerTest, FormatDurationByUnit)
 {
     MeasureSet& ns = MakeSet({"x"}, PerfLogger::kNanoseconds);

@@ -447,7 +447,7 @@ PerfLogger::MeasureSet::~MeasureSet()
     mLogger->RemoveSet(this);
 }
 
-void PerfLogger::MeasureSet::Start(int column)
+void PerfLogger::MeasureSet::StartColumn(int column)
 {
     if (column >= 0 && column < ColumnCount())
         mColumns[column].mStartTick = ReadTick();
@@ -464,7 +464,7 @@ void PerfLogger::MeasureSet::Pause(int column)
     timed.mStartTick = 0;
 }
 
-void PerfLogger::MeasureSet::Finish(int column)
+void PerfLogger::MeasureSet::FinishColumn(int column)
 {
     if (column < 0 || column >= ColumnCount())
         return;

@@ -104,12 +104,21 @@ public:
         MeasureSet(const MeasureSet&) = delete;
         MeasureSet& operator=(const MeasureSet&) = delete;
 
-        /** Starts timing the column from now. */
-        void Start(int column);
+        /** Starts timing the column from now. A switched-off set records nothing, so its
+            start and finish do nothing (its columns stay cleared). */
+        void Start(int column)
+        {
+            if (mEnabled)
+                StartColumn(column);
+        }
         /** Adds the time since Start to the column's accumulated time. */
         void Pause(int column);
         /** Records the accumulated time plus a running start, if any. */
-        void Finish(int column);
+        void Finish(int column)
+        {
+            if (mEnabled)
+                FinishColumn(column);
+        }
         /** Gives the column a reference duration (above 0: report as a share of it). */
         void SetReference(int column, int64_t nanoseconds);
 
@@ -127,6 +136,8 @@ public:
     private:
         friend class PerfLogger;
 
+        void StartColumn(int column);
+        void FinishColumn(int column);
         /** Nanoseconds of a tick count. */
         int64_t TicksToNs(int64_t ticks) const;
         /** Records one duration into buffer `buffer`. */
