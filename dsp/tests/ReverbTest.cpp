@@ -33,6 +33,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -221,13 +222,30 @@ TEST(DattorroCore, ABlocksPhaseSumsByWholeRunsGiveTheBitsOfOneSumASample)
             if (done > steps / 2)
                 block = block % 61 + 7;
         }
-        const std::pair<float, const char*> sums[] = {{runs, "at once"}, {blocks, "by blocks"}};
-        for (const auto& [sum, how] : sums)
+        // Blocks of one length whose increment changes half way (the rate
+        // moved while the plate rests): the kept block of the first
+        // increment must not serve the second.
+        volatile float otherIn = increment * 1.25f;
+        float plainMoved = phaseIn;
+        float moved = phaseIn;
+        phasesum::BlockSum kept;
+        for (std::uint32_t done = 0; done < steps;)
         {
-            const bool same = std::isnan(plain) ? std::isnan(sum) : FloatBits(sum) == FloatBits(plain);
+            const std::uint32_t taken = std::min(16u, steps - done);
+            const float step = done < steps / 2 ? incrementIn : otherIn;
+            for (std::uint32_t i = 0; i < taken; ++i)
+                plainMoved += step;
+            moved = phasesum::Sum(moved, step, taken, kept);
+            done += taken;
+        }
+        const std::tuple<float, float, const char*> sums[] = {
+            {runs, plain, "at once"}, {blocks, plain, "by blocks"}, {moved, plainMoved, "with the increment moved"}};
+        for (const auto& [sum, reference, how] : sums)
+        {
+            const bool same = std::isnan(reference) ? std::isnan(sum) : FloatBits(sum) == FloatBits(reference);
             if (!same && ++mismatches <= 8)
                 ADD_FAILURE() << name << ": phase " << phase << ", increment " << increment << ", " << steps
-                              << " steps " << how << ": " << sum << " against " << plain;
+                              << " steps " << how << ": " << sum << " against " << reference;
         }
     };
     std::mt19937 random(78);

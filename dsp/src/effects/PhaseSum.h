@@ -110,7 +110,9 @@ struct BlockSum
     return phase;
 }
 
-/** What Plain gives, by whole runs of steps. A float p of one binade
+/** What Plain gives, by whole runs of steps, under rounding to nearest
+    (what every render slice sets; another rounding mode would part the
+    two). A float p of one binade
     [2^e, 2^(e+1)) is a whole number m of its unit u = 2^(e-23), m in
     [2^23, 2^24). While the exact sum p + increment stays below 2^(e+1) it
     rounds to that grid: to (m + d) u, d the increment over u rounded to the
