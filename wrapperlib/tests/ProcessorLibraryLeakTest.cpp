@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <memory>
@@ -59,6 +60,22 @@ void LoadUseAndClose(const std::string& path, int processors, bool prepare)
     // The library closes when `library` goes out of scope.
 }
 } // namespace
+
+TEST(ProcessorLibraryLifetime, OnceItHandedOutAFactoryTheLibraryStaysLoadedAfterItIsClosed)
+{
+    // The engine's tables are made once per process: a host that lets its
+    // last instance go and makes another must find them still there, so the
+    // library stays loaded after its last close (first in this file: no
+    // earlier test has kept it loaded by another way).
+    const std::string path = testsupport::BuiltProcessorLibrary();
+    if (path.empty())
+        GTEST_SKIP() << "the processor library is not built";
+    LoadUseAndClose(path, 1, false);
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(nullptr, handle) << "the library was unloaded with its last instance";
+    if (handle != nullptr)
+        ::dlclose(handle);
+}
 
 TEST(ProcessorLibraryLifetime, LoadCyclesLeaveNothingBehind)
 {
