@@ -6,12 +6,14 @@
 
 #include "synth/BuiltInWavetableRecords.h"
 
+#include "GeneratedSourceFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -65,32 +67,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string path = argv[1];
-    const std::string temporary = path + ".part";
+    std::ostringstream text;
+    text << "// Generated at build time by dsp_wavetable_records_generator: the built-in\n"
+            "// wavetable's band-limited levels, as the bits of their floats.\n"
+            "#include \"synth/BuiltInWavetableRecords.h\"\n\n"
+            "namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n{\n"
+            "extern const std::uint32_t kLevelBits[kFloatCount] = {\n";
+    char word[16];
+    for (std::size_t i = 0; i < bits.size(); ++i)
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "// Generated at build time by dsp_wavetable_records_generator: the built-in\n"
-               "// wavetable's band-limited levels, as the bits of their floats.\n"
-               "#include \"synth/BuiltInWavetableRecords.h\"\n\n"
-               "namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n{\n"
-               "extern const std::uint32_t kLevelBits[kFloatCount] = {\n";
-        char word[16];
-        for (std::size_t i = 0; i < bits.size(); ++i)
-        {
-            std::snprintf(word, sizeof(word), "0x%08xu,", static_cast<unsigned>(bits[i]));
-            out << word << ((i % 8 == 7) ? "\n" : " ");
-        }
-        out << "};\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
-        if (!out)
-        {
-            std::cerr << "dsp_wavetable_records_generator: cannot write " << temporary << "\n";
-            return 1;
-        }
+        std::snprintf(word, sizeof(word), "0x%08xu,", static_cast<unsigned>(bits[i]));
+        text << word << ((i % 8 == 7) ? "\n" : " ");
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::cerr << "dsp_wavetable_records_generator: cannot rename " << temporary << " to " << path << "\n";
+    text << "};\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
+    if (!Quilvane::ipp::WriteGeneratedSource(argv[1], text.str(), "dsp_wavetable_records_generator"))
         return 1;
-    }
     return 0;
 }
