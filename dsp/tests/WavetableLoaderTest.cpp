@@ -158,6 +158,11 @@ TEST(WavetableLoader, EmptyPathGivesTheFourBuiltInFrames)
 TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
 {
     // What each loader must hold: the built-in frames band-limited directly.
+    // The loaders' records were made at build time, the expected levels here:
+    // equal float for float only on the machine that built them (this test
+    // assumes the test machine is the build machine), since FFTW picks its
+    // code by the CPU it runs on (AVX, SSE2 or plain), and code other than
+    // the build machine's may round the last bits differently.
     const std::vector<float>& frames = WavetableLoader::BuiltInTable();
     std::vector<MipMapFrame> expected(WavetableLoader::kBuiltInFrameCount);
     Quilvane::dsp::BandLimitFFTs ffts;
@@ -199,6 +204,10 @@ TEST(WavetableLoader, TheBuiltInRecordsHoldTheBitsTheLoadersBandLimitingMakesOfT
     // The records are built into the engine at build time; they must be, bit
     // for bit, what the loader's own band-limiting (its four chunks on its
     // threads, as for a file's frames) makes of the built-in frames here.
+    // This assumes the test machine is the build machine: FFTW picks its code
+    // by the CPU it runs on (AVX, SSE2 or plain), and on a CPU that runs other
+    // code than the build machine's the last bits may differ with nothing
+    // wrong.
     WavetableLoader computing;
     computing.ComputeMipMaps(WavetableLoader::BuiltInTable().data(), WavetableLoader::kBuiltInFrameCount);
     const std::vector<MipMapFrame>& shared = WavetableLoader::SharedBuiltInRecords();
