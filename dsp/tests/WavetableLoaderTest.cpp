@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -157,6 +158,11 @@ TEST(WavetableLoader, EmptyPathGivesTheFourBuiltInFrames)
 TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
 {
     // What each loader must hold: the built-in frames band-limited directly.
+    // The loaders' records were made at build time, the expected levels here:
+    // equal float for float only on the machine that built them (this test
+    // assumes the test machine is the build machine), since FFTW picks its
+    // code by the CPU it runs on (AVX, SSE2 or plain), and code other than
+    // the build machine's may round the last bits differently.
     const std::vector<float>& frames = WavetableLoader::BuiltInTable();
     std::vector<MipMapFrame> expected(WavetableLoader::kBuiltInFrameCount);
     Quilvane::dsp::BandLimitFFTs ffts;
@@ -191,6 +197,26 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
     // Loading the built-in table again restores what was written over.
     ASSERT_TRUE(first.Load());
     EXPECT_EQ(expected[2].Level(5)[100], first.mMipMaps[2].Level(5)[100]);
+}
+
+TEST(WavetableLoader, TheBuiltInRecordsHoldTheBitsTheLoadersBandLimitingMakesOfTheBuiltInFrames)
+{
+    // The records are built into the engine at build time; they must be, bit
+    // for bit, what the loader's own band-limiting (its four chunks on its
+    // threads, as for a file's frames) makes of the built-in frames here.
+    // This assumes the test machine is the build machine: FFTW picks its code
+    // by the CPU it runs on (AVX, SSE2 or plain), and on a CPU that runs other
+    // code than the build machine's the last bits may differ with nothing
+    // wrong.
+    WavetableLoader computing;
+    computing.ComputeMipMaps(WavetableLoader::BuiltInTable().data(), WavetableLoader::kBuiltInFrameCount);
+    const std::vector<MipMapFrame>& shared = WavetableLoader::SharedBuiltInRecords();
+    ASSERT_EQ(std::size_t(WavetableLoader::kBuiltInFrameCount), shared.size());
+    ASSERT_EQ(shared.size(), computing.mMipMaps.size());
+    for (std::uint32_t f = 0; f < shared.size(); ++f)
+        for (std::uint32_t level = 0; level < Quilvane::dsp::kWavetableLevelCount; ++level)
+            EXPECT_EQ(0, std::memcmp(computing.mMipMaps[f].Level(level), shared[f].Level(level), kN * sizeof(float)))
+                << "frame " << f << " level " << level;
 }
 
 TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)

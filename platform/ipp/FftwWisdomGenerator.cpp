@@ -3,6 +3,7 @@
 // what FFTW's planner learnt as a C++ source that defines kPlannerWisdom.
 //   ipp_wisdom_generator OUTPUT.cpp
 
+#include "GeneratedSourceFile.h"
 #include "IppPlannerWisdom.h"
 #include "ipps.h"
 
@@ -10,8 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace Quilvane::ipp
@@ -66,28 +67,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string path = argv[1];
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "// Generated at build time by ipp_wisdom_generator: FFTW's planner choices\n"
-               "// for the real FFT set-ups of orders 1 to "
-            << Quilvane::ipp::kWisdomMaxOrder
-            << ".\n"
-               "#include \"IppPlannerWisdom.h\"\n\n"
-               "namespace Quilvane::ipp\n{\n"
-               "extern const char kPlannerWisdom[] = R\"wisdom("
-            << text << ")wisdom\";\n} // namespace Quilvane::ipp\n";
-        if (!out.good())
-        {
-            std::cerr << "ipp_wisdom_generator: cannot write " << temporary << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::cerr << "ipp_wisdom_generator: cannot write " << path << "\n";
+    std::ostringstream source;
+    source << "// Generated at build time by ipp_wisdom_generator: FFTW's planner choices\n"
+              "// for the real FFT set-ups of orders 1 to "
+           << Quilvane::ipp::kWisdomMaxOrder
+           << ".\n"
+              "#include \"IppPlannerWisdom.h\"\n\n"
+              "namespace Quilvane::ipp\n{\n"
+              "extern const char kPlannerWisdom[] = R\"wisdom("
+           << text << ")wisdom\";\n} // namespace Quilvane::ipp\n";
+    if (!Quilvane::ipp::WriteGeneratedSource(argv[1], source.str(), "ipp_wisdom_generator"))
         return 1;
-    }
     return 0;
 }

@@ -1,7 +1,11 @@
 // The built processor library, opened and closed the way the host does it:
-// processors made and destroyed through its factory, then the library (and
-// the libraries it pulled in) unloaded. Nothing it allocated may be left
-// behind; a process that loads it repeatedly must not grow with every cycle.
+// processors made and destroyed through its factory, then the library
+// closed. A library that only handed out a factory is unloaded with its last
+// close (and the libraries it pulled in with it): nothing it allocated may be
+// left behind. Once it has made an engine it stays loaded until the process
+// ends (the engine's tables are made once per process); from then on each
+// cycle checks that the processors left nothing behind, so a process that
+// loads it repeatedly does not grow with every cycle.
 
 #include "Processing/ProcessorLibrary.h"
 
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <memory>
@@ -65,15 +70,27 @@ TEST(ProcessorLibraryLifetime, LoadCyclesLeaveNothingBehind)
     const std::string path = testsupport::BuiltProcessorLibrary();
     if (path.empty())
         GTEST_SKIP() << "the processor library is not built";
+    // In this order, first in the file's process: the first cycle makes no
+    // engine, so the library really unloads and its unload path is checked
+    // for leaks; the second makes the process's first engine, and the library
+    // stays loaded from then on.
     struct Case
     {
         int processors;
         bool prepare;
+        bool loadedAfterClose;
     };
-    for (const Case& c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{2, true}, Case{1, false}})
+    for (const Case& c :
+         {Case{0, false, false}, Case{1, false, true}, Case{3, false, true}, Case{2, true, true}, Case{1, false, true}})
     {
         SCOPED_TRACE(testing::Message() << c.processors << " processors, prepared " << c.prepare);
         LoadUseAndClose(path, c.processors, c.prepare);
-        EXPECT_EQ(0, LeaksNow()) << "the unloaded library left memory behind";
+        EXPECT_EQ(0, LeaksNow()) << "the closed library left memory behind";
+        void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_EQ(c.loadedAfterClose, handle != nullptr)
+            << (c.loadedAfterClose ? "the library was unloaded although it had made an engine"
+                                   : "the library stayed loaded although it made no engine");
+        if (handle != nullptr)
+            ::dlclose(handle);
     }
 }

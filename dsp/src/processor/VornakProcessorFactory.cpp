@@ -5,6 +5,8 @@
 
 #include "CLog.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <exception>
 
@@ -45,6 +47,29 @@ void LogCreateFailure(const char* what) noexcept
     {
     }
 }
+
+/** An object of this file alone (internal linkage, so no other module's
+    symbol can stand in for it): its address names the library that holds
+    the engine. */
+const char kEngineLibraryAnchor = 0;
+
+/** The engine builds its tables once per process (the oscillators' sine and
+    shape tables, the parameter names, the built-in wavetable's records):
+    once the library has made an engine it stays loaded until the process
+    ends, so that a host that lets its last instance go and makes another
+    does not build them again. A library that only handed out a factory
+    still unloads with its last close. */
+void KeepEngineLibraryLoaded() noexcept
+{
+    static const bool kept = [] {
+        Dl_info info{};
+        if (::dladdr(&kEngineLibraryAnchor, &info) == 0 || info.dli_fname == nullptr)
+            return false;
+        // A reference that is never given back: the library stays mapped.
+        return ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+}
 } // namespace
 
 VornakProcessorFactory::VornakProcessorFactory()
@@ -61,6 +86,7 @@ int32_t VornakProcessorFactory::GetInterfaceLevel() noexcept
 
 IProcessor* VornakProcessorFactory::CreateProcessor() noexcept
 {
+    KeepEngineLibraryLoaded();
     try
     {
         return ProductProcessor::Create();

@@ -1,5 +1,7 @@
 #include "synth/WavetableLoader.h"
 
+#include "synth/BuiltInWavetableRecords.h"
+
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "SndFileReader.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <optional>
@@ -80,9 +83,19 @@ const std::vector<float>& WavetableLoader::BuiltInTable()
 
 const std::vector<dsp::MipMapFrame>& WavetableLoader::SharedBuiltInRecords()
 {
+    // The levels were band-limited at build time (BuiltInWavetableRecords.h):
+    // the first caller copies them, frame after frame.
     static const std::vector<dsp::MipMapFrame> records = [] {
-        std::vector<dsp::MipMapFrame> built;
-        ComputeRecords(built, WavetableLoader::BuiltInTable().data(), WavetableLoader::kBuiltInFrameCount);
+        using BuiltInWavetableRecords::kFloatsPerFrame;
+        static_assert(sizeof(float) == sizeof(std::uint32_t));
+        static_assert(std::tuple_size_v<decltype(dsp::MipMapFrame::mLevels)> == kFloatsPerFrame);
+        std::vector<dsp::MipMapFrame> built(kBuiltInFrameCount);
+        const std::uint32_t* bits = BuiltInWavetableRecords::kLevelBits;
+        for (dsp::MipMapFrame& record : built)
+        {
+            std::memcpy(record.mLevels.data(), bits, kFloatsPerFrame * sizeof(float));
+            bits += kFloatsPerFrame;
+        }
         return built;
     }();
     return records;

@@ -48,8 +48,8 @@ public:
     WavetableLoader& operator=(const WavetableLoader&) = delete;
 
     /** One complete load on the calling thread: the built-in table for an
-        empty path (band-limited once per process; every loader gets a copy
-        of its levels), else the file. True when mMipMaps holds the new table;
+        empty path (band-limited at build time; every loader gets a copy of
+        its levels), else the file. True when mMipMaps holds the new table;
         false (mMipMaps then holds nothing the owner may use) when the file
         could not be read. Exceptions of the band-limiting pass through. */
     bool Load();
@@ -65,10 +65,10 @@ public:
     /** The four built-in frames (sine, triangle, falling ramp, square),
         2048 samples each. */
     static const std::vector<float>& BuiltInTable();
-    /** The built-in table's records, band-limited once per process (the
-        first caller computes them; the initialisation of a function static
-        is thread-safe): read-only, for any number of players at once. A
-        loader that takes the built-in table copies their levels. */
+    /** The built-in table's records, band-limited at build time (the first
+        caller copies their levels in; the initialisation of a function
+        static is thread-safe): read-only, for any number of players at once.
+        A loader that takes the built-in table copies their levels. */
     static const std::vector<dsp::MipMapFrame>& SharedBuiltInRecords();
 
     std::vector<char> mPath;

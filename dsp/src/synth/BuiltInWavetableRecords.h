@@ -1,0 +1,22 @@
+#pragma once
+// The built-in wavetable's band-limited levels, made at build time by
+// dsp_wavetable_records_generator (dsp/tools) with the engine's own
+// band-limiting code and FFT set-ups, and built into the engine as data, so
+// that no process spends its start-up computing them.
+
+#include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableShapes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quilvane::ChromalyShared::BuiltInWavetableRecords
+{
+/** Floats of one frame's nine levels. */
+constexpr std::size_t kFloatsPerFrame = std::size_t(dsp::kWavetableLevelCount) * dsp::kWavetableFrameSize;
+/** Floats of all the built-in frames' levels. */
+constexpr std::size_t kFloatCount = std::size_t(dsp::WavetableShapes::kBuiltInFrameCount) * kFloatsPerFrame;
+
+/** The bits of every level's floats: frame after frame, each frame's levels 0 to 8, each level's 2048 samples. */
+extern const std::uint32_t kLevelBits[kFloatCount];
+} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords
