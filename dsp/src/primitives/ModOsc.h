@@ -71,8 +71,10 @@ public:
     explicit ModOsc(std::string moduleName);
     /** A copy of `model` (an oscillator its owner keeps once per process,
         see ProcessModel) whose noise takes a seed of its own from the clock,
-        as one built in place does. */
+        as one built in place does. The only way to copy an oscillator: a
+        plain copy would run the model's noise sequence in every voice. */
     static ModOsc CopyWithOwnNoise(const ModOsc& model);
+    ModOsc(ModOsc&&) = default;
     /** The noise's random state (its next white value follows from it). */
     std::uint32_t NoiseState() const { return mNoise.RandomState(); }
 
@@ -90,6 +92,9 @@ public:
     std::int32_t WaveformIndex() const { return mWaveform; }
 
 private:
+    /** Copies the noise's state too: only CopyWithOwnNoise copies. */
+    ModOsc(const ModOsc&) = default;
+
     /** Renders frames [start, start + count) of the block. */
     void RenderChunk(const ProcessContext& context, std::uint32_t start, std::uint32_t count);
 
