@@ -22,10 +22,18 @@ const auto& ProcessModel(Make make)
     return model;
 }
 
-/** A fixed array of copies of one module. */
-template <class T, std::size_t... I>
-std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...>)
+/** A fixed array of copies of one module, each made by `copy(model)` (a
+    module with a seed of its own copies through a function that reseeds). */
+template <class T, class Copy, std::size_t... I>
+std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...>, Copy copy)
 {
-    return {{((void)I, T(model))...}};
+    return {{((void)I, copy(model))...}};
+}
+
+/** A fixed array of plain copies of one module. */
+template <class T, std::size_t... I>
+std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...> each)
+{
+    return CopiesOf(model, each, [](const T& one) { return T(one); });
 }
 } // namespace Quilvane::dsp

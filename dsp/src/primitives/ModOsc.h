@@ -122,10 +122,4 @@ private:
     /** The wave row may hold samples: written since it was last zeroed. */
     bool mWaveRowUsed = false;
 };
-/** A fixed array of ModOsc::CopyWithOwnNoise(model). */
-template <std::size_t... I>
-std::array<ModOsc, sizeof...(I)> CopiesWithOwnNoise(const ModOsc& model, std::index_sequence<I...>)
-{
-    return {{((void)I, ModOsc::CopyWithOwnNoise(model))...}};
-}
 } // namespace Quilvane::dsp
