@@ -889,6 +889,32 @@ std::unique_ptr<Quilvane::dsp::UnitModule> BuiltAlone(const char* name,
         module->SetParameter(index, position);
     return module;
 }
+
+// Voice k's oscillator i's module of each kind.
+Quilvane::dsp::UnitModule& PhaseGeneratorOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.PhaseGenerator(k, i);
+}
+Quilvane::dsp::UnitModule& SineOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.SineModule(k, i);
+}
+Quilvane::dsp::UnitModule& SquareOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.SquareModule(k, i);
+}
+Quilvane::dsp::UnitModule& SawOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.SawModule(k, i);
+}
+Quilvane::dsp::UnitModule& TriangleOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.TriangleModule(k, i);
+}
+Quilvane::dsp::UnitModule& PostFilterOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return o.PostFilter(k, i);
+}
 } // namespace
 
 TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
@@ -899,47 +925,24 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
     struct Case
     {
         const char* kind;
-        std::function<Quilvane::dsp::UnitModule&(VA3Osc&, std::uint32_t, std::uint32_t)> slot;
-        std::function<std::unique_ptr<Quilvane::dsp::UnitModule>()> alone;
+        Quilvane::dsp::UnitModule& (*slot)(VA3Osc&, std::uint32_t, std::uint32_t);
+        std::unique_ptr<Quilvane::dsp::UnitModule> alone;
     };
     const Case cases[] = {
-        {"phase generator", [](VA3Osc & o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PhaseGenerator(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {}); }
-}
-, {"sine", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SineModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}}); }
-}
-, {"square", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SquareModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}}); }
-}
-, {"saw", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SawModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}}); }
-}
-, {"triangle", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.TriangleModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}}); }
-}
-, {"post filter", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PostFilter(k, i);
-}
-, [] { return BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {}); }
-}
-,
-}
-;
-for (int built = 0; built < 2; ++built)
-{
-    VA3Osc osc("VA3Osc", 777);
-    for (const Case& c : cases)
+        {"phase generator", PhaseGeneratorOf, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
+        {"sine", SineOf, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
+        {"square", SquareOf, BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},
+        {"saw", SawOf, BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}})},
+        {"triangle", TriangleOf, BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}})},
+        {"post filter", PostFilterOf, BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {})},
+    };
+    for (int pass = 1; pass <= 2; ++pass)
     {
-        const auto alone = c.alone();
-        for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
-            harness::ExpectLeafAlike(c.slot(osc, k, i), *alone,
-                                     std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
-                                         std::to_string(i) + ", oscillator built " + std::to_string(built + 1));
+        VA3Osc osc("VA3Osc", 777);
+        for (const Case& c : cases)
+            for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
+                harness::ExpectLeafAlike(c.slot(osc, k, i), *c.alone,
+                                         std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
+                                             std::to_string(i) + ", pass " + std::to_string(pass));
     }
-}
 }
