@@ -75,7 +75,8 @@ public:
         plain copy would run the model's noise sequence in every voice. */
     static ModOsc CopyWithOwnNoise(const ModOsc& model);
     ModOsc(ModOsc&&) = default;
-    /** The noise's random state (its next white value follows from it). */
+    /** The noise's random state (its next white value follows from it): the
+        tests tell copies' seeds apart by it. */
     std::uint32_t NoiseState() const { return mNoise.RandomState(); }
 
     /** Prepares the children (phase generator, sine, square, saw, triangle,
