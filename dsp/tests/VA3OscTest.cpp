@@ -890,30 +890,11 @@ std::unique_ptr<Quilvane::dsp::UnitModule> BuiltAlone(const char* name,
     return module;
 }
 
-// Voice k's oscillator i's module of each kind.
-Quilvane::dsp::UnitModule& PhaseGeneratorOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+/** Voice k's oscillator i's module of the kind `Get` answers. */
+template <auto Get>
+Quilvane::dsp::UnitModule& SlotOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
 {
-    return o.PhaseGenerator(k, i);
-}
-Quilvane::dsp::UnitModule& SineOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
-{
-    return o.SineModule(k, i);
-}
-Quilvane::dsp::UnitModule& SquareOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
-{
-    return o.SquareModule(k, i);
-}
-Quilvane::dsp::UnitModule& SawOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
-{
-    return o.SawModule(k, i);
-}
-Quilvane::dsp::UnitModule& TriangleOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
-{
-    return o.TriangleModule(k, i);
-}
-Quilvane::dsp::UnitModule& PostFilterOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
-{
-    return o.PostFilter(k, i);
+    return (o.*Get)(k, i);
 }
 } // namespace
 
@@ -929,12 +910,15 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
         std::unique_ptr<Quilvane::dsp::UnitModule> alone;
     };
     const Case cases[] = {
-        {"phase generator", PhaseGeneratorOf, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
-        {"sine", SineOf, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
-        {"square", SquareOf, BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},
-        {"saw", SawOf, BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}})},
-        {"triangle", TriangleOf, BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}})},
-        {"post filter", PostFilterOf, BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {})},
+        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
+        {"sine", SlotOf<&VA3Osc::SineModule>, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
+        {"square", SlotOf<&VA3Osc::SquareModule>,
+         BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},
+        {"saw", SlotOf<&VA3Osc::SawModule>, BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}})},
+        {"triangle", SlotOf<&VA3Osc::TriangleModule>,
+         BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}})},
+        {"post filter", SlotOf<&VA3Osc::PostFilter>,
+         BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {})},
     };
     for (int pass = 1; pass <= 2; ++pass)
     {
