@@ -12,8 +12,11 @@
 
 namespace harness
 {
-/** Two leaf modules alike in every header field, record and changed byte. */
-inline void ExpectLeafAlike(Quilvane::dsp::UnitModule& got, Quilvane::dsp::UnitModule& built, const std::string& where)
+/** Two leaf modules alike in every header field, record and changed byte:
+    each record's shape too (its steps, its range, its mapping's class,
+    bytes, range, inversion, and the values it gives along the travel). */
+inline void ExpectLeafAlike(const Quilvane::dsp::UnitModule& got, const Quilvane::dsp::UnitModule& built,
+                            const std::string& where)
 {
     EXPECT_EQ(got.name.str(), built.name.str()) << where;
     EXPECT_EQ(got.numInputs, built.numInputs) << where;
@@ -34,6 +37,11 @@ inline void ExpectLeafAlike(Quilvane::dsp::UnitModule& got, Quilvane::dsp::UnitM
         EXPECT_EQ(a.Low(), b.Low()) << at;
         EXPECT_EQ(a.High(), b.High()) << at;
         EXPECT_EQ(a.StepCount(), b.StepCount()) << at;
+        EXPECT_EQ(a.StepSize(), b.StepSize()) << at;
+        EXPECT_EQ(a.Mapping().IsInverted(), b.Mapping().IsInverted()) << at;
+        EXPECT_TRUE(a.Mapping().HoldsSameAs(b.Mapping())) << at;
+        for (const float travel : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f})
+            EXPECT_EQ(a.ValueOf(travel), b.ValueOf(travel)) << at << ", at " << travel;
         EXPECT_EQ(got.changed[p], built.changed[p]) << at;
     }
 }

@@ -277,8 +277,11 @@ TEST(ModOsc, EveryShapeRendersAsTheOscillatorBuiltItsPartsGave)
     // The shapes' modules are copies of ones built once per process, with
     // the switches the oscillator sets: each shape, with its hard-sync
     // outputs, must render to the bit what the oscillator gave when it built
-    // and switched its parts itself (figures taken from that build), in the
-    // first oscillator built and in a later one.
+    // and switched its parts itself (figures taken from that build), in two
+    // oscillators built one after the other (the second surely after the
+    // models were built; the first too when an earlier test built one).
+    // The figures are exact: an intended change of the shapes' arithmetic
+    // that is not bit-exact takes them anew from the changed build.
     struct Case
     {
         const char* name;
@@ -293,7 +296,7 @@ TEST(ModOsc, EveryShapeRendersAsTheOscillatorBuiltItsPartsGave)
                           {"falling saw", ModOsc::kFallingSaw, 1153.391398440054, -0.223307729f, kSync},
                           {"rising saw", ModOsc::kRisingSaw, 1153.391398440054, 0.223307729f, kSync},
                           {"square", ModOsc::kSquare, 3656.3015390713726, -1.0f, kSync}};
-    for (int built = 0; built < 2; ++built)
+    for (int pass = 1; pass <= 2; ++pass)
         for (const Case& c : cases)
         {
             ModOsc osc("ModOsc");
@@ -309,7 +312,7 @@ TEST(ModOsc, EveryShapeRendersAsTheOscillatorBuiltItsPartsGave)
                 energy += double(out[0][n]) * double(out[0][n]);
                 syncEnergy += double(out[1][n]) * double(out[1][n]) + double(out[2][n]) * double(out[2][n]);
             }
-            const std::string where = std::string(c.name) + ", oscillator built " + std::to_string(built + 1);
+            const std::string where = std::string(c.name) + ", pass " + std::to_string(pass);
             EXPECT_EQ(energy, c.energy) << where;
             EXPECT_EQ(out[0][1001], c.sample) << where;
             EXPECT_EQ(syncEnergy, c.syncEnergy) << where;

@@ -889,6 +889,13 @@ std::unique_ptr<Quilvane::dsp::UnitModule> BuiltAlone(const char* name,
         module->SetParameter(index, position);
     return module;
 }
+
+/** Voice k's oscillator i's module of the kind `Get` answers. */
+template <auto Get>
+Quilvane::dsp::UnitModule& SlotOf(VA3Osc& o, std::uint32_t k, std::uint32_t i)
+{
+    return (o.*Get)(k, i);
+}
 } // namespace
 
 TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
@@ -899,47 +906,27 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
     struct Case
     {
         const char* kind;
-        std::function<Quilvane::dsp::UnitModule&(VA3Osc&, std::uint32_t, std::uint32_t)> slot;
-        std::function<std::unique_ptr<Quilvane::dsp::UnitModule>()> alone;
+        Quilvane::dsp::UnitModule& (*slot)(VA3Osc&, std::uint32_t, std::uint32_t);
+        std::unique_ptr<Quilvane::dsp::UnitModule> alone;
     };
     const Case cases[] = {
-        {"phase generator", [](VA3Osc & o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PhaseGenerator(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {}); }
-}
-, {"sine", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SineModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}}); }
-}
-, {"square", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SquareModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}}); }
-}
-, {"saw", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.SawModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}}); }
-}
-, {"triangle", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.TriangleModule(k, i);
-}
-, [] { return BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}}); }
-}
-, {"post filter", [](VA3Osc& o, std::uint32_t k, std::uint32_t i) -> auto& {return o.PostFilter(k, i);
-}
-, [] { return BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {}); }
-}
-,
-}
-;
-for (int built = 0; built < 2; ++built)
-{
-    VA3Osc osc("VA3Osc", 777);
-    for (const Case& c : cases)
+        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
+        {"sine", SlotOf<&VA3Osc::SineModule>, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
+        {"square", SlotOf<&VA3Osc::SquareModule>,
+         BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},
+        {"saw", SlotOf<&VA3Osc::SawModule>, BuiltAlone<VA3Osc::Saw>("PolyBlepSaw", {{VA3Osc::Saw::kAAOn, 1.0f}})},
+        {"triangle", SlotOf<&VA3Osc::TriangleModule>,
+         BuiltAlone<VA3Osc::Triangle>("PolyBlepTriangle", {{VA3Osc::Triangle::kAAOn, 1.0f}})},
+        {"post filter", SlotOf<&VA3Osc::PostFilter>,
+         BuiltAlone<Quilvane::dsp::PolyBlepPostFilter>("PolyBlepPostFilter", {})},
+    };
+    for (int pass = 1; pass <= 2; ++pass)
     {
-        const auto alone = c.alone();
-        for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
-            harness::ExpectLeafAlike(c.slot(osc, k, i), *alone,
-                                     std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
-                                         std::to_string(i) + ", oscillator built " + std::to_string(built + 1));
+        VA3Osc osc("VA3Osc", 777);
+        for (const Case& c : cases)
+            for (const auto& [k, i] : {std::pair{0u, 0u}, std::pair{3u, 1u}, std::pair{7u, 2u}})
+                harness::ExpectLeafAlike(c.slot(osc, k, i), *c.alone,
+                                         std::string(c.kind) + " of voice " + std::to_string(k) + ", oscillator " +
+                                             std::to_string(i) + ", pass " + std::to_string(pass));
     }
-}
 }

@@ -9,12 +9,16 @@
 namespace Quilvane::dsp
 {
 /** The module `make` builds, built once per process and kept for the
-    process's life. A sub-module that holds no seed, no buffer and no pointer
-    into itself copies it instead of being built again in every voice: its
-    name is then looked up and its records and switches are set once, and
-    each copy is the module `make` would have built. Each call site's lambda
-    is a type of its own, so each keeps its own module. Copies may be made on
-    several threads at once (the module is only read). */
+    process's life. A sub-module every voice holds alike copies it instead of
+    being built again in every voice: its name is then looked up and its
+    records and switches are set once, and each copy is the module `make`
+    would have built. A model is never prepared or run, so its buffers stay
+    empty; a pointer into itself is one its copy constructor rebinds (the
+    changed bytes'); a module with a seed is copied only through a function
+    that gives the copy a seed of its own (ModOsc::CopyWithOwnNoise). Each
+    call site's lambda is a type of its own, so each keeps its own module.
+    Copies may be made on several threads at once (the module is only
+    read). */
 template <class Make>
 const auto& ProcessModel(Make make)
 {
@@ -22,10 +26,18 @@ const auto& ProcessModel(Make make)
     return model;
 }
 
-/** A fixed array of copies of one module. */
-template <class T, std::size_t... I>
-std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...>)
+/** A fixed array of copies of one module, each made by `copy(model)` (a
+    module with a seed of its own copies through a function that reseeds). */
+template <class T, class Copy, std::size_t... I>
+std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...>, Copy copy)
 {
-    return {{((void)I, T(model))...}};
+    return {{((void)I, copy(model))...}};
+}
+
+/** A fixed array of plain copies of one module. */
+template <class T, std::size_t... I>
+std::array<T, sizeof...(I)> CopiesOf(const T& model, std::index_sequence<I...> each)
+{
+    return CopiesOf(model, each, [](const T& one) { return T(one); });
 }
 } // namespace Quilvane::dsp

@@ -1,15 +1,12 @@
 #pragma once
-// Small helpers the oscillators share: their input channels, their random
-// seeds and their fixed arrays of identically named modules.
+// Small helpers the oscillators share: their input channels and their random
+// seeds.
 
 #include "framework/ProcessContext.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace Quilvane::dsp
 {
@@ -24,12 +21,5 @@ inline std::uint32_t ClockSeed()
 {
     const auto count = std::chrono::system_clock::now().time_since_epoch().count();
     return static_cast<std::uint32_t>(count);
-}
-
-/** A fixed array of modules that all carry the same name. */
-template <class T, std::size_t... I>
-std::array<T, sizeof...(I)> NamedModules(const char* moduleName, std::index_sequence<I...>)
-{
-    return {{((void)I, T(moduleName))...}};
 }
 } // namespace Quilvane::dsp

@@ -136,14 +136,13 @@ const float* WTOsc::FoldTable(std::uint32_t g)
 
 WTOsc::WTOsc(std::uint32_t seed)
     : OscUnisonContainer("WTOsc", kNumInputs, 3, WavetableOwnRecords(), kMaxVoices),
-      mModOscs(CopiesWithOwnNoise(ProcessModel([] {
-                                      ModOsc osc("ModOsc");
-                                      osc.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f,
-                                                          0.5f);
-                                      osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
-                                      return osc;
-                                  }),
-                                  std::make_index_sequence<kMaxVoices>{})),
+      mModOscs(CopiesOf(ProcessModel([] {
+                            ModOsc osc("ModOsc");
+                            osc.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+                            osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+                            return osc;
+                        }),
+                        std::make_index_sequence<kMaxVoices>{}, ModOsc::CopyWithOwnNoise)),
       mDistortion(0.005f), mDistortionMod(0.05f)
 {
     SetRandomSeed(seed != 0 ? seed : ClockSeed());

@@ -71,9 +71,12 @@ public:
     explicit ModOsc(std::string moduleName);
     /** A copy of `model` (an oscillator its owner keeps once per process,
         see ProcessModel) whose noise takes a seed of its own from the clock,
-        as one built in place does. */
+        as one built in place does. The only way to copy an oscillator: a
+        plain copy would run the model's noise sequence in every voice. */
     static ModOsc CopyWithOwnNoise(const ModOsc& model);
-    /** The noise's random state (its next white value follows from it). */
+    ModOsc(ModOsc&&) = default;
+    /** The noise's random state (its next white value follows from it): the
+        tests tell copies' seeds apart by it. */
     std::uint32_t NoiseState() const { return mNoise.RandomState(); }
 
     /** Prepares the children (phase generator, sine, square, saw, triangle,
@@ -90,6 +93,9 @@ public:
     std::int32_t WaveformIndex() const { return mWaveform; }
 
 private:
+    /** Copies the noise's state too: only CopyWithOwnNoise copies. */
+    ModOsc(const ModOsc&) = default;
+
     /** Renders frames [start, start + count) of the block. */
     void RenderChunk(const ProcessContext& context, std::uint32_t start, std::uint32_t count);
 
@@ -117,10 +123,4 @@ private:
     /** The wave row may hold samples: written since it was last zeroed. */
     bool mWaveRowUsed = false;
 };
-/** A fixed array of ModOsc::CopyWithOwnNoise(model). */
-template <std::size_t... I>
-std::array<ModOsc, sizeof...(I)> CopiesWithOwnNoise(const ModOsc& model, std::index_sequence<I...>)
-{
-    return {{((void)I, ModOsc::CopyWithOwnNoise(model))...}};
-}
 } // namespace Quilvane::dsp

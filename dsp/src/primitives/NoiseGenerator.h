@@ -78,8 +78,8 @@ public:
     std::int32_t CurrentType() const { return mType; }
     /** The xorshift state: the next white value follows from it. */
     std::uint32_t RandomState() const { return mRandom; }
-    /** The state a generator built with `seed` starts from (0: the system
-        clock's count). */
+    /** Takes the state a generator built with `seed` would start from (0:
+        the system clock's count). */
     void Reseed(std::uint32_t seed);
 
 private:
