@@ -213,12 +213,17 @@ TEST(ContentParamElement, DefaultsOfAPlainParameter)
     EXPECT_EQ(0x10003u, d.mFlags);
     EXPECT_EQ(ParameterDescriptor::kTargetProcessor, d.mTarget);
     EXPECT_EQ("Plain", d.mProcessorParamName);
+    EXPECT_EQ("Plain", d.mDisplayName);
 
     ContentLoader::SBlockContext osc;
     osc.mNamePrefix = "Osc1";
     EXPECT_EQ("Osc1_Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mName);
     EXPECT_EQ("Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mDisplayName);
     EXPECT_EQ("Osc1", r.Param("<param name=''/>", true, osc).mName);
+    ContentLoader::SBlockContext shown;
+    shown.mDisplayNamePrefix = "Osc 1";
+    EXPECT_EQ("Osc 1 Cutoff", r.Param("<param name='Cutoff'/>", true, shown).mDisplayName);
+    EXPECT_EQ("Cutoff", r.Param("<param name='Cutoff'/>", true, shown).mName);
     osc.mUseUnderscore = false;
     EXPECT_EQ("Osc1Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mName);
 

@@ -717,8 +717,14 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         d.mName = name;
     else
         d.mName = JoinPrefix(c.mNamePrefix, separator, std::string(name));
-    d.mDisplayName = attributes.Has(Attr::display_name) ? IndexedText(attributes, Attr::display_name, d.mName, 0)
-                                                        : InternedText(name);
+    // Without a display name of its own a parameter shows its name as written:
+    // unprefixed, that text is already kept as the name.
+    if (attributes.Has(Attr::display_name))
+        d.mDisplayName = IndexedText(attributes, Attr::display_name, d.mName, 0);
+    else if (c.mNamePrefix.empty())
+        d.mDisplayName = d.mName;
+    else
+        d.mDisplayName = name;
     if (!c.mDisplayNamePrefix.empty())
         d.mDisplayName = JoinPrefix(c.mDisplayNamePrefix, " ", d.mDisplayName);
     if (attributes.Has(Attr::short_display_name))
