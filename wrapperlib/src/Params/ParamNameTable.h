@@ -31,12 +31,13 @@ public:
     }
 
     /** The id of the name, or null. */
-    const std::uint32_t* Find(std::string_view name) const
+    const std::uint32_t* Find(std::string_view name) const { return Find(name, HashOf(name)); }
+    /** The same with the name's HashOf already worked out. */
+    const std::uint32_t* Find(std::string_view name, std::uint32_t hash) const
     {
         if (mSlots.empty())
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
-        const std::uint32_t hash = HashOf(name);
         // A used slot's hash is never 0: the search stops at the first free slot.
         const Slot* const slots = mSlots.data();
         for (std::size_t at = hash & mask; slots[at].mHash != 0; at = (at + 1) & mask)
@@ -46,11 +47,13 @@ public:
     }
 
     /** Enters a kept name that is not in the table yet. */
-    void InsertKept(const InternedText& name, std::uint32_t id)
+    void InsertKept(const InternedText& name, std::uint32_t id) { InsertKept(name, id, HashOf(name)); }
+    /** The same with the name's HashOf already worked out (a search just made). */
+    void InsertKept(const InternedText& name, std::uint32_t id, std::uint32_t hash)
     {
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
-        Place({name, id, HashOf(name)});
+        Place({name, id, hash});
         ++mCount;
     }
     /** The same for a text not kept yet: it is kept. */
@@ -64,6 +67,14 @@ public:
     bool empty() const { return mCount == 0; }
     std::size_t size() const { return mCount; }
 
+    /** The low 31 bits of the text's hash, with the top bit set (never 0). A table's sizes
+        stay far below 2^31 slots, so the slot a name starts from is the same from these
+        bits as from the whole hash. */
+    static std::uint32_t HashOf(std::string_view name)
+    {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)) | 0x80000000u;
+    }
+
 private:
     struct Slot
     {
@@ -74,14 +85,6 @@ private:
     };
 
     static constexpr std::size_t kFirstSize = 64;
-
-    /** The low 31 bits of the text's hash, with the top bit set (never 0). A table's sizes
-        stay far below 2^31 slots, so the slot a name starts from is the same from these
-        bits as from the whole hash. */
-    static std::uint32_t HashOf(std::string_view name)
-    {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)) | 0x80000000u;
-    }
 
     void Place(const Slot& slot)
     {

@@ -38,7 +38,10 @@ void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescr
 
 void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id)
 {
-    if (mParamNames.Find(descriptor.mName) != nullptr)
+    // The name's hash serves the search and the entry both: the entry's key is
+    // the same kept text.
+    const std::uint32_t hash = ParamNameTable::HashOf(descriptor.mName);
+    if (mParamNames.Find(descriptor.mName, hash) != nullptr)
         QUILVANE_THROW(descriptor.mName + ": duplicate parameter name.");
     const bool internal = target == TargetList::kInternal;
     DescriptorList& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
@@ -47,7 +50,7 @@ void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&
     // lives as long as the process.
     try
     {
-        mParamNames.InsertKept(list.back().mName, id);
+        mParamNames.InsertKept(list.back().mName, id, hash);
     }
     catch (...)
     {
