@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1537,6 +1538,71 @@ INSTANTIATE_TEST_SUITE_P(
                       HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
                       HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
                       HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true}));
+
+namespace
+{
+/** The pattern engine, throwing instead of rendering on its third call. */
+struct ThrowingEngine
+{
+    PatternEngine mPattern;
+    std::uint32_t mCalls = 0;
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<ThrowingEngine*>(context);
+        if (engine.mCalls++ == 2)
+            throw std::runtime_error("render failed");
+        return PatternEngine::Render(&engine.mPattern, slice);
+    }
+};
+} // namespace
+
+// A call left by a throwing render leaves nothing for the next call: the +0 frames it had
+// not written yet are not written into the next, shorter block (past its end, or over its
+// loud frames).
+TEST(Rebufferizer, ACallLeftByAThrowingRenderLeavesNoUnwrittenFramesForTheNext)
+{
+    constexpr std::uint32_t kSlice = 44;
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(static_cast<std::int32_t>(kSlice), 9);
+    info.auxiliaryCount = 0;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    ThrowingEngine engine;
+    engine.mPattern.mLoudEvery = 1000; // slice 1 only
+    engine.mPattern.mLoudAt = 1;
+    engine.mPattern.mReports = true;
+    ProcessDataWithBuffers record;
+    record.outputCount = 2;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+
+    // 512 frames: the +0 carry and slice 0 handed out, the render of the third slice throws.
+    std::vector<float> first[2] = {std::vector<float>(512, 7.0f), std::vector<float>(512, 7.0f)};
+    float* firstPointers[2] = {first[0].data(), first[1].data()};
+    record.outputs = firstPointers;
+    record.frameCount = 512;
+    EXPECT_THROW(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &ThrowingEngine::Render),
+                 std::runtime_error);
+
+    // 64 frames: the loud slice 1 (still in the carry) first, then +0. Under a sanitizer the
+    // buffers end with the block; otherwise 64 frames past it hold 7.0 and must keep it.
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    constexpr std::uint32_t kBuffer = 64;
+#else
+    constexpr std::uint32_t kBuffer = 128;
+#endif
+    std::vector<float> second[2] = {std::vector<float>(kBuffer, 7.0f), std::vector<float>(kBuffer, 7.0f)};
+    float* secondPointers[2] = {second[0].data(), second[1].data()};
+    record.outputs = secondPointers;
+    record.frameCount = 64;
+    ASSERT_TRUE(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &ThrowingEngine::Render));
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+        for (std::uint32_t frame = 0; frame < kBuffer; ++frame)
+        {
+            const float expected = frame < kSlice ? PatternEngine::Sample(channel, 1, frame) : frame < 64 ? 0.0f : 7.0f;
+            ASSERT_EQ(expected, second[channel][frame]) << "channel " << channel << ", frame " << frame;
+        }
+}
 
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 namespace
