@@ -1438,6 +1438,8 @@ struct HandOutCase
     bool mReports;
     bool mFixed = false; // the host promises its first block's size
     bool mSecondOutputNull = false;
+    std::uint32_t mHostOutputs = 2; // the host's output channel count (the processor has 2)
+    bool mOutputsNull = false;      // the host names no output channels at all
 };
 
 void PrintTo(const HandOutCase& test, std::ostream* out)
@@ -1453,7 +1455,7 @@ class RebufferizerHandOut : public ::testing::TestWithParam<HandOutCase>
 // Whatever mix of +0 and loud slices a block hands out, each host output frame of the
 // block gets the sample of the slice stream one slice earlier (the same slice when the
 // blocks are aligned), every +0 with every bit clear, and no frame past the block nor a
-// channel the host leaves null is written.
+// channel the host leaves null (or does not name) is written.
 TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElseIsWritten)
 {
     const HandOutCase& test = GetParam();
@@ -1474,7 +1476,7 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
     const std::uint32_t delay = test.mFixed ? 0 : kSlice;
     std::vector<float> output[2];
     ProcessDataWithBuffers record;
-    record.outputCount = 2;
+    record.outputCount = test.mHostOutputs;
     record.sampleRate = 48000.0f;
     record.header.sampleRate = 48000.0f;
     std::uint32_t position = 0;
@@ -1487,13 +1489,23 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
             break; // a shorter last block would take the delay from then on
         for (std::vector<float>& channel : output)
             channel.assign(frames + 64, kLeft);
-        float* pointers[2] = {output[0].data(), test.mSecondOutputNull ? nullptr : output[1].data()};
-        record.outputs = pointers;
+        // As many pointers as the host names (a sanitizer sees a read past them); otherwise the
+        // processor's second buffer sits next to them, to show a write to a channel not named.
+        std::vector<float*> pointers = {output[0].data(), test.mSecondOutputNull ? nullptr : output[1].data()};
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+        pointers.resize(test.mHostOutputs);
+#endif
+        record.outputs = test.mOutputsNull ? nullptr : pointers.data();
         record.frameCount = frames;
         ASSERT_TRUE(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &PatternEngine::Render));
+        if (test.mOutputsNull)
+        {
+            EXPECT_FALSE(rebufferizer.HandedOutSilence()) << "silence claimed for outputs the host did not name";
+        }
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
-            const bool written = channel == 0 || !test.mSecondOutputNull;
+            const bool written =
+                !test.mOutputsNull && channel < test.mHostOutputs && (channel == 0 || !test.mSecondOutputNull);
             for (std::uint32_t frame = 0; frame < frames + 64; ++frame)
             {
                 float expected = kLeft;
@@ -1520,24 +1532,27 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
         }
         position += frames;
     }
-    EXPECT_GT(zeroFrames, 0);
-    EXPECT_TRUE(test.mLoudEvery == 0 || loudFrames > 0);
+    EXPECT_TRUE(test.mOutputsNull || zeroFrames > 0);
+    EXPECT_TRUE(test.mOutputsNull || test.mLoudEvery == 0 || loudFrames > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Portions, RebufferizerHandOut,
-    ::testing::Values(HandOutCase{"RestInBlocksOf512", {512}, 0, 0, true},
-                      HandOutCase{"RestUnreported", {512}, 0, 0, false},
-                      HandOutCase{"EveryThirdSliceLoud", {512}, 3, 1, true},
-                      HandOutCase{"EveryOtherSliceLoudUnreported", {512}, 2, 0, false},
-                      HandOutCase{"AllButEveryFifthLoud", {512}, 5, 0, true},
-                      HandOutCase{"OneLoudSliceInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 1000, 20, true},
-                      HandOutCase{"EveryFourthLoudInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 4, 3, true},
-                      HandOutCase{"OneFrameBlocks", {1}, 3, 0, true},
-                      HandOutCase{"AlignedBlocks", {176}, 3, 1, true, true},
-                      HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
-                      HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
-                      HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true}));
+    ::testing::Values(
+        HandOutCase{"RestInBlocksOf512", {512}, 0, 0, true}, HandOutCase{"RestUnreported", {512}, 0, 0, false},
+        HandOutCase{"EveryThirdSliceLoud", {512}, 3, 1, true},
+        HandOutCase{"EveryOtherSliceLoudUnreported", {512}, 2, 0, false},
+        HandOutCase{"AllButEveryFifthLoud", {512}, 5, 0, true},
+        HandOutCase{"OneLoudSliceInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 1000, 20, true},
+        HandOutCase{"EveryFourthLoudInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 4, 3, true},
+        HandOutCase{"OneFrameBlocks", {1}, 3, 0, true}, HandOutCase{"AlignedBlocks", {176}, 3, 1, true, true},
+        HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
+        HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
+        HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true},
+        HandOutCase{"OneHostOutput", {512}, 3, 2, true, false, false, 1},
+        HandOutCase{"OneHostOutputAtRest", {512}, 0, 0, true, false, false, 1},
+        HandOutCase{"NoHostOutputsAtRest", {512}, 0, 0, true, false, false, 2, true},
+        HandOutCase{"NoHostOutputsWithLoudSlices", {100, 7, 1, 300, 512}, 3, 1, true, false, false, 2, true}));
 
 namespace
 {
