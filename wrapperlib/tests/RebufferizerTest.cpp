@@ -1619,6 +1619,45 @@ TEST(Rebufferizer, ACallLeftByAThrowingRenderLeavesNoUnwrittenFramesForTheNext)
         }
 }
 
+namespace
+{
+/** Renders +0 and names one slot MIDI list more than the block has (none), left empty. */
+std::int32_t RenderAnExtraEmptySlotList(void* context, QuilvaneProcessData* slice)
+{
+    ++*static_cast<std::uint32_t*>(context);
+    for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+        std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
+    slice->partCount = 1;
+    return 1;
+}
+} // namespace
+
+// A slice naming a slot MIDI list beyond the block's, even an empty one, is noted once a
+// slice, as the lists' full keeping notes it, when no list holds an entry.
+TEST(Rebufferizer, AnEmptySlotListBeyondTheBlocksIsNotedOnceASlice)
+{
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(44, 9);
+    info.auxiliaryCount = 0;
+    info.partCount = 1;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(44);
+    std::vector<float> output[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* pointers[2] = {output[0].data(), output[1].data()};
+    ProcessDataWithBuffers record;
+    record.outputs = pointers;
+    record.outputCount = 2;
+    record.frameCount = 512;
+    record.partCount = 0;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t renders = 0;
+    for (int block = 0; block < 3; ++block)
+        ASSERT_TRUE(rebufferizer.Process(record, nullptr, nullptr, &renders, &RenderAnExtraEmptySlotList));
+    ASSERT_GT(renders, 30u);
+    EXPECT_EQ(renders, rebufferizer.GetDiagnostics().Pending(ProcessingDiagnostics::kUnknownMidiSlot));
+}
+
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 namespace
 {
