@@ -1658,6 +1658,55 @@ TEST(Rebufferizer, AnEmptySlotListBeyondTheBlocksIsNotedOnceASlice)
     EXPECT_EQ(renders, rebufferizer.GetDiagnostics().Pending(ProcessingDiagnostics::kUnknownMidiSlot));
 }
 
+// A host working in place (its input buffers are its output buffers) gets its input one
+// slice later through a pass-through processor, +0 stretches included: each input frame is
+// read before its frame is written, whatever the blocks' sizes.
+TEST(Rebufferizer, InPlaceBuffersGiveTheInputOneSliceLater)
+{
+    constexpr std::uint32_t kSlice = 44;
+    constexpr std::uint32_t kFrames = 6000;
+    const std::vector<std::uint32_t> sizes = {100, 7, 1, 300, 44, 45, 43, 512};
+    // Every third slice of the input is +0, the others name their frame.
+    auto input = [](std::uint32_t channel, std::uint32_t frame) {
+        const float value = (frame / kSlice) % 3 == 0 ? 0.0f : static_cast<float>(frame + 1);
+        return channel == 0 ? value : -value;
+    };
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(static_cast<std::int32_t>(kSlice), 9);
+    info.auxiliaryCount = 0;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    FakeEngine engine;
+    ProcessDataWithBuffers record;
+    record.inputCount = 2;
+    record.outputCount = 2;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t position = 0;
+    for (std::size_t block = 0; position < kFrames; ++block)
+    {
+        const std::uint32_t frames = std::min(sizes[block % sizes.size()], kFrames - position);
+        std::vector<float> buffers[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < frames; ++frame)
+                buffers[channel][frame] = input(channel, position + frame);
+        float* pointers[2] = {buffers[0].data(), buffers[1].data()};
+        record.inputs = pointers;
+        record.outputs = pointers;
+        record.frameCount = frames;
+        ASSERT_TRUE(rebufferizer.Process(record, &engine, &FakeEngine::Value, &engine, &FakeEngine::Render));
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < frames; ++frame)
+            {
+                const std::uint32_t at = position + frame;
+                const float expected = at >= kSlice ? input(channel, at - kSlice) : 0.0f;
+                ASSERT_EQ(expected, buffers[channel][frame])
+                    << "channel " << channel << ", block " << block << ", host frame " << at;
+            }
+        position += frames;
+    }
+}
+
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 namespace
 {
