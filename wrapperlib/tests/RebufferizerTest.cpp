@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1437,6 +1438,8 @@ struct HandOutCase
     bool mReports;
     bool mFixed = false; // the host promises its first block's size
     bool mSecondOutputNull = false;
+    std::uint32_t mHostOutputs = 2; // the host's output channel count (the processor has 2)
+    bool mOutputsNull = false;      // the host names no output channels at all
 };
 
 void PrintTo(const HandOutCase& test, std::ostream* out)
@@ -1452,7 +1455,7 @@ class RebufferizerHandOut : public ::testing::TestWithParam<HandOutCase>
 // Whatever mix of +0 and loud slices a block hands out, each host output frame of the
 // block gets the sample of the slice stream one slice earlier (the same slice when the
 // blocks are aligned), every +0 with every bit clear, and no frame past the block nor a
-// channel the host leaves null is written.
+// channel the host leaves null (or does not name) is written.
 TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElseIsWritten)
 {
     const HandOutCase& test = GetParam();
@@ -1473,7 +1476,7 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
     const std::uint32_t delay = test.mFixed ? 0 : kSlice;
     std::vector<float> output[2];
     ProcessDataWithBuffers record;
-    record.outputCount = 2;
+    record.outputCount = test.mHostOutputs;
     record.sampleRate = 48000.0f;
     record.header.sampleRate = 48000.0f;
     std::uint32_t position = 0;
@@ -1486,13 +1489,23 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
             break; // a shorter last block would take the delay from then on
         for (std::vector<float>& channel : output)
             channel.assign(frames + 64, kLeft);
-        float* pointers[2] = {output[0].data(), test.mSecondOutputNull ? nullptr : output[1].data()};
-        record.outputs = pointers;
+        // As many pointers as the host names (a sanitizer sees a read past them); otherwise the
+        // processor's second buffer sits next to them, to show a write to a channel not named.
+        std::vector<float*> pointers = {output[0].data(), test.mSecondOutputNull ? nullptr : output[1].data()};
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+        pointers.resize(test.mHostOutputs);
+#endif
+        record.outputs = test.mOutputsNull ? nullptr : pointers.data();
         record.frameCount = frames;
         ASSERT_TRUE(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &PatternEngine::Render));
+        if (test.mOutputsNull)
+        {
+            EXPECT_FALSE(rebufferizer.HandedOutSilence()) << "silence claimed for outputs the host did not name";
+        }
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
-            const bool written = channel == 0 || !test.mSecondOutputNull;
+            const bool written =
+                !test.mOutputsNull && channel < test.mHostOutputs && (channel == 0 || !test.mSecondOutputNull);
             for (std::uint32_t frame = 0; frame < frames + 64; ++frame)
             {
                 float expected = kLeft;
@@ -1519,24 +1532,180 @@ TEST_P(RebufferizerHandOut, EveryFrameOfTheBlockGetsItsSliceSampleAndNothingElse
         }
         position += frames;
     }
-    EXPECT_GT(zeroFrames, 0);
-    EXPECT_TRUE(test.mLoudEvery == 0 || loudFrames > 0);
+    EXPECT_TRUE(test.mOutputsNull || zeroFrames > 0);
+    EXPECT_TRUE(test.mOutputsNull || test.mLoudEvery == 0 || loudFrames > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Portions, RebufferizerHandOut,
-    ::testing::Values(HandOutCase{"RestInBlocksOf512", {512}, 0, 0, true},
-                      HandOutCase{"RestUnreported", {512}, 0, 0, false},
-                      HandOutCase{"EveryThirdSliceLoud", {512}, 3, 1, true},
-                      HandOutCase{"EveryOtherSliceLoudUnreported", {512}, 2, 0, false},
-                      HandOutCase{"AllButEveryFifthLoud", {512}, 5, 0, true},
-                      HandOutCase{"OneLoudSliceInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 1000, 20, true},
-                      HandOutCase{"EveryFourthLoudInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 4, 3, true},
-                      HandOutCase{"OneFrameBlocks", {1}, 3, 0, true},
-                      HandOutCase{"AlignedBlocks", {176}, 3, 1, true, true},
-                      HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
-                      HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
-                      HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true}));
+    ::testing::Values(
+        HandOutCase{"RestInBlocksOf512", {512}, 0, 0, true}, HandOutCase{"RestUnreported", {512}, 0, 0, false},
+        HandOutCase{"EveryThirdSliceLoud", {512}, 3, 1, true},
+        HandOutCase{"EveryOtherSliceLoudUnreported", {512}, 2, 0, false},
+        HandOutCase{"AllButEveryFifthLoud", {512}, 5, 0, true},
+        HandOutCase{"OneLoudSliceInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 1000, 20, true},
+        HandOutCase{"EveryFourthLoudInVaryingBlocks", {100, 7, 1, 300, 44, 45, 43, 512}, 4, 3, true},
+        HandOutCase{"OneFrameBlocks", {1}, 3, 0, true}, HandOutCase{"AlignedBlocks", {176}, 3, 1, true, true},
+        HandOutCase{"AlignedRest", {440}, 0, 0, true, true},
+        HandOutCase{"SecondOutputNull", {512}, 3, 2, true, false, true},
+        HandOutCase{"SecondOutputNullAtRest", {512}, 0, 0, false, false, true},
+        HandOutCase{"OneHostOutput", {512}, 3, 2, true, false, false, 1},
+        HandOutCase{"OneHostOutputAtRest", {512}, 0, 0, true, false, false, 1},
+        HandOutCase{"NoHostOutputsAtRest", {512}, 0, 0, true, false, false, 2, true},
+        HandOutCase{"NoHostOutputsWithLoudSlices", {100, 7, 1, 300, 512}, 3, 1, true, false, false, 2, true}));
+
+namespace
+{
+/** The pattern engine, throwing instead of rendering on its third call. */
+struct ThrowingEngine
+{
+    PatternEngine mPattern;
+    std::uint32_t mCalls = 0;
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<ThrowingEngine*>(context);
+        if (engine.mCalls++ == 2)
+            throw std::runtime_error("render failed");
+        return PatternEngine::Render(&engine.mPattern, slice);
+    }
+};
+} // namespace
+
+// A call left by a throwing render leaves nothing for the next call: the +0 frames it had
+// not written yet are not written into the next, shorter block (past its end, or over its
+// loud frames).
+TEST(Rebufferizer, ACallLeftByAThrowingRenderLeavesNoUnwrittenFramesForTheNext)
+{
+    constexpr std::uint32_t kSlice = 44;
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(static_cast<std::int32_t>(kSlice), 9);
+    info.auxiliaryCount = 0;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    ThrowingEngine engine;
+    engine.mPattern.mLoudEvery = 1000; // slice 1 only
+    engine.mPattern.mLoudAt = 1;
+    engine.mPattern.mReports = true;
+    ProcessDataWithBuffers record;
+    record.outputCount = 2;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+
+    // 512 frames: the +0 carry and slice 0 handed out, the render of the third slice throws.
+    std::vector<float> first[2] = {std::vector<float>(512, 7.0f), std::vector<float>(512, 7.0f)};
+    float* firstPointers[2] = {first[0].data(), first[1].data()};
+    record.outputs = firstPointers;
+    record.frameCount = 512;
+    EXPECT_THROW(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &ThrowingEngine::Render),
+                 std::runtime_error);
+
+    // 64 frames: the loud slice 1 (still in the carry) first, then +0. Under a sanitizer the
+    // buffers end with the block; otherwise 64 frames past it hold 7.0 and must keep it.
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    constexpr std::uint32_t kBuffer = 64;
+#else
+    constexpr std::uint32_t kBuffer = 128;
+#endif
+    std::vector<float> second[2] = {std::vector<float>(kBuffer, 7.0f), std::vector<float>(kBuffer, 7.0f)};
+    float* secondPointers[2] = {second[0].data(), second[1].data()};
+    record.outputs = secondPointers;
+    record.frameCount = 64;
+    ASSERT_TRUE(rebufferizer.Process(record, &engine, &PatternEngine::Value, &engine, &ThrowingEngine::Render));
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+        for (std::uint32_t frame = 0; frame < kBuffer; ++frame)
+        {
+            const float expected = frame < kSlice ? PatternEngine::Sample(channel, 1, frame) : frame < 64 ? 0.0f : 7.0f;
+            ASSERT_EQ(expected, second[channel][frame]) << "channel " << channel << ", frame " << frame;
+        }
+}
+
+namespace
+{
+/** Renders +0 and names one slot MIDI list more than the block has (none), left empty. */
+std::int32_t RenderAnExtraEmptySlotList(void* context, QuilvaneProcessData* slice)
+{
+    ++*static_cast<std::uint32_t*>(context);
+    for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+        std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
+    slice->partCount = 1;
+    return 1;
+}
+} // namespace
+
+// A slice naming a slot MIDI list beyond the block's, even an empty one, is noted once a
+// slice, as the lists' full keeping notes it, when no list holds an entry.
+TEST(Rebufferizer, AnEmptySlotListBeyondTheBlocksIsNotedOnceASlice)
+{
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(44, 9);
+    info.auxiliaryCount = 0;
+    info.partCount = 1;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(44);
+    std::vector<float> output[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* pointers[2] = {output[0].data(), output[1].data()};
+    ProcessDataWithBuffers record;
+    record.outputs = pointers;
+    record.outputCount = 2;
+    record.frameCount = 512;
+    record.partCount = 0;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t renders = 0;
+    for (int block = 0; block < 3; ++block)
+        ASSERT_TRUE(rebufferizer.Process(record, nullptr, nullptr, &renders, &RenderAnExtraEmptySlotList));
+    ASSERT_GT(renders, 30u);
+    EXPECT_EQ(renders, rebufferizer.GetDiagnostics().Pending(ProcessingDiagnostics::kUnknownMidiSlot));
+}
+
+// A host working in place (its input buffers are its output buffers) gets its input one
+// slice later through a pass-through processor, +0 stretches included: each input frame is
+// read before its frame is written, whatever the blocks' sizes.
+TEST(Rebufferizer, InPlaceBuffersGiveTheInputOneSliceLater)
+{
+    constexpr std::uint32_t kSlice = 44;
+    constexpr std::uint32_t kFrames = 6000;
+    const std::vector<std::uint32_t> sizes = {100, 7, 1, 300, 44, 45, 43, 512};
+    // Every third slice of the input is +0, the others name their frame.
+    auto input = [](std::uint32_t channel, std::uint32_t frame) {
+        const float value = (frame / kSlice) % 3 == 0 ? 0.0f : static_cast<float>(frame + 1);
+        return channel == 0 ? value : -value;
+    };
+    Rebufferizer rebufferizer;
+    Info_V6 info = testsupport::MakeTestInfo(static_cast<std::int32_t>(kSlice), 9);
+    info.auxiliaryCount = 0;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+    FakeEngine engine;
+    ProcessDataWithBuffers record;
+    record.inputCount = 2;
+    record.outputCount = 2;
+    record.sampleRate = 48000.0f;
+    record.header.sampleRate = 48000.0f;
+    std::uint32_t position = 0;
+    for (std::size_t block = 0; position < kFrames; ++block)
+    {
+        const std::uint32_t frames = std::min(sizes[block % sizes.size()], kFrames - position);
+        std::vector<float> buffers[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < frames; ++frame)
+                buffers[channel][frame] = input(channel, position + frame);
+        float* pointers[2] = {buffers[0].data(), buffers[1].data()};
+        record.inputs = pointers;
+        record.outputs = pointers;
+        record.frameCount = frames;
+        ASSERT_TRUE(rebufferizer.Process(record, &engine, &FakeEngine::Value, &engine, &FakeEngine::Render));
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < frames; ++frame)
+            {
+                const std::uint32_t at = position + frame;
+                const float expected = at >= kSlice ? input(channel, at - kSlice) : 0.0f;
+                ASSERT_EQ(expected, buffers[channel][frame])
+                    << "channel " << channel << ", block " << block << ", host frame " << at;
+            }
+        position += frames;
+    }
+}
 
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
 namespace

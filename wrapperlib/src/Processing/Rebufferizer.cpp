@@ -300,6 +300,8 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     const bool midiIn = host.midiIn.records != nullptr && host.midiIn.count > 0;
     const bool automated = host.parametersIn.records != nullptr && host.parametersIn.count > 0;
 
+    // A call that leaves early (a callback throwing) takes its run with it.
+    ZeroRun zeroRun;
     std::uint32_t offset = 0;
     std::uint32_t remaining = frames;
     while (remaining > 0)
@@ -324,7 +326,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
                 SampleParameters(block, offset, need);
             if (midiIn)
                 CopyMidiInput(host, offset, remaining, true);
-            HandOut(mCarryRecord, true, mPending, remaining, host, offset);
+            HandOut(mCarryRecord, true, mPending, remaining, host, offset, zeroRun);
             mPending += remaining;
             break;
         }
@@ -336,7 +338,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         if (midiIn)
             CopyMidiInput(host, offset, need, need == remaining);
         if (!aligned)
-            HandOut(mCarryRecord, true, mPending, need, host, offset);
+            HandOut(mCarryRecord, true, mPending, need, host, offset, zeroRun);
         SetSliceTransport(pendingAtStart, offset == 0);
 
         // The processor may point the output lists at its own memory.
@@ -352,7 +354,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         mSlice.midiIn.count = 0;
 
         if (aligned)
-            HandOut(mSlice, false, 0, slice, host, offset);
+            HandOut(mSlice, false, 0, slice, host, offset, zeroRun);
         else
             KeepRenderedLists();
         mPending = 0;
@@ -360,7 +362,7 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         remaining -= need;
     }
 
-    WriteZeroRun(host);
+    WriteZeroRun(host, zeroRun);
     RememberBlockEnd(block);
     mBlockStartFrame += frames;
     // The portions above hand out every frame of the block once, into each output
@@ -711,7 +713,7 @@ void Rebufferizer::SetSliceTransport(std::uint32_t pendingAtStart, bool firstPor
 }
 
 void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition,
-                           std::uint32_t frames, QuilvaneProcessData& host, std::uint32_t hostOffset)
+                           std::uint32_t frames, QuilvaneProcessData& host, std::uint32_t hostOffset, ZeroRun& zeroRun)
 {
     // The frames read lie within the outputs' leading +0 frames.
     const bool silent = fromPosition + frames <= mSilentOutputFrames;
@@ -723,12 +725,12 @@ void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, st
 #endif
         // +0 written with the +0 portions next to it in one pass (each host frame is
         // written by one portion only, so the order of the passes changes nothing).
-        if (hostOffset != mZeroRunEnd)
+        if (hostOffset != zeroRun.mEnd)
         {
-            WriteZeroRun(host);
-            mZeroRunStart = hostOffset;
+            WriteZeroRun(host, zeroRun);
+            zeroRun.mStart = hostOffset;
         }
-        mZeroRunEnd = hostOffset + frames;
+        zeroRun.mEnd = hostOffset + frames;
     }
     else
         CopyOutputs(fromPosition, frames, host, hostOffset);
@@ -754,19 +756,19 @@ void Rebufferizer::CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames,
     }
 }
 
-void Rebufferizer::WriteZeroRun(QuilvaneProcessData& host)
+void Rebufferizer::WriteZeroRun(QuilvaneProcessData& host, ZeroRun& zeroRun)
 {
-    if (host.outputs != nullptr && mZeroRunEnd > mZeroRunStart)
+    if (host.outputs != nullptr && zeroRun.mEnd > zeroRun.mStart)
     {
         const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
-        const std::size_t bytes = static_cast<std::size_t>(mZeroRunEnd - mZeroRunStart) * sizeof(float);
+        const std::size_t bytes = static_cast<std::size_t>(zeroRun.mEnd - zeroRun.mStart) * sizeof(float);
         for (std::uint32_t channel = 0; channel < outputs; ++channel)
         {
             if (host.outputs[channel] != nullptr)
-                std::memset(host.outputs[channel] + mZeroRunStart, 0, bytes);
+                std::memset(host.outputs[channel] + zeroRun.mStart, 0, bytes);
         }
     }
-    mZeroRunStart = mZeroRunEnd = 0;
+    zeroRun = ZeroRun{};
 }
 
 namespace

@@ -85,6 +85,14 @@ private:
         kHolding    // the last slice, still to be given to the host
     };
 
+    /** Host frames of one call handed out as +0 and not yet written (the portions'
+        copies of +0 are written as one pass per channel). Local to the call. */
+    struct ZeroRun
+    {
+        std::uint32_t mStart = 0;
+        std::uint32_t mEnd = 0;
+    };
+
     /** One host block's parameter automation of one id: consecutive entries. */
     struct Run
     {
@@ -116,12 +124,12 @@ private:
     /** Inline where called: at rest, every portion takes only its checks and the +0 run. */
     [[gnu::always_inline]] inline void HandOut(const QuilvaneProcessData& source, bool consuming,
                                                std::uint32_t fromPosition, std::uint32_t frames,
-                                               QuilvaneProcessData& host, std::uint32_t hostOffset);
+                                               QuilvaneProcessData& host, std::uint32_t hostOffset, ZeroRun& zeroRun);
     void CopyOutputs(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
                      std::uint32_t hostOffset);
     /** Writes +0 into the host outputs' frames of the +0 portions handed out since the
-        last write (mZeroRunStart to mZeroRunEnd) and starts an empty run. */
-    void WriteZeroRun(QuilvaneProcessData& host);
+        last write (the run) and starts an empty run. */
+    void WriteZeroRun(QuilvaneProcessData& host, ZeroRun& zeroRun);
     void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
                       std::uint32_t hostOffset);
     /** Inline where called, as HandOut; the lists' entries are kept by KeepListEntries. */
@@ -191,10 +199,6 @@ private:
         block naming other buffers). The host leaves what it was handed in them. */
     std::vector<float*> mHostFeedback;
     std::uint32_t mHostFeedbackZeroFrames = 0;
-    /** Host frames of the current block handed out as +0 and not yet written (the
-        portions' copies of +0 are written as one pass per channel). */
-    std::uint32_t mZeroRunStart = 0;
-    std::uint32_t mZeroRunEnd = 0;
     /** Every portion handed out in this block so far read +0 only. */
     bool mBlockSilent = false;
     bool mHandedOutSilence = false;
