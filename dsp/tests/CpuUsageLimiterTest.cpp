@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,14 +317,31 @@ TEST(VoiceManagerWithLimiter, AVoiceStartedUnderTheLimiterIsFreedEvenWhenItsKeyW
     EXPECT_EQ(owner.GetVoice(1).state, 0);
 }
 
+namespace
+{
+/** Six voices (keys 60 to 65, voices 0 to 5) started with the limiter off. */
+void StartSixVoices(fake::VoiceOwner& owner)
+{
+    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
+    owner.Block();
+    for (int key = 60; key < 66; ++key)
+        owner.On(key);
+}
+
+/** A block over a budget of 50 %: 10 % a voice for six voices, 5 % overhead. */
+void SixVoicesOverBudget(CpuUsageLimiter& limiter)
+{
+    limiter.SetBudget(50.0f);
+    limiter.BeginBlock();
+    ScriptBlock(limiter, 0, 6 * kMs, 13 * kMs / 2);
+}
+} // namespace
+
 TEST(VoiceManagerWithLimiter, SheddingAndThePolyphonyDisplay)
 {
     fake::VoiceOwner owner;
     CpuUsageLimiter& limiter = owner.GetCpuLimiter();
-    limiter.SetScale(kRate, kLimiterFrames);
-    owner.Block();
-    for (int key = 60; key < 66; ++key)
-        owner.On(key);
+    StartSixVoices(owner);
     owner.Take();
 
     // Off: nothing is shed.
@@ -359,4 +377,129 @@ TEST(VoiceManagerWithLimiter, SheddingAndThePolyphonyDisplay)
     ASSERT_GT(limiter.GetVoiceStarts(), 0u);
     EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value());
     EXPECT_EQ(owner.GetDisplayCountdown(), 10);
+}
+
+// After a block that shed, a block far over budget: the limiter sheds at most
+// the active voices, and a block with none sheds nothing, clears the flag and
+// lets the display count down.
+TEST(VoiceManagerWithLimiter, SheddingIsBoundByTheActiveVoices)
+{
+    struct Case
+    {
+        std::uint32_t left; // voices still active
+        std::uint32_t shed;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}})
+    {
+        fake::VoiceOwner owner;
+        CpuUsageLimiter& limiter = owner.GetCpuLimiter();
+        StartSixVoices(owner);
+        SixVoicesOverBudget(limiter);
+        ASSERT_EQ(owner.ShedVoicesForLoad(), 2u) << c.left;
+        ASSERT_TRUE(owner.IsShedding()) << c.left;
+        ASSERT_FALSE(owner.TickPolyphonyDisplay().has_value());
+        for (std::uint32_t voice = 0; voice < 6 - c.left; ++voice)
+            owner.Finish(voice);
+        owner.PostEventPass();
+        owner.Block();
+        ASSERT_EQ(owner.ActiveCount(), c.left);
+        owner.Take();
+        // The overhead alone is six times the budget.
+        ScriptBlock(limiter, 0, static_cast<std::int64_t>(c.left) * kMs,
+                    static_cast<std::int64_t>(c.left) * kMs + 30 * kMs);
+        EXPECT_EQ(owner.ShedVoicesForLoad(), c.shed) << c.left;
+        EXPECT_EQ(owner.IsShedding(), c.shed > 0) << c.left;
+        EXPECT_EQ(owner.Take().size(), c.shed) << c.left;
+        EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value()) << c.left;
+        EXPECT_EQ(owner.GetDisplayCountdown(), c.shed > 0 ? 10 : 9) << c.left;
+    }
+}
+
+// The block's end through FinishLoadBlock gives, block by block, what
+// ShedVoicesForLoad then TickPolyphonyDisplay give: a block that sheds, every
+// voice ending while the display counts down, the countdown's end, a note
+// started under the limiter and ended in the same block, and a shed asked on
+// its own.
+TEST(VoiceManagerWithLimiter, FinishingALoadBlockGivesWhatItsTwoStepsGive)
+{
+    std::unique_ptr<fake::VoiceOwner> owners[2];
+    const auto both = [&](const auto& action) {
+        for (const std::unique_ptr<fake::VoiceOwner>& owner : owners)
+            action(*owner);
+    };
+    // Six voices started with the limiter off.
+    const auto start = [&] {
+        for (std::unique_ptr<fake::VoiceOwner>& owner : owners)
+            owner = std::make_unique<fake::VoiceOwner>();
+        both(StartSixVoices);
+    };
+    start();
+    fake::VoiceOwner& stepped = *owners[0];
+    int block = 0;
+    std::uint32_t shown = 0;
+    const auto end = [&] {
+        fake::VoiceOwner& twoSteps = *owners[0];
+        fake::VoiceOwner& oneCall = *owners[1];
+        twoSteps.ShedVoicesForLoad();
+        const std::optional<std::uint32_t> expected = twoSteps.TickPolyphonyDisplay();
+        const std::optional<std::uint32_t> got = oneCall.FinishLoadBlock();
+        EXPECT_EQ(got, expected) << block;
+        EXPECT_EQ(oneCall.IsShedding(), twoSteps.IsShedding()) << block;
+        EXPECT_EQ(oneCall.GetDisplayCountdown(), twoSteps.GetDisplayCountdown()) << block;
+        EXPECT_EQ(oneCall.Take(), twoSteps.Take()) << block;
+        shown += expected.has_value() ? 1 : 0;
+        ++block;
+    };
+    end(); // the limiter off
+    both([](fake::VoiceOwner& owner) { SixVoicesOverBudget(owner.GetCpuLimiter()); });
+    end();
+    ASSERT_TRUE(stepped.IsShedding());
+    both([](fake::VoiceOwner& owner) {
+        for (std::uint32_t voice = 0; voice < 6; ++voice)
+            owner.Finish(voice);
+        owner.PostEventPass();
+    });
+    for (int k = 0; k < 12; ++k)
+    {
+        both([](fake::VoiceOwner& owner) { owner.Block(); });
+        ASSERT_EQ(stepped.ActiveCount(), 0u);
+        end();
+    }
+    EXPECT_EQ(shown, 1u) << "the countdown ran out with no voice left";
+    // A note started and ended within one block: no voice is left, but the
+    // start under the limiter restarts the countdown.
+    both([](fake::VoiceOwner& owner) {
+        owner.Block();
+        owner.On(70);
+        for (std::uint32_t voice = 0; voice < 16; ++voice)
+            owner.Finish(voice);
+        owner.PostEventPass();
+    });
+    ASSERT_GT(stepped.GetCpuLimiter().GetVoiceStarts(), 0u);
+    ASSERT_EQ(stepped.ActiveCount(), 0u);
+    end();
+    EXPECT_EQ(stepped.GetDisplayCountdown(), 10);
+    for (int k = 0; k < 12; ++k)
+    {
+        both([](fake::VoiceOwner& owner) { owner.Block(); });
+        end();
+    }
+    EXPECT_EQ(shown, 2u);
+
+    // A shed asked on its own leaves the flag set with no countdown; the
+    // next block's end, after every voice ended, clears it.
+    start();
+    both([](fake::VoiceOwner& owner) {
+        SixVoicesOverBudget(owner.GetCpuLimiter());
+        owner.ShedVoicesForLoad();
+        for (std::uint32_t voice = 0; voice < 16; ++voice)
+            owner.Finish(voice);
+        owner.PostEventPass();
+        owner.Block();
+    });
+    ASSERT_TRUE(owners[0]->IsShedding());
+    ASSERT_EQ(owners[0]->GetDisplayCountdown(), 0);
+    ASSERT_EQ(owners[0]->ActiveCount(), 0u);
+    end();
+    EXPECT_FALSE(owners[1]->IsShedding());
 }

@@ -631,8 +631,7 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
 void Vornak::FinishLimiterBlock()
 {
     GetCpuLimiter().EndMeasure(engine::CpuUsageLimiter::kFullProcess);
-    ShedVoicesForLoad();
-    const std::optional<std::uint32_t> display = TickPolyphonyDisplay();
+    const std::optional<std::uint32_t> display = FinishLoadBlock();
     if (!display || static_cast<float>(*display) == OwnValue(kLimitedPolyphonyDisplayId))
         return;
     SetParameterValue(kLimitedPolyphonyDisplayId, static_cast<float>(*display));

@@ -577,7 +577,9 @@ void IVoiceManager<N, V, F>::ClearHeldNotes()
 template <std::size_t N, class V, int F>
 std::uint32_t IVoiceManager<N, V, F>::ShedVoicesForLoad()
 {
-    if (!mCpuLimiter.IsEnabled())
+    // With no active voice the limiter can shed none (it sheds at most the
+    // active count), and the fading voices need not be counted.
+    if (!mCpuLimiter.IsEnabled() || mActive.Size() == 0)
     {
         mShedding = 0;
         return 0;
@@ -603,6 +605,18 @@ std::optional<std::uint32_t> IVoiceManager<N, V, F>::TickPolyphonyDisplay()
     if (!estimate)
         return std::nullopt;
     return std::min(mPolyphony, *estimate);
+}
+
+template <std::size_t N, class V, int F>
+std::optional<std::uint32_t> IVoiceManager<N, V, F>::FinishLoadBlock()
+{
+    // The flag would stay clear (the limiter off, or no active voice to
+    // shed) and the countdown at 0 with nothing to restart it.
+    if (mShedding == 0 && mDisplayCountdown <= 0 &&
+        (!mCpuLimiter.IsEnabled() || (mActive.Size() == 0 && mCpuLimiter.GetVoiceStarts() == 0)))
+        return std::nullopt;
+    ShedVoicesForLoad();
+    return TickPolyphonyDisplay();
 }
 
 template <std::size_t N, class V, int F>

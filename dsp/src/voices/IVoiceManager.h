@@ -19,7 +19,8 @@
 //     whether to drop a note-on before);
 //   - after the block's events: PostEventPass();
 //   - after the block, with the limiter on: ShedVoicesForLoad(), then
-//     TickPolyphonyDisplay() (a value to show as "LimitedPolyphonyDisplay");
+//     TickPolyphonyDisplay() (a value to show as "LimitedPolyphonyDisplay"),
+//     both through FinishLoadBlock();
 //   - from the control pass: ApplyPolyphony(value of "Polyphony") and
 //     SetAllocationMode(); the limiter through GetCpuLimiter();
 //   - on reset: ClearHeldNotes(), then Reset().
@@ -268,6 +269,11 @@ public:
         shed or started under the limiter; else it counts down, and on reaching
         0 answers min(polyphony, the limiter's estimate) when there is one. */
     std::optional<std::uint32_t> TickPolyphonyDisplay();
+    /** After the block: ShedVoicesForLoad(), then TickPolyphonyDisplay(),
+        answering the display's value. Nothing is asked when neither would
+        change anything or answer a value: nothing shedding, the countdown at
+        0 and, with the limiter on, no voice active nor started under it. */
+    std::optional<std::uint32_t> FinishLoadBlock();
 
     // Settings from the control pass.
     /** The "Polyphony" value: 0 mono, 1 mono legato, 2-8 that many voices,
