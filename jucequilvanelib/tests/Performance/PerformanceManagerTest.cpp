@@ -444,14 +444,16 @@ TEST(PerformanceManager, ARecordingHoldsWhatWasPushedBetweenItsStartAndStopAndCo
     };
     expectOnlyTheRecorded(implementation.BuildReport(flags), "while it runs");
     manager.StopRecording();
+    // Whether the rings overflow now depends on how fast the thread drains
+    // (it only appends to the history after the stop), so what is checked is
+    // what holds either way: none of these drops is the recording's, and the
+    // history counts each one (without drops it has no such entry).
     const auto [afterAudio, afterRender] = OverflowBothRings(manager);
-    ASSERT_GT(afterAudio, 0u);
-    ASSERT_GT(afterRender, 0u);
-    expectOnlyTheRecorded(implementation.BuildReport(flags), "stopped, then both rings overflowed");
-    // The history's report still tells of them.
+    expectOnlyTheRecorded(implementation.BuildReport(flags), "stopped, then both rings were filled");
     const std::string history = implementation.BuildReport(flags | DumpFromHistory);
-    EXPECT_EQ(CountIn(history, "AudioProcessing:dropped since load"), static_cast<long long>(afterAudio));
-    EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), static_cast<long long>(afterRender));
+    const auto expectedCount = [](std::uint64_t drops) { return drops == 0 ? -1 : static_cast<long long>(drops); };
+    EXPECT_EQ(CountIn(history, "AudioProcessing:dropped since load"), expectedCount(afterAudio));
+    EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), expectedCount(afterRender));
 }
 
 TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)
