@@ -1115,6 +1115,8 @@ TEST(IGenerator, ACountInRunsAsTheTransportStartedAtBeatZero)
         bool gate = false;
         /** Where the beat-0 run starts (the count-in four beats before). */
         double startBeat = 0.0;
+        /** The swing's value, or 0 for none. */
+        float swing = 0.0f;
     };
     const Case cases[] = {
         {"LFO, quarters from the start", SlowKind::kLFO, true, 5.0f, 0.0f, 0.0f, 1.0f, false, false, 0.0f, 0.0f},
@@ -1142,6 +1144,12 @@ TEST(IGenerator, ACountInRunsAsTheTransportStartedAtBeatZero)
          0.0f, 0.0f},
         {"Turing, sixteenths on the song position, control rate", SlowKind::kTuring, true, 7.0f, 0.0f, 0.0f, 2.0f,
          false, true, 0.0f, 16.0f},
+        {"LFO, eighths on the song position, swung", SlowKind::kLFO, true, 6.0f, 0.0f, 0.0f, 2.0f, false, false, 0.0f,
+         8.0f, false, 0.0, 66.0f},
+        {"LFO, eighths on the song position, following it hard, swung", SlowKind::kLFO, true, 6.0f, 0.0f, 0.0f, 2.0f,
+         true, false, 45.0f, 8.0f, false, 0.0, 66.0f},
+        {"LFO, sixteenths following the position hard, no gate, swung", SlowKind::kLFO, true, 7.0f, 0.0f, 0.0f, 1.0f,
+         true, true, 0.0f, 0.0f, false, 0.0, 66.0f},
     };
     // 375 frames at 48 kHz and 120 bpm: 1/64 of a beat a block, exact.
     constexpr std::uint32_t kBlock = 375;
@@ -1166,6 +1174,8 @@ TEST(IGenerator, ACountInRunsAsTheTransportStartedAtBeatZero)
             clock->SetParameterValue(IGenerator::kSppHardFollow, c.hardFollow ? 1.0f : 0.0f);
             clock->SetParameterValue(IGenerator::kControlRate, c.controlRate ? 1.0f : 0.0f);
             clock->SetParameterValue(IGenerator::kPhaseInit, c.startDegrees);
+            if (c.swing > 0.0f)
+                clock->SetParameterValue(IGenerator::kSwing, c.swing);
             driver.songBeats = from;
             driver.Run(kParked);
             driver.context.playing = 1;

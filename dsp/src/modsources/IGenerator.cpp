@@ -340,7 +340,7 @@ double IGenerator::KeyboardFactor(const ProcessContext& context)
 double IGenerator::SwingDivisor(double index) const
 {
     const double fraction = mSwingFraction;
-    return 2.0 * Frac(index * 0.5) < 1.0 ? 2.0 * fraction : 2.0 - 2.0 * fraction;
+    return 2.0 * BeatPhase(index * 0.5) < 1.0 ? 2.0 * fraction : 2.0 - 2.0 * fraction;
 }
 
 void IGenerator::Resynchronise(double beatNow, double step, double k, bool playing, bool transportChanged)
@@ -413,7 +413,7 @@ void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, doubl
         // Each pair of cycles keeps its length; the first takes s2 / 2 of it.
         const double s2 = 2.0 * static_cast<double>(mSwingFraction);
         const auto warp = [s2](double v) {
-            const double f = 2.0 * Frac(v / 2.0);
+            const double f = 2.0 * BeatPhase(v / 2.0);
             const double g = f < s2 ? f / s2 : 1.0 + (f - s2) / (2.0 - s2);
             return v - f + g;
         };
