@@ -507,7 +507,7 @@ public:
 struct ArpRig
 {
     explicit ArpRig(std::uint32_t blockSize = 64, ArpSeq::INoteHelper* helper = nullptr, float rate = 48000.0f)
-        : arp(helper), block(blockSize)
+        : arp(helper), block(blockSize), sampleRate(rate)
     {
         in.Initialise();
         out.Initialise();
@@ -587,6 +587,10 @@ struct ArpRig
         Quilvane::dsp::ProcessContext context;
         context.frameCount = block;
         context.tempo = tempo;
+        context.playing = playing ? 1 : 0;
+        context.songPosition = static_cast<float>(songBeats);
+        if (playing)
+            songBeats += block * static_cast<double>(tempo) / 60.0 / sampleRate;
         context.midiIn = &in;
         context.midiOut = &out;
         context.inputs = inputs;
@@ -597,7 +601,12 @@ struct ArpRig
 
     ArpSeq arp;
     std::uint32_t block;
+    float sampleRate;
     float tempo = 120.0f;
+    /** The host's transport: playing, and the song position of the next
+        block in beats (moved on by each block while playing). */
+    bool playing = false;
+    double songBeats = 0.0;
     /** The two modulation inputs (0: the scale transpose), or none. */
     float** inputs = nullptr;
     std::int64_t now = 0;
@@ -848,6 +857,31 @@ TEST(ArpSeqClock, RepeatCyclesStopsTheSequenceUntilTheNextChord)
         rig.On(62);
         rig.RunTicks(2.5);
         EXPECT_EQ(rig.OnNotes(), (std::vector<int>{62, 62, 62})) << poly;
+    }
+}
+
+TEST(ArpSeqClock, ACountInPlaysSixteenthsAsATransportStartedAtBeatZero)
+{
+    // A host's count-in: the transport plays from beat -4 with a chord held.
+    // The arpeggiator plays it a sixteenth apart from the first block, as it
+    // does with the transport playing from beat 0.
+    for (const std::uint32_t block : {64u, 100u})
+    {
+        ArpRig countIn(block);
+        ArpRig fromZero(block);
+        for (ArpRig* rig : {&countIn, &fromZero})
+        {
+            rig->playing = true;
+            rig->songBeats = rig == &countIn ? -4.0 : 0.0;
+            ArpeggiateChord(*rig, 2.0f, {64, 60, 67}); // up
+            rig->RunTicks(32.5);
+        }
+        const std::vector<std::int64_t> times = countIn.OnTimes();
+        ASSERT_EQ(fromZero.OnTimes().size(), 33u) << block;
+        ASSERT_EQ(times.size(), 33u) << block;
+        for (std::size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(static_cast<double>(times[k]), 6000.0 * static_cast<double>(k), 1.0) << block << " tick " << k;
+        EXPECT_EQ(countIn.OnNotes(), fromZero.OnNotes()) << block;
     }
 }
 

@@ -1085,3 +1085,139 @@ TEST(IGenerator, ABatchSumsWithoutTheCrossingTestOnlyStepsTheTestWouldPass)
     EXPECT_EQ(batch::BlocksBeforeCycleStart(0.125, 0x1p-8, 0.5, 64), 64u);
     EXPECT_EQ(batch::BlocksBeforeCycleStart(0.3, 0.0, 0.5, 64), 64u);
 }
+
+TEST(IGenerator, ACountInRunsAsTheTransportStartedAtBeatZero)
+{
+    // A host's count-in: parked at beat -4 (or half a beat after), the
+    // transport plays on for eight beats. Each clock runs through it as the
+    // same clock runs parked four beats later and playing on from there: the
+    // same cycle starts at the same points, the same phases and outputs, its
+    // beat clock four beats behind, and a cycle index counted from the song
+    // position four beats' cycles behind.
+    struct Case
+    {
+        const char* name;
+        SlowKind kind;
+        /** Synced to entry `index` of the rate table (with `type`), or free
+            at `hertz`. */
+        bool synced;
+        float index;
+        float type;
+        float hertz;
+        float mode;
+        bool hardFollow;
+        bool controlRate;
+        float startDegrees;
+        /** The cycles of four beats where cycles count from beat 0. */
+        float indexShift;
+        /** A gate opened as the transport starts (as a chord played to the
+            arpeggiator restarts its clock). */
+        bool gate = false;
+        /** Where the beat-0 run starts (the count-in four beats before). */
+        double startBeat = 0.0;
+        /** The swing's value, or 0 for none. */
+        float swing = 0.0f;
+    };
+    const Case cases[] = {
+        {"LFO, quarters from the start", SlowKind::kLFO, true, 5.0f, 0.0f, 0.0f, 1.0f, false, false, 0.0f, 0.0f},
+        {"LFO, dotted eighths from the start, control rate", SlowKind::kLFO, true, 6.0f, 2.0f, 0.0f, 1.0f, false, true,
+         0.0f, 0.0f},
+        {"LFO, quarters on the song position, from 90 degrees", SlowKind::kLFO, true, 5.0f, 0.0f, 0.0f, 2.0f, false,
+         false, 90.0f, 4.0f},
+        {"LFO, quarters on the song position, started half a beat after one", SlowKind::kLFO, true, 5.0f, 0.0f, 0.0f,
+         2.0f, false, false, 90.0f, 4.0f, false, 0.5},
+        {"LFO, half notes on the song position, control rate", SlowKind::kLFO, true, 4.0f, 0.0f, 0.0f, 2.0f, false,
+         true, 0.0f, 2.0f},
+        {"LFO, triplet quarters from the start, control rate", SlowKind::kLFO, true, 5.0f, 1.0f, 0.0f, 1.0f, false,
+         true, 0.0f, 0.0f},
+        {"LFO, sixteenths following the position hard from a gate (the arpeggiator's clock)", SlowKind::kLFO, true,
+         7.0f, 0.0f, 0.0f, 1.0f, true, true, 0.0f, 16.0f, true},
+        {"LFO, sixteenths following the position hard, no gate", SlowKind::kLFO, true, 7.0f, 0.0f, 0.0f, 1.0f, true,
+         true, 0.0f, 0.0f},
+        {"LFO, eighths on the song position, following it hard", SlowKind::kLFO, true, 6.0f, 0.0f, 0.0f, 2.0f, true,
+         false, 45.0f, 8.0f},
+        {"LFO, one synced half-note cycle", SlowKind::kLFO, true, 4.0f, 0.0f, 0.0f, 0.0f, false, false, 0.0f, 0.0f},
+        {"LFO, free at 3 Hz", SlowKind::kLFO, false, 0.0f, 0.0f, 3.0f, 1.0f, false, false, 0.0f, 0.0f},
+        {"LFO, free at 3 Hz, control rate (its quiet blocks)", SlowKind::kLFO, false, 0.0f, 0.0f, 3.0f, 1.0f, false,
+         true, 0.0f, 0.0f},
+        {"Turing, eighths from the start, control rate", SlowKind::kTuring, true, 6.0f, 0.0f, 0.0f, 1.0f, false, true,
+         0.0f, 0.0f},
+        {"Turing, sixteenths on the song position, control rate", SlowKind::kTuring, true, 7.0f, 0.0f, 0.0f, 2.0f,
+         false, true, 0.0f, 16.0f},
+        {"LFO, eighths on the song position, swung", SlowKind::kLFO, true, 6.0f, 0.0f, 0.0f, 2.0f, false, false, 0.0f,
+         8.0f, false, 0.0, 66.0f},
+        {"LFO, eighths on the song position, following it hard, swung", SlowKind::kLFO, true, 6.0f, 0.0f, 0.0f, 2.0f,
+         true, false, 45.0f, 8.0f, false, 0.0, 66.0f},
+        {"LFO, sixteenths following the position hard, no gate, swung", SlowKind::kLFO, true, 7.0f, 0.0f, 0.0f, 1.0f,
+         true, true, 0.0f, 0.0f, false, 0.0, 66.0f},
+    };
+    // 375 frames at 48 kHz and 120 bpm: 1/64 of a beat a block, exact.
+    constexpr std::uint32_t kBlock = 375;
+    constexpr std::uint32_t kParked = 8;
+    constexpr std::uint32_t kPlayed = 8 * 64;
+    struct Run
+    {
+        Run(const Case& c, double from) : clock(MakeSlowClock(c.kind)), driver(*clock, kBlock, 48000.0f)
+        {
+            driver.Prepare();
+            clock->SetParameterValue(IGenerator::kMode, c.mode);
+            if (c.synced)
+            {
+                clock->SetParameter(IGenerator::kMidiSync, 1.0f);
+                clock->SetParameterValue(IGenerator::kRateSynced, c.index);
+                clock->SetParameterValue(IGenerator::kRateSyncedType, c.type);
+            }
+            else
+            {
+                clock->SetParameterValue(IGenerator::kRateUnSynced, c.hertz);
+            }
+            clock->SetParameterValue(IGenerator::kSppHardFollow, c.hardFollow ? 1.0f : 0.0f);
+            clock->SetParameterValue(IGenerator::kControlRate, c.controlRate ? 1.0f : 0.0f);
+            clock->SetParameterValue(IGenerator::kPhaseInit, c.startDegrees);
+            if (c.swing > 0.0f)
+                clock->SetParameterValue(IGenerator::kSwing, c.swing);
+            driver.songBeats = from;
+            driver.Run(kParked);
+            driver.context.playing = 1;
+            if (c.gate)
+            {
+                clock->SetParameterValue(IGenerator::kGateIn, 0.0f);
+                clock->SetParameterValue(IGenerator::kGateIn, 1.0f);
+            }
+        }
+        std::unique_ptr<IGenerator> clock;
+        Driver driver;
+    };
+    const auto compare = [&](const Case& c) {
+        Run countIn(c, c.startBeat - 4.0);
+        Run fromZero(c, c.startBeat);
+        std::size_t countInStarts = 0;
+        double beatClockApart = 0.0;
+        for (std::uint32_t b = 0; b < kPlayed; ++b)
+        {
+            const std::size_t from = countIn.driver.trace.phase.size();
+            countIn.driver.Run();
+            fromZero.driver.Run();
+            beatClockApart = std::max(beatClockApart,
+                                      std::fabs(countIn.clock->GetBeatClock() + 4.0 - fromZero.clock->GetBeatClock()));
+            if (b < kPlayed / 2)
+                for (std::size_t i = from; i < countIn.driver.trace.cycleStart.size(); ++i)
+                    countInStarts += countIn.driver.trace.cycleStart[i] > 0.5f ? 1 : 0;
+        }
+        const generatortest::Trace& got = countIn.driver.trace;
+        const generatortest::Trace& want = fromZero.driver.trace;
+        EXPECT_LE(beatClockApart, 1e-9) << c.name;
+        ASSERT_FALSE(want.Starts().empty()) << c.name;
+        ASSERT_EQ(got.Starts(), want.Starts()) << c.name << ": " << countInStarts << " cycle starts in the count-in";
+        const std::size_t parked = kParked * (c.controlRate ? 1 : kBlock);
+        for (std::size_t i = 0; i < got.phase.size(); ++i)
+        {
+            const std::string where = std::string(c.name) + ", point " + std::to_string(i);
+            ASSERT_NEAR(got.phase[i], want.phase[i], 1e-6f) << where;
+            ASSERT_EQ(got.cycleIndex[i] + (i < parked ? 0.0f : c.indexShift), want.cycleIndex[i]) << where;
+            ASSERT_NEAR(got.outputs[0][i], want.outputs[0][i], 1e-5f) << where;
+        }
+    };
+    for (const Case& c : cases)
+        compare(c);
+}

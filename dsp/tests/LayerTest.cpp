@@ -1446,6 +1446,46 @@ TEST(Layer, AFilterBeforeTheMixerFoldsInTheBlockItsVoiceTurnsMono)
     }
 }
 
+/** One voice through a filter after the mixer, in two layers: `moving`, whose
+    filter is told mono whenever its voice's mix is, and `reference`, whose
+    second part is stereo and silent, so that its filter stays stereo. */
+struct FoldPair
+{
+    FoldPair(FilterVariant::Type type, const std::function<void(LayerRig&)>& settings)
+    {
+        reference.part2.stereo = true;
+        for (LayerRig* rig : {&moving, &reference})
+        {
+            rig->Set(Layer::kFilterOn1Id, 1.0f);
+            rig->Set(Layer::kFilterOn2Id, 1.0f);
+            rig->Set(5 + VCF::kVolumeId, 0.0f);
+            rig->Set(5 + FilterVariant::kModuleTypeId, static_cast<float>(type));
+            settings(*rig);
+            rig->layer.Reset(true);
+        }
+    }
+
+    /** One block of both (as jobs or in sequence). From `watchFrom` on, the
+        first block after which the moving filter is mono is kept. */
+    void Block(bool jobs, std::uint32_t watchFrom)
+    {
+        moving.Run(1, voices, l1, r1, jobs);
+        reference.Run(1, voices, l2, r2, jobs);
+        const float stereo = moving.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId);
+        if (blocks >= watchFrom && folded == 0 && stereo == 0.0f)
+            folded = blocks;
+        ++blocks;
+    }
+
+    LayerRig moving;
+    LayerRig reference;
+    const std::vector<std::uint32_t> voices = {0};
+    std::vector<float> l1, r1, l2, r2;
+    std::uint32_t blocks = 0;
+    /** The block found by `Block` (0 while the filter stays stereo). */
+    std::uint32_t folded = 0;
+};
+
 TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
 {
     // A mono part, the filter after the mixer, a resonant low cutoff: the
@@ -1471,38 +1511,27 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
     for (const bool jobs : {false, true})
         for (const Case& c : cases)
         {
-            LayerRig moving;
-            LayerRig reference;
-            reference.part2.stereo = true;
-            for (LayerRig* rig : {&moving, &reference})
-            {
-                rig->Set(Layer::kFilterOn1Id, 1.0f);
-                rig->Set(Layer::kFilterOn2Id, 1.0f);
-                rig->Set(5 + VCF::kVolumeId, 0.0f);
-                rig->Set(5 + FilterVariant::kModuleTypeId, static_cast<float>(c.type));
-                rig->Set(5 + FilterVariant::kCutoffId, 300.0f);
-                rig->Set(5 + FilterVariant::kResonanceId, 0.9f);
-                rig->layer.Reset(true);
-            }
-            const std::vector<std::uint32_t> voices = {0};
-            std::vector<float> l1, r1, l2, r2;
+            FoldPair pair(c.type, [](LayerRig& rig) {
+                rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
+                rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
+            });
             // 0.2 s centred, 0.3 s away, 1.5 s back on the centre.
             const std::uint32_t away = 69;
             const std::uint32_t back = 172;
-            // The first block from `back` on after which the moving filter is
-            // mono (0 while it stays stereo).
-            std::uint32_t folded = 0;
             for (std::uint32_t block = 0; block < back + 517; ++block)
             {
-                for (LayerRig* rig : {&moving, &reference})
-                {
+                for (LayerRig* rig : {&pair.moving, &pair.reference})
                     rig->layer.SetParameter(PanMixer::kPart1Pan, block >= away && block < back ? 0.15f : 0.5f);
-                    rig->Run(1, voices, rig == &moving ? l1 : l2, rig == &moving ? r1 : r2, jobs);
-                }
-                const float stereo = moving.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId);
-                if (block >= back && folded == 0 && stereo == 0.0f)
-                    folded = block;
+                pair.Block(jobs, back);
             }
+            LayerRig& moving = pair.moving;
+            const std::vector<float>& l1 = pair.l1;
+            const std::vector<float>& r1 = pair.r1;
+            const std::vector<float>& l2 = pair.l2;
+            const std::vector<float>& r2 = pair.r2;
+            // The first block from `back` on after which the moving filter is
+            // mono (0 while it stays stereo).
+            const std::uint32_t folded = pair.folded;
             const std::string what = std::string(c.name) + (jobs ? ", jobs" : ", sequential");
             // Told mono at `back`, the filter is mono at the end; the types whose
             // outputs meet (phaser, comb, formant) fold on meeting, well before
@@ -1533,6 +1562,83 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
                 largest = std::max(largest, std::abs(step));
             }
             EXPECT_LE(largest, c.largestStep) << what;
+        }
+}
+
+TEST(Layer, ACombAfterTheMixerFoldsOnlyOnceItsLinesHoldNoSideLeft)
+{
+    // A low comb holds more than a block in its lines: a voice stereo for
+    // two blocks leaves a side there whose echo comes out a loop later,
+    // after blocks of equal outputs. The moving filter, told mono when its
+    // voice turns mono, goes on in stereo until its lines are equal, so its
+    // side carries the echoes as the reference's (second part stereo and
+    // silent, so always stereo) does. The feed-forward lines meet once the
+    // side has passed through them; the feedback loop's echoes only fade
+    // (never to the bit where the sine crosses zero), so that comb folds by
+    // the 1 s backstop, its side then below 1e-6.
+    struct Case
+    {
+        const char* name;
+        Quilvane::dsp::CombFilter::Type type;
+        float hertz;
+        float gain;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"feed-forward at 30 Hz", Quilvane::dsp::CombFilter::kFeedForward, 30.0f, 0.9f, true},
+        {"feedback at 40 Hz", Quilvane::dsp::CombFilter::kFeedback, 40.0f, 0.5f, false},
+    };
+    const auto backstop = static_cast<std::uint32_t>(kRate) / kBlock;
+    constexpr std::uint32_t kCombType = std::uint32_t{FilterVariant::kCombFreq} -
+                                        std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
+                                        std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
+    // Stereo in blocks 40 and 41 only.
+    constexpr std::uint32_t kStereoFrom = 40;
+    constexpr std::uint32_t kMonoFrom = 42;
+    constexpr std::uint32_t kBlocks = kMonoFrom + 400;
+    std::vector<bool> plan(kBlocks, false);
+    plan[kStereoFrom] = plan[kStereoFrom + 1] = true;
+    for (const bool jobs : {false, true})
+        for (const Case& c : cases)
+        {
+            FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+                rig.Set(5 + kCombType, static_cast<float>(c.type));
+                rig.Set(5 + FilterVariant::kCombFreqInternalId, c.hertz);
+                rig.Set(5 + FilterVariant::kCombGain, c.gain);
+            });
+            for (std::uint32_t block = 0; block < kBlocks; ++block)
+                pair.Block(jobs, kMonoFrom);
+            const std::uint32_t folded = pair.folded;
+            const std::string what = std::string(c.name) + (jobs ? ", jobs" : ", sequential");
+            ASSERT_GE(folded, kMonoFrom) << what << ": not folded";
+            if (c.meets)
+            {
+                EXPECT_LT(folded, kMonoFrom + backstop / 8)
+                    << what << ": folded " << folded - kMonoFrom << " blocks after the voice turned mono";
+            }
+            // The reference's echo of the side, a loop after the voice turned
+            // mono; the moving filter's side against it over the whole run.
+            const std::size_t loop = static_cast<std::size_t>(kRate / c.hertz);
+            double echo = 0.0;
+            double apart = 0.0;
+            std::size_t worst = 0;
+            for (std::size_t i = 0; i < pair.l1.size(); ++i)
+            {
+                const double want = static_cast<double>(pair.r2[i]) - pair.l2[i];
+                const double got = static_cast<double>(pair.r1[i]) - pair.l1[i];
+                if (i >= kMonoFrom * kBlock + kBlock && i < kMonoFrom * kBlock + loop + kBlock)
+                    echo = std::max(echo, std::abs(want));
+                if (std::abs(got - want) > apart)
+                {
+                    apart = std::abs(got - want);
+                    worst = i;
+                }
+            }
+            EXPECT_GT(echo, 1e-2) << what << ": no echo of the side";
+            EXPECT_LE(apart, 1e-6) << what << ": the side apart by " << apart << " in block " << worst / kBlock
+                                   << " (folded in block " << folded << ")";
         }
 }
 

@@ -2133,3 +2133,36 @@ TEST(VornakRest, ARepeatedWalkTellsWhetherItsRunningNodesComputedADestination)
         EXPECT_TRUE(modulations.RepeatedWalkLeft(only(57))) << step.name;
     }
 }
+
+TEST(VornakTransport, ANonFiniteSongPositionLeavesTheClocksAtTheLastPosition)
+{
+    // A host's position of -inf, +inf or NaN does not reach the clocks: they
+    // run as their twin's, whose host kept giving the last finite position.
+    VornakHost fed;
+    VornakHost kept;
+    for (VornakHost* host : {&fed, &kept})
+    {
+        host->Data().tempo = 120.0f;
+        host->Data().playing = 0;
+        host->Data().songPosition = -2.5f;
+        host->Slice();
+    }
+    const auto beatClock = [](VornakHost& host) {
+        return static_cast<Quilvane::dsp::IGenerator&>(
+                   host.Engine().GetModulations().Child<Modulations::kLfo1>().clones[0])
+            .GetBeatClock();
+    };
+    for (const bool playing : {false, true})
+        for (const float position : {-INFINITY, INFINITY, NAN})
+        {
+            fed.Data().playing = kept.Data().playing = playing ? 1 : 0;
+            fed.Data().songPosition = position;
+            for (int slice = 0; slice < 3; ++slice)
+            {
+                fed.Slice();
+                kept.Slice();
+                ASSERT_TRUE(std::isfinite(beatClock(fed))) << position << (playing ? " playing" : " stopped");
+                ASSERT_EQ(beatClock(fed), beatClock(kept)) << position << (playing ? " playing" : " stopped");
+            }
+        }
+}

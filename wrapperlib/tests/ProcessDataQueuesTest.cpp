@@ -1187,3 +1187,38 @@ TEST_F(QueuesTest, AManagerTornDownAfterADispatchNestedInTheSameTurnLeavesNothin
     EXPECT_EQ(nestedSteps, mController.mEngineSteps);
 }
 } // namespace
+
+// A manager made while the toolkit shuts down (here by an object the shut-down deletes after the
+// spare wakes' list) makes a list of its own that outlives the run. The wakes handed back to it
+// later were registered with a loop that is gone: in each later run, a manager's sleeping wake
+// is still watched by that run's loop.
+TEST(SpareWakes, AManagerMadeWhileTheToolkitShutsDownLeavesLaterRunsWakesWatched)
+{
+    struct MadeAtShutdown : juce::DeletedAtShutdown
+    {
+        ~MadeAtShutdown() override { ProcessDataManager late; }
+    };
+    {
+        juce::ScopedJuceInitialiser_GUI toolkit;
+        new MadeAtShutdown; // deleted after the list the manager below makes
+        ProcessDataManager first;
+    }
+    EnsureQueuesDescriptors();
+    ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    descriptors.TruncateTo(0);
+    descriptors.Add("libA.so", "A", true);
+    testsupport::NullParametersModifier modifier;
+    PlugInsManager plugIns;
+    ASSERT_TRUE(plugIns.Init(&modifier, nullptr));
+    // The first later run's manager sleeps and hands its wake back; the next run's takes it.
+    for (int run = 1; run <= 3; ++run)
+    {
+        juce::ScopedJuceInitialiser_GUI toolkit;
+        ProcessDataManager manager;
+        manager.SetUp(nullptr, &plugIns, nullptr);
+        for (int tick = 0; tick < 3; ++tick)
+            manager.timerCallback();
+        ASSERT_TRUE(manager.IsResting()) << "run " << run;
+        EXPECT_TRUE(WakeRegistered(manager.GetWakeDescriptor())) << "run " << run;
+    }
+}

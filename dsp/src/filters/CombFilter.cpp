@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quilvane::dsp
 {
@@ -109,6 +110,14 @@ void CombFilter::RightFromLeft()
     mLines[1].CopyWrittenFrom(mLines[0]);
     for (std::array<float, 2>* state : {&mAllPassIn, &mAllPassOut, &mState1, &mState2})
         (*state)[1] = (*state)[0];
+}
+
+bool CombFilter::ChannelStatesEqual() const
+{
+    for (const std::array<float, 2>* state : {&mAllPassIn, &mAllPassOut, &mState1, &mState2})
+        if (std::memcmp(&(*state)[0], &(*state)[1], sizeof(float)) != 0)
+            return false;
+    return mLines[0].ReadsAs(mLines[1]);
 }
 
 void CombFilter::ResetImpl(bool /*hard*/)

@@ -56,6 +56,11 @@ public:
     float CurrentFrequency() const { return mFrequency; }
     std::uint32_t CurrentType() const { return mType; }
     bool FadeActive() const { return mFadeActive; }
+    /** Whether the two channels' lines and loop states are equal to the
+        bit: on equal inputs both channels then give the same outputs from
+        here on. Equal outputs alone do not tell it: the lines hold up to
+        1/20 s, more than a block. */
+    bool ChannelStatesEqual() const;
 
     /** Soft clipper of the damped loops: clamp(x(x² + 27) / (9x² + 27), −1, 1). */
     static float SoftClip(float x);

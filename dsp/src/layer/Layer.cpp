@@ -564,7 +564,9 @@ void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t fram
     {
         // Told mono while stereo: the inputs are equal from here on and the
         // channels' states converge; the fold waits for them.
-        const bool equal = mFoldWroteEqual[voice] || filter.Variant().ChannelStatesEqual();
+        FilterVariant& variant = filter.Variant();
+        const bool equal =
+            (mFoldWroteEqual[voice] && variant.EqualOutputsMeanStatesMet()) || variant.ChannelStatesEqual();
         if (!equal && held < mFoldHoldLongest)
         {
             held += std::max<std::uint32_t>(frames, 1);

@@ -174,8 +174,9 @@ private:
     void TakeMixedStereo(std::uint32_t voice, std::uint32_t frames);
     /** With `hold` (a filter after the mixer, whose right output is heard),
         a filter told mono while it runs in stereo goes on in stereo (on
-        equal inputs) until its two channels' states are equal (SEM) or its
-        last block wrote equal outputs (every type), for at most
+        equal inputs) until its two channels' states are equal (SEM, comb)
+        or its last block wrote equal outputs (every type but the comb,
+        whose lines may still hold an echo), for at most
         `mFoldHoldLongest`: a fold before would drop the right state in one
         sample, a step in the right channel. Without it (a filter before a
         mixer told mono, which reads no right input) it folds at once. */

@@ -163,7 +163,16 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
 
 bool FilterVariant::ChannelStatesEqual()
 {
-    return !GetSwitcher().TypeMoving() && PeekInEffect() == kSemType && Child<kSemType>().ChannelStatesEqual();
+    if (GetSwitcher().TypeMoving())
+        return false;
+    const std::uint64_t type = PeekInEffect();
+    return (type == kSemType && Child<kSemType>().ChannelStatesEqual()) ||
+           (type == kCombType && Child<kCombType>().ChannelStatesEqual());
+}
+
+bool FilterVariant::EqualOutputsMeanStatesMet()
+{
+    return PeekInEffect() != kCombType;
 }
 
 void FilterVariant::FoldToMono()

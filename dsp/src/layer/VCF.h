@@ -139,10 +139,14 @@ public:
     void OfferGain(float gain) { mOfferedGain = gain, mGainGiven = false; }
     /** Whether the last audio pass gave both outputs the offered gain. */
     bool GainGiven() const { return mGainGiven; }
-    /** Whether the type in effect is the SEM filter (no type fade moving)
-        and its two channels' states are equal: a fold to mono then goes on
-        exactly where both channels stand. */
+    /** Whether the type in effect is the SEM filter or the comb (no type
+        fade moving) and its two channels' states are equal: a fold to mono
+        then goes on exactly where both channels stand. */
     bool ChannelStatesEqual();
+    /** Whether a block of equal outputs on equal inputs tells that the
+        channels met: not for the comb in effect, whose lines hold more than
+        a block below about 344 Hz (an echo still to come). */
+    bool EqualOutputsMeanStatesMet();
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }

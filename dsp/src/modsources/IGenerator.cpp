@@ -40,6 +40,17 @@ inline float Frac(float v)
     return v - static_cast<float>(Trunc(v));
 }
 
+/** The phase of a beat count, below beat 0 too (a count-in): what Frac
+    gives from 0 on, and one less the distance below the whole number
+    under it, never 1, for a negative count. */
+inline double BeatPhase(double v)
+{
+    if (!(v < 0.0))
+        return Frac(v);
+    const double phase = v - Floor(v);
+    return phase < 1.0 ? phase : 0.0;
+}
+
 /** Cycles per beat of a synced duration in whole notes, times `scale`. A
     duration that is not positive gives no progress instead of a division by
     zero. */
@@ -329,7 +340,7 @@ double IGenerator::KeyboardFactor(const ProcessContext& context)
 double IGenerator::SwingDivisor(double index) const
 {
     const double fraction = mSwingFraction;
-    return 2.0 * Frac(index * 0.5) < 1.0 ? 2.0 * fraction : 2.0 - 2.0 * fraction;
+    return 2.0 * BeatPhase(index * 0.5) < 1.0 ? 2.0 * fraction : 2.0 - 2.0 * fraction;
 }
 
 void IGenerator::Resynchronise(double beatNow, double step, double k, bool playing, bool transportChanged)
@@ -351,8 +362,8 @@ void IGenerator::Resynchronise(double beatNow, double step, double k, bool playi
     {
         mReferenceBeat = 0.0;
         mBeatClock = beatNow - k * mBeatsPerSample * step;
-        mSyncedPhase =
-            Frac(mStartPhase + beatNow * k * cyclesPerBeat) - swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat;
+        mSyncedPhase = BeatPhase(mStartPhase + beatNow * k * cyclesPerBeat) -
+                       swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat;
     }
     else if (!playing || mMode != 2 || transportChanged)
     {
@@ -402,7 +413,7 @@ void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, doubl
         // Each pair of cycles keeps its length; the first takes s2 / 2 of it.
         const double s2 = 2.0 * static_cast<double>(mSwingFraction);
         const auto warp = [s2](double v) {
-            const double f = 2.0 * Frac(v / 2.0);
+            const double f = 2.0 * BeatPhase(v / 2.0);
             const double g = f < s2 ? f / s2 : 1.0 + (f - s2) / (2.0 - s2);
             return v - f + g;
         };
@@ -414,13 +425,13 @@ void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, doubl
     if (index != Floor(xp))
     {
         cycleStart = 1.0f;
-        mSyncedPhase = Frac(x + mStartPhaseD);
+        mSyncedPhase = BeatPhase(x + mStartPhaseD);
         if (index > 0.0)
             mOneCycleDone = true;
     }
     else if (mMode == 2 && mHardFollow)
     {
-        mSyncedPhase = Frac(x + mStartPhaseD);
+        mSyncedPhase = BeatPhase(x + mStartPhaseD);
     }
     else
     {
@@ -539,7 +550,7 @@ inline bool IGenerator::StepQuietBlock(const ProcessContext& context, std::uint3
 
     // As AudioPass: keyboard factor 1, no transport change, free steps.
     if (position != mLastSongPosition)
-        mLastSongPosition = std::max(position, 0.0f);
+        mLastSongPosition = position;
     const double step = static_cast<double>(frames / points);
     const double beatNow = playing ? static_cast<double>(mLastSongPosition) : mBeatClock + step * mBeatsPerSample;
     const double k = 1.0;
@@ -734,7 +745,9 @@ bool IGenerator::AudioPass(const ProcessContext& context)
             if (mMode != 2)
                 mReferenceBeat -= jump;
         }
-        mLastSongPosition = std::max(position, 0.0f);
+        // Kept as given: a count-in's positions below beat 0 move on as any
+        // playing transport's do.
+        mLastSongPosition = position;
     }
 
     const double step = static_cast<double>(frames / points);

@@ -1309,8 +1309,8 @@ void Modulations::KeepRestingWalk(const dsp::ProcessContext& block)
     mRestTempo = block.tempo;
     mRestPlaying = block.playing != 0;
     // The position as the host gave it, a count-in's below beat 0 too: a
-    // clock that rests stopped or playing was at one of 0 and on, and it
-    // checks the next block's against its own.
+    // resting clock keeps the same unclamped position as its last seen one,
+    // so this walk and the clocks accept the same next blocks.
     mRestPosition = block.songPosition;
 }
 

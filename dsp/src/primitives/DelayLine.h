@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -89,6 +90,19 @@ public:
         unwrittenBegin = other.unwrittenBegin;
         unwrittenEnd = other.unwrittenEnd;
         emptyValue = other.emptyValue;
+    }
+
+    /** True when every read of this line gives what the same read of
+        `other` gives, to the bit, now and after the same writes: the same
+        size, position and unwritten region, and the same written samples. */
+    bool ReadsAs(const DelayLineBase& other) const
+    {
+        if (size != other.size || writePos != other.writePos || unwrittenBegin != other.unwrittenBegin ||
+            unwrittenEnd != other.unwrittenEnd || std::memcmp(&auxState, &other.auxState, sizeof(T)) != 0)
+            return false;
+        return size <= 0 ||
+               (std::memcmp(data, other.data, sizeof(T) * unwrittenBegin) == 0 &&
+                std::memcmp(data + unwrittenEnd, other.data + unwrittenEnd, sizeof(T) * (size - unwrittenEnd)) == 0);
     }
 
     /** Appends one sample, overwriting the oldest. */

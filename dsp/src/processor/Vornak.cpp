@@ -88,7 +88,9 @@ void FillProcessContext(dsp::ProcessContext& context, const BlockContext& block)
     context.auxiliaryCount = data.auxiliaryCount;
     context.frameCount = data.frameCount;
     context.tempo = data.tempo;
-    context.songPosition = data.songPosition;
+    // A position that is not a number of beats keeps the last one.
+    if (std::isfinite(data.songPosition))
+        context.songPosition = data.songPosition;
     context.playing = data.playing;
     context.offline = data.offline == 1 ? 1 : 0;
     context.hostWord = data.hostWord;

@@ -388,6 +388,8 @@ void PerformanceManagerImpl::StartRecording(const char* name)
         CLog::LogParts(
             kLogCategory, CLog::kWarning,
             "Starting a new recording while another was active. Discarding previous with name:", mRecordingName);
+    // What waits in the rings was pushed before the start: the history's, not the new recording's.
+    TakePending();
     ClearRecordings();
     mTestName.clear();
     mRecordingName = name != nullptr ? name : "";
@@ -401,6 +403,13 @@ void PerformanceManagerImpl::StopRecording()
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (mRecordingName.empty())
         CLog::LogParts(kLogCategory, CLog::kWarning, "Stopped recording, but no recording was started.");
+    else
+    {
+        // The recording takes what was pushed before the stop, and its drop counts end here.
+        TakePending();
+        mAudio.mDroppedEnd = mAudio.mDropped.load(std::memory_order_relaxed);
+        mRender.mDroppedEnd = mRender.mDropped.load(std::memory_order_relaxed);
+    }
     mTestName = mRecordingName;
     mRecordingName.clear();
     mRecordingRuns = false;
@@ -572,11 +581,18 @@ std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
             writer.DataPoint(name, "ms", ColumnOf(render, column));
     }
     // Records a full ring refused. A recording's report counts those since the recording
-    // started or was reset; the history keeps no such mark, so its report counts since load.
+    // started or was reset, up to its stop; the history keeps no such mark, so its report
+    // counts since load.
+    const bool stopped = mRecordingName.empty();
+    const auto droppedIn = [&](std::uint64_t sinceLoad, std::uint64_t mark, std::uint64_t end) {
+        return fromHistory ? sinceLoad : (stopped ? end : sinceLoad) - mark;
+    };
     const std::pair<std::uint64_t, const char*> dropped[] = {
-        {(flags & DumpAudioProcessing) != 0 ? DroppedAudioRecords() - (fromHistory ? 0 : mAudio.mDroppedMark) : 0,
+        {(flags & DumpAudioProcessing) != 0 ? droppedIn(DroppedAudioRecords(), mAudio.mDroppedMark, mAudio.mDroppedEnd)
+                                            : 0,
          fromHistory ? "AudioProcessing:dropped since load" : "AudioProcessing:dropped"},
-        {(flags & DumpRenderFrames) != 0 ? DroppedRenderFrames() - (fromHistory ? 0 : mRender.mDroppedMark) : 0,
+        {(flags & DumpRenderFrames) != 0 ? droppedIn(DroppedRenderFrames(), mRender.mDroppedMark, mRender.mDroppedEnd)
+                                         : 0,
          fromHistory ? "RenderFrame:dropped since load" : "RenderFrame:dropped"}};
     for (const auto& [count, name] : dropped)
         if (count != 0)
@@ -615,6 +631,8 @@ void PerformanceManagerImpl::ClearRecordings()
     mRender.mRecording.clear();
     mAudio.mDroppedMark = mAudio.mDropped.load(std::memory_order_relaxed);
     mRender.mDroppedMark = mRender.mDropped.load(std::memory_order_relaxed);
+    mAudio.mDroppedEnd = mAudio.mDroppedMark;
+    mRender.mDroppedEnd = mRender.mDroppedMark;
 }
 
 std::string PerformanceManagerImpl::DefaultReportPath()

@@ -111,6 +111,8 @@ private:
         std::atomic<std::uint64_t> mDropped{0};
         /** Under the lock: `mDropped` when the recording started or was reset. */
         std::uint64_t mDroppedMark = 0;
+        /** Under the lock: `mDropped` when the recording stopped (its count ends there). */
+        std::uint64_t mDroppedEnd = 0;
     };
     template <class Record, std::size_t Capacity>
     static std::size_t Drain(Block<Record, Capacity>& block, bool recording);

@@ -406,6 +406,56 @@ TEST(PerformanceManager, ARecordingsReportCountsOnlyTheRecordsDroppedSinceItStar
     manager.StopRecording();
 }
 
+// The values of a report's entry `name` (what its brackets hold), or "none".
+std::string ValuesIn(const std::string& report, const std::string& name)
+{
+    const std::size_t at = report.find("\"name\": \"" + name + "\"");
+    const std::string values = "\"values\":[";
+    const std::size_t from = at == std::string::npos ? at : report.find(values, at);
+    if (from == std::string::npos)
+        return "none";
+    const std::size_t begin = from + values.size();
+    return report.substr(begin, report.find(']', begin) - begin);
+}
+
+TEST(PerformanceManager, ARecordingHoldsWhatWasPushedBetweenItsStartAndStopAndCountsOnlyThoseDrops)
+{
+    // Records still in the rings when a recording starts were pushed before
+    // it: its report holds only what came after the start. Once stopped, its
+    // report counts the drops up to the stop, not those that came later.
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
+    // The process-wide thread at rest: what is pushed now waits in the rings.
+    ASSERT_TRUE(PollUntil([] { return PerformanceManagerImpl::ManagerThreadRests(); }));
+    for (int block = 0; block < 10; ++block)
+        ASSERT_TRUE(manager.PushAudioStatistics(Block(256, 44100.0f, 100.0f + static_cast<float>(block))));
+    for (int frame = 0; frame < 4; ++frame)
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(50.0f + static_cast<float>(frame))));
+    manager.StartRecording("after ten blocks");
+    for (int block = 1; block <= 3; ++block)
+        ASSERT_TRUE(manager.PushAudioStatistics(Block(256, 44100.0f, static_cast<float>(block))));
+    for (int frame = 1; frame <= 2; ++frame)
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(static_cast<float>(frame))));
+    const auto expectOnlyTheRecorded = [&](const std::string& report, const char* when) {
+        EXPECT_EQ(ValuesIn(report, "AudioProcessing:total time"), "1,2,3") << when;
+        EXPECT_EQ(ValuesIn(report, "RenderFrame"), "1,2") << when;
+        EXPECT_EQ(report.find("dropped"), std::string::npos) << when << "\n" << report.substr(0, 3000);
+    };
+    expectOnlyTheRecorded(implementation.BuildReport(flags), "while it runs");
+    manager.StopRecording();
+    // Whether the rings overflow now depends on how fast the thread drains
+    // (it only appends to the history after the stop), so what is checked is
+    // what holds either way: none of these drops is the recording's, and the
+    // history counts each one (without drops it has no such entry).
+    const auto [afterAudio, afterRender] = OverflowBothRings(manager);
+    expectOnlyTheRecorded(implementation.BuildReport(flags), "stopped, then both rings were filled");
+    const std::string history = implementation.BuildReport(flags | DumpFromHistory);
+    const auto expectedCount = [](std::uint64_t drops) { return drops == 0 ? -1 : static_cast<long long>(drops); };
+    EXPECT_EQ(CountIn(history, "AudioProcessing:dropped since load"), expectedCount(afterAudio));
+    EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), expectedCount(afterRender));
+}
+
 TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)
 {
     PerformanceManagerImpl implementation;

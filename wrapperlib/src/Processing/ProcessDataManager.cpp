@@ -17,10 +17,12 @@
 #include "vst3platform/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -56,15 +58,25 @@ public:
         std::shared_ptr<ProcessDataManager*> mOwner;
     };
 
-    /** A spare descriptor of this run of the toolkit, or false (any thread). */
+    /** A spare descriptor of this run of the toolkit, or false (any thread). One whose
+        registration the toolkit's loop no longer holds is handed out as unregistered: an
+        instance made while the toolkit shut down (a manager made during the shut-down's
+        deletions) outlives that run, and its descriptors' loop with it. */
     static bool Take(Entry& entry)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
-        std::vector<Entry>& spare = Current().mSpare;
-        if (spare.empty())
-            return false;
-        entry = std::move(spare.back());
-        spare.pop_back();
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            std::vector<Entry>& spare = Current().mSpare;
+            if (spare.empty())
+                return false;
+            entry = std::move(spare.back());
+            spare.pop_back();
+        }
+        if (entry.mRegistered)
+        {
+            const std::vector<int> watched = juce::LinuxEventLoopInternal::getRegisteredFds();
+            entry.mRegistered = std::find(watched.begin(), watched.end(), entry.mFd) != watched.end();
+        }
         return true;
     }
     /** Keeps a registered descriptor of this run; closes any other (message thread). */
