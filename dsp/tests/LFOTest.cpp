@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -398,3 +400,176 @@ TEST(LFO, OnePointBlocksMatchTheFormForAnyCountToTheBit)
     }
 }
 } // namespace
+
+namespace
+{
+/** `steps` floats either side of `at`, and `at`. */
+void AddFloatsAround(std::vector<float>& to, float at, int steps)
+{
+    float below = at;
+    float above = at;
+    to.push_back(at);
+    for (int i = 0; i < steps; ++i)
+    {
+        below = std::nextafter(below, -1e30f);
+        above = std::nextafter(above, 1e30f);
+        to.push_back(below);
+        to.push_back(above);
+    }
+}
+} // namespace
+
+TEST(LFO, TheSineSignTimesEitherZeroGivesTheSineTimesThatZero)
+{
+    // The sine's sign flips at the float nearest pi and at the one nearest
+    // 2 pi, both above the real values; the LFO's largest argument is
+    // 6.2831855f. Outside [0, 6.2831855f] and for NaN the sine itself.
+    std::vector<float> arguments = {0.0f,
+                                    -0.0f,
+                                    std::numeric_limits<float>::denorm_min(),
+                                    1e-30f,
+                                    1.0f,
+                                    1.5707964f,
+                                    4.712389f,
+                                    -1.0f,
+                                    7.0f,
+                                    1e30f,
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN()};
+    AddFloatsAround(arguments, std::numeric_limits<float>::min(), 4);
+    AddFloatsAround(arguments, 3.14159274f, 64);
+    AddFloatsAround(arguments, 6.2831855f, 64);
+    // Every argument the LFO forms on a grid of phases.
+    for (std::uint32_t k = 0; k < (1u << 16); ++k)
+        arguments.push_back(static_cast<float>(k) / 65536.0f * 6.2831855f);
+    std::uint32_t negative = 0;
+    for (const float a : arguments)
+    {
+        const float stand = dsp::SineSignForZeroProduct(a);
+        const float sine = std::sin(a);
+        if (std::isnan(sine))
+        {
+            EXPECT_TRUE(std::isnan(stand)) << a;
+            continue;
+        }
+        for (const float zero : {0.0f, -0.0f})
+        {
+            ASSERT_EQ(Bits(stand * zero), Bits(sine * zero))
+                << "argument " << a << " (bits " << Bits(a) << "), zero " << Bits(zero);
+        }
+        if (!(a >= 0.0f && a <= 6.2831855f))
+        {
+            EXPECT_EQ(Bits(stand), Bits(sine)) << "outside the range " << a;
+        }
+        negative += std::signbit(sine) ? 1u : 0u;
+    }
+    // Both halves were met, the edges included.
+    EXPECT_GT(negative, 32768u);
+    EXPECT_LT(negative, arguments.size() - 32768u);
+}
+
+TEST(LFO, ASineAtZeroAmplitudeWritesTheZerosOfTheSineTimesThatAmplitude)
+{
+    // An LFO at amplitude 0 (by "Amp", or by its live input) writes and
+    // publishes what the sine at full amplitude times that zero gives, bit
+    // for bit (as any other amplitude does): bipolar and unipolar, in stereo with a spread, with a live
+    // start phase, at audio and control rate, and resting at the phase
+    // where the sine turns negative (half a cycle).
+    struct Case
+    {
+        const char* name;
+        float hertz;
+        float startDegrees;
+        float unipolar;
+        float stereo;
+        float controlRate;
+        bool ampInput;
+        float ampPosition;
+        bool phaseInput;
+    };
+    const Case cases[] = {
+        {"bipolar, 5.3 Hz", 5.3f, 0.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, false},
+        {"bipolar, resting at half a cycle", 0.0f, 180.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, false},
+        {"bipolar, resting at 0", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, false},
+        {"bipolar, stereo 97 degrees, 211 Hz", 211.0f, 0.0f, 0.0f, 1.0f, 0.0f, false, 0.0f, false},
+        {"unipolar, 5.3 Hz", 5.3f, 0.0f, 1.0f, 0.0f, 0.0f, false, 0.0f, false},
+        {"amplitude input at +0", 37.0f, 0.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, false},
+        {"amplitude input at -0", 37.0f, 0.0f, 0.0f, 1.0f, 0.0f, true, -0.0f, false},
+        {"live start phase", 19.0f, 0.0f, 0.0f, 1.0f, 0.0f, false, 0.0f, true},
+        {"control rate", 3.7f, 90.0f, 0.0f, 1.0f, 1.0f, false, 0.0f, false},
+        // Beside them, amplitudes that are not zero take the sine itself.
+        {"amplitude input at 0.25", 37.0f, 0.0f, 0.0f, 1.0f, 0.0f, true, 0.25f, false},
+        {"amplitude input at 0.6, unipolar", 5.3f, 0.0f, 1.0f, 0.0f, 0.0f, true, 0.6f, false},
+        {"amplitude input at 1e-30", 5.3f, 0.0f, 0.0f, 0.0f, 1.0f, true, 1e-30f, false},
+    };
+    for (const Case& c : cases)
+    {
+        LFO silent("LFO", 5);
+        LFO full("LFO", 5);
+        generatortest::Driver silentDriver(silent, 48, 48000.0f);
+        generatortest::Driver fullDriver(full, 48, 48000.0f);
+        for (LFO* lfo : {&silent, &full})
+        {
+            lfo->SetParameterValue(LFO::kMode, 1.0f);
+            lfo->SetParameterValue(LFO::kRateUnSynced, c.hertz);
+            lfo->SetParameterValue(LFO::kWaveform, LFO::kSine);
+            lfo->SetParameterValue(LFO::kPhaseInit, c.startDegrees);
+            lfo->SetParameter(LFO::kUnipolar, c.unipolar);
+            lfo->SetParameter(LFO::kStereo, c.stereo);
+            lfo->SetParameterValue(LFO::kStereoSpread, 97.0f);
+            lfo->SetParameter(LFO::kControlRate, c.controlRate);
+        }
+        silent.SetParameterValue(LFO::kAmp, 0.0f);
+        full.SetParameterValue(LFO::kAmp, 1.0f);
+        silentDriver.Prepare();
+        fullDriver.Prepare();
+        if (c.ampInput)
+            silentDriver.SetInput(LFO::kAmpInput, c.ampPosition);
+        std::uint32_t negativeZeros = 0;
+        std::uint32_t points = 0;
+        float peak = 0.0f;
+        float lastAmp = 0.0f;
+        for (int block = 0; block < 400; ++block)
+        {
+            for (auto* driver : {&silentDriver, &fullDriver})
+                driver->SetInput(LFO::kPhaseInput, 0.37f + 0.01f * static_cast<float>(block % 5), c.phaseInput);
+            silentDriver.Run();
+            fullDriver.Run();
+            const float amp = silent.FindParam(LFO::kAmp)->GetModulatedValue(silentDriver.context, LFO::kAmpInput);
+            const bool zero = c.ampPosition == 0.0f;
+            ASSERT_EQ(amp == 0.0f, zero) << c.name << " amplitude " << amp;
+            lastAmp = amp;
+            const std::size_t count = silentDriver.trace.outputs[0].size();
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                for (std::size_t i = points; i < count; ++i)
+                {
+                    const float got = silentDriver.trace.outputs[channel][i];
+                    ASSERT_EQ(Bits(got), Bits(fullDriver.trace.outputs[channel][i] * amp))
+                        << c.name << " channel " << channel << " point " << i;
+                    if (channel == 0)
+                    {
+                        negativeZeros += std::signbit(got) ? 1u : 0u;
+                        peak = std::max(peak, std::fabs(got));
+                    }
+                }
+            points = static_cast<std::uint32_t>(count);
+            ASSERT_EQ(Bits(silent.GetParameterValue(LFO::kCurrentValueLFeedback)),
+                      Bits(full.GetParameterValue(LFO::kCurrentValueLFeedback) * amp))
+                << c.name << " block " << block;
+            ASSERT_EQ(Bits(silent.GetParameterValue(LFO::kCurrentPhaseFeedback)),
+                      Bits(full.GetParameterValue(LFO::kCurrentPhaseFeedback)))
+                << c.name << " block " << block;
+        }
+        // What the sign shows (left channel): a moving bipolar sine gives
+        // zeros of both signs, a unipolar or resting one only one sign.
+        if (c.ampPosition != 0.0f)
+            EXPECT_NEAR(peak, std::fabs(lastAmp), 1e-3f * std::fabs(lastAmp)) << c.name;
+        else if (c.unipolar > 0.5f || c.hertz == 0.0f)
+            EXPECT_TRUE(negativeZeros == 0 || negativeZeros == points) << c.name << " " << negativeZeros;
+        else
+            EXPECT_TRUE(negativeZeros > points / 4 && negativeZeros < points - points / 4)
+                << c.name << " " << negativeZeros << " of " << points;
+        EXPECT_GT(points, 399u) << c.name;
+    }
+}

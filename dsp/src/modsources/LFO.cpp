@@ -17,12 +17,14 @@ constexpr float kDegreesToCycles = 0.0027777778f;
 constexpr float kFadeExponent = 14.42695f;
 constexpr float kLfoTwoPi = 6.2831855f;
 
-float Waveshape(std::int32_t waveform, float x)
+/** The waveform at phase x. At an amplitude of zero (`silent`) the sine
+    is only the sign the product with that zero takes from it. */
+float Waveshape(std::int32_t waveform, float x, bool silent)
 {
     switch (waveform)
     {
     case LFO::kSine:
-        return std::sin(x * kLfoTwoPi);
+        return silent ? SineSignForZeroProduct(x * kLfoTwoPi) : std::sin(x * kLfoTwoPi);
     case LFO::kTriangle:
         if (x < 0.25f)
             return 4.0f * x;
@@ -213,6 +215,9 @@ bool LFO::GenerateBlock(const ProcessContext& context)
     if (points == 0)
         return true;
     const float amp = params[kAmp].GetModulatedValue(context, kAmpInput);
+    // A zero amplitude (either sign) makes every value a zero of the sign
+    // the waveform and the amplitude give it.
+    const bool silent = amp == 0.0f;
 
     if (mSmoothingLinked)
     {
@@ -252,7 +257,7 @@ bool LFO::GenerateBlock(const ProcessContext& context)
             float x = phases[j] + offset + phaseModulation;
             x -= static_cast<float>(static_cast<std::int32_t>(x));
             const float wave = mWaveform == kSampleAndHold ? HeldValue(channel, phases[j], cycleStarts[j], lag)
-                                                           : Waveshape(mWaveform, x);
+                                                           : Waveshape(mWaveform, x, silent);
             float value = (mUnipolar ? wave * 0.5f + 0.5f : wave) * amp;
             if (mSmoothingOn)
             {

@@ -6,6 +6,7 @@
 #include "modsources/IGenerator.h"
 #include "modsources/XorShift32.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -19,6 +20,26 @@ namespace Quilvane::dsp
     seconds, or as a share of the cycle), an exponential fade-in after each
     restart, and publishes its phase and left value for display. Built in
     transport mode ("Mode" 2). Audio thread only. */
+/** `std::sin(argument)` as far as a product with a zero can tell: for an
+    argument the LFO's sine takes, `x * 6.2831855f` with x in [0, 1), a
+    value of the sine's sign (a zero argument itself, else -1 or 1), so
+    that times +0 or -0 it gives the zero the sine would; any other
+    argument takes the sine. The sine is negative from the float nearest
+    pi (which lies above pi) to below 6.2831855f (which lies above 2 pi),
+    and positive elsewhere in (0, 6.2831855f]. */
+inline float SineSignForZeroProduct(float argument)
+{
+    constexpr float kPiAbove = 3.14159274f;
+    constexpr float kTwoPiAbove = 6.2831855f;
+    if (argument == 0.0f)
+        return argument;
+    if (argument > 0.0f && argument < kPiAbove)
+        return 1.0f;
+    if (argument >= kPiAbove && argument < kTwoPiAbove)
+        return -1.0f;
+    return argument == kTwoPiAbove ? 1.0f : std::sin(argument);
+}
+
 class LFO : public IGenerator
 {
 public:
