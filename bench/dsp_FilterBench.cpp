@@ -10,6 +10,7 @@
 #include "filters/SurgeonFilter.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/Module.h"
+#include "primitives/DelayLine.h"
 #include "primitives/EnvelopeFollower.h"
 #include "primitives/MultibandSplitter.h"
 #include "primitives/StereoEnhancer.h"
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -136,6 +139,42 @@ void Comb(benchmark::State& state)
     RunBlocks(state, filter, 8, 2);
 }
 BENCHMARK(Comb)->ArgName("type")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+
+// The check a held comb voice makes once a block while its side drains:
+// whether its two lines read alike. Eight voices' line pairs at 192 kHz
+// (9,605 floats a line), each after a stretch of different writes (a stereo
+// note, its length varied so the write positions spread over the line) and
+// then `held` percent of a line of equal writes (100: the lines have met).
+// Time per check.
+void CombLinesMeet(benchmark::State& state)
+{
+    constexpr int kLine = 192000 / 20 + 5;
+    constexpr int kVoices = 8;
+    const int equalWrites = static_cast<int>(state.range(0)) * kLine / 100;
+    std::vector<std::array<DelayLine, 2>> voices(kVoices);
+    for (int voice = 0; voice < kVoices; ++voice)
+    {
+        std::array<DelayLine, 2>& lines = voices[static_cast<std::size_t>(voice)];
+        lines[0].Resize(kLine);
+        lines[1].Resize(kLine);
+        for (int i = 0; i < 20000 + voice * 1201; ++i)
+        {
+            lines[0].Write(std::sin(0.01f * float(i)));
+            lines[1].Write(std::cos(0.01f * float(i)));
+        }
+        for (int i = 0; i < equalWrites; ++i)
+        {
+            const float x = std::sin(0.02f * float(i));
+            lines[0].Write(x);
+            lines[1].Write(x);
+        }
+    }
+    for (auto _ : state)
+        for (const std::array<DelayLine, 2>& lines : voices)
+            benchmark::DoNotOptimize(lines[0].ReadsAs(lines[1]));
+    state.SetItemsProcessed(state.iterations() * kVoices);
+}
+BENCHMARK(CombLinesMeet)->ArgName("held")->Arg(10)->Arg(50)->Arg(90)->Arg(100);
 
 void Formant(benchmark::State& state)
 {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -27,6 +29,16 @@ DelayLine LineWithRamp(int n, int count)
     for (int i = 1; i <= count; ++i)
         line.Write(float(i));
     return line;
+}
+
+/** The writes from, from + 1, ..., from + count - 1 into both lines. */
+void WriteBoth(DelayLine& a, DelayLine& b, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+    {
+        a.Write(float(i));
+        b.Write(float(i));
+    }
 }
 
 /** The reference polynomial, in double precision, from the four taps. */
@@ -228,6 +240,185 @@ TEST(ZeroPageStorage, AFreshBufferReadsZerosWithoutTakingMemoryEvenAfterUse)
         for (std::size_t i = 0; i < rows.size(); i += 61)
             ASSERT_EQ(rows[i], 0.0f) << "round " << round << " at " << i;
         std::fill(rows.begin(), rows.end(), 3.0f);
+    }
+}
+
+TEST(DelayLine, ALineReadsAsAnotherExactlyWhenEveryReadGivesTheSameBits)
+{
+    // The comb's fold asks this every block while one side drains into the
+    // other: a difference anywhere in the written samples (oldest, newest,
+    // either end of the storage) says no, old audio in the unwritten region
+    // does not count, and lines that were made alike by a full ring of equal
+    // writes say yes. Each answer is also checked against every read.
+    struct Case
+    {
+        const char* name;
+        int sizeA;
+        int sizeB;
+        void (*setup)(DelayLine& a, DelayLine& b);
+        bool expected;
+    };
+    const Case cases[] = {
+        {"empty lines", 0, 0, [](DelayLine&, DelayLine&) {}, true},
+        {"different sizes", 7, 8, [](DelayLine&, DelayLine&) {}, false},
+        {"fresh lines", 7, 7, [](DelayLine&, DelayLine&) {}, true},
+        {"the same writes, not wrapped", 7, 7, [](DelayLine& a, DelayLine& b) { WriteBoth(a, b, 1, 4); }, true},
+        {"the same writes, wrapped", 7, 7, [](DelayLine& a, DelayLine& b) { WriteBoth(a, b, 1, 30); }, true},
+        {"one write more", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 4);
+             a.Write(5.0f);
+         },
+         false},
+        {"the oldest sample differs, not wrapped", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 2, 3);
+         },
+         false},
+        {"the oldest sample differs, wrapped", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 9);
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 11, 6);
+         },
+         false},
+        {"the newest sample differs", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 12);
+             a.Write(-1.0f);
+             b.Write(1.0f);
+         },
+         false},
+        {"the last slot of the storage differs", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 6);
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 8, 3);
+         },
+         false},
+        {"the first slot of the storage differs", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 7);
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 9, 3);
+         },
+         false},
+        {"a full ring of equal writes after a difference", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 2, 7);
+         },
+         true},
+        {"one equal write short of a full ring", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 3);
+             a.Write(-1.0f);
+             b.Write(1.0f);
+             WriteBoth(a, b, 5, 6);
+         },
+         false},
+        {"0 against -0", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 10);
+             a.Write(0.0f);
+             b.Write(-0.0f);
+             WriteBoth(a, b, 1, 2);
+         },
+         false},
+        {"the same NaN", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             a.Write(std::numeric_limits<float>::quiet_NaN());
+             b.Write(std::numeric_limits<float>::quiet_NaN());
+             WriteBoth(a, b, 1, 3);
+         },
+         true},
+        {"old audio only in the unwritten region", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             for (int i = 0; i < 7; ++i)
+                 a.Write(100.0f + float(i));
+             a.Clear();
+             WriteBoth(a, b, 1, 3);
+         },
+         true},
+        {"cleared at different times, then written alike", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 10);
+             a.Clear();
+             b.Clear();
+             WriteBoth(a, b, 1, 3);
+             b.Clear();
+             b.Write(1.0f);
+             b.Write(2.0f);
+             b.Write(3.0f);
+         },
+         true},
+        {"the same writes into a partly written line", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 3);
+             a.Clear();
+             WriteBoth(a, b, 4, 3);
+         },
+         false},
+        {"the owner's state differs", 7, 7,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 1, 3);
+             a.auxState = 0.5f;
+         },
+         false},
+        {"a long wrapped line whose older writes differ", 9605, 9605,
+         [](DelayLine& a, DelayLine& b) {
+             WriteBoth(a, b, 0, 20000);
+             for (int i = 0; i < 500; ++i)
+             {
+                 a.Write(float(i));
+                 b.Write(-float(i) - 1.0f);
+             }
+             WriteBoth(a, b, 0, 9000);
+         },
+         false},
+        {"a long line made alike", 9605, 9605,
+         [](DelayLine& a, DelayLine& b) {
+             for (int i = 0; i < 500; ++i)
+             {
+                 a.Write(float(i));
+                 b.Write(-float(i) - 1.0f);
+             }
+             WriteBoth(a, b, 0, 9605);
+         },
+         true},
+    };
+    // Every read from now on, given the same writes: the same position, the same
+    // unwritten region (which reads as silence whatever the storage holds) and
+    // the same bits at every delay.
+    const auto readsAlike = [](const DelayLine& a, const DelayLine& b) {
+        if (a.GetSize() != b.GetSize() || a.writePos != b.writePos || a.unwrittenBegin != b.unwrittenBegin ||
+            a.unwrittenEnd != b.unwrittenEnd || std::memcmp(&a.auxState, &b.auxState, sizeof(float)) != 0)
+            return false;
+        for (int d = 0; d < a.GetSize(); ++d)
+        {
+            const float x = a.Read(d);
+            const float y = b.Read(d);
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases)
+    {
+        DelayLine a;
+        DelayLine b;
+        a.Resize(c.sizeA);
+        b.Resize(c.sizeB);
+        c.setup(a, b);
+        EXPECT_EQ(a.ReadsAs(b), c.expected) << c.name;
+        EXPECT_EQ(b.ReadsAs(a), c.expected) << c.name;
+        EXPECT_EQ(readsAlike(a, b), c.expected) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
+#include "synth/BuiltInWavetableRecords.h"
 #include "synth/WavetableLoader.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,40 @@ using Quilvane::dsp::MipMapFrame;
 
 constexpr std::uint32_t kN = Quilvane::dsp::kWavetableFrameSize;
 constexpr double kPi = 3.14159265358979323846;
+
+/** How far a level band-limited with another CPU's FFT code may lie from the
+    built-in records (made with the build machine's): about -100 dB of a full
+    scale level. FFTW's plain code against this machine's AVX and SSE2 code
+    differs by at most 6e-7. */
+constexpr float kOtherMachineTolerance = 1e-5f;
+
+/** True when this machine band-limits the built-in frames with what the
+    build machine used (the same FFT plans, the same frames): the run-time
+    levels must then hold the records' bits. Otherwise the test says so, and
+    the levels only need to agree within kOtherMachineTolerance. */
+bool BandLimitsAsTheBuildMachine()
+{
+    const std::vector<float>& frames = WavetableLoader::BuiltInTable();
+    const bool same = Quilvane::dsp::BandLimitFingerprint(frames.data(), frames.size()) ==
+                      Quilvane::ChromalyShared::BuiltInWavetableRecords::kMadeWith;
+    if (!same)
+        std::printf("This machine band-limits with other FFT code or frames than the build machine: the built-in "
+                    "levels are compared within %g, not bit for bit.\n",
+                    double(kOtherMachineTolerance));
+    return same;
+}
+
+/** Whether `count` floats of a level agree with the expected ones: their bits
+    (`exact`), or within kOtherMachineTolerance; where they do not, the first
+    such float. */
+::testing::AssertionResult LevelAgrees(const float* got, const float* expected, std::uint32_t count, bool exact)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (exact ? std::memcmp(&got[i], &expected[i], sizeof(float)) != 0
+                  : !(std::fabs(got[i] - expected[i]) <= kOtherMachineTolerance))
+            return ::testing::AssertionFailure() << "float " << i << ": " << got[i] << " against " << expected[i];
+    return ::testing::AssertionSuccess();
+}
 
 /** A file in the user's samples folder: wavetables are read from the sample folders only. */
 std::string Scratch(const std::string& name)
@@ -159,10 +194,10 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
 {
     // What each loader must hold: the built-in frames band-limited directly.
     // The loaders' records were made at build time, the expected levels here:
-    // equal float for float only on the machine that built them (this test
-    // assumes the test machine is the build machine), since FFTW picks its
-    // code by the CPU it runs on (AVX, SSE2 or plain), and code other than
-    // the build machine's may round the last bits differently.
+    // equal bit for bit where this machine runs the build machine's FFT code,
+    // within a tolerance elsewhere (FFTW picks its code by the CPU it runs on,
+    // and other code may round the last bits differently).
+    const bool exact = BandLimitsAsTheBuildMachine();
     const std::vector<float>& frames = WavetableLoader::BuiltInTable();
     std::vector<MipMapFrame> expected(WavetableLoader::kBuiltInFrameCount);
     Quilvane::dsp::BandLimitFFTs ffts;
@@ -182,8 +217,9 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
             // Only band-limiting needs a work buffer: records that take their
             // levels from the shared computation hold none.
             ASSERT_EQ(nullptr, loader->mMipMaps[f].mScratch);
-            for (std::uint32_t i = 0; i < expected[f].mLevels.size(); ++i)
-                ASSERT_EQ(expected[f].mLevels[i], loader->mMipMaps[f].mLevels[i]) << "frame " << f << " float " << i;
+            ASSERT_TRUE(LevelAgrees(loader->mMipMaps[f].mLevels.data(), expected[f].mLevels.data(),
+                                    static_cast<std::uint32_t>(expected[f].mLevels.size()), exact))
+                << "frame " << f;
         }
     }
     // The records are each loader's own: writing one changes no other
@@ -203,11 +239,13 @@ TEST(WavetableLoader, TheBuiltInRecordsHoldTheBitsTheLoadersBandLimitingMakesOfT
 {
     // The records are built into the engine at build time; they must be, bit
     // for bit, what the loader's own band-limiting (its four chunks on its
-    // threads, as for a file's frames) makes of the built-in frames here.
-    // This assumes the test machine is the build machine: FFTW picks its code
-    // by the CPU it runs on (AVX, SSE2 or plain), and on a CPU that runs other
-    // code than the build machine's the last bits may differ with nothing
-    // wrong.
+    // threads, as for a file's frames) makes of the built-in frames here,
+    // wherever this machine runs the build machine's FFT code. FFTW picks its
+    // code by the CPU it runs on (AVX, SSE2 or plain); on a CPU that runs
+    // other code the last bits may differ with nothing wrong, and a table
+    // from a file (band-limited here) must still sound as the built-in one:
+    // the levels then agree within kOtherMachineTolerance.
+    const bool exact = BandLimitsAsTheBuildMachine();
     WavetableLoader computing;
     computing.ComputeMipMaps(WavetableLoader::BuiltInTable().data(), WavetableLoader::kBuiltInFrameCount);
     const std::vector<MipMapFrame>& shared = WavetableLoader::SharedBuiltInRecords();
@@ -215,7 +253,7 @@ TEST(WavetableLoader, TheBuiltInRecordsHoldTheBitsTheLoadersBandLimitingMakesOfT
     ASSERT_EQ(shared.size(), computing.mMipMaps.size());
     for (std::uint32_t f = 0; f < shared.size(); ++f)
         for (std::uint32_t level = 0; level < Quilvane::dsp::kWavetableLevelCount; ++level)
-            EXPECT_EQ(0, std::memcmp(computing.mMipMaps[f].Level(level), shared[f].Level(level), kN * sizeof(float)))
+            EXPECT_TRUE(LevelAgrees(computing.mMipMaps[f].Level(level), shared[f].Level(level), kN, exact))
                 << "frame " << f << " level " << level;
 }
 

@@ -52,9 +52,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::uint32_t> bits;
+    std::uint64_t madeWith = 0;
     try
     {
         bits = LevelBits();
+        const std::vector<float>& frames = dsp::WavetableShapes::BuiltInTable();
+        madeWith = dsp::BandLimitFingerprint(frames.data(), frames.size());
     }
     catch (const std::exception& e)
     {
@@ -79,7 +82,10 @@ int main(int argc, char** argv)
         std::snprintf(word, sizeof(word), "0x%08xu,", static_cast<unsigned>(bits[i]));
         text << word << ((i % 8 == 7) ? "\n" : " ");
     }
-    text << "};\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
+    char fingerprint[32];
+    std::snprintf(fingerprint, sizeof(fingerprint), "0x%016llxull", static_cast<unsigned long long>(madeWith));
+    text << "};\n\nextern const std::uint64_t kMadeWith = " << fingerprint
+         << ";\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
     if (!Quilvane::ipp::WriteGeneratedSource(argv[1], text.str(), "dsp_wavetable_records_generator"))
         return 1;
     return 0;

@@ -94,15 +94,16 @@ public:
 
     /** True when every read of this line gives what the same read of
         `other` gives, to the bit, now and after the same writes: the same
-        size, position and unwritten region, and the same written samples. */
+        size, position and unwritten region, and the same written samples.
+        The samples are compared oldest first, up to the first difference:
+        two lines that are growing alike (the same writes into both) differ
+        longest in their oldest samples, so most calls stop at once. */
     bool ReadsAs(const DelayLineBase& other) const
     {
         if (size != other.size || writePos != other.writePos || unwrittenBegin != other.unwrittenBegin ||
             unwrittenEnd != other.unwrittenEnd || std::memcmp(&auxState, &other.auxState, sizeof(T)) != 0)
             return false;
-        return size <= 0 ||
-               (std::memcmp(data, other.data, sizeof(T) * unwrittenBegin) == 0 &&
-                std::memcmp(data + unwrittenEnd, other.data + unwrittenEnd, sizeof(T) * (size - unwrittenEnd)) == 0);
+        return size <= 0 || (WrittenAlike(other, writePos, size) && WrittenAlike(other, 0, writePos));
     }
 
     /** Appends one sample, overwriting the oldest. */
@@ -173,6 +174,17 @@ public:
     T emptyValue = T(0);
 
 private:
+    /** True when the written slots of [lo, hi) hold the same bits in both lines
+        (which have the same unwritten region). */
+    bool WrittenAlike(const DelayLineBase& other, std::int32_t lo, std::int32_t hi) const
+    {
+        const std::int32_t beforeGap = std::min(hi, unwrittenBegin);
+        const std::int32_t afterGap = std::max(lo, unwrittenEnd);
+        return (lo >= beforeGap || std::memcmp(data + lo, other.data + lo, sizeof(T) * (beforeGap - lo)) == 0) &&
+               (afterGap >= hi ||
+                std::memcmp(data + afterGap, other.data + afterGap, sizeof(T) * (hi - afterGap)) == 0);
+    }
+
     /** (writePos − d) reduced into [0, size); size must be positive. */
     std::int32_t SlotIndex(std::int32_t d) const
     {

@@ -19,4 +19,10 @@ constexpr std::size_t kFloatCount = std::size_t(dsp::WavetableShapes::kBuiltInFr
 
 /** The bits of every level's floats: frame after frame, each frame's levels 0 to 8, each level's 2048 samples. */
 extern const std::uint32_t kLevelBits[kFloatCount];
+
+/** What the levels were made with on the build machine: the fingerprint
+    (dsp::BandLimitFingerprint) of the built-in frames' band-limiting there.
+    A machine whose fingerprint differs (another CPU's FFT code) band-limits
+    the same frames to levels that may differ in their last bits. */
+extern const std::uint64_t kMadeWith;
 } // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords

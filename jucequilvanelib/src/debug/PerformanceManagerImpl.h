@@ -92,6 +92,9 @@ public:
     static std::string DefaultReportPath();
 
 private:
+    /** Tests only: holds `mLock`, so that the manager thread takes nothing while the holder's own calls go on. */
+    friend struct PerformanceManagerDrainHold;
+
     struct NamedDataPoint
     {
         char mUnit[2] = {0, 0};

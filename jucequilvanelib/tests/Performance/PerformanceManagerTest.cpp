@@ -14,10 +14,30 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <tuple>
 #include <utility>
 #include <string>
 #include <thread>
+
+namespace Quilvane::JuceQuilvaneLib::Performance
+{
+/** Holds a manager's lock on the test's thread: the process-wide thread waits
+    for it before it takes anything from that manager, while this thread's own
+    calls go through (the lock is recursive). */
+struct PerformanceManagerDrainHold
+{
+    explicit PerformanceManagerDrainHold(PerformanceManagerImpl& manager) : mManager(manager), mHold(manager.mLock) {}
+    /** The records waiting in the audio and the render ring. */
+    std::pair<std::size_t, std::size_t> Waiting() const
+    {
+        return {mManager.mAudio.mQueue.read_available(), mManager.mRender.mQueue.read_available()};
+    }
+
+    PerformanceManagerImpl& mManager;
+    std::unique_lock<std::recursive_mutex> mHold;
+};
+} // namespace Quilvane::JuceQuilvaneLib::Performance
 
 using namespace Quilvane::JuceQuilvaneLib::Performance;
 
@@ -454,6 +474,38 @@ TEST(PerformanceManager, ARecordingHoldsWhatWasPushedBetweenItsStartAndStopAndCo
     const auto expectedCount = [](std::uint64_t drops) { return drops == 0 ? -1 : static_cast<long long>(drops); };
     EXPECT_EQ(CountIn(history, "AudioProcessing:dropped since load"), expectedCount(afterAudio));
     EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), expectedCount(afterRender));
+}
+
+TEST(PerformanceManager, AStoppedRecordingTakesWhatWasPushedBeforeItsStopAndStillWaitsInTheRings)
+{
+    // The thread drains a running recording every millisecond, but records
+    // pushed just before the stop may still wait in the rings: the stop takes
+    // them into the recording. With the thread held off, only the stop can.
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    {
+        PerformanceManagerDrainHold hold(implementation);
+        // Pushed before the start: the history's (a report of an empty recording would show them).
+        for (int block = 0; block < 10; ++block)
+            ASSERT_TRUE(manager.PushAudioStatistics(Block(256, 44100.0f, 100.0f + static_cast<float>(block))));
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(50.0f)));
+        manager.StartRecording("stopped with records waiting");
+        for (int block = 1; block <= 3; ++block)
+            ASSERT_TRUE(manager.PushAudioStatistics(Block(256, 44100.0f, static_cast<float>(block))));
+        for (int frame = 1; frame <= 2; ++frame)
+            ASSERT_TRUE(manager.PushRenderStatistics(Frame(static_cast<float>(frame))));
+        ASSERT_EQ(hold.Waiting(), (std::pair<std::size_t, std::size_t>{3, 2}));
+        manager.StopRecording();
+        EXPECT_EQ(hold.Waiting(), (std::pair<std::size_t, std::size_t>{0, 0}));
+    }
+    const std::string report = implementation.BuildReport(DumpAudioProcessing | DumpRenderFrames);
+    EXPECT_EQ(ValuesIn(report, "AudioProcessing:total time"), "1,2,3") << report.substr(0, 3000);
+    EXPECT_EQ(ValuesIn(report, "RenderFrame"), "1,2") << report.substr(0, 3000);
+    // The history has them too, once each, after the earlier ones.
+    AudioProcessingStatistics blocks[16];
+    ASSERT_EQ(manager.CopyAudioHistory(blocks, 16), 13u);
+    EXPECT_EQ(blocks[9].mTotalMilliseconds, 109.0f);
+    EXPECT_EQ(blocks[12].mTotalMilliseconds, 3.0f);
 }
 
 TEST(PerformanceManager, ItsThreadRestsUntilARecordingTheSummariesOrAFillingRingGiveItWork)
