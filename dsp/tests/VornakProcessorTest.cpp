@@ -1652,6 +1652,25 @@ private:
             ASSERT_TRUE(SameBits(&restingGlide.mCurrent, &shownGlide.mCurrent, sizeof(restingGlide.mCurrent)))
                 << step << ", slice " << slice << ", glide of voice " << voice;
         }
+        // What the note side keeps between blocks: the block counter (the
+        // voices' start stamps), the shared expression smoothers and the
+        // voices' pitch offsets they hand on, the held notes.
+        const auto noteSide = [](VornakHost& host) {
+            Vornak& engine = host.Engine();
+            std::vector<float> values = {engine.GetPitchBendSmoother().mCurrent,
+                                         engine.GetChannelPressureSmoother().mCurrent};
+            for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+                values.push_back(engine.GetPitchOffset(voice));
+            return values;
+        };
+        const std::vector<float> restingNotes = noteSide(mResting);
+        const std::vector<float> shownNotes = noteSide(mShown);
+        ASSERT_TRUE(SameBits(restingNotes.data(), shownNotes.data(), sizeof(float) * restingNotes.size()))
+            << step << ", slice " << slice << ", the note side's expression";
+        ASSERT_EQ(mResting.Engine().GetBlockCounter(), mShown.Engine().GetBlockCounter())
+            << step << ", slice " << slice;
+        ASSERT_EQ(mResting.Engine().GetHeldNoteCount(), mShown.Engine().GetHeldNoteCount())
+            << step << ", slice " << slice;
         if (!mReadClocks)
             return;
         const std::vector<double> restingClocks = ClockState(mResting);
@@ -1851,6 +1870,21 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); }), 100, 0},
         {"its key let go", both([](VornakHost& host) { host.Midi(0x80, 60, 0); }), 1500, 500},
         {"a controller moved", both([](VornakHost& host) { host.Midi(0xB0, 1, 30); }), 300, 200},
+        // The shared expression smoothers ramp on through resting blocks.
+        {"the pitch wheel moved", both([](VornakHost& host) { host.Set(kPitchBendId, 0.9f); }), 300, 200},
+        {"the pitch wheel back", both([](VornakHost& host) { host.Set(kPitchBendId, 0.0f); }), 300, 200},
+        {"channel pressure", both([](VornakHost& host) { host.Set(kAfterTouchId, 0.7f); }), 300, 200},
+        {"channel pressure let go", both([](VornakHost& host) { host.Set(kAfterTouchId, 0.0f); }), 300, 200},
+        {"a note played while the wheel moves", both([](VornakHost& host) {
+             host.Set(kPitchBendId, -0.6f);
+             host.Midi(0x90, 62, 100);
+         }),
+         100, 0},
+        {"its key let go with the wheel back", both([](VornakHost& host) {
+             host.Midi(0x80, 62, 0);
+             host.Set(kPitchBendId, 0.0f);
+         }),
+         1500, 500},
         {"all notes off", both([](VornakHost& host) {
              host.Set(kAllNotesOffId, 1.0f);
              host.Set(kAllNotesOffId, 0.0f);
