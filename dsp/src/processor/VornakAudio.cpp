@@ -136,8 +136,11 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (!notesStill)
         HandleNoteEvents();
 
-    dsp::ProcessContext layerBase = context;
-    layerBase.midiIn = &mArpOutput;
+    // The block's fields with the arpeggiator's notes in and no channel:
+    // what the sources run on, and the base every later context takes its
+    // fields from (each replaces the channels).
+    dsp::ProcessContext notesIn = context.WithChannels(nullptr, 0, nullptr, 0);
+    notesIn.midiIn = &mArpOutput;
     if (notesStill)
         AdvanceBlock(GetActiveList().begin(), 0);
     else
@@ -146,18 +149,17 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (!notesStill)
         RetuneVoices();
     if (!resting)
-        dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
+        dsp::RunModule(GetGlider(), notesIn.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
     for (const std::uint8_t voice : GetActiveList())
         UpdateVoicePitch(voice, true);
     const VoiceList& sounding = GetActiveList();
     // The editor's feedback reads the sources' published values.
     GetModulations().SetDisplaysRead(mFeedbackGate);
-    GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
-                                static_cast<std::uint32_t>(sounding.Size()));
-    const bool quiet = resting && LayersAndBusStayQuiet(layerBase);
+    GetModulations().RunSources(notesIn, sounding.begin(), static_cast<std::uint32_t>(sounding.Size()));
+    const bool quiet = resting && LayersAndBusStayQuiet(notesIn);
     mQuietInputsHeld = quiet;
     if (!quiet)
-        RenderLayers(layerBase);
+        RenderLayers(notesIn.WithChannels(context.inputs, context.inputCount, context.outputs, context.outputCount));
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
     if (quiet)
@@ -175,17 +177,17 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         // Layers that repeat their resting block wrote +0.
         GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
                                       GetLayerB().IsResting(context.frameCount));
-        dsp::RunModule(GetMasterFX(), layerBase.WithChannels(mMasterEffectsInputs.data(),
-                                                             static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
-                                                             mMasterOutputs, 2));
+        dsp::RunModule(GetMasterFX(), notesIn.WithChannels(mMasterEffectsInputs.data(),
+                                                           static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
+                                                           mMasterOutputs, 2));
         ApplyProductGain(context, GetMasterFX().TakeSilentOutput());
     }
     if (mFeedbackGate)
     {
         float* left[1] = {context.Output(0)};
         float* right[1] = {context.Output(1)};
-        dsp::RunModule(GetMasterVuL(), layerBase.WithChannels(left, 1, nullptr, 0));
-        dsp::RunModule(GetMasterVuR(), layerBase.WithChannels(right, 1, nullptr, 0));
+        dsp::RunModule(GetMasterVuL(), notesIn.WithChannels(left, 1, nullptr, 0));
+        dsp::RunModule(GetMasterVuR(), notesIn.WithChannels(right, 1, nullptr, 0));
         ProduceEditorFeedback(context);
     }
     FinishLimiterBlock();
