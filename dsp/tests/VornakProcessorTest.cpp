@@ -2005,6 +2005,53 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_EQ(shown, 0u);
 }
 
+TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
+{
+    // Off, the limiter times nothing; switched on, at rest or with a note
+    // sounding, the voices' stage of every block from the first is timed
+    // (a stage never started would end at 0 ns), and switched off again,
+    // nothing more.
+    using Quilvane::engine::CpuUsageLimiter;
+    for (const bool sounding : {false, true})
+    {
+        VornakHost host;
+        const CpuUsageLimiter& limiter = host.Engine().GetCpuLimiter();
+        const CpuUsageLimiter::History& voices = limiter.GetHistory(CpuUsageLimiter::kVoicesHistory);
+        for (int slice = 0; slice < 300; ++slice)
+            host.Slice();
+        if (sounding)
+        {
+            host.Midi(0x90, 60, 100);
+            host.Slice();
+        }
+        ASSERT_EQ(voices.count, 0) << sounding;
+        EXPECT_GT(host.Engine().GetRestingBlockCount(), 0u) << sounding;
+        host.Set(kPolyMaxAllowedCpuId, 0.9f);
+        for (int slice = 1; slice <= 10; ++slice)
+        {
+            host.Slice();
+            ASSERT_TRUE(limiter.IsEnabled()) << sounding;
+            ASSERT_EQ(voices.count, std::min(slice, CpuUsageLimiter::kHistoryLength)) << sounding;
+            EXPECT_GT(voices.Last(), 0) << sounding << ", block " << slice;
+        }
+        const std::uint64_t restingBefore = host.Engine().GetRestingBlockCount();
+        for (int slice = 0; slice < 300; ++slice)
+            host.Slice();
+        if (!sounding)
+        {
+            // The timed blocks rest whole too.
+            EXPECT_GT(host.Engine().GetRestingBlockCount() - restingBefore, 200u);
+            EXPECT_GT(voices.Last(), 0);
+        }
+        host.Set(kPolyMaxAllowedCpuId, 0.0f);
+        const std::int64_t last = voices.Last();
+        for (int slice = 0; slice < 20; ++slice)
+            host.Slice();
+        EXPECT_FALSE(limiter.IsEnabled()) << sounding;
+        EXPECT_EQ(voices.Last(), last) << sounding;
+    }
+}
+
 TEST(VornakRest, AStoppedTransportMovedWhileTheClocksRestMovesThemAsRunningEverySlice)
 {
     // The walk's repeats hold the clocks' batches to the song position their

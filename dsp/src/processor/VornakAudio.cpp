@@ -145,7 +145,11 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         AdvanceBlock(GetActiveList().begin(), 0);
     else
         ProcessExpression(context);
-    limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+    // Switched off, the limiter times no stage (EndMeasure returns at
+    // once); its budget is set only in the control pass, before this one,
+    // so a block that has it on starts the stage here before it ends it.
+    if (limiter.IsEnabled())
+        limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
     if (!notesStill)
         RetuneVoices();
     if (!resting)
