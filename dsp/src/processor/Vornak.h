@@ -439,6 +439,10 @@ private:
 
     /** Wakes the render workers when the block renders in parallel. */
     void WakeRenderWorkers();
+    /** Every step of the pending commands, in order: RunPendingCommands'
+        work when any step has something to do. Out of line, so that the
+        idle test before it saves and restores no registers. */
+    [[gnu::noinline]] void RunPendingSteps();
     /** Runs a module that takes notes (chord generator, arpeggiator). */
     template <class TModule>
     void RunNoteModule(TModule& module, const dsp::ProcessContext& context);
