@@ -2017,6 +2017,7 @@ TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
         VornakHost host;
         const CpuUsageLimiter& limiter = host.Engine().GetCpuLimiter();
         const CpuUsageLimiter::History& voices = limiter.GetHistory(CpuUsageLimiter::kVoicesHistory);
+        const CpuUsageLimiter::History& blocks = limiter.GetHistory(CpuUsageLimiter::kFullHistory);
         for (int slice = 0; slice < 300; ++slice)
             host.Slice();
         if (sounding)
@@ -2025,6 +2026,7 @@ TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
             host.Slice();
         }
         ASSERT_EQ(voices.count, 0) << sounding;
+        ASSERT_EQ(blocks.count, 0) << sounding;
         EXPECT_GT(host.Engine().GetRestingBlockCount(), 0u) << sounding;
         host.Set(kPolyMaxAllowedCpuId, 0.9f);
         for (int slice = 1; slice <= 10; ++slice)
@@ -2032,7 +2034,10 @@ TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
             host.Slice();
             ASSERT_TRUE(limiter.IsEnabled()) << sounding;
             ASSERT_EQ(voices.count, std::min(slice, CpuUsageLimiter::kHistoryLength)) << sounding;
+            ASSERT_EQ(blocks.count, voices.count) << sounding;
             EXPECT_GT(voices.Last(), 0) << sounding << ", block " << slice;
+            // The whole block holds the voices' stage.
+            EXPECT_GT(blocks.Last(), voices.Last()) << sounding << ", block " << slice;
         }
         const std::uint64_t restingBefore = host.Engine().GetRestingBlockCount();
         for (int slice = 0; slice < 300; ++slice)
@@ -2045,10 +2050,12 @@ TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
         }
         host.Set(kPolyMaxAllowedCpuId, 0.0f);
         const std::int64_t last = voices.Last();
+        const std::int64_t lastBlock = blocks.Last();
         for (int slice = 0; slice < 20; ++slice)
             host.Slice();
         EXPECT_FALSE(limiter.IsEnabled()) << sounding;
         EXPECT_EQ(voices.Last(), last) << sounding;
+        EXPECT_EQ(blocks.Last(), lastBlock) << sounding;
     }
 }
 

@@ -146,9 +146,11 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     else
         ProcessExpression(context);
     // Switched off, the limiter times no stage (EndMeasure returns at
-    // once); its budget is set only in the control pass, before this one,
-    // so a block that has it on starts the stage here before it ends it.
-    if (limiter.IsEnabled())
+    // once, and is not called); its budget is set only in the control pass,
+    // before this one, so a block that has it on starts the stage here
+    // before it ends it.
+    const bool timed = limiter.IsEnabled();
+    if (timed)
         limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
     if (!notesStill)
         RetuneVoices();
@@ -164,7 +166,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     mQuietInputsHeld = quiet;
     if (!quiet)
         RenderLayers(notesIn.WithChannels(context.inputs, context.inputCount, context.outputs, context.outputCount));
-    limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+    if (timed)
+        limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
     if (quiet)
     {
@@ -656,7 +659,10 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
 
 void Vornak::FinishLimiterBlock()
 {
-    GetCpuLimiter().EndMeasure(engine::CpuUsageLimiter::kFullProcess);
+    // Off, the limiter's EndMeasure would return at once.
+    engine::CpuUsageLimiter& limiter = GetCpuLimiter();
+    if (limiter.IsEnabled())
+        limiter.EndMeasure(engine::CpuUsageLimiter::kFullProcess);
     const std::optional<std::uint32_t> display = FinishLoadBlock();
     if (!display || static_cast<float>(*display) == OwnValue(kLimitedPolyphonyDisplayId))
         return;
