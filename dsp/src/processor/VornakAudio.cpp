@@ -297,8 +297,12 @@ void Vornak::WakeRenderWorkers()
 
 void Vornak::FilterPlayableKeys()
 {
-    if (!(OwnValue(kOutRangeVoicesModeId) > 0.0f))
-        return;
+    if (OwnValue(kOutRangeVoicesModeId) > 0.0f)
+        FilterKeysInRange();
+}
+
+void Vornak::FilterKeysInRange()
+{
     UpdateKeyWindow(0);
     UpdateKeyWindow(1);
     if (mArpOutput.count <= 0)
