@@ -1652,6 +1652,25 @@ private:
             ASSERT_TRUE(SameBits(&restingGlide.mCurrent, &shownGlide.mCurrent, sizeof(restingGlide.mCurrent)))
                 << step << ", slice " << slice << ", glide of voice " << voice;
         }
+        // What the note side keeps between blocks: the block counter (the
+        // voices' start stamps), the shared expression smoothers and the
+        // voices' pitch offsets they hand on, the held notes.
+        const auto noteSide = [](VornakHost& host) {
+            Vornak& engine = host.Engine();
+            std::vector<float> values = {engine.GetPitchBendSmoother().mCurrent,
+                                         engine.GetChannelPressureSmoother().mCurrent};
+            for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+                values.push_back(engine.GetPitchOffset(voice));
+            return values;
+        };
+        const std::vector<float> restingNotes = noteSide(mResting);
+        const std::vector<float> shownNotes = noteSide(mShown);
+        ASSERT_TRUE(SameBits(restingNotes.data(), shownNotes.data(), sizeof(float) * restingNotes.size()))
+            << step << ", slice " << slice << ", the note side's expression";
+        ASSERT_EQ(mResting.Engine().GetBlockCounter(), mShown.Engine().GetBlockCounter())
+            << step << ", slice " << slice;
+        ASSERT_EQ(mResting.Engine().GetHeldNoteCount(), mShown.Engine().GetHeldNoteCount())
+            << step << ", slice " << slice;
         if (!mReadClocks)
             return;
         const std::vector<double> restingClocks = ClockState(mResting);
@@ -1851,6 +1870,21 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
         {"a note played", both([](VornakHost& host) { host.Midi(0x90, 60, 100); }), 100, 0},
         {"its key let go", both([](VornakHost& host) { host.Midi(0x80, 60, 0); }), 1500, 500},
         {"a controller moved", both([](VornakHost& host) { host.Midi(0xB0, 1, 30); }), 300, 200},
+        // The shared expression smoothers ramp on through resting blocks.
+        {"the pitch wheel moved", both([](VornakHost& host) { host.Set(kPitchBendId, 0.9f); }), 300, 200},
+        {"the pitch wheel back", both([](VornakHost& host) { host.Set(kPitchBendId, 0.0f); }), 300, 200},
+        {"channel pressure", both([](VornakHost& host) { host.Set(kAfterTouchId, 0.7f); }), 300, 200},
+        {"channel pressure let go", both([](VornakHost& host) { host.Set(kAfterTouchId, 0.0f); }), 300, 200},
+        {"a note played while the wheel moves", both([](VornakHost& host) {
+             host.Set(kPitchBendId, -0.6f);
+             host.Midi(0x90, 62, 100);
+         }),
+         100, 0},
+        {"its key let go with the wheel back", both([](VornakHost& host) {
+             host.Midi(0x80, 62, 0);
+             host.Set(kPitchBendId, 0.0f);
+         }),
+         1500, 500},
         {"all notes off", both([](VornakHost& host) {
              host.Set(kAllNotesOffId, 1.0f);
              host.Set(kAllNotesOffId, 0.0f);
@@ -1969,6 +2003,60 @@ TEST(VornakRest, ClocksThatRestedGiveWhatRunningEverySliceGives)
     EXPECT_GT(pair.RestingFunctionBlocks(), 10000u);
     EXPECT_GT(pair.RandomSteps(), 100u);
     EXPECT_EQ(shown, 0u);
+}
+
+TEST(VornakRest, TheLimiterSwitchedOnTimesTheVoicesStageFromItsFirstBlock)
+{
+    // Off, the limiter times nothing; switched on, at rest or with a note
+    // sounding, the voices' stage of every block from the first is timed
+    // (a stage never started would end at 0 ns), and switched off again,
+    // nothing more.
+    using Quilvane::engine::CpuUsageLimiter;
+    for (const bool sounding : {false, true})
+    {
+        VornakHost host;
+        const CpuUsageLimiter& limiter = host.Engine().GetCpuLimiter();
+        const CpuUsageLimiter::History& voices = limiter.GetHistory(CpuUsageLimiter::kVoicesHistory);
+        const CpuUsageLimiter::History& blocks = limiter.GetHistory(CpuUsageLimiter::kFullHistory);
+        for (int slice = 0; slice < 300; ++slice)
+            host.Slice();
+        if (sounding)
+        {
+            host.Midi(0x90, 60, 100);
+            host.Slice();
+        }
+        ASSERT_EQ(voices.count, 0) << sounding;
+        ASSERT_EQ(blocks.count, 0) << sounding;
+        EXPECT_GT(host.Engine().GetRestingBlockCount(), 0u) << sounding;
+        host.Set(kPolyMaxAllowedCpuId, 0.9f);
+        for (int slice = 1; slice <= 10; ++slice)
+        {
+            host.Slice();
+            ASSERT_TRUE(limiter.IsEnabled()) << sounding;
+            ASSERT_EQ(voices.count, std::min(slice, CpuUsageLimiter::kHistoryLength)) << sounding;
+            ASSERT_EQ(blocks.count, voices.count) << sounding;
+            EXPECT_GT(voices.Last(), 0) << sounding << ", block " << slice;
+            // The whole block holds the voices' stage.
+            EXPECT_GT(blocks.Last(), voices.Last()) << sounding << ", block " << slice;
+        }
+        const std::uint64_t restingBefore = host.Engine().GetRestingBlockCount();
+        for (int slice = 0; slice < 300; ++slice)
+            host.Slice();
+        if (!sounding)
+        {
+            // The timed blocks rest whole too.
+            EXPECT_GT(host.Engine().GetRestingBlockCount() - restingBefore, 200u);
+            EXPECT_GT(voices.Last(), 0);
+        }
+        host.Set(kPolyMaxAllowedCpuId, 0.0f);
+        const std::int64_t last = voices.Last();
+        const std::int64_t lastBlock = blocks.Last();
+        for (int slice = 0; slice < 20; ++slice)
+            host.Slice();
+        EXPECT_FALSE(limiter.IsEnabled()) << sounding;
+        EXPECT_EQ(voices.Last(), last) << sounding;
+        EXPECT_EQ(blocks.Last(), lastBlock) << sounding;
+    }
 }
 
 TEST(VornakRest, AStoppedTransportMovedWhileTheClocksRestMovesThemAsRunningEverySlice)

@@ -439,11 +439,18 @@ private:
 
     /** Wakes the render workers when the block renders in parallel. */
     void WakeRenderWorkers();
+    /** Every step of the pending commands, in order: RunPendingCommands'
+        work when any step has something to do. Out of line, so that the
+        idle test before it saves and restores no registers. */
+    [[gnu::noinline]] void RunPendingSteps();
     /** Runs a module that takes notes (chord generator, arpeggiator). */
     template <class TModule>
     void RunNoteModule(TModule& module, const dsp::ProcessContext& context);
     /** Drops note-ons outside the keys the loaded instruments cover. */
     void FilterPlayableKeys();
+    /** FilterPlayableKeys' work while the out-of-range mode is on. Out of
+        line, so that the test before it saves and restores no registers. */
+    [[gnu::noinline]] void FilterKeysInRange();
     /** Updates a part's key window when it is not valid. */
     void UpdateKeyWindow(std::uint32_t part);
     /** Adds 1 to the count of every key a loaded instrument of the part

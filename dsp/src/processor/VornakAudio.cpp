@@ -118,27 +118,56 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 
     FilterPlayableKeys();
     BeginBlock();
-    HandleNoteEvents();
+    // A resting block with no voice sounding (the started ones have just
+    // joined the active list) and no note waiting leaves the note side as
+    // it found it; each call skipped below would change nothing:
+    // - HandleNoteEvents: no note-off for all notes is pending and the
+    //   arpeggiator's list is empty (BlockStillRests holds for neither, and
+    //   no note module ran), so it handles no note; its PostEventPass frees,
+    //   starts or replays nothing with no active voice and no deferred note.
+    // - ProcessExpression: the host's list holds no event (a resting block
+    //   has none), so only its AdvanceBlock is left, which runs here.
+    // - RetuneVoices: it retunes each active voice, and there is none.
+    // A resting block has no voice and no waiting note in any case (its
+    // record is kept only with none, and voices start only from the note
+    // lists, empty since): the two tests are a margin, not what makes the
+    // skip exact.
+    const bool notesStill = resting && GetActiveList().Size() == 0 && GetDeferredCount() == 0;
+    if (!notesStill)
+        HandleNoteEvents();
 
-    dsp::ProcessContext layerBase = context;
-    layerBase.midiIn = &mArpOutput;
-    ProcessExpression(context);
-    limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
-    RetuneVoices();
+    // The block's fields with the arpeggiator's notes in and no channel:
+    // what the sources run on, and the base every later context takes its
+    // fields from (each replaces the channels).
+    dsp::ProcessContext notesIn = context.WithChannels(nullptr, 0, nullptr, 0);
+    notesIn.midiIn = &mArpOutput;
+    if (notesStill)
+        AdvanceBlock(GetActiveList().begin(), 0);
+    else
+        ProcessExpression(context);
+    // Switched off, the limiter times no stage (EndMeasure returns at
+    // once, and is not called); its budget is set only in the control pass,
+    // before this one, so a block that has it on starts the stage here
+    // before it ends it.
+    const bool timed = limiter.IsEnabled();
+    if (timed)
+        limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+    if (!notesStill)
+        RetuneVoices();
     if (!resting)
-        dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
+        dsp::RunModule(GetGlider(), notesIn.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
     for (const std::uint8_t voice : GetActiveList())
         UpdateVoicePitch(voice, true);
     const VoiceList& sounding = GetActiveList();
     // The editor's feedback reads the sources' published values.
     GetModulations().SetDisplaysRead(mFeedbackGate);
-    GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
-                                static_cast<std::uint32_t>(sounding.Size()));
-    const bool quiet = resting && LayersAndBusStayQuiet(layerBase);
+    GetModulations().RunSources(notesIn, sounding.begin(), static_cast<std::uint32_t>(sounding.Size()));
+    const bool quiet = resting && LayersAndBusStayQuiet(notesIn);
     mQuietInputsHeld = quiet;
     if (!quiet)
-        RenderLayers(layerBase);
-    limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+        RenderLayers(notesIn.WithChannels(context.inputs, context.inputCount, context.outputs, context.outputCount));
+    if (timed)
+        limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
     if (quiet)
     {
@@ -155,17 +184,17 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         // Layers that repeat their resting block wrote +0.
         GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
                                       GetLayerB().IsResting(context.frameCount));
-        dsp::RunModule(GetMasterFX(), layerBase.WithChannels(mMasterEffectsInputs.data(),
-                                                             static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
-                                                             mMasterOutputs, 2));
+        dsp::RunModule(GetMasterFX(), notesIn.WithChannels(mMasterEffectsInputs.data(),
+                                                           static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
+                                                           mMasterOutputs, 2));
         ApplyProductGain(context, GetMasterFX().TakeSilentOutput());
     }
     if (mFeedbackGate)
     {
         float* left[1] = {context.Output(0)};
         float* right[1] = {context.Output(1)};
-        dsp::RunModule(GetMasterVuL(), layerBase.WithChannels(left, 1, nullptr, 0));
-        dsp::RunModule(GetMasterVuR(), layerBase.WithChannels(right, 1, nullptr, 0));
+        dsp::RunModule(GetMasterVuL(), notesIn.WithChannels(left, 1, nullptr, 0));
+        dsp::RunModule(GetMasterVuR(), notesIn.WithChannels(right, 1, nullptr, 0));
         ProduceEditorFeedback(context);
     }
     FinishLimiterBlock();
@@ -268,8 +297,12 @@ void Vornak::WakeRenderWorkers()
 
 void Vornak::FilterPlayableKeys()
 {
-    if (!(OwnValue(kOutRangeVoicesModeId) > 0.0f))
-        return;
+    if (OwnValue(kOutRangeVoicesModeId) > 0.0f)
+        FilterKeysInRange();
+}
+
+void Vornak::FilterKeysInRange()
+{
     UpdateKeyWindow(0);
     UpdateKeyWindow(1);
     if (mArpOutput.count <= 0)
@@ -630,7 +663,10 @@ void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMas
 
 void Vornak::FinishLimiterBlock()
 {
-    GetCpuLimiter().EndMeasure(engine::CpuUsageLimiter::kFullProcess);
+    // Off, the limiter's EndMeasure would return at once.
+    engine::CpuUsageLimiter& limiter = GetCpuLimiter();
+    if (limiter.IsEnabled())
+        limiter.EndMeasure(engine::CpuUsageLimiter::kFullProcess);
     const std::optional<std::uint32_t> display = FinishLoadBlock();
     if (!display || static_cast<float>(*display) == OwnValue(kLimitedPolyphonyDisplayId))
         return;

@@ -126,6 +126,11 @@ void Vornak::RunPendingCommands()
         MultiSampleStatusStands(0, GetMultiSample1().GetEngine().StatusChanges()) &&
         MultiSampleStatusStands(1, GetMultiSample2().GetEngine().StatusChanges()))
         return;
+    RunPendingSteps();
+}
+
+void Vornak::RunPendingSteps()
+{
     mSampleManager.RunHandOvers();
     std::array<std::uint32_t, VornakSampleManager::kSlotCount> changed{};
     const std::uint32_t changedCount = mSampleManager.TakeChangedSlots(changed);
