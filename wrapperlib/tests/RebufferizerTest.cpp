@@ -783,6 +783,33 @@ TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
     EXPECT_EQ(0, rig.mEngine.mValueQueries);
 }
 
+// A block without automation still ends by dropping what no later block needs: the
+// value an earlier block left, delivered since, is forgotten, so the next ramp starts
+// from the processor's value just before its block (which the user may have moved
+// meanwhile), not from the earlier block's last frame.
+TEST(Rebufferizer, ABlockWithoutAutomationForgetsADeliveredValueSoTheNextRampStartsFromTheProcessor)
+{
+    Rig rig(16, 512);
+    rig.mEngine.mCurrentValue = 0.25f;
+    ASSERT_TRUE(rig.Run(64, {{3, 0, 0.5f}}));
+    ASSERT_TRUE(rig.Run(64));
+    rig.mEngine.mCurrentValue = 0.75f;
+    ASSERT_TRUE(rig.Run(64, {{3, 63, 1.0f}}));
+
+    const auto values = ValuesPerSlice(rig.mEngine, 3);
+    ASSERT_EQ(12u, values.size());
+    for (int slice = 4; slice < 8; ++slice)
+        EXPECT_TRUE(values[slice].empty()) << slice;
+    // Slices of block 3 at frames 0, 16, 32, 48: the ramp from (-1, 0.75) to (63, 1.0).
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        ASSERT_EQ(1u, values[8 + slice].size()) << slice;
+        const float frame = static_cast<float>(slice * 16);
+        EXPECT_NEAR(0.75f + (frame + 1.0f) * 0.25f / 64.0f, values[8 + slice][0], 1e-6f) << slice;
+    }
+    EXPECT_EQ(1, rig.mEngine.mValueQueries);
+}
+
 // A parameter the rebufferizer has not met before, automated with one point:
 // the processor gets the ramp towards the point (when it lies after a slice
 // start) and then the point's value, once; no slice of that block or of the

@@ -291,7 +291,6 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     FollowHostFeedback(host);
     mBlockSilent = true;
     ++mBlockNumber;
-    StampAutomatedIds(host);
     const BlockContext block{&host, valueContext, valueCallback, frames < slice};
     // What the block brings: a block without audio in, MIDI or automation (an instrument at
     // rest) makes no call that would find nothing to copy.
@@ -299,6 +298,9 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
                          (AuxiliaryInputs(host) != nullptr && mSlice.extraEventCount > 0);
     const bool midiIn = host.midiIn.records != nullptr && host.midiIn.count > 0;
     const bool automated = host.parametersIn.records != nullptr && host.parametersIn.count > 0;
+    // Without automation there is no run to stamp.
+    if (automated)
+        StampAutomatedIds(host);
 
     // A call that leaves early (a callback throwing) takes its run with it.
     ZeroRun zeroRun;
@@ -363,7 +365,10 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     }
 
     WriteZeroRun(host, zeroRun);
-    RememberBlockEnd(block);
+    // Without automation and with nothing remembered, the block end has no run to
+    // remember and no entry to drop.
+    if (automated || mRemembered.Size() > 0)
+        RememberBlockEnd(block);
     mBlockStartFrame += frames;
     // The portions above hand out every frame of the block once, into each output
     // channel of the host record that is not null.
