@@ -844,10 +844,12 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
 void Rebufferizer::KeepRenderedLists()
 {
     // No entry in any list (at rest, every slice) and no slot list beyond the carry's to
-    // note: nothing is kept, and the carry's parameter list is set as KeepListEntries sets it.
+    // note: nothing is kept, and the carry's parameter list is left empty as KeepListEntries
+    // leaves it. Its records need no setting: they are the carry's own storage from its
+    // construction on (KeepListEntries is the only other writer and sets the same), and a
+    // list of no entries is read nowhere.
     if (mSlice.partCount <= mCarryRecord.partCount && !HoldsListEntries(mSlice))
     {
-        mCarryRecord.parametersOut.records = mCarryRecord.ParameterOutputStorage();
         mCarryRecord.parametersOut.count = 0;
         return;
     }
