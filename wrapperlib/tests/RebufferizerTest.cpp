@@ -912,6 +912,71 @@ TEST(Rebufferizer, APulseAtTheStartOfAnyBlockReachesTheProcessorOnce)
     }
 }
 
+// An instrument's blocks bring MIDI or automation without audio in: what they bring
+// reaches the slices at its frames as it does with audio in.
+TEST(Rebufferizer, MidiOrAutomationOfABlockWithoutAudioInReachesTheSlices)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mMidi;
+        bool mAutomation;
+    };
+    const Case cases[] = {{"MIDI only", true, false}, {"automation only", false, true}, {"both", true, true}};
+    constexpr std::int32_t kId = 5;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        Rig rig(16, 256);
+        ProcessDataWithBuffers& record = rig.mHost.Block(64);
+        record.inputs = nullptr;
+        record.inputCount = 0;
+        if (test.mMidi)
+        {
+            record.MidiInputStorage()[0] = MakeMidiRecord(0x90, 60, 100, 20);
+            record.midiIn.count = 1;
+        }
+        if (test.mAutomation)
+        {
+            record.ParameterInputStorage()[0] = ParameterChange{kId, 32, 0.5f};
+            record.parametersIn.count = 1;
+        }
+        ASSERT_TRUE(rig.RunPrepared());
+
+        const auto& slices = rig.mEngine.mSlices;
+        ASSERT_EQ(4u, slices.size());
+        for (std::size_t slice = 0; slice < slices.size(); ++slice)
+        {
+            if (test.mMidi && slice == 1)
+            {
+                ASSERT_EQ(1u, slices[slice].mMidi.size());
+                EXPECT_EQ(60, slices[slice].mMidi[0].bytes[1]);
+                EXPECT_EQ(4, slices[slice].mMidi[0].sampleOffset);
+            }
+            else
+                EXPECT_TRUE(slices[slice].mMidi.empty()) << slice;
+        }
+        const auto values = ValuesPerSlice(rig.mEngine, kId);
+        ASSERT_EQ(4u, values.size());
+        if (test.mAutomation)
+        {
+            // On the line from the processor's value (0) before the block to the point.
+            ASSERT_EQ(1u, values[0].size());
+            EXPECT_NEAR(0.5f / 33.0f, values[0][0], 1e-6f);
+            ASSERT_EQ(1u, values[1].size());
+            EXPECT_NEAR(0.5f * 17.0f / 33.0f, values[1][0], 1e-6f);
+            ASSERT_EQ(1u, values[2].size());
+            EXPECT_FLOAT_EQ(0.5f, values[2][0]);
+            EXPECT_TRUE(values[3].empty());
+        }
+        else
+        {
+            for (const std::vector<float>& slice : values)
+                EXPECT_TRUE(slice.empty());
+        }
+    }
+}
+
 TEST(Rebufferizer, MidiIsPlacedInTheSliceThatHoldsItsFrame)
 {
     Rig rig(44, 128);

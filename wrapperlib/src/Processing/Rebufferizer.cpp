@@ -304,8 +304,37 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
 
     // A call that leaves early (a callback throwing) takes its run with it.
     ZeroRun zeroRun;
+    // At rest (no audio in, MIDI or automation, the slices not lined up with the block)
+    // the slices run without the tests of what the block brings.
+    const BlockInput input{audioIn, midiIn, automated, aligned};
+    if (!audioIn && !midiIn && !automated && !aligned)
+        RunSlices<true>(host, block, input, renderContext, renderCallback, zeroRun);
+    else
+        RunSlices<false>(host, block, input, renderContext, renderCallback, zeroRun);
+
+    WriteZeroRun(host, zeroRun);
+    // Without automation and with nothing remembered, the block end has no run to
+    // remember and no entry to drop.
+    if (automated || mRemembered.Size() > 0)
+        RememberBlockEnd(block);
+    mBlockStartFrame += frames;
+    // The portions above hand out every frame of the block once, into each output
+    // channel of the host record that is not null.
+    mHandedOutSilence = mBlockSilent && host.outputs != nullptr;
+    return true;
+}
+
+template <bool kAtRest>
+void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& block, const BlockInput& input,
+                             void* renderContext, RenderCallback renderCallback, ZeroRun& zeroRun)
+{
+    const bool audioIn = !kAtRest && input.mAudioIn;
+    const bool midiIn = !kAtRest && input.mMidiIn;
+    const bool automated = !kAtRest && input.mAutomated;
+    const bool aligned = !kAtRest && input.mAligned;
+    const std::uint32_t slice = mSliceSize;
     std::uint32_t offset = 0;
-    std::uint32_t remaining = frames;
+    std::uint32_t remaining = host.frameCount;
     while (remaining > 0)
     {
         const std::uint32_t pendingAtStart = mPending;
@@ -363,17 +392,6 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         offset += need;
         remaining -= need;
     }
-
-    WriteZeroRun(host, zeroRun);
-    // Without automation and with nothing remembered, the block end has no run to
-    // remember and no entry to drop.
-    if (automated || mRemembered.Size() > 0)
-        RememberBlockEnd(block);
-    mBlockStartFrame += frames;
-    // The portions above hand out every frame of the block once, into each output
-    // channel of the host record that is not null.
-    mHandedOutSilence = mBlockSilent && host.outputs != nullptr;
-    return true;
 }
 
 void Rebufferizer::NoteRenderedSilence()
