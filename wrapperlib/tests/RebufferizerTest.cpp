@@ -783,6 +783,33 @@ TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
     EXPECT_EQ(0, rig.mEngine.mValueQueries);
 }
 
+// A block without automation still ends by dropping what no later block needs: the
+// value an earlier block left, delivered since, is forgotten, so the next ramp starts
+// from the processor's value just before its block (which the user may have moved
+// meanwhile), not from the earlier block's last frame.
+TEST(Rebufferizer, ABlockWithoutAutomationForgetsADeliveredValueSoTheNextRampStartsFromTheProcessor)
+{
+    Rig rig(16, 512);
+    rig.mEngine.mCurrentValue = 0.25f;
+    ASSERT_TRUE(rig.Run(64, {{3, 0, 0.5f}}));
+    ASSERT_TRUE(rig.Run(64));
+    rig.mEngine.mCurrentValue = 0.75f;
+    ASSERT_TRUE(rig.Run(64, {{3, 63, 1.0f}}));
+
+    const auto values = ValuesPerSlice(rig.mEngine, 3);
+    ASSERT_EQ(12u, values.size());
+    for (int slice = 4; slice < 8; ++slice)
+        EXPECT_TRUE(values[slice].empty()) << slice;
+    // Slices of block 3 at frames 0, 16, 32, 48: the ramp from (-1, 0.75) to (63, 1.0).
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        ASSERT_EQ(1u, values[8 + slice].size()) << slice;
+        const float frame = static_cast<float>(slice * 16);
+        EXPECT_NEAR(0.75f + (frame + 1.0f) * 0.25f / 64.0f, values[8 + slice][0], 1e-6f) << slice;
+    }
+    EXPECT_EQ(1, rig.mEngine.mValueQueries);
+}
+
 // A parameter the rebufferizer has not met before, automated with one point:
 // the processor gets the ramp towards the point (when it lies after a slice
 // start) and then the point's value, once; no slice of that block or of the
@@ -882,6 +909,71 @@ TEST(Rebufferizer, APulseAtTheStartOfAnyBlockReachesTheProcessorOnce)
         for (const std::vector<float>& slice : ValuesPerSlice(rig.mEngine, kId))
             sent.insert(sent.end(), slice.begin(), slice.end());
         EXPECT_EQ((std::vector<float>{1.0f, 0.0f}), sent);
+    }
+}
+
+// An instrument's blocks bring MIDI or automation without audio in: what they bring
+// reaches the slices at its frames as it does with audio in.
+TEST(Rebufferizer, MidiOrAutomationOfABlockWithoutAudioInReachesTheSlices)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mMidi;
+        bool mAutomation;
+    };
+    const Case cases[] = {{"MIDI only", true, false}, {"automation only", false, true}, {"both", true, true}};
+    constexpr std::int32_t kId = 5;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        Rig rig(16, 256);
+        ProcessDataWithBuffers& record = rig.mHost.Block(64);
+        record.inputs = nullptr;
+        record.inputCount = 0;
+        if (test.mMidi)
+        {
+            record.MidiInputStorage()[0] = MakeMidiRecord(0x90, 60, 100, 20);
+            record.midiIn.count = 1;
+        }
+        if (test.mAutomation)
+        {
+            record.ParameterInputStorage()[0] = ParameterChange{kId, 32, 0.5f};
+            record.parametersIn.count = 1;
+        }
+        ASSERT_TRUE(rig.RunPrepared());
+
+        const auto& slices = rig.mEngine.mSlices;
+        ASSERT_EQ(4u, slices.size());
+        for (std::size_t slice = 0; slice < slices.size(); ++slice)
+        {
+            if (test.mMidi && slice == 1)
+            {
+                ASSERT_EQ(1u, slices[slice].mMidi.size());
+                EXPECT_EQ(60, slices[slice].mMidi[0].bytes[1]);
+                EXPECT_EQ(4, slices[slice].mMidi[0].sampleOffset);
+            }
+            else
+                EXPECT_TRUE(slices[slice].mMidi.empty()) << slice;
+        }
+        const auto values = ValuesPerSlice(rig.mEngine, kId);
+        ASSERT_EQ(4u, values.size());
+        if (test.mAutomation)
+        {
+            // On the line from the processor's value (0) before the block to the point.
+            ASSERT_EQ(1u, values[0].size());
+            EXPECT_NEAR(0.5f / 33.0f, values[0][0], 1e-6f);
+            ASSERT_EQ(1u, values[1].size());
+            EXPECT_NEAR(0.5f * 17.0f / 33.0f, values[1][0], 1e-6f);
+            ASSERT_EQ(1u, values[2].size());
+            EXPECT_FLOAT_EQ(0.5f, values[2][0]);
+            EXPECT_TRUE(values[3].empty());
+        }
+        else
+        {
+            for (const std::vector<float>& slice : values)
+                EXPECT_TRUE(slice.empty());
+        }
     }
 }
 

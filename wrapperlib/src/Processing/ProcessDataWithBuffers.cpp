@@ -9,20 +9,6 @@ namespace Quilvane::WrapperLib
 {
 using Capacity = ProcessDataCapacity;
 
-/** Every list of one record in one allocation; the slot lists' headers, which
-    are written at once, come first and share one page. */
-struct ProcessDataWithBuffers::Block
-{
-    PartNotes mSlotLists[Capacity::kSlotMidiOutputLists];
-    PartNotes* mSlotListPointers[Capacity::kSlotMidiOutputLists];
-    DataPacket mDataInput[Capacity::kDataInput];
-    MidiRecord mMidiInput[Capacity::kMidiInput];
-    MidiRecord mMidiOutput[Capacity::kMidiOutput];
-    MidiRecord mSlotMidiOutput[Capacity::kSlotMidiOutputLists][Capacity::kSlotMidiOutput];
-    ParameterChange mParameterInput[Capacity::kParameterInput];
-    ParameterChange mParameterOutput[Capacity::kParameterOutput];
-};
-
 // The lists live in fresh anonymous pages: they read as zeros and take memory
 // only where a block has written entries (most blocks fill a few of the 16,384
 // parameter entries, and a record is held per slot and per rebuffering stage).
@@ -88,22 +74,6 @@ MidiRecord* ProcessDataWithBuffers::SlotMidiOutputStorage(std::uint32_t list)
 PartNotes* ProcessDataWithBuffers::SlotMidiOutputList(std::uint32_t list)
 {
     return &mBlock->mSlotLists[list];
-}
-
-void ProcessDataWithBuffers::RestoreOwnLists()
-{
-    midiIn.records = mBlock->mMidiInput;
-    parametersIn.records = mBlock->mParameterInput;
-    dataIn.records = mBlock->mDataInput;
-    parametersOut.records = mBlock->mParameterOutput;
-    dataOut.records = nullptr;
-    midiOut.records = mBlock->mMidiOutput;
-    for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
-    {
-        mBlock->mSlotLists[list].records = mBlock->mSlotMidiOutput[list];
-        mBlock->mSlotListPointers[list] = &mBlock->mSlotLists[list];
-    }
-    parts = mBlock->mSlotListPointers;
 }
 
 namespace

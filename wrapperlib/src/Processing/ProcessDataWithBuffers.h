@@ -56,11 +56,24 @@ public:
     MidiRecord* SlotMidiOutputStorage(std::uint32_t list);
     PartNotes* SlotMidiOutputList(std::uint32_t list);
 
-    /** Points every list at the record's own storage again (counts unchanged). */
-    void RestoreOwnLists();
+    /** Points every list at the record's own storage again (counts unchanged). Inline
+        where called: the rebufferizer calls it before every slice. */
+    [[gnu::always_inline]] inline void RestoreOwnLists();
 
 private:
-    struct Block;
+    /** Every list of one record in one allocation; the slot lists' headers, which
+        are written at once, come first and share one page. */
+    struct Block
+    {
+        PartNotes mSlotLists[ProcessDataCapacity::kSlotMidiOutputLists];
+        PartNotes* mSlotListPointers[ProcessDataCapacity::kSlotMidiOutputLists];
+        DataPacket mDataInput[ProcessDataCapacity::kDataInput];
+        MidiRecord mMidiInput[ProcessDataCapacity::kMidiInput];
+        MidiRecord mMidiOutput[ProcessDataCapacity::kMidiOutput];
+        MidiRecord mSlotMidiOutput[ProcessDataCapacity::kSlotMidiOutputLists][ProcessDataCapacity::kSlotMidiOutput];
+        ParameterChange mParameterInput[ProcessDataCapacity::kParameterInput];
+        ParameterChange mParameterOutput[ProcessDataCapacity::kParameterOutput];
+    };
     /** The lists' storage in fresh pages, read as zeros. */
     static Block* MapBlock();
     struct UnmapBlock
@@ -69,6 +82,23 @@ private:
     };
     std::unique_ptr<Block, UnmapBlock> mBlock;
 };
+
+void ProcessDataWithBuffers::RestoreOwnLists()
+{
+    Block& block = *mBlock;
+    midiIn.records = block.mMidiInput;
+    parametersIn.records = block.mParameterInput;
+    dataIn.records = block.mDataInput;
+    parametersOut.records = block.mParameterOutput;
+    dataOut.records = nullptr;
+    midiOut.records = block.mMidiOutput;
+    for (std::uint32_t list = 0; list < ProcessDataCapacity::kSlotMidiOutputLists; ++list)
+    {
+        block.mSlotLists[list].records = block.mSlotMidiOutput[list];
+        block.mSlotListPointers[list] = &block.mSlotLists[list];
+    }
+    parts = block.mSlotListPointers;
+}
 
 // ---- Appending to the lists of any record. The host side's records point
 // their lists at writable storage of their own (a ProcessDataWithBuffers), so

@@ -291,7 +291,6 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     FollowHostFeedback(host);
     mBlockSilent = true;
     ++mBlockNumber;
-    StampAutomatedIds(host);
     const BlockContext block{&host, valueContext, valueCallback, frames < slice};
     // What the block brings: a block without audio in, MIDI or automation (an instrument at
     // rest) makes no call that would find nothing to copy.
@@ -299,11 +298,43 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
                          (AuxiliaryInputs(host) != nullptr && mSlice.extraEventCount > 0);
     const bool midiIn = host.midiIn.records != nullptr && host.midiIn.count > 0;
     const bool automated = host.parametersIn.records != nullptr && host.parametersIn.count > 0;
+    // Without automation there is no run to stamp.
+    if (automated)
+        StampAutomatedIds(host);
 
     // A call that leaves early (a callback throwing) takes its run with it.
     ZeroRun zeroRun;
+    // At rest (no audio in, MIDI or automation, the slices not lined up with the block)
+    // the slices run without the tests of what the block brings.
+    const BlockInput input{audioIn, midiIn, automated, aligned};
+    if (!audioIn && !midiIn && !automated && !aligned)
+        RunSlices<true>(host, block, input, renderContext, renderCallback, zeroRun);
+    else
+        RunSlices<false>(host, block, input, renderContext, renderCallback, zeroRun);
+
+    WriteZeroRun(host, zeroRun);
+    // Without automation and with nothing remembered, the block end has no run to
+    // remember and no entry to drop.
+    if (automated || mRemembered.Size() > 0)
+        RememberBlockEnd(block);
+    mBlockStartFrame += frames;
+    // The portions above hand out every frame of the block once, into each output
+    // channel of the host record that is not null.
+    mHandedOutSilence = mBlockSilent && host.outputs != nullptr;
+    return true;
+}
+
+template <bool kAtRest>
+void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& block, const BlockInput& input,
+                             void* renderContext, RenderCallback renderCallback, ZeroRun& zeroRun)
+{
+    const bool audioIn = !kAtRest && input.mAudioIn;
+    const bool midiIn = !kAtRest && input.mMidiIn;
+    const bool automated = !kAtRest && input.mAutomated;
+    const bool aligned = !kAtRest && input.mAligned;
+    const std::uint32_t slice = mSliceSize;
     std::uint32_t offset = 0;
-    std::uint32_t remaining = frames;
+    std::uint32_t remaining = host.frameCount;
     while (remaining > 0)
     {
         const std::uint32_t pendingAtStart = mPending;
@@ -361,14 +392,6 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
         offset += need;
         remaining -= need;
     }
-
-    WriteZeroRun(host, zeroRun);
-    RememberBlockEnd(block);
-    mBlockStartFrame += frames;
-    // The portions above hand out every frame of the block once, into each output
-    // channel of the host record that is not null.
-    mHandedOutSilence = mBlockSilent && host.outputs != nullptr;
-    return true;
 }
 
 void Rebufferizer::NoteRenderedSilence()
@@ -839,10 +862,12 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
 void Rebufferizer::KeepRenderedLists()
 {
     // No entry in any list (at rest, every slice) and no slot list beyond the carry's to
-    // note: nothing is kept, and the carry's parameter list is set as KeepListEntries sets it.
+    // note: nothing is kept, and the carry's parameter list is left empty as KeepListEntries
+    // leaves it. Its records need no setting: they are the carry's own storage from its
+    // construction on (KeepListEntries is the only other writer and sets the same), and a
+    // list of no entries is read nowhere.
     if (mSlice.partCount <= mCarryRecord.partCount && !HoldsListEntries(mSlice))
     {
-        mCarryRecord.parametersOut.records = mCarryRecord.ParameterOutputStorage();
         mCarryRecord.parametersOut.count = 0;
         return;
     }

@@ -108,6 +108,20 @@ private:
         bool mShortBlock;
     };
 
+    /** What a host block brings, and whether its slices line up with it. */
+    struct BlockInput
+    {
+        bool mAudioIn;
+        bool mMidiIn;
+        bool mAutomated;
+        bool mAligned;
+    };
+
+    /** The block's slices and portions; kAtRest: the block brings no audio, MIDI or
+        automation and its slices do not line up with it. */
+    template <bool kAtRest>
+    void RunSlices(QuilvaneProcessData& host, const BlockContext& block, const BlockInput& input, void* renderContext,
+                   RenderCallback renderCallback, ZeroRun& zeroRun);
     void CopyBlockSettings(const QuilvaneProcessData& host);
     void CopyInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames);
     void CopyMidiInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
