@@ -738,12 +738,13 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         d.mGroupName = c.mDefaultGroup;
     d.mTextDesc = attributes.View(Attr::text_desc);
 
-    const std::string instance = attributes.Has(Attr::processor_instance) || defaultProcessor.empty()
-                                     ? RequiredSlot(attributes, Attr::processor_instance)
-                                     : defaultProcessor;
-    const std::int32_t processor = ProcessorDescriptors::GetInstance()->GetIndexByInstance(instance);
+    const std::string_view instance = attributes.Has(Attr::processor_instance) || defaultProcessor.empty()
+                                          ? RequiredView(attributes, Attr::processor_instance)
+                                          : std::string_view(defaultProcessor);
+    const std::int32_t processor =
+        ProcessorDescriptors::GetInstance()->GetIndexByInstance(instance, info.mProcessorMemo);
     if (processor < 0)
-        QUILVANE_THROW("Processor name not defined " + instance);
+        QUILVANE_THROW("Processor name not defined " + std::string(instance));
     d.mProcessorIndex = static_cast<std::uint32_t>(processor);
 
     ReadTransmission(attributes, d, c);
@@ -823,8 +824,10 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         {Attr::is_mapping_totalvalue_param, ParameterDescriptor::kIsMappingTotalValueParam},
         {Attr::is_mapping_minvalue_param, ParameterDescriptor::kIsMappingMinValueParam},
         {Attr::is_mapping_maxvalue_param, ParameterDescriptor::kIsMappingMaxValueParam}};
+    // Most parameters have none of them: the test is made here, without a call.
     for (const auto& [role, bit] : kRoles)
-        ReadMappingRole(attributes, role, bit, d, info);
+        if (attributes.Has(role))
+            ReadMappingRole(attributes, role, bit, d, info);
     if (attributes.Has(Attr::is_macro_name_param))
     {
         const bool on = ParseBool(attributes, Attr::is_macro_name_param, d.mName);
