@@ -449,7 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "P: missing mapping info in <mapping> child node."},
         ParamError{"<param name='P' processor_instance='Ghost'/>", false, "Processor name not defined Ghost"},
         ParamError{"<param name='P' datasize='0 - 1' transmittedtoprocessor='0'/>", false,
-                   "P: datasize -1 out of range"}));
+                   "P: datasize -1 out of range"},
+        // Counts and indices out of the 64-bit range name the parameter and the attribute.
+        ParamError{"<param name='P' datasize='1000000 * 1000000 * 1000000' transmittedtoprocessor='0'/>", false,
+                   "P: datasize: value out of range: 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' default_item='0 - 1000000 * 1000000 * 1000000'><item text='a'/></param>", false,
+                   "P: default_item: value out of range: 0 - 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' mappable='1' mapping_param='M' nb_mapping='1000000 * 1000000 * 1000000'/>", false,
+                   "P: nb_mapping: value out of range: 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' is_mapping_amount_param='1' mappable_param='M' "
+                   "mapping_index='1000000 * 1000000 * 1000000'/>",
+                   false, "P: mapping_index: value out of range: 1000000 * 1000000 * 1000000"}));
 } // namespace
 
 namespace
