@@ -449,7 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "P: missing mapping info in <mapping> child node."},
         ParamError{"<param name='P' processor_instance='Ghost'/>", false, "Processor name not defined Ghost"},
         ParamError{"<param name='P' datasize='0 - 1' transmittedtoprocessor='0'/>", false,
-                   "P: datasize -1 out of range"}));
+                   "P: datasize -1 out of range"},
+        // Counts and indices out of the 64-bit range name the parameter and the attribute.
+        ParamError{"<param name='P' datasize='1000000 * 1000000 * 1000000' transmittedtoprocessor='0'/>", false,
+                   "P: datasize: value out of range: 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' default_item='0 - 1000000 * 1000000 * 1000000'><item text='a'/></param>", false,
+                   "P: default_item: value out of range: 0 - 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' mappable='1' mapping_param='M' nb_mapping='1000000 * 1000000 * 1000000'/>", false,
+                   "P: nb_mapping: value out of range: 1000000 * 1000000 * 1000000"},
+        ParamError{"<param name='P' is_mapping_amount_param='1' mappable_param='M' "
+                   "mapping_index='1000000 * 1000000 * 1000000'/>",
+                   false, "P: mapping_index: value out of range: 1000000 * 1000000 * 1000000"}));
 } // namespace
 
 namespace
@@ -557,3 +567,92 @@ TEST(ContentNumbers, ReadToTheBitsThatAtofReads)
         EXPECT_EQ(expectedBits, readBits) << '"' << text << '"';
     }
 }
+
+namespace
+{
+/** Each parameter's processor index is the one its processor name has, whether
+    the name is the default or its own, repeated or alternating, and after a
+    parameter whose name is unknown. */
+TEST(ContentParamElement, EachParameterGetsTheIndexOfTheProcessorItNames)
+{
+    static const std::string second = [] {
+        const std::string instance = "ReadersSecond" + std::to_string(::getpid());
+        ProcessorDescriptors::GetInstance()->Add("/bundle/libsecond.so", instance, false);
+        return instance;
+    }();
+    const std::int32_t engine = ProcessorDescriptors::GetInstance()->GetIndexByInstance(Engine());
+    const std::int32_t other = ProcessorDescriptors::GetInstance()->GetIndexByInstance(second);
+    ASSERT_GE(engine, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_NE(engine, other);
+    const std::string explicitEngine = " processor_instance='" + Engine() + "'";
+    const std::string explicitSecond = " processor_instance='" + second + "'";
+    const struct
+    {
+        std::string mAttributes;
+        std::int32_t mIndex; // -1: the read throws
+    } rows[] = {{"", engine},
+                {"", engine},
+                {explicitSecond, other},
+                {explicitSecond, other},
+                {"", engine},
+                {explicitEngine, engine},
+                {explicitSecond, other},
+                {" processor_instance='Ghost'", -1},
+                {explicitSecond, other},
+                {" processor_instance='" + second + "x'", -1},
+                {" processor_instance='" + second.substr(0, second.size() - 1) + "'", -1},
+                {"", engine}};
+    Reader r;
+    for (const auto& row : rows)
+    {
+        const std::string text = "<param name='P'" + row.mAttributes + "/>";
+        if (row.mIndex < 0)
+        {
+            EXPECT_ERROR(r.Param(text), "Processor name not defined ");
+            continue;
+        }
+        EXPECT_EQ(static_cast<std::uint32_t>(row.mIndex), r.Param(text).mProcessorIndex) << text;
+    }
+}
+
+/** A memo answers every look-up as the plain look-up does, while descriptors
+    are added and dropped between the look-ups and two memos are used in turn. */
+TEST(ProcessorDescriptorsMemo, AnswersAsThePlainLookUpThroughAddsAndTruncations)
+{
+    ProcessorDescriptors& list = *ProcessorDescriptors::GetInstance();
+    const std::string tag = std::to_string(::getpid());
+    const std::string a = "MemoA" + tag;
+    const std::string b = "MemoB" + tag;
+    const std::string c = "MemoC" + tag;
+    const std::size_t start = list.Size();
+    const auto base = static_cast<std::int32_t>(start);
+    ProcessorIndexMemo first;
+    ProcessorIndexMemo second;
+    const auto both = [&](ProcessorIndexMemo& memo, const std::string& name, std::int32_t expected, const char* step) {
+        EXPECT_EQ(expected, list.GetIndexByInstance(name)) << step << ": plain " << name;
+        EXPECT_EQ(expected, list.GetIndexByInstance(std::string_view(name), memo)) << step << ": memo " << name;
+    };
+    list.Add("/a.so", a, false);
+    list.Add("/b.so", b, false);
+    both(first, a, base, "a first");
+    both(first, a, base, "a again");
+    both(first, b, base + 1, "b after a");
+    both(second, a, base, "a in the other memo");
+    both(first, b, base + 1, "b again");
+    both(first, "Ghost", -1, "an unknown name");
+    both(first, b, base + 1, "b after an unknown name");
+    list.TruncateTo(start + 1);
+    both(first, b, -1, "b once dropped");
+    both(second, a, base, "a kept");
+    list.Add("/c.so", c, false);
+    list.Add("/b2.so", b, false);
+    both(first, b, base + 2, "b added again after c");
+    both(second, c, base + 1, "c");
+    list.TruncateTo(start);
+    both(second, c, -1, "c once dropped");
+    both(first, b, -1, "b once dropped again");
+    both(second, a, -1, "a once dropped");
+    EXPECT_EQ(start, list.Size());
+}
+} // namespace

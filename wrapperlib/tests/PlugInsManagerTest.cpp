@@ -25,8 +25,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 using testsupport::FakeFactory;
@@ -548,6 +550,69 @@ TEST_F(ManagerTest, LaterBindingsResolveEveryNameAsTheFirstAndFollowARenamedOne)
     set.mVstParamDescriptors[3].mProcessorParamName = "Param3";
     EXPECT_EQ(2u, renamed[3]);
     EXPECT_EQ(1u, renamed[0]);
+}
+
+TEST_F(ManagerTest, BindingBindsEachListsOwnDescriptorsAndNamesEveryEngineIdByItsParameter)
+{
+    // Both lists, each with a parameter the engine lacks a name for and the loading flag.
+    constexpr std::uint32_t kBothLists = 103;
+    const struct
+    {
+        bool mInternal;
+        const char* mName;
+        const char* mProcessorName;
+        float mValue;
+        std::int32_t mEngineId; // -1: not bound
+    } rows[] = {{true, "InA", "Param2", 0.25f, 2},
+                {true, "InLoading", "PresetLoading", 0.5f, -1},
+                {true, "InB", "Param0", 0.375f, 0},
+                {false, "HostC", "Param3", 0.625f, 3},
+                {false, "HostLoading", "PresetLoading", 0.75f, -1},
+                {false, "HostD", "Param1", 0.125f, 1}};
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kBothLists);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kBothLists);
+    std::vector<std::uint32_t> ids;
+    SlotParameterRecord record;
+    record.mInstrumentId = kBothLists;
+    for (const auto& row : rows)
+    {
+        const std::uint32_t index =
+            static_cast<std::uint32_t>(row.mInternal ? set.GetInternalParamCount() : set.GetVstParamCount());
+        ids.push_back(row.mInternal ? (index | kInternalParamFlag) : index);
+        (row.mInternal ? record.mInternalValues : record.mHostValues).emplace_back().mValue = ParamValue(row.mValue);
+        if (set.GetVstParamCount() + set.GetInternalParamCount() == ids.size())
+            continue; // made by an earlier run of this test in the process
+        ParameterDescriptor descriptor;
+        descriptor.mName = row.mName;
+        descriptor.mProcessorParamName = row.mProcessorName;
+        descriptor.mProcessorIndex = 0;
+        descriptor.mDefaultValue = ParamValue(0.0f);
+        set.AddDescriptor(row.mInternal ? ParameterDescriptors::TargetList::kInternal
+                                        : ParameterDescriptors::TargetList::kVst,
+                          descriptor, index);
+    }
+    SlotEntry& entry = Slot(0);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, kBothLists));
+    EXPECT_TRUE(mManager->InitBindingParamIds(entry, record));
+    TrackedProcessor* processor = mFactories[0]->mLastTracked;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+    {
+        const ParameterDescriptor& bound = set.GetDescriptor(ids[i]);
+        if (rows[i].mEngineId < 0)
+        {
+            EXPECT_EQ(kInvalidParamId, bound.mEngineParamId) << rows[i].mName;
+            EXPECT_EQ(ParameterDescriptor::kTargetNotTransmitted, bound.mTarget) << rows[i].mName;
+            continue;
+        }
+        const auto engineId = static_cast<std::uint32_t>(rows[i].mEngineId);
+        EXPECT_EQ(engineId, bound.mEngineParamId) << rows[i].mName;
+        EXPECT_EQ(ParameterDescriptor::kTargetProcessor, bound.mTarget) << rows[i].mName;
+        ASSERT_NE(set.mEngineIdToParamId.end(), set.mEngineIdToParamId.find(engineId)) << rows[i].mName;
+        EXPECT_EQ(static_cast<std::int32_t>(ids[i]), set.mEngineIdToParamId.at(engineId)) << rows[i].mName;
+        EXPECT_FLOAT_EQ(rows[i].mValue, processor->mValues[engineId]) << rows[i].mName;
+    }
+    EXPECT_EQ(4u, set.mEngineIdToParamId.size());
 }
 
 TEST_F(ManagerTest, SlotEngineGetsValuesOutputSetsAndAWarmUpBlock)

@@ -125,7 +125,7 @@ ContentLoader::ItemList* ContentLoader::ReadUnversionnedItemList(const rapidxml:
         ++childCount;
         if (NameOf(*child) == "item_list")
             hasListReference = true;
-        else if (XMLUtils::FindAttribute(child, "from").first != nullptr)
+        else if (child->first_attribute("from", 4, true) != nullptr)
             hasRun = true;
     }
 

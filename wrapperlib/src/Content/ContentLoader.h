@@ -5,6 +5,7 @@
 // the parameter readers, the item-list readers and the extension points a
 // derived loader overrides, with their defaults and the teardown.
 
+#include "Content/ProcessorDescriptors.h"
 #include "Params/NamedItemLists.h"
 #include "Params/ParameterDescriptors.h"
 
@@ -52,6 +53,8 @@ public:
         ParameterDescriptors* mDescriptors = nullptr;
         /** The owning loader. */
         ContentLoader* mLoader = nullptr;
+        /** The processor the parameter read last named, and its index. */
+        ProcessorIndexMemo mProcessorMemo;
 
         SPredefinedInfo();
     };

@@ -226,7 +226,7 @@ void ContentLoader::ReadAndInsertParamsTags(const rapidxml::xml_node<char>& list
             ParameterDescriptor descriptor =
                 ReadParamTag(*child, info, helper.mVstParameters, context, helper.mMainProcessorName,
                              helper.mAllowAssignableInternalParam, helper.mMidiAssignableByDefault);
-            if (descriptor.mName == "PluginEnabled")
+            if (std::string_view(descriptor.mName) == std::string_view("PluginEnabled"))
                 CLog::LogParts("description", CLog::kWarning,
                                "Deprecated mandatory parameter PluginEnabled found in xml parameters file, consider "
                                "removing it.");

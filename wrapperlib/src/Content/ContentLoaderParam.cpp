@@ -311,7 +311,7 @@ std::string JoinPrefix(const std::string& prefix, const std::string& separator, 
 void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, std::string_view type,
                      const ContentLoader::SPredefinedInfo& info)
 {
-    const long long size = EvaluateInteger(attributes.TextOf(Attr::datasize), info, d.mName + ": datasize");
+    const long long size = EvaluateInteger(attributes.TextOf(Attr::datasize), info, d.mName, "datasize");
     if (size < 0 || size > kMaxDataSize)
         QUILVANE_THROW(d.mName + ": datasize " + std::to_string(size) + " out of range (0 to " +
                        std::to_string(kMaxDataSize) + " bytes)");
@@ -403,7 +403,7 @@ void ReadDiscrete(const Node& element, const ParamAttributes& attributes, Parame
         d.mDefaultValue.SetFloat(0.0f);
         return;
     }
-    const long long index = EvaluateInteger(Text(defaultItem), info, d.mName + ": default_item");
+    const long long index = EvaluateInteger(Text(defaultItem), info, d.mName, "default_item");
     if (index < 0 || index >= static_cast<long long>(count))
         QUILVANE_THROW(d.mName + ": default_item " + std::to_string(index) + " invalid. Parameter has " +
                        std::to_string(count) + " discrete values.");
@@ -533,7 +533,7 @@ void ReadMappingRole(const ParamAttributes& attributes, Attr role, std::uint64_t
     d.mMappableParam = ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, Attr::mappable_param), d.mName, 0);
     d.mMappingIndex = static_cast<std::int32_t>(
         EvaluateInteger(ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, Attr::mapping_index), d.mName, 0),
-                        info, d.mName + ": mapping_index"));
+                        info, d.mName, "mapping_index"));
 }
 
 void ReadMappings(const Node& element, const ParamAttributes& attributes, ParameterDescriptor& d,
@@ -738,12 +738,13 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         d.mGroupName = c.mDefaultGroup;
     d.mTextDesc = attributes.View(Attr::text_desc);
 
-    const std::string instance = attributes.Has(Attr::processor_instance) || defaultProcessor.empty()
-                                     ? RequiredSlot(attributes, Attr::processor_instance)
-                                     : defaultProcessor;
-    const std::int32_t processor = ProcessorDescriptors::GetInstance()->GetIndexByInstance(instance);
+    const std::string_view instance = attributes.Has(Attr::processor_instance) || defaultProcessor.empty()
+                                          ? RequiredView(attributes, Attr::processor_instance)
+                                          : std::string_view(defaultProcessor);
+    const std::int32_t processor =
+        ProcessorDescriptors::GetInstance()->GetIndexByInstance(instance, info.mProcessorMemo);
     if (processor < 0)
-        QUILVANE_THROW("Processor name not defined " + instance);
+        QUILVANE_THROW("Processor name not defined " + std::string(instance));
     d.mProcessorIndex = static_cast<std::uint32_t>(processor);
 
     ReadTransmission(attributes, d, c);
@@ -801,7 +802,7 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         SetBit(d.mMappingFlags, ParameterDescriptor::kMappable, ParseBool(attributes, Attr::mappable, d.mName));
         d.mMappingParam = ReplaceBlockIndices(RequiredSlot(attributes, Attr::mapping_param), d.mName, 0);
         if (attributes.Has(Attr::nb_mapping))
-            d.mMappingCount = EvaluateInteger(attributes.TextOf(Attr::nb_mapping), info, d.mName + ": nb_mapping");
+            d.mMappingCount = EvaluateInteger(attributes.TextOf(Attr::nb_mapping), info, d.mName, "nb_mapping");
         if (attributes.Has(Attr::mapped_slot))
             d.mMappedSlot = ToInt(ReplaceBlockIndices(attributes.TextOf(Attr::mapped_slot), d.mName, 0));
         SetBit(d.mMappingFlags, ParameterDescriptor::kMapAssignable,
@@ -823,8 +824,10 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         {Attr::is_mapping_totalvalue_param, ParameterDescriptor::kIsMappingTotalValueParam},
         {Attr::is_mapping_minvalue_param, ParameterDescriptor::kIsMappingMinValueParam},
         {Attr::is_mapping_maxvalue_param, ParameterDescriptor::kIsMappingMaxValueParam}};
+    // Most parameters have none of them: the test is made here, without a call.
     for (const auto& [role, bit] : kRoles)
-        ReadMappingRole(attributes, role, bit, d, info);
+        if (attributes.Has(role))
+            ReadMappingRole(attributes, role, bit, d, info);
     if (attributes.Has(Attr::is_macro_name_param))
     {
         const bool on = ParseBool(attributes, Attr::is_macro_name_param, d.mName);

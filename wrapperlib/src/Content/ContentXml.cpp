@@ -45,13 +45,29 @@ double Evaluate(const std::string& text, const ContentLoader::SPredefinedInfo& i
     return ArithmeticExpression::Evaluate(view, info.mArithmeticConstants);
 }
 
-long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, const std::string& what)
+namespace
+{
+/** The value evaluated, or `Refuse()`'s text thrown when it is out of range. */
+template <class Refuse>
+long long EvaluateInRange(const std::string& text, const ContentLoader::SPredefinedInfo& info, Refuse refuse)
 {
     const double value = Evaluate(text, info);
     // A count far outside any real content must not reach an allocation.
     if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
-        QUILVANE_THROW(what + ": value out of range: " + text);
+        QUILVANE_THROW(refuse() + ": value out of range: " + text);
     return static_cast<long long>(value);
+}
+} // namespace
+
+long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, const std::string& what)
+{
+    return EvaluateInRange(text, info, [&what] { return what; });
+}
+
+long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, std::string_view name,
+                          std::string_view attribute)
+{
+    return EvaluateInRange(text, info, [name, attribute] { return std::string(name).append(": ").append(attribute); });
 }
 
 double ToDouble(const char* text)

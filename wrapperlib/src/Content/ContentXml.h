@@ -25,6 +25,10 @@ std::string Required(const Node& node, std::string_view name, std::string_view c
 double Evaluate(const std::string& text, const ContentLoader::SPredefinedInfo& info);
 /** The text evaluated and truncated toward zero; outside the 64-bit range throws. */
 long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, const std::string& what);
+/** The same for a parameter's attribute: the error names "<name>: <attribute>", a text
+    composed only when it is thrown. */
+long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, std::string_view name,
+                          std::string_view attribute);
 /** Makes a referenced file the current file of the reading context while it
     is read, restoring the previous one afterwards (also on errors). */
 class CurrentFileScope

@@ -10,11 +10,22 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-void LogProcessorNotFound(const std::string& instanceName)
+void LogProcessorNotFound(std::string_view instanceName)
 {
     CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor not found: ", instanceName);
 }
+
+/** The next list state's number, unique in the process (never 0). */
+std::uint64_t NewVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
+
+ProcessorDescriptors::ProcessorDescriptors() : mVersion(NewVersion())
+{
+}
 
 std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std::string& instanceName, bool isMain)
 {
@@ -25,10 +36,11 @@ std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std
     descriptor.mIndex = static_cast<std::int32_t>(mDescriptors.size());
     descriptor.mIsMain = isMain;
     mDescriptors.push_back(std::move(descriptor));
+    mVersion.store(NewVersion(), std::memory_order_release);
     return mDescriptors.back().mIndex;
 }
 
-const ProcessorDescriptor* ProcessorDescriptors::FindByInstance(const std::string& instanceName) const
+const ProcessorDescriptor* ProcessorDescriptors::FindByInstance(std::string_view instanceName) const
 {
     for (const ProcessorDescriptor& descriptor : mDescriptors)
         if (descriptor.mInstanceName == instanceName)
@@ -76,6 +88,26 @@ std::int32_t ProcessorDescriptors::GetIndexByInstance(const std::string& instanc
     return -1;
 }
 
+std::int32_t ProcessorDescriptors::GetIndexByInstance(std::string_view instanceName, ProcessorIndexMemo& memo) const
+{
+    // The memo's answer is the one a look-up made when it was filled gives, and the
+    // list has not changed since: no descriptor is read without the mutex.
+    if (memo.mVersion == mVersion.load(std::memory_order_acquire) && memo.mName == instanceName)
+        return memo.mIndex;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (const ProcessorDescriptor* found = FindByInstance(instanceName))
+        {
+            memo.mVersion = mVersion.load(std::memory_order_relaxed);
+            memo.mName.assign(instanceName);
+            memo.mIndex = found->mInstanceName.empty() ? -1 : found->mIndex;
+            return memo.mIndex;
+        }
+    }
+    LogProcessorNotFound(instanceName);
+    return -1;
+}
+
 std::vector<ProcessorDescriptor> ProcessorDescriptors::GetAll() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -92,7 +124,10 @@ void ProcessorDescriptors::TruncateTo(std::size_t size)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (size < mDescriptors.size())
+    {
         mDescriptors.resize(size);
+        mVersion.store(NewVersion(), std::memory_order_release);
+    }
 }
 
 namespace

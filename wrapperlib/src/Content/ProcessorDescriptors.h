@@ -5,10 +5,12 @@
 
 #include "CSingleton.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -23,10 +25,20 @@ struct ProcessorDescriptor
     bool mIsMain = false;
 };
 
+/** A reader's last found instance name and its index: tens of thousands of
+    parameters read one after the other name the same processor. It answers
+    again only while the list is as it was when it was filled. */
+struct ProcessorIndexMemo
+{
+    std::uint64_t mVersion = 0;
+    std::string mName;
+    std::int32_t mIndex = -1;
+};
+
 class ProcessorDescriptors : public CSingleton<ProcessorDescriptors>
 {
 public:
-    ProcessorDescriptors() = default;
+    ProcessorDescriptors();
     ~ProcessorDescriptors() override = default;
 
     /** Appends a descriptor; its index becomes its position. Returns that index. */
@@ -41,6 +53,9 @@ public:
     /** The index of that descriptor, read as GetProcessorByInstance reads it;
         -1 when none matches (logged) or its instance name is empty. */
     std::int32_t GetIndexByInstance(const std::string& instanceName) const;
+    /** GetIndexByInstance, answered from `memo` when it holds that name and no
+        descriptor was added or dropped since it was filled; a name found fills it. */
+    std::int32_t GetIndexByInstance(std::string_view instanceName, ProcessorIndexMemo& memo) const;
     /** A copy of every descriptor, in reading order. */
     std::vector<ProcessorDescriptor> GetAll() const;
     std::size_t Size() const;
@@ -49,10 +64,14 @@ public:
 
 private:
     /** The first descriptor of that instance name; the caller holds the mutex. */
-    const ProcessorDescriptor* FindByInstance(const std::string& instanceName) const;
+    const ProcessorDescriptor* FindByInstance(std::string_view instanceName) const;
 
     mutable std::mutex mMutex;
     std::vector<ProcessorDescriptor> mDescriptors;
+    /** A number no other state of any list in the process had: taken afresh at
+        construction and at every change (under the mutex). A memo of another
+        number is not read; memos start at 0, which no list has. */
+    std::atomic<std::uint64_t> mVersion;
 };
 
 /** The folder of a bundle's binaries, beside its resources folder. */

@@ -33,7 +33,8 @@ public:
     operator const std::string&() const { return Kept(mText); }
     operator std::string_view() const { return Kept(mText); }
 
-    bool empty() const { return Kept(mText).empty(); }
+    /** Only the empty text has number 0 (kept texts are numbered from 1). */
+    bool empty() const { return mText == 0; }
     std::size_t size() const { return Kept(mText).size(); }
     const char* c_str() const { return Kept(mText).c_str(); }
     const char* data() const { return Kept(mText).data(); }

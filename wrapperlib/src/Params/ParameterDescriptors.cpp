@@ -7,6 +7,8 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -244,6 +246,23 @@ bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::op
         LogBindingRangeError("SetDescriptorPlugInsBinding", id);
         return false;
     }
+    SetDescriptorPlugInsBinding(*descriptor, id, secondEngineId, engineId);
+    return true;
+}
+
+void ParameterDescriptors::SetDescriptorPlugInsBinding(ParameterDescriptor& held, std::uint32_t id,
+                                                       std::optional<std::uint32_t> secondEngineId,
+                                                       std::uint32_t engineId)
+{
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER)
+    if (Find(id) != &held)
+    {
+        std::fprintf(stderr, "SetDescriptorPlugInsBinding: the descriptor handed over for %u is not the set's own\n",
+                     static_cast<unsigned>(id));
+        std::abort();
+    }
+#endif
+    ParameterDescriptor* const descriptor = &held;
     // A later instance of the same processor binds the same way: the set then
     // stays untouched, as other instances' audio threads read it meanwhile.
     const auto boundTo = [this, id](std::uint32_t engine) {
@@ -252,7 +271,7 @@ bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::op
     };
     if (descriptor->mEngineParamId == engineId && boundTo(engineId) &&
         (!secondEngineId || (descriptor->mSecondEngineParamId == secondEngineId && boundTo(*secondEngineId))))
-        return true;
+        return;
     descriptor->mEngineParamId = engineId;
     mEngineIdToParamId[engineId] = static_cast<std::int32_t>(id);
     if (secondEngineId)
@@ -260,7 +279,6 @@ bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::op
         descriptor->mSecondEngineParamId = secondEngineId;
         mEngineIdToParamId[*secondEngineId] = static_cast<std::int32_t>(id);
     }
-    return true;
 }
 
 bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)

@@ -173,6 +173,10 @@ public:
         False, after a log line, for an id out of range. */
     bool SetDescriptorPlugInsBinding(std::uint32_t id, std::optional<std::uint32_t> secondEngineId,
                                      std::uint32_t engineId);
+    /** The same for a caller already holding the set's own descriptor of `id` (never
+        another's: sanitized builds stop when it is not); always bound. */
+    void SetDescriptorPlugInsBinding(ParameterDescriptor& descriptor, std::uint32_t id,
+                                     std::optional<std::uint32_t> secondEngineId, std::uint32_t engineId);
     /** Makes a parameter sent to the processor (target 0) or not (target 3). */
     bool SetShouldBeSentToEngine(std::uint32_t id, bool send);
 

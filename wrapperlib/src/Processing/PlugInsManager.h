@@ -241,7 +241,7 @@ public:
     /** `engineNames` and `preNames` (either may be null) hold the name lookups
         of the slot's handler and of the pre-processor handler. */
     bool InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot, std::uint32_t index,
-                            const ParameterDescriptor& descriptor, ParameterDescriptors& descriptors,
+                            ParameterDescriptor& descriptor, ParameterDescriptors& descriptors,
                             const SlotParameterRecord& record, const ResolvedProcessorNames* engineNames,
                             const ResolvedProcessorNames* preNames);
     /** Brings a processor just put into a slot into line with the controller. */

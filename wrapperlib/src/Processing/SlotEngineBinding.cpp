@@ -188,7 +188,7 @@ bool PlugInsManager::ReportUnboundParameter(ParameterDescriptors& descriptors, s
 }
 
 bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot,
-                                        std::uint32_t index, const ParameterDescriptor& descriptor,
+                                        std::uint32_t index, ParameterDescriptor& descriptor,
                                         ParameterDescriptors& descriptors, const SlotParameterRecord& record,
                                         const ResolvedProcessorNames* engineNames,
                                         const ResolvedProcessorNames* preNames)
@@ -208,7 +208,9 @@ bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId,
                        " did not provide processor_paramname informations and can't be connected");
         return true;
     }
-    if (descriptor.mProcessorParamName == kPresetLoadingName)
+    // The kept texts' numbers: equal texts share one.
+    static const InternedText presetLoading(kPresetLoadingName);
+    if (descriptor.mProcessorParamName == presetLoading)
     {
         descriptors.SetShouldBeSentToEngine(index, false);
         return true;
@@ -245,11 +247,8 @@ bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId,
             return ReportUnboundParameter(descriptors, index, descriptor, handler);
     }
 
-    if (!descriptors.SetDescriptorPlugInsBinding(index, preId, static_cast<std::uint32_t>(*engineId)))
-    {
-        CLog::LogParts("internal", CLog::kError, "could not set bindinginfo of the descriptor ", descriptor.mName);
-        return false;
-    }
+    // The set's own descriptor of `index` (the callers walk the set's lists): always in range.
+    descriptors.SetDescriptorPlugInsBinding(descriptor, index, preId, static_cast<std::uint32_t>(*engineId));
     if (descriptor.mSendToPreprocessorDuringTransition)
         handler.AddTransitionForwardedId(preId ? static_cast<std::int32_t>(*preId) : *engineId);
     if (descriptor.mTriggerTransition)
