@@ -121,17 +121,17 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     // A resting block with no voice sounding (the started ones have just
     // joined the active list) and no note waiting leaves the note side as
     // it found it; each call skipped below would change nothing:
-    // - HandleNoteEvents: no note-off for all notes is pending and the
-    //   arpeggiator's list is empty (BlockStillRests holds for neither, and
-    //   no note module ran), so it handles no note; its PostEventPass frees,
+    // - HandleNoteEvents: no note-off for all notes is pending (BlockStillRests
+    //   refuses a block with one) and the arpeggiator's list was emptied above
+    //   with no note module run, so it handles no note; its PostEventPass frees,
     //   starts or replays nothing with no active voice and no deferred note.
     // - ProcessExpression: the host's list holds no event (a resting block
     //   has none), so only its AdvanceBlock is left, which runs here.
     // - RetuneVoices: it retunes each active voice, and there is none.
     // A resting block has no voice and no waiting note in any case (its
     // record is kept only with none, and voices start only from the note
-    // lists, empty since): the two tests are a margin, not what makes the
-    // skip exact.
+    // lists, empty since); the two tests are PostEventPass's own condition,
+    // so the skip stays exact even without that.
     const bool notesStill = resting && GetActiveList().Size() == 0 && GetDeferredCount() == 0;
     if (!notesStill)
         HandleNoteEvents();
