@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -135,4 +136,59 @@ TEST(OrvellaFactorySamples, InstallingThemKeepsTheUsersFiles)
     EXPECT_EQ(WrapperLib::InstallFactorySamples(kSamples, root), 0u);
     EXPECT_EQ(FilesBelow(root + "Factory"), files);
     EXPECT_EQ(WrapperLib::InstallFactorySamples(kSamples, ""), 0u) << "no samples folder, nothing written";
+}
+
+TEST(OrvellaFactorySamples, EachFileLandsAtItsOwnPlaceBelowTheTargetHoweverTheSourceIsSpelled)
+{
+    // A small source with nested folders and one file that is a link to a file outside it.
+    const std::string scratch = testsupport::FreshScratchFolder("factory-samples-spellings");
+    const stdfs::path source = stdfs::path(scratch) / "bank";
+    const stdfs::path outside = stdfs::path(scratch) / "elsewhere" / "far.wav";
+    const std::vector<std::pair<stdfs::path, std::string>> files = {
+        {"top.wav", "top"}, {"Keys/a.wav", "a"}, {"Keys/Soft/b.wav", "b"}, {"Drums/c.sfz", "c"}};
+    for (const auto& [file, bytes] : files)
+    {
+        stdfs::create_directories((source / file).parent_path());
+        testsupport::WriteFileBytes((source / file).string(), bytes);
+    }
+    stdfs::create_directories(outside.parent_path());
+    testsupport::WriteFileBytes(outside.string(), "far");
+    stdfs::create_symlink(outside, source / "Keys" / "linked.wav");
+    stdfs::create_directory_symlink(source, stdfs::path(scratch) / "through-link");
+
+    struct Spelling
+    {
+        const char* name;
+        std::string folder;
+    };
+    const std::vector<Spelling> spellings = {
+        {"plain", source.string()},
+        {"trailing slash", source.string() + "/"},
+        {"a dot folder inside", scratch + "/./bank"},
+        {"a parent step inside", scratch + "/elsewhere/../bank"},
+        {"through a linked folder", scratch + "/through-link"},
+    };
+    for (const Spelling& spelling : spellings)
+    {
+        SCOPED_TRACE(spelling.name);
+        const std::string root = scratch + "/installed-" + std::to_string(&spelling - spellings.data());
+        EXPECT_EQ(WrapperLib::InstallFactorySamples(spelling.folder, root), files.size() + 1);
+        std::vector<stdfs::path> expected = {"Keys/linked.wav"};
+        for (const auto& [file, bytes] : files)
+        {
+            expected.push_back(file);
+            EXPECT_EQ(testsupport::ReadFileBytes(root + "/Factory/" + file.string()), bytes) << file;
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<stdfs::path> top;
+        for (const auto& entry : stdfs::directory_iterator(root))
+            top.push_back(entry.path().filename());
+        EXPECT_EQ(top, std::vector<stdfs::path>{"Factory"}) << "only the Factory folder is written";
+        EXPECT_EQ(FilesBelow(root + "/Factory"), expected);
+        EXPECT_EQ(testsupport::ReadFileBytes(root + "/Factory/Keys/linked.wav"), "far")
+            << "the link's file is placed under its own name";
+        EXPECT_EQ(WrapperLib::InstallFactorySamples(spelling.folder, root), 0u) << "nothing missing the second time";
+    }
+    EXPECT_EQ(FilesBelow(scratch + "/elsewhere"), std::vector<stdfs::path>{"far.wav"})
+        << "nothing is written beside the link's target";
 }

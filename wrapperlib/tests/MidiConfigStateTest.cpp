@@ -8,6 +8,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiConfigXml.h"
+#include "xml_tools.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/StateStream.h"
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 #include <thread>
 
 using namespace Quilvane::WrapperLib;
@@ -211,6 +213,73 @@ TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)
     EXPECT_ANY_THROW(MidiConfigFromXml("<rootnode><midiconfig name=\"A\">"));
     EXPECT_EQ(MidiConfigFromXml("<rootnode/>"), std::nullopt);
     EXPECT_EQ(MidiConfigFromXml(""), std::nullopt);
+}
+
+TEST(MidiConfigXml, EveryNamedConfigurationOfAListIsTheOneItsTextReadAloneGives)
+{
+    // Six named configurations (more than one growth of a list entry by entry), with a
+    // nameless one, a comment and another element among them.
+    std::vector<std::string> alone;
+    std::string text = "<rootnode>\n  <midiconfig factory=\"1\"><assignment controller=\"1\" paramid=\"1\" "
+                       "channel=\"0\"/></midiconfig>\n";
+    for (int n = 0; n < 6; ++n)
+    {
+        std::string config = "<midiconfig name=\"C" + std::to_string(n) + "\" factory=\"" + std::to_string(n % 2) +
+                             "\" readonly=\"" + std::to_string(n / 3) + "\">";
+        for (int k = 0; k <= n; ++k)
+            config += "<assignment controller=\"" + std::to_string(10 + 7 * k + n) + "\" paramid=\"" +
+                      std::to_string(100 * n + k) + "\" channel=\"" + std::to_string((n + k) % 16) + "\" min=\"0." +
+                      std::to_string(k) + "\"" + (k % 2 ? " isrelative=\"1\"" : "") + "/>";
+        config += "<assignment rpn=\"" + std::to_string(n) + "\" paramid=\"" + std::to_string(900 + n) +
+                  "\" channel=\"" + std::to_string(n) + "\"/></midiconfig>";
+        alone.push_back("<rootnode>" + config + "</rootnode>");
+        text += "  " + config + (n == 2 ? "\n  <!-- between -->\n  <other name=\"X\"/>" : "") + "\n";
+    }
+    text += "</rootnode>\n";
+    rapidxml::xml_document<> document;
+    xml_tools::ParseInPlace(document, text, false, "configurations");
+    const std::vector<MidiConfigEntry> read = ReadMidiConfigs(document.first_node()->first_node(), nullptr);
+    ASSERT_EQ(read.size(), alone.size());
+    for (std::size_t n = 0; n < alone.size(); ++n)
+    {
+        SCOPED_TRACE("configuration " + std::to_string(n));
+        const std::optional<MidiConfigEntry> one = MidiConfigFromXml(alone[n]);
+        ASSERT_TRUE(one.has_value());
+        const MidiConfigEntry& got = read[n];
+        EXPECT_EQ(got.mName, one->mName);
+        EXPECT_EQ(got.mName, "C" + std::to_string(n));
+        EXPECT_EQ(got.mFactory, one->mFactory);
+        EXPECT_EQ(got.mReadOnly, one->mReadOnly);
+        EXPECT_EQ(got.mReadOnly, n >= 3);
+        EXPECT_FALSE(got.mAssignments.mModified);
+        ASSERT_TRUE(got.mAssignments.KeepsPublishedTables());
+        std::size_t cells = 0;
+        for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+            for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+            {
+                const MidiAssignmentCell* a = got.mAssignments.Find(controller, channel);
+                const MidiAssignmentCell* b = one->mAssignments.Find(controller, channel);
+                ASSERT_EQ(a != nullptr, b != nullptr) << controller << "/" << channel;
+                MidiAssignmentEntry published;
+                // The tables the delivery threads read follow the cells.
+                ASSERT_EQ(got.mAssignments.ReadPublished(controller, channel, published), a != nullptr)
+                    << controller << "/" << channel;
+                if (a == nullptr)
+                    continue;
+                ++cells;
+                EXPECT_EQ(a->mParamId, b->mParamId);
+                EXPECT_EQ(published.mParamId, a->mParamId);
+                EXPECT_EQ(published.mMinimum, a->mMinimum);
+                EXPECT_EQ(a->mMinimum, b->mMinimum);
+                EXPECT_EQ(a->mRelative, b->mRelative);
+            }
+        EXPECT_EQ(cells, n + 1);
+        ASSERT_EQ(got.mAssignments.RpnTable(false).size(), 1u);
+        EXPECT_EQ(got.mAssignments.RpnTable(false)
+                      .at(MidiAssignments::RpnKey(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n)))
+                      .mParamId,
+                  900u + n);
+    }
 }
 
 // ---------------------------------------------------------------------------

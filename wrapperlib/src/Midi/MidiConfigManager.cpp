@@ -252,6 +252,9 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                                                          });
                     continue;
                 }
+                // The listed copy keeps no tables: the read entry, which goes with the read
+                // list, gives its own up first, so the copy does not publish into new ones.
+                config.mAssignments.DropPublishedTables();
                 AddOrReplaceConfig({config.mName, config.mFactory}, config, fallback);
             }
             if (factoryMain && !HasConfig({kEmptyConfigName, true}))

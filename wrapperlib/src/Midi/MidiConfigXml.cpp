@@ -225,7 +225,14 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
 std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamNameResolver& resolver,
                                              const MidiConfigSource& source)
 {
+    // Each entry is built in its place in the list: assignments are copied (their tables
+    // republished) whenever they move, so a list grown entry by entry copied them again.
+    std::size_t count = 0;
+    for (const Node* node = first; node != nullptr; node = node->next_sibling())
+        if (node->type() == rapidxml::node_element && NameOf(*node) == "midiconfig" && FindAttribute(*node, "name"))
+            ++count;
     std::vector<MidiConfigEntry> configs;
+    configs.reserve(count);
     for (const Node* node = first; node != nullptr; node = node->next_sibling())
     {
         if (node->type() != rapidxml::node_element || NameOf(*node) != "midiconfig")
@@ -233,7 +240,7 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
         const std::optional<std::string> name = Text(*node, "name");
         if (!name)
             continue;
-        MidiConfigEntry entry;
+        MidiConfigEntry& entry = configs.emplace_back();
         entry.mName = name->substr(0, kNameLimit);
         entry.mFactory = Integer(*node, "factory", 0) > 0;
         entry.mReadOnly = Integer(*node, "readonly", 0) > 0;
@@ -241,7 +248,6 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
             if (element->type() == rapidxml::node_element && NameOf(*element) == "assignment")
                 ReadAssignment(*element, entry.mAssignments, resolver, source);
         entry.mAssignments.mModified = false;
-        configs.push_back(std::move(entry));
     }
     return configs;
 }

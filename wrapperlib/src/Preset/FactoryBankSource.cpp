@@ -230,7 +230,10 @@ std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& p
 namespace
 {
 /** Copies every file below `from` to the same place below `to` where nothing is
-    there yet; the number copied. A file that cannot be copied is logged and skipped. */
+    there yet; the number copied. A file that cannot be copied is logged and skipped.
+    A file's place is its path below `from` as the walk spells it (a file that is a
+    link is placed under its own name, not where it points), so no link is followed
+    to find it and nothing lands outside `to`. */
 std::size_t CopyMissingFiles(const stdfs::path& from, const stdfs::path& to, const char* category, const char* what)
 {
     std::size_t copied = 0;
@@ -241,7 +244,7 @@ std::size_t CopyMissingFiles(const stdfs::path& from, const stdfs::path& to, con
     {
         if (!entry->is_regular_file(error))
             continue;
-        const stdfs::path destination = to / stdfs::relative(entry->path(), from, error);
+        const stdfs::path destination = to / entry->path().lexically_relative(from);
         // A user's file (or link) of that name stays.
         if (error || stdfs::symlink_status(destination, error).type() != stdfs::file_type::not_found)
             continue;
