@@ -167,6 +167,7 @@ TEST(OrvellaFactorySamples, EachFileLandsAtItsOwnPlaceBelowTheTargetHoweverTheSo
         {"a dot folder inside", scratch + "/./bank"},
         {"a parent step inside", scratch + "/elsewhere/../bank"},
         {"through a linked folder", scratch + "/through-link"},
+        {"relative to the working folder", source.lexically_relative(stdfs::current_path()).string()},
     };
     for (const Spelling& spelling : spellings)
     {
@@ -187,6 +188,8 @@ TEST(OrvellaFactorySamples, EachFileLandsAtItsOwnPlaceBelowTheTargetHoweverTheSo
         EXPECT_EQ(FilesBelow(root + "/Factory"), expected);
         EXPECT_EQ(testsupport::ReadFileBytes(root + "/Factory/Keys/linked.wav"), "far")
             << "the link's file is placed under its own name";
+        EXPECT_EQ(stdfs::symlink_status(root + "/Factory/Keys/linked.wav").type(), stdfs::file_type::regular)
+            << "the link's file is copied, not linked";
         EXPECT_EQ(WrapperLib::InstallFactorySamples(spelling.folder, root), 0u) << "nothing missing the second time";
     }
     EXPECT_EQ(FilesBelow(scratch + "/elsewhere"), std::vector<stdfs::path>{"far.wav"})

@@ -249,6 +249,7 @@ TEST(MidiConfigXml, EveryNamedConfigurationOfAListIsTheOneItsTextReadAloneGives)
         EXPECT_EQ(got.mName, one->mName);
         EXPECT_EQ(got.mName, "C" + std::to_string(n));
         EXPECT_EQ(got.mFactory, one->mFactory);
+        EXPECT_EQ(got.mFactory, n % 2 == 1);
         EXPECT_EQ(got.mReadOnly, one->mReadOnly);
         EXPECT_EQ(got.mReadOnly, n >= 3);
         EXPECT_FALSE(got.mAssignments.mModified);
