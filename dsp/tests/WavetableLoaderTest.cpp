@@ -10,6 +10,7 @@
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
+#include "BandLimitFingerprint.h"
 #include "synth/BuiltInWavetableRecords.h"
 #include "synth/WavetableLoader.h"
 
@@ -47,20 +48,32 @@ constexpr double kPi = 3.14159265358979323846;
     differs by at most 6e-7. */
 constexpr float kOtherMachineTolerance = 1e-5f;
 
-/** True when this machine band-limits the built-in frames with what the
-    build machine used (the same FFT plans, the same frames): the run-time
-    levels must then hold the records' bits. Otherwise the test says so, and
-    the levels only need to agree within kOtherMachineTolerance. */
+/** True when the run-time levels must hold the records' bits here: this
+    machine band-limits the built-in frames with what the build machine used
+    (the same FFT code and twiddles, the same frames), or it picks its FFT and
+    maths code as the build machine did, so it must (a fingerprint that then
+    differs is a failure: the generator and the engine set up their
+    transforms differently). Otherwise the test says so, and the levels only
+    need to agree within kOtherMachineTolerance. */
 bool BandLimitsAsTheBuildMachine()
 {
+    namespace Records = Quilvane::ChromalyShared::BuiltInWavetableRecords;
     const std::vector<float>& frames = WavetableLoader::BuiltInTable();
-    const bool same = Quilvane::dsp::BandLimitFingerprint(frames.data(), frames.size()) ==
-                      Quilvane::ChromalyShared::BuiltInWavetableRecords::kMadeWith;
-    if (!same)
-        std::printf("This machine band-limits with other FFT code or frames than the build machine: the built-in "
-                    "levels are compared within %g, not bit for bit.\n",
-                    double(kOtherMachineTolerance));
-    return same;
+    if (Quilvane::dsp::BandLimitFingerprint(frames.data(), frames.size()) == Records::kMadeWith)
+        return true;
+    const std::string machine = Quilvane::dsp::BandLimitMachine();
+    if (machine == Records::kMadeOn)
+    {
+        ADD_FAILURE() << "This machine (" << machine
+                      << ") picks its FFT code as the build machine did, yet band-limits with another fingerprint "
+                         "than the records':\n"
+                      << Quilvane::dsp::BandLimitDependencies(frames.data(), frames.size());
+        return true;
+    }
+    std::printf("This machine (%s) runs other FFT or maths code than the build machine (%s): the built-in levels "
+                "are compared within %g, not bit for bit.\n",
+                machine.c_str(), Records::kMadeOn, double(kOtherMachineTolerance));
+    return false;
 }
 
 /** Whether `count` floats of a level agree with the expected ones: their bits
@@ -223,16 +236,19 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
         }
     }
     // The records are each loader's own: writing one changes no other
-    // loader's table, nor what a later load hands out.
+    // loader's table, nor what a later load hands out (the records' value,
+    // which is the expected one wherever the comparison above is exact).
     ASSERT_NE(first.mMipMaps.data(), second.mMipMaps.data());
+    const float recorded = first.mMipMaps[2].Level(5)[100];
+    ASSERT_NE(7.0f, recorded);
     first.mMipMaps[2].Level(5)[100] = 7.0f;
-    EXPECT_EQ(expected[2].Level(5)[100], second.mMipMaps[2].Level(5)[100]);
+    EXPECT_EQ(recorded, second.mMipMaps[2].Level(5)[100]);
     WavetableLoader third;
     ASSERT_TRUE(third.Load());
-    EXPECT_EQ(expected[2].Level(5)[100], third.mMipMaps[2].Level(5)[100]);
+    EXPECT_EQ(recorded, third.mMipMaps[2].Level(5)[100]);
     // Loading the built-in table again restores what was written over.
     ASSERT_TRUE(first.Load());
-    EXPECT_EQ(expected[2].Level(5)[100], first.mMipMaps[2].Level(5)[100]);
+    EXPECT_EQ(recorded, first.mMipMaps[2].Level(5)[100]);
 }
 
 TEST(WavetableLoader, TheBuiltInRecordsHoldTheBitsTheLoadersBandLimitingMakesOfTheBuiltInFrames)

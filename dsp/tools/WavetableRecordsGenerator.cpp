@@ -1,10 +1,13 @@
 // Build tool: band-limits the built-in wavetable's frames into their nine
 // levels with the engine's band-limiting code and the FFT layer's set-ups
 // (the same plans the engine makes from the same stored wisdom), and writes
-// the levels' bits as a C++ source that defines kLevelBits.
+// the levels' bits as a C++ source that defines kLevelBits, with what they
+// were made with (kMadeWith) and on what (kMadeOn).
 //   dsp_wavetable_records_generator OUTPUT.cpp
 
 #include "synth/BuiltInWavetableRecords.h"
+
+#include "BandLimitFingerprint.h"
 
 #include "GeneratedSourceFile.h"
 
@@ -14,6 +17,7 @@
 #include <exception>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -53,11 +57,13 @@ int main(int argc, char** argv)
     }
     std::vector<std::uint32_t> bits;
     std::uint64_t madeWith = 0;
+    std::string madeOn;
     try
     {
         bits = LevelBits();
         const std::vector<float>& frames = dsp::WavetableShapes::BuiltInTable();
         madeWith = dsp::BandLimitFingerprint(frames.data(), frames.size());
+        madeOn = dsp::BandLimitMachine();
     }
     catch (const std::exception& e)
     {
@@ -84,8 +90,8 @@ int main(int argc, char** argv)
     }
     char fingerprint[32];
     std::snprintf(fingerprint, sizeof(fingerprint), "0x%016llxull", static_cast<unsigned long long>(madeWith));
-    text << "};\n\nextern const std::uint64_t kMadeWith = " << fingerprint
-         << ";\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
+    text << "};\n\nextern const std::uint64_t kMadeWith = " << fingerprint << ";\nextern const char kMadeOn[] = \""
+         << madeOn << "\";\n} // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords\n";
     if (!Quilvane::ipp::WriteGeneratedSource(argv[1], text.str(), "dsp_wavetable_records_generator"))
         return 1;
     return 0;

@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -213,24 +212,6 @@ const IppsFFTSpec_R_32f* Checked(const IppsFFTSpec_R_32f* spec)
 bool Quilvane::ipp::PlannerHasWisdomFor(int order)
 {
     return order >= 0 && order <= kMaxOrder && PlanRegistry::Instance().HasWisdomFor(order);
-}
-
-std::string Quilvane::ipp::DescribePlans(int order)
-{
-    const PlanSet* set = order >= 0 && order <= kMaxOrder ? PlanRegistry::Instance().Get(order) : nullptr;
-    std::string text;
-    if (set == nullptr)
-        return text;
-    for (const PlanPair* pair : {&set->forward, &set->forwardInPlace, &set->inverseInPlace})
-        for (const fftwf_plan plan : {pair->aligned, pair->unaligned})
-        {
-            char* description = fftwf_sprint_plan(plan);
-            if (description != nullptr)
-                text += description;
-            text += '\n';
-            std::free(description);
-        }
-    return text;
 }
 
 extern "C" {

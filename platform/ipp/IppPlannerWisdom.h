@@ -7,8 +7,6 @@
 // that does not fit the running machine (a CPU without a vector unit the
 // build machine had) is dropped by FFTW, which then plans as usual.
 
-#include <string>
-
 namespace Quilvane::ipp
 {
 /** Every order from 1 to this one is covered by the stored wisdom. */
@@ -21,10 +19,4 @@ extern const char kPlannerWisdom[];
 /** True when the planner can make every transform the layer uses for
     2^order from wisdom alone, without a search. */
 bool PlannerHasWisdomFor(int order);
-
-/** FFTW's description of the plans the layer runs for 2^order (the
-    solvers and the code they run, which depend on the CPU: AVX, SSE2 or
-    plain), one line a plan; empty when there are none. Makes the plans
-    when they have not been made yet, as a set-up would. */
-std::string DescribePlans(int order);
 } // namespace Quilvane::ipp

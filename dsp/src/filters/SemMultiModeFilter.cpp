@@ -1,6 +1,7 @@
 #include "filters/SemMultiModeFilter.h"
 
 #include "filters/FilterMath.h"
+#include "primitives/RoundedAlone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -581,9 +582,7 @@ template <bool Last, class T>
 template <class T>
 [[gnu::always_inline]] inline T StepRipple(T cos2, T& older, T& old)
 {
-    T product = cos2 * old;
-    __asm__("" : "+x"(product));
-    const T ripple = product - older;
+    const T ripple = RoundedAlone(cos2 * old) - older;
     older = old;
     old = ripple;
     return ripple;

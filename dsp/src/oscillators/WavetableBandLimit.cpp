@@ -2,10 +2,7 @@
 
 #include "tables/WavetableKernelData.h"
 
-#include "IppPlannerWisdom.h"
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -257,39 +254,6 @@ void PrepareBandLimitFFTs(BandLimitFFTs& ffts)
         if (ffts.ffts[k].Length() != size)
             ffts.ffts[k].Create(size);
     }
-}
-
-namespace
-{
-/** FNV-1a over `size` bytes, from `hash`. */
-std::uint64_t BandLimitHash(const void* data, std::size_t size, std::uint64_t hash = 14695981039346656037ull)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
-}
-} // namespace
-
-std::string BandLimitDependencies(const float* frames, std::size_t count)
-{
-    std::string text;
-    for (std::uint32_t k = 0; k < kBandLimitedLevels; ++k)
-    {
-        const int order = OrderOf(Spectra().Kernel(k).fftSize);
-        text +=
-            "level " + std::to_string(k + 1) + ", order " + std::to_string(order) + ":\n" + ipp::DescribePlans(order);
-    }
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(BandLimitHash(frames, count * sizeof(float))));
-    return text + "frames " + std::to_string(count) + " floats, FNV-1a " + hex + "\n";
-}
-
-std::uint64_t BandLimitFingerprint(const float* frames, std::size_t count)
-{
-    const std::string text = BandLimitDependencies(frames, count);
-    return BandLimitHash(text.data(), text.size());
 }
 
 void PeriodicConvolve(const float* frame, const float* spectrum, std::uint32_t n, float* out, std::uint32_t b,

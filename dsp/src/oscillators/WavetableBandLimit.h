@@ -9,9 +9,7 @@
 #include "ipps.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace Quilvane::dsp
 {
@@ -124,12 +122,6 @@ void InitMipMapWork(WavetableFrameMipMaps& mipMaps);
     FFT size (re-creating only those that differ). Call once per thread
     before BandLimitFrame. */
 void PrepareBandLimitFFTs(BandLimitFFTs& ffts);
-/** What band-limiting `count` floats of frames gives beyond the engine's own
-    code: FFTW's plans for each level's transform (chosen by the CPU) and the
-    frames' bits (by a hash). Equal texts on two machines mean equal levels. */
-std::string BandLimitDependencies(const float* frames, std::size_t count);
-/** The FNV-1a hash of BandLimitDependencies' text. */
-std::uint64_t BandLimitFingerprint(const float* frames, std::size_t count);
 /** Fills the nine levels of a record from 2048 samples: level 0 a copy,
     level k the frame convolved circularly with kernel k. */
 void BandLimitFrame(WavetableFrameMipMaps& mipMaps, const float* frame, BandLimitFFTs& ffts);

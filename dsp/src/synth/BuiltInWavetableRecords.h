@@ -21,8 +21,12 @@ constexpr std::size_t kFloatCount = std::size_t(dsp::WavetableShapes::kBuiltInFr
 extern const std::uint32_t kLevelBits[kFloatCount];
 
 /** What the levels were made with on the build machine: the fingerprint
-    (dsp::BandLimitFingerprint) of the built-in frames' band-limiting there.
+    (dsp::BandLimitFingerprint, dsp/tools) of the built-in frames' band-limiting there.
     A machine whose fingerprint differs (another CPU's FFT code) band-limits
     the same frames to levels that may differ in their last bits. */
 extern const std::uint64_t kMadeWith;
+/** The build machine as FFTW and the C library's maths pick their code by it
+    (dsp::BandLimitMachine there). A machine alike here must band-limit with
+    the fingerprint kMadeWith. */
+extern const char kMadeOn[];
 } // namespace Quilvane::ChromalyShared::BuiltInWavetableRecords

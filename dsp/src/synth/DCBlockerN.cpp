@@ -1,5 +1,7 @@
 #include "synth/DCBlockerN.h"
 
+#include "primitives/RoundedAlone.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -19,21 +21,6 @@ bool BlockerSameBits(float a, float b)
     return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
-/** The input gain's product as a pass before the filter would have stored it:
-    the empty asm hides the value from the optimiser, so no later difference
-    can fuse with the product into one rounding (an FMA contraction, which
-    GCC's default -ffp-contract=fast allows wherever FMA is enabled), whatever
-    the build's flags. It costs no instruction. */
-__m128 AsStored(__m128 product)
-{
-    __asm__("" : "+x"(product));
-    return product;
-}
-float AsStored(float product)
-{
-    __asm__("" : "+x"(product));
-    return product;
-}
 } // namespace
 
 template <std::uint32_t N>
@@ -170,7 +157,7 @@ void DCBlockerN<N>::FilterScaled(const float* const* in, float* const* out, std:
     const auto load = [&](const float* at) {
         const __m128 x = _mm_loadu_ps(at);
         // Two roundings, product then difference.
-        return Scaled ? AsStored(_mm_mul_ps(x, gain)) : x;
+        return Scaled ? RoundedAlone(_mm_mul_ps(x, gain)) : x;
     };
     const auto last = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)); };
     // A group's differences times b0, summed with the pole's powers, from
@@ -229,7 +216,7 @@ void DCBlockerN<N>::FilterScaled(const float* const* in, float* const* out, std:
         for (i = grouped; i < frames; ++i)
         {
             // As above: the product rounded before the difference.
-            const float x = in[c] != nullptr ? (Scaled ? AsStored(in[c][i] * mInputGain) : in[c][i]) : 0.0f;
+            const float x = in[c] != nullptr ? (Scaled ? RoundedAlone(in[c][i] * mInputGain) : in[c][i]) : 0.0f;
             const float y = mB0 * (x - previousIn) + mPowers[0] * previousOut;
             if (out[c] != nullptr)
                 out[c][i] = y;
