@@ -5,6 +5,7 @@
 #include "Params/ParamLog.h"
 
 #include "CException.h"
+#include "Sanitizers.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -238,12 +238,6 @@ public:
 
     // ---- Binding and output values
     bool InitBindingParamIds(SlotEntry& entry, const SlotParameterRecord& record);
-    /** `engineNames` and `preNames` (either may be null) hold the name lookups
-        of the slot's handler and of the pre-processor handler. */
-    bool InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot, std::uint32_t index,
-                            ParameterDescriptor& descriptor, ParameterDescriptors& descriptors,
-                            const SlotParameterRecord& record, const ResolvedProcessorNames* engineNames,
-                            const ResolvedProcessorNames* preNames);
     /** Brings a processor just put into a slot into line with the controller. */
     bool InitSlotEngine(SlotEntry& entry, bool usePresetLists, const SlotParameterRecord& record,
                         void (*notification)(void*) = nullptr, void* notificationContext = nullptr);
@@ -305,6 +299,14 @@ public:
     const std::vector<SlotOutputValues>& GetFrontOutputValues() const { return mFrontOutputValues; }
 
 private:
+    /** Binds one descriptor of the set `InitBindingParamIds` walks (it must be that set's
+        own, the one `descriptors.Find(index)` gives). `engineNames` and `preNames` (either
+        may be null) hold the name lookups of the slot's handler and of the pre-processor
+        handler. */
+    bool InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot, std::uint32_t index,
+                            ParameterDescriptor& descriptor, ParameterDescriptors& descriptors,
+                            const SlotParameterRecord& record, const ResolvedProcessorNames* engineNames,
+                            const ResolvedProcessorNames* preNames);
     /** Message side: request flag up, then compare-exchange 0 -> 2 retried
         after 1 ms sleeps, request flag down. Gives up after kLockWaitTimeout,
         logs the slot and the lock's `name`, and returns false. */
