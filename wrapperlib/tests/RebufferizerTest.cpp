@@ -130,7 +130,9 @@ public:
             mInputPointers[channel] = mInput[channel].data() + mPosition;
             mOutputPointers[channel] = mOutput[channel].data() + mPosition;
         }
-        mRecord.inputs = mInputPointers;
+        // Without audio in, as an instrument's host sends it: no input array and no channels.
+        mRecord.inputs = mAudioIn ? mInputPointers : nullptr;
+        mRecord.inputCount = mAudioIn ? 2 : 0;
         mRecord.outputs = mOutputPointers;
         mRecord.frameCount = frames;
         mRecord.midiIn.count = 0;
@@ -171,6 +173,7 @@ public:
     float* mInputPointers[2] = {};
     float* mOutputPointers[2] = {};
     ProcessDataWithBuffers mRecord;
+    bool mAudioIn = true;
     /** (slice number, host frame) of each MIDI and parameter output received. */
     std::vector<std::pair<int, std::int64_t>> mMidiOut;
     std::vector<std::pair<int, std::int64_t>> mParametersOut;
@@ -749,19 +752,25 @@ TEST(Rebufferizer, AValueArrivingInsideASliceReachesTheFollowingSlice)
 {
     // Slice 44, blocks of 32: the point at frame 20 of the first block lies in
     // the first slice, which is sampled before it; the second block does not
-    // automate the id, so the value goes with the next slice.
-    Rig rig(44, 256);
-    ASSERT_TRUE(rig.Run(32, {{9, 20, 0.8f}}));
-    for (int block = 0; block < 4; ++block)
-        ASSERT_TRUE(rig.Run(32));
+    // automate the id, so the value goes with the next slice. With and without
+    // audio in (a block of an instrument at rest brings none).
+    for (const bool audioIn : {true, false})
+    {
+        SCOPED_TRACE(audioIn ? "audio in" : "no audio in");
+        Rig rig(44, 256);
+        rig.mHost.mAudioIn = audioIn;
+        ASSERT_TRUE(rig.Run(32, {{9, 20, 0.8f}}));
+        for (int block = 0; block < 4; ++block)
+            ASSERT_TRUE(rig.Run(32));
 
-    const auto values = ValuesPerSlice(rig.mEngine, 9);
-    ASSERT_GE(values.size(), 3u);
-    ASSERT_EQ(1u, values[0].size());
-    EXPECT_NEAR(0.8f / 21.0f, values[0][0], 1e-6f);
-    ASSERT_EQ(1u, values[1].size());
-    EXPECT_FLOAT_EQ(0.8f, values[1][0]);
-    EXPECT_TRUE(values[2].empty());
+        const auto values = ValuesPerSlice(rig.mEngine, 9);
+        ASSERT_GE(values.size(), 3u);
+        ASSERT_EQ(1u, values[0].size());
+        EXPECT_NEAR(0.8f / 21.0f, values[0][0], 1e-6f);
+        ASSERT_EQ(1u, values[1].size());
+        EXPECT_FLOAT_EQ(0.8f, values[1][0]);
+        EXPECT_TRUE(values[2].empty());
+    }
 }
 
 TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
@@ -1021,35 +1030,42 @@ TEST(Rebufferizer, OutputsOfASliceReachTheHostWithTheAudioDelay)
 TEST(Rebufferizer, SliceTransportFollowsTheHostPosition)
 {
     constexpr std::uint32_t kSlice = 48;
-    Rig rig(kSlice, 512);
     const double beatsPerFrame = 120.0 / (60.0 * 48000.0);
-    auto prepare = [&rig](float position) {
-        ProcessDataWithBuffers& record = rig.mHost.Block(100);
-        record.tempo = 120.0f;
-        record.playing = 1;
-        record.songPosition = position;
-    };
-    for (int block = 0; block < 4; ++block)
+    // With and without audio in (a block of an instrument at rest brings none).
+    for (const bool audioIn : {true, false})
     {
-        prepare(static_cast<float>(rig.mHost.mPosition * beatsPerFrame));
-        ASSERT_TRUE(rig.RunPrepared());
-    }
-    const auto& slices = rig.mEngine.mSlices;
-    ASSERT_EQ(8u, slices.size());
-    for (std::size_t slice = 0; slice < slices.size(); ++slice)
-    {
-        EXPECT_NEAR(static_cast<double>(slice * kSlice) * beatsPerFrame, slices[slice].mSongPosition, 1e-5) << slice;
-        EXPECT_EQ(120.0f, slices[slice].mTempo);
-        EXPECT_EQ(0, slices[slice].mPositionOffset);
-    }
+        SCOPED_TRACE(audioIn ? "audio in" : "no audio in");
+        Rig rig(kSlice, 512);
+        rig.mHost.mAudioIn = audioIn;
+        auto prepare = [&rig](float position) {
+            ProcessDataWithBuffers& record = rig.mHost.Block(100);
+            record.tempo = 120.0f;
+            record.playing = 1;
+            record.songPosition = position;
+        };
+        for (int block = 0; block < 4; ++block)
+        {
+            prepare(static_cast<float>(rig.mHost.mPosition * beatsPerFrame));
+            ASSERT_TRUE(rig.RunPrepared());
+        }
+        const auto& slices = rig.mEngine.mSlices;
+        ASSERT_EQ(8u, slices.size());
+        for (std::size_t slice = 0; slice < slices.size(); ++slice)
+        {
+            EXPECT_NEAR(static_cast<double>(slice * kSlice) * beatsPerFrame, slices[slice].mSongPosition, 1e-5)
+                << slice;
+            EXPECT_EQ(120.0f, slices[slice].mTempo);
+            EXPECT_EQ(0, slices[slice].mPositionOffset);
+        }
 
-    // A jump of the host position while a slice is open is reported to it.
-    const std::uint32_t pending = rig.mRebufferizer.GetPendingFrames();
-    ASSERT_GT(pending, 0u);
-    prepare(64.0f);
-    ASSERT_TRUE(rig.RunPrepared());
-    EXPECT_EQ(static_cast<std::int32_t>(pending), slices[8].mPositionOffset);
-    EXPECT_EQ(64.0f, slices[8].mPositionAtOffset);
+        // A jump of the host position while a slice is open is reported to it.
+        const std::uint32_t pending = rig.mRebufferizer.GetPendingFrames();
+        ASSERT_GT(pending, 0u);
+        prepare(64.0f);
+        ASSERT_TRUE(rig.RunPrepared());
+        EXPECT_EQ(static_cast<std::int32_t>(pending), slices[8].mPositionOffset);
+        EXPECT_EQ(64.0f, slices[8].mPositionAtOffset);
+    }
 }
 
 TEST(Rebufferizer, ResetSilencesWhatWasNotYetHandedOut)

@@ -110,7 +110,8 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
 Rebufferizer::RenderCallback RenderCallbackOfLevel(std::int32_t level)
 {
     // Levels 8 and 9 share one render entry (Process), so they share one callback: a
-    // second one would be the same code, which the linker may fold into a jump to the first.
+    // second one would be the same code, which the compiler's identical-code folding may turn
+    // into a jump to the first.
     static constexpr Rebufferizer::RenderCallback kCallbacks[] = {&RenderSlice<2>, &RenderSlice<3>, &RenderSlice<4>,
                                                                   &RenderSlice<5>, &RenderSlice<6>, &RenderSlice<7>,
                                                                   &RenderSlice<8>, &RenderSlice<8>};
