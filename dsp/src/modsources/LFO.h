@@ -13,13 +13,6 @@
 
 namespace Quilvane::dsp
 {
-/** A generator writing sine, triangle, falling or rising saw, square or
-    sample-and-hold values into output 0 (and output 1 in stereo, shifted by
-    "StereoSpread"), one per point. It adds a modulatable amplitude (input 1)
-    and start phase (input 2), a unipolar option, one-pole smoothing (in
-    seconds, or as a share of the cycle), an exponential fade-in after each
-    restart, and publishes its phase and left value for display. Built in
-    transport mode ("Mode" 2). Audio thread only. */
 /** `std::sin(argument)` as far as a product with a zero can tell: for an
     argument the LFO's sine takes, `x * 6.2831855f` with x in [0, 1), a
     value of the sine's sign (a zero argument itself, else -1 or 1), so
@@ -40,6 +33,13 @@ inline float SineSignForZeroProduct(float argument)
     return argument == kTwoPiAbove ? 1.0f : std::sin(argument);
 }
 
+/** A generator writing sine, triangle, falling or rising saw, square or
+    sample-and-hold values into output 0 (and output 1 in stereo, shifted by
+    "StereoSpread"), one per point. It adds a modulatable amplitude (input 1)
+    and start phase (input 2), a unipolar option, one-pole smoothing (in
+    seconds, or as a share of the cycle), an exponential fade-in after each
+    restart, and publishes its phase and left value for display. Built in
+    transport mode ("Mode" 2). Audio thread only. */
 class LFO : public IGenerator
 {
 public:
