@@ -1180,6 +1180,46 @@ TEST(SynthPart, IsStereoFollowsTheEngineAndTheBypassFade)
     EXPECT_TRUE(va.part->IsStereo()) << "three unison voices";
 }
 
+TEST(SynthPart, AskingWhetherAVoiceSoundsStereoMakesItsEngineStoreNothingMore)
+{
+    // Two rigs play the same mono virtual-analog voice; one is asked before
+    // every block whether the part and the voice sound stereo (as the layer
+    // asks), the other never. Asking reads the engine's stereo report and
+    // must not make the engine store that unchanged report again each block
+    // (a store marks the record changed for every reader after it).
+    PartRig asked;
+    PartRig quiet;
+    for (PartRig* rig : {&asked, &quiet})
+    {
+        rig->Prepare();
+        rig->Start(0, 69, 440.0f);
+        rig->Play(128);
+    }
+    // The oscillator's own writes (the part's frequency reaches it through
+    // its container each block).
+    const auto writes = [](PartRig& rig) {
+        return rig.part->GetEngine().GetVoice(0).VirtualAnalog().Child<0>().GetWriteCount();
+    };
+    const std::uint32_t askedBefore = writes(asked);
+    const std::uint32_t quietBefore = writes(quiet);
+    std::uint32_t saidStereo = 0;
+    for (std::uint32_t block = 0; block < 24; ++block)
+    {
+        saidStereo += asked.part->IsStereo() ? 1 : 0;
+        saidStereo += asked.part->IsVoiceStereo(0) ? 1 : 0;
+        asked.Block({0});
+        quiet.Block({0});
+    }
+    EXPECT_EQ(saidStereo, 0u) << "one unison voice, no input";
+    EXPECT_EQ(writes(asked) - askedBefore, writes(quiet) - quietBefore);
+    EXPECT_EQ(asked.heard[0], quiet.heard[0]);
+    EXPECT_GT(harness::Rms(asked.heard[0], 128), 0.05);
+    // The report is still read where it moves: three unison voices.
+    asked.part->SetParameterValue(kVa + 1, 3.0f);
+    asked.Block({0});
+    EXPECT_TRUE(asked.part->IsStereo()) << "three unison voices";
+}
+
 TEST(SynthPart, AVoiceWhoseUnisonSpreadsThroughItsModulationInputIsSaidStereo)
 {
     // One unison voice by the parameter, more through the "Voices" input:
