@@ -1906,6 +1906,45 @@ TEST(Layer, RoutingRunsTheFilterOnlyWhereAsked)
     }
 }
 
+TEST(Layer, AVoiceIsFinishedOnceEveryPartInTheLayerIsDoneWithIt)
+{
+    // A part is done with a voice when fully bypassed or when the voice
+    // ended in it; an empty slot has nothing left of any voice.
+    enum Slot
+    {
+        kEmpty,
+        kPlaying,
+        kEnded,
+        kBypassed
+    };
+    struct Case
+    {
+        Slot first;
+        Slot second;
+        bool finished;
+    };
+    const Case cases[] = {
+        {kPlaying, kPlaying, false}, {kEnded, kPlaying, false}, {kPlaying, kEnded, false},    {kEnded, kEnded, true},
+        {kBypassed, kEnded, true},   {kEnded, kBypassed, true}, {kBypassed, kPlaying, false}, {kEmpty, kPlaying, false},
+        {kPlaying, kEmpty, false},   {kEmpty, kEnded, true},    {kEnded, kEmpty, true},       {kBypassed, kEmpty, true},
+        {kEmpty, kEmpty, true},
+    };
+    for (const Case& c : cases)
+    {
+        LayerRig rig;
+        FakePart* parts[] = {&rig.part1, &rig.part2};
+        const Slot slots[] = {c.first, c.second};
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            parts[k]->ended[7] = slots[k] == kEnded;
+            parts[k]->bypassed = slots[k] == kBypassed;
+            if (slots[k] == kEmpty)
+                rig.layer.SetPart(k, nullptr, nullptr, 0);
+        }
+        EXPECT_EQ(rig.layer.IsVoiceFinished(7), c.finished) << c.first << ", " << c.second;
+    }
+}
+
 TEST(Layer, VoiceSelectionAndFinishedQuery)
 {
     LayerRig rig;

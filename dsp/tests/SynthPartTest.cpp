@@ -1180,6 +1180,100 @@ TEST(SynthPart, IsStereoFollowsTheEngineAndTheBypassFade)
     EXPECT_TRUE(va.part->IsStereo()) << "three unison voices";
 }
 
+TEST(SynthPart, APartIsDoneWithAVoiceWhenFullyBypassedOrWhenTheVoiceEnded)
+{
+    // The one-call answer against the two it stands for, through a voice's
+    // life: playing, ended by the processor's test, then bypassed while the
+    // fade runs and once it has run. The test is asked only where the part
+    // is not fully bypassed.
+    PartRig rig;
+    std::array<bool, 16> ended{};
+    std::uint32_t asked = 0;
+    struct Probe
+    {
+        std::array<bool, 16>* ended;
+        std::uint32_t* asked;
+    } probe{&ended, &asked};
+    rig.part->SetVoiceFinishedTest({[](void* context, std::uint32_t voice) {
+                                        auto* p = static_cast<Probe*>(context);
+                                        ++*p->asked;
+                                        return (*p->ended)[voice];
+                                    },
+                                    &probe});
+    rig.Prepare();
+    rig.Start(0, 69, 440.0f);
+    rig.Start(1, 76, 660.0f);
+    rig.Play(128, {0, 1});
+    struct Expect
+    {
+        const char* label;
+        bool voice0;
+        bool voice1;
+        std::uint32_t asks; // the test's calls for the two voices
+    };
+    const auto check = [&](const Expect& e) {
+        for (std::uint32_t v = 0; v < 2; ++v)
+        {
+            const bool separate = rig.part->IsFullyBypassed() || rig.part->HasVoiceEnded(v);
+            asked = 0;
+            const bool done = rig.part->IsDoneWithVoice(v);
+            EXPECT_EQ(done, separate) << e.label << ", voice " << v;
+            EXPECT_EQ(done, v == 0 ? e.voice0 : e.voice1) << e.label << ", voice " << v;
+            EXPECT_EQ(asked, e.asks / 2) << e.label << ", voice " << v;
+        }
+    };
+    check({"both playing", false, false, 2});
+    ended[1] = true;
+    check({"voice 1 ended", false, true, 2});
+    rig.part->SetParameter(kPartBypass, 1.0f);
+    rig.Play(64, {0, 1});
+    ASSERT_FALSE(rig.part->IsFullyBypassed()) << "the fade still runs";
+    check({"bypassed, fading", false, true, 2});
+    rig.Play(1024, {0, 1});
+    ASSERT_TRUE(rig.part->IsFullyBypassed());
+    check({"bypassed, faded", true, true, 0});
+}
+
+TEST(SynthPart, AskingWhetherAVoiceSoundsStereoMakesItsEngineStoreNothingMore)
+{
+    // Two rigs play the same mono virtual-analog voice; one is asked before
+    // every block whether the part and the voice sound stereo (as the layer
+    // asks), the other never. Asking reads the engine's stereo report and
+    // must not make the engine store that unchanged report again each block
+    // (a store marks the record changed for every reader after it).
+    PartRig asked;
+    PartRig quiet;
+    for (PartRig* rig : {&asked, &quiet})
+    {
+        rig->Prepare();
+        rig->Start(0, 69, 440.0f);
+        rig->Play(128);
+    }
+    // The oscillator's own writes (the part's frequency reaches it through
+    // its container each block).
+    const auto writes = [](PartRig& rig) {
+        return rig.part->GetEngine().GetVoice(0).VirtualAnalog().Child<0>().GetWriteCount();
+    };
+    const std::uint32_t askedBefore = writes(asked);
+    const std::uint32_t quietBefore = writes(quiet);
+    std::uint32_t saidStereo = 0;
+    for (std::uint32_t block = 0; block < 24; ++block)
+    {
+        saidStereo += asked.part->IsStereo() ? 1 : 0;
+        saidStereo += asked.part->IsVoiceStereo(0) ? 1 : 0;
+        asked.Block({0});
+        quiet.Block({0});
+    }
+    EXPECT_EQ(saidStereo, 0u) << "one unison voice, no input";
+    EXPECT_EQ(writes(asked) - askedBefore, writes(quiet) - quietBefore);
+    EXPECT_EQ(asked.heard[0], quiet.heard[0]);
+    EXPECT_GT(harness::Rms(asked.heard[0], 128), 0.05);
+    // The report is still read where it moves: three unison voices.
+    asked.part->SetParameterValue(kVa + 1, 3.0f);
+    asked.Block({0});
+    EXPECT_TRUE(asked.part->IsStereo()) << "three unison voices";
+}
+
 TEST(SynthPart, AVoiceWhoseUnisonSpreadsThroughItsModulationInputIsSaidStereo)
 {
     // One unison voice by the parameter, more through the "Voices" input:

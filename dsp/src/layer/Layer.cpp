@@ -800,12 +800,10 @@ bool Layer::IsVoiceFinished(std::uint32_t voice)
     if (GetVoiceKillers().Clone(voice).GetParameterValue(engine::VoiceKiller::kState) == 2.0f)
         return true;
     const PartSlot& first = mParts[0];
-    if (first.part != nullptr && !first.part->IsFullyBypassed() && !first.part->HasVoiceEnded(voice))
+    if (first.part != nullptr && !first.part->IsDoneWithVoice(voice))
         return false;
     const PartSlot& second = mParts[1];
-    if (second.part != nullptr && !second.part->IsFullyBypassed())
-        return second.part->HasVoiceEnded(voice);
-    return true;
+    return second.part == nullptr || second.part->IsDoneWithVoice(voice);
 }
 
 float Layer::GetVoiceDestinationPosition(std::uint32_t k)

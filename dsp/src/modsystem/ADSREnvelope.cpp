@@ -160,7 +160,9 @@ bool ADSREnvelope::RepeatSkippedBlock(const dsp::ProcessContext& context)
     mBlockSteady = steady;
     mReadInputsQuiet = false;
     WriteRepeatedOutputs(context);
-    dsp::FinishModuleBlock(*this);
+    // Nothing is left to finish (`dsp::FinishModuleBlock`): the reset flag
+    // and the own changed bytes were found clear above, and the child,
+    // which does not run, was found holding steady or at rest with none set.
     return true;
 }
 

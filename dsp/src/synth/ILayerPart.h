@@ -61,6 +61,9 @@ public:
     virtual bool ClearChangedFlags() = 0;
     /** Bypassed and faded out: the part renders nothing. */
     virtual bool IsFullyBypassed() = 0;
+    /** `IsFullyBypassed() || HasVoiceEnded(voice)`, in that order, in one
+        call: the part adds nothing more to the voice. */
+    virtual bool IsDoneWithVoice(std::uint32_t voice) { return IsFullyBypassed() || HasVoiceEnded(voice); }
 
 protected:
     // Parts are owned and destroyed as the modules they are, never through

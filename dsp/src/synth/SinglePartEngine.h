@@ -84,6 +84,11 @@ public:
     bool RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice) override;
     bool ClearChangedFlags() override;
     bool IsFullyBypassed() override;
+    /** The same two answers with no virtual call between them. */
+    bool IsDoneWithVoice(std::uint32_t voice) override
+    {
+        return SinglePartEngine::IsFullyBypassed() || SinglePartEngine::HasVoiceEnded(voice);
+    }
 
     TEngine& GetEngine() { return this->template Child<0>(); }
     VCACloner& GetAmplifiers() { return this->template Child<1>(); }

@@ -193,10 +193,14 @@ bool SynthEngine::RenderVoices(const dsp::ProcessContext& context, std::uint32_t
 bool SynthEngine::SoundsStereo(std::uint32_t voice)
 {
     EngineVariant& variant = GetVoice(voice);
-    // The records found when prepared, else looked up by position.
+    // The records found when prepared, else looked up by position. A record
+    // is peeked, not refreshed: an engine stores its stereo report again
+    // unless the record still holds that position as its newer side (see
+    // `dsp::StoreWouldKeep`), so a refresh here would make it store (and
+    // mark changed) the same report every block.
     const StereoRecords& records = mStereoRecords[voice];
-    const auto value = [&](dsp::ModuleParam* record, std::uint32_t position) {
-        return record != nullptr ? record->GetValue() : variant.GetParameterValue(position);
+    const auto value = [&](const dsp::ModuleParam* record, std::uint32_t position) {
+        return record != nullptr ? record->PeekValue() : variant.GetParameterValue(position);
     };
     // The engine the voice's output comes from, which during a change fade
     // is still the one chosen before (as the variant's output stage takes it).
