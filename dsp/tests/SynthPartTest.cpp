@@ -1240,7 +1240,7 @@ TEST(SynthPart, AskingWhetherAVoiceSoundsStereoMakesItsEngineStoreNothingMore)
     // every block whether the part and the voice sound stereo (as the layer
     // asks), the other never. Asking reads the engine's stereo report and
     // must not make the engine store that unchanged report again each block
-    // (a store marks the record changed for every reader after it).
+    // (a write counted by the engine each time).
     PartRig asked;
     PartRig quiet;
     for (PartRig* rig : {&asked, &quiet})

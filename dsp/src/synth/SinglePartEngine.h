@@ -74,7 +74,7 @@ public:
     // ILayerPart.
     bool ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override;
     void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, bool legato) override;
-    bool HasVoiceEnded(std::uint32_t voice) override;
+    bool HasVoiceEnded(std::uint32_t voice) final;
     void ReleaseVoice(std::uint32_t voice) override;
     void EndVoice(std::uint32_t voice) override;
     bool IsStereo() override;
@@ -83,7 +83,7 @@ public:
     bool PrepareVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override;
     bool RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice) override;
     bool ClearChangedFlags() override;
-    bool IsFullyBypassed() override;
+    bool IsFullyBypassed() final;
     /** The same two answers with no virtual call between them. */
     bool IsDoneWithVoice(std::uint32_t voice) override
     {

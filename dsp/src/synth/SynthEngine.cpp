@@ -196,8 +196,9 @@ bool SynthEngine::SoundsStereo(std::uint32_t voice)
     // The records found when prepared, else looked up by position. A record
     // is peeked, not refreshed: an engine stores its stereo report again
     // unless the record still holds that position as its newer side (see
-    // `dsp::StoreWouldKeep`), so a refresh here would make it store (and
-    // mark changed) the same report every block.
+    // `dsp::StoreWouldKeep`), so a refresh here would make it store the
+    // same report again every block (a write and a newer position, with the
+    // same bits).
     const StereoRecords& records = mStereoRecords[voice];
     const auto value = [&](const dsp::ModuleParam* record, std::uint32_t position) {
         return record != nullptr ? record->PeekValue() : variant.GetParameterValue(position);
