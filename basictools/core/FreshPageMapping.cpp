@@ -6,6 +6,13 @@
 
 #include <sys/mman.h>
 
+#if !defined(ORVELLA_ADDRESS_SANITIZER)
+#include <atomic>
+#include <mutex>
+
+#include <unistd.h>
+#endif
+
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 
@@ -78,6 +85,107 @@ bool InRange(const CheckedRange& range, const void* pages)
     const auto base = reinterpret_cast<std::uintptr_t>(range.base);
     return range.base != nullptr && at >= base && at - base < kCheckedRangeBytes;
 }
+#else
+// A process makes and gives back the same mappings over and over: every
+// instance of a plug-in maps its voices' buffers, and the next instance asks
+// for the same sizes once the last one is gone. Mappings given back are kept
+// (a bounded number, their pages returned to the system first, so that they
+// read as zeros again and hold no memory) and handed out again for the next
+// request of the same number of pages, without a new mapping or its advice.
+// A mapping kept still asks for small pages only. Giving back never waits:
+// when another thread holds the list, or it is full, the pages are unmapped.
+constexpr std::size_t kMostKept = 512;
+constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
+
+struct KeptMappings
+{
+    struct Mapping
+    {
+        void* pages;
+        std::size_t length; // whole pages
+    };
+
+    std::mutex lock;
+    std::atomic<std::size_t> count{0}; // read without the lock only as a hint
+    std::size_t bytes = 0;
+    bool closed = false;
+    Mapping mappings[kMostKept];
+};
+
+/** Unmaps the kept mappings when the library holding them is unloaded (a
+    host that loads it again starts a list of its own), and keeps none after. */
+struct KeptMappingsRelease
+{
+    KeptMappings* kept;
+    ~KeptMappingsRelease()
+    {
+        const std::lock_guard<std::mutex> hold(kept->lock);
+        kept->closed = true;
+        const std::size_t count = kept->count.load(std::memory_order_relaxed);
+        for (std::size_t at = 0; at < count; ++at)
+            ::munmap(kept->mappings[at].pages, kept->mappings[at].length);
+        kept->bytes = 0;
+        kept->count.store(0, std::memory_order_relaxed);
+    }
+};
+
+KeptMappings& Kept()
+{
+    // Never destroyed: pages may be given back while statics are torn down.
+    static KeptMappings* const kept = new KeptMappings;
+    static const KeptMappingsRelease release{kept};
+    return *kept;
+}
+
+std::size_t WholePages(std::size_t bytes)
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+/** A kept mapping of exactly `length` bytes of whole pages, or null. */
+void* TakeKept(std::size_t length)
+{
+    KeptMappings& kept = Kept();
+    if (kept.count.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    const std::size_t count = kept.count.load(std::memory_order_relaxed);
+    for (std::size_t at = 0; at < count; ++at)
+    {
+        if (kept.mappings[at].length != length)
+            continue;
+        void* const pages = kept.mappings[at].pages;
+        kept.mappings[at] = kept.mappings[count - 1];
+        kept.bytes -= length;
+        kept.count.store(count - 1, std::memory_order_relaxed);
+        return pages;
+    }
+    return nullptr;
+}
+
+/** Keeps `pages` (`length` bytes of whole pages, already read as zeros) for
+    a later request; false when the list is busy or full. */
+bool Keep(void* pages, std::size_t length) noexcept
+{
+    KeptMappings& kept = Kept();
+    std::unique_lock<std::mutex> hold(kept.lock, std::try_to_lock);
+    if (!hold.owns_lock())
+        return false;
+    const std::size_t count = kept.count.load(std::memory_order_relaxed);
+    if (kept.closed || count == kMostKept || kept.bytes + length > kMostKeptBytes)
+        return false;
+    kept.mappings[count] = {pages, length};
+    kept.bytes += length;
+    kept.count.store(count + 1, std::memory_order_relaxed);
+    return true;
+}
+
+bool RoomToKeep(std::size_t length) noexcept
+{
+    // A hint only: Keep decides under the lock.
+    return length <= kMostKeptBytes && Kept().count.load(std::memory_order_relaxed) < kMostKept;
+}
 #endif
 } // namespace
 
@@ -99,6 +207,9 @@ void* MapFreshPages(std::size_t bytes)
             return SmallPagesOnly(pages, rounded);
         }
     }
+#else
+    if (void* const pages = TakeKept(WholePages(length)))
+        return pages;
 #endif
     void* pages = MapPages(nullptr, length, PROT_READ | PROT_WRITE, 0);
     if (pages == MAP_FAILED)
@@ -124,6 +235,12 @@ void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
         return;
     }
     __lsan_unregister_root_region(pages, length);
+#else
+    // The pages go back to the system before the mapping is kept: a later
+    // request reads zeros, and the kept mapping holds no memory.
+    const std::size_t whole = WholePages(length);
+    if (RoomToKeep(whole) && ::madvise(pages, whole, MADV_DONTNEED) == 0 && Keep(pages, whole))
+        return;
 #endif
     ::munmap(pages, length);
 }

@@ -12,6 +12,8 @@ namespace Quilvane
     std::bad_alloc when the system has none left. Not for the audio thread. */
 void* MapFreshPages(std::size_t bytes);
 /** Gives back pages of MapFreshPages, with `bytes` as asked for there; null is
-    ignored. */
+    ignored. The mapping may be kept, its pages returned to the system, for a
+    later request of as many pages; giving back never waits for another
+    thread. */
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
 } // namespace Quilvane
