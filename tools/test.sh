@@ -128,4 +128,4 @@ cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$release" --parallel "$ORVELLA_JOBS" \
   --target orvellaProcessor dsp_test_programs basictools_tests wrapperlib_tests
 (cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 \
-  -R '^((dsp|processorlib)_|basictools_FreshPageMappingTest$|wrapperlib_FreshPagesTest$)')
+  -R '^((dsp|processorlib)_|basictools_FreshPageMapping(Bounds)?Test$|wrapperlib_FreshPagesTest$)')

@@ -137,6 +137,13 @@ KeptMappings& Kept()
     return *kept;
 }
 
+/** Whether a list of `count` mappings has room for one more; the one bound
+    of the count, for the hint and for the list itself. */
+bool RoomForOneMore(std::size_t count) noexcept
+{
+    return count < kMostKept;
+}
+
 std::size_t WholePages(std::size_t bytes)
 {
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -173,7 +180,7 @@ bool Keep(void* pages, std::size_t length) noexcept
     if (!hold.owns_lock())
         return false;
     const std::size_t count = kept.count.load(std::memory_order_relaxed);
-    if (kept.closed || count == kMostKept || kept.bytes + length > kMostKeptBytes)
+    if (kept.closed || !RoomForOneMore(count) || kept.bytes + length > kMostKeptBytes)
         return false;
     kept.mappings[count] = {pages, length};
     kept.bytes += length;
@@ -184,7 +191,7 @@ bool Keep(void* pages, std::size_t length) noexcept
 bool RoomToKeep(std::size_t length) noexcept
 {
     // A hint only: Keep decides under the lock.
-    return length <= kMostKeptBytes && Kept().count.load(std::memory_order_relaxed) < kMostKept;
+    return length <= kMostKeptBytes && RoomForOneMore(Kept().count.load(std::memory_order_relaxed));
 }
 #endif
 } // namespace

@@ -114,15 +114,20 @@ TEST(FreshPageMapping, AMappingGivenBackIsHandedOutForTheNextRequestOfItsPages)
 {
     // Outside the sanitizer build (whose mappings never share an address) the
     // next request of as many pages takes the mapping given back, and a
-    // request of other pages does not.
+    // request of other pages does not: not more (the mapping is too short),
+    // nor fewer (the pages after the request would be given back with it
+    // as a shorter mapping, and never unmapped).
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     void* first = Quilvane::MapFreshPages(37 * page + 3);
     Quilvane::UnmapFreshPages(first, 37 * page + 3);
     void* other = Quilvane::MapFreshPages(39 * page);
     EXPECT_NE(other, first);
+    void* fewer = Quilvane::MapFreshPages(36 * page);
+    EXPECT_NE(fewer, first);
     void* again = Quilvane::MapFreshPages(37 * page + 100);
     EXPECT_EQ(again, first);
     Quilvane::UnmapFreshPages(again, 37 * page + 100);
+    Quilvane::UnmapFreshPages(fewer, 36 * page);
     Quilvane::UnmapFreshPages(other, 39 * page);
 }
 #endif
