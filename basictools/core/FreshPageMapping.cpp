@@ -9,6 +9,7 @@
 #if !defined(ORVELLA_ADDRESS_SANITIZER)
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 
 #include <unistd.h>
 #endif
@@ -109,32 +110,40 @@ struct KeptMappings
     std::atomic<std::size_t> count{0}; // read without the lock only as a hint
     std::size_t bytes = 0;
     bool closed = false;
-    Mapping mappings[kMostKept];
+    Mapping mappings[kMostKept]{};
 };
+
+// The list is made by a constant expression, so it lies in the library's
+// zeroed data from its load: nothing is made or allocated at load or at the
+// first mapping, and with nothing to destroy it stays valid while statics are
+// torn down (pages may be given back then) and until the library is unloaded.
+static_assert(std::is_trivially_destructible_v<KeptMappings>, "the list is never destroyed");
+static_assert((KeptMappings(), true), "the list is made by a constant expression");
+KeptMappings freshPagesKept;
 
 /** Unmaps the kept mappings when the library holding them is unloaded (a
     host that loads it again starts a list of its own), and keeps none after. */
 struct KeptMappingsRelease
 {
-    KeptMappings* kept;
     ~KeptMappingsRelease()
     {
-        const std::lock_guard<std::mutex> hold(kept->lock);
-        kept->closed = true;
-        const std::size_t count = kept->count.load(std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> hold(freshPagesKept.lock);
+        freshPagesKept.closed = true;
+        const std::size_t count = freshPagesKept.count.load(std::memory_order_relaxed);
         for (std::size_t at = 0; at < count; ++at)
-            ::munmap(kept->mappings[at].pages, kept->mappings[at].length);
-        kept->bytes = 0;
-        kept->count.store(0, std::memory_order_relaxed);
+            ::munmap(freshPagesKept.mappings[at].pages, freshPagesKept.mappings[at].length);
+        freshPagesKept.bytes = 0;
+        freshPagesKept.count.store(0, std::memory_order_relaxed);
     }
 };
 
 KeptMappings& Kept()
 {
-    // Never destroyed: pages may be given back while statics are torn down.
-    static KeptMappings* const kept = new KeptMappings;
-    static const KeptMappingsRelease release{kept};
-    return *kept;
+    // The release is made at the first mapping: statics made before it are
+    // destroyed after it and give their pages back to a list given up (the
+    // pages are unmapped); those made after it are destroyed before it.
+    static const KeptMappingsRelease release{};
+    return freshPagesKept;
 }
 
 /** Whether a list of `count` mappings has room for one more; the one bound
