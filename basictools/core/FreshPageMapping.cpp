@@ -93,8 +93,15 @@ bool InRange(const CheckedRange& range, const void* pages)
 // (a bounded number, their pages returned to the system first, so that they
 // read as zeros again and hold no memory) and handed out again for the next
 // request of the same number of pages, without a new mapping or its advice.
-// A mapping kept still asks for small pages only. Giving back never waits:
-// when another thread holds the list, or it is full, the pages are unmapped.
+// A mapping kept still asks for small pages only. Neither making nor giving
+// back waits for the list's lock: when another thread holds it, a request gets
+// a new mapping and pages given back are unmapped, as they are when the list
+// is full. (That also keeps a process forked while another thread held the
+// lock from waiting for it for ever.) Once full, the list keeps what it has
+// until the library is unloaded: sizes no longer asked for (after a change of
+// block length or sample rate) are not replaced by newer ones. A kept mapping
+// holds no memory, but still its address space, its page tables where the
+// kernel keeps them, and its commit charge where the system counts one.
 constexpr std::size_t kMostKept = 512;
 constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
 
@@ -159,13 +166,16 @@ std::size_t WholePages(std::size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-/** A kept mapping of exactly `length` bytes of whole pages, or null. */
+/** A kept mapping of exactly `length` bytes of whole pages, or null (also
+    when another thread holds the list). */
 void* TakeKept(std::size_t length)
 {
     KeptMappings& kept = Kept();
     if (kept.count.load(std::memory_order_relaxed) == 0)
         return nullptr;
-    const std::lock_guard<std::mutex> hold(kept.lock);
+    const std::unique_lock<std::mutex> hold(kept.lock, std::try_to_lock);
+    if (!hold.owns_lock())
+        return nullptr;
     const std::size_t count = kept.count.load(std::memory_order_relaxed);
     for (std::size_t at = 0; at < count; ++at)
     {
