@@ -119,9 +119,13 @@ echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $mem
 
 # The engine's tests once more in an optimised build without instrumentation:
 # faults that the sanitizers hide (a read of memory never written, code that
-# relies on undefined behaviour the optimiser exploits) show there.
+# relies on undefined behaviour the optimiser exploits) show there. The store
+# of fresh-page mappings is compiled out under the address sanitizer: its tests
+# and the bundle's users of it run here only.
 release="$root/build/release-tests"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$release" --parallel "$ORVELLA_JOBS" --target orvellaProcessor dsp_test_programs
-(cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 -R '^(dsp|processorlib)_')
+cmake --build "$release" --parallel "$ORVELLA_JOBS" \
+  --target orvellaProcessor dsp_test_programs basictools_tests wrapperlib_tests
+(cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 \
+  -R '^((dsp|processorlib)_|basictools_FreshPageMapping(Bounds)?Test$|wrapperlib_FreshPagesTest$)')

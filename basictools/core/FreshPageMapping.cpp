@@ -6,6 +6,14 @@
 
 #include <sys/mman.h>
 
+#if !defined(ORVELLA_ADDRESS_SANITIZER)
+#include <atomic>
+#include <mutex>
+#include <type_traits>
+
+#include <unistd.h>
+#endif
+
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 
@@ -78,6 +86,132 @@ bool InRange(const CheckedRange& range, const void* pages)
     const auto base = reinterpret_cast<std::uintptr_t>(range.base);
     return range.base != nullptr && at >= base && at - base < kCheckedRangeBytes;
 }
+#else
+// A process makes and gives back the same mappings over and over: every
+// instance of a plug-in maps its voices' buffers, and the next instance asks
+// for the same sizes once the last one is gone. Mappings given back are kept
+// (a bounded number, their pages returned to the system first, so that they
+// read as zeros again and hold no memory) and handed out again for the next
+// request of the same number of pages, without a new mapping or its advice.
+// A mapping kept still asks for small pages only. Neither making nor giving
+// back waits for the list's lock: when another thread holds it, a request gets
+// a new mapping and pages given back are unmapped, as they are when the list
+// is full. (That also keeps a process forked while another thread held the
+// lock from waiting for it for ever.) Once full, the list keeps what it has
+// until the library is unloaded: sizes no longer asked for (after a change of
+// block length or sample rate) are not replaced by newer ones. A kept mapping
+// holds no memory, but still its address space, its page tables where the
+// kernel keeps them, and its commit charge where the system counts one.
+constexpr std::size_t kMostKept = 512;
+constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
+
+struct KeptMappings
+{
+    struct Mapping
+    {
+        void* pages;
+        std::size_t length; // whole pages
+    };
+
+    std::mutex lock;
+    std::atomic<std::size_t> count{0}; // read without the lock only as a hint
+    std::size_t bytes = 0;
+    bool closed = false;
+    Mapping mappings[kMostKept]{};
+};
+
+// The list is made by a constant expression, so it lies in the library's
+// zeroed data from its load: nothing is made or allocated at load or at the
+// first mapping, and with nothing to destroy it stays valid while statics are
+// torn down (pages may be given back then) and until the library is unloaded.
+static_assert(std::is_trivially_destructible_v<KeptMappings>, "the list is never destroyed");
+static_assert((KeptMappings(), true), "the list is made by a constant expression");
+KeptMappings freshPagesKept;
+
+/** Unmaps the kept mappings when the library holding them is unloaded (a
+    host that loads it again starts a list of its own), and keeps none after. */
+struct KeptMappingsRelease
+{
+    ~KeptMappingsRelease()
+    {
+        const std::lock_guard<std::mutex> hold(freshPagesKept.lock);
+        freshPagesKept.closed = true;
+        const std::size_t count = freshPagesKept.count.load(std::memory_order_relaxed);
+        for (std::size_t at = 0; at < count; ++at)
+            ::munmap(freshPagesKept.mappings[at].pages, freshPagesKept.mappings[at].length);
+        freshPagesKept.bytes = 0;
+        freshPagesKept.count.store(0, std::memory_order_relaxed);
+    }
+};
+
+KeptMappings& Kept()
+{
+    // The release is made at the first mapping: statics made before it are
+    // destroyed after it and give their pages back to a list given up (the
+    // pages are unmapped); those made after it are destroyed before it.
+    static const KeptMappingsRelease release{};
+    return freshPagesKept;
+}
+
+/** Whether a list of `count` mappings has room for one more; the one bound
+    of the count, for the hint and for the list itself. */
+bool RoomForOneMore(std::size_t count) noexcept
+{
+    return count < kMostKept;
+}
+
+std::size_t WholePages(std::size_t bytes)
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+/** A kept mapping of exactly `length` bytes of whole pages, or null (also
+    when another thread holds the list). */
+void* TakeKept(std::size_t length)
+{
+    KeptMappings& kept = Kept();
+    if (kept.count.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    const std::unique_lock<std::mutex> hold(kept.lock, std::try_to_lock);
+    if (!hold.owns_lock())
+        return nullptr;
+    const std::size_t count = kept.count.load(std::memory_order_relaxed);
+    for (std::size_t at = 0; at < count; ++at)
+    {
+        if (kept.mappings[at].length != length)
+            continue;
+        void* const pages = kept.mappings[at].pages;
+        kept.mappings[at] = kept.mappings[count - 1];
+        kept.bytes -= length;
+        kept.count.store(count - 1, std::memory_order_relaxed);
+        return pages;
+    }
+    return nullptr;
+}
+
+/** Keeps `pages` (`length` bytes of whole pages, already read as zeros) for
+    a later request; false when the list is busy or full. */
+bool Keep(void* pages, std::size_t length) noexcept
+{
+    KeptMappings& kept = Kept();
+    std::unique_lock<std::mutex> hold(kept.lock, std::try_to_lock);
+    if (!hold.owns_lock())
+        return false;
+    const std::size_t count = kept.count.load(std::memory_order_relaxed);
+    if (kept.closed || !RoomForOneMore(count) || kept.bytes + length > kMostKeptBytes)
+        return false;
+    kept.mappings[count] = {pages, length};
+    kept.bytes += length;
+    kept.count.store(count + 1, std::memory_order_relaxed);
+    return true;
+}
+
+bool RoomToKeep(std::size_t length) noexcept
+{
+    // A hint only: Keep decides under the lock.
+    return length <= kMostKeptBytes && RoomForOneMore(Kept().count.load(std::memory_order_relaxed));
+}
 #endif
 } // namespace
 
@@ -99,6 +233,9 @@ void* MapFreshPages(std::size_t bytes)
             return SmallPagesOnly(pages, rounded);
         }
     }
+#else
+    if (void* const pages = TakeKept(WholePages(length)))
+        return pages;
 #endif
     void* pages = MapPages(nullptr, length, PROT_READ | PROT_WRITE, 0);
     if (pages == MAP_FAILED)
@@ -124,6 +261,12 @@ void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
         return;
     }
     __lsan_unregister_root_region(pages, length);
+#else
+    // The pages go back to the system before the mapping is kept: a later
+    // request reads zeros, and the kept mapping holds no memory.
+    const std::size_t whole = WholePages(length);
+    if (RoomToKeep(whole) && ::madvise(pages, whole, MADV_DONTNEED) == 0 && Keep(pages, whole))
+        return;
 #endif
     ::munmap(pages, length);
 }

@@ -9,9 +9,13 @@
 namespace Quilvane
 {
 /** `bytes` of fresh zero pages (a whole page for none), page-aligned; throws
-    std::bad_alloc when the system has none left. Not for the audio thread. */
+    std::bad_alloc when the system has none left. Never waits for the list of
+    kept mappings' lock; not for the audio thread. */
 void* MapFreshPages(std::size_t bytes);
 /** Gives back pages of MapFreshPages, with `bytes` as asked for there; null is
-    ignored. */
+    ignored. The mapping may be kept, its pages returned to the system, for a
+    later request of as many pages. Never waits for the list's lock; not for
+    the audio thread (the system's calls may wait for other threads' changes
+    to the process's mappings). */
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
 } // namespace Quilvane

@@ -5,6 +5,7 @@
 #include "FreshPageMapping.h"
 
 #include "ResidentPages.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,6 +62,112 @@ TEST(FreshPageMapping, PagesGivenBackAndMappedAgainAreZerosAgain)
     }
     // Null is nothing to give back.
     Quilvane::UnmapFreshPages(nullptr, bytes);
+}
+
+TEST(FreshPageMapping, AMappingHandedOutAgainReadsAsZerosHoldsNoMemoryAndHasItsWholeSize)
+{
+    // Each row writes every byte of a mapping, gives it back and asks for
+    // `next` bytes: whatever mapping comes back (a kept one or a new one)
+    // reads as zeros all through, holds no page in memory and can be written
+    // to its last byte.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct Row
+    {
+        const char* name;
+        std::size_t first;
+        std::size_t next;
+    };
+    const Row rows[] = {
+        {"the same size", 5 * page + 12, 5 * page + 12},
+        {"the same pages, another size", 5 * page + 12, 6 * page},
+        {"a page more", 2 * page, 3 * page},
+        {"a page less", 3 * page, 2 * page},
+        {"none after one page", page, 0},
+        {"large", std::size_t(1) << 22, std::size_t(1) << 22},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto* first = static_cast<unsigned char*>(Quilvane::MapFreshPages(row.first));
+        const std::size_t firstHeld = row.first == 0 ? page : row.first;
+        std::memset(first, 0xA5, firstHeld);
+        Quilvane::UnmapFreshPages(first, row.first);
+
+        auto* next = static_cast<unsigned char*>(Quilvane::MapFreshPages(row.next));
+        const std::size_t held = row.next == 0 ? page : row.next;
+        const std::size_t whole = (held + page - 1) / page * page;
+        EXPECT_EQ(ResidentPages(next, held), 0u);
+        std::size_t nonZero = 0;
+        for (std::size_t at = 0; at < whole; ++at)
+            nonZero += next[at] != 0 ? 1 : 0;
+        EXPECT_EQ(nonZero, 0u);
+        // Its whole pages are its own: written to the end, the pages
+        // before and after it (other mappings, or none) are left as they are.
+        std::memset(next, 0x5A, whole);
+        EXPECT_EQ(ResidentPages(next, held), whole / page);
+        Quilvane::UnmapFreshPages(next, row.next);
+    }
+}
+
+#if !defined(ORVELLA_ADDRESS_SANITIZER)
+TEST(FreshPageMapping, AMappingGivenBackIsHandedOutForTheNextRequestOfItsPages)
+{
+    // Outside the sanitizer build (whose mappings never share an address) the
+    // next request of as many pages takes the mapping given back, and a
+    // request of other pages does not: not more (the mapping is too short),
+    // nor fewer (the pages after the request would be given back with it
+    // as a shorter mapping, and never unmapped).
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* first = Quilvane::MapFreshPages(37 * page + 3);
+    Quilvane::UnmapFreshPages(first, 37 * page + 3);
+    void* other = Quilvane::MapFreshPages(39 * page);
+    EXPECT_NE(other, first);
+    void* fewer = Quilvane::MapFreshPages(36 * page);
+    EXPECT_NE(fewer, first);
+    void* again = Quilvane::MapFreshPages(37 * page + 100);
+    EXPECT_EQ(again, first);
+    Quilvane::UnmapFreshPages(again, 37 * page + 100);
+    Quilvane::UnmapFreshPages(fewer, 36 * page);
+    Quilvane::UnmapFreshPages(other, 39 * page);
+}
+#endif
+
+TEST(FreshPageMapping, MappingsMadeAndGivenBackOnManyThreadsAreEachTheirOwn)
+{
+    // Threads take and give back mappings of a few sizes at once: each one it
+    // is handed reads as zeros and keeps what it wrote until it gives it back.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr int kThreads = 6;
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread)
+        threads.emplace_back([&, thread] {
+            std::vector<std::pair<unsigned char*, std::size_t>> held;
+            for (int round = 0; round < 300; ++round)
+            {
+                const std::size_t bytes = (1 + (round + thread) % 3) * page;
+                auto* pages = static_cast<unsigned char*>(Quilvane::MapFreshPages(bytes));
+                for (std::size_t at = 0; at < bytes; at += 512)
+                    faults[thread] += pages[at] != 0 ? 1 : 0;
+                std::memset(pages, 1 + thread, bytes);
+                held.emplace_back(pages, bytes);
+                if (held.size() == 4 || round == 299)
+                {
+                    std::this_thread::yield();
+                    for (const auto& [mine, size] : held)
+                    {
+                        for (std::size_t at = 0; at < size; at += 512)
+                            faults[thread] += mine[at] != 1 + thread ? 1 : 0;
+                        Quilvane::UnmapFreshPages(mine, size);
+                    }
+                    held.clear();
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int thread = 0; thread < kThreads; ++thread)
+        EXPECT_EQ(faults[thread], 0) << "thread " << thread;
 }
 
 /** The "VmFlags" of the mapping of /proc/self/smaps that holds `at`; empty
