@@ -30,7 +30,7 @@ std::size_t BoundsPage()
     mapped (held or not) from unmapped without mapping anything itself, as a
     read of /proc/self/maps might (a buffer mapped at an address just given
     back), and whatever neighbours the kernel merged the mapping with. */
-bool IsMapped(void* pages)
+bool PageIsMapped(void* pages)
 {
     unsigned char resident = 0;
     return ::mincore(pages, BoundsPage(), &resident) == 0;
@@ -49,7 +49,7 @@ std::size_t KeptOf(std::size_t count, std::size_t bytes)
         Quilvane::UnmapFreshPages(pages, bytes);
     std::size_t kept = 0;
     for (void* pages : mappings)
-        kept += IsMapped(pages) ? 1 : 0;
+        kept += PageIsMapped(pages) ? 1 : 0;
     for (std::size_t taken = 0; taken < kept; ++taken)
         ::munmap(Quilvane::MapFreshPages(bytes), bytes);
     return kept;
@@ -67,9 +67,9 @@ struct AfterTheListIsGivenUp
     {
         if (kept == nullptr)
             return;
-        const bool keptStillMapped = IsMapped(kept);
+        const bool keptStillMapped = PageIsMapped(kept);
         Quilvane::UnmapFreshPages(held, BoundsPage());
-        const bool heldStillMapped = IsMapped(held);
+        const bool heldStillMapped = PageIsMapped(held);
         if (!keptStillMapped && !heldStillMapped)
             return;
         std::fprintf(stderr, "fresh pages at exit: %s\n",
@@ -107,7 +107,7 @@ TEST(FreshPageMappingBounds, TheListIsGivenUpAtExitAndKeepsNoneAfter)
     afterTheListIsGivenUp.held = Quilvane::MapFreshPages(BoundsPage());
     void* kept = Quilvane::MapFreshPages(kPagesLeftKept * BoundsPage());
     Quilvane::UnmapFreshPages(kept, kPagesLeftKept * BoundsPage());
-    ASSERT_TRUE(IsMapped(kept));
+    ASSERT_TRUE(PageIsMapped(kept));
     afterTheListIsGivenUp.kept = kept;
 }
 #else
