@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1856,3 +1857,211 @@ TEST(RebufferizerDeathTest, OutputsFalselyReportedAtZeroStopTheSanitizedProgramW
     EXPECT_DEATH(HandOutAFalselyReportedSlice(), "output 1 frame 3 is known to hold \\+0 but holds 0x3f000000");
 }
 #endif
+
+// ---------------------------------------------------------------------------
+// Input frames the host did not give
+
+namespace staleinput
+{
+/** What one host block of a sequence brings as input. */
+enum class Given
+{
+    kNone,          // no input array, no channels, no auxiliary inputs
+    kAll,           // both inputs and the auxiliary input
+    kNullArray,     // two channels named with a null array, no auxiliary inputs
+    kFirstNull,     // both channels, the first one null, and the auxiliary input
+    kOneChannel,    // the first channel only (a count of one)
+    kAuxiliaryOnly, // the auxiliary input, no main inputs
+};
+
+struct Block
+{
+    std::uint32_t mFrames;
+    Given mGiven;
+    /** The block's automation asks the value callback, which throws before any of its
+        frames is taken (a block shorter than a slice). */
+    bool mThrows = false;
+};
+
+struct Case
+{
+    const char* mName;
+    std::vector<Block> mBlocks;
+};
+
+void PrintTo(const Case& test, std::ostream* out)
+{
+    *out << test.mName;
+}
+
+constexpr std::uint32_t kSlice = 32;
+constexpr std::uint32_t kChannels = 3; // two inputs, then the auxiliary input
+
+/** What the processor saw of each input channel, slice by slice. */
+struct Seen
+{
+    std::vector<std::array<std::vector<float>, kChannels>> mSlices;
+
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& seen = *static_cast<Seen*>(context);
+        const auto* const* auxiliary = static_cast<float* const*>(slice->extraEvents);
+        const float* channels[kChannels] = {slice->inputs[0], slice->inputs[1], auxiliary[0]};
+        seen.mSlices.emplace_back();
+        for (std::uint32_t channel = 0; channel < kChannels; ++channel)
+            seen.mSlices.back()[channel].assign(channels[channel], channels[channel] + slice->frameCount);
+        for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+            std::fill(slice->outputs[channel], slice->outputs[channel] + slice->frameCount, 0.0f);
+        return 1;
+    }
+    static float Throw(void*, std::int32_t) { throw std::runtime_error("value refused"); }
+};
+
+bool Gives(Given given, std::uint32_t channel)
+{
+    switch (given)
+    {
+    case Given::kNone:
+    case Given::kNullArray:
+        return false;
+    case Given::kAll:
+        return true;
+    case Given::kFirstNull:
+        return channel != 0;
+    case Given::kOneChannel:
+        return channel == 0;
+    case Given::kAuxiliaryOnly:
+        return channel == 2;
+    }
+    return false;
+}
+
+} // namespace staleinput
+
+class RebufferizerStaleInput : public ::testing::TestWithParam<staleinput::Case>
+{
+};
+
+// A slice taken over several host blocks hands the processor, in every input channel, the
+// host's frames where the host gave that channel and +0 wherever it did not (a block without
+// inputs, a null channel, fewer channels, a null array, a block left by a throwing value
+// callback): never frames of an earlier slice or of the block that threw.
+TEST_P(RebufferizerStaleInput, TheProcessorReadsTheHostsFramesOrZeroInEveryInputChannel)
+{
+    using namespace staleinput;
+    const Case& test = GetParam();
+    Info_V6 info = MakeInfo(static_cast<std::int32_t>(kSlice));
+    info.listCapacity = 1;
+    Rebufferizer rebufferizer;
+    ASSERT_TRUE(rebufferizer.SetUp(info, 0));
+    rebufferizer.SetSliceSize(kSlice);
+
+    // Every host frame of every channel is told apart from +0 and from every other.
+    std::vector<float> expected[kChannels];
+    std::uint32_t hostFrame = 0;
+    Seen seen;
+    for (const Block& block : test.mBlocks)
+    {
+        std::vector<float> input[kChannels];
+        for (std::uint32_t channel = 0; channel < kChannels; ++channel)
+            for (std::uint32_t frame = 0; frame < block.mFrames; ++frame)
+                input[channel].push_back(static_cast<float>((channel + 1) * 100000 + hostFrame + frame + 1));
+        hostFrame += block.mFrames;
+        float* inputs[2] = {Gives(block.mGiven, 0) ? input[0].data() : nullptr,
+                            Gives(block.mGiven, 1) ? input[1].data() : nullptr};
+        float* auxiliary[1] = {input[2].data()};
+        std::vector<float> output[2] = {std::vector<float>(block.mFrames), std::vector<float>(block.mFrames)};
+        float* outputs[2] = {output[0].data(), output[1].data()};
+        std::vector<float> feedback(kSlice * 8);
+        float* feedbackPointer = feedback.data();
+
+        ProcessDataWithBuffers record;
+        record.outputs = outputs;
+        record.outputCount = 2;
+        record.auxiliaryBuffers = &feedbackPointer;
+        record.auxiliaryCount = 1;
+        record.sampleRate = 48000.0f;
+        record.header.sampleRate = 48000.0f;
+        record.frameCount = block.mFrames;
+        const bool main = block.mGiven == Given::kAll || block.mGiven == Given::kFirstNull ||
+                          block.mGiven == Given::kOneChannel || block.mGiven == Given::kNullArray;
+        record.inputs = main && block.mGiven != Given::kNullArray ? inputs : nullptr;
+        record.inputCount = !main ? 0 : block.mGiven == Given::kOneChannel ? 1 : 2;
+        const bool withAuxiliary = Gives(block.mGiven, 2);
+        record.extraEvents = withAuxiliary ? auxiliary : nullptr;
+        record.extraEventCount = withAuxiliary ? 1 : 0;
+        if (block.mThrows)
+        {
+            ASSERT_LT(block.mFrames, kSlice);
+            AppendParameter(record.parametersIn, 16,
+                            ParameterChange{3, static_cast<std::int32_t>(block.mFrames - 1), 0.5f});
+            EXPECT_THROW(rebufferizer.Process(record, nullptr, &Seen::Throw, &seen, &Seen::Render), std::runtime_error);
+            continue;
+        }
+        ASSERT_TRUE(rebufferizer.Process(record, nullptr, &Seen::Throw, &seen, &Seen::Render));
+        for (std::uint32_t channel = 0; channel < kChannels; ++channel)
+            for (std::uint32_t frame = 0; frame < block.mFrames; ++frame)
+                expected[channel].push_back(Gives(block.mGiven, channel) ? input[channel][frame] : 0.0f);
+    }
+
+    ASSERT_EQ(expected[0].size() / kSlice, seen.mSlices.size());
+    for (std::size_t slice = 0; slice < seen.mSlices.size(); ++slice)
+        for (std::uint32_t channel = 0; channel < kChannels; ++channel)
+            for (std::uint32_t frame = 0; frame < kSlice; ++frame)
+            {
+                const float want = expected[channel][slice * kSlice + frame];
+                const float got = seen.mSlices[slice][channel][frame];
+                ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0)
+                    << "slice " << slice << ", channel " << channel << ", frame " << frame << ": " << got
+                    << " instead of " << want;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RebufferizerStaleInput,
+    ::testing::Values(
+        staleinput::Case{
+            "NoInputThenInput",
+            {{40, staleinput::Given::kAll}, {20, staleinput::Given::kNone}, {40, staleinput::Given::kAll}}},
+        staleinput::Case{"InputNoInputInput",
+                         {{10, staleinput::Given::kAll},
+                          {10, staleinput::Given::kNone},
+                          {50, staleinput::Given::kAll},
+                          {20, staleinput::Given::kNone},
+                          {30, staleinput::Given::kAll}}},
+        staleinput::Case{
+            "InputThenSlicesAtRest",
+            {{20, staleinput::Given::kAll}, {100, staleinput::Given::kNone}, {44, staleinput::Given::kAll}}},
+        staleinput::Case{"NullChannel",
+                         {{20, staleinput::Given::kAll},
+                          {30, staleinput::Given::kFirstNull},
+                          {30, staleinput::Given::kAll},
+                          {40, staleinput::Given::kFirstNull}}},
+        staleinput::Case{"FewerChannels",
+                         {{20, staleinput::Given::kOneChannel},
+                          {50, staleinput::Given::kAll},
+                          {20, staleinput::Given::kOneChannel},
+                          {40, staleinput::Given::kAll}}},
+        staleinput::Case{"NullArray",
+                         {{20, staleinput::Given::kAll},
+                          {12, staleinput::Given::kNullArray},
+                          {40, staleinput::Given::kAll},
+                          {70, staleinput::Given::kNullArray}}},
+        staleinput::Case{
+            "AuxiliaryOnly",
+            {{20, staleinput::Given::kAll}, {20, staleinput::Given::kAuxiliaryOnly}, {40, staleinput::Given::kAll}}},
+        staleinput::Case{"ThrowingBlockWithInput",
+                         {{20, staleinput::Given::kAll},
+                          {8, staleinput::Given::kAll, true},
+                          {8, staleinput::Given::kNone},
+                          {40, staleinput::Given::kAll}}},
+        staleinput::Case{
+            "ThrowingBlockWithoutInput",
+            {{20, staleinput::Given::kAll}, {8, staleinput::Given::kNone, true}, {40, staleinput::Given::kAll}}},
+        staleinput::Case{"ThrowingBlockCompletingNothing",
+                         {{20, staleinput::Given::kNone},
+                          {8, staleinput::Given::kAll, true},
+                          {20, staleinput::Given::kOneChannel},
+                          {4, staleinput::Given::kNone},
+                          {30, staleinput::Given::kAll}}}),
+    [](const ::testing::TestParamInfo<staleinput::Case>& param) { return std::string(param.param.mName); });

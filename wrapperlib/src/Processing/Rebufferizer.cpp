@@ -153,6 +153,8 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
     carve(mOutputs, mOutputCount);
     carve(mAuxiliary, mAuxiliaryCount);
     carve(mFeedback, mFeedbackCount);
+    mInputHeld.assign(static_cast<std::size_t>(mInputCount) + mAuxiliaryCount, 0u);
+    mInputWritten.assign(mInputHeld.size(), 0u);
 
     auto pointersOrNull = [](std::vector<float*>& pointers) { return pointers.empty() ? nullptr : pointers.data(); };
     for (ProcessDataWithBuffers* record : {&mSlice, &mCarryRecord})
@@ -242,6 +244,9 @@ void Rebufferizer::ClearSliceInput()
         std::fill(channel, channel + kChannelFrames, 0.0f);
     for (float* channel : mAuxiliary)
         std::fill(channel, channel + kChannelFrames, 0.0f);
+    std::fill(mInputHeld.begin(), mInputHeld.end(), 0u);
+    std::fill(mInputWritten.begin(), mInputWritten.end(), 0u);
+    mInputsWritten = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,10 +309,11 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
 
     // A call that leaves early (a callback throwing) takes its run with it.
     ZeroRun zeroRun;
-    // At rest (no audio in, MIDI or automation, the slices not lined up with the block)
-    // the slices run without the tests of what the block brings.
+    // At rest (no audio in, MIDI or automation, the slices not lined up with the block, no
+    // input of earlier blocks left in the slice buffers) the slices run without the tests
+    // of what the block brings.
     const BlockInput input{audioIn, midiIn, automated, aligned};
-    if (!audioIn && !midiIn && !automated && !aligned)
+    if (!audioIn && !midiIn && !automated && !aligned && !mInputsWritten)
         RunSlices<true>(host, block, input, renderContext, renderCallback, zeroRun);
     else
         RunSlices<false>(host, block, input, renderContext, renderCallback, zeroRun);
@@ -359,6 +365,8 @@ void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& bloc
                 CopyMidiInput(host, offset, remaining, true);
             HandOut(mCarryRecord, true, mPending, remaining, host, offset, zeroRun);
             mPending += remaining;
+            if (audioIn)
+                KeepGivenInput(host);
             break;
         }
 
@@ -379,8 +387,13 @@ void Rebufferizer::RunSlices(QuilvaneProcessData& host, const BlockContext& bloc
         for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
             mSlice.SlotMidiOutputList(list)->count = 0;
         mSlice.renderReport = GivenBuffers();
+        const bool inputCleared = !kAtRest && (audioIn || mInputsWritten);
+        if (inputCleared)
+            ClearInputNotGiven(host, audioIn);
         renderCallback(renderContext, &mSlice);
         NoteRenderedSilence();
+        if (inputCleared)
+            std::fill(mInputHeld.begin(), mInputHeld.end(), 0u);
         mSlice.parametersIn.count = 0;
         mSlice.midiIn.count = 0;
 
@@ -486,17 +499,62 @@ void Rebufferizer::CopyBlockSettings(const QuilvaneProcessData& host)
 
 void Rebufferizer::CopyInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames)
 {
-    auto copy = [&](float* const* from, std::uint32_t count, std::vector<float*>& to) {
+    const std::uint32_t channels = static_cast<std::uint32_t>(mInputHeld.size());
+    for (std::uint32_t channel = 0; channel < channels; ++channel)
+    {
+        const float* from = GivenInput(host, channel);
         if (from == nullptr)
-            return;
-        for (std::uint32_t channel = 0; channel < count; ++channel)
+            continue;
+        float* to = channel < mInputCount ? mInputs[channel] : mAuxiliary[channel - mInputCount];
+        // Frames of the open slice that came without this channel read as +0.
+        const std::uint32_t held = mInputHeld[channel];
+        std::uint32_t& written = mInputWritten[channel];
+        if (held < mPending && written > held)
+            std::fill(to + held, to + std::min(written, mPending), 0.0f);
+        std::memcpy(to + mPending, from + hostOffset, frames * sizeof(float));
+        written = std::max(written, mPending + frames);
+        mInputsWritten = true;
+    }
+}
+
+void Rebufferizer::KeepGivenInput(const QuilvaneProcessData& host)
+{
+    const std::uint32_t channels = static_cast<std::uint32_t>(mInputHeld.size());
+    for (std::uint32_t channel = 0; channel < channels; ++channel)
+    {
+        if (GivenInput(host, channel) != nullptr)
+            mInputHeld[channel] = mPending;
+    }
+}
+
+void Rebufferizer::ClearInputNotGiven(const QuilvaneProcessData& host, bool audioIn)
+{
+    // A channel the block gives holds the slice's frames from where it was last held
+    // (CopyInput cleared any frames between); any other holds those it was given before.
+    bool written = false;
+    const std::uint32_t channels = static_cast<std::uint32_t>(mInputHeld.size());
+    for (std::uint32_t channel = 0; channel < channels; ++channel)
+    {
+        const std::uint32_t held = audioIn && GivenInput(host, channel) != nullptr ? mSliceSize : mInputHeld[channel];
+        std::uint32_t& extent = mInputWritten[channel];
+        if (extent > held)
         {
-            if (from[channel] != nullptr)
-                std::memcpy(to[channel] + mPending, from[channel] + hostOffset, frames * sizeof(float));
+            float* buffer = channel < mInputCount ? mInputs[channel] : mAuxiliary[channel - mInputCount];
+            std::fill(buffer + held, buffer + extent, 0.0f);
+            extent = held;
         }
-    };
-    copy(host.inputs, host.inputCount, mInputs);
-    copy(AuxiliaryInputs(host), mSlice.extraEventCount, mAuxiliary);
+        written = written || extent > 0;
+    }
+    mInputsWritten = written;
+}
+
+const float* Rebufferizer::GivenInput(const QuilvaneProcessData& host, std::uint32_t channel) const
+{
+    if (channel < mInputCount)
+        return host.inputs != nullptr && channel < host.inputCount ? host.inputs[channel] : nullptr;
+    float* const* auxiliary = AuxiliaryInputs(host);
+    const std::uint32_t index = channel - mInputCount;
+    return auxiliary != nullptr && index < mSlice.extraEventCount ? auxiliary[index] : nullptr;
 }
 
 void Rebufferizer::CopyMidiInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,

@@ -124,6 +124,14 @@ private:
                    RenderCallback renderCallback, ZeroRun& zeroRun);
     void CopyBlockSettings(const QuilvaneProcessData& host);
     void CopyInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames);
+    /** The input channels the block gives hold their frames up to mPending (called once
+        mPending has taken a portion's frames). */
+    void KeepGivenInput(const QuilvaneProcessData& host);
+    /** Before a slice is handed to the processor: +0 in every input channel's frames of it
+        that the host did not give. */
+    void ClearInputNotGiven(const QuilvaneProcessData& host, bool audioIn);
+    /** The input channel `channel` (the inputs, then the auxiliary inputs) the block gives, or null. */
+    const float* GivenInput(const QuilvaneProcessData& host, std::uint32_t channel) const;
     void CopyMidiInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
                        bool reachesEnd);
     void SampleParameters(const BlockContext& block, std::uint32_t hostOffset, std::uint32_t need);
@@ -199,6 +207,17 @@ private:
 
     ProcessDataWithBuffers mSlice;
     ProcessDataWithBuffers mCarryRecord;
+
+    /** Per input channel (the inputs, then the auxiliary inputs): the leading frames of the
+        open slice, up to mPending, that hold what the host gave (+0 in any frames between
+        that it did not). */
+    std::vector<std::uint32_t> mInputHeld;
+    /** Per input channel: the leading frames of its buffer that may hold other than +0;
+        every frame beyond holds +0. */
+    std::vector<std::uint32_t> mInputWritten;
+    /** Whether any input buffer may hold other than +0 (an mInputWritten entry above 0):
+        a block at rest then takes the path that clears them. */
+    bool mInputsWritten = false;
 
     /** Leading frames of every output buffer of the slices (mOutputs) known to hold +0:
         all of them after a clear, the slice after a render that wrote +0 only, none
