@@ -44,7 +44,10 @@ const std::vector<SlotOutputValues>& ManagerFrontOutputValues(PlugInsManager& ma
     return *front;
 }
 
-constexpr std::uint32_t kInstrument = 101;
+// The descriptor sets are process-wide and the product's index (101) is filled by the
+// contents of whichever test built a controller first in the process: the fake
+// instrument has an index of its own, which no other test file uses.
+constexpr std::uint32_t kInstrument = 913;
 
 /** Where processors and factories were destroyed, in order. */
 struct Events
@@ -463,7 +466,7 @@ TEST_F(ManagerTest, AMessageSideWaitGivesUpOnAnAudioHoldThatIsNeverReleased)
 // ---------------------------------------------------------------------------
 // Binding and slot engine set-up
 
-/** Descriptors of instrument 101 bound to the fake processor's "Param<i>". */
+/** Descriptors of the fake instrument bound to the fake processor's "Param<i>". */
 void EnsureBindingDescriptors()
 {
     static bool done = false;

@@ -34,7 +34,10 @@ using Steinberg::Vst::Event;
 
 namespace
 {
-constexpr std::uint32_t kInstrument = 101;
+// The descriptor sets are process-wide and the product's index (101) is filled by the
+// contents of whichever test built a controller first in the process: the fake
+// instrument has an index of its own, which no other test file uses.
+constexpr std::uint32_t kInstrument = 914;
 constexpr std::uint32_t kParameters = 8;
 
 /** The instrument's descriptors: "P<i>" bound to engine id i; P7 is a list
