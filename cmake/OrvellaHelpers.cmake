@@ -364,9 +364,12 @@ function(orvella_add_tests prefix)
     # The file's fixtures folder, for the support code a shared program holds once.
     set_property(TEST ${prefix}_${_stem} APPEND PROPERTY ENVIRONMENT "ORVELLA_TEST_DATA_DIR=${ARG_DIR}/data")
   endforeach()
-  # Every program of these tests, to build them by one name.
+  # Every program of these tests, to build them by one name (a later call of
+  # the same prefix, with a PROGRAM of its own, adds its program).
   get_property(_programs GLOBAL PROPERTY ORVELLA_TEST_PROGRAMS_${prefix})
-  add_custom_target(${prefix}_test_programs)
+  if(NOT TARGET ${prefix}_test_programs)
+    add_custom_target(${prefix}_test_programs)
+  endif()
   add_dependencies(${prefix}_test_programs ${_programs})
 endfunction()
 

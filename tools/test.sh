@@ -126,6 +126,6 @@ release="$root/build/release-tests"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$release" --parallel "$ORVELLA_JOBS" \
-  --target orvellaProcessor dsp_test_programs basictools_tests wrapperlib_tests
+  --target orvellaProcessor dsp_test_programs basictools_tests wrapperlib_freshpages_tests
 (cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 \
   -R '^((dsp|processorlib)_|basictools_FreshPageMapping(Bounds)?Test$|wrapperlib_FreshPagesTest$)')

@@ -7,7 +7,7 @@
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/RememberedValues.h"
 
-#include "../../basictools/tests/ResidentPages.h"
+#include "../../../basictools/tests/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
