@@ -22,6 +22,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,6 +351,55 @@ TEST(ContentLoaderRead, ParsedOncePerProcessHoweverManyInstancesLoadIt)
     if (capture.Active())
     {
         EXPECT_EQ(1u, capture.LinesWith("Parsing processor contents file " + contents.mPath).size());
+    }
+}
+
+namespace
+{
+/** A read that, once its tables are read, lets another contents file be read to the end
+    (as another instance's read on another thread may run meanwhile) and then fails. */
+class ReadInterleavedWithAnother : public ContentLoader
+{
+public:
+    ReadInterleavedWithAnother(std::uint32_t instrument, std::int32_t mode, std::string other)
+        : ContentLoader(instrument, mode, {}), mOther(std::move(other))
+    {
+    }
+    void AfterTablesRead(SPredefinedInfo& info) override
+    {
+        ContentLoader::AfterTablesRead(info);
+        ContentLoader other(paramtest::FreshInstrument(), 1, {});
+        mOtherOutcome = other.Load(mOther, "Host");
+        throw std::runtime_error("refused after the other read");
+    }
+
+    std::string mOther;
+    std::int32_t mOtherOutcome = -1;
+};
+} // namespace
+
+// A failed read takes back the processors it added and no others: those of a read of
+// other contents that ran meanwhile stay, at their new positions. A read that adds none
+// (an instrument's part, mode 0) takes none.
+TEST(ContentLoaderRead, AFailedReadTakesBackOnlyTheProcessorsItAdded)
+{
+    ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
+    for (const std::int32_t mode : {1, 0})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const PreparedContents failing = Prepare("main.xml");
+        const PreparedContents other = Prepare("main.xml");
+        const std::size_t before = processors.Size();
+        ReadInterleavedWithAnother loader(paramtest::FreshInstrument(), mode, other.mPath);
+        EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(failing.mPath, "Host"));
+        ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.mOtherOutcome);
+        EXPECT_FALSE(processors.Contains(failing.mEngine));
+        EXPECT_TRUE(processors.Contains(other.mEngine));
+        EXPECT_EQ(before + 1, processors.Size());
+        const std::vector<ProcessorDescriptor> all = processors.GetAll();
+        for (std::size_t index = 0; index < all.size(); ++index)
+            EXPECT_EQ(static_cast<std::int32_t>(index), all[index].mIndex) << all[index].mInstanceName;
+        EXPECT_EQ(static_cast<std::int32_t>(before), processors.GetIndexByInstance(other.mEngine));
     }
 }
 

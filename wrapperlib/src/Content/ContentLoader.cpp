@@ -83,7 +83,8 @@ void ContentLoader::ParametersParsingHelper::AddParameter(ParameterDescriptor&& 
 // ------------------------------------------------------------ ContentLoader
 
 ContentLoader::ContentLoader(std::uint32_t instrumentIndex, std::int32_t mode, std::vector<std::string> controllerNames)
-    : mInstrumentIndex(instrumentIndex), mMode(mode), mControllerNames(std::move(controllerNames))
+    : mInstrumentIndex(instrumentIndex), mMode(mode), mReading(ProcessorDescriptors::NewReading()),
+      mControllerNames(std::move(controllerNames))
 {
     mInfo.mDescriptors = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrumentIndex);
     mInfo.mLoader = this;

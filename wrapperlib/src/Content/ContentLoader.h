@@ -104,6 +104,9 @@ public:
     ContentLoader(const ContentLoader&) = delete;
     ContentLoader& operator=(const ContentLoader&) = delete;
 
+    /** Drops the processor descriptors this loader's reads added (and no others). */
+    void RemoveAddedProcessors();
+
     /** A potard mapping from its text form ("Exp(4)"), over 0 to 1. */
     virtual MappingTools::PotardMapping CreatePotardMapping(const std::string& text);
     /** Called once after the top-level item lists and the mapping tables are
@@ -227,6 +230,8 @@ protected:
 
     std::uint32_t mInstrumentIndex;
     std::int32_t mMode;
+    /** The number this loader's processor descriptors are added under. */
+    std::uint64_t mReading;
     bool mMidiCCHelpersEnabled = false;
     bool mAllowAssignableInternalParam = false;
     bool mMidiAssignableByDefault = true;

@@ -159,6 +159,11 @@ std::int32_t ContentLoader::Load(const std::string& fileName, const std::string&
     return outcome;
 }
 
+void ContentLoader::RemoveAddedProcessors()
+{
+    ProcessorDescriptors::GetInstance()->RemoveAddedBy(mReading);
+}
+
 ParameterDescriptors& ContentLoader::GetParamDescriptors() const
 {
     return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(mInstrumentIndex);
@@ -190,7 +195,6 @@ std::int32_t ContentLoader::Run(const std::string& hostName)
     // A failed read must not leave half a store behind for the other instances.
     ParameterDescriptors& set = *mInfo.mDescriptors;
     const bool setWasEmpty = IsEmpty(set);
-    const std::size_t processorCount = ProcessorDescriptors::GetInstance()->Size();
     std::int32_t outcome = kFailed;
     try
     {
@@ -212,7 +216,9 @@ std::int32_t ContentLoader::Run(const std::string& hostName)
     {
         if (setWasEmpty)
             ClearDescriptorSet(set);
-        ProcessorDescriptors::GetInstance()->TruncateTo(processorCount);
+        // Reads of other contents may run at once on other threads (an instance's part
+        // swap while another instance starts): only this read's processors go.
+        RemoveAddedProcessors();
     }
     return outcome;
 }
@@ -326,7 +332,7 @@ void ContentLoader::ReadProcessorNode(const rapidxml::xml_node<char>& element, b
                        "instance_name", " = ", instance);
     }
     else
-        processors.Add(library, instance, isMain);
+        processors.Add(library, instance, isMain, mReading);
     CLog::LogParts("description", CLog::kInfo, "Processor : id=", instance, ", name=", library);
 }
 

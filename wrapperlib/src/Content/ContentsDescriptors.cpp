@@ -21,17 +21,17 @@ const ParameterDescriptors& LoadContentsDescriptors(const std::string& contentsP
     // set is wanted).
     Resources& resources = *Resources::GetInstance();
     const std::string previousResources = resources.GetResourcesFolder();
-    const std::size_t processors = ProcessorDescriptors::GetInstance()->Size();
+    InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(instrumentIndex);
+    ContentLoader loader(instrumentIndex, 1, {});
+    // Only the processors this read added go (other reads may have added theirs meanwhile).
     const auto restore = [&] {
-        ProcessorDescriptors::GetInstance()->TruncateTo(processors);
+        loader.RemoveAddedProcessors();
         resources.SetResourcesFolder(previousResources);
     };
     std::string folder = stdfs::path(contentsPath).parent_path().string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     resources.SetResourcesFolder(folder);
-    InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(instrumentIndex);
-    ContentLoader loader(instrumentIndex, 1, {});
     std::int32_t state = MultiThreadLoader::kFailed;
     try
     {

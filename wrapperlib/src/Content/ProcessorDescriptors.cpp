@@ -27,7 +27,8 @@ ProcessorDescriptors::ProcessorDescriptors() : mVersion(NewVersion())
 {
 }
 
-std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std::string& instanceName, bool isMain)
+std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std::string& instanceName, bool isMain,
+                                       std::uint64_t reading)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     ProcessorDescriptor descriptor;
@@ -35,7 +36,11 @@ std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std
     descriptor.mInstanceName = instanceName;
     descriptor.mIndex = static_cast<std::int32_t>(mDescriptors.size());
     descriptor.mIsMain = isMain;
+    // Room first: the two lists never differ in length.
+    if (mReadings.capacity() == mReadings.size())
+        mReadings.reserve(2 * mReadings.size() + 1);
     mDescriptors.push_back(std::move(descriptor));
+    mReadings.push_back(reading);
     mVersion.store(NewVersion(), std::memory_order_release);
     return mDescriptors.back().mIndex;
 }
@@ -126,8 +131,40 @@ void ProcessorDescriptors::TruncateTo(std::size_t size)
     if (size < mDescriptors.size())
     {
         mDescriptors.resize(size);
+        mReadings.resize(size);
         mVersion.store(NewVersion(), std::memory_order_release);
     }
+}
+
+std::uint64_t ProcessorDescriptors::NewReading()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ProcessorDescriptors::RemoveAddedBy(std::uint64_t reading)
+{
+    if (reading == 0)
+        return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < mDescriptors.size(); ++index)
+    {
+        if (mReadings[index] == reading)
+            continue;
+        if (kept != index)
+        {
+            mDescriptors[kept] = std::move(mDescriptors[index]);
+            mReadings[kept] = mReadings[index];
+        }
+        mDescriptors[kept].mIndex = static_cast<std::int32_t>(kept);
+        ++kept;
+    }
+    if (kept == mDescriptors.size())
+        return;
+    mDescriptors.resize(kept);
+    mReadings.resize(kept);
+    mVersion.store(NewVersion(), std::memory_order_release);
 }
 
 namespace

@@ -41,8 +41,16 @@ public:
     ProcessorDescriptors();
     ~ProcessorDescriptors() override = default;
 
-    /** Appends a descriptor; its index becomes its position. Returns that index. */
-    std::int32_t Add(const std::string& libraryPath, const std::string& instanceName, bool isMain);
+    /** Appends a descriptor; its index becomes its position. Returns that index.
+        `reading` names the read that adds it (NewReading), for RemoveAddedBy. */
+    std::int32_t Add(const std::string& libraryPath, const std::string& instanceName, bool isMain,
+                     std::uint64_t reading = 0);
+    /** A number no other read of this process has: what a read passes to Add. */
+    static std::uint64_t NewReading();
+    /** Drops the descriptors that the read `reading` (not 0) added, and no others: a
+        failed read takes back what it added while other reads of other contents may
+        have added theirs after it. The descriptors after them take their new positions. */
+    void RemoveAddedBy(std::uint64_t reading);
     /** True when a descriptor has that instance name. */
     bool Contains(const std::string& instanceName) const;
     /** The first main descriptor; logs and answers the empty default when none is main. */
@@ -68,6 +76,8 @@ private:
 
     mutable std::mutex mMutex;
     std::vector<ProcessorDescriptor> mDescriptors;
+    /** The read that added each descriptor (0: none named). */
+    std::vector<std::uint64_t> mReadings;
     /** A number no other state of any list in the process had: taken afresh at
         construction and at every change (under the mutex). A memo of another
         number is not read; memos start at 0, which no list has. */
