@@ -403,6 +403,22 @@ TEST(ContentLoaderRead, AFailedReadTakesBackOnlyTheProcessorsItAdded)
     }
 }
 
+// A loader that reads again (other contents) and fails takes back only what its later
+// read added: the processors of its earlier, successful read stay.
+TEST(ContentLoaderRead, ALoadersFailedLaterReadLeavesItsEarlierReadsProcessors)
+{
+    ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
+    const PreparedContents first = Prepare("main.xml");
+    const PreparedContents failing = Prepare("err_automatic_duplicate.xml");
+    ContentLoader loader(paramtest::FreshInstrument(), 1, {});
+    ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(first.mPath, "Host"));
+    const std::size_t loaded = processors.Size();
+    EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(failing.mPath, "Host"));
+    EXPECT_TRUE(processors.Contains(first.mEngine));
+    EXPECT_FALSE(processors.Contains(failing.mEngine));
+    EXPECT_EQ(loaded, processors.Size());
+}
+
 TEST(ProcessorLibraryPath, OnlyInsideTheResourcesFolder)
 {
     const std::string resources = testsupport::FreshScratchFolder("resources-link");

@@ -104,7 +104,7 @@ public:
     ContentLoader(const ContentLoader&) = delete;
     ContentLoader& operator=(const ContentLoader&) = delete;
 
-    /** Drops the processor descriptors this loader's reads added (and no others). */
+    /** Drops the processor descriptors this loader's last read added (and no others). */
     void RemoveAddedProcessors();
 
     /** A potard mapping from its text form ("Exp(4)"), over 0 to 1. */
@@ -230,7 +230,7 @@ protected:
 
     std::uint32_t mInstrumentIndex;
     std::int32_t mMode;
-    /** The number this loader's processor descriptors are added under. */
+    /** The number the last read's processor descriptors are added under (a new one each read). */
     std::uint64_t mReading;
     bool mMidiCCHelpersEnabled = false;
     bool mAllowAssignableInternalParam = false;

@@ -171,6 +171,9 @@ ParameterDescriptors& ContentLoader::GetParamDescriptors() const
 
 std::int32_t ContentLoader::Run(const std::string& hostName)
 {
+    // A number of this read's own: a loader that reads again takes back only what the
+    // later read added.
+    mReading = ProcessorDescriptors::NewReading();
     mHostName = hostName;
     mInfo.mContentsPath = mFileName;
     const std::size_t slash = mFileName.find_last_of("/\\");
