@@ -82,6 +82,7 @@ public:
 protected:
     void SetUp() override
     {
+        mResourcesFolder = Quilvane::Resources::GetInstance()->GetResourcesFolder();
         mController = std::make_unique<ModelController>("Samples Manager Host");
         mManager = mController->Face().GetSamplesManager(0);
         ASSERT_NE(mManager, nullptr);
@@ -96,6 +97,9 @@ protected:
                 mManager->GetListeners().erase(&mReports);
         });
         mController.reset();
+        // An editor built from a GUI file makes that file's folder the process's resources
+        // folder, where the next test's controller would look for the product's contents.
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mResourcesFolder);
     }
 
     static std::int32_t Id(const char* name)
@@ -128,6 +132,7 @@ protected:
         return reports;
     }
 
+    std::string mResourcesFolder;
     std::unique_ptr<ModelController> mController;
     SamplesManager* mManager = nullptr;
     std::string mSamples;
