@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -1179,12 +1180,20 @@ TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
     constexpr std::uint32_t kPools = Osc::kMaxVoices;
     std::vector<GrainRecordSlot, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>> slots(std::size_t(kPools) *
                                                                                           GrainPool::kCapacity);
+    // Each pool's stack of released indices, in mapped zero pages here so that
+    // what is written of it shows.
+    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(
+        std::size_t(kPools) * GrainPool::kCapacity * 2);
     std::vector<std::unique_ptr<GrainPool>> pools;
     for (std::uint32_t v = 0; v < kPools; ++v)
-        pools.push_back(std::make_unique<GrainPool>(slots.data() + std::size_t(v) * GrainPool::kCapacity));
+        pools.push_back(std::make_unique<GrainPool>(slots.data() + std::size_t(v) * GrainPool::kCapacity,
+                                                    released.data() + std::size_t(v) * GrainPool::kCapacity));
     const std::size_t bytes = slots.size() * sizeof(GrainRecordSlot);
+    const std::size_t releasedBytes = released.size() * sizeof(std::uint16_t);
     ASSERT_GE(bytes, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>::kPageBlockBytes) << "mapped pages, not heap";
+    ASSERT_GE(releasedBytes, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>::kPageBlockBytes);
     EXPECT_EQ(0u, residentpages::ResidentPages(slots.data(), bytes)) << "pools that never sounded";
+    EXPECT_EQ(0u, residentpages::ResidentPages(released.data(), releasedBytes)) << "nothing released yet";
 
     // Three grains of one voice: fresh records, linked oldest first.
     GrainPool& pool = *pools[3];
@@ -1203,6 +1212,7 @@ TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
     EXPECT_EQ(b, pool[a].next);
     EXPECT_EQ(c, pool[b].next);
     EXPECT_EQ(GrainPool::kNone, pool[c].next);
+    EXPECT_EQ(0u, residentpages::ResidentPages(released.data(), releasedBytes)) << "taking writes no free list";
 
     // A released record that is taken again starts afresh.
     pool[b].slot = 4;
@@ -1224,5 +1234,77 @@ TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
     pool.Reset();
     EXPECT_EQ(0u, pool.Count());
     EXPECT_EQ(GrainPool::kNone, pool.Oldest());
+}
+
+// The indices a pool hands out decide which records a voice's grains use, and
+// with them the pages they bring in: they follow a stack that a reset fills with
+// every index, lowest on top, and that each release pushes onto.
+TEST(GrainPool, HandsOutIndicesAsAFullStackOfFreeIndicesWould)
+{
+    using Quilvane::dsp::GrainPool;
+    using Quilvane::dsp::GrainRecordSlot;
+    // Each step: a number of grains to take, then the positions (oldest first)
+    // of live grains to release; 'R' resets.
+    struct Step
+    {
+        bool reset;
+        int take;
+        std::vector<int> release;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{false, 3, {1}}, {false, 2, {}}},
+        {{false, 5, {0, 2, 1}}, {false, 4, {}}},
+        {{false, 4, {3, 0}}, {true, 0, {}}, {false, 3, {}}},
+        {{false, int(GrainPool::kCapacity), {7, 100}}, {false, 3, {}}},
+        {{false, 10, {9, 8, 7, 6}}, {false, 2, {0}}, {false, 4, {}}},
+        {{false, 6, {}}, {true, 0, {}}, {false, 2, {0}}, {false, 2, {}}},
+    };
+    std::vector<GrainRecordSlot, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>> slots(GrainPool::kCapacity);
+    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(GrainPool::kCapacity);
+    for (std::size_t c = 0; c < cases.size(); ++c)
+    {
+        GrainPool pool(slots.data(), released.data());
+        std::vector<std::uint16_t> free; // the reference stack, top at the back
+        std::vector<std::uint16_t> live; // oldest first
+        const auto refill = [&free] {
+            free.clear();
+            for (std::uint32_t i = GrainPool::kCapacity; i-- > 0;)
+                free.push_back(static_cast<std::uint16_t>(i));
+        };
+        refill();
+        for (const Step& step : cases[c])
+        {
+            if (step.reset)
+            {
+                pool.Reset();
+                refill();
+                live.clear();
+            }
+            for (int t = 0; t < step.take + 1; ++t)
+            {
+                const std::uint16_t expected = free.empty() ? GrainPool::kNone : free.back();
+                if (t == step.take && expected != GrainPool::kNone)
+                    break; // the extra take only checks a full pool's answer
+                ASSERT_EQ(expected, pool.Take()) << "case " << c;
+                if (expected == GrainPool::kNone)
+                    break;
+                free.pop_back();
+                live.push_back(expected);
+            }
+            std::vector<std::uint16_t> gone;
+            for (const int position : step.release)
+                gone.push_back(live[static_cast<std::size_t>(position)]);
+            for (const std::uint16_t index : gone)
+            {
+                pool.Release(index);
+                live.erase(std::find(live.begin(), live.end(), index));
+                free.push_back(index);
+            }
+            ASSERT_EQ(live.size(), pool.Count()) << "case " << c;
+            ASSERT_EQ(live.empty() ? GrainPool::kNone : live.front(), pool.Oldest()) << "case " << c;
+            for (std::size_t k = 0; k + 1 < live.size(); ++k)
+                ASSERT_EQ(live[k + 1], pool[live[k]].next) << "case " << c;
+        }
+    }
 }
 } // namespace

@@ -17,6 +17,8 @@
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,8 @@ public:
     ConstantProcessor(float constant, std::int32_t inputs) : mConstant(constant) { mInfo.inputCount = inputs; }
     bool Process(Quilvane::Processor::QuilvaneProcessData* data) override
     {
+        for (std::uint32_t input = 0; input < 4; ++input)
+            mSeenInputs[input] = input < data->inputCount ? data->inputs[input] : nullptr;
         for (std::uint32_t channel = 0; channel < data->outputCount; ++channel)
         {
             for (std::uint32_t frame = 0; frame < data->frameCount; ++frame)
@@ -49,6 +53,8 @@ public:
         return true;
     }
     float mConstant;
+    /** The input channels of the last block. */
+    const float* mSeenInputs[4] = {};
 };
 
 class ConstantFactory : public testsupport::FakeFactory
@@ -403,4 +409,36 @@ TEST_F(MixerTest, SilenceIsReportedOnlyWhereSlotZeroAloneWroteTheOneOutputBus)
             EXPECT_EQ(row.mHeard, mOutput[channel][100]) << "channel " << channel;
         EXPECT_EQ(row.mSilenceReported, mMixer->HandedOutSilence());
     }
+}
+
+// The mix buffers and the silence are sized for the longest block: only the
+// frames blocks really write may come into memory, and the silence, which the
+// processors only read, never does.
+TEST_F(MixerTest, TheMixBuffersHoldMemoryOnlyForTheFramesBlocksWrote)
+{
+    constexpr std::size_t kBufferBytes = PlugInsMixer::kMaxFrames * sizeof(float);
+    const auto resident = [](const float* buffer) { return residentpages::ResidentPages(buffer, kBufferBytes); };
+    Build(3);
+    for (std::uint32_t pair = 0; pair < 3; ++pair)
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(0u, resident(mMixer->MixBuffer(pair, channel))) << "pair " << pair << " before any block";
+    mMixer->SetActive(true);
+    // Blocks of 256 frames: the two pairs in use hold the page their frames lie on,
+    // the third none.
+    EXPECT_TRUE(Renders(0.75f));
+    for (std::uint32_t pair = 0; pair < 3; ++pair)
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(pair < 2 ? 1u : 0u, resident(mMixer->MixBuffer(pair, channel)))
+                << "pair " << pair << " channel " << channel;
+    EXPECT_EQ(0.25f, mMixer->MixBuffer(0, 1)[255]);
+    EXPECT_EQ(0.5f, mMixer->MixBuffer(1, 0)[255]);
+    // (Counted before it is read here: pages only read count too, as the zero page.)
+    const float* silence = mMixer->Silence();
+    EXPECT_EQ(0u, resident(silence)) << "the silence is read, never written";
+    EXPECT_TRUE(std::all_of(silence, silence + PlugInsMixer::kMaxFrames, [](float sample) { return sample == 0.0f; }));
+
+    // The longest block uses them whole.
+    mHost.numSamples = static_cast<Steinberg::int32>(PlugInsMixer::kMaxFrames);
+    EXPECT_TRUE(Renders(0.75f, 1));
+    EXPECT_EQ(kBufferBytes / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), resident(mMixer->MixBuffer(0, 0)));
 }

@@ -11,6 +11,8 @@
 #include "FakeProcessor.h"
 #include "Sanitizers.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +61,9 @@ struct FakeEngine
     static std::int32_t Render(void* context, QuilvaneProcessData* slice)
     {
         auto& engine = *static_cast<FakeEngine*>(context);
+        engine.mLastInput = slice->inputCount > 0 ? slice->inputs[0] : nullptr;
+        engine.mLastOutput = slice->outputCount > 0 ? slice->outputs[0] : nullptr;
+        engine.mLastFeedback = slice->auxiliaryCount > 0 ? slice->auxiliaryBuffers[0] : nullptr;
         Slice recorded;
         recorded.mFrames = slice->frameCount;
         recorded.mFirstInput = slice->inputCount > 0 ? slice->inputs[0][0] : 0.0f;
@@ -89,6 +94,10 @@ struct FakeEngine
     }
 
     MidiRecord mMidiOut[64] = {};
+    /** The first input, output and feedback channel of the last slice. */
+    const float* mLastInput = nullptr;
+    const float* mLastOutput = nullptr;
+    const float* mLastFeedback = nullptr;
 };
 
 Info_V6 MakeInfo(std::int32_t sliceSize)
@@ -593,6 +602,36 @@ TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOut
             expected = static_cast<float>(frame - kSlice + 1);
         ASSERT_EQ(expected, rig.mHost.mOutput[0][frame]) << "frame " << frame;
     }
+}
+
+// Each channel holds kChannelFrames for the longest slice: only the frames the
+// slices use come into memory, and a clear (a reset, a new slice size) leaves
+// every frame a larger slice wrote at zero.
+TEST(Rebufferizer, ChannelsHoldMemoryOnlyForTheFramesSlicesUsed)
+{
+    constexpr std::size_t kChannelBytes = Rebufferizer::kChannelFrames * sizeof(float);
+    const auto resident = [](const float* channel) { return residentpages::ResidentPages(channel, kChannelBytes); };
+    Rig rig(32, 8192);
+    for (int block = 0; block < 8; ++block)
+        ASSERT_TRUE(rig.Run(256));
+    ASSERT_NE(nullptr, rig.mEngine.mLastInput);
+    ASSERT_NE(nullptr, rig.mEngine.mLastFeedback);
+    for (const float* channel : {rig.mEngine.mLastInput, rig.mEngine.mLastOutput, rig.mEngine.mLastFeedback})
+        EXPECT_EQ(1u, resident(channel)) << "32-frame slices";
+    rig.mRebufferizer.Reset();
+    EXPECT_EQ(1u, resident(rig.mEngine.mLastInput)) << "a reset clears the frames used, no more";
+
+    // Slices of 2,048 frames, then of 32 again: the clear covers the larger ones' frames.
+    rig.mRebufferizer.SetSliceSize(2048);
+    ASSERT_TRUE(rig.Run(2048));
+    ASSERT_TRUE(rig.Run(2048));
+    EXPECT_NE(0.0f, rig.mEngine.mLastOutput[2047]);
+    rig.mRebufferizer.SetSliceSize(32);
+    rig.mRebufferizer.Reset();
+    for (const float* channel : {rig.mEngine.mLastInput, rig.mEngine.mLastOutput, rig.mEngine.mLastFeedback})
+        EXPECT_TRUE(std::all_of(channel, channel + Rebufferizer::kChannelFrames, [](float sample) { return sample == 0.0f; }));
+    ASSERT_TRUE(rig.Run(256));
+    EXPECT_EQ(32u, rig.mEngine.mSlices.back().mFrames);
 }
 
 TEST(Rebufferizer, ZeroFrameBlockRendersNothing)

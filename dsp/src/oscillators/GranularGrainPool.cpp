@@ -4,10 +4,8 @@ namespace Quilvane::dsp
 {
 void GrainPool::Reset()
 {
-    // Handed out lowest index first.
-    for (std::uint32_t i = 0; i < kCapacity; ++i)
-        mFree[i] = static_cast<std::uint16_t>(kCapacity - 1 - i);
-    mFreeCount = kCapacity;
+    mReleasedCount = 0;
+    mUntaken = 0;
     mCount = 0;
     mHead = kNone;
     mTail = kNone;
@@ -15,9 +13,13 @@ void GrainPool::Reset()
 
 std::uint16_t GrainPool::Take()
 {
-    if (mFreeCount == 0)
+    std::uint16_t index = kNone;
+    if (mReleasedCount > 0)
+        index = mReleased[--mReleasedCount];
+    else if (mUntaken < kCapacity)
+        index = static_cast<std::uint16_t>(mUntaken++);
+    else
         return kNone;
-    const std::uint16_t index = mFree[--mFreeCount];
     GrainRecord& g = *new (static_cast<void*>(mSlots + index)) GrainRecord{};
     g.prev = mTail;
     g.next = kNone;
@@ -43,7 +45,7 @@ void GrainPool::Release(std::uint16_t index)
         mTail = g.prev;
     g.prev = kNone;
     g.next = kNone;
-    mFree[mFreeCount++] = index;
+    mReleased[mReleasedCount++] = index;
     --mCount;
 }
 } // namespace Quilvane::dsp

@@ -1,11 +1,10 @@
 #pragma once
 // The grains of one unison voice of the sample/granular oscillator: a fixed
-// array of grain records, a free-index stack and the list of live grains in
-// creation order. Nothing here allocates after construction.
+// array of grain records, a stack of released indices and the list of live
+// grains in creation order. Nothing here allocates.
 
 #include "oscillators/SampleGranularFx.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -64,20 +63,24 @@ struct alignas(GrainRecord) GrainRecordSlot
     (the sample/granular oscillator keeps its voices' slots in one block of
     zero pages); a record is made in its slot when it is taken, so the
     memory of grains that never sound is never written and its pages never
-    become resident. */
+    become resident. The stack of released indices (kCapacity entries, also
+    the owner's) is written only as grains are released: indices never taken
+    since the last reset are counted, not listed. */
 class GrainPool
 {
 public:
     static constexpr std::uint16_t kNone = 0xFFFF;
     static constexpr std::uint32_t kCapacity = 258;
 
-    /** `slots`: kCapacity slots that outlive the pool. */
-    explicit GrainPool(GrainRecordSlot* slots) : mSlots(slots) { Reset(); }
+    /** `slots`: kCapacity slots, `released`: kCapacity entries; both outlive
+        the pool, and `released` is never read before it is written. */
+    GrainPool(GrainRecordSlot* slots, std::uint16_t* released) : mSlots(slots), mReleased(released) {}
 
     /** Every grain dropped, every index free. */
     void Reset();
     /** Takes a free record, appends it to the live list (newest) and answers
-        its index, or kNone when the pool is full. */
+        its index, or kNone when the pool is full: the index released last,
+        else the lowest never taken since the reset. */
     std::uint16_t Take();
     /** Unlinks a live record and frees its index. */
     void Release(std::uint16_t index);
@@ -96,8 +99,10 @@ public:
 
 private:
     GrainRecordSlot* mSlots;
-    std::array<std::uint16_t, kCapacity> mFree{};
-    std::uint32_t mFreeCount = 0;
+    std::uint16_t* mReleased;
+    std::uint32_t mReleasedCount = 0;
+    /** Indices from here up were not taken since the reset. */
+    std::uint32_t mUntaken = 0;
     std::uint32_t mCount = 0;
     std::uint16_t mHead = kNone;
     std::uint16_t mTail = kNone;

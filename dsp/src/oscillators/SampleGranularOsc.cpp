@@ -152,9 +152,11 @@ SampleGranularOsc::SampleGranularOsc()
     AddOwnRecords(GranularOwnRecords());
     mUnitRatios.fill(1.0f);
     mGrainSlots.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
+    mGrainReleased.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
     mBankStorage.resize(sizeof(BankArray));
     for (std::uint32_t v = 0; v < kMaxVoices; ++v)
-        mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity);
+        mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity,
+                                                mGrainReleased.data() + std::size_t(v) * GrainPool::kCapacity);
     const ModOsc& modOscModel = ProcessModel([] {
         ModOsc osc("ModOsc");
         osc.SetParamMapping(ModOsc::kFinetune, kGranularLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);

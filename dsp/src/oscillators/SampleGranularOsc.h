@@ -374,6 +374,8 @@ private:
     std::array<float, kMaxVoices> mUnitRatios{};
     /** The grain records of every voice's pool in one block of zero pages. */
     std::vector<GrainRecordSlot, ZeroPageAllocator<GrainRecordSlot>> mGrainSlots;
+    /** Every voice's pool's stack of released indices, in zero pages too. */
+    std::vector<std::uint16_t, ZeroPageAllocator<std::uint16_t>> mGrainReleased;
     std::array<std::unique_ptr<GrainPool>, kMaxVoices> mPools;
     std::uint64_t mGrainsStarted = 0;
     bool mForceFirst = true;

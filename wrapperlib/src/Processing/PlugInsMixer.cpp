@@ -85,18 +85,21 @@ std::atomic<bool> gRealtimeRefusedLogged{false};
 PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& processDataManager)
     : mProcessData(processDataManager), mPlugIns(plugInsManager)
 {
+    mBufferPages = MakeFreshArray<float>(std::size_t(7) * kMaxFrames);
+    float* next = mBufferPages.get();
     for (auto& pair : mMix)
-    {
-        pair[0].reset(new float[kMaxFrames]());
-        pair[1].reset(new float[kMaxFrames]());
-    }
-    mSilence.reset(new float[kMaxFrames]());
+        for (float*& channel : pair)
+        {
+            channel = next;
+            next += kMaxFrames;
+        }
+    mSilence = next;
     for (Lane& lane : mLanes)
     {
-        lane.mOutputs[0] = lane.mOutputs[1] = mSilence.get();
+        lane.mOutputs[0] = lane.mOutputs[1] = mSilence;
         for (float*& input : lane.mInputs)
-            input = mSilence.get();
-        lane.mAuxiliary[0] = lane.mAuxiliary[1] = mSilence.get();
+            input = mSilence;
+        lane.mAuxiliary[0] = lane.mAuxiliary[1] = mSilence;
     }
     mCounters.reset(
         PerfLogger::AddMeasureSet({"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'", "audio wait",
@@ -397,8 +400,8 @@ std::int32_t PlugInsMixer::PrepareLane(std::uint32_t laneIndex, Steinberg::Vst::
     if (laneIndex == 1 || laneIndex == 2 || (laneIndex == 3 && state0 == SlotSwapState::kSwapping))
     {
         const std::uint32_t pair = laneIndex == 3 ? 2 : laneIndex - 1;
-        lane.mOutputs[0] = mMix[pair][0].get();
-        lane.mOutputs[1] = mMix[pair][1].get();
+        lane.mOutputs[0] = mMix[pair][0];
+        lane.mOutputs[1] = mMix[pair][1];
         record.outputs = lane.mOutputs;
         record.outputCount = 2;
     }
@@ -408,11 +411,11 @@ std::int32_t PlugInsMixer::PrepareLane(std::uint32_t laneIndex, Steinberg::Vst::
     if ((laneIndex == 0 || laneIndex == 3) && slotCount >= 2)
     {
         const bool lane0 = laneIndex == 0;
-        float* silence = mSilence.get();
+        float* silence = mSilence;
         float* const* mix0 = nullptr;
         float* const* mix1 = nullptr;
-        float* first[2] = {mMix[0][0].get(), mMix[0][1].get()};
-        float* second[2] = {mMix[1][0].get(), mMix[1][1].get()};
+        float* first[2] = {mMix[0][0], mMix[0][1]};
+        float* second[2] = {mMix[1][0], mMix[1][1]};
         float* quiet[2] = {silence, silence};
         mix0 = first;
         mix1 = second;
@@ -729,8 +732,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     {
         for (std::uint32_t pair = 0; pair + 1 < slotCount && pair < 3; ++pair)
         {
-            std::memset(mMix[pair][0].get(), 0, frames * sizeof(float));
-            std::memset(mMix[pair][1].get(), 0, frames * sizeof(float));
+            std::memset(mMix[pair][0], 0, frames * sizeof(float));
+            std::memset(mMix[pair][1], 0, frames * sizeof(float));
         }
     }
     for (std::uint32_t index = 1; index < kLaneCount; ++index)
@@ -873,13 +876,13 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
             {
                 if (swap.mSlotState[1] == SlotSwapState::kSwapping)
                 {
-                    AddInto(mMix[0][0].get(), mMix[1][0].get(), frames);
-                    AddInto(mMix[0][1].get(), mMix[1][1].get(), frames);
+                    AddInto(mMix[0][0], mMix[1][0], frames);
+                    AddInto(mMix[0][1], mMix[1][1], frames);
                 }
                 else if (swap.mSlotState[2] == SlotSwapState::kSwapping)
                 {
-                    AddInto(mMix[1][0].get(), mMix[0][0].get(), frames);
-                    AddInto(mMix[1][1].get(), mMix[0][1].get(), frames);
+                    AddInto(mMix[1][0], mMix[0][0], frames);
+                    AddInto(mMix[1][1], mMix[0][1], frames);
                 }
             }
         }
@@ -905,7 +908,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
             {
                 for (std::int32_t channel = 0; channel < std::min(2, data.outputs[0].numChannels); ++channel)
                     if (float* out = data.outputs[0].channelBuffers32[channel])
-                        AddInto(out, mMix[2][channel].get(), frames);
+                        AddInto(out, mMix[2][channel], frames);
             }
         }
 

@@ -12,6 +12,7 @@
 // thread's lock: slots are reached through the manager's lock words, and the
 // only blocking operation is the brief mutex that wakes the worker.
 
+#include "Processing/FreshPages.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/SlotSwapState.h"
 
@@ -79,6 +80,10 @@ public:
     float GetSampleRate() const { return mSampleRate; }
     bool IsActive() const { return mActive; }
     bool IsWorkerRunning() const { return mWorker.joinable(); }
+    /** Channel `channel` of mix pair `pair` (the sum of slot pair + 1's output), kMaxFrames frames. */
+    const float* MixBuffer(std::uint32_t pair, std::uint32_t channel) const { return mMix[pair][channel]; }
+    /** kMaxFrames frames of silence. */
+    const float* Silence() const { return mSilence; }
     /** The counters (tests read whether a counter ran). */
     PerfLogger::MeasureSet& GetCounters() { return *mCounters; }
 
@@ -124,8 +129,12 @@ private:
     std::unique_ptr<ProcessDataWithBuffers> mSpareRecord = std::make_unique<ProcessDataWithBuffers>();
     ProcessDataManager& mProcessData;
     PlugInsManager& mPlugIns;
-    std::unique_ptr<float[]> mMix[3][2];
-    std::unique_ptr<float[]> mSilence;
+    /** The mix buffers and the silence, kMaxFrames each, in fresh zero pages:
+        only the frames a block really writes come into memory, and the
+        silence, which blocks only read, never does. */
+    FreshArray<float> mBufferPages;
+    float* mMix[3][2] = {};
+    float* mSilence = nullptr;
     float mSmoothedLoad = 0.0f;
     float mPublishAccumulator = 0.0f;
     float mWorkerLoadMaximum = 0.0f;

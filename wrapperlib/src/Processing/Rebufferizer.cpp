@@ -139,8 +139,10 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
     }
 
     const std::uint32_t channels = mInputCount + mOutputCount + mAuxiliaryCount + mFeedbackCount;
-    mChannelStorage.assign(static_cast<std::size_t>(channels) * kChannelFrames, 0.0f);
-    float* next = mChannelStorage.data();
+    // Zeros as the pages arrive: nothing to clear until a slice has used them.
+    mChannelStorage = MakeFreshArray<float>(static_cast<std::size_t>(channels) * kChannelFrames);
+    mUsedFrames = 0;
+    float* next = mChannelStorage.get();
     auto carve = [&next](std::vector<float*>& pointers, std::uint32_t count) {
         pointers.resize(count);
         for (float*& pointer : pointers)
@@ -184,6 +186,7 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
     mCarry = Carry::kSilent;
     ClearSliceInput();
     ClearCarry();
+    mUsedFrames = mSliceSize;
     mRemembered.Clear();
     return true;
 }
@@ -191,6 +194,7 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
 void Rebufferizer::SetSliceSize(std::uint32_t frames)
 {
     mSliceSize = std::min(frames, kChannelFrames);
+    mUsedFrames = std::max(mUsedFrames, mSliceSize);
     mPending = 0;
     mSliceTempo = 0.0f;
     mSliceStart = 0.0f;
@@ -224,9 +228,9 @@ void Rebufferizer::Reset()
 void Rebufferizer::ClearCarry()
 {
     for (float* channel : mOutputs)
-        std::fill(channel, channel + kChannelFrames, 0.0f);
+        std::fill(channel, channel + mUsedFrames, 0.0f);
     for (float* channel : mFeedback)
-        std::fill(channel, channel + kChannelFrames, 0.0f);
+        std::fill(channel, channel + mUsedFrames, 0.0f);
     mSilentOutputFrames = kChannelFrames;
     mSilentFeedbackFrames = kChannelFrames;
     mCarryRecord.midiOut.count = 0;
@@ -241,9 +245,9 @@ void Rebufferizer::ClearSliceInput()
     mSlice.parametersIn.count = 0;
     mSlice.midiIn.count = 0;
     for (float* channel : mInputs)
-        std::fill(channel, channel + kChannelFrames, 0.0f);
+        std::fill(channel, channel + mUsedFrames, 0.0f);
     for (float* channel : mAuxiliary)
-        std::fill(channel, channel + kChannelFrames, 0.0f);
+        std::fill(channel, channel + mUsedFrames, 0.0f);
     std::fill(mInputHeld.begin(), mInputHeld.end(), 0u);
     std::fill(mInputWritten.begin(), mInputWritten.end(), 0u);
     mInputsWritten = false;

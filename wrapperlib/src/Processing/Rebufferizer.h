@@ -7,6 +7,7 @@
 // is a multiple of the slice size: then slices line up with the blocks and
 // nothing is delayed. Everything is allocated at construction and set-up.
 
+#include "Processing/FreshPages.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/RememberedValues.h"
@@ -199,7 +200,12 @@ private:
     bool mFixed = false;
     Carry mCarry = Carry::kSilent;
 
-    std::vector<float> mChannelStorage;
+    /** Every channel's kChannelFrames in fresh zero pages: only the frames the
+        slices really use come into memory. */
+    FreshArray<float> mChannelStorage;
+    /** Frames from the start of each channel that may hold anything but zeros
+        (the largest slice size since the storage was made): the clears stop there. */
+    std::uint32_t mUsedFrames = 0;
     std::vector<float*> mInputs;
     std::vector<float*> mOutputs;
     std::vector<float*> mAuxiliary;
