@@ -2,17 +2,21 @@
 
 #include "Sanitizers.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
+#include <string_view>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if !defined(ORVELLA_ADDRESS_SANITIZER)
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <type_traits>
-
-#include <unistd.h>
 #endif
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
@@ -20,27 +24,51 @@
 
 #include <atomic>
 #include <cstdint>
-
-#include <unistd.h>
 #endif
 
 namespace Quilvane
 {
 namespace
 {
+constexpr const char* kTransparentHugePages = "/sys/kernel/mm/transparent_hugepage";
+
 void* MapPages(void* at, std::size_t bytes, int protection, int flags)
 {
     return ::mmap(at, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
 }
 
-/** Keeps the pages out of transparent huge pages (where the system has them
-    always on): a first write then brings in one small page, not a whole huge
-    one zero-filled on the thread that writes, and the pages not written stay
-    out of memory. Without huge pages the advice fails, and is not needed. */
+/** The word a setting file of the system's transparent huge pages has
+    chosen (in brackets: "always [madvise] never"); "?" when the file cannot
+    be read or chooses none, empty when there is no such file. */
+std::string ChosenSetting(const std::string& file)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT ? std::string() : std::string("?");
+    char text[256];
+    const ssize_t length = ::read(descriptor, text, sizeof text);
+    ::close(descriptor);
+    if (length <= 0)
+        return "?";
+    const std::string_view words(text, static_cast<std::size_t>(length));
+    const std::size_t first = words.find('[');
+    const std::size_t last = words.find(']', first);
+    if (first == std::string_view::npos || last == std::string_view::npos)
+        return "?";
+    return std::string(words.substr(first + 1, last - first - 1));
+}
+
+/** Keeps the pages out of transparent huge pages where the system may give
+    them unasked: a first write then brings in one small page, not a whole
+    huge one zero-filled on the thread that writes, and the pages not written
+    stay out of memory. Where it gives them only to mappings that ask for them
+    (or never), the advice is left out: it is a call for every mapping made. */
 void* SmallPagesOnly(void* pages, std::size_t bytes)
 {
 #if defined(MADV_NOHUGEPAGE)
-    static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
+    static const bool unasked = SystemMakesHugePagesUnasked(kTransparentHugePages);
+    if (unasked)
+        static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
 #endif
     return pages;
 }
@@ -229,6 +257,36 @@ bool RoomToKeep(std::size_t length) noexcept
 }
 #endif
 } // namespace
+
+bool SystemMakesHugePagesUnasked(const std::string& folder)
+{
+    // The size that has no setting of its own (before multi-size huge pages,
+    // the only one) follows "enabled"; each size's own setting may be
+    // "always", or "inherit" that one. A size without one is not for these
+    // mappings (the shared memory's sizes). What cannot be read, and a
+    // missing "enabled", may be "always".
+    const std::string chosen = ChosenSetting(folder + "/enabled");
+    if (chosen.empty() || chosen == "?" || chosen == "always")
+        return true;
+    DIR* const sizes = ::opendir(folder.c_str());
+    if (sizes == nullptr)
+        return true;
+    bool unasked = false;
+    while (const dirent* entry = ::readdir(sizes))
+    {
+        const std::string_view name(entry->d_name);
+        if (name.rfind("hugepages-", 0) != 0)
+            continue;
+        const std::string own = ChosenSetting(folder + "/" + std::string(name) + "/enabled");
+        if (own == "?" || own == "always")
+        {
+            unasked = true;
+            break;
+        }
+    }
+    ::closedir(sizes);
+    return unasked;
+}
 
 void* MapFreshPages(std::size_t bytes)
 {
