@@ -2,7 +2,8 @@
 #
 # orvella_add_vst3_bundle(<target> BUNDLE_NAME <Name> SOURCES <src...> LIBS <libs...>
 #                         [RESOURCES_DIR <dir>] [EXTRA_LIBRARIES <targets...>]
-#                         [RESOURCE_FILES <source:relative-path>...])
+#                         [RESOURCE_FILES <source:relative-path>...]
+#                         [GENERATED_RESOURCES <folder>...])
 #
 # Builds the module <Name>.so into
 #   ${CMAKE_BINARY_DIR}/bundles/<Name>.vst3/Contents/x86_64-linux/
@@ -16,6 +17,9 @@
 #   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/, then copies
 #     each RESOURCE_FILES source to its path relative to that folder (content
 #     installed from system packages, such as fonts).
+# The GENERATED_RESOURCES folders of Contents/Resources belong to steps of
+# their own (the factory bank and samples): the mirror leaves them as they
+# are, so a relinked module or a changed resource never empties them.
 # A version script exports only the entry points a host looks up
 # (ModuleEntry, ModuleExit, GetPluginFactory, VSTPluginMain); every other
 # symbol, the statically linked libraries' included, stays local, so the
@@ -25,7 +29,7 @@
 # ORVELLA_BUNDLE_DIR, and the module file as $<TARGET_FILE:<target>>.
 
 function(orvella_add_vst3_bundle target)
-  cmake_parse_arguments(ARG "" "BUNDLE_NAME;RESOURCES_DIR" "SOURCES;LIBS;EXTRA_LIBRARIES;RESOURCE_FILES" ${ARGN})
+  cmake_parse_arguments(ARG "" "BUNDLE_NAME;RESOURCES_DIR" "SOURCES;LIBS;EXTRA_LIBRARIES;RESOURCE_FILES;GENERATED_RESOURCES" ${ARGN})
   if(NOT ARG_BUNDLE_NAME)
     message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): BUNDLE_NAME is required")
   endif()
@@ -81,6 +85,7 @@ function(orvella_add_vst3_bundle target)
   set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_contents.stamp")
   set(_commands "")
   set(_depends "")
+  set(_byproducts "")
   set(_binaries "$<TARGET_FILE:${target}>")
   foreach(_extra IN LISTS ARG_EXTRA_LIBRARIES)
     list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${_extra}>" "${_binary_dir}/")
@@ -94,9 +99,23 @@ function(orvella_add_vst3_bundle target)
     get_filename_component(_resources "${ARG_RESOURCES_DIR}" ABSOLUTE)
     file(GLOB_RECURSE _resource_files CONFIGURE_DEPENDS "${_resources}/*")
     list(APPEND _depends ${_resource_files})
+    foreach(_generated IN LISTS ARG_GENERATED_RESOURCES)
+      if(EXISTS "${_resources}/${_generated}")
+        message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): ${_generated} is both a resource and generated")
+      endif()
+    endforeach()
+    list(JOIN ARG_GENERATED_RESOURCES "|" _keep)
     list(APPEND _commands
-      COMMAND ${CMAKE_COMMAND} -E remove_directory "${_bundle_dir}/Contents/Resources"
-      COMMAND ${CMAKE_COMMAND} -E copy_directory "${_resources}" "${_bundle_dir}/Contents/Resources")
+      COMMAND ${CMAKE_COMMAND} "-DSOURCE=${_resources}" "-DDESTINATION=${_bundle_dir}/Contents/Resources"
+        "-DKEEP=${_keep}" -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MirrorBundleResources.cmake")
+    list(APPEND _depends "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MirrorBundleResources.cmake")
+    # The mirrored files keep their sources' times: a step that reads one of
+    # them from the bundle depends on that file and runs after the mirror,
+    # but not again each time the module relinks.
+    foreach(_file IN LISTS _resource_files)
+      file(RELATIVE_PATH _relative "${_resources}" "${_file}")
+      list(APPEND _byproducts "${_bundle_dir}/Contents/Resources/${_relative}")
+    endforeach()
   endif()
   foreach(_file IN LISTS ARG_RESOURCE_FILES)
     string(REPLACE ":" ";" _pair "${_file}")
@@ -109,6 +128,7 @@ function(orvella_add_vst3_bundle target)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_source}" "${_bundle_dir}/Contents/Resources/${_relative}")
   endforeach()
   add_custom_command(OUTPUT "${_stamp}"
+    BYPRODUCTS ${_byproducts}
     ${_commands}
     COMMAND ${CMAKE_COMMAND} -E touch "${_stamp}"
     DEPENDS ${target} ${_depends}

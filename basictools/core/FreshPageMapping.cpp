@@ -2,16 +2,21 @@
 
 #include "Sanitizers.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
+#include <string_view>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if !defined(ORVELLA_ADDRESS_SANITIZER)
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <type_traits>
-
-#include <unistd.h>
 #endif
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
@@ -19,27 +24,51 @@
 
 #include <atomic>
 #include <cstdint>
-
-#include <unistd.h>
 #endif
 
 namespace Quilvane
 {
 namespace
 {
+constexpr const char* kTransparentHugePages = "/sys/kernel/mm/transparent_hugepage";
+
 void* MapPages(void* at, std::size_t bytes, int protection, int flags)
 {
     return ::mmap(at, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
 }
 
-/** Keeps the pages out of transparent huge pages (where the system has them
-    always on): a first write then brings in one small page, not a whole huge
-    one zero-filled on the thread that writes, and the pages not written stay
-    out of memory. Without huge pages the advice fails, and is not needed. */
+/** The word a setting file of the system's transparent huge pages has
+    chosen (in brackets: "always [madvise] never"); "?" when the file cannot
+    be read or chooses none, empty when there is no such file. */
+std::string ChosenSetting(const std::string& file)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT ? std::string() : std::string("?");
+    char text[256];
+    const ssize_t length = ::read(descriptor, text, sizeof text);
+    ::close(descriptor);
+    if (length <= 0)
+        return "?";
+    const std::string_view words(text, static_cast<std::size_t>(length));
+    const std::size_t first = words.find('[');
+    const std::size_t last = words.find(']', first);
+    if (first == std::string_view::npos || last == std::string_view::npos)
+        return "?";
+    return std::string(words.substr(first + 1, last - first - 1));
+}
+
+/** Keeps the pages out of transparent huge pages where the system may give
+    them unasked: a first write then brings in one small page, not a whole
+    huge one zero-filled on the thread that writes, and the pages not written
+    stay out of memory. Where it gives them only to mappings that ask for them
+    (or never), the advice is left out: it is a call for every mapping made. */
 void* SmallPagesOnly(void* pages, std::size_t bytes)
 {
 #if defined(MADV_NOHUGEPAGE)
-    static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
+    static const bool unasked = SystemMakesHugePagesUnasked(kTransparentHugePages);
+    if (unasked)
+        static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
 #endif
     return pages;
 }
@@ -95,14 +124,17 @@ bool InRange(const CheckedRange& range, const void* pages)
 // request of the same number of pages, without a new mapping or its advice.
 // A mapping kept still asks for small pages only. Neither making nor giving
 // back waits for the list's lock: when another thread holds it, a request gets
-// a new mapping and pages given back are unmapped, as they are when the list
-// is full. (That also keeps a process forked while another thread held the
-// lock from waiting for it for ever.) Once full, the list keeps what it has
-// until the library is unloaded: sizes no longer asked for (after a change of
-// block length or sample rate) are not replaced by newer ones. A kept mapping
-// holds no memory, but still its address space, its page tables where the
-// kernel keeps them, and its commit charge where the system counts one.
-constexpr std::size_t kMostKept = 512;
+// a new mapping and pages given back are unmapped. (That also keeps a process
+// forked while another thread held the lock from waiting for it for ever.)
+// The list is in the order the mappings were given back; once full, a mapping
+// given back takes the place of as many of those given back longest ago as it
+// needs, which are unmapped: sizes no longer asked for (after a change of
+// block length or sample rate) make room for newer ones. A kept mapping holds
+// no memory, but still its address space, its page tables where the kernel
+// keeps them, and its commit charge where the system counts one.
+// An instance of the processor library gives back some 570 mappings (its
+// voices' rows and controller values): the list holds all of one instance.
+constexpr std::size_t kMostKept = 1024;
 constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
 
 struct KeptMappings
@@ -153,8 +185,7 @@ KeptMappings& Kept()
     return freshPagesKept;
 }
 
-/** Whether a list of `count` mappings has room for one more; the one bound
-    of the count, for the hint and for the list itself. */
+/** Whether a list of `count` mappings has room for one more. */
 bool RoomForOneMore(std::size_t count) noexcept
 {
     return count < kMostKept;
@@ -177,12 +208,13 @@ void* TakeKept(std::size_t length)
     if (!hold.owns_lock())
         return nullptr;
     const std::size_t count = kept.count.load(std::memory_order_relaxed);
-    for (std::size_t at = 0; at < count; ++at)
+    // The newest of that length; the rest stay in their order.
+    for (std::size_t at = count; at-- > 0;)
     {
         if (kept.mappings[at].length != length)
             continue;
         void* const pages = kept.mappings[at].pages;
-        kept.mappings[at] = kept.mappings[count - 1];
+        std::copy(kept.mappings + at + 1, kept.mappings + count, kept.mappings + at);
         kept.bytes -= length;
         kept.count.store(count - 1, std::memory_order_relaxed);
         return pages;
@@ -190,30 +222,71 @@ void* TakeKept(std::size_t length)
     return nullptr;
 }
 
-/** Keeps `pages` (`length` bytes of whole pages, already read as zeros) for
-    a later request; false when the list is busy or full. */
+/** Keeps `pages` (`length` bytes of whole pages, at most kMostKeptBytes,
+    already read as zeros) for a later request, in place of the mappings kept
+    longest ago where the list is full (those are unmapped); false when the
+    list is busy or closed. */
 bool Keep(void* pages, std::size_t length) noexcept
 {
     KeptMappings& kept = Kept();
     std::unique_lock<std::mutex> hold(kept.lock, std::try_to_lock);
-    if (!hold.owns_lock())
+    if (!hold.owns_lock() || kept.closed)
         return false;
     const std::size_t count = kept.count.load(std::memory_order_relaxed);
-    if (kept.closed || !RoomForOneMore(count) || kept.bytes + length > kMostKeptBytes)
-        return false;
-    kept.mappings[count] = {pages, length};
-    kept.bytes += length;
-    kept.count.store(count + 1, std::memory_order_relaxed);
+    std::size_t oldest = 0;
+    std::size_t bytes = kept.bytes;
+    while (!RoomForOneMore(count - oldest) || bytes + length > kMostKeptBytes)
+    {
+        // The list is not empty here: one mapping alone is within both bounds.
+        ::munmap(kept.mappings[oldest].pages, kept.mappings[oldest].length);
+        bytes -= kept.mappings[oldest].length;
+        ++oldest;
+    }
+    std::copy(kept.mappings + oldest, kept.mappings + count, kept.mappings);
+    kept.mappings[count - oldest] = {pages, length};
+    kept.bytes = bytes + length;
+    kept.count.store(count - oldest + 1, std::memory_order_relaxed);
     return true;
 }
 
+/** Whether a mapping of `length` bytes of whole pages can be kept at all:
+    one larger than the list's bytes is unmapped at once, without its advice. */
 bool RoomToKeep(std::size_t length) noexcept
 {
-    // A hint only: Keep decides under the lock.
-    return length <= kMostKeptBytes && RoomForOneMore(Kept().count.load(std::memory_order_relaxed));
+    return length <= kMostKeptBytes;
 }
 #endif
 } // namespace
+
+bool SystemMakesHugePagesUnasked(const std::string& folder)
+{
+    // The size that has no setting of its own (before multi-size huge pages,
+    // the only one) follows "enabled"; each size's own setting may be
+    // "always", or "inherit" that one. A size without one is not for these
+    // mappings (the shared memory's sizes). What cannot be read, and a
+    // missing "enabled", may be "always".
+    const std::string chosen = ChosenSetting(folder + "/enabled");
+    if (chosen.empty() || chosen == "?" || chosen == "always")
+        return true;
+    DIR* const sizes = ::opendir(folder.c_str());
+    if (sizes == nullptr)
+        return true;
+    bool unasked = false;
+    while (const dirent* entry = ::readdir(sizes))
+    {
+        const std::string_view name(entry->d_name);
+        if (name.rfind("hugepages-", 0) != 0)
+            continue;
+        const std::string own = ChosenSetting(folder + "/" + std::string(name) + "/enabled");
+        if (own == "?" || own == "always")
+        {
+            unasked = true;
+            break;
+        }
+    }
+    ::closedir(sizes);
+    return unasked;
+}
 
 void* MapFreshPages(std::size_t bytes)
 {

@@ -5,6 +5,7 @@
 // never made huge pages, so a first write costs one small page.
 
 #include <cstddef>
+#include <string>
 
 namespace Quilvane
 {
@@ -18,4 +19,10 @@ void* MapFreshPages(std::size_t bytes);
     the audio thread (the system's calls may wait for other threads' changes
     to the process's mappings). */
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
+/** Whether the system's transparent huge pages, as the settings in `folder`
+    (the system's /sys/kernel/mm/transparent_hugepage) have them, may back a
+    mapping that did not ask for them: then fresh pages ask for small pages
+    (the settings are read once, at the first mapping). True where a setting
+    cannot be read. */
+bool SystemMakesHugePagesUnasked(const std::string& folder);
 } // namespace Quilvane

@@ -2,7 +2,7 @@
 // list given up at exit. The list is the process's: these tests run in a
 // process of their own (their own CTest test), which starts with it empty;
 // the bounds' tests take back what they left kept, and the exit's test leaves
-// one page kept (counted by the others, in whatever order they run).
+// one mapping kept (which a full list gives up first, as the oldest).
 
 #include "FreshPageMapping.h"
 
@@ -36,23 +36,30 @@ bool PageIsMapped(void* pages)
     return ::mincore(pages, BoundsPage(), &resident) == 0;
 }
 
-/** Gives back `count` untouched mappings of `bytes` and says how many of
-    them are still mapped (kept); then takes the kept ones back and unmaps
-    them, so that the list is as before. */
-std::size_t KeptOf(std::size_t count, std::size_t bytes)
+/** Gives back untouched mappings of `sizes` (bytes, in that order) and says
+    which of them (by their places in `sizes`) are no longer mapped (not kept);
+    then takes the kept ones back and unmaps them, so that the list holds none
+    of them. */
+std::vector<std::size_t> NotKeptOf(const std::vector<std::size_t>& sizes)
 {
     std::vector<void*> mappings;
-    mappings.reserve(count);
-    for (std::size_t made = 0; made < count; ++made)
+    mappings.reserve(sizes.size());
+    for (const std::size_t bytes : sizes)
         mappings.push_back(Quilvane::MapFreshPages(bytes));
-    for (void* pages : mappings)
-        Quilvane::UnmapFreshPages(pages, bytes);
-    std::size_t kept = 0;
-    for (void* pages : mappings)
-        kept += PageIsMapped(pages) ? 1 : 0;
-    for (std::size_t taken = 0; taken < kept; ++taken)
+    for (std::size_t at = 0; at < sizes.size(); ++at)
+        Quilvane::UnmapFreshPages(mappings[at], sizes[at]);
+    std::vector<std::size_t> notKept;
+    std::vector<std::size_t> keptSizes;
+    for (std::size_t at = 0; at < sizes.size(); ++at)
+    {
+        if (PageIsMapped(mappings[at]))
+            keptSizes.push_back(sizes[at]);
+        else
+            notKept.push_back(at);
+    }
+    for (const std::size_t bytes : keptSizes)
         ::munmap(Quilvane::MapFreshPages(bytes), bytes);
-    return kept;
+    return notKept;
 }
 
 /** At exit, after the list is given up (its release registered at the first
@@ -78,26 +85,81 @@ struct AfterTheListIsGivenUp
     }
 } afterTheListIsGivenUp;
 
-/** The mapping (of two pages: the bounds' tests take back one-page
-    mappings, and 4 MiB ones) the exit's test has left kept, if it ran before. */
+/** The size of the mapping the exit's test leaves kept: of two pages, a
+    size no bounds' test takes back. */
 constexpr std::size_t kPagesLeftKept = 2;
-std::size_t MappingsLeftKept()
+
+/** The places 0 to count - 1: the mappings given back first, which a full
+    list gives up. */
+std::vector<std::size_t> TheFirst(std::size_t count)
 {
-    return afterTheListIsGivenUp.kept != nullptr ? 1 : 0;
+    std::vector<std::size_t> places(count);
+    for (std::size_t at = 0; at < count; ++at)
+        places[at] = at;
+    return places;
 }
 
-TEST(FreshPageMappingBounds, AtMostFiveHundredTwelveMappingsAreKept)
+TEST(FreshPageMappingBounds, AFullListKeepsTheMappingsGivenBackLast)
 {
+    const std::size_t page = BoundsPage();
+    const std::size_t allBytes = std::size_t(256) << 20;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::size_t> sizes;
+        std::vector<std::size_t> notKept;
+    };
+    std::vector<Case> cases;
     // One page each: the count bounds them, not the bytes.
-    EXPECT_EQ(KeptOf(513, BoundsPage()), 512 - MappingsLeftKept());
+    cases.push_back({"1,025 of a page", std::vector<std::size_t>(1025, page), TheFirst(1)});
+    // Untouched, the 65 mappings of 4 MiB hold no memory: 64 fill the bytes.
+    cases.push_back({"65 of 4 MiB", std::vector<std::size_t>(65, std::size_t(4) << 20), TheFirst(1)});
+    // A new size (another block length) takes the place of an older one.
+    Case sizeChange{"1,024 of a page, then one of two", std::vector<std::size_t>(1024, page), TheFirst(1)};
+    sizeChange.sizes.push_back(2 * page);
+    cases.push_back(sizeChange);
+    // One mapping of the whole bytes gives up every older one.
+    Case whole{"100 of a page, then 256 MiB", std::vector<std::size_t>(100, page), TheFirst(100)};
+    whole.sizes.push_back(allBytes);
+    cases.push_back(whole);
+    // More than the whole bytes is never kept, and gives up none.
+    Case tooLarge{"10 of a page, then 256 MiB and a page", std::vector<std::size_t>(10, page), {10}};
+    tooLarge.sizes.push_back(allBytes + page);
+    cases.push_back(tooLarge);
+    for (const Case& c : cases)
+        EXPECT_EQ(NotKeptOf(c.sizes), c.notKept) << c.what;
 }
 
-TEST(FreshPageMappingBounds, AtMostTwoHundredFiftySixMebibytesAreKept)
+TEST(FreshPageMappingBounds, AMappingTakenFromTheListLeavesTheOthersInTheirAge)
 {
-    // Untouched, the 65 mappings of 4 MiB hold no memory.
-    const std::size_t bytes = std::size_t(4) << 20;
-    EXPECT_EQ(KeptOf(65, bytes),
-              ((std::size_t(256) << 20) - MappingsLeftKept() * kPagesLeftKept * BoundsPage()) / bytes);
+    // A mapping of two pages given back first, then 1,023 of a page: the
+    // list is full. Taking the two-page one back and giving back two more
+    // pages gives up the oldest page left, the first of the 1,023.
+    const std::size_t page = BoundsPage();
+    void* const older = Quilvane::MapFreshPages(2 * page);
+    std::vector<void*> pages;
+    for (int made = 0; made < 1023 + 2; ++made)
+        pages.push_back(Quilvane::MapFreshPages(page));
+    Quilvane::UnmapFreshPages(older, 2 * page);
+    for (int given = 0; given < 1023; ++given)
+        Quilvane::UnmapFreshPages(pages[given], page);
+    void* const taken = Quilvane::MapFreshPages(2 * page);
+    EXPECT_EQ(taken, older);
+    Quilvane::UnmapFreshPages(pages[1023], page);
+    Quilvane::UnmapFreshPages(pages[1024], page);
+    std::vector<std::size_t> notKept;
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < pages.size(); ++at)
+    {
+        if (PageIsMapped(pages[at]))
+            ++kept;
+        else
+            notKept.push_back(at);
+    }
+    EXPECT_EQ(notKept, std::vector<std::size_t>{0});
+    for (std::size_t left = 0; left < kept; ++left)
+        ::munmap(Quilvane::MapFreshPages(page), page);
+    ::munmap(taken, 2 * page);
 }
 
 TEST(FreshPageMappingBounds, TheListIsGivenUpAtExitAndKeepsNoneAfter)

@@ -11,9 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -170,9 +173,9 @@ TEST(FreshPageMapping, MappingsMadeAndGivenBackOnManyThreadsAreEachTheirOwn)
         EXPECT_EQ(faults[thread], 0) << "thread " << thread;
 }
 
-/** The "VmFlags" of the mapping of /proc/self/smaps that holds `at`; empty
-    when none does. */
-std::string MappingFlags(const void* at)
+/** The value of the field `name` (as "VmFlags:") of the mapping of
+    /proc/self/smaps that holds `at`, followed by a space; empty when none does. */
+std::string MappingField(const void* at, const std::string& name)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(at);
     std::ifstream smaps("/proc/self/smaps");
@@ -186,20 +189,27 @@ std::string MappingFlags(const void* at)
         std::istringstream range(line);
         if (range >> std::hex >> begin >> dash >> end && dash == '-' && line.find(':') > line.find(' '))
             holds = address >= begin && address < end;
-        else if (holds && line.rfind("VmFlags:", 0) == 0)
-            return line.substr(8) + " ";
+        else if (holds && line.rfind(name, 0) == 0)
+            return line.substr(name.size()) + " ";
     }
     return {};
 }
 
+std::string MappingFlags(const void* at)
+{
+    return MappingField(at, "VmFlags:");
+}
+
 TEST(FreshPageMapping, PagesAreNeverHugePages)
 {
-    // Where huge pages are always on, a first write into an empty aligned
+    // Where huge pages come unasked, a first write into an empty aligned
     // window would zero-fill the whole huge page on the writing thread (the
     // audio thread, for rows written at their first pass) and keep it all in
-    // memory: every mapping asks for small pages only ("nh").
+    // memory: there every mapping asks for small pages only ("nh"); where they
+    // come only when asked for, no mapping asks (a call saved for each).
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "no transparent huge pages in this system";
+    const bool unasked = Quilvane::SystemMakesHugePagesUnasked("/sys/kernel/mm/transparent_hugepage");
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     for (const std::size_t bytes : {std::size_t(0), page, std::size_t(1) << 22, (std::size_t(1) << 23) + 5})
     {
@@ -210,12 +220,103 @@ TEST(FreshPageMapping, PagesAreNeverHugePages)
         {
             const std::string flags = MappingFlags(pages + at);
             ASSERT_FALSE(flags.empty()) << at;
-            EXPECT_NE(flags.find(" nh "), std::string::npos) << at << ":" << flags;
+            EXPECT_EQ(flags.find(" nh ") != std::string::npos, unasked) << at << ":" << flags;
         }
         // Written all through, it is still in small pages, one for each page written.
         std::memset(pages, 1, held);
-        EXPECT_NE(MappingFlags(pages).find(" nh "), std::string::npos);
+        EXPECT_EQ(MappingFlags(pages).find(" nh ") != std::string::npos, unasked);
+        const std::string huge = MappingField(pages, "AnonHugePages:");
+        ASSERT_FALSE(huge.empty());
+        EXPECT_EQ(std::stol(huge), 0) << huge;
+        EXPECT_EQ(ResidentPages(pages, held), (held + page - 1) / page);
         Quilvane::UnmapFreshPages(pages, bytes);
+    }
+}
+
+/** A folder of settings as the system's transparent huge pages have them,
+    made in a scratch folder of its own and removed with it. */
+class HugePageSettings
+{
+public:
+    HugePageSettings()
+    {
+        std::string folder =
+            (::getenv("TMPDIR") != nullptr ? std::string(::getenv("TMPDIR")) : "/tmp") + "/hugepagesXXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr)
+            throw std::runtime_error("no scratch folder");
+        mFolder = folder;
+    }
+    ~HugePageSettings() { std::filesystem::remove_all(mFolder); }
+    HugePageSettings(const HugePageSettings&) = delete;
+    HugePageSettings& operator=(const HugePageSettings&) = delete;
+
+    /** Writes `text` into the file `name` below the folder, making the
+        folders it names. */
+    void Write(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path file = std::filesystem::path(mFolder) / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    void MakeFolder(const std::string& name) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(mFolder) / name);
+    }
+    const std::string& Folder() const { return mFolder; }
+
+private:
+    std::string mFolder;
+};
+
+TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
+{
+    struct Row
+    {
+        const char* name;
+        const char* enabled; // null: no such file
+        // A size's folder and its "enabled" (empty: only the folder made, by
+        // that name: a folder in place of the setting cannot be read).
+        std::vector<std::pair<std::string, std::string>> sizes;
+        bool unasked;
+    };
+    const Row rows[] = {
+        {"only when asked", "always [madvise] never\n", {}, false},
+        {"always", "[always] madvise never\n", {}, true},
+        {"never", "always madvise [never]\n", {}, false},
+        {"a size always",
+         "always [madvise] never\n",
+         {{"hugepages-2048kB", "always [inherit] madvise never\n"},
+          {"hugepages-64kB", "[always] inherit madvise never\n"}},
+         true},
+        {"sizes inherit or never",
+         "always [madvise] never\n",
+         {{"hugepages-2048kB", "always [inherit] madvise never\n"},
+          {"hugepages-64kB", "always inherit madvise [never]\n"}},
+         false},
+        {"a size always, the rest never",
+         "always madvise [never]\n",
+         {{"hugepages-16kB", "[always] inherit madvise never\n"}},
+         true},
+        {"a size without a setting of its own", "always [madvise] never\n", {{"hugepages-8kB", ""}}, false},
+        {"a size's setting unreadable", "always [madvise] never\n", {{"hugepages-64kB/enabled", ""}}, true},
+        {"no setting", nullptr, {}, true},
+        {"none chosen", "always madvise never\n", {}, true},
+        {"other settings left aside", "always [madvise] never\n", {{"khugepaged", "[always] never\n"}}, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const HugePageSettings settings;
+        if (row.enabled != nullptr)
+            settings.Write("enabled", row.enabled);
+        for (const auto& [size, text] : row.sizes)
+        {
+            if (text.empty())
+                settings.MakeFolder(size);
+            else
+                settings.Write(size + "/enabled", text);
+        }
+        EXPECT_EQ(Quilvane::SystemMakesHugePagesUnasked(settings.Folder()), row.unasked);
     }
 }
 } // namespace

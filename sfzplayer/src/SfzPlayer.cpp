@@ -16,10 +16,9 @@
 
 #include "sfzplayer/SampleFolders.h"
 #include "DspMath.h"
+#include "FreshPageMapping.h"
 #include "SampleStore.h"
 #include "SfzInstrument.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -206,14 +205,8 @@ struct LayerVoice
 class ControllerValues
 {
 public:
-    ControllerValues()
-    {
-        void* block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
-            throw std::bad_alloc();
-        mBits = static_cast<uint32_t*>(block);
-    }
-    ~ControllerValues() { ::munmap(mBits, kBytes); }
+    ControllerValues() : mBits(static_cast<uint32_t*>(MapFreshPages(kBytes))) {}
+    ~ControllerValues() { UnmapFreshPages(mBits, kBytes); }
     ControllerValues(const ControllerValues&) = delete;
     ControllerValues& operator=(const ControllerValues&) = delete;
 

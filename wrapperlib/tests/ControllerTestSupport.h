@@ -44,12 +44,14 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<Quilvane::WrapperLib::BaseController, ControllerDeleter>;
 
-/** Initialises a controller in a host of that name (hosts live as long as the process). */
+/** Initialises a controller in a host of that name (hosts live as long as the process).
+    A controller that does not initialise is a fatal failure: a fixture that makes one in
+    its set-up fails its test there, and the test's body never runs on it. */
 inline void InitialiseInHost(Quilvane::WrapperLib::BaseController& controller, const char* hostName)
 {
     static std::vector<std::unique_ptr<FakeHost>> hosts;
     hosts.push_back(std::make_unique<FakeHost>(hostName));
-    EXPECT_EQ(controller.initialize(hosts.back().get()), Steinberg::kResultOk);
+    ASSERT_EQ(controller.initialize(hosts.back().get()), Steinberg::kResultOk);
 }
 
 /** A controller of type T initialised in a host of that name. */

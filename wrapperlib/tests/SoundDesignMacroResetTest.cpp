@@ -106,9 +106,11 @@ public:
 protected:
     void TearDown() override
     {
+        // A set-up that failed before the manager was found has failed the test already.
         CallOnMessageThread([this] {
             mDesigner.reset();
-            mManager->SetBrowserController(nullptr);
+            if (mManager != nullptr)
+                mManager->SetBrowserController(nullptr);
         });
     }
 
