@@ -8,10 +8,10 @@
 
 #include "Params/InternedText.h"
 #include "Params/OpenSlots.h"
+#include "Params/TextHash.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -73,37 +73,7 @@ public:
         bits as from the whole hash. */
     static std::uint32_t HashOf(std::string_view name)
     {
-        // Eight bytes a step (the names run to some thirty characters, most of them shared
-        // by their neighbours), the length in the start, and the whole mixed once at the end
-        // so that the low bits depend on every byte.
-        const char* at = name.data();
-        std::size_t left = name.size();
-        std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ (static_cast<std::uint64_t>(left) * 0xff51afd7ed558ccdull);
-        const auto step = [&hash](std::uint64_t eight) {
-            hash = (hash ^ eight) * 0xbf58476d1ce4e5b9ull;
-            hash ^= hash >> 31;
-        };
-        for (; left >= 8; at += 8, left -= 8)
-        {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, at, sizeof eight);
-            step(eight);
-        }
-        if (left > 0)
-        {
-            // The last eight bytes of a longer name (some read again), else its bytes one by one.
-            std::uint64_t rest = 0;
-            if (name.size() >= 8)
-                std::memcpy(&rest, name.data() + name.size() - 8, sizeof rest);
-            else
-                for (std::size_t i = 0; i < left; ++i)
-                    rest |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-            step(rest);
-        }
-        hash ^= hash >> 29;
-        hash *= 0x94d049bb133111ebull;
-        hash ^= hash >> 32;
-        return static_cast<std::uint32_t>(hash) | 0x80000000u;
+        return static_cast<std::uint32_t>(HashText(name)) | 0x80000000u;
     }
 
 private:
