@@ -4,7 +4,10 @@
 // shared by their neighbours), the length in the start and one closing mix, so
 // that the low bits a table starts from and the high bits a slot's tag keeps
 // both depend on every byte. Only where a search starts: every table still
-// compares the texts themselves. Never stored; any thread.
+// compares the texts themselves. The default preset's shared record also keys
+// its file's text by it, beside the file's path and size (a text changed at
+// the same size goes unseen only as rarely as two texts share a 64-bit hash).
+// Never stored; any thread.
 
 #include <cstddef>
 #include <cstdint>
