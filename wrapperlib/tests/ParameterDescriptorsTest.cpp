@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -483,6 +484,42 @@ TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
     ASSERT_NE(nullptr, table.Find(""));
     EXPECT_EQ(9u, *table.Find(""));
     EXPECT_EQ(7u, *table.Find("a"));
+}
+
+TEST(ParamNameTable, NamesDifferingInOneByteAnywhereStartFromSlotsOfTheirOwn)
+{
+    // The product's names share long beginnings and differ late, often in their last bytes
+    // past a multiple of eight: every byte must reach the low bits a table starts from.
+    const std::string base = "LayerA_InsertFx1_StereoPan_MultibandSplitter_LowMidCrossover";
+    for (std::size_t length = 1; length <= base.size(); ++length)
+    {
+        const std::string name = base.substr(0, length);
+        const std::uint32_t hash = ParamNameTable::HashOf(name);
+        EXPECT_NE(0u, hash & 0x80000000u);
+        for (std::size_t at = 0; at < length; ++at)
+        {
+            std::string other = name;
+            other[at] = static_cast<char>(other[at] ^ 0x01);
+            EXPECT_NE(hash, ParamNameTable::HashOf(other)) << name << " / " << other;
+        }
+        // A name and the same name with a zero byte more.
+        EXPECT_NE(hash, ParamNameTable::HashOf(name + std::string(1, '\0'))) << name;
+    }
+    std::set<std::uint32_t> starts;
+    std::size_t count = 0;
+    for (int macro = 1; macro <= 8; ++macro)
+        for (int row = 1; row <= 32; ++row)
+            for (const char* field : {"_CurveX", "_CurveY", "_RangeStart", "_RangeEnd"})
+                for (int point = 1; point <= 16; ++point)
+                {
+                    const std::string name = "Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row) +
+                                             field + std::to_string(point);
+                    starts.insert(ParamNameTable::HashOf(name) & 4095u);
+                    ++count;
+                }
+    // 16,384 names over 4,096 starting slots: a uniform spread leaves about 75 of them unused.
+    EXPECT_EQ(16384u, count);
+    EXPECT_GT(starts.size(), 3950u);
 }
 
 TEST(ParameterDescriptor, FlagWordsReadAsTheWordsWritten)

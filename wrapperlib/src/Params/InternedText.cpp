@@ -1,5 +1,7 @@
 #include "Params/InternedText.h"
 
+#include "Params/TextHash.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,7 +39,7 @@ public:
 
     std::uint32_t Intern(std::string_view text)
     {
-        const std::size_t hash = std::hash<std::string_view>{}(text);
+        const std::size_t hash = static_cast<std::size_t>(HashText(text));
         const Slot tag = TagOf(hash);
         const std::lock_guard<std::mutex> lock(mMutex);
         if ((mCount + 1) * 4 > mSlots.size() * 3)
@@ -95,7 +97,7 @@ private:
         {
             if (slot == 0)
                 continue;
-            std::size_t at = std::hash<std::string_view>{}(Text(slot & kNumberMask)) & mask;
+            std::size_t at = static_cast<std::size_t>(HashText(Text(slot & kNumberMask))) & mask;
             while (slots[at] != 0)
                 at = (at + 1) & mask;
             slots[at] = slot;

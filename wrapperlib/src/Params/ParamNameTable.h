@@ -8,6 +8,7 @@
 
 #include "Params/InternedText.h"
 #include "Params/OpenSlots.h"
+#include "Params/TextHash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
         bits as from the whole hash. */
     static std::uint32_t HashOf(std::string_view name)
     {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)) | 0x80000000u;
+        return static_cast<std::uint32_t>(HashText(name)) | 0x80000000u;
     }
 
 private:

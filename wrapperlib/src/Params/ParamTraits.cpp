@@ -1,6 +1,7 @@
 #include "Params/ParamTraits.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -26,17 +27,26 @@ bool SameTraits(const ParamTraits& a, const ParamTraits& b)
 
 std::size_t HashOf(const ParamTraits& traits)
 {
-    // Equal interned texts are one kept copy: its place stands for the text.
-    std::size_t hash = std::hash<const void*>()(&traits.mName.str());
-    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
-    mix(std::hash<const void*>()(&traits.mUnit.str()));
-    mix(std::hash<const void*>()(traits.mItems));
-    mix(std::hash<const void*>()(&traits.mMapping.get()));
-    mix(BitsOf(traits.mDefault));
-    mix(BitsOf(traits.mHostDefault));
-    mix(static_cast<std::uint32_t>(traits.mHostFlags));
-    mix(traits.mIsList ? 1u : 0u);
-    return hash;
+    // Equal interned texts are one kept copy: its place stands for the text. Each field is
+    // spread by a multiplier of its own and the sum folded once: the table takes the low
+    // bits, which then depend on every field's bits (a hash is only where a search starts;
+    // SameTraits decides).
+    const auto place = [](const void* at) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(at)); };
+    // (The empty text, as most units are, without asking for its copy.)
+    const auto text = [&place](const InternedText& kept) { return kept.empty() ? 0 : place(&kept.str()); };
+    std::uint64_t hash = text(traits.mName) * 0x9e3779b97f4a7c15ull;
+    hash += text(traits.mUnit) * 0xc2b2ae3d27d4eb4full;
+    hash += place(traits.mItems) * 0x165667b19e3779f9ull;
+    hash += place(&traits.mMapping.get()) * 0xd6e8feb86659fd93ull;
+    hash += ((static_cast<std::uint64_t>(BitsOf(traits.mDefault)) << 32) | BitsOf(traits.mHostDefault)) *
+            0xff51afd7ed558ccdull;
+    hash += ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(traits.mHostFlags)) << 1) |
+             (traits.mIsList ? 1u : 0u)) *
+            0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
 }
 
 class TraitsPool

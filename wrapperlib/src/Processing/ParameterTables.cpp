@@ -1,5 +1,7 @@
 #include "Processing/ParameterTables.h"
 
+#include "Params/TextHash.h"
+
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -16,7 +18,7 @@ template <class NameOf>
 std::size_t ProbeNameSlot(const std::vector<std::uint32_t>& slots, std::string_view name, NameOf&& nameOf)
 {
     const std::size_t mask = slots.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name)&mask;
+    std::size_t slot = static_cast<std::size_t>(HashText(name)) & mask;
     while (slots[slot] != 0 && nameOf(slots[slot] - 1) != name)
         slot = (slot + 1) & mask;
     return slot;

@@ -26,6 +26,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamNames.h"
+#include "Params/TextHash.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/ParameterUndoableChange.h"
@@ -355,7 +356,7 @@ private:
 
     std::shared_ptr<const JuceQuilvaneLib::PresetData> Find(const std::string& path, const std::string& text)
     {
-        const Key key{path, text.size(), std::hash<std::string>{}(text)};
+        const Key key{path, text.size(), static_cast<std::size_t>(HashText(text))};
         std::lock_guard<std::mutex> lock(mMutex);
         if (const auto found = mRecords.find(key); found != mRecords.end())
             if (std::shared_ptr<const JuceQuilvaneLib::PresetData> held = found->second.lock())
