@@ -119,6 +119,8 @@ DrawableShape ADrawable::GetDrawBounds(std::optional<juce::Rectangle<float>> ove
             radius = std::max(radius - offset + DrawnBorderThickness(), 0.0f);
         shape.kind = DrawableShape::Kind::Path;
         AddRoundedRectangle(shape.path, inset, radius, corners);
+        shape.roundedBox = inset;
+        shape.cornerRadius = radius;
         shape.bounds = rect.getWidth() > 0 && rect.getHeight() > 0 ? rect : shape.path.getBounds();
         return shape;
     }
