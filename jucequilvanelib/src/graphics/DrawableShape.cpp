@@ -27,16 +27,16 @@ bool DrawsOneToOne(juce::Graphics& g)
 }
 
 /** The pixels a rounded rectangle covers whole, as its path filled under
-    `clip` covers them: one pixel in from its upright sides and from the
-    clip's bounds (the toolkit's rasteriser leaves a pixel at those bounds a
-    level short at times), between the rows its corners take (the toolkit's
-    rounded rectangle limits their height to half the box's). */
+    `clip` covers them: within its upright sides, between the rows its
+    corners take (the toolkit's rounded rectangle limits their height to half
+    the box's), one pixel in from the clip's bounds (the toolkit's rasteriser
+    leaves a pixel at those bounds a level short at times). */
 juce::Rectangle<int> WholeInterior(juce::Rectangle<float> box, float radius, juce::Rectangle<int> clip)
 {
     const float r = std::min(radius, box.getHeight() * 0.5f);
     const auto inside = juce::Rectangle<int>::leftTopRightBottom(
-        static_cast<int>(std::ceil(box.getX())) + 1, static_cast<int>(std::ceil(box.getY() + r)),
-        static_cast<int>(std::floor(box.getRight())) - 1, static_cast<int>(std::floor(box.getBottom() - r)));
+        static_cast<int>(std::ceil(box.getX())), static_cast<int>(std::ceil(box.getY() + r)),
+        static_cast<int>(std::floor(box.getRight())), static_cast<int>(std::floor(box.getBottom() - r)));
     return inside.getIntersection(clip.reduced(1));
 }
 } // namespace

@@ -164,7 +164,7 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
 /** The shape filled over an opaque ground, by the path alone or by
     DrawableShape::Fill, under a transform and a clip. */
 juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool byParts,
-                         int* rectangles = nullptr)
+                         int* rectangles = nullptr, bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
     RectangleCountingRenderer renderer(image);
@@ -180,7 +180,11 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
             g.reduceClipRegion(box.withTrimmedRight(box.getWidth() / 3).withTrimmedBottom(box.getHeight() / 4));
             g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
         }
-        g.setColour(juce::Colour(0xD4555555u));
+        if (gradient)
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70,
+                                                   false));
+        else
+            g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
         if (byParts)
             DrawableShape::Fill(g, shape);
@@ -195,7 +199,7 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
 TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
 {
     // Whole and fractional sides, corners taller than half the box, boxes
-    // too small to part, one corner rounded; plain offsets, half-pixel
+    // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
     // offsets, scales, turns and mirrors; clips on the box's edges and
     // through it with a hole.
     const std::vector<juce::AffineTransform> transforms{
@@ -212,8 +216,11 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
                             for (int clipCase = 0; clipCase < 3; ++clipCase)
                             {
                                 const DrawableShape shape = RoundedBox({x, 3.5f, w, h}, radius, roundAll);
-                                const juce::Image byPath = FillOnGround(shape, transform, clipCase, false);
-                                const juce::Image byParts = FillOnGround(shape, transform, clipCase, true);
+                                const bool gradient = clipCase == 0 && !roundAll;
+                                const juce::Image byPath =
+                                    FillOnGround(shape, transform, clipCase, false, nullptr, gradient);
+                                const juce::Image byParts =
+                                    FillOnGround(shape, transform, clipCase, true, nullptr, gradient);
                                 int differing = 0;
                                 for (int py = 0; py < byPath.getHeight(); ++py)
                                     for (int px = 0; px < byPath.getWidth(); ++px)
