@@ -147,6 +147,8 @@ DrawableShape ADrawable::GetInnerShape() const
     const float sy = 1 - 2 * t / std::max(box.getHeight(), 1.0f);
     s.path.applyTransform(juce::AffineTransform::scale(sx, sy).translated(t, t));
     s.bounds = s.path.getBounds();
+    // The moved path is no longer the rounded rectangle it was made as.
+    s.cornerRadius = 0.0f;
     return s;
 }
 
