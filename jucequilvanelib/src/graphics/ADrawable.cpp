@@ -119,6 +119,8 @@ DrawableShape ADrawable::GetDrawBounds(std::optional<juce::Rectangle<float>> ove
             radius = std::max(radius - offset + DrawnBorderThickness(), 0.0f);
         shape.kind = DrawableShape::Kind::Path;
         AddRoundedRectangle(shape.path, inset, radius, corners);
+        shape.roundedBox = inset;
+        shape.cornerRadius = radius;
         shape.bounds = rect.getWidth() > 0 && rect.getHeight() > 0 ? rect : shape.path.getBounds();
         return shape;
     }
@@ -145,6 +147,8 @@ DrawableShape ADrawable::GetInnerShape() const
     const float sy = 1 - 2 * t / std::max(box.getHeight(), 1.0f);
     s.path.applyTransform(juce::AffineTransform::scale(sx, sy).translated(t, t));
     s.bounds = s.path.getBounds();
+    // The moved path is no longer the rounded rectangle it was made as.
+    s.cornerRadius = 0.0f;
     return s;
 }
 

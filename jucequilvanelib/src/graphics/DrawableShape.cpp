@@ -1,7 +1,46 @@
 #include "graphics/DrawableShape.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+/** Whether the context maps the user's pixels one to one on the device's:
+    no scale, no turn, whole-pixel offsets (a pixel clipped alone stays that
+    one pixel). A context that cannot tell (an empty clip) says no. */
+bool DrawsOneToOne(juce::Graphics& g)
+{
+    juce::LowLevelGraphicsContext& context = g.getInternalContext();
+    if (context.getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+    const juce::Rectangle<int> clip = context.getClipBounds();
+    if (clip.isEmpty())
+        return false;
+    const juce::Rectangle<int> probe(clip.getX(), clip.getY(), 1, 1);
+    context.saveState();
+    context.clipToRectangle(probe);
+    const bool exact = context.getClipBounds() == probe;
+    context.restoreState();
+    return exact;
+}
+
+/** The pixels a rounded rectangle covers whole, as its path filled under
+    `clip` covers them: within its upright sides, between the rows its
+    corners take (the toolkit's rounded rectangle limits their height to half
+    the box's), one pixel in from the clip's bounds (the toolkit's rasteriser
+    leaves a pixel at those bounds a level short at times). */
+juce::Rectangle<int> WholeInterior(juce::Rectangle<float> box, float radius, juce::Rectangle<int> clip)
+{
+    const float r = std::min(radius, box.getHeight() * 0.5f);
+    const auto inside = juce::Rectangle<int>::leftTopRightBottom(
+        static_cast<int>(std::ceil(box.getX())), static_cast<int>(std::ceil(box.getY() + r)),
+        static_cast<int>(std::floor(box.getRight())), static_cast<int>(std::floor(box.getBottom() - r)));
+    return inside.getIntersection(clip.reduced(1));
+}
+} // namespace
+
 bool DrawableShape::operator!=(const DrawableShape& other) const
 {
     if (kind != other.kind)
@@ -31,4 +70,26 @@ juce::Path DrawableShape::BuildPath(const DrawableShape& shape)
     }
     return result;
 }
+
+void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
+{
+    // Inside, a row's coverage comes from the two upright sides alone and is
+    // whole: there the rectangle's fill gives each pixel what the path's
+    // does, and the path's fill leaves out only whole device pixels.
+    const juce::Rectangle<int> inside = shape.kind == Kind::Path && shape.cornerRadius > 0.0f
+                                            ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds())
+                                            : juce::Rectangle<int>();
+    if (inside.getWidth() < 4 || inside.getHeight() < 2 || !DrawsOneToOne(g))
+    {
+        g.fillPath(BuildPath(shape));
+        return;
+    }
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.excludeClipRegion(inside);
+        g.fillPath(shape.path);
+    }
+    g.fillRect(inside);
+}
+
 } // namespace Quilvane::JuceQuilvaneLib

@@ -21,6 +21,11 @@ struct DrawableShape
     Kind kind = Kind::Rectangle;
     juce::Path path;
     juce::Rectangle<float> bounds;
+    /** For a path that its maker built as a rectangle with rounded corners:
+        that rectangle and the corners' radius (0: any other path). Between
+        the rows its corners take, its outline is its two upright sides. */
+    juce::Rectangle<float> roundedBox;
+    float cornerRadius = 0.0f;
 
     /** A path shape differs unless the other is a path with the same winding
         and elements; a rectangle or ellipse unless same kind and bounds. */
@@ -32,5 +37,12 @@ struct DrawableShape
     /** The closed outline: a copy of the path, the ellipse of the bounds or
         the rectangle of the bounds (negative sizes normalised). */
     static juce::Path BuildPath(const DrawableShape& shape);
+
+    /** g.fillPath(BuildPath(shape)), pixel for pixel. A rounded rectangle
+        drawn one to one on the device's pixels fills what it covers whole
+        between its corners as one rectangle: the toolkit's OpenGL renderer
+        draws a path row by row, as quads a pixel high, and a panel's fill is
+        hundreds of rows. */
+    static void Fill(juce::Graphics& g, const DrawableShape& shape);
 };
 } // namespace Quilvane::JuceQuilvaneLib

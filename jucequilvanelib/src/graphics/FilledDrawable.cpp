@@ -42,6 +42,6 @@ void FilledDrawable::FillShape(juce::Graphics& g, const DrawableShape& shape) co
     if (shape.kind == DrawableShape::Kind::Rectangle)
         g.fillRect(shape.bounds);
     else
-        g.fillPath(DrawableShape::BuildPath(shape));
+        DrawableShape::Fill(g, shape);
 }
 } // namespace Quilvane::JuceQuilvaneLib

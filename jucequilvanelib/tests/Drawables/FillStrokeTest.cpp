@@ -3,6 +3,7 @@
 
 #include "DrawablesTestSupport.h"
 
+#include "graphics/ADrawable.h"
 #include "graphics/FilledDrawable.h"
 #include "graphics/StrokeDrawable.h"
 
@@ -134,6 +135,125 @@ TEST(DrawableShapes, PathsDifferByWindingRectanglesByBounds)
     EXPECT_FALSE(r1 != r2);
     r2.kind = DrawableShape::Kind::Ellipse;
     EXPECT_TRUE(r1 != r2);
+}
+
+/** A software renderer that counts the whole-pixel rectangles filled. */
+class RectangleCountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        ++mRectangles;
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    int mRectangles = 0;
+};
+
+DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll = true)
+{
+    DrawableShape shape;
+    shape.kind = DrawableShape::Kind::Path;
+    shape.bounds = shape.roundedBox = box;
+    shape.cornerRadius = radius;
+    ADrawable::AddRoundedRectangle(shape.path, box, radius,
+                                   roundAll ? ADrawable::kAllSides : ADrawable::Sides(ADrawable::kTop | ADrawable::kLeft));
+    return shape;
+}
+
+/** The shape filled over an opaque ground, by the path alone or by
+    DrawableShape::Fill, under a transform and a clip. */
+juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool byParts,
+                         int* rectangles = nullptr, bool gradient = false)
+{
+    juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
+    RectangleCountingRenderer renderer(image);
+    {
+        juce::Graphics g(renderer);
+        g.fillAll(juce::Colour(0xFF102030u));
+        g.addTransform(transform);
+        const auto box = shape.roundedBox.getSmallestIntegerContainer();
+        if (clipCase == 1) // the clip's bounds on the box's own
+            g.reduceClipRegion(box);
+        if (clipCase == 2) // a clip that cuts through the box, with a hole
+        {
+            g.reduceClipRegion(box.withTrimmedRight(box.getWidth() / 3).withTrimmedBottom(box.getHeight() / 4));
+            g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
+        }
+        if (gradient)
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70,
+                                                   false));
+        else
+            g.setColour(juce::Colour(0xD4555555u));
+        const int before = renderer.mRectangles;
+        if (byParts)
+            DrawableShape::Fill(g, shape);
+        else
+            g.fillPath(shape.path);
+        if (rectangles != nullptr)
+            *rectangles = renderer.mRectangles - before;
+    }
+    return image;
+}
+
+TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+{
+    // Whole and fractional sides, corners taller than half the box, boxes
+    // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
+    // offsets, scales, turns and mirrors; clips on the box's edges and
+    // through it with a hole.
+    const std::vector<juce::AffineTransform> transforms{
+        {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f),
+        juce::AffineTransform::scale(1.5f), juce::AffineTransform::rotation(0.3f),
+        juce::AffineTransform::scale(-1, 1).translated(125, 0)};
+    int compared = 0;
+    for (const auto& transform : transforms)
+        for (const float x : {3.0f, 3.5f, 3.3f, 10.75f})
+            for (const float w : {112.0f, 40.5f, 8.0f, 3.0f})
+                for (const float h : {80.0f, 9.0f})
+                    for (const float radius : {4.0f, 4.5f, 1.0f, 30.0f})
+                        for (const bool roundAll : {true, false})
+                            for (int clipCase = 0; clipCase < 3; ++clipCase)
+                            {
+                                const DrawableShape shape = RoundedBox({x, 3.5f, w, h}, radius, roundAll);
+                                const bool gradient = clipCase == 0 && !roundAll;
+                                const juce::Image byPath =
+                                    FillOnGround(shape, transform, clipCase, false, nullptr, gradient);
+                                const juce::Image byParts =
+                                    FillOnGround(shape, transform, clipCase, true, nullptr, gradient);
+                                int differing = 0;
+                                for (int py = 0; py < byPath.getHeight(); ++py)
+                                    for (int px = 0; px < byPath.getWidth(); ++px)
+                                        differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
+                                ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
+                                                        << " clip " << clipCase << " corners " << roundAll;
+                                ++compared;
+                            }
+    EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 3);
+}
+
+TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
+{
+    // Its inside is one rectangle; a turned or scaled context, a path that
+    // is no rounded rectangle and a box without room inside fill the path.
+    int rectangles = -1;
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 1);
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), juce::AffineTransform::translation(7, 1), 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 1);
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), juce::AffineTransform::rotation(0.3f), 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), juce::AffineTransform::scale(1.5f), 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), juce::AffineTransform::translation(0.5f, 0), 0, true,
+                 &rectangles);
+    EXPECT_EQ(rectangles, 0);
+    FillOnGround(RoundedBox({3.5f, 3.5f, 4, 80}, 4), {}, 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
+    DrawableShape plain = RoundedBox({3.5f, 3.5f, 112, 80}, 4);
+    plain.cornerRadius = 0.0f;
+    FillOnGround(plain, {}, 0, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
 }
 
 TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)
