@@ -500,10 +500,10 @@ TEST(ParamNameTable, NamesDifferingInOneByteAnywhereStartFromSlotsOfTheirOwn)
         {
             std::string other = name;
             other[at] = static_cast<char>(other[at] ^ 0x01);
-            EXPECT_NE(hash, ParamNameTable::HashOf(other)) << name << " / " << other;
+            EXPECT_NE(hash & 4095u, ParamNameTable::HashOf(other) & 4095u) << name << " / " << other;
         }
         // A name and the same name with a zero byte more.
-        EXPECT_NE(hash, ParamNameTable::HashOf(name + std::string(1, '\0'))) << name;
+        EXPECT_NE(hash & 4095u, ParamNameTable::HashOf(name + std::string(1, '\0')) & 4095u) << name;
     }
     std::set<std::uint32_t> starts;
     std::size_t count = 0;

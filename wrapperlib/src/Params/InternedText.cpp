@@ -2,7 +2,6 @@
 
 #include "Params/TextHash.h"
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>

@@ -7,7 +7,8 @@
 // compares the texts themselves. The default preset's shared record also keys
 // its file's text by it, beside the file's path and size (a text changed at
 // the same size goes unseen only as rarely as two texts share a 64-bit hash).
-// Never stored; any thread.
+// Kept beside a text in a table's slot, never written out or compared across
+// processes or builds (its values differ between byte orders); any thread.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "Params/TextHash.h"
 
 #include <algorithm>
-#include <functional>
 #include <numeric>
 #include <stdexcept>
 
