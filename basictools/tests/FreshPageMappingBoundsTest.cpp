@@ -110,10 +110,14 @@ TEST(FreshPageMappingBounds, AFullListKeepsTheMappingsGivenBackLast)
         std::vector<std::size_t> notKept;
     };
     std::vector<Case> cases;
-    // One page each: the count bounds them, not the bytes.
+    // One page each: the count bounds them, not the bytes. A second mapping
+    // past the bound gives up the oldest left after the first one: the list
+    // stays in its order after giving one up.
     cases.push_back({"1,025 of a page", std::vector<std::size_t>(1025, page), TheFirst(1)});
+    cases.push_back({"1,026 of a page", std::vector<std::size_t>(1026, page), TheFirst(2)});
     // Untouched, the 65 mappings of 4 MiB hold no memory: 64 fill the bytes.
     cases.push_back({"65 of 4 MiB", std::vector<std::size_t>(65, std::size_t(4) << 20), TheFirst(1)});
+    cases.push_back({"66 of 4 MiB", std::vector<std::size_t>(66, std::size_t(4) << 20), TheFirst(2)});
     // A new size (another block length) takes the place of an older one.
     Case sizeChange{"1,024 of a page, then one of two", std::vector<std::size_t>(1024, page), TheFirst(1)};
     sizeChange.sizes.push_back(2 * page);
