@@ -6,17 +6,16 @@
 
 #include "ResidentPages.h"
 #include "Sanitizers.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -238,14 +237,7 @@ TEST(FreshPageMapping, PagesAreNeverHugePages)
 class HugePageSettings
 {
 public:
-    HugePageSettings()
-    {
-        std::string folder =
-            (::getenv("TMPDIR") != nullptr ? std::string(::getenv("TMPDIR")) : "/tmp") + "/hugepagesXXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr)
-            throw std::runtime_error("no scratch folder");
-        mFolder = folder;
-    }
+    HugePageSettings() : mFolder(testsupport::FreshScratchFolder("hugepages-" + std::to_string(sMade++))) {}
     ~HugePageSettings() { std::filesystem::remove_all(mFolder); }
     HugePageSettings(const HugePageSettings&) = delete;
     HugePageSettings& operator=(const HugePageSettings&) = delete;
@@ -272,6 +264,7 @@ public:
     const std::string& Folder() const { return mFolder; }
 
 private:
+    static inline int sMade = 0;
     std::string mFolder;
 };
 
