@@ -242,7 +242,10 @@ bool Keep(void* pages, std::size_t length) noexcept
         bytes -= kept.mappings[oldest].length;
         ++oldest;
     }
-    std::copy(kept.mappings + oldest, kept.mappings + count, kept.mappings);
+    // The mappings left move to the front. Where none is given up there is
+    // nothing to move (and std::copy may not copy a range onto itself).
+    if (oldest != 0)
+        std::copy(kept.mappings + oldest, kept.mappings + count, kept.mappings);
     kept.mappings[count - oldest] = {pages, length};
     kept.bytes = bytes + length;
     kept.count.store(count - oldest + 1, std::memory_order_relaxed);
