@@ -58,6 +58,33 @@ std::string ChosenSetting(const std::string& file)
     return std::string(words.substr(first + 1, last - first - 1));
 }
 
+#if defined(MADV_NOHUGEPAGE)
+/** What the system's settings say of huge pages unasked: not read yet, or
+    read and their answer. Made by a constant expression, without a guard. */
+enum HugePagesRead : int
+{
+    kNotRead,
+    kUnasked,
+    kOnlyAsked,
+};
+std::atomic<int> hugePagesRead{kNotRead};
+
+/** SystemMakesHugePagesUnasked for the system's own settings, read at the
+    first mapping. Threads making their first mappings at once each read them
+    (to the same answer) rather than wait for the one reading, and a process
+    forked while one read them reads them again: none waits. */
+bool HugePagesUnasked()
+{
+    int read = hugePagesRead.load(std::memory_order_relaxed);
+    if (read == kNotRead)
+    {
+        read = SystemMakesHugePagesUnasked(kTransparentHugePages) ? kUnasked : kOnlyAsked;
+        hugePagesRead.store(read, std::memory_order_relaxed);
+    }
+    return read == kUnasked;
+}
+#endif
+
 /** Keeps the pages out of transparent huge pages where the system may give
     them unasked: a first write then brings in one small page, not a whole
     huge one zero-filled on the thread that writes, and the pages not written
@@ -66,8 +93,7 @@ std::string ChosenSetting(const std::string& file)
 void* SmallPagesOnly(void* pages, std::size_t bytes)
 {
 #if defined(MADV_NOHUGEPAGE)
-    static const bool unasked = SystemMakesHugePagesUnasked(kTransparentHugePages);
-    if (unasked)
+    if (HugePagesUnasked())
         static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
 #endif
     return pages;
