@@ -160,6 +160,13 @@ bool InRange(const CheckedRange& range, const void* pages)
 // keeps them, and its commit charge where the system counts one.
 // An instance of the processor library gives back some 570 mappings (its
 // voices' rows and controller values): the list holds all of one instance.
+// The system's huge-page settings are read once, at the first mapping. A
+// system switched to "always" later gets mappings without the advice, new
+// ones and the kept ones handed out again alike: there a first write may
+// zero-fill a whole huge page (unadvised neighbours merge, so that even small
+// mappings can fill one), on whatever thread writes. Reading them again costs
+// some 30 calls (a file for each page size) where the advice saved is one,
+// and nothing here knows when an instance is set up.
 constexpr std::size_t kMostKept = 1024;
 constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
 
