@@ -148,7 +148,7 @@ bool InRange(const CheckedRange& range, const void* pages)
 // (a bounded number, their pages returned to the system first, so that they
 // read as zeros again and hold no memory) and handed out again for the next
 // request of the same number of pages, without a new mapping or its advice.
-// A mapping kept still asks for small pages only. Neither making nor giving
+// A mapping kept keeps the advice it was made with. Neither making nor giving
 // back waits for the list's lock: when another thread holds it, a request gets
 // a new mapping and pages given back are unmapped. (That also keeps a process
 // forked while another thread held the lock from waiting for it for ever.)
