@@ -58,6 +58,33 @@ std::string ChosenSetting(const std::string& file)
     return std::string(words.substr(first + 1, last - first - 1));
 }
 
+#if defined(MADV_NOHUGEPAGE)
+/** What the system's settings say of huge pages unasked: not read yet, or
+    read and their answer. Made by a constant expression, without a guard. */
+enum HugePagesRead : int
+{
+    kNotRead,
+    kUnasked,
+    kOnlyAsked,
+};
+std::atomic<int> hugePagesRead{kNotRead};
+
+/** SystemMakesHugePagesUnasked for the system's own settings, read at the
+    first mapping. Threads making their first mappings at once each read them
+    (to the same answer) rather than wait for the one reading, and a process
+    forked while one read them reads them again: none waits. */
+bool HugePagesUnasked()
+{
+    int read = hugePagesRead.load(std::memory_order_relaxed);
+    if (read == kNotRead)
+    {
+        read = SystemMakesHugePagesUnasked(kTransparentHugePages) ? kUnasked : kOnlyAsked;
+        hugePagesRead.store(read, std::memory_order_relaxed);
+    }
+    return read == kUnasked;
+}
+#endif
+
 /** Keeps the pages out of transparent huge pages where the system may give
     them unasked: a first write then brings in one small page, not a whole
     huge one zero-filled on the thread that writes, and the pages not written
@@ -66,8 +93,7 @@ std::string ChosenSetting(const std::string& file)
 void* SmallPagesOnly(void* pages, std::size_t bytes)
 {
 #if defined(MADV_NOHUGEPAGE)
-    static const bool unasked = SystemMakesHugePagesUnasked(kTransparentHugePages);
-    if (unasked)
+    if (HugePagesUnasked())
         static_cast<void>(::madvise(pages, bytes, MADV_NOHUGEPAGE));
 #endif
     return pages;
@@ -122,7 +148,7 @@ bool InRange(const CheckedRange& range, const void* pages)
 // (a bounded number, their pages returned to the system first, so that they
 // read as zeros again and hold no memory) and handed out again for the next
 // request of the same number of pages, without a new mapping or its advice.
-// A mapping kept still asks for small pages only. Neither making nor giving
+// A mapping kept keeps the advice it was made with. Neither making nor giving
 // back waits for the list's lock: when another thread holds it, a request gets
 // a new mapping and pages given back are unmapped. (That also keeps a process
 // forked while another thread held the lock from waiting for it for ever.)
@@ -134,6 +160,13 @@ bool InRange(const CheckedRange& range, const void* pages)
 // keeps them, and its commit charge where the system counts one.
 // An instance of the processor library gives back some 570 mappings (its
 // voices' rows and controller values): the list holds all of one instance.
+// The system's huge-page settings are read once, at the first mapping. A
+// system switched to "always" later gets mappings without the advice, new
+// ones and the kept ones handed out again alike: there a first write may
+// zero-fill a whole huge page (unadvised neighbours merge, so that even small
+// mappings can fill one), on whatever thread writes. Reading them again costs
+// some 30 calls (a file for each page size) where the advice saved is one,
+// and nothing here knows when an instance is set up.
 constexpr std::size_t kMostKept = 1024;
 constexpr std::size_t kMostKeptBytes = std::size_t(256) << 20;
 
@@ -242,7 +275,10 @@ bool Keep(void* pages, std::size_t length) noexcept
         bytes -= kept.mappings[oldest].length;
         ++oldest;
     }
-    std::copy(kept.mappings + oldest, kept.mappings + count, kept.mappings);
+    // The mappings left move to the front. Where none is given up there is
+    // nothing to move (and std::copy may not copy a range onto itself).
+    if (oldest != 0)
+        std::copy(kept.mappings + oldest, kept.mappings + count, kept.mappings);
     kept.mappings[count - oldest] = {pages, length};
     kept.bytes = bytes + length;
     kept.count.store(count - oldest + 1, std::memory_order_relaxed);

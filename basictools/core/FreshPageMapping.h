@@ -1,8 +1,11 @@
 #pragma once
 // Fresh anonymous pages straight from the system: they read as zeros and come
 // into memory one page at a time, when first written, so that storage sized
-// for the most it could ever hold costs only the part really used. They are
-// never made huge pages, so a first write costs one small page.
+// for the most it could ever hold costs only the part really used. Where the
+// system may make huge pages unasked, they ask for small pages, so that a
+// first write costs one small page. The system's settings are read once, at
+// the first mapping: a system switched to "always" after that gets mappings
+// that do not ask, and there a first write may fault in a whole huge page.
 
 #include <cstddef>
 #include <string>

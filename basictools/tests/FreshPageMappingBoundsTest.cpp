@@ -110,10 +110,14 @@ TEST(FreshPageMappingBounds, AFullListKeepsTheMappingsGivenBackLast)
         std::vector<std::size_t> notKept;
     };
     std::vector<Case> cases;
-    // One page each: the count bounds them, not the bytes.
+    // One page each: the count bounds them, not the bytes. A second mapping
+    // past the bound gives up the oldest left after the first one: the list
+    // stays in its order after giving one up.
     cases.push_back({"1,025 of a page", std::vector<std::size_t>(1025, page), TheFirst(1)});
+    cases.push_back({"1,026 of a page", std::vector<std::size_t>(1026, page), TheFirst(2)});
     // Untouched, the 65 mappings of 4 MiB hold no memory: 64 fill the bytes.
     cases.push_back({"65 of 4 MiB", std::vector<std::size_t>(65, std::size_t(4) << 20), TheFirst(1)});
+    cases.push_back({"66 of 4 MiB", std::vector<std::size_t>(66, std::size_t(4) << 20), TheFirst(2)});
     // A new size (another block length) takes the place of an older one.
     Case sizeChange{"1,024 of a page, then one of two", std::vector<std::size_t>(1024, page), TheFirst(1)};
     sizeChange.sizes.push_back(2 * page);
@@ -132,21 +136,25 @@ TEST(FreshPageMappingBounds, AFullListKeepsTheMappingsGivenBackLast)
 
 TEST(FreshPageMappingBounds, AMappingTakenFromTheListLeavesTheOthersInTheirAge)
 {
-    // A mapping of two pages given back first, then 1,023 of a page: the
-    // list is full. Taking the two-page one back and giving back two more
-    // pages gives up the oldest page left, the first of the 1,023.
+    // Two mappings of two pages given back first, then 1,022 of a page: the
+    // list is full. Taking two pages takes the newer of the two; giving back
+    // three more pages then fills the list again and gives up the oldest
+    // left, the older of two pages, then the first of the 1,022.
     const std::size_t page = BoundsPage();
     void* const older = Quilvane::MapFreshPages(2 * page);
+    void* const newer = Quilvane::MapFreshPages(2 * page);
     std::vector<void*> pages;
-    for (int made = 0; made < 1023 + 2; ++made)
+    for (int made = 0; made < 1022 + 3; ++made)
         pages.push_back(Quilvane::MapFreshPages(page));
     Quilvane::UnmapFreshPages(older, 2 * page);
-    for (int given = 0; given < 1023; ++given)
+    Quilvane::UnmapFreshPages(newer, 2 * page);
+    for (int given = 0; given < 1022; ++given)
         Quilvane::UnmapFreshPages(pages[given], page);
     void* const taken = Quilvane::MapFreshPages(2 * page);
-    EXPECT_EQ(taken, older);
-    Quilvane::UnmapFreshPages(pages[1023], page);
-    Quilvane::UnmapFreshPages(pages[1024], page);
+    EXPECT_EQ(taken, newer);
+    for (int given = 1022; given < 1022 + 3; ++given)
+        Quilvane::UnmapFreshPages(pages[given], page);
+    const bool olderKept = PageIsMapped(older) && older != taken;
     std::vector<std::size_t> notKept;
     std::size_t kept = 0;
     for (std::size_t at = 0; at < pages.size(); ++at)
@@ -156,9 +164,12 @@ TEST(FreshPageMappingBounds, AMappingTakenFromTheListLeavesTheOthersInTheirAge)
         else
             notKept.push_back(at);
     }
+    EXPECT_FALSE(olderKept);
     EXPECT_EQ(notKept, std::vector<std::size_t>{0});
     for (std::size_t left = 0; left < kept; ++left)
         ::munmap(Quilvane::MapFreshPages(page), page);
+    if (olderKept)
+        ::munmap(Quilvane::MapFreshPages(2 * page), 2 * page);
     ::munmap(taken, 2 * page);
 }
 

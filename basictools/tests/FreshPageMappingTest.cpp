@@ -6,17 +6,16 @@
 
 #include "ResidentPages.h"
 #include "Sanitizers.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -238,14 +237,7 @@ TEST(FreshPageMapping, PagesAreNeverHugePages)
 class HugePageSettings
 {
 public:
-    HugePageSettings()
-    {
-        std::string folder =
-            (::getenv("TMPDIR") != nullptr ? std::string(::getenv("TMPDIR")) : "/tmp") + "/hugepagesXXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr)
-            throw std::runtime_error("no scratch folder");
-        mFolder = folder;
-    }
+    HugePageSettings() : mFolder(testsupport::FreshScratchFolder("hugepages-" + std::to_string(sMade++))) {}
     ~HugePageSettings() { std::filesystem::remove_all(mFolder); }
     HugePageSettings(const HugePageSettings&) = delete;
     HugePageSettings& operator=(const HugePageSettings&) = delete;
@@ -262,9 +254,17 @@ public:
     {
         std::filesystem::create_directories(std::filesystem::path(mFolder) / name);
     }
+    /** Makes `name` a link to itself: opening it fails (too many links). */
+    void MakeLoop(const std::string& name) const
+    {
+        const std::filesystem::path file = std::filesystem::path(mFolder) / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_symlink(file.filename(), file);
+    }
     const std::string& Folder() const { return mFolder; }
 
 private:
+    static inline int sMade = 0;
     std::string mFolder;
 };
 
@@ -274,9 +274,15 @@ TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
     {
         const char* name;
         const char* enabled; // null: no such file
-        // A size's folder and its "enabled" (empty: only the folder made, by
-        // that name: a folder in place of the setting cannot be read).
-        std::vector<std::pair<std::string, std::string>> sizes;
+        struct Size
+        {
+            // A size's folder and its "enabled" (empty: only the folder made,
+            // by that name: a folder in place of the setting cannot be read).
+            std::string name;
+            std::string text;
+            bool loop = false; // the name a link to itself: it cannot be opened
+        };
+        std::vector<Size> sizes;
         bool unasked;
     };
     const Row rows[] = {
@@ -299,6 +305,7 @@ TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
          true},
         {"a size without a setting of its own", "always [madvise] never\n", {{"hugepages-8kB", ""}}, false},
         {"a size's setting unreadable", "always [madvise] never\n", {{"hugepages-64kB/enabled", ""}}, true},
+        {"a size's setting refused", "always [madvise] never\n", {{"hugepages-64kB/enabled", "", true}}, true},
         {"no setting", nullptr, {}, true},
         {"none chosen", "always madvise never\n", {}, true},
         {"other settings left aside", "always [madvise] never\n", {{"khugepaged", "[always] never\n"}}, false},
@@ -309,12 +316,14 @@ TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
         const HugePageSettings settings;
         if (row.enabled != nullptr)
             settings.Write("enabled", row.enabled);
-        for (const auto& [size, text] : row.sizes)
+        for (const Row::Size& size : row.sizes)
         {
-            if (text.empty())
-                settings.MakeFolder(size);
+            if (size.loop)
+                settings.MakeLoop(size.name);
+            else if (size.text.empty())
+                settings.MakeFolder(size.name);
             else
-                settings.Write(size + "/enabled", text);
+                settings.Write(size.name + "/enabled", size.text);
         }
         EXPECT_EQ(Quilvane::SystemMakesHugePagesUnasked(settings.Folder()), row.unasked);
     }
