@@ -2048,7 +2048,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, RebufferizerStaleInput,
     ::testing::Values(
         staleinput::Case{
-            "NoInputThenInput",
+            "InputGapThenInput",
             {{40, staleinput::Given::kAll}, {20, staleinput::Given::kNone}, {40, staleinput::Given::kAll}}},
         // Once the slices without input have cleared what was given (the second block's
         // slice clears the frames after the given ones, the third's the given ones),
