@@ -267,7 +267,7 @@ endfunction()
 # they may (one folder's file-local names and using-directives reach the
 # files after it in its batch). The caller's variable
 # PREFIX_tests names the program that holds PREFIX's files, for the settings
-# made after this call. A program of files of several folders is built
+# made after this call; the first call of a PREFIX sets it, later ones keep it. A program of files of several folders is built
 # without ORVELLA_TEST_DATA_DIR (a file that reads it fails to compile there):
 # its code reads the test's environment, or the folder keeps a program of its own.
 function(orvella_add_tests prefix)
@@ -282,7 +282,12 @@ function(orvella_add_tests prefix)
       message(FATAL_ERROR "orvella_add_tests(${prefix}): the files of a shared PROGRAM are BATCHED")
     endif()
   endif()
-  set(${prefix}_tests ${_program} PARENT_SCOPE)
+  # The first call of a prefix names its program; a later call of the same prefix
+  # with a PROGRAM of its own leaves the variable as it is (that program is named by
+  # its PROGRAM name), so settings made after it still reach the first program.
+  if(NOT DEFINED ${prefix}_tests)
+    set(${prefix}_tests ${_program} PARENT_SCOPE)
+  endif()
   if(ARG_FILES)
     set(_sources "")
     foreach(_stem ${ARG_FILES})

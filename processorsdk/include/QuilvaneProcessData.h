@@ -36,7 +36,8 @@ struct QuilvaneProcessData
     HostTransportHeader header;
 
     float** outputs; // output channel buffers; the processor fills them, cleared unless given at +0 (kRenderGiven*)
-    float** inputs;  // input channel buffers
+    float** inputs;  // input channel buffers; read only: the processor does not write them (the
+                     // host keeps them at +0 beyond what it copied in, and skips clearing them at rest)
     uint32_t inputCount;
     uint32_t outputCount;
     uint32_t frameCount; // frames in every buffer of this call
@@ -57,7 +58,8 @@ struct QuilvaneProcessData
     uint8_t playing;
     float songPosition; // in quarter notes
 
-    const void* extraEvents; // at most listCapacity entries (interface level 4 and above)
+    const void* extraEvents; // at most listCapacity entries (interface level 4 and above); read only:
+                             // the processor does not write them
     uint32_t extraEventCount;
 
     PartNotes** parts; // per-part note lists, written by the processor's render call

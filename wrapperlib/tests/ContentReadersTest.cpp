@@ -655,4 +655,28 @@ TEST(ProcessorDescriptorsMemo, AnswersAsThePlainLookUpThroughAddsAndTruncations)
     both(second, a, -1, "a once dropped");
     EXPECT_EQ(start, list.Size());
 }
+
+/** A memo filled before a read's descriptors are removed does not keep answering the
+    index its name had before: removal gives the list a new state. */
+TEST(ProcessorDescriptorsMemo, AnswersTheNewIndexAfterAReadsDescriptorsAreRemoved)
+{
+    ProcessorDescriptors& list = *ProcessorDescriptors::GetInstance();
+    const std::string tag = std::to_string(::getpid());
+    const std::string a = "RemovedA" + tag;
+    const std::string b = "KeptB" + tag;
+    const std::size_t start = list.Size();
+    const auto base = static_cast<std::int32_t>(start);
+    const std::uint64_t failing = ProcessorDescriptors::NewReading();
+    const std::uint64_t other = ProcessorDescriptors::NewReading();
+    list.Add("/a.so", a, false, failing);
+    list.Add("/b.so", b, false, other);
+    ProcessorIndexMemo memo;
+    EXPECT_EQ(base + 1, list.GetIndexByInstance(std::string_view(b), memo));
+    list.RemoveAddedBy(failing);
+    EXPECT_FALSE(list.Contains(a));
+    EXPECT_EQ(base, list.GetIndexByInstance(b));
+    EXPECT_EQ(base, list.GetIndexByInstance(std::string_view(b), memo));
+    list.TruncateTo(start);
+    EXPECT_EQ(start, list.Size());
+}
 } // namespace

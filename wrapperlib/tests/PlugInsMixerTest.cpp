@@ -28,7 +28,10 @@ using namespace Quilvane::WrapperLib;
 
 namespace
 {
-constexpr std::uint32_t kMixerInstrument = 101;
+// The descriptor sets are process-wide and the product's index (101) is filled by the
+// contents of whichever test built a controller first in the process: the fake
+// instrument has an index of its own, which no other test file uses.
+constexpr std::uint32_t kMixerInstrument = 917;
 
 /** Writes its constant plus the sum of its inputs (channel c gets inputs c,
     c + 2, ...) into both outputs. */

@@ -47,13 +47,16 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr std::uint32_t kQueuesInstrument = 101;
+// The descriptor sets are process-wide and the product's index (101) is filled by the
+// contents of whichever test built a controller first in the process: the fake
+// instruments have indexes of their own, which no other test file uses.
+constexpr std::uint32_t kQueuesInstrument = 915;
 constexpr std::uint32_t kQueuesCutoff = 0;
 constexpr std::uint32_t kData = 1;
 constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not transmitted
 constexpr std::uint32_t kFirstHelper = 200;
 // An instrument with more parameters than the first, its cutoff at the same index.
-constexpr std::uint32_t kQueuesWideInstrument = 102;
+constexpr std::uint32_t kQueuesWideInstrument = 916;
 constexpr std::uint32_t kWideCount = 900;
 
 void EnsureQueuesDescriptors()

@@ -1920,12 +1920,23 @@ struct Block
     /** The block's automation asks the value callback, which throws before any of its
         frames is taken (a block shorter than a slice). */
     bool mThrows = false;
+    /** What the owner does before the block (in the middle of a slice). */
+    enum class Before
+    {
+        kNothing,
+        kReset,
+        kSliceSize, // the same slice size set again
+    } mBefore = Before::kNothing;
 };
 
 struct Case
 {
     const char* mName;
     std::vector<Block> mBlocks;
+    /** The host promises blocks of one slice each (they line up with the slices). */
+    bool mFixedSlice = false;
+    /** How many blocks take the path at rest; not checked when negative. */
+    int mBlocksAtRest = -1;
 };
 
 void PrintTo(const Case& test, std::ostream* out)
@@ -1994,6 +2005,8 @@ TEST_P(RebufferizerStaleInput, TheProcessorReadsTheHostsFramesOrZeroInEveryInput
     Rebufferizer rebufferizer;
     ASSERT_TRUE(rebufferizer.SetUp(info, 0));
     rebufferizer.SetSliceSize(kSlice);
+    if (test.mFixedSlice)
+        rebufferizer.SetFixedHostBlockSize(kSlice, true);
 
     // Every host frame of every channel is told apart from +0 and from every other.
     std::vector<float> expected[kChannels];
@@ -2001,6 +2014,16 @@ TEST_P(RebufferizerStaleInput, TheProcessorReadsTheHostsFramesOrZeroInEveryInput
     Seen seen;
     for (const Block& block : test.mBlocks)
     {
+        if (block.mBefore != Block::Before::kNothing)
+        {
+            // The frames of the open slice are dropped: none of them reaches the processor.
+            if (block.mBefore == Block::Before::kReset)
+                rebufferizer.Reset();
+            else
+                rebufferizer.SetSliceSize(kSlice);
+            for (auto& channel : expected)
+                channel.resize(channel.size() / kSlice * kSlice);
+        }
         std::vector<float> input[kChannels];
         for (std::uint32_t channel = 0; channel < kChannels; ++channel)
             for (std::uint32_t frame = 0; frame < block.mFrames; ++frame)
@@ -2054,14 +2077,46 @@ TEST_P(RebufferizerStaleInput, TheProcessorReadsTheHostsFramesOrZeroInEveryInput
                     << "slice " << slice << ", channel " << channel << ", frame " << frame << ": " << got
                     << " instead of " << want;
             }
+    if (test.mBlocksAtRest >= 0)
+    {
+        EXPECT_EQ(static_cast<std::uint64_t>(test.mBlocksAtRest), rebufferizer.GetBlocksAtRest());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, RebufferizerStaleInput,
     ::testing::Values(
         staleinput::Case{
-            "NoInputThenInput",
+            "InputGapThenInput",
             {{40, staleinput::Given::kAll}, {20, staleinput::Given::kNone}, {40, staleinput::Given::kAll}}},
+        // Once the slices without input have cleared what was given (the second block's
+        // slice clears the frames after the given ones, the third's the given ones),
+        // blocks without input take the path at rest again: the fourth and fifth.
+        staleinput::Case{"AtRestAgainAfterInputStops",
+                         {{40, staleinput::Given::kAll},
+                          {24, staleinput::Given::kNone},
+                          {64, staleinput::Given::kNone},
+                          {32, staleinput::Given::kNone},
+                          {32, staleinput::Given::kNone}},
+                         false,
+                         2},
+        staleinput::Case{"AlignedBlocks",
+                         {{32, staleinput::Given::kAll},
+                          {32, staleinput::Given::kNone},
+                          {32, staleinput::Given::kAll},
+                          {32, staleinput::Given::kOneChannel},
+                          {32, staleinput::Given::kNone}},
+                         true},
+        staleinput::Case{"ResetInTheMiddleOfASlice",
+                         {{20, staleinput::Given::kAll},
+                          {32, staleinput::Given::kNone, false, staleinput::Block::Before::kReset},
+                          {40, staleinput::Given::kAll},
+                          {30, staleinput::Given::kOneChannel, false, staleinput::Block::Before::kReset},
+                          {34, staleinput::Given::kNone}}},
+        staleinput::Case{"SliceSizeSetInTheMiddleOfASlice",
+                         {{20, staleinput::Given::kAll},
+                          {32, staleinput::Given::kNone, false, staleinput::Block::Before::kSliceSize},
+                          {40, staleinput::Given::kAll}}},
         staleinput::Case{"InputNoInputInput",
                          {{10, staleinput::Given::kAll},
                           {10, staleinput::Given::kNone},

@@ -99,6 +99,9 @@ protected:
         mController.reset();
         // An editor built from a GUI file makes that file's folder the process's resources
         // folder, where the next test's controller would look for the product's contents.
+        // Only the folder is put back: the file's folder stays first in the search list
+        // (Resources has no call that puts that list back), where a file missing from
+        // the restored folder is looked for next.
         Quilvane::Resources::GetInstance()->SetResourcesFolder(mResourcesFolder);
     }
 

@@ -190,7 +190,10 @@ TEST_F(SineLibrary, HeldNotesAddUp)
 // ---------------------------------------------------------------------------
 // The audio path
 
-constexpr std::uint32_t kInstrument = 101;
+// The descriptor sets are process-wide and the product's index (101) is filled by the
+// contents of whichever test built a controller first in the process: the fake
+// instrument has an index of its own, which no other test file uses.
+constexpr std::uint32_t kInstrument = 918;
 constexpr std::uint32_t kSlice = 32;
 constexpr float kHostRate = 44100.0f;
 

@@ -144,27 +144,40 @@ std::uint64_t ProcessorDescriptors::NewReading()
 
 void ProcessorDescriptors::RemoveAddedBy(std::uint64_t reading)
 {
+    // The list stays tight: a descriptor after a removed one moves down and takes its
+    // new position as its index. Only the list itself is renumbered: parameters set
+    // up meanwhile by another read keep the old index, so removal is consistent only
+    // when the removed descriptors are the last ones. Each move is logged as an error
+    // (after the mutex is released).
     if (reading == 0)
         return;
-    std::lock_guard<std::mutex> lock(mMutex);
-    std::size_t kept = 0;
-    for (std::size_t index = 0; index < mDescriptors.size(); ++index)
+    std::vector<std::string> moved;
     {
-        if (mReadings[index] == reading)
-            continue;
-        if (kept != index)
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < mDescriptors.size(); ++index)
         {
-            mDescriptors[kept] = std::move(mDescriptors[index]);
-            mReadings[kept] = mReadings[index];
+            if (mReadings[index] == reading)
+                continue;
+            if (kept != index)
+            {
+                mDescriptors[kept] = std::move(mDescriptors[index]);
+                mReadings[kept] = mReadings[index];
+                moved.push_back(mDescriptors[kept].mInstanceName);
+            }
+            mDescriptors[kept].mIndex = static_cast<std::int32_t>(kept);
+            ++kept;
         }
-        mDescriptors[kept].mIndex = static_cast<std::int32_t>(kept);
-        ++kept;
+        if (kept == mDescriptors.size())
+            return;
+        mDescriptors.resize(kept);
+        mReadings.resize(kept);
+        mVersion.store(NewVersion(), std::memory_order_release);
     }
-    if (kept == mDescriptors.size())
-        return;
-    mDescriptors.resize(kept);
-    mReadings.resize(kept);
-    mVersion.store(NewVersion(), std::memory_order_release);
+    for (const std::string& name : moved)
+        CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor '", name,
+                       "' moved down after a failed read's removal; "
+                       "its parameters keep the old index");
 }
 
 namespace

@@ -49,7 +49,10 @@ public:
     static std::uint64_t NewReading();
     /** Drops the descriptors that the read `reading` (not 0) added, and no others: a
         failed read takes back what it added while other reads of other contents may
-        have added theirs after it. The descriptors after them take their new positions. */
+        have added theirs after it. The descriptors after them move down and take their
+        new positions as indexes, but parameters set up meanwhile by another read keep
+        the old index: the result is consistent only when the removed descriptors are the
+        last ones. A descriptor of another read that moves is logged as an error. */
     void RemoveAddedBy(std::uint64_t reading);
     /** True when a descriptor has that instance name. */
     bool Contains(const std::string& instanceName) const;

@@ -318,7 +318,10 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     // of what the block brings.
     const BlockInput input{audioIn, midiIn, automated, aligned};
     if (!audioIn && !midiIn && !automated && !aligned && !mInputsWritten)
+    {
+        ++mBlocksAtRest;
         RunSlices<true>(host, block, input, renderContext, renderCallback, zeroRun);
+    }
     else
         RunSlices<false>(host, block, input, renderContext, renderCallback, zeroRun);
 

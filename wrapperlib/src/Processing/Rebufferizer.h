@@ -71,6 +71,9 @@ public:
 
     std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
     std::uint32_t GetPendingFrames() const { return mPending; }
+    /** How many blocks took the path at rest (no audio in, MIDI or automation, and no
+        input of earlier blocks left in the slice buffers). */
+    std::uint64_t GetBlocksAtRest() const { return mBlocksAtRest; }
     const Processor::Info_V6& GetInfo() const { return mInfo; }
 
     /** Where faults of the processing path are counted (its own by default). */
@@ -224,6 +227,7 @@ private:
     /** Whether any input buffer may hold other than +0 (an mInputWritten entry above 0):
         a block at rest then takes the path that clears them. */
     bool mInputsWritten = false;
+    std::uint64_t mBlocksAtRest = 0;
 
     /** Leading frames of every output buffer of the slices (mOutputs) known to hold +0:
         all of them after a clear, the slice after a render that wrote +0 only, none
