@@ -1182,8 +1182,8 @@ TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
                                                                                           GrainPool::kCapacity);
     // Each pool's stack of released indices, in mapped zero pages here so that
     // what is written of it shows.
-    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(
-        std::size_t(kPools) * GrainPool::kCapacity * 2);
+    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(std::size_t(kPools) *
+                                                                                         GrainPool::kCapacity * 2);
     std::vector<std::unique_ptr<GrainPool>> pools;
     for (std::uint32_t v = 0; v < kPools; ++v)
         pools.push_back(std::make_unique<GrainPool>(slots.data() + std::size_t(v) * GrainPool::kCapacity,

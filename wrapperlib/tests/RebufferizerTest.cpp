@@ -628,7 +628,8 @@ TEST(Rebufferizer, ChannelsHoldMemoryOnlyForTheFramesSlicesUsed)
     rig.mRebufferizer.SetSliceSize(32);
     rig.mRebufferizer.Reset();
     for (const float* channel : {rig.mEngine.mLastInput, rig.mEngine.mLastOutput, rig.mEngine.mLastFeedback})
-        EXPECT_TRUE(std::all_of(channel, channel + Rebufferizer::kChannelFrames, [](float sample) { return sample == 0.0f; }));
+        EXPECT_TRUE(
+            std::all_of(channel, channel + Rebufferizer::kChannelFrames, [](float sample) { return sample == 0.0f; }));
     ASSERT_TRUE(rig.Run(256));
     EXPECT_EQ(32u, rig.mEngine.mSlices.back().mFrames);
 }
