@@ -132,7 +132,10 @@ private:
     /** The mix buffers and the silence, kMaxFrames each, in fresh zero pages:
         only the frames a block really writes come into memory, and the
         silence, which blocks only read, never does. */
-    FreshArray<float> mBufferPages;
+    /** All of them in the first array; under AddressSanitizer each in an array
+        of its own, whose end a guard page follows, so that an overrun of any
+        of them stops the program. */
+    FreshArray<float> mBufferPages[7];
     float* mMix[3][2] = {};
     float* mSilence = nullptr;
     float mSmoothedLoad = 0.0f;
