@@ -109,6 +109,9 @@ void* SmallPagesOnly(void* pages, std::size_t bytes)
 // be read); pages given back become inaccessible again and their address is not
 // handed out twice. Once the range is used up, each mapping is a region of its
 // own.
+// Every mapping is followed by a page that cannot be touched (the next one of
+// the range, never handed out, or one mapped so past the range), as a heap
+// block is by a red zone: a write or read past the end stops the program.
 constexpr std::size_t kCheckedRangeBytes = std::size_t(1) << 40;
 
 struct CheckedRange
@@ -333,8 +336,9 @@ void* MapFreshPages(std::size_t bytes)
     const std::size_t rounded = range.Rounded(length);
     if (range.base != nullptr && range.used.load(std::memory_order_relaxed) < kCheckedRangeBytes)
     {
-        const std::size_t at = range.used.fetch_add(rounded, std::memory_order_relaxed);
-        if (at + rounded <= kCheckedRangeBytes)
+        // The page after the mapping stays as reserved, inaccessible.
+        const std::size_t at = range.used.fetch_add(rounded + range.page, std::memory_order_relaxed);
+        if (at + rounded + range.page <= kCheckedRangeBytes)
         {
             void* pages = MapPages(range.base + at, rounded, PROT_READ | PROT_WRITE, MAP_FIXED);
             if (pages == MAP_FAILED)
@@ -346,13 +350,23 @@ void* MapFreshPages(std::size_t bytes)
     if (void* const pages = TakeKept(WholePages(length)))
         return pages;
 #endif
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    void* pages = MapPages(nullptr, rounded + range.page, PROT_READ | PROT_WRITE, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    if (::mprotect(static_cast<char*>(pages) + rounded, range.page, PROT_NONE) != 0)
+    {
+        ::munmap(pages, rounded + range.page);
+        throw std::bad_alloc();
+    }
+    __lsan_register_root_region(pages, length);
+    return SmallPagesOnly(pages, rounded);
+#else
     void* pages = MapPages(nullptr, length, PROT_READ | PROT_WRITE, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
-#if defined(ORVELLA_ADDRESS_SANITIZER)
-    __lsan_register_root_region(pages, length);
-#endif
     return SmallPagesOnly(pages, length);
+#endif
 }
 
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
@@ -370,6 +384,8 @@ void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
         return;
     }
     __lsan_unregister_root_region(pages, length);
+    ::munmap(pages, range.Rounded(length) + range.page);
+    return;
 #else
     // The pages go back to the system before the mapping is kept: a later
     // request reads zeros, and the kept mapping holds no memory.

@@ -328,4 +328,30 @@ TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
         EXPECT_EQ(Quilvane::SystemMakesHugePagesUnasked(settings.Folder()), row.unasked);
     }
 }
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+/** Writes the first byte past the whole pages of a mapping of `bytes`, with
+    another mapping made after it. */
+void WritePastTheEnd(std::size_t bytes)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    auto* pages = static_cast<volatile unsigned char*>(Quilvane::MapFreshPages(bytes));
+    static_cast<void>(Quilvane::MapFreshPages(page));
+    const std::size_t held = bytes == 0 ? page : (bytes + page - 1) / page * page;
+    pages[held - 1] = 1;
+    pages[held] = 1;
+}
+
+// As past a heap block, an access past the end of fresh pages stops the
+// sanitized program, also when the next mapping was made right after.
+TEST(FreshPageMappingDeathTest, AWritePastTheEndStopsTheSanitizedProgram)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t bytes : {std::size_t(0), page, 3 * page + 5})
+    {
+        SCOPED_TRACE(bytes);
+        EXPECT_DEATH(WritePastTheEnd(bytes), "SEGV");
+    }
+}
+#endif
 } // namespace

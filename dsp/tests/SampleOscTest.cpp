@@ -1181,9 +1181,12 @@ TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
     std::vector<GrainRecordSlot, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>> slots(std::size_t(kPools) *
                                                                                           GrainPool::kCapacity);
     // Each pool's stack of released indices, in mapped zero pages here so that
-    // what is written of it shows.
-    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(
-        std::size_t(kPools) * GrainPool::kCapacity * 2);
+    // what is written of it shows. Twice the pools' need: their 4,128 bytes
+    // alone fall below kPageBlockBytes and would be a fresh block sharing its
+    // pages with others' (as the oscillator's own stacks are), whose writes
+    // would count too.
+    std::vector<std::uint16_t, Quilvane::dsp::ZeroPageAllocator<std::uint16_t>> released(std::size_t(kPools) *
+                                                                                         GrainPool::kCapacity * 2);
     std::vector<std::unique_ptr<GrainPool>> pools;
     for (std::uint32_t v = 0; v < kPools; ++v)
         pools.push_back(std::make_unique<GrainPool>(slots.data() + std::size_t(v) * GrainPool::kCapacity,

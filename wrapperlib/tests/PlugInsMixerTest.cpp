@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using namespace Quilvane::WrapperLib;
 
@@ -33,6 +35,14 @@ namespace
 // instrument has an index of its own, which no other test file uses.
 constexpr std::uint32_t kMixerInstrument = 917;
 
+/** A sample's bits: 0 for +0 only. */
+std::uint32_t MixerSampleBits(float sample)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &sample, sizeof bits);
+    return bits;
+}
+
 /** Writes its constant plus the sum of its inputs (channel c gets inputs c,
     c + 2, ...) into both outputs. */
 class ConstantProcessor : public testsupport::FakeProcessor
@@ -41,8 +51,9 @@ public:
     ConstantProcessor(float constant, std::int32_t inputs) : mConstant(constant) { mInfo.inputCount = inputs; }
     bool Process(Quilvane::Processor::QuilvaneProcessData* data) override
     {
-        for (std::uint32_t input = 0; input < 4; ++input)
-            mSeenInputs[input] = input < data->inputCount ? data->inputs[input] : nullptr;
+        for (std::uint32_t input = 0; input < data->inputCount && input < 4; ++input)
+            for (std::uint32_t frame = 0; frame < data->frameCount; ++frame)
+                mInputBits[input] |= MixerSampleBits(data->inputs[input][frame]);
         for (std::uint32_t channel = 0; channel < data->outputCount; ++channel)
         {
             for (std::uint32_t frame = 0; frame < data->frameCount; ++frame)
@@ -56,8 +67,9 @@ public:
         return true;
     }
     float mConstant;
-    /** The input channels of the last block. */
-    const float* mSeenInputs[4] = {};
+    /** The bits of every frame each input held, or-ed together: 0 while every
+        frame read was +0. */
+    std::uint32_t mInputBits[4] = {};
 };
 
 class ConstantFactory : public testsupport::FakeFactory
@@ -415,8 +427,8 @@ TEST_F(MixerTest, SilenceIsReportedOnlyWhereSlotZeroAloneWroteTheOneOutputBus)
 }
 
 // The mix buffers and the silence are sized for the longest block: only the
-// frames blocks really write may come into memory, and the silence, which the
-// processors only read, never does.
+// frames blocks really write may come into memory, and the silence is never
+// written: read (in a swap of slot 0) before anything wrote it, it is +0.
 TEST_F(MixerTest, TheMixBuffersHoldMemoryOnlyForTheFramesBlocksWrote)
 {
     constexpr std::size_t kBufferBytes = PlugInsMixer::kMaxFrames * sizeof(float);
@@ -435,13 +447,38 @@ TEST_F(MixerTest, TheMixBuffersHoldMemoryOnlyForTheFramesBlocksWrote)
                 << "pair " << pair << " channel " << channel;
     EXPECT_EQ(0.25f, mMixer->MixBuffer(0, 1)[255]);
     EXPECT_EQ(0.5f, mMixer->MixBuffer(1, 0)[255]);
-    // (Counted before it is read here: pages only read count too, as the zero page.)
+    // Counted before any swap reads it: a page only read counts too (as the
+    // shared zero page, which costs no memory).
+    EXPECT_EQ(0u, resident(mMixer->Silence())) << "without a swap nothing reads or writes the silence";
+
+    // Slot 0 swapping: its new processor hears slot 1 and silence for slot 2, the
+    // outgoing one silence for slot 1 and slot 2; both read +0 from the silence.
+    auto* outgoing = new ConstantFactory(0.9f, 4);
+    mPlugIns.AdoptPlugInFactories(5, {nullptr, outgoing});
+    ASSERT_TRUE(mPlugIns.CreateProcessorInstance(mPlugIns.GetOutgoingSlots()[0], 5, kMixerInstrument, false));
+    ConstantProcessor& incoming = *mFactories[0]->mLastConstant;
+    ConstantProcessor& leaving = *outgoing->mLastConstant;
+    mSwap.mSlotState[0] = SlotSwapState::kSwapping;
+    mSwap.mSwapMode = 1;
+    // (The processors run in slices: the first swapped block's first slice
+    // still holds frames of the block before.)
+    ASSERT_TRUE(mMixer->Process(mHost, mSwap));
+    for (ConstantProcessor* processor : {&incoming, &leaving})
+        std::fill(std::begin(processor->mInputBits), std::end(processor->mInputBits), 0u);
+    for (int block = 0; block < 3; ++block)
+        ASSERT_TRUE(mMixer->Process(mHost, mSwap));
+    EXPECT_EQ(MixerSampleBits(0.25f), incoming.mInputBits[0]) << "slot 1 on the new processor's inputs";
+    EXPECT_EQ(0u, incoming.mInputBits[2]) << "the silence on the new processor's third input";
+    EXPECT_EQ(0u, leaving.mInputBits[0]) << "the silence on the outgoing processor's first input";
+    EXPECT_EQ(MixerSampleBits(0.5f), leaving.mInputBits[2]) << "slot 2 on the outgoing processor's inputs";
     const float* silence = mMixer->Silence();
-    EXPECT_EQ(0u, resident(silence)) << "the silence is read, never written";
-    EXPECT_TRUE(std::all_of(silence, silence + PlugInsMixer::kMaxFrames, [](float sample) { return sample == 0.0f; }));
+    EXPECT_TRUE(std::all_of(silence, silence + PlugInsMixer::kMaxFrames, [](float sample) {
+        return MixerSampleBits(sample) == 0u;
+    })) << "the silence is read, never written";
+    mSwap = SlotSwapState{};
 
     // The longest block uses them whole.
     mHost.numSamples = static_cast<Steinberg::int32>(PlugInsMixer::kMaxFrames);
-    EXPECT_TRUE(Renders(0.75f, 1));
+    EXPECT_TRUE(Renders(0.75f, 2));
     EXPECT_EQ(kBufferBytes / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), resident(mMixer->MixBuffer(0, 0)));
 }

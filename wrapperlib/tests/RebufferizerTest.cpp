@@ -64,6 +64,8 @@ struct FakeEngine
         engine.mLastInput = slice->inputCount > 0 ? slice->inputs[0] : nullptr;
         engine.mLastOutput = slice->outputCount > 0 ? slice->outputs[0] : nullptr;
         engine.mLastFeedback = slice->auxiliaryCount > 0 ? slice->auxiliaryBuffers[0] : nullptr;
+        engine.mLastAuxiliary =
+            slice->extraEventCount > 0 ? static_cast<const float* const*>(slice->extraEvents)[0] : nullptr;
         Slice recorded;
         recorded.mFrames = slice->frameCount;
         recorded.mFirstInput = slice->inputCount > 0 ? slice->inputs[0][0] : 0.0f;
@@ -94,10 +96,11 @@ struct FakeEngine
     }
 
     MidiRecord mMidiOut[64] = {};
-    /** The first input, output and feedback channel of the last slice. */
+    /** The first input, output, feedback and auxiliary channel of the last slice. */
     const float* mLastInput = nullptr;
     const float* mLastOutput = nullptr;
     const float* mLastFeedback = nullptr;
+    const float* mLastAuxiliary = nullptr;
 };
 
 Info_V6 MakeInfo(std::int32_t sliceSize)
@@ -124,6 +127,12 @@ public:
         }
         mFeedback.assign(4096, 0.0f);
         mFeedbackPointer = mFeedback.data();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mAuxiliary[channel].resize(totalFrames);
+            for (std::uint32_t frame = 0; frame < totalFrames; ++frame)
+                mAuxiliary[channel][frame] = 0.5f * static_cast<float>(frame + 1);
+        }
         mRecord.inputCount = 2;
         mRecord.outputCount = 2;
         mRecord.auxiliaryBuffers = &mFeedbackPointer;
@@ -139,7 +148,10 @@ public:
         {
             mInputPointers[channel] = mInput[channel].data() + mPosition;
             mOutputPointers[channel] = mOutput[channel].data() + mPosition;
+            mAuxiliaryPointers[channel] = mAuxiliary[channel].data() + mPosition;
         }
+        mRecord.extraEvents = mAuxiliaryIn ? mAuxiliaryPointers : nullptr;
+        mRecord.extraEventCount = mAuxiliaryIn ? 2 : 0;
         // Without audio in, as an instrument's host sends it: no input array and no channels.
         mRecord.inputs = mAudioIn ? mInputPointers : nullptr;
         mRecord.inputCount = mAudioIn ? 2 : 0;
@@ -182,8 +194,12 @@ public:
     float* mFeedbackPointer;
     float* mInputPointers[2] = {};
     float* mOutputPointers[2] = {};
+    std::vector<float> mAuxiliary[2];
+    float* mAuxiliaryPointers[2] = {};
     ProcessDataWithBuffers mRecord;
     bool mAudioIn = true;
+    /** Sends two auxiliary input channels (extraEvents), for an info with a list capacity. */
+    bool mAuxiliaryIn = false;
     /** (slice number, host frame) of each MIDI and parameter output received. */
     std::vector<std::pair<int, std::int64_t>> mMidiOut;
     std::vector<std::pair<int, std::int64_t>> mParametersOut;
@@ -207,10 +223,15 @@ std::vector<std::uint32_t> Blocks(const std::vector<std::uint32_t>& pattern, std
 /** A rebufferizer set up for a slice size, its fake processor and a host. */
 struct Rig
 {
-    Rig(std::uint32_t slice, std::uint32_t totalFrames) : mHost(totalFrames)
+    Rig(std::uint32_t slice, std::uint32_t totalFrames) : Rig(MakeInfo(static_cast<std::int32_t>(slice)), totalFrames)
     {
-        mRebufferizer.SetUp(MakeInfo(static_cast<std::int32_t>(slice)), 0);
-        mRebufferizer.SetSliceSize(slice);
+    }
+
+    /** Set up for `info` and its slice size. */
+    Rig(const Info_V6& info, std::uint32_t totalFrames) : mHost(totalFrames)
+    {
+        mRebufferizer.SetUp(info, 0);
+        mRebufferizer.SetSliceSize(static_cast<std::uint32_t>(info.sliceSize));
     }
 
     bool Run(std::uint32_t frames, const std::vector<ParameterChange>& points = {},
@@ -604,6 +625,25 @@ TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOut
     }
 }
 
+/** An info with two auxiliary input channels besides the main ones. */
+Info_V6 MakeInfoWithAuxiliary(std::int32_t sliceSize)
+{
+    Info_V6 info = MakeInfo(sliceSize);
+    info.listCapacity = 2;
+    return info;
+}
+
+/** The first input, output, feedback and auxiliary channel the last slice had. */
+std::vector<const float*> LastChannels(const FakeEngine& engine)
+{
+    return {engine.mLastInput, engine.mLastOutput, engine.mLastFeedback, engine.mLastAuxiliary};
+}
+
+bool HoldsOnlyZeros(const float* channel)
+{
+    return std::all_of(channel, channel + Rebufferizer::kChannelFrames, [](float sample) { return sample == 0.0f; });
+}
+
 // Each channel holds kChannelFrames for the longest slice: only the frames the
 // slices use come into memory, and a clear (a reset, a new slice size) leaves
 // every frame a larger slice wrote at zero.
@@ -611,13 +651,18 @@ TEST(Rebufferizer, ChannelsHoldMemoryOnlyForTheFramesSlicesUsed)
 {
     constexpr std::size_t kChannelBytes = Rebufferizer::kChannelFrames * sizeof(float);
     const auto resident = [](const float* channel) { return residentpages::ResidentPages(channel, kChannelBytes); };
-    Rig rig(32, 8192);
+    const char* const names[] = {"input", "output", "feedback", "auxiliary"};
+    Rig rig(MakeInfoWithAuxiliary(32), 8192);
+    rig.mHost.mAuxiliaryIn = true;
     for (int block = 0; block < 8; ++block)
         ASSERT_TRUE(rig.Run(256));
-    ASSERT_NE(nullptr, rig.mEngine.mLastInput);
-    ASSERT_NE(nullptr, rig.mEngine.mLastFeedback);
-    for (const float* channel : {rig.mEngine.mLastInput, rig.mEngine.mLastOutput, rig.mEngine.mLastFeedback})
-        EXPECT_EQ(1u, resident(channel)) << "32-frame slices";
+    std::vector<const float*> channels = LastChannels(rig.mEngine);
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        ASSERT_NE(nullptr, channels[index]) << names[index];
+        EXPECT_EQ(1u, resident(channels[index])) << names[index] << ", 32-frame slices";
+    }
+    EXPECT_NE(0.0f, channels[3][0]) << "the auxiliary channel holds the host's frames";
     rig.mRebufferizer.Reset();
     EXPECT_EQ(1u, resident(rig.mEngine.mLastInput)) << "a reset clears the frames used, no more";
 
@@ -625,13 +670,39 @@ TEST(Rebufferizer, ChannelsHoldMemoryOnlyForTheFramesSlicesUsed)
     rig.mRebufferizer.SetSliceSize(2048);
     ASSERT_TRUE(rig.Run(2048));
     ASSERT_TRUE(rig.Run(2048));
-    EXPECT_NE(0.0f, rig.mEngine.mLastOutput[2047]);
+    channels = LastChannels(rig.mEngine);
+    for (std::size_t index = 0; index < channels.size(); ++index)
+        EXPECT_NE(0.0f, channels[index][2047]) << names[index];
     rig.mRebufferizer.SetSliceSize(32);
     rig.mRebufferizer.Reset();
-    for (const float* channel : {rig.mEngine.mLastInput, rig.mEngine.mLastOutput, rig.mEngine.mLastFeedback})
-        EXPECT_TRUE(std::all_of(channel, channel + Rebufferizer::kChannelFrames, [](float sample) { return sample == 0.0f; }));
+    for (std::size_t index = 0; index < channels.size(); ++index)
+        EXPECT_TRUE(HoldsOnlyZeros(channels[index])) << names[index] << " after 2,048-frame slices";
     ASSERT_TRUE(rig.Run(256));
     EXPECT_EQ(32u, rig.mEngine.mSlices.back().mFrames);
+}
+
+// A rebufferizer set up without a later slice size takes the info's: its clears
+// still cover the frames those slices wrote.
+TEST(Rebufferizer, AResetAfterTheSetUpAloneLeavesNoFrameOfTheSlices)
+{
+    const char* const names[] = {"input", "output", "feedback", "auxiliary"};
+    Rebufferizer rebufferizer;
+    ASSERT_TRUE(rebufferizer.SetUp(MakeInfoWithAuxiliary(32), 0));
+    FakeEngine engine;
+    Host host(1024);
+    host.mAuxiliaryIn = true;
+    for (int block = 0; block < 4; ++block)
+        ASSERT_TRUE(host.Run(rebufferizer, engine, 256));
+    ASSERT_EQ(32u, engine.mSlices.back().mFrames);
+    const std::vector<const float*> channels = LastChannels(engine);
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        ASSERT_NE(nullptr, channels[index]) << names[index];
+        ASSERT_NE(0.0f, channels[index][31]) << names[index];
+    }
+    rebufferizer.Reset();
+    for (std::size_t index = 0; index < channels.size(); ++index)
+        EXPECT_TRUE(HoldsOnlyZeros(channels[index])) << names[index] << " after a reset";
 }
 
 TEST(Rebufferizer, ZeroFrameBlockRendersNothing)

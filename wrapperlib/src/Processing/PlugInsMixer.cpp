@@ -9,6 +9,7 @@
 #include "Processing/ProcessDataManager.h"
 
 #include "CLog.h"
+#include "Sanitizers.h"
 #include "ThreadName.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <pthread.h>
 #include <sched.h>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -85,15 +88,20 @@ std::atomic<bool> gRealtimeRefusedLogged{false};
 PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& processDataManager)
     : mProcessData(processDataManager), mPlugIns(plugInsManager)
 {
-    mBufferPages = MakeFreshArray<float>(std::size_t(7) * kMaxFrames);
-    float* next = mBufferPages.get();
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    for (FreshArray<float>& pages : mBufferPages)
+        pages = MakeFreshArray<float>(kMaxFrames);
+    std::size_t buffer = 0;
+    const auto take = [this, &buffer] { return mBufferPages[buffer++].get(); };
+#else
+    mBufferPages[0] = MakeFreshArray<float>(std::size(mBufferPages) * kMaxFrames);
+    float* next = mBufferPages[0].get();
+    const auto take = [&next] { return std::exchange(next, next + kMaxFrames); };
+#endif
     for (auto& pair : mMix)
         for (float*& channel : pair)
-        {
-            channel = next;
-            next += kMaxFrames;
-        }
-    mSilence = next;
+            channel = take();
+    mSilence = take();
     for (Lane& lane : mLanes)
     {
         lane.mOutputs[0] = lane.mOutputs[1] = mSilence;

@@ -131,8 +131,13 @@ private:
     PlugInsManager& mPlugIns;
     /** The mix buffers and the silence, kMaxFrames each, in fresh zero pages:
         only the frames a block really writes come into memory, and the
-        silence, which blocks only read, never does. */
-    FreshArray<float> mBufferPages;
+        silence never does, as processors of interface level 2 and up only
+        read it (their rebufferizer copies it into its own inputs; a level-1
+        processor is handed the lane's record itself and could write its
+        inputs in place). All of them lie in the first array; under
+        AddressSanitizer each in an array of its own, whose end a guard page
+        follows, so that an overrun of any of them stops the program. */
+    FreshArray<float> mBufferPages[7];
     float* mMix[3][2] = {};
     float* mSilence = nullptr;
     float mSmoothedLoad = 0.0f;
