@@ -512,8 +512,8 @@ TEST(ParamNameTable, NamesDifferingInOneByteAnywhereStartFromSlotsOfTheirOwn)
             for (const char* field : {"_CurveX", "_CurveY", "_RangeStart", "_RangeEnd"})
                 for (int point = 1; point <= 16; ++point)
                 {
-                    const std::string name = "Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row) +
-                                             field + std::to_string(point);
+                    const std::string name = "Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row) + field +
+                                             std::to_string(point);
                     starts.insert(ParamNameTable::HashOf(name) & 4095u);
                     ++count;
                 }

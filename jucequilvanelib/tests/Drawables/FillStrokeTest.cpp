@@ -157,7 +157,8 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
     shape.bounds = shape.roundedBox = box;
     shape.cornerRadius = radius;
     ADrawable::AddRoundedRectangle(shape.path, box, radius,
-                                   roundAll ? ADrawable::kAllSides : ADrawable::Sides(ADrawable::kTop | ADrawable::kLeft));
+                                   roundAll ? ADrawable::kAllSides
+                                            : ADrawable::Sides(ADrawable::kTop | ADrawable::kLeft));
     return shape;
 }
 
@@ -181,8 +182,8 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
             g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
         }
         if (gradient)
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70,
-                                                   false));
+            g.setGradientFill(
+                juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
         else
             g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
@@ -202,10 +203,12 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
     // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
     // offsets, scales, turns and mirrors; clips on the box's edges and
     // through it with a hole.
-    const std::vector<juce::AffineTransform> transforms{
-        {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f),
-        juce::AffineTransform::scale(1.5f), juce::AffineTransform::rotation(0.3f),
-        juce::AffineTransform::scale(-1, 1).translated(125, 0)};
+    const std::vector<juce::AffineTransform> transforms{{},
+                                                        juce::AffineTransform::translation(3, 2),
+                                                        juce::AffineTransform::translation(0.5f, 0.25f),
+                                                        juce::AffineTransform::scale(1.5f),
+                                                        juce::AffineTransform::rotation(0.3f),
+                                                        juce::AffineTransform::scale(-1, 1).translated(125, 0)};
     int compared = 0;
     for (const auto& transform : transforms)
         for (const float x : {3.0f, 3.5f, 3.3f, 10.75f})
