@@ -148,6 +148,7 @@ DrawableShape ADrawable::GetInnerShape() const
     s.path.applyTransform(juce::AffineTransform::scale(sx, sy).translated(t, t));
     s.bounds = s.path.getBounds();
     // The moved path is no longer the rounded rectangle it was made as.
+    s.roundedBox = {};
     s.cornerRadius = 0.0f;
     return s;
 }

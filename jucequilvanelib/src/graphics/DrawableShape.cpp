@@ -29,15 +29,16 @@ bool DrawsOneToOne(juce::Graphics& g)
 /** The pixels a rounded rectangle covers whole, as its path filled under
     `clip` covers them: within its upright sides, between the rows its
     corners take (the toolkit's rounded rectangle limits their height to half
-    the box's), one pixel in from the clip's bounds (the toolkit's rasteriser
-    leaves a pixel at those bounds a level short at times). */
+    the box's), left of the clip's last column (the toolkit's rasteriser
+    moves an edge that reaches the clip's right bound a 256th of a pixel in,
+    which leaves that column a level short). */
 juce::Rectangle<int> WholeInterior(juce::Rectangle<float> box, float radius, juce::Rectangle<int> clip)
 {
     const float r = std::min(radius, box.getHeight() * 0.5f);
     const auto inside = juce::Rectangle<int>::leftTopRightBottom(
         static_cast<int>(std::ceil(box.getX())), static_cast<int>(std::ceil(box.getY() + r)),
         static_cast<int>(std::floor(box.getRight())), static_cast<int>(std::floor(box.getBottom() - r)));
-    return inside.getIntersection(clip.reduced(1));
+    return inside.getIntersection(clip.withTrimmedRight(1));
 }
 } // namespace
 
@@ -76,7 +77,7 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
     // Inside, a row's coverage comes from the two upright sides alone and is
     // whole: there the rectangle's fill gives each pixel what the path's
     // does, and the path's fill leaves out only whole device pixels.
-    const juce::Rectangle<int> inside = shape.kind == Kind::Path && shape.cornerRadius > 0.0f
+    const juce::Rectangle<int> inside = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f
                                             ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds())
                                             : juce::Rectangle<int>();
     if (inside.getWidth() < 4 || inside.getHeight() < 2 || !DrawsOneToOne(g))
@@ -90,6 +91,16 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
         g.fillPath(shape.path);
     }
     g.fillRect(inside);
+}
+
+DrawableShape DrawableShape::RoundedRectangle(juce::Rectangle<float> box, float corner)
+{
+    DrawableShape shape;
+    shape.kind = Kind::Path;
+    shape.path.addRoundedRectangle(box, corner);
+    shape.bounds = shape.roundedBox = box;
+    shape.cornerRadius = corner;
+    return shape;
 }
 
 } // namespace Quilvane::JuceQuilvaneLib

@@ -21,9 +21,10 @@ struct DrawableShape
     Kind kind = Kind::Rectangle;
     juce::Path path;
     juce::Rectangle<float> bounds;
-    /** For a path that its maker built as a rectangle with rounded corners:
-        that rectangle and the corners' radius (0: any other path). Between
-        the rows its corners take, its outline is its two upright sides. */
+    /** For a path that its maker built as a rectangle with rounded corners
+        (or square ones, radius 0): that rectangle and the corners' radius;
+        an empty box for any other path. Between the rows its corners take,
+        its outline is its two upright sides. */
     juce::Rectangle<float> roundedBox;
     float cornerRadius = 0.0f;
 
@@ -44,5 +45,7 @@ struct DrawableShape
         draws a path row by row, as quads a pixel high, and a panel's fill is
         hundreds of rows. */
     static void Fill(juce::Graphics& g, const DrawableShape& shape);
+    /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
+    static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -235,6 +235,39 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
     EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 3);
 }
 
+TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+{
+    // The toolkit's own rounded rectangle, square corners included, as a
+    // slider's track draws it: on whole pixels at the clip's edges, on
+    // fractional ones, under plain and half-pixel offsets.
+    const std::vector<juce::AffineTransform> transforms{{}, juce::AffineTransform::translation(3, 2),
+                                                        juce::AffineTransform::translation(0.5f, 0.25f)};
+    int compared = 0;
+    int split = 0;
+    for (const auto& transform : transforms)
+        for (const float x : {0.0f, 3.0f, 3.5f})
+            for (const float w : {32.0f, 7.5f, 125.0f})
+                for (const float h : {90.0f, 9.0f})
+                    for (const float radius : {0.0f, 0.5f, 3.0f, 16.0f})
+                        for (int clipCase = 0; clipCase < 3; ++clipCase)
+                        {
+                            const DrawableShape shape = DrawableShape::RoundedRectangle({x, 0.0f, w, h}, radius);
+                            const juce::Image byPath = FillOnGround(shape, transform, clipCase, false);
+                            int rectangles = 0;
+                            const juce::Image byParts = FillOnGround(shape, transform, clipCase, true, &rectangles);
+                            int differing = 0;
+                            for (int py = 0; py < byPath.getHeight(); ++py)
+                                for (int px = 0; px < byPath.getWidth(); ++px)
+                                    differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
+                            ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
+                                                    << " clip " << clipCase;
+                            split += rectangles;
+                            ++compared;
+                        }
+    EXPECT_EQ(compared, 3 * 3 * 3 * 2 * 4 * 3);
+    EXPECT_GT(split, compared / 4);
+}
+
 TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
 {
     // Its inside is one rectangle; a turned or scaled context, a path that
@@ -254,9 +287,11 @@ TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
     FillOnGround(RoundedBox({3.5f, 3.5f, 4, 80}, 4), {}, 0, true, &rectangles);
     EXPECT_EQ(rectangles, 0);
     DrawableShape plain = RoundedBox({3.5f, 3.5f, 112, 80}, 4);
-    plain.cornerRadius = 0.0f;
+    plain.roundedBox = {};
     FillOnGround(plain, {}, 0, true, &rectangles);
     EXPECT_EQ(rectangles, 0);
+    FillOnGround(DrawableShape::RoundedRectangle({0, 0, 32, 90}, 0), {}, 1, true, &rectangles);
+    EXPECT_EQ(rectangles, 1);
 }
 
 TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/DrawableShape.h"
 #include "graphics/Gradient.h"
 
 #include "ArithmeticExpression.h"
@@ -167,7 +168,7 @@ void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float
     };
     // A drop shadow lies under its shape (drawn after, it would darken it); an inner one over it.
     shadowOf(mDropShadow, mDropShadowPosition);
-    g.fillRoundedRectangle(area, corner);
+    DrawableShape::Fill(g, DrawableShape::RoundedRectangle(area, corner));
     shadowOf(mInnerShadow, mInnerShadowPosition);
 }
 
