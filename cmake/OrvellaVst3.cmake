@@ -112,10 +112,18 @@ function(orvella_add_vst3_bundle target)
     # The mirrored files keep their sources' times: a step that reads one of
     # them from the bundle depends on that file and runs after the mirror,
     # but not again each time the module relinks.
+    set(_resource_list "")
     foreach(_file IN LISTS _resource_files)
       file(RELATIVE_PATH _relative "${_resources}" "${_file}")
       list(APPEND _byproducts "${_bundle_dir}/Contents/Resources/${_relative}")
+      string(APPEND _resource_list "${_relative}\n")
     endforeach()
+    # A resource removed from the source, or added with an older time than
+    # the bundle's, changes no input the step has: the list of the resources,
+    # written again only when it changes, is one, so the mirror runs then too.
+    set(_list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.list")
+    file(CONFIGURE OUTPUT "${_list_file}" CONTENT "@_resource_list@" @ONLY)
+    list(APPEND _depends "${_list_file}")
   endif()
   foreach(_file IN LISTS ARG_RESOURCE_FILES)
     string(REPLACE ":" ";" _pair "${_file}")

@@ -2,10 +2,13 @@
 """The bundle's contents step, run again as after a relinked module, keeps the
 factory content the factory steps wrote into the bundle, and each factory step
 names a file of its content among its outputs, so that a bundle removed from
-the tree gets its content again from the next build.
+the tree gets its content again from the next build. The bank, whose step
+writes the first factory output, reads the bundle's Orvella.xml: that file is
+among its step's inputs and is written by the contents step, so the bank runs
+after the mirror and again when the mirrored file changes.
 
   bundle_contents_test.py <ninja> <build tree> <bundle folder> <contents stamp>
-                          <factory output>...
+                          <bank output> <factory output>...
 
 The step's own command line, read from the build tree, runs on a copy of the
 bundle in a scratch folder: the tree's bundle is only read.
@@ -26,6 +29,25 @@ def listing(root, folders):
                 path = os.path.join(base, name)
                 found[os.path.relpath(path, root)] = os.path.getsize(path)
     return found
+
+
+def step_inputs(ninja, tree, path):
+    """The inputs of the build step that writes path (relative to tree), as
+    (kind, input) pairs, kind "" or "|" for a file the step depends on and "||"
+    for one it is only ordered after; None when no step writes it."""
+    query = subprocess.run([ninja, "-C", tree, "-t", "query", path],
+                           capture_output=True, text=True, check=False)
+    lines = query.stdout.splitlines()
+    if query.returncode != 0 or len(lines) < 2 or not lines[1].startswith("  input:"):
+        return None
+    inputs = []
+    for line in lines[2:]:
+        if not line.startswith("    "):
+            break
+        entry = line.strip()
+        kind = entry.split(" ", 1)[0] if entry.startswith("|") else ""
+        inputs.append((kind, entry[len(kind):].strip()))
+    return inputs
 
 
 def main():
@@ -79,6 +101,15 @@ def main():
             failures.append("no build step writes %s: a removed bundle would not get it again" % relative)
         elif not os.path.isfile(output):
             failures.append("%s is an output of a factory step but not in the bundle" % relative)
+
+    mirrored = os.path.relpath(os.path.join(resources, "Orvella.xml"), tree)
+    bank_inputs = step_inputs(ninja, tree, os.path.relpath(factory_outputs[0], tree)) or []
+    if ("", mirrored) not in bank_inputs and ("|", mirrored) not in bank_inputs:
+        failures.append("the bank's step does not depend on %s: it may read it before or while it is mirrored"
+                        % mirrored)
+    mirror_inputs = step_inputs(ninja, tree, mirrored)
+    if mirror_inputs is None or mirror_inputs != step_inputs(ninja, tree, os.path.relpath(stamp, tree)):
+        failures.append("%s is not written by the contents step" % mirrored)
 
     for failure in failures:
         print(failure)

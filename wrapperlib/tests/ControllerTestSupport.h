@@ -46,7 +46,7 @@ using ControllerPtr = std::unique_ptr<Quilvane::WrapperLib::BaseController, Cont
 
 /** Initialises a controller in a host of that name (hosts live as long as the process).
     A controller that does not initialise is a fatal failure: a fixture that makes one in
-    its set-up fails its test there, and the test's body never runs on it. */
+    its set-up fails its test there; the rest of the set-up still runs, the body does not. */
 inline void InitialiseInHost(Quilvane::WrapperLib::BaseController& controller, const char* hostName)
 {
     static std::vector<std::unique_ptr<FakeHost>> hosts;
