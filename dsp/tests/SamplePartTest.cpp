@@ -509,10 +509,15 @@ TEST_F(SamplePartTest, AnInstrumentChosenDuringALoadIsLoadedAfterIt)
             continue;
         caught = true;
         rig.SetPath(File("Lower.sfz"));
-        // The blocks while the loader works: the player is still the loader's.
+        // The loader still works on the older path or has just handed the
+        // slot back for the newer one: either way the part is busy.
+        EXPECT_TRUE(rig.engine->IsBusy()) << static_cast<int>(pool.State(0));
+        // A note while no instrument is loaded starts nothing, and the block
+        // after it makes no voice call to the player the loader may still
+        // hold.
         rig.Start(0, 69);
+        EXPECT_EQ(rig.engine->FindVoice(0), nullptr);
         rig.Block();
-        EXPECT_TRUE(rig.engine->IsBusy());
         ASSERT_TRUE(rig.WaitForLoads());
         ASSERT_EQ(pool.State(0), LoadState::Loaded);
         rig.engine->FreeVoice(0);
@@ -520,6 +525,26 @@ TEST_F(SamplePartTest, AnInstrumentChosenDuringALoadIsLoadedAfterIt)
         EXPECT_NEAR(harness::ZeroCrossingFrequency(rig.Render(1, 9600), kRate), 220.0, 1.0);
     }
     EXPECT_TRUE(caught) << "the loader was never seen loading";
+}
+
+// A path set while no block has handed it to the loader yet keeps the part
+// busy until its instrument is loaded, as does the loader at work.
+TEST_F(SamplePartTest, APathSetKeepsThePartBusyUntilItsInstrumentIsLoaded)
+{
+    WriteText(File("Other.sfz"), "<region> sample=a440.wav pitch_keycenter=81 amp_veltrack=0\n");
+    EngineRig rig;
+    EXPECT_FALSE(rig.engine->IsBusy());
+    const char* const paths[] = {"Piano.sfz", "Other.sfz", "Piano.sfz"};
+    for (const char* path : paths)
+    {
+        SCOPED_TRACE(path);
+        rig.SetPath(File(path));
+        ASSERT_EQ(rig.engine->mFullPool.State(0), LoadState::PathChanged);
+        EXPECT_TRUE(rig.engine->IsBusy());
+        ASSERT_TRUE(rig.WaitForLoads());
+        ASSERT_EQ(rig.engine->mFullPool.State(0), LoadState::Loaded);
+        EXPECT_FALSE(rig.engine->IsBusy());
+    }
 }
 
 // The whole sample part: amplifiers and the part bypass, which fades out and

@@ -270,8 +270,12 @@ bool SFZMaster::IsBusy() const
 {
     if (mInstrumentCount > 0 && mLightPool.State(0) == LoadState::Loaded)
         return false;
+    // A slot whose newer path waits for the next block to reach the loader
+    // (set just now, or handed back by the loader after an older one) is
+    // still to load: without it the part would say it is done between the
+    // two loads.
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
-        if (mFullPool.LoaderHolds(slot))
+        if (mFullPool.LoaderHolds(slot) || mFullPool.State(slot) == LoadState::PathChanged)
             return true;
     return false;
 }
