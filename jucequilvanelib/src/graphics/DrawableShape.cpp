@@ -76,10 +76,13 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
 {
     // Inside, a row's coverage comes from the two upright sides alone and is
     // whole: there the rectangle's fill gives each pixel what the path's
-    // does, and the path's fill leaves out only whole device pixels.
-    const juce::Rectangle<int> inside = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f
-                                            ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds())
-                                            : juce::Rectangle<int>();
+    // does, and the path's fill leaves out only whole device pixels. The box
+    // is trusted only where it is the path's own bounds: a box left over
+    // from another outline (an inset, a moved copy) fills the path.
+    const bool marked = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f &&
+                        shape.path.getBounds() == shape.roundedBox;
+    const juce::Rectangle<int> inside =
+        marked ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds()) : juce::Rectangle<int>();
     if (inside.getWidth() < 4 || inside.getHeight() < 2 || !DrawsOneToOne(g))
     {
         g.fillPath(BuildPath(shape));

@@ -157,7 +157,8 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
     shape.bounds = shape.roundedBox = box;
     shape.cornerRadius = radius;
     ADrawable::AddRoundedRectangle(shape.path, box, radius,
-                                   roundAll ? ADrawable::kAllSides : ADrawable::Sides(ADrawable::kTop | ADrawable::kLeft));
+                                   roundAll ? ADrawable::kAllSides
+                                            : ADrawable::Sides(ADrawable::kTop | ADrawable::kLeft));
     return shape;
 }
 
@@ -172,7 +173,7 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
         g.addTransform(transform);
-        const auto box = shape.roundedBox.getSmallestIntegerContainer();
+        const auto box = shape.path.getBounds().getSmallestIntegerContainer();
         if (clipCase == 1) // the clip's bounds on the box's own
             g.reduceClipRegion(box);
         if (clipCase == 2) // a clip that cuts through the box, with a hole
@@ -181,8 +182,8 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
             g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
         }
         if (gradient)
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70,
-                                                   false));
+            g.setGradientFill(
+                juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
         else
             g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
@@ -202,10 +203,12 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
     // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
     // offsets, scales, turns and mirrors; clips on the box's edges and
     // through it with a hole.
-    const std::vector<juce::AffineTransform> transforms{
-        {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f),
-        juce::AffineTransform::scale(1.5f), juce::AffineTransform::rotation(0.3f),
-        juce::AffineTransform::scale(-1, 1).translated(125, 0)};
+    const std::vector<juce::AffineTransform> transforms{{},
+                                                        juce::AffineTransform::translation(3, 2),
+                                                        juce::AffineTransform::translation(0.5f, 0.25f),
+                                                        juce::AffineTransform::scale(1.5f),
+                                                        juce::AffineTransform::rotation(0.3f),
+                                                        juce::AffineTransform::scale(-1, 1).translated(125, 0)};
     int compared = 0;
     for (const auto& transform : transforms)
         for (const float x : {3.0f, 3.5f, 3.3f, 10.75f})
@@ -237,8 +240,8 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixel
     // The toolkit's own rounded rectangle, square corners included, as a
     // slider's track draws it: on whole pixels at the clip's edges, on
     // fractional ones, under plain and half-pixel offsets.
-    const std::vector<juce::AffineTransform> transforms{{}, juce::AffineTransform::translation(3, 2),
-                                                        juce::AffineTransform::translation(0.5f, 0.25f)};
+    const std::vector<juce::AffineTransform> transforms{
+        {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f)};
     int compared = 0;
     int split = 0;
     for (const auto& transform : transforms)
@@ -256,13 +259,63 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixel
                             for (int py = 0; py < byPath.getHeight(); ++py)
                                 for (int px = 0; px < byPath.getWidth(); ++px)
                                     differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
-                            ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
-                                                    << " clip " << clipCase;
+                            ASSERT_EQ(differing, 0)
+                                << "box " << x << "," << w << "x" << h << " radius " << radius << " clip " << clipCase;
                             split += rectangles;
                             ++compared;
                         }
     EXPECT_EQ(compared, 3 * 3 * 3 * 2 * 4 * 3);
     EXPECT_GT(split, compared / 4);
+}
+
+int DifferingPixels(const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int py = 0; py < a.getHeight(); ++py)
+        for (int px = 0; px < a.getWidth(); ++px)
+            differing += a.getPixelAt(px, py) != b.getPixelAt(px, py) ? 1 : 0;
+    return differing;
+}
+
+TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
+{
+    // The outline a drawable paints, inset by its border offset and with
+    // its radius following the border, and the inner shape moved in from
+    // it: each filled through DrawableShape::Fill gives its path's pixels,
+    // and the outline's inside is still one rectangle.
+    for (const float offset : {0.0f, 1.5f, 3.0f})
+        for (const bool border : {false, true})
+            for (const float thickness : {1.0f, 2.5f})
+            {
+                ADrawable drawable;
+                drawable.SetArea({2.5f, 3, 100, 70});
+                drawable.SetCornerRadius(6);
+                drawable.SetRoundedCorners(ADrawable::kAllSides);
+                drawable.SetBorderOffset(offset);
+                drawable.SetBorderVisible(border);
+                drawable.GetBorder().SetThickness(thickness);
+                drawable.GetBorder().SetColour(juce::Colour(0xFF00FF00u));
+                const DrawableShape outline = drawable.GetDrawBounds({});
+                const DrawableShape inner = drawable.GetInnerShape();
+                for (int clipCase = 0; clipCase < 3; ++clipCase)
+                {
+                    int rectangles = 0;
+                    EXPECT_EQ(DifferingPixels(FillOnGround(outline, {}, clipCase, false),
+                                              FillOnGround(outline, {}, clipCase, true, &rectangles)),
+                              0)
+                        << "outline, offset " << offset << " border " << border << " thickness " << thickness
+                        << " clip " << clipCase;
+                    if (clipCase == 0)
+                    {
+                        EXPECT_EQ(rectangles, 1) << "offset " << offset << " border " << border;
+                    }
+                    EXPECT_EQ(DifferingPixels(FillOnGround(inner, {}, clipCase, false),
+                                              FillOnGround(inner, {}, clipCase, true)),
+                              0)
+                        << "inner shape, offset " << offset << " border " << border << " thickness " << thickness
+                        << " clip " << clipCase;
+                }
+            }
 }
 
 TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
