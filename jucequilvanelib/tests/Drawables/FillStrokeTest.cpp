@@ -164,7 +164,7 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
 
 /** The shape filled over an opaque ground, by the path alone or by
     DrawableShape::Fill, under a transform and a clip. */
-juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool byParts,
+juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool split,
                          int* rectangles = nullptr, bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
@@ -187,7 +187,7 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
         else
             g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
-        if (byParts)
+        if (split)
             DrawableShape::Fill(g, shape);
         else
             g.fillPath(shape.path);
@@ -197,10 +197,10 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
     return image;
 }
 
-TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // Whole and fractional sides, corners taller than half the box, boxes
-    // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
+    // too small to split, one corner rounded, a gradient; plain offsets, half-pixel
     // offsets, scales, turns and mirrors; clips on the box's edges and
     // through it with a hole.
     const std::vector<juce::AffineTransform> transforms{{},
@@ -222,12 +222,12 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
                                 const bool gradient = clipCase == 0 && !roundAll;
                                 const juce::Image byPath =
                                     FillOnGround(shape, transform, clipCase, false, nullptr, gradient);
-                                const juce::Image byParts =
+                                const juce::Image inTwo =
                                     FillOnGround(shape, transform, clipCase, true, nullptr, gradient);
                                 int differing = 0;
                                 for (int py = 0; py < byPath.getHeight(); ++py)
                                     for (int px = 0; px < byPath.getWidth(); ++px)
-                                        differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
+                                        differing += byPath.getPixelAt(px, py) != inTwo.getPixelAt(px, py) ? 1 : 0;
                                 ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
                                                         << " clip " << clipCase << " corners " << roundAll;
                                 ++compared;
@@ -235,7 +235,7 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
     EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 3);
 }
 
-TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // The toolkit's own rounded rectangle, square corners included, as a
     // slider's track draws it: on whole pixels at the clip's edges, on
@@ -254,11 +254,11 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixel
                             const DrawableShape shape = DrawableShape::RoundedRectangle({x, 0.0f, w, h}, radius);
                             const juce::Image byPath = FillOnGround(shape, transform, clipCase, false);
                             int rectangles = 0;
-                            const juce::Image byParts = FillOnGround(shape, transform, clipCase, true, &rectangles);
+                            const juce::Image inTwo = FillOnGround(shape, transform, clipCase, true, &rectangles);
                             int differing = 0;
                             for (int py = 0; py < byPath.getHeight(); ++py)
                                 for (int px = 0; px < byPath.getWidth(); ++px)
-                                    differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
+                                    differing += byPath.getPixelAt(px, py) != inTwo.getPixelAt(px, py) ? 1 : 0;
                             ASSERT_EQ(differing, 0)
                                 << "box " << x << "," << w << "x" << h << " radius " << radius << " clip " << clipCase;
                             split += rectangles;
@@ -318,7 +318,7 @@ TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
             }
 }
 
-TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
+TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledInTwo)
 {
     // Its inside is one rectangle; a turned or scaled context, a path that
     // is no rounded rectangle and a box without room inside fill the path.
