@@ -181,6 +181,11 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
             g.reduceClipRegion(box.withTrimmedRight(box.getWidth() / 3).withTrimmedBottom(box.getHeight() / 4));
             g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
         }
+        if (clipCase == 3) // an L: the box without its top left quarter
+        {
+            g.reduceClipRegion(box);
+            g.excludeClipRegion(box.withSize(box.getWidth() / 2, box.getHeight() / 2));
+        }
         if (gradient)
             g.setGradientFill(
                 juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
@@ -200,9 +205,9 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
 TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // Whole and fractional sides, corners taller than half the box, boxes
-    // too small to split, one corner rounded, a gradient; plain offsets, half-pixel
-    // offsets, scales, turns and mirrors; clips on the box's edges and
-    // through it with a hole.
+    // too small to split, one corner rounded (and then a gradient); plain
+    // offsets, half-pixel offsets, scales, turns and mirrors; clips on the
+    // box's edges, through it with a hole, and an L.
     const std::vector<juce::AffineTransform> transforms{{},
                                                         juce::AffineTransform::translation(3, 2),
                                                         juce::AffineTransform::translation(0.5f, 0.25f),
@@ -216,10 +221,10 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
                 for (const float h : {80.0f, 9.0f})
                     for (const float radius : {4.0f, 4.5f, 1.0f, 30.0f})
                         for (const bool roundAll : {true, false})
-                            for (int clipCase = 0; clipCase < 3; ++clipCase)
+                            for (int clipCase = 0; clipCase < 4; ++clipCase)
                             {
                                 const DrawableShape shape = RoundedBox({x, 3.5f, w, h}, radius, roundAll);
-                                const bool gradient = clipCase == 0 && !roundAll;
+                                const bool gradient = !roundAll;
                                 const juce::Image byPath =
                                     FillOnGround(shape, transform, clipCase, false, nullptr, gradient);
                                 const juce::Image inTwo =
@@ -232,7 +237,7 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
                                                         << " clip " << clipCase << " corners " << roundAll;
                                 ++compared;
                             }
-    EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 3);
+    EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 4);
 }
 
 TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
@@ -342,6 +347,26 @@ TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledInTwo)
     EXPECT_EQ(rectangles, 0);
     FillOnGround(DrawableShape::RoundedRectangle({0, 0, 32, 90}, 0), {}, 1, true, &rectangles);
     EXPECT_EQ(rectangles, 1);
+
+    // A gradient, under a clip on the box's edges and one through it.
+    for (const int clipCase : {1, 2})
+    {
+        FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, clipCase, true, &rectangles, true);
+        EXPECT_EQ(rectangles, 1) << "clip " << clipCase;
+    }
+    // Whole scales, as on a screen of twice the density, and a mirror: the
+    // device's pixels are not the user's one to one, so the path is filled.
+    // So is a clip whose bounds' top left pixel lies outside it.
+    const std::vector<juce::AffineTransform> pathOnly{juce::AffineTransform::scale(2.0f),
+                                                      juce::AffineTransform::scale(1.25f),
+                                                      juce::AffineTransform::scale(-1, 1).translated(125, 0)};
+    for (const auto& transform : pathOnly)
+    {
+        FillOnGround(RoundedBox({3.5f, 3.5f, 50, 40}, 4), transform, 0, true, &rectangles);
+        EXPECT_EQ(rectangles, 0) << transform.mat00;
+    }
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, 3, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
 }
 
 TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)
