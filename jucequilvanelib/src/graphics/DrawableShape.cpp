@@ -9,7 +9,9 @@ namespace
 {
 /** Whether the context maps the user's pixels one to one on the device's:
     no scale, no turn, whole-pixel offsets (a pixel clipped alone stays that
-    one pixel). A context that cannot tell (an empty clip) says no. */
+    one pixel). A context that cannot tell says no, and the shape's path is
+    filled whole: an empty clip, and a clip whose bounds' top left pixel
+    lies outside it (a path's clip, an L of rectangles). */
 bool DrawsOneToOne(juce::Graphics& g)
 {
     juce::LowLevelGraphicsContext& context = g.getInternalContext();
