@@ -323,6 +323,34 @@ TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
             }
 }
 
+TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
+{
+    ADrawable drawable;
+    drawable.SetArea({2, 3, 100, 70});
+    drawable.SetCornerRadius(6);
+    drawable.SetRoundedCorners(ADrawable::kAllSides);
+    const auto paint = [&](bool tint, int* rectangles) {
+        juce::Image image(juce::Image::ARGB, 110, 80, true, juce::SoftwareImageType());
+        RectangleCountingRenderer renderer(image);
+        juce::Graphics g(renderer);
+        g.fillAll(juce::Colour(0xFF102030u));
+        if (tint)
+            drawable.FillShapeWithColour(g, juce::Colour(0x80F0C020u));
+        else
+        {
+            g.setColour(juce::Colour(0x80F0C020u));
+            g.fillPath(drawable.GetDrawBounds({}).path);
+        }
+        *rectangles = renderer.mRectangles;
+        return image;
+    };
+    int rectangles = 0;
+    int tinted = 0;
+    const juce::Image byPath = paint(false, &rectangles);
+    EXPECT_EQ(DifferingPixels(byPath, paint(true, &tinted)), 0);
+    EXPECT_EQ(tinted, rectangles + 1);
+}
+
 TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledInTwo)
 {
     // Its inside is one rectangle; a turned or scaled context, a path that
