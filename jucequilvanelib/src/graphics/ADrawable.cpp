@@ -265,7 +265,7 @@ void ADrawable::FillShapeWithColour(juce::Graphics& g, juce::Colour colour) cons
     if (shape.kind == DrawableShape::Kind::Rectangle)
         g.fillRect(shape.bounds);
     else
-        g.fillPath(DrawableShape::BuildPath(shape));
+        DrawableShape::Fill(g, shape);
 }
 
 void ADrawable::PaintOutline(juce::Graphics& g, juce::Colour colour, juce::Rectangle<float> rect, float thickness) const

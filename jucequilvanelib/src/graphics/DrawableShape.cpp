@@ -9,7 +9,9 @@ namespace
 {
 /** Whether the context maps the user's pixels one to one on the device's:
     no scale, no turn, whole-pixel offsets (a pixel clipped alone stays that
-    one pixel). A context that cannot tell (an empty clip) says no. */
+    one pixel). A context that cannot tell says no, and the shape's path is
+    filled whole: an empty clip, and a clip whose bounds' top left pixel
+    lies outside it (a path's clip, an L of rectangles). */
 bool DrawsOneToOne(juce::Graphics& g)
 {
     juce::LowLevelGraphicsContext& context = g.getInternalContext();
@@ -76,10 +78,13 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
 {
     // Inside, a row's coverage comes from the two upright sides alone and is
     // whole: there the rectangle's fill gives each pixel what the path's
-    // does, and the path's fill leaves out only whole device pixels.
-    const juce::Rectangle<int> inside = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f
-                                            ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds())
-                                            : juce::Rectangle<int>();
+    // does, and the path's fill leaves out only whole device pixels. The box
+    // is trusted only where it is the path's own bounds: a box left over
+    // from another outline (an inset, a moved copy) fills the path.
+    const bool marked = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f &&
+                        shape.path.getBounds() == shape.roundedBox;
+    const juce::Rectangle<int> inside =
+        marked ? WholeInterior(shape.roundedBox, shape.cornerRadius, g.getClipBounds()) : juce::Rectangle<int>();
     if (inside.getWidth() < 4 || inside.getHeight() < 2 || !DrawsOneToOne(g))
     {
         g.fillPath(BuildPath(shape));

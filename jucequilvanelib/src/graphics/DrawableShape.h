@@ -39,11 +39,13 @@ struct DrawableShape
         the rectangle of the bounds (negative sizes normalised). */
     static juce::Path BuildPath(const DrawableShape& shape);
 
-    /** g.fillPath(BuildPath(shape)), pixel for pixel. A rounded rectangle
-        drawn one to one on the device's pixels fills what it covers whole
-        between its corners as one rectangle: the toolkit's OpenGL renderer
-        draws a path row by row, as quads a pixel high, and a panel's fill is
-        hundreds of rows. */
+    /** g.fillPath(BuildPath(shape)), pixel for pixel under a colour, a
+        gradient or an image fill moved by whole pixels (an image fill
+        scaled or turned may differ by a few levels where a row's run of
+        pixels starts). A rounded rectangle drawn one to one on the device's
+        pixels fills what it covers whole between its corners as one
+        rectangle: the toolkit's OpenGL renderer draws a path row by row, as
+        quads a pixel high, and a panel's fill is hundreds of rows. */
     static void Fill(juce::Graphics& g, const DrawableShape& shape);
     /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
     static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);

@@ -164,7 +164,7 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
 
 /** The shape filled over an opaque ground, by the path alone or by
     DrawableShape::Fill, under a transform and a clip. */
-juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool byParts,
+juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool split,
                          int* rectangles = nullptr, bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
@@ -173,7 +173,7 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
         g.addTransform(transform);
-        const auto box = shape.roundedBox.getSmallestIntegerContainer();
+        const auto box = shape.path.getBounds().getSmallestIntegerContainer();
         if (clipCase == 1) // the clip's bounds on the box's own
             g.reduceClipRegion(box);
         if (clipCase == 2) // a clip that cuts through the box, with a hole
@@ -181,13 +181,18 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
             g.reduceClipRegion(box.withTrimmedRight(box.getWidth() / 3).withTrimmedBottom(box.getHeight() / 4));
             g.excludeClipRegion(box.reduced(box.getWidth() / 4, box.getHeight() / 3));
         }
+        if (clipCase == 3) // an L: the box without its top left quarter
+        {
+            g.reduceClipRegion(box);
+            g.excludeClipRegion(box.withSize(box.getWidth() / 2, box.getHeight() / 2));
+        }
         if (gradient)
             g.setGradientFill(
                 juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
         else
             g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
-        if (byParts)
+        if (split)
             DrawableShape::Fill(g, shape);
         else
             g.fillPath(shape.path);
@@ -197,12 +202,12 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
     return image;
 }
 
-TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // Whole and fractional sides, corners taller than half the box, boxes
-    // too small to part, one corner rounded, a gradient; plain offsets, half-pixel
-    // offsets, scales, turns and mirrors; clips on the box's edges and
-    // through it with a hole.
+    // too small to split, one corner rounded (and then a gradient); plain
+    // offsets, half-pixel offsets, scales, turns and mirrors; clips on the
+    // box's edges, through it with a hole, and an L.
     const std::vector<juce::AffineTransform> transforms{{},
                                                         juce::AffineTransform::translation(3, 2),
                                                         juce::AffineTransform::translation(0.5f, 0.25f),
@@ -216,32 +221,32 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledByPartsMatchesItsPathPixelForPixe
                 for (const float h : {80.0f, 9.0f})
                     for (const float radius : {4.0f, 4.5f, 1.0f, 30.0f})
                         for (const bool roundAll : {true, false})
-                            for (int clipCase = 0; clipCase < 3; ++clipCase)
+                            for (int clipCase = 0; clipCase < 4; ++clipCase)
                             {
                                 const DrawableShape shape = RoundedBox({x, 3.5f, w, h}, radius, roundAll);
-                                const bool gradient = clipCase == 0 && !roundAll;
+                                const bool gradient = !roundAll;
                                 const juce::Image byPath =
                                     FillOnGround(shape, transform, clipCase, false, nullptr, gradient);
-                                const juce::Image byParts =
+                                const juce::Image inTwo =
                                     FillOnGround(shape, transform, clipCase, true, nullptr, gradient);
                                 int differing = 0;
                                 for (int py = 0; py < byPath.getHeight(); ++py)
                                     for (int px = 0; px < byPath.getWidth(); ++px)
-                                        differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
+                                        differing += byPath.getPixelAt(px, py) != inTwo.getPixelAt(px, py) ? 1 : 0;
                                 ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
                                                         << " clip " << clipCase << " corners " << roundAll;
                                 ++compared;
                             }
-    EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 3);
+    EXPECT_EQ(compared, 6 * 4 * 4 * 2 * 4 * 2 * 4);
 }
 
-TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixelForPixel)
+TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // The toolkit's own rounded rectangle, square corners included, as a
     // slider's track draws it: on whole pixels at the clip's edges, on
     // fractional ones, under plain and half-pixel offsets.
-    const std::vector<juce::AffineTransform> transforms{{}, juce::AffineTransform::translation(3, 2),
-                                                        juce::AffineTransform::translation(0.5f, 0.25f)};
+    const std::vector<juce::AffineTransform> transforms{
+        {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f)};
     int compared = 0;
     int split = 0;
     for (const auto& transform : transforms)
@@ -254,13 +259,13 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixel
                             const DrawableShape shape = DrawableShape::RoundedRectangle({x, 0.0f, w, h}, radius);
                             const juce::Image byPath = FillOnGround(shape, transform, clipCase, false);
                             int rectangles = 0;
-                            const juce::Image byParts = FillOnGround(shape, transform, clipCase, true, &rectangles);
+                            const juce::Image inTwo = FillOnGround(shape, transform, clipCase, true, &rectangles);
                             int differing = 0;
                             for (int py = 0; py < byPath.getHeight(); ++py)
                                 for (int px = 0; px < byPath.getWidth(); ++px)
-                                    differing += byPath.getPixelAt(px, py) != byParts.getPixelAt(px, py) ? 1 : 0;
-                            ASSERT_EQ(differing, 0) << "box " << x << "," << w << "x" << h << " radius " << radius
-                                                    << " clip " << clipCase;
+                                    differing += byPath.getPixelAt(px, py) != inTwo.getPixelAt(px, py) ? 1 : 0;
+                            ASSERT_EQ(differing, 0)
+                                << "box " << x << "," << w << "x" << h << " radius " << radius << " clip " << clipCase;
                             split += rectangles;
                             ++compared;
                         }
@@ -268,7 +273,85 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledByPartsMatchesItsPathPixel
     EXPECT_GT(split, compared / 4);
 }
 
-TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
+int DifferingPixels(const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int py = 0; py < a.getHeight(); ++py)
+        for (int px = 0; px < a.getWidth(); ++px)
+            differing += a.getPixelAt(px, py) != b.getPixelAt(px, py) ? 1 : 0;
+    return differing;
+}
+
+TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
+{
+    // The outline a drawable paints, inset by its border offset and with
+    // its radius following the border, and the inner shape moved in from
+    // it: each filled through DrawableShape::Fill gives its path's pixels,
+    // and the outline's inside is still one rectangle.
+    for (const float offset : {0.0f, 1.5f, 3.0f})
+        for (const bool border : {false, true})
+            for (const float thickness : {1.0f, 2.5f})
+            {
+                ADrawable drawable;
+                drawable.SetArea({2.5f, 3, 100, 70});
+                drawable.SetCornerRadius(6);
+                drawable.SetRoundedCorners(ADrawable::kAllSides);
+                drawable.SetBorderOffset(offset);
+                drawable.SetBorderVisible(border);
+                drawable.GetBorder().SetThickness(thickness);
+                drawable.GetBorder().SetColour(juce::Colour(0xFF00FF00u));
+                const DrawableShape outline = drawable.GetDrawBounds({});
+                const DrawableShape inner = drawable.GetInnerShape();
+                for (int clipCase = 0; clipCase < 3; ++clipCase)
+                {
+                    int rectangles = 0;
+                    EXPECT_EQ(DifferingPixels(FillOnGround(outline, {}, clipCase, false),
+                                              FillOnGround(outline, {}, clipCase, true, &rectangles)),
+                              0)
+                        << "outline, offset " << offset << " border " << border << " thickness " << thickness
+                        << " clip " << clipCase;
+                    if (clipCase == 0)
+                    {
+                        EXPECT_EQ(rectangles, 1) << "offset " << offset << " border " << border;
+                    }
+                    EXPECT_EQ(DifferingPixels(FillOnGround(inner, {}, clipCase, false),
+                                              FillOnGround(inner, {}, clipCase, true)),
+                              0)
+                        << "inner shape, offset " << offset << " border " << border << " thickness " << thickness
+                        << " clip " << clipCase;
+                }
+            }
+}
+
+TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
+{
+    ADrawable drawable;
+    drawable.SetArea({2, 3, 100, 70});
+    drawable.SetCornerRadius(6);
+    drawable.SetRoundedCorners(ADrawable::kAllSides);
+    const auto paint = [&](bool tint, int* rectangles) {
+        juce::Image image(juce::Image::ARGB, 110, 80, true, juce::SoftwareImageType());
+        RectangleCountingRenderer renderer(image);
+        juce::Graphics g(renderer);
+        g.fillAll(juce::Colour(0xFF102030u));
+        if (tint)
+            drawable.FillShapeWithColour(g, juce::Colour(0x80F0C020u));
+        else
+        {
+            g.setColour(juce::Colour(0x80F0C020u));
+            g.fillPath(drawable.GetDrawBounds({}).path);
+        }
+        *rectangles = renderer.mRectangles;
+        return image;
+    };
+    int rectangles = 0;
+    int tinted = 0;
+    const juce::Image byPath = paint(false, &rectangles);
+    EXPECT_EQ(DifferingPixels(byPath, paint(true, &tinted)), 0);
+    EXPECT_EQ(tinted, rectangles + 1);
+}
+
+TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledInTwo)
 {
     // Its inside is one rectangle; a turned or scaled context, a path that
     // is no rounded rectangle and a box without room inside fill the path.
@@ -292,6 +375,26 @@ TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledByParts)
     EXPECT_EQ(rectangles, 0);
     FillOnGround(DrawableShape::RoundedRectangle({0, 0, 32, 90}, 0), {}, 1, true, &rectangles);
     EXPECT_EQ(rectangles, 1);
+
+    // A gradient, under a clip on the box's edges and one through it.
+    for (const int clipCase : {1, 2})
+    {
+        FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, clipCase, true, &rectangles, true);
+        EXPECT_EQ(rectangles, 1) << "clip " << clipCase;
+    }
+    // Whole scales, as on a screen of twice the density, and a mirror: the
+    // device's pixels are not the user's one to one, so the path is filled.
+    // So is a clip whose bounds' top left pixel lies outside it.
+    const std::vector<juce::AffineTransform> pathOnly{juce::AffineTransform::scale(2.0f),
+                                                      juce::AffineTransform::scale(1.25f),
+                                                      juce::AffineTransform::scale(-1, 1).translated(125, 0)};
+    for (const auto& transform : pathOnly)
+    {
+        FillOnGround(RoundedBox({3.5f, 3.5f, 50, 40}, 4), transform, 0, true, &rectangles);
+        EXPECT_EQ(rectangles, 0) << transform.mat00;
+    }
+    FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, 3, true, &rectangles);
+    EXPECT_EQ(rectangles, 0);
 }
 
 TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)
