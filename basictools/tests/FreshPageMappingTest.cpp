@@ -330,27 +330,26 @@ TEST(FreshPageMapping, TheSystemSettingsSayWhetherHugePagesComeUnasked)
 }
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
-/** Writes the first byte past the whole pages of a mapping of `bytes`, with
-    another mapping made after it. */
-void WritePastTheEnd(std::size_t bytes)
-{
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    auto* pages = static_cast<volatile unsigned char*>(Quilvane::MapFreshPages(bytes));
-    static_cast<void>(Quilvane::MapFreshPages(page));
-    const std::size_t held = bytes == 0 ? page : (bytes + page - 1) / page * page;
-    pages[held - 1] = 1;
-    pages[held] = 1;
-}
-
 // As past a heap block, an access past the end of fresh pages stops the
-// sanitized program, also when the next mapping was made right after.
+// sanitized program, also when the next mapping was made right after. The
+// last byte of the whole pages is written here, outside the dying child, so a
+// mapping cut short fails the test instead of dying where it should.
 TEST(FreshPageMappingDeathTest, AWritePastTheEndStopsTheSanitizedProgram)
 {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     for (const std::size_t bytes : {std::size_t(0), page, 3 * page + 5})
     {
         SCOPED_TRACE(bytes);
-        EXPECT_DEATH(WritePastTheEnd(bytes), "SEGV");
+        auto* pages = static_cast<volatile unsigned char*>(Quilvane::MapFreshPages(bytes));
+        void* const next = Quilvane::MapFreshPages(page);
+        ASSERT_NE(pages, nullptr);
+        ASSERT_NE(next, nullptr);
+        const std::size_t held = bytes == 0 ? page : (bytes + page - 1) / page * page;
+        pages[held - 1] = 1;
+        EXPECT_EQ(pages[held - 1], 1);
+        EXPECT_DEATH(pages[held] = 1, "SEGV");
+        Quilvane::UnmapFreshPages(next, page);
+        Quilvane::UnmapFreshPages(const_cast<unsigned char*>(pages), bytes);
     }
 }
 #endif

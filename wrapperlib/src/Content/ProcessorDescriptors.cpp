@@ -145,8 +145,8 @@ std::uint64_t ProcessorDescriptors::NewReading()
 void ProcessorDescriptors::RemoveAddedBy(std::uint64_t reading)
 {
     // The list stays tight: a descriptor after a removed one moves down and takes its
-    // new position as its index. Only the list itself is renumbered: parameters set
-    // up meanwhile by another read keep the old index, so removal is consistent only
+    // new position as its index. Only the list itself is renumbered: parameters already
+    // set up by another read keep the old index, so removal is consistent only
     // when the removed descriptors are the last ones. Each move is logged as an error
     // (after the mutex is released).
     if (reading == 0)
@@ -176,8 +176,8 @@ void ProcessorDescriptors::RemoveAddedBy(std::uint64_t reading)
     }
     for (const std::string& name : moved)
         CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor '", name,
-                       "' moved down after a failed read's removal; "
-                       "its parameters keep the old index");
+                       "' moved down after a read's processors were removed; "
+                       "parameters already set up for it keep the old index");
 }
 
 namespace

@@ -48,10 +48,11 @@ public:
     /** A number no other read of this process has: what a read passes to Add. */
     static std::uint64_t NewReading();
     /** Drops the descriptors that the read `reading` (not 0) added, and no others: a
-        failed read takes back what it added while other reads of other contents may
-        have added theirs after it. The descriptors after them move down and take their
-        new positions as indexes, but parameters set up meanwhile by another read keep
-        the old index: the result is consistent only when the removed descriptors are the
+        read takes back what it added (a failed one, or one that wanted only the
+        descriptor set) while other reads of other contents may have added theirs after
+        it. The descriptors after them move down and take their new positions as
+        indexes, but parameters already set up for them by another read keep the old
+        index: the result is consistent only when the removed descriptors are the
         last ones. A descriptor of another read that moves is logged as an error. */
     void RemoveAddedBy(std::uint64_t reading);
     /** True when a descriptor has that instance name. */

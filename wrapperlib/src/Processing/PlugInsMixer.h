@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 namespace Quilvane::WrapperLib
 {
@@ -140,6 +141,9 @@ private:
     FreshArray<float> mBufferPages[7];
     float* mMix[3][2] = {};
     float* mSilence = nullptr;
+    static_assert(std::extent_v<decltype(mBufferPages)> ==
+                      std::extent_v<decltype(mMix)> * std::extent_v<decltype(mMix), 1> + 1,
+                  "one array of pages for each mix buffer and one for the silence");
     float mSmoothedLoad = 0.0f;
     float mPublishAccumulator = 0.0f;
     float mWorkerLoadMaximum = 0.0f;
