@@ -512,11 +512,13 @@ TEST_F(SamplePartTest, AnInstrumentChosenDuringALoadIsLoadedAfterIt)
         // The loader still works on the older path or has just handed the
         // slot back for the newer one: either way the part is busy.
         EXPECT_TRUE(rig.engine->IsBusy()) << static_cast<int>(pool.State(0));
-        // A note while no instrument is loaded starts nothing, and the block
-        // after it makes no voice call to the player the loader may still
-        // hold.
+        // A note while no instrument is loaded starts no voice.
         rig.Start(0, 69);
         EXPECT_EQ(rig.engine->FindVoice(0), nullptr);
+        // The loader hands the slot back for the newer path; until a block
+        // passes that path on, the part is still busy.
+        ASSERT_TRUE(PollUntil([&] { return pool.State(0) == LoadState::PathChanged; }));
+        EXPECT_TRUE(rig.engine->IsBusy());
         rig.Block();
         ASSERT_TRUE(rig.WaitForLoads());
         ASSERT_EQ(pool.State(0), LoadState::Loaded);

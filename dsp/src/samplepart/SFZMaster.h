@@ -121,7 +121,8 @@ public:
         StartPendingLoads that left nothing waiting, that call has nothing to do and IsBusy,
         LoadedInstrumentInfo and ControllerFlag give what they gave. */
     std::uint32_t StatusChanges() const { return mStatusChanges.load(std::memory_order_acquire); }
-    /** True while the instruments to play are still loading, from the moment a new path is set. */
+    /** True while the instrument to play is still loading: from the moment a new path is set for
+        the slot it plays from, through the loader's hand-back, until that path is loaded. */
     bool IsBusy() const;
     /** Whether the host renders offline: the players' streamed voices then
         wait for their frames instead of running dry (audio thread, each block). */
