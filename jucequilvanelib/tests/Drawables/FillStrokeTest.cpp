@@ -3,6 +3,9 @@
 
 #include "DrawablesTestSupport.h"
 
+#include <cmath>
+#include <functional>
+
 #include "graphics/ADrawable.h"
 #include "graphics/FilledDrawable.h"
 #include "graphics/StrokeDrawable.h"
@@ -164,8 +167,9 @@ DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll
 
 /** The shape filled over an opaque ground, by the path alone or by
     DrawableShape::Fill, under a transform and a clip. */
-juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool split,
-                         int* rectangles = nullptr, bool gradient = false)
+juce::Image PaintOnGround(juce::Rectangle<int> box, const juce::AffineTransform& transform, int clipCase,
+                          const std::function<void(juce::Graphics&)>& paint, int* rectangles = nullptr,
+                          bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
     RectangleCountingRenderer renderer(image);
@@ -173,7 +177,6 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
         g.addTransform(transform);
-        const auto box = shape.path.getBounds().getSmallestIntegerContainer();
         if (clipCase == 1) // the clip's bounds on the box's own
             g.reduceClipRegion(box);
         if (clipCase == 2) // a clip that cuts through the box, with a hole
@@ -192,14 +195,25 @@ juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform
         else
             g.setColour(juce::Colour(0xD4555555u));
         const int before = renderer.mRectangles;
-        if (split)
-            DrawableShape::Fill(g, shape);
-        else
-            g.fillPath(shape.path);
+        paint(g);
         if (rectangles != nullptr)
             *rectangles = renderer.mRectangles - before;
     }
     return image;
+}
+
+juce::Image FillOnGround(const DrawableShape& shape, const juce::AffineTransform& transform, int clipCase, bool split,
+                         int* rectangles = nullptr, bool gradient = false)
+{
+    return PaintOnGround(
+        shape.path.getBounds().getSmallestIntegerContainer(), transform, clipCase,
+        [&](juce::Graphics& g) {
+            if (split)
+                DrawableShape::Fill(g, shape);
+            else
+                g.fillPath(shape.path);
+        },
+        rectangles, gradient);
 }
 
 TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
@@ -243,8 +257,10 @@ TEST(DrawableShapeFill, ARoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelForPixel)
 {
     // The toolkit's own rounded rectangle, square corners included, as a
-    // slider's track draws it: on whole pixels at the clip's edges, on
-    // fractional ones, under plain and half-pixel offsets.
+    // slider's track drew it before: on whole pixels at the clip's edges, on
+    // fractional ones, under plain and half-pixel offsets. A skin's corner
+    // size is taken as written, so negative and NaN corners come too: they
+    // fill the path.
     const std::vector<juce::AffineTransform> transforms{
         {}, juce::AffineTransform::translation(3, 2), juce::AffineTransform::translation(0.5f, 0.25f)};
     int compared = 0;
@@ -253,13 +269,23 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelFo
         for (const float x : {0.0f, 3.0f, 3.5f})
             for (const float w : {32.0f, 7.5f, 125.0f})
                 for (const float h : {90.0f, 9.0f})
-                    for (const float radius : {0.0f, 0.5f, 3.0f, 16.0f})
+                    for (const float radius : {0.0f, 0.5f, 3.0f, 16.0f, -2.0f, std::nanf("")})
                         for (int clipCase = 0; clipCase < 3; ++clipCase)
                         {
-                            const DrawableShape shape = DrawableShape::RoundedRectangle({x, 0.0f, w, h}, radius);
-                            const juce::Image byPath = FillOnGround(shape, transform, clipCase, false);
+                            const juce::Rectangle<float> box(x, 0.0f, w, h);
+                            const DrawableShape shape = DrawableShape::RoundedRectangle(box, radius);
+                            const auto clipBox = box.getSmallestIntegerContainer();
+                            const juce::Image byPath =
+                                PaintOnGround(clipBox, transform, clipCase,
+                                              [&](juce::Graphics& g) { g.fillRoundedRectangle(box, radius); });
                             int rectangles = 0;
-                            const juce::Image inTwo = FillOnGround(shape, transform, clipCase, true, &rectangles);
+                            const juce::Image inTwo = PaintOnGround(
+                                clipBox, transform, clipCase, [&](juce::Graphics& g) { DrawableShape::Fill(g, shape); },
+                                &rectangles);
+                            if (!(radius >= 0.0f))
+                            {
+                                EXPECT_EQ(rectangles, 0) << "radius " << radius;
+                            }
                             int differing = 0;
                             for (int py = 0; py < byPath.getHeight(); ++py)
                                 for (int px = 0; px < byPath.getWidth(); ++px)
@@ -269,7 +295,7 @@ TEST(DrawableShapeFill, AToolkitRoundedRectangleFilledInTwoMatchesItsPathPixelFo
                             split += rectangles;
                             ++compared;
                         }
-    EXPECT_EQ(compared, 3 * 3 * 3 * 2 * 4 * 3);
+    EXPECT_EQ(compared, 3 * 3 * 3 * 2 * 6 * 3);
     EXPECT_GT(split, compared / 4);
 }
 
@@ -287,14 +313,22 @@ TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
     // The outline a drawable paints, inset by its border offset and with
     // its radius following the border, and the inner shape moved in from
     // it: each filled through DrawableShape::Fill gives its path's pixels,
-    // and the outline's inside is still one rectangle.
-    for (const float offset : {0.0f, 1.5f, 3.0f})
+    // and the outline's inside is still one rectangle. An offset that uses
+    // the radius up leaves square corners, and the inset box is still one
+    // rectangle inside.
+    struct Corner
+    {
+        float mRadius;
+        float mOffset;
+    };
+    for (const Corner corner : {Corner{6, 0}, Corner{6, 1.5f}, Corner{6, 3}, Corner{2, 4}, Corner{1, 6.5f}})
         for (const bool border : {false, true})
-            for (const float thickness : {1.0f, 2.5f})
+            for (const float thickness : {0.5f, 1.0f, 2.5f})
             {
+                const float offset = corner.mOffset;
                 ADrawable drawable;
                 drawable.SetArea({2.5f, 3, 100, 70});
-                drawable.SetCornerRadius(6);
+                drawable.SetCornerRadius(corner.mRadius);
                 drawable.SetRoundedCorners(ADrawable::kAllSides);
                 drawable.SetBorderOffset(offset);
                 drawable.SetBorderVisible(border);
@@ -302,6 +336,10 @@ TEST(DrawableShapeFill, ADrawablesOwnOutlineAndInnerShapeFillAsTheirPaths)
                 drawable.GetBorder().SetColour(juce::Colour(0xFF00FF00u));
                 const DrawableShape outline = drawable.GetDrawBounds({});
                 const DrawableShape inner = drawable.GetInnerShape();
+                if (border && corner.mOffset >= corner.mRadius + thickness)
+                {
+                    EXPECT_EQ(outline.cornerRadius, 0.0f) << "offset " << offset << " border " << border;
+                }
                 for (int clipCase = 0; clipCase < 3; ++clipCase)
                 {
                     int rectangles = 0;

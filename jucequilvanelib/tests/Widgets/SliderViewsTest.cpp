@@ -170,6 +170,32 @@ TEST_F(SliderViewsTest, ABarAtOneHalfFillsHalfItsWidth)
         EXPECT_EQ(PixelOf(bar, {x, 10.0f}), track) << x;
 }
 
+TEST_F(SliderViewsTest, ABarsTrackFillsItsInsideAsOneRectangle)
+{
+    // The track's inside is a plain rectangle; only its rounded rim is
+    // filled as a path.
+    struct CountingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void fillRect(const juce::Rectangle<int>& r, bool replace) override
+        {
+            ++mRectangles;
+            juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+        }
+        int mRectangles = 0;
+    };
+    BuildViews();
+    lib::SoftBar& bar = Built<lib::SoftBar>("Bar");
+    mModel->Controller(kPan).Change(0.5f);
+    juce::Image image(juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
+    CountingRenderer renderer(image);
+    {
+        juce::Graphics g(renderer);
+        bar.paintEntireComponent(g, false);
+    }
+    EXPECT_GE(renderer.mRectangles, 1);
+}
+
 TEST_F(SliderViewsTest, TheTextSliderShowsTheMappedValueWithItsUnit)
 {
     BuildViews();

@@ -152,13 +152,13 @@ juce::ColourGradient SoftBar::DefaultBarGradient(juce::Rectangle<float> area, ju
 void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground)
 {
     const float scale = GetRenderScale();
+    const DrawableShape shape = DrawableShape::RoundedRectangle(area, corner);
     const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
         const bool layerFits = position == kAllShapes || (position == kForegroundShapes) == foreground;
         const int radius = static_cast<int>(shadow.mRadius * scale);
         if (!shadow.mEnabled || !layerFits || shadow.mColour.getAlpha() == 0 || radius <= 0)
             return;
-        juce::Path path;
-        path.addRoundedRectangle(area, corner);
+        const juce::Path& path = shape.path;
         if (path.isEmpty())
             return;
         const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
@@ -168,7 +168,7 @@ void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float
     };
     // A drop shadow lies under its shape (drawn after, it would darken it); an inner one over it.
     shadowOf(mDropShadow, mDropShadowPosition);
-    DrawableShape::Fill(g, DrawableShape::RoundedRectangle(area, corner));
+    DrawableShape::Fill(g, shape);
     shadowOf(mInnerShadow, mInnerShadowPosition);
 }
 
