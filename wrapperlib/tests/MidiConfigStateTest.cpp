@@ -386,14 +386,16 @@ public:
                "<controller name=\"Keys Z\" midiname=\"D\"/></rootnode>";
     }
 
-    static ControllerPtr Initialised(const std::string& hostName = {})
+    /** A controller initialised without a host context (in a host of that name when one is
+        given). One that does not initialise is a fatal failure of the caller's test: call it
+        through ASSERT_NO_FATAL_FAILURE, so that the test stops there instead of using it. */
+    static void Initialise(ControllerPtr& owned, const std::string& hostName = {})
     {
         auto* controller = new NamedHostController();
-        ControllerPtr owned(controller);
-        EXPECT_EQ(controller->initialize(nullptr), kResultOk);
+        owned.reset(controller);
+        ASSERT_EQ(controller->initialize(nullptr), kResultOk);
         if (!hostName.empty())
             controller->SetHostName(hostName);
-        return owned;
     }
 
     static std::string SaveState(NamedHostController& controller)
@@ -431,14 +433,16 @@ public:
 
 TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
 {
-    ControllerPtr source = Initialised();
+    ControllerPtr source;
+    ASSERT_NO_FATAL_FAILURE(Initialise(source));
     ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
     source->MidiControl().SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
     ASSERT_TRUE(source->MidiControl().SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
     source->GetConfig(0).Update(22, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
     const std::string chunk = SaveState(*source);
 
-    ControllerPtr target = Initialised();
+    ControllerPtr target;
+    ASSERT_NO_FATAL_FAILURE(Initialise(target));
     ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
     Restore(*target, chunk);
     ASSERT_TRUE(WaitFor([&] { return target->GetConfig(0).Find(21, 3) != nullptr; }));
@@ -479,7 +483,8 @@ TEST_F(MidiConfigState, AUserConfigurationFileDrivesItsParameterWithinItsRangeAn
                                "<midiconfig name=\"Host Test\" factory=\"0\">\n"
                                "<assignment controller=\"74\" paramid=\"2\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>\n"
                                "</midiconfig>\n</rootnode>\n";
-    ControllerPtr controller = Initialised();
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller));
     ASSERT_TRUE(controller->LoadMIDIConfigs(userFile, false));
     EXPECT_EQ(controller->GetCurrentMidiConfigName(), "Host Test");
     EXPECT_FALSE(controller->IsCurrentConfigModified());
@@ -517,7 +522,8 @@ TEST_F(MidiConfigState, AUserConfigurationFileDrivesItsParameterWithinItsRangeAn
 TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheStateApplied)
 {
     testsupport::LogLinesCapture capture({"description"});
-    ControllerPtr source = Initialised();
+    ControllerPtr source;
+    ASSERT_NO_FATAL_FAILURE(Initialise(source));
     source->setParamNormalized(kConfigCutoff, 0.75);
     ASSERT_TRUE(WaitFor([&] { return source->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
     // The saved state with its configuration text 50,000 elements deep: the
@@ -529,7 +535,8 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
         deep += "<midiconfig name=\"A\">";
     state.textValues["__STATE__RESERVED__MIDICONFIG"] = deep;
 
-    ControllerPtr target = Initialised();
+    ControllerPtr target;
+    ASSERT_NO_FATAL_FAILURE(Initialise(target));
     ASSERT_TRUE(target->MidiControl().SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
@@ -554,7 +561,8 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
                                        {"Talvex 61", "Talvex"}})
     {
         SCOPED_TRACE(saved);
-        ControllerPtr source = Initialised();
+        ControllerPtr source;
+        ASSERT_NO_FATAL_FAILURE(Initialise(source));
         std::uint32_t nameId = 0;
         ASSERT_TRUE(source->GetReservedInternalParamId(8, 0, nameId)); // "MidiControllerName"
         std::string name(32, '\0');
@@ -566,7 +574,8 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
         }));
         const std::string chunk = SaveState(*source);
 
-        ControllerPtr target = Initialised();
+        ControllerPtr target;
+        ASSERT_NO_FATAL_FAILURE(Initialise(target));
         OutputHWManager& hardware = *target->GetOutputHWManager();
         Restore(*target, chunk);
         EXPECT_TRUE(WaitFor([&, shown = shown] {
@@ -580,7 +589,8 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
 
 TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase)
 {
-    ControllerPtr controller = Initialised();
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller));
     std::uint32_t id = 0;
     ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, id));
     BaseParameter* parameter = Quilvane::WrapperLib::FindParamInterface(id, controller->GetSlotContext(0));
@@ -614,7 +624,8 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
 // and the browser's filter mode sets the reserved filter-mode parameter.
 TEST_F(MidiConfigState, TheBrowsersChoicesReachTheReservedParametersThroughThePresetManager)
 {
-    ControllerPtr controller = Initialised();
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller));
     std::uint32_t controllerId = 0;
     std::uint32_t filterModeId = 0;
     ASSERT_TRUE(controller->GetReservedInternalParamId(IControllerFace::kTableCMidiController, 0, controllerId));
@@ -635,7 +646,8 @@ TEST_F(MidiConfigState, TheBrowsersChoicesReachTheReservedParametersThroughThePr
 
 TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
 {
-    ControllerPtr controller = Initialised("Standalone Quilvane");
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller, "Standalone Quilvane"));
     EXPECT_EQ(SaveState(*controller).find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     // Learning changes the configuration: from then on the state carries it.
     ASSERT_TRUE(controller->MidiControl().SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
@@ -646,7 +658,8 @@ TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
 
 TEST_F(MidiConfigState, PartHelperTablesComeFromThePartOrItsMidiConfiguration)
 {
-    ControllerPtr controller = Initialised();
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller));
     Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
     const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
     std::ofstream(parameterFile) << "<rootnode/>\n";
@@ -736,7 +749,8 @@ TEST_F(MidiConfigState, PartHelperTablesComeFromThePartOrItsMidiConfiguration)
 
 TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMeetsIt)
 {
-    ControllerPtr controller = Initialised();
+    ControllerPtr controller;
+    ASSERT_NO_FATAL_FAILURE(Initialise(controller));
     const auto sendAndSettle = [&](std::int32_t number, std::int32_t value7) {
         Send(*controller, 0, number, value7);
         std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the change reaches the message thread

@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -55,6 +56,8 @@ constexpr std::uint32_t kQueuesCutoff = 0;
 constexpr std::uint32_t kData = 1;
 constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not transmitted
 constexpr std::uint32_t kFirstHelper = 200;
+// Slot 0's all-sounds-off, after the note-display parameters.
+constexpr std::uint32_t kSoundsOff = kNoteBase + 128;
 // An instrument with more parameters than the first, its cutoff at the same index.
 constexpr std::uint32_t kQueuesWideInstrument = 916;
 constexpr std::uint32_t kWideCount = 900;
@@ -87,8 +90,14 @@ void EnsureQueuesDescriptors()
         display.mTarget = ParameterDescriptor::kTargetNotTransmitted;
         set.AddDescriptor(ParameterDescriptors::TargetList::kVst, display, kNoteBase + note);
     }
+    ParameterDescriptor soundsOff;
+    soundsOff.mName = "VST3_CtrlAllSoundsOff";
+    soundsOff.mProcessorIndex = 0;
+    soundsOff.mProcessorParamName = "Param2";
+    set.AddDescriptor(ParameterDescriptors::TargetList::kVst, soundsOff, kSoundsOff);
     set.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
     set.SetDescriptorPlugInsBinding(kData, std::nullopt, 1);
+    set.SetDescriptorPlugInsBinding(kSoundsOff, std::nullopt, 2);
     set.mFirstMIDIHelper = kFirstHelper;
 
     registry.EnsureDescriptorSet(kQueuesWideInstrument);
@@ -499,6 +508,34 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
     QueuedChanges unknown;
     unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
     EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
+}
+
+// The panic parameter is slot 0's instrument's own: a host move of it reaches the engine as a
+// pulse (1 then 0), and the cutoff beside it, whatever another instrument's set holds at that
+// index, as its value.
+TEST_F(QueuesTest, SlotZerosOwnAllSoundsOffReachesTheEngineAsAPulseAndItsOtherParametersAsValues)
+{
+    const std::vector<std::tuple<std::uint32_t, double, std::vector<std::pair<std::int32_t, float>>>> cases = {
+        {kSoundsOff, 1.0, {{2, 1.0f}, {2, 0.0f}}},
+        {kQueuesCutoff, 0.75, {{0, 0.75f}}},
+        {kQueuesCutoff, 1.0, {{0, 1.0f}}},
+    };
+    for (const auto& [index, hostValue, expected] : cases)
+    {
+        SCOPED_TRACE(index);
+        QueuedChanges changes;
+        changes.mQueues.emplace_back(MakeVstParamId(0, index),
+                                     std::vector<std::pair<Steinberg::int32, double>>{{3, hostValue}});
+        mRecord.parametersIn.count = 0;
+        EXPECT_TRUE(mManager.SetUpParams(&changes, mRecord, 0, Handler(0)));
+        ASSERT_EQ(static_cast<std::size_t>(mRecord.parametersIn.count), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(mRecord.parametersIn.records[i].id, expected[i].first) << i;
+            EXPECT_EQ(mRecord.parametersIn.records[i].sampleOffset, 3) << i;
+            EXPECT_FLOAT_EQ(mRecord.parametersIn.records[i].value, expected[i].second) << i;
+        }
+    }
 }
 
 // Every takeover mode, with and without the relative flag, on the processing

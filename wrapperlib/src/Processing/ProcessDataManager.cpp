@@ -33,8 +33,6 @@ namespace Quilvane::WrapperLib
 namespace
 {
 constexpr std::size_t kMaxMappedPairs = 108;
-/** The instrument whose descriptors name the reserved all-notes/sounds-off parameters. */
-constexpr std::uint32_t kProductInstrument = 101;
 constexpr std::uint32_t kTimerSlots = 3;
 constexpr std::uint32_t kMaxReleasedPerTick = 4098;
 constexpr std::uint32_t kMaxMessagesPerTick = 514;
@@ -405,12 +403,17 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
             return mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f);
         });
     }
-    const auto soundsOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllSoundsOff");
-    mAllSoundsOffId.store(soundsOff.first, std::memory_order_relaxed);
-    mAllSoundsOffFound.store(soundsOff.second, std::memory_order_relaxed);
-    const auto notesOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllNotesOff");
-    mAllNotesOffId.store(notesOff.first, std::memory_order_relaxed);
-    mAllNotesOffFound.store(notesOff.second, std::memory_order_relaxed);
+    // The panic parameters are slot 0's: they are those of the instrument slot 0 holds (an
+    // emptied slot has none), and another slot's set-up leaves them alone.
+    if (slot == 0)
+    {
+        const auto soundsOff = mDescriptors->FindParamIdByName(instrument, "VST3_CtrlAllSoundsOff");
+        mAllSoundsOffId.store(soundsOff.first, std::memory_order_relaxed);
+        mAllSoundsOffFound.store(soundsOff.second, std::memory_order_relaxed);
+        const auto notesOff = mDescriptors->FindParamIdByName(instrument, "VST3_CtrlAllNotesOff");
+        mAllNotesOffId.store(notesOff.first, std::memory_order_relaxed);
+        mAllNotesOffFound.store(notesOff.second, std::memory_order_relaxed);
+    }
     const std::optional<std::uint32_t> noteBase = mController->GetSlotNoteParamBase(slot);
     SetSlotNoteParamBase(slot, noteBase.value_or(0), noteBase.has_value());
 }
