@@ -170,8 +170,8 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepA
     const std::string probe =
         " --probe " + std::to_string(value->rect.CentreX()) + "," + std::to_string(value->rect.CentreY());
     const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
-                                " --drag 5,630,5,630 --wait 0.3 --capture " + ShellQuote(before) + probe + drag +
-                                " --wait 0.3" + probe;
+                                " --drag 5,630,5,630 --wait 0.3" + kUndoReady + " --capture " + ShellQuote(before) +
+                                probe + drag + " --wait 0.3" + probe;
     std::string cutoff;
     const Run r = EditorTaking("orvella-cutoff-drag", options, [&](const Run& run) {
         for (HostFields& fields : HostRecords(run.run.result.out, "param"))
@@ -182,6 +182,8 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepA
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_FALSE(cutoff.empty());
     ASSERT_EQ(Edited(r.run.result.out).count(cutoff), 1u) << r.run.result.out;
+    // The drag came once the edit history records edits (not before the start's restore has settled).
+    ASSERT_TRUE(HistoryRecording(r.run.result.out)) << r.run.result.out;
 
     // The host went on after each press and release once the editor had taken it.
     const std::vector<HostFields> buttons = HostRecords(r.run.result.out, "buttons");
