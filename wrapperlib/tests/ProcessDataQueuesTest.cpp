@@ -34,8 +34,8 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;

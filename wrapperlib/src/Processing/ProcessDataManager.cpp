@@ -403,8 +403,9 @@ void ProcessDataManager::InitSlotValues(std::uint32_t slot)
             return mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f);
         });
     }
-    // The panic parameters are slot 0's: they are those of the instrument slot 0 holds (an
-    // emptied slot has none), and another slot's set-up leaves them alone.
+    // The panic parameters are slot 0's: they are those of the instrument slot 0 holds (the
+    // product's own instrument, from initialise to terminate), found again whenever slot 0 is
+    // set up; another slot's set-up leaves them alone.
     if (slot == 0)
     {
         const auto soundsOff = mDescriptors->FindParamIdByName(instrument, "VST3_CtrlAllSoundsOff");
