@@ -262,10 +262,7 @@ void ADrawable::FillShapeWithColour(juce::Graphics& g, juce::Colour colour) cons
         return;
     const DrawableShape shape = GetDrawBounds({});
     g.setColour(colour);
-    if (shape.kind == DrawableShape::Kind::Rectangle)
-        g.fillRect(shape.bounds);
-    else
-        DrawableShape::Fill(g, shape);
+    DrawableShape::Fill(g, shape);
 }
 
 void ADrawable::PaintOutline(juce::Graphics& g, juce::Colour colour, juce::Rectangle<float> rect, float thickness) const

@@ -76,6 +76,11 @@ juce::Path DrawableShape::BuildPath(const DrawableShape& shape)
 
 void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape)
 {
+    if (shape.kind == Kind::Rectangle)
+    {
+        g.fillRect(shape.bounds);
+        return;
+    }
     // Inside, a row's coverage comes from the two upright sides alone and is
     // whole: there the rectangle's fill gives each pixel what the path's
     // does, and the path's fill leaves out only whole device pixels. The box

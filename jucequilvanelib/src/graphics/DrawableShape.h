@@ -39,7 +39,8 @@ struct DrawableShape
         the rectangle of the bounds (negative sizes normalised). */
     static juce::Path BuildPath(const DrawableShape& shape);
 
-    /** g.fillPath(BuildPath(shape)), pixel for pixel under a colour, a
+    /** A rectangle shape: g.fillRect(shape.bounds). Any other:
+        g.fillPath(BuildPath(shape)), pixel for pixel under a colour, a
         gradient or an image fill moved by whole pixels (an image fill
         scaled or turned may differ by a few levels where a row's run of
         pixels starts). A rounded rectangle drawn one to one on the device's

@@ -39,9 +39,6 @@ void FilledDrawable::FillShape(juce::Graphics& g, const DrawableShape& shape) co
     const juce::Graphics::ScopedSaveState state(g);
     if (!ApplyFill(g, shape.bounds))
         return;
-    if (shape.kind == DrawableShape::Kind::Rectangle)
-        g.fillRect(shape.bounds);
-    else
-        DrawableShape::Fill(g, shape);
+    DrawableShape::Fill(g, shape);
 }
 } // namespace Quilvane::JuceQuilvaneLib
