@@ -329,10 +329,12 @@ TEST(PerformanceManager, TakesEveryRecordOfTwoPushingThreadsInOrderWhileItsThrea
     EXPECT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }
 
-// Pushes both rings faster than the thread drains until each has refused at least
-// 100 records; answers the refusals (audio, render) the pushes saw.
-std::pair<std::uint64_t, std::uint64_t> OverflowBothRings(IPerformanceManager& manager)
+// Pushes both rings, the thread kept from draining them, until each has refused at
+// least 100 records; answers the refusals (audio, render) the pushes saw.
+std::pair<std::uint64_t, std::uint64_t> OverflowBothRings(PerformanceManagerImpl& implementation)
 {
+    const PerformanceManagerDrainHold hold(implementation);
+    IPerformanceManager& manager = implementation;
     std::uint64_t refusedAudio = 0;
     std::uint64_t refusedRender = 0;
     for (std::size_t push = 0; push < 10000000 && (refusedAudio < 100 || refusedRender < 100); ++push)
@@ -356,14 +358,13 @@ long long CountIn(const std::string& report, const std::string& name)
 
 TEST(PerformanceManager, RecordsAFullRingRefusesAreCountedAndTheReportNamesThem)
 {
-    // Pushed faster than the thread drains, each ring refuses records; every
+    // Pushed while the thread does not drain, each ring refuses records; every
     // refused one is counted, and a report of that ring says how many its
     // columns miss. A report without drops has no such entry.
     PerformanceManagerImpl implementation;
-    IPerformanceManager& manager = implementation;
     const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
     EXPECT_EQ(implementation.BuildReport(flags).find("dropped"), std::string::npos);
-    const auto [refusedAudio, refusedRender] = OverflowBothRings(manager);
+    const auto [refusedAudio, refusedRender] = OverflowBothRings(implementation);
     ASSERT_GT(refusedAudio, 0u) << "the audio ring never filled";
     ASSERT_GT(refusedRender, 0u) << "the render ring never filled";
     EXPECT_EQ(implementation.DroppedAudioRecords(), refusedAudio);
@@ -387,7 +388,7 @@ TEST(PerformanceManager, ARecordingsReportCountsOnlyTheRecordsDroppedSinceItStar
     PerformanceManagerImpl implementation;
     IPerformanceManager& manager = implementation;
     const std::uint64_t flags = DumpAudioProcessing | DumpRenderFrames;
-    const auto [beforeAudio, beforeRender] = OverflowBothRings(manager);
+    const auto [beforeAudio, beforeRender] = OverflowBothRings(implementation);
     ASSERT_GT(beforeAudio, 0u);
     ASSERT_GT(beforeRender, 0u);
     // A few records into emptied rings all find room: the recording's report names no drop.
@@ -411,7 +412,7 @@ TEST(PerformanceManager, ARecordingsReportCountsOnlyTheRecordsDroppedSinceItStar
     EXPECT_EQ(CountIn(history, "RenderFrame:dropped since load"), static_cast<long long>(beforeRender));
 
     // Drops while it records are its own, and only those.
-    const auto [duringAudio, duringRender] = OverflowBothRings(manager);
+    const auto [duringAudio, duringRender] = OverflowBothRings(implementation);
     ASSERT_GT(duringAudio, 0u);
     ASSERT_GT(duringRender, 0u);
     const std::string during = implementation.BuildReport(flags);
@@ -464,11 +465,9 @@ TEST(PerformanceManager, ARecordingHoldsWhatWasPushedBetweenItsStartAndStopAndCo
     };
     expectOnlyTheRecorded(implementation.BuildReport(flags), "while it runs");
     manager.StopRecording();
-    // Whether the rings overflow now depends on how fast the thread drains
-    // (it only appends to the history after the stop), so what is checked is
-    // what holds either way: none of these drops is the recording's, and the
-    // history counts each one (without drops it has no such entry).
-    const auto [afterAudio, afterRender] = OverflowBothRings(manager);
+    // Drops after the stop (the thread only appends to the history then):
+    // none of them is the recording's, and the history counts each one.
+    const auto [afterAudio, afterRender] = OverflowBothRings(implementation);
     expectOnlyTheRecorded(implementation.BuildReport(flags), "stopped, then both rings were filled");
     const std::string history = implementation.BuildReport(flags | DumpFromHistory);
     const auto expectedCount = [](std::uint64_t drops) { return drops == 0 ? -1 : static_cast<long long>(drops); };
