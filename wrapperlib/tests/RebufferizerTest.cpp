@@ -903,6 +903,32 @@ TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
     EXPECT_EQ(0, rig.mEngine.mValueQueries);
 }
 
+// A value the host reached after a slice's last sampling position is handed out at the
+// next slice start, however many one-frame blocks lie between: the memory tells the
+// block that automated it from every later one (block numbers apart by 256 and more).
+TEST(Rebufferizer, AValueAfterTheLastSamplingPositionReachesTheNextSliceAcrossOneFrameBlocks)
+{
+    constexpr std::int32_t kId = 9;
+    for (const std::uint32_t slice : {8u, 257u, 513u, 4096u})
+    {
+        SCOPED_TRACE(slice);
+        Rig rig(slice, 3 * slice);
+        // Frame 0 is sampled at 0.2; the block ends at 0.9, which no slice has yet.
+        ASSERT_TRUE(rig.Run(2, {{kId, 0, 0.2f}, {kId, 1, 0.9f}}));
+        // One-frame blocks fill the slice, start the next one (the 0.9 goes with it) and fill it.
+        for (std::uint32_t frame = 2; frame < 2 * slice; ++frame)
+            ASSERT_TRUE(rig.Run(1));
+
+        const auto values = ValuesPerSlice(rig.mEngine, kId);
+        ASSERT_EQ(2u, values.size());
+        ASSERT_EQ(1u, values[0].size());
+        EXPECT_EQ(0.2f, values[0][0]);
+        ASSERT_EQ(1u, values[1].size());
+        EXPECT_EQ(0.9f, values[1][0]);
+        EXPECT_EQ(0, rig.mEngine.mSlices[1].mParameters[0].sampleOffset);
+    }
+}
+
 // A block without automation still ends by dropping what no later block needs: the
 // value an earlier block left, delivered since, is forgotten, so the next ramp starts
 // from the processor's value just before its block (which the user may have moved

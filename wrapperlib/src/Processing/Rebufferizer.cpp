@@ -612,7 +612,7 @@ void Rebufferizer::StampAutomatedIds(const QuilvaneProcessData& host)
 {
     ForEachRun(host, [this](const Run& run) {
         if (RememberedValues::Entry* entry = mRemembered.Find(run.mPoints[0].id))
-            entry->mStamp = mBlockNumber;
+            entry->mStamp = RememberedValues::StampOf(mBlockNumber);
     });
 }
 
@@ -697,7 +697,7 @@ float Rebufferizer::ValueAt(const BlockContext& block, const Run& run, std::int6
                     remembered->mValue = before;
                     remembered->mFrame = mBlockStartFrame - 1;
                     remembered->mSentValue = before;
-                    remembered->mStamp = mBlockNumber;
+                    remembered->mStamp = RememberedValues::StampOf(mBlockNumber);
                 }
             }
         }
@@ -730,7 +730,7 @@ void Rebufferizer::SendSampledValue(std::int32_t id, float value, std::uint32_t 
     {
         remembered->mValue = value;
         remembered->mFrame = mBlockStartFrame + hostOffset;
-        remembered->mStamp = mBlockNumber;
+        remembered->mStamp = RememberedValues::StampOf(mBlockNumber);
     }
     remembered->mSentValue = value;
 }
@@ -741,7 +741,8 @@ void Rebufferizer::DeliverRememberedValues(const BlockContext& block)
     // and that no point of this block supersedes.
     for (RememberedValues::Entry& entry : mRemembered)
     {
-        if (entry.mStamp == mBlockNumber || entry.mFrame == kNoFrame || SameValue(entry.mValue, entry.mSentValue))
+        if (entry.mStamp == RememberedValues::StampOf(mBlockNumber) || entry.mFrame == kNoFrame ||
+            SameValue(entry.mValue, entry.mSentValue))
             continue;
         const ParameterChange change{entry.mId, static_cast<std::int32_t>(mPending), entry.mValue};
         if (!AppendParameter(mSlice.parametersIn, Capacity::kParameterInput, change))
@@ -762,14 +763,14 @@ void Rebufferizer::RememberBlockEnd(const BlockContext& block)
             entry->mSentValue = std::numeric_limits<float>::quiet_NaN();
         entry->mValue = value;
         entry->mFrame = mBlockStartFrame + lastFrame;
-        entry->mStamp = mBlockNumber;
+        entry->mStamp = RememberedValues::StampOf(mBlockNumber);
     });
     // A value automated in this block stays as the point before the next
     // block's first point. Any other value the processor already has needs no
     // memory: the processor itself answers it when asked.
-    const std::uint64_t blockNumber = mBlockNumber;
-    mRemembered.RemoveIf([blockNumber](const RememberedValues::Entry& entry) {
-        return entry.mFrame == kNoFrame || (entry.mStamp != blockNumber && SameValue(entry.mValue, entry.mSentValue));
+    const std::uint32_t stamp = RememberedValues::StampOf(mBlockNumber);
+    mRemembered.RemoveIf([stamp](const RememberedValues::Entry& entry) {
+        return entry.mFrame == kNoFrame || (entry.mStamp != stamp && SameValue(entry.mValue, entry.mSentValue));
     });
 }
 

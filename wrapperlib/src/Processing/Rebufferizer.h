@@ -30,6 +30,7 @@ public:
     /** Frames of every internal channel buffer; slices must not be longer. */
     static constexpr std::uint32_t kChannelFrames = 4096;
     static constexpr std::uint32_t kRememberedValueCapacity = 16384;
+    static_assert(kRememberedValueCapacity <= RememberedValues::kLargestCapacity);
 
     Rebufferizer();
     virtual ~Rebufferizer();

@@ -1,11 +1,24 @@
 #include "Processing/RememberedValues.h"
 
 #include <limits>
+#include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
+static_assert(sizeof(RememberedValues::Entry) == 24, "an entry is written for every parameter a block changes");
+
+namespace
+{
+std::uint32_t CheckedCapacity(std::uint32_t capacity)
+{
+    if (capacity > RememberedValues::kLargestCapacity)
+        throw std::length_error("RememberedValues: capacity above what an index slot names");
+    return capacity;
+}
+} // namespace
+
 RememberedValues::RememberedValues(std::uint32_t capacity)
-    : mEntries(MakeFreshArray<Entry>(capacity)), mCapacity(capacity)
+    : mEntries(MakeFreshArray<Entry>(CheckedCapacity(capacity))), mCapacity(capacity)
 {
     // At most half of the index is ever used, so probe runs stay short.
     std::uint32_t slots = 1;
@@ -13,7 +26,7 @@ RememberedValues::RememberedValues(std::uint32_t capacity)
         slots <<= 1;
     // Both tables are fresh zero pages: an empty index costs no memory until
     // ids are automated.
-    mSlots = MakeFreshArray<std::uint32_t>(slots);
+    mSlots = MakeFreshArray<std::uint16_t>(slots);
     mMask = slots - 1;
 }
 
@@ -46,8 +59,8 @@ RememberedValues::Entry* RememberedValues::FindOrAdd(std::int32_t id)
     Entry& entry = mEntries[mCount];
     // An added entry must not pass for a known value: a frame of 0 and a sent
     // value of 0 would make the rebufferizer hand out a 0 it never received.
-    entry = Entry{id, 0.0f, std::numeric_limits<float>::quiet_NaN(), kNoFrame, 0};
-    mSlots[slot] = ++mCount;
+    entry = Entry{kNoFrame, id, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0};
+    mSlots[slot] = static_cast<std::uint16_t>(++mCount);
     return &entry;
 }
 
@@ -72,7 +85,7 @@ void RememberedValues::RemoveAt(std::uint32_t index)
     const std::uint32_t last = mCount - 1;
     if (index != last)
     {
-        mSlots[SlotOf(mEntries[last].mId)] = index + 1;
+        mSlots[SlotOf(mEntries[last].mId)] = static_cast<std::uint16_t>(index + 1);
         mEntries[index] = mEntries[last];
     }
     --mCount;

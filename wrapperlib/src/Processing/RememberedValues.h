@@ -4,7 +4,9 @@
 // the processor. It serves as the point before a block's first automation
 // point, and holds values that arrived after a block's last slice boundary
 // until a slice can carry them. Fixed capacity, allocated at construction:
-// finding, adding and removing never allocate.
+// finding, adding and removing never allocate. A host may change every
+// parameter in one block, so the whole table can be written at once: an
+// entry is kept at 24 bytes and an index slot at 2.
 
 #include "Processing/FreshPages.h"
 
@@ -19,15 +21,28 @@ public:
     /** The frame of an entry whose value is not known yet. */
     static constexpr std::int64_t kNoFrame = std::numeric_limits<std::int64_t>::min();
 
+    /** The most entries a table holds: an index slot names one in 16 bits. */
+    static constexpr std::uint32_t kLargestCapacity = 65535;
+
     struct Entry
     {
+        std::int64_t mFrame; // host frame counted from the start of processing
         std::int32_t mId;
         float mValue;         // the value at mFrame
         float mSentValue;     // the last value handed to the processor (NaN: none)
-        std::int64_t mFrame;  // host frame counted from the start of processing
-        std::uint64_t mStamp; // the block in which the id was last automated
+        std::uint32_t mStamp; // the block in which the id was last automated (see StampOf)
     };
 
+    /** The stamp of a block: its number's low 32 bits. An entry lives on without
+        being automated only until the next slice start hands its value out, so
+        within a slice's frames of blocks (each of one frame at least): two
+        blocks an entry could tell apart never share a stamp. */
+    static constexpr std::uint32_t StampOf(std::uint64_t blockNumber)
+    {
+        return static_cast<std::uint32_t>(blockNumber);
+    }
+
+    /** Throws std::length_error for a capacity above kLargestCapacity. */
     explicit RememberedValues(std::uint32_t capacity);
 
     /** The entry of an id, or null. */
@@ -64,7 +79,7 @@ private:
 
     FreshArray<Entry> mEntries;       // dense, mCount in use
     std::uint32_t mCapacity = 0;      // entries
-    FreshArray<std::uint32_t> mSlots; // open addressing: entry index + 1, 0 = empty
+    FreshArray<std::uint16_t> mSlots; // open addressing: entry index + 1, 0 = empty
     std::uint32_t mMask = 0;
     std::uint32_t mCount = 0;
 };

@@ -114,6 +114,45 @@ TEST(FreshPages, RememberedValuesFillClearAndFillAgain)
     }
 }
 
+// The index names entries in 16 bits: a table of the largest capacity finds every
+// one of its ids, before and after removals move entries, and a larger one is refused.
+TEST(FreshPages, RememberedValuesOfTheLargestCapacityFindEveryId)
+{
+    constexpr std::uint32_t kCapacity = RememberedValues::kLargestCapacity;
+    RememberedValues remembered(kCapacity);
+    const auto idOf = [](std::uint32_t index) { return static_cast<std::int32_t>(index * 40503u) - 1000000; };
+    for (std::uint32_t index = 0; index < kCapacity; ++index)
+    {
+        RememberedValues::Entry* entry = remembered.FindOrAdd(idOf(index));
+        ASSERT_NE(entry, nullptr) << index;
+        entry->mValue = static_cast<float>(index);
+    }
+    EXPECT_EQ(remembered.Size(), kCapacity);
+    EXPECT_EQ(remembered.FindOrAdd(idOf(kCapacity)), nullptr) << "full";
+    // Every third entry goes: the last entries move into the freed places.
+    remembered.RemoveIf(
+        [](const RememberedValues::Entry& entry) { return static_cast<std::uint32_t>(entry.mValue) % 3 == 0; });
+    for (std::uint32_t index = 0; index < kCapacity; ++index)
+    {
+        RememberedValues::Entry* entry = remembered.Find(idOf(index));
+        if (index % 3 == 0)
+        {
+            ASSERT_EQ(entry, nullptr) << index;
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << index;
+        ASSERT_EQ(entry->mId, idOf(index));
+        ASSERT_EQ(entry->mValue, static_cast<float>(index)) << index;
+    }
+    // The freed places take new ids up to the capacity again.
+    for (std::uint32_t index = 0; index < kCapacity; index += 3)
+        ASSERT_NE(remembered.FindOrAdd(idOf(index + kCapacity)), nullptr) << index;
+    EXPECT_EQ(remembered.Size(), kCapacity);
+    EXPECT_NE(remembered.Find(idOf(kCapacity - 1)), nullptr);
+    EXPECT_NE(remembered.Find(idOf(kCapacity)), nullptr);
+    EXPECT_THROW(RememberedValues(kCapacity + 1), std::length_error);
+}
+
 TEST(FreshPages, AnObjectIsMadeAndDestroyedOnceAndItsUnwrittenMembersTakeNoPages)
 {
     CountedTable::sMade = CountedTable::sGone = 0;
