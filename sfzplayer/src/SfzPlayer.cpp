@@ -29,6 +29,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 namespace Quilvane
 {
@@ -231,12 +232,39 @@ private:
     uint32_t* mBits = nullptr;
 };
 
+// A player's layers lie in fresh zero pages, left as the pages hold them until a note
+// starts: StartVoice sets every member of a layer it counts, and nothing reads a layer
+// beyond a voice's count. A voice that never plays costs no memory for its layers.
+static_assert(std::is_aggregate_v<LayerVoice> && std::is_trivially_destructible_v<LayerVoice>,
+              "a layer lives in the zero pages as they are");
+
+/** A player's layers, kMaxLayers for each voice id, in fresh zero pages. */
+class LayerStore
+{
+public:
+    explicit LayerStore(uint32_t voices)
+        : mBytes(size_t(voices) * kMaxLayers * sizeof(LayerVoice)),
+          mLayers(static_cast<LayerVoice*>(MapFreshPages(mBytes)))
+    {
+    }
+    ~LayerStore() { UnmapFreshPages(mLayers, mBytes); }
+    LayerStore(const LayerStore&) = delete;
+    LayerStore& operator=(const LayerStore&) = delete;
+
+    LayerVoice* OfVoice(uint32_t voice) const { return mLayers + size_t(voice) * kMaxLayers; }
+
+private:
+    size_t mBytes;
+    LayerVoice* mLayers;
+};
+
 /** Everything one voice id holds. */
 struct VoiceSlot
 {
     /** The instrument the voice plays; null when silent. Keeps that instrument alive. */
     std::atomic<Instrument*> instrument{nullptr};
-    LayerVoice layers[kMaxLayers];
+    /** kMaxLayers layers in the player's layer store; the first layerCount sound. */
+    LayerVoice* layers = nullptr;
     int layerCount = 0;
     std::atomic<float> pitchCents{0.0f};
     bool released = false;
@@ -252,6 +280,7 @@ struct Player
     uint32_t blockFrames = 4096;
     double sampleRate = 44100.0;
     LoadLog log;
+    std::unique_ptr<LayerStore> layerStore;
     std::unique_ptr<VoiceSlot[]> voices;
 
     /** Owned by the loader side; `current` is its audio-side view. */
@@ -709,7 +738,10 @@ Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t, LogHook log,
     player->polyphony = std::max<uint32_t>(1, polyphony);
     player->blockFrames = bufferFrames;
     player->log = {log, logContext};
+    player->layerStore = std::make_unique<LayerStore>(player->polyphony);
     player->voices.reset(new VoiceSlot[player->polyphony]);
+    for (uint32_t voice = 0; voice < player->polyphony; ++voice)
+        player->voices[voice].layers = player->layerStore->OfVoice(voice);
     player->stream.log = &player->log;
     RegisterStreamClient(player->stream, player->polyphony * kRingsPerVoice);
     return player.release();

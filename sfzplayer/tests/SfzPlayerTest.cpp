@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -340,6 +341,66 @@ TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
     EXPECT_LT(playertest::ResidentKiB() - before, 4 * 1024);
     for (Player* player : players)
         Destroy(player);
+}
+
+TEST(SfzPlayerMemory, LayersTakeMemoryOnlyForVoicesThatPlay)
+{
+#if defined(ORVELLA_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
+#endif
+    // 64 players of 16 voices, eight layers each: some 1.5 MiB of layers, none of
+    // them in memory before a note plays.
+    const long before = playertest::ResidentKiB();
+    ASSERT_GT(before, 0);
+    std::vector<Player*> players;
+    for (int i = 0; i < 64; ++i)
+        players.push_back(Create(16, 4096, 32, nullptr, nullptr));
+    EXPECT_LT(playertest::ResidentKiB() - before, 512) << "KiB resident for players that never played";
+    for (Player* player : players)
+        Destroy(player);
+}
+
+// A note on a voice id that never played sounds, sample for sample, as the same note
+// on a voice id whose layers other notes (other regions, pans, envelopes, loops) left
+// behind: a note's start sets everything its layers are rendered from.
+TEST_F(SfzPlayerTest, AFirstNoteSoundsAsTheSameNoteAfterOthers)
+{
+    MakeSine(File("a.wav"), 440.0, 1.0, 2);
+    MakeSine(File("short.wav"), 441.0, 0.1);
+    ASSERT_TRUE(LoadText("<region> sample=a.wav key=60 pitch_keycenter=62 tune=30 pan=-40 volume=-3 "
+                         "ampeg_delay=0.002 ampeg_attack=0.01 ampeg_decay=0.02 ampeg_sustain=60 ampeg_release=0.01\n"
+                         "<region> sample=short.wav key=60 offset=100 pan=25 amp_veltrack=50\n"
+                         "<region> sample=short.wav key=72 loop_mode=loop_continuous pan=90 transpose=-12 "
+                         "ampeg_attack=0.05 ampeg_hold=0.01 ampeg_sustain=20\n"
+                         "<region> sample=a.wav key=72 offset=4000 pitch_keycenter=50 volume=4 pan=-100\n"));
+    const auto play = [&](int voice, int note, int velocity, bool release) {
+        StartVoice(player, voice, note, velocity);
+        std::vector<float> right;
+        std::vector<float> out = Render(voice, 4096, &right);
+        if (release)
+        {
+            StopVoice(player, voice);
+            std::vector<float> tailRight;
+            const std::vector<float> tail = Render(voice, 1024, &tailRight);
+            out.insert(out.end(), tail.begin(), tail.end());
+            right.insert(right.end(), tailRight.begin(), tailRight.end());
+        }
+        out.insert(out.end(), right.begin(), right.end());
+        return out;
+    };
+    for (const int voice : {0, 7, 15})
+    {
+        SCOPED_TRACE(voice);
+        const std::vector<float> first = play(voice, 60, 90, true);
+        ASSERT_GT(Rms(first.data(), first.size()), 0.05);
+        // Others: two layers of another note, one looping, cut; then released.
+        play(voice, 72, 127, false);
+        KillVoice(player, voice);
+        play(voice, 72, 30, true);
+        const std::vector<float> again = play(voice, 60, 90, true);
+        ASSERT_EQ(first.size(), again.size());
+        EXPECT_EQ(0, std::memcmp(first.data(), again.data(), first.size() * sizeof(float)));
+    }
 }
 
 TEST_F(SfzPlayerTest, InstrumentInfoAndControllerLabels)
