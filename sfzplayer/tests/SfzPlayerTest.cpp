@@ -349,13 +349,14 @@ TEST(SfzPlayerMemory, LayersTakeMemoryOnlyForVoicesThatPlay)
     GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
 #endif
     // 64 players of 16 voices, eight layers each: some 1.5 MiB of layers, none of
-    // them in memory before a note plays.
+    // them in memory before a note plays. What the players hold besides (and, under
+    // the address checker, its own records) stays below half of that.
     const long before = playertest::ResidentKiB();
     ASSERT_GT(before, 0);
     std::vector<Player*> players;
     for (int i = 0; i < 64; ++i)
         players.push_back(Create(16, 4096, 32, nullptr, nullptr));
-    EXPECT_LT(playertest::ResidentKiB() - before, 512) << "KiB resident for players that never played";
+    EXPECT_LT(playertest::ResidentKiB() - before, 768) << "KiB resident for players that never played";
     for (Player* player : players)
         Destroy(player);
 }
