@@ -788,6 +788,33 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
     EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
 }
 
+// A restored state's snapshot waits until the drain's next tick frees it: it keeps its
+// values, in order, in a block of 8 bytes a value, however much room the caller's
+// record had for values the state might have held.
+TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
+{
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    // Values of the instrument's continuous parameters 1 to 4, over and over.
+    const auto idOf = [](std::size_t index) { return static_cast<std::int32_t>(1 + index % 4); };
+    const auto valueOf = [](std::size_t index) { return 0.001f * static_cast<float>(index); };
+    constexpr std::size_t kCount = 300;
+    std::vector<ParameterInputEntry> values;
+    values.reserve(20000);
+    for (std::size_t index = 0; index < kCount; ++index)
+        values.push_back({static_cast<std::int32_t>(kInstrument), idOf(index), valueOf(index)});
+    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+
+    const ParameterSnapshot* pending = queues.mPendingSnapshot.load();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->mInstrumentId, static_cast<std::int32_t>(kInstrument));
+    ASSERT_EQ(pending->mValues.size(), kCount);
+    EXPECT_EQ(pending->mValues.capacity() * sizeof(pending->mValues[0]), kCount * 8u);
+    const auto played = BlockWithoutHostChanges();
+    ASSERT_EQ(played.size(), kCount);
+    for (std::size_t index = 0; index < kCount; ++index)
+        ASSERT_EQ(played[index], (std::pair<std::int32_t, float>{idOf(index), valueOf(index)})) << index;
+}
+
 TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)
 {
     const auto block = [&] { return BlockWithoutHostChanges(); };

@@ -653,7 +653,9 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     SlotQueues& queues = (*mQueues)[slot];
     auto snapshot = std::make_unique<ParameterSnapshot>();
     snapshot->mInstrumentId = instrumentId;
-    snapshot->mValues = std::move(values);
+    snapshot->mValues.reserve(values.size());
+    for (const ParameterInputEntry& entry : values)
+        snapshot->mValues.push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
     bool markerOwed = false;
     {
         const std::lock_guard<std::mutex> lock(queues.mProducerLock);

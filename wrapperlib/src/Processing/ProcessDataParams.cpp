@@ -164,7 +164,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
         {
             if (Capacity::kParameterInput - record.parametersIn.count <= 1)
                 return false;
-            const ParameterInputEntry& entry = playing->mValues[queues.mSnapshotCursor++];
+            const ParameterSnapshot::Value& entry = playing->mValues[queues.mSnapshotCursor++];
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0);
         }
     // What the engine reports from this block on follows the restored values.

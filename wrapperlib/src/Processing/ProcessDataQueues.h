@@ -63,9 +63,18 @@ struct ParameterSnapshot
         snapshot's generation. */
     static constexpr std::int32_t kMarkerParamId = -1;
 
+    /** One value of the snapshot: the instrument is the snapshot's, kept once. */
+    struct Value
+    {
+        std::int32_t mParamId;
+        float mValue;
+    };
+
     std::uint32_t mGeneration = 0;
     std::int32_t mInstrumentId = 0;
-    std::vector<ParameterInputEntry> mValues;
+    /** A restored state holds tens of thousands of values: they are kept at 8 bytes
+        each, in a block no larger than they need, until the message thread frees them. */
+    std::vector<Value> mValues;
 };
 
 /** A value forwarded from the processing of another slot. */
