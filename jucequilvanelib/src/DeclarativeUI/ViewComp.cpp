@@ -573,9 +573,11 @@ void ViewComp::paint(juce::Graphics& g)
     // The OpenGL pass clears these areas to the background and draws there.
     LeaveOutOpenGLDrawnAbove(*this, g, true);
     // The root is opaque: nothing behind it is painted, so its translucent
-    // background goes over black rather than over whatever the window held.
-    g.fillAll(juce::Colours::black);
-    g.fillAll(kBackgroundColour);
+    // background goes over black rather than over whatever the window held,
+    // filled at once as the opaque colour it gives there (the renderers blend
+    // it over black to that colour exactly, and a full-window fill is one
+    // more pass of the window's pixels for a software rasteriser).
+    g.fillAll(juce::Colours::black.overlaidWith(kBackgroundColour));
 }
 
 bool ViewComp::PaintsAbove(const juce::Component& upper, const juce::Component& lower)

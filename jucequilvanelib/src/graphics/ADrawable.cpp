@@ -179,6 +179,8 @@ DrawableShape ADrawable::GetBorderShape(std::optional<float> thickness,
             AddRoundedRectangle(path, {x0, y0, w, hh}, r, c);
         else
             path.addRectangle(x0, y0, w, hh);
+        shape.roundedBox = {x0, y0, w, hh};
+        shape.cornerRadius = c != 0 ? r : 0.0f;
     }
     else
     {

@@ -48,6 +48,13 @@ struct DrawableShape
         rectangle: the toolkit's OpenGL renderer draws a path row by row, as
         quads a pixel high, and a panel's fill is hundreds of rows. */
     static void Fill(juce::Graphics& g, const DrawableShape& shape);
+    /** g.strokePath(BuildPath(shape), type), pixel for pixel under the same
+        fills as Fill. A rounded rectangle's stroke drawn one to one on the
+        device's pixels fills the whole pixels of its two upright sides,
+        between the rows its corners and their joints take, as one rectangle
+        each (the clip's last column aside: see Fill): a box's border is
+        otherwise two one-pixel quads a row. */
+    static void Stroke(juce::Graphics& g, const DrawableShape& shape, const juce::PathStrokeType& type);
     /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
     static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);
 };

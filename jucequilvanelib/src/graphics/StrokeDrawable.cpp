@@ -78,17 +78,17 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) 
     const juce::Graphics::ScopedSaveState state(g);
     if (!ApplyFill(g, shape.bounds, thickness))
         return;
-    juce::Path path = DrawableShape::BuildPath(shape);
     const juce::PathStrokeType type(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto dash = ScaledLength(&StrokeDrawable::mDashLength);
     if (dash && *dash > 0)
     {
+        juce::Path path = DrawableShape::BuildPath(shape);
         const float pattern[] = {*dash, *dash};
         type.createDashedStroke(path, path, pattern, 2, {}, 1.0f);
         g.fillPath(path);
     }
     else
-        g.strokePath(path, type);
+        DrawableShape::Stroke(g, shape, type);
 }
 
 StrokeDrawable StrokeDrawable::Flattened() const

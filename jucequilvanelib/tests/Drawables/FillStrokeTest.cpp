@@ -4,6 +4,7 @@
 #include "DrawablesTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "graphics/ADrawable.h"
@@ -433,6 +434,180 @@ TEST(DrawableShapeFill, OnlyAOneToOneRoundedRectangleIsFilledInTwo)
     }
     FillOnGround(RoundedBox({3.5f, 3.5f, 112, 80}, 4), {}, 3, true, &rectangles);
     EXPECT_EQ(rectangles, 0);
+}
+
+bool SamePixels(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y),
+                        static_cast<std::size_t>(da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+/** The integer box a stroke of `thickness` along `box` lies in. */
+juce::Rectangle<int> StrokeBounds(juce::Rectangle<float> box, float thickness)
+{
+    return box.expanded(0.5f * thickness).getSmallestIntegerContainer();
+}
+
+TEST(DrawableShapeStroke, ARoundedRectanglesStrokeMatchesTheToolkitsPixelForPixel)
+{
+    // Rings on whole pixels (a 1-pixel line on half pixels, as a border is,
+    // a 2-pixel one on whole pixels) and on fractional ones; square, small
+    // and large corners, one corner rounded, negative and NaN corners; thin
+    // to thick lines; boxes too narrow for their line; plain and half-pixel
+    // offsets, scales and turns; clips on the ring's edges (its right side
+    // on the clip's last column), through it with a hole, an L. Every other
+    // case is a gradient. The reference is the toolkit's own stroke of the
+    // same outline.
+    const std::vector<juce::AffineTransform> transforms{{},
+                                                        juce::AffineTransform::translation(3, 2),
+                                                        juce::AffineTransform::translation(0.5f, 0.25f),
+                                                        juce::AffineTransform::scale(1.5f),
+                                                        juce::AffineTransform::scale(2.0f),
+                                                        juce::AffineTransform::rotation(0.3f)};
+    int compared = 0;
+    int split = 0;
+    for (const auto& transform : transforms)
+        for (const float x : {0.5f, 3.0f, 2.3f})
+            for (const float y : {0.5f, 2.0f})
+                for (const float w : {111.0f, 40.5f, 8.0f})
+                    for (const float h : {90.0f, 9.0f})
+                        for (const float radius : {0.0f, 0.5f, 4.5f, 16.0f, -2.0f, std::nanf("")})
+                            for (const float thickness : {1.0f, 0.5f, 2.0f, 3.5f})
+                                for (const bool roundAll : {true, false})
+                                    for (int clipCase = 0; clipCase < 4; ++clipCase)
+                                    {
+                                        const juce::Rectangle<float> box(x, y, w, h);
+                                        const DrawableShape shape = roundAll
+                                                                        ? DrawableShape::RoundedRectangle(box, radius)
+                                                                        : RoundedBox(box, radius, false);
+                                        const juce::PathStrokeType type(thickness);
+                                        const bool gradient = (compared % 2) == 1;
+                                        const auto clipBox = StrokeBounds(box, thickness);
+                                        const juce::Image byToolkit = PaintOnGround(
+                                            clipBox, transform, clipCase,
+                                            [&](juce::Graphics& g) {
+                                                if (roundAll)
+                                                    g.drawRoundedRectangle(box, radius, thickness);
+                                                else
+                                                    g.strokePath(shape.path, type);
+                                            },
+                                            nullptr, gradient);
+                                        int rectangles = 0;
+                                        const juce::Image inParts = PaintOnGround(
+                                            clipBox, transform, clipCase,
+                                            [&](juce::Graphics& g) { DrawableShape::Stroke(g, shape, type); },
+                                            &rectangles, gradient);
+                                        ASSERT_TRUE(SamePixels(byToolkit, inParts))
+                                            << DifferingPixels(byToolkit, inParts) << " px differ: box " << x << ","
+                                            << w << "x" << h << " radius " << radius << " thickness " << thickness
+                                            << " corners " << roundAll << " clip " << clipCase << " transform "
+                                            << transform.mat00 << "," << transform.mat01 << "," << transform.mat02;
+                                        if (!(radius >= 0.0f))
+                                        {
+                                            EXPECT_EQ(rectangles, 0) << "radius " << radius;
+                                        }
+                                        split += rectangles;
+                                        ++compared;
+                                    }
+    EXPECT_EQ(compared, 6 * 3 * 2 * 3 * 2 * 6 * 4 * 2 * 4);
+    // Only the one-to-one cases on whole pixels split: a few in a dozen.
+    EXPECT_GT(split, compared / 16);
+}
+
+TEST(DrawableShapeStroke, OnlyAOneToOneRingsWholeSidesAreFilledAsRectangles)
+{
+    struct Case
+    {
+        const char* mWhat;
+        juce::Rectangle<float> mBox;
+        float mThickness;
+        juce::AffineTransform mTransform;
+        int mClipCase;
+        int mRectangles;
+    };
+    const juce::Rectangle<float> border(3.5f, 3.5f, 111, 80);
+    const Case cases[] = {
+        {"a 1-pixel border", border, 1, {}, 0, 2},
+        {"moved by whole pixels", border, 1, juce::AffineTransform::translation(7, 1), 0, 2},
+        {"its right side on the clip's last column", border, 1, {}, 1, 1},
+        {"a 2-pixel line on whole pixels", {3, 3, 111, 80}, 2, {}, 0, 2},
+        {"a line of half a pixel", border, 0.5f, {}, 0, 0},
+        {"a line across pixels", {3.25f, 3.5f, 111, 80}, 1, {}, 0, 0},
+        {"moved by half a pixel", border, 1, juce::AffineTransform::translation(0.5f, 0), 0, 0},
+        {"scaled", border, 1, juce::AffineTransform::scale(1.5f), 0, 0},
+        {"scaled twice", {3.5f, 3.5f, 50, 40}, 1, juce::AffineTransform::scale(2.0f), 0, 0},
+        {"turned", border, 1, juce::AffineTransform::rotation(0.3f), 0, 0},
+        {"mirrored", border, 1, juce::AffineTransform::scale(-1, 1).translated(125, 0), 0, 0},
+        {"an L clip", border, 1, {}, 3, 0},
+        {"too narrow for its line", {3.5f, 3.5f, 5, 80}, 2, {}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int rectangles = -1;
+        PaintOnGround(
+            StrokeBounds(c.mBox, c.mThickness), c.mTransform, c.mClipCase,
+            [&](juce::Graphics& g) {
+                DrawableShape::Stroke(g, DrawableShape::RoundedRectangle(c.mBox, 4.5f),
+                                      juce::PathStrokeType(c.mThickness));
+            },
+            &rectangles);
+        EXPECT_EQ(rectangles, c.mRectangles) << c.mWhat;
+    }
+    DrawableShape plain = DrawableShape::RoundedRectangle(border, 4.5f);
+    plain.roundedBox = {};
+    int rectangles = -1;
+    PaintOnGround(
+        StrokeBounds(border, 1), {}, 0,
+        [&](juce::Graphics& g) { DrawableShape::Stroke(g, plain, juce::PathStrokeType(1)); }, &rectangles);
+    EXPECT_EQ(rectangles, 0) << "a path that is no rounded rectangle";
+}
+
+TEST(DrawableShapeStroke, ADrawablesBorderIsItsOutlineStrokedWithItsSidesAsRectangles)
+{
+    // The border a drawable paints: square, all-rounded and partly rounded
+    // corners, thin to thick lines, under clips. It is the stroke of its
+    // outline; with all its sides drawn, on whole pixels and unclipped, its
+    // left and right sides are rectangles; a border of some sides only is
+    // its path.
+    for (const ADrawable::Sides corners :
+         {ADrawable::Sides(0), ADrawable::kAllSides, ADrawable::Sides(ADrawable::kTop | ADrawable::kRight)})
+        for (const ADrawable::Sides sides :
+             {ADrawable::kAllSides, ADrawable::Sides(ADrawable::kLeft | ADrawable::kTop)})
+            for (const float thickness : {1.0f, 2.0f, 0.5f})
+                for (int clipCase = 0; clipCase < 3; ++clipCase)
+                {
+                    ADrawable drawable;
+                    drawable.SetArea({2, 3, 100, 70});
+                    drawable.SetCornerRadius(6);
+                    drawable.SetRoundedCorners(corners);
+                    drawable.SetBorderSides(sides);
+                    drawable.SetBorderVisible(true);
+                    drawable.GetBorder().SetThickness(thickness);
+                    drawable.GetBorder().SetColour(juce::Colour(0xC000FF40u));
+                    const DrawableShape outline = drawable.GetBorderShape({}, {});
+                    const juce::Rectangle<int> bounds(2, 3, 100, 70);
+                    const juce::Image byPath = PaintOnGround(bounds, {}, clipCase, [&](juce::Graphics& g) {
+                        g.setColour(juce::Colour(0xC000FF40u));
+                        g.strokePath(outline.path, juce::PathStrokeType(thickness));
+                    });
+                    int rectangles = 0;
+                    const juce::Image painted = PaintOnGround(
+                        bounds, {}, clipCase, [&](juce::Graphics& g) { drawable.PaintStroke(g); }, &rectangles);
+                    EXPECT_TRUE(SamePixels(byPath, painted))
+                        << DifferingPixels(byPath, painted) << " px differ: corners " << corners << " sides " << sides
+                        << " thickness " << thickness << " clip " << clipCase;
+                    if (clipCase == 0)
+                    {
+                        const int expected = sides == ADrawable::kAllSides && thickness >= 1.0f ? 2 : 0;
+                        EXPECT_EQ(rectangles, expected)
+                            << "corners " << corners << " sides " << sides << " thickness " << thickness;
+                    }
+                }
 }
 
 TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)

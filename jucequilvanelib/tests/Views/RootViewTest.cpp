@@ -252,6 +252,43 @@ TEST(RootViewReinstall, OnlyAnHttpsAddressOfTheProductRecordIsOpened)
     }
 }
 
+TEST(RootViewBackground, TheRootsBackgroundIsItsColourOverBlackInOneFill)
+{
+    // The software renderer blends the translucent background over black;
+    // the root's one opaque fill gives those pixels, and fills once.
+    struct Counting : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void fillRect(const juce::Rectangle<int>& r, bool replace) override
+        {
+            ++mFills;
+            juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+        }
+        int mFills = 0;
+    };
+    ui::ViewComp root("View Component");
+    root.setSize(40, 30);
+    juce::Image painted(juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
+    int fills = 0;
+    {
+        Counting renderer(painted);
+        juce::Graphics g(renderer);
+        root.paint(g);
+        fills = renderer.mFills;
+    }
+    juce::Image overBlack(juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(overBlack);
+        g.fillAll(juce::Colours::black);
+        g.fillAll(juce::Colour(0xEE2A2A2Au));
+    }
+    EXPECT_EQ(fills, 1);
+    for (const auto& p : {juce::Point<int>(0, 0), juce::Point<int>(20, 15), juce::Point<int>(39, 29)})
+    {
+        EXPECT_EQ(painted.getPixelAt(p.x, p.y).getARGB(), overBlack.getPixelAt(p.x, p.y).getARGB()) << p.toString();
+    }
+}
+
 TEST(RootViewHighlight, RepaintHighlightTintsOnlyWhenSwitchedOn)
 {
     ui::ViewComp root("View Component");
