@@ -122,6 +122,7 @@ public:
         return true;
     }
     bool IsFullyBypassed() override { return bypassed; }
+    bool PlaysNoVoice() override { return playsNone; }
 
     double frequency = 110.0;
     float level = 0.25f;
@@ -129,6 +130,8 @@ public:
     std::vector<bool> stereoPlan;
     std::array<bool, 16> voiceStereo{};
     bool bypassed = false;
+    /** Says that no voice plays: every voice ended (set `ended` to match). */
+    bool playsNone = false;
     std::array<bool, 16> ended{};
     std::array<std::uint32_t, 16> position{};
     float tuning = 0.0f;
@@ -1963,6 +1966,49 @@ TEST(Layer, VoiceSelectionAndFinishedQuery)
     EXPECT_EQ(rig.layer.GetFxDestinationPosition(17), 0.0f);
     rig.layer.SetParameter(Layer::kTuningId, 0.75f);
     EXPECT_FLOAT_EQ(rig.layer.GetVoiceDestinationPosition(11), 0.75f);
+}
+
+TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
+{
+    // Each part is playing (voice 6 ended, 9 and 12 playing), playing none (every
+    // voice ended, and it says so), or bypassed; a voice is selected while a
+    // part that is neither still plays it, in the active list's order.
+    enum Slot
+    {
+        kPlays,
+        kPlaysNone,
+        kBypassed
+    };
+    struct Case
+    {
+        Slot first;
+        Slot second;
+        std::vector<std::uint32_t> selected;
+    };
+    const Case cases[] = {
+        {kPlaysNone, kPlays, {12, 9}},   {kPlays, kPlaysNone, {12, 9}},   {kPlaysNone, kPlaysNone, {}},
+        {kPlaysNone, kBypassed, {}},     {kBypassed, kPlaysNone, {}},     {kPlays, kPlays, {12, 9}},
+        {kBypassed, kPlays, {12, 9}},    {kPlays, kBypassed, {12, 9}},
+    };
+    const std::vector<std::uint32_t> active = {12, 6, 9};
+    for (const Case& c : cases)
+    {
+        LayerRig rig;
+        FakePart* parts[] = {&rig.part1, &rig.part2};
+        const Slot slots[] = {c.first, c.second};
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            parts[k]->ended.fill(slots[k] == kPlaysNone);
+            parts[k]->ended[6] = true;
+            parts[k]->playsNone = slots[k] == kPlaysNone;
+            parts[k]->bypassed = slots[k] == kBypassed;
+        }
+        std::array<std::uint32_t, 16> out{};
+        const std::uint32_t count =
+            rig.layer.SelectVoices({active.data(), static_cast<std::uint32_t>(active.size())}, out.data());
+        EXPECT_EQ(std::vector<std::uint32_t>(out.begin(), out.begin() + count), c.selected)
+            << c.first << ", " << c.second;
+    }
 }
 
 TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)

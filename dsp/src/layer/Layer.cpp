@@ -360,13 +360,16 @@ bool Layer::AudioPass(const dsp::ProcessContext&)
 
 std::uint32_t Layer::SelectVoices(const VoiceIndexList& active, std::uint32_t* out)
 {
-    // Whether a part sounds at all does not depend on the voice.
+    // Whether a part sounds at all does not depend on the voice; a part
+    // that plays no voice keeps none.
     ILayerPart* sounding[2] = {};
     for (std::uint32_t slot = 0; slot < 2; ++slot)
     {
         ILayerPart* part = mParts[slot].part;
-        sounding[slot] = part != nullptr && !part->IsFullyBypassed() ? part : nullptr;
+        sounding[slot] = part != nullptr && !part->IsFullyBypassed() && !part->PlaysNoVoice() ? part : nullptr;
     }
+    if (sounding[0] == nullptr && sounding[1] == nullptr)
+        return 0;
     std::uint32_t count = 0;
     for (const std::uint32_t v : active)
     {
