@@ -1968,6 +1968,42 @@ TEST(Layer, VoiceSelectionAndFinishedQuery)
     EXPECT_FLOAT_EQ(rig.layer.GetVoiceDestinationPosition(11), 0.75f);
 }
 
+TEST(Layer, ASettledPartGainReachesEveryFrameOfABlockLongerThanTheOnesBefore)
+{
+    // A constant voice through settled gains gives one value in every frame
+    // of every block, whatever the block lengths before: a block longer than
+    // the last ones must find the part gain in its later frames too.
+    const std::vector<std::vector<std::uint32_t>> sequences = {
+        {16, 16, 48}, {48, 20, 48, 44}, {12, 12, 12, 40, 48}, {4, 48, 8, 36}, {48, 48, 48}};
+    float reference = 0.0f;
+    for (const std::vector<std::uint32_t>& lengths : sequences)
+    {
+        LayerRig rig(48);
+        rig.part1.frequency = 0.0;
+        rig.part1.level = 0.5f;
+        rig.Set(Layer::kPart1VolumeId, 0.5f);
+        rig.layer.Reset(true);
+        // The pans and gains come to rest in blocks of the first length.
+        rig.frames = lengths[0];
+        std::vector<float> settling, settlingRight;
+        rig.Run(1000, {0}, settling, settlingRight);
+        for (std::size_t b = 0; b < lengths.size(); ++b)
+        {
+            rig.frames = lengths[b];
+            std::vector<float> left, right;
+            rig.Run(1, {0}, left, right);
+            for (std::uint32_t i = 0; i < lengths[b]; ++i)
+            {
+                if (reference == 0.0f)
+                    reference = left[i];
+                ASSERT_EQ(left[i], reference) << "block " << b << " of " << lengths[b] << ", frame " << i;
+                ASSERT_EQ(right[i], reference) << "block " << b << " of " << lengths[b] << ", frame " << i;
+            }
+        }
+    }
+    EXPECT_NEAR(reference, 0.5 * Layer::kVoiceSumGain * std::sin(0.5 * 1.5707964), 1e-4);
+}
+
 TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
 {
     // Each part is playing (voice 6 ended, 9 and 12 playing), playing none (every

@@ -162,6 +162,7 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mFoldHoldLongest = static_cast<std::uint32_t>(std::max(0.0f, sampleRate));
     mStride = (maxFrames + 3u) & ~3u;
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
+    mPartPlanes = {};
     dsp::ResizeZeroed(mVoiceBlocks, static_cast<std::size_t>(4) * kVoices * 2 * mStride);
     if (mStride == 0)
     {
@@ -404,8 +405,22 @@ void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceInd
     // Each listed voice's mixer and filter take the voice's own state once
     // it rendered (`TakeVoiceStereo`), in sequential blocks as in jobs.
     const std::uint32_t frames = std::min(context.frameCount, mStride);
-    FillGainRamp(mPartGain[0], PlaneAt(kPart1Plane), frames);
-    FillGainRamp(mPartGain[1], PlaneAt(kPart2Plane), frames);
+    FillPartGains(0, frames);
+    FillPartGains(1, frames);
+}
+
+void Layer::FillPartGains(std::uint32_t slot, std::uint32_t frames)
+{
+    // A settled gain writes its target into every frame: a plane that holds
+    // that value (to the bit) in as many frames already is left as it is.
+    dsp::SmootherLPF& gain = mPartGain[slot];
+    const auto value = static_cast<float>(gain.mTarget);
+    SettledPlane& held = mPartPlanes[slot];
+    const bool settled = IsSettled(gain);
+    if (settled && held.frames >= frames && std::memcmp(&held.value, &value, sizeof(value)) == 0)
+        return;
+    FillGainRamp(gain, PlaneAt(slot == 0 ? kPart1Plane : kPart2Plane), frames);
+    held = settled ? SettledPlane{value, frames} : SettledPlane{};
 }
 
 bool Layer::RepeatsRest(const dsp::ProcessContext& context)
