@@ -122,6 +122,7 @@ public:
         return true;
     }
     bool IsFullyBypassed() override { return bypassed; }
+    bool PlaysNoVoice() override { return playsNone; }
 
     double frequency = 110.0;
     float level = 0.25f;
@@ -129,6 +130,8 @@ public:
     std::vector<bool> stereoPlan;
     std::array<bool, 16> voiceStereo{};
     bool bypassed = false;
+    /** Says that no voice plays: every voice ended (set `ended` to match). */
+    bool playsNone = false;
     std::array<bool, 16> ended{};
     std::array<std::uint32_t, 16> position{};
     float tuning = 0.0f;
@@ -1963,6 +1966,85 @@ TEST(Layer, VoiceSelectionAndFinishedQuery)
     EXPECT_EQ(rig.layer.GetFxDestinationPosition(17), 0.0f);
     rig.layer.SetParameter(Layer::kTuningId, 0.75f);
     EXPECT_FLOAT_EQ(rig.layer.GetVoiceDestinationPosition(11), 0.75f);
+}
+
+TEST(Layer, ASettledPartGainReachesEveryFrameOfABlockLongerThanTheOnesBefore)
+{
+    // A constant voice through settled gains gives one value in every frame
+    // of every block, whatever the block lengths before: a block longer than
+    // the last ones must find the part gain in its later frames too.
+    const std::vector<std::vector<std::uint32_t>> sequences = {
+        {16, 16, 48}, {48, 20, 48, 44}, {12, 12, 12, 40, 48}, {4, 48, 8, 36}, {48, 48, 48}};
+    float reference = 0.0f;
+    for (const std::vector<std::uint32_t>& lengths : sequences)
+    {
+        LayerRig rig(48);
+        rig.part1.frequency = 0.0;
+        rig.part1.level = 0.5f;
+        rig.Set(Layer::kPart1VolumeId, 0.5f);
+        rig.layer.Reset(true);
+        // The pans and gains come to rest in blocks of the first length.
+        rig.frames = lengths[0];
+        std::vector<float> settling, settlingRight;
+        rig.Run(1000, {0}, settling, settlingRight);
+        for (std::size_t b = 0; b < lengths.size(); ++b)
+        {
+            rig.frames = lengths[b];
+            std::vector<float> left, right;
+            rig.Run(1, {0}, left, right);
+            for (std::uint32_t i = 0; i < lengths[b]; ++i)
+            {
+                if (reference == 0.0f)
+                    reference = left[i];
+                ASSERT_EQ(left[i], reference) << "block " << b << " of " << lengths[b] << ", frame " << i;
+                ASSERT_EQ(right[i], reference) << "block " << b << " of " << lengths[b] << ", frame " << i;
+            }
+        }
+    }
+    EXPECT_NEAR(reference, 0.5 * Layer::kVoiceSumGain * std::sin(0.5 * 1.5707964), 1e-4);
+}
+
+TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
+{
+    // Each part is playing (voice 6 ended, 9 and 12 playing), playing none (every
+    // voice ended, and it says so), or bypassed; a voice is selected while a
+    // part that is neither still plays it, in the active list's order.
+    enum Slot
+    {
+        kPlays,
+        kPlaysNone,
+        kBypassed
+    };
+    struct Case
+    {
+        Slot first;
+        Slot second;
+        std::vector<std::uint32_t> selected;
+    };
+    const Case cases[] = {
+        {kPlaysNone, kPlays, {12, 9}},   {kPlays, kPlaysNone, {12, 9}},   {kPlaysNone, kPlaysNone, {}},
+        {kPlaysNone, kBypassed, {}},     {kBypassed, kPlaysNone, {}},     {kPlays, kPlays, {12, 9}},
+        {kBypassed, kPlays, {12, 9}},    {kPlays, kBypassed, {12, 9}},
+    };
+    const std::vector<std::uint32_t> active = {12, 6, 9};
+    for (const Case& c : cases)
+    {
+        LayerRig rig;
+        FakePart* parts[] = {&rig.part1, &rig.part2};
+        const Slot slots[] = {c.first, c.second};
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            parts[k]->ended.fill(slots[k] == kPlaysNone);
+            parts[k]->ended[6] = true;
+            parts[k]->playsNone = slots[k] == kPlaysNone;
+            parts[k]->bypassed = slots[k] == kBypassed;
+        }
+        std::array<std::uint32_t, 16> out{};
+        const std::uint32_t count =
+            rig.layer.SelectVoices({active.data(), static_cast<std::uint32_t>(active.size())}, out.data());
+        EXPECT_EQ(std::vector<std::uint32_t>(out.begin(), out.begin() + count), c.selected)
+            << c.first << ", " << c.second;
+    }
 }
 
 TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)

@@ -309,6 +309,47 @@ TEST_F(SamplePartTest, NotesPlayAtPitchAndLevelThenReleaseAndEnd)
     EXPECT_EQ(rig.engine->FindVoice(2), nullptr);
 }
 
+TEST_F(SamplePartTest, ThePartSaysItPlaysNoVoiceOnlyWhileEveryVoiceHasEnded)
+{
+    // With the processor's test saying no voice finished, a voice has ended
+    // in the part only where the part plays it no more: the part may say it
+    // plays no voice only while that holds for every voice, and must say so
+    // before the first note and once the last is freed.
+    EngineRig rig;
+    rig.SetPath(File("Piano.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    ASSERT_EQ(rig.engine->mFullPool.State(0), LoadState::Loaded);
+    const VoiceFinishedTest notFinished{};
+    const auto endedEverywhere = [&] {
+        for (std::uint32_t voice = 0; voice < 16; ++voice)
+            if (!rig.engine->HasPartVoiceEnded(voice, notFinished))
+                return false;
+        return true;
+    };
+    const auto check = [&](bool none, const char* when) {
+        EXPECT_EQ(rig.engine->PlaysNoPartVoice(), none) << when;
+        EXPECT_EQ(endedEverywhere(), none) << when;
+    };
+    check(true, "before any note");
+    rig.Start(3, 69);
+    rig.Render(3, 960);
+    check(false, "one voice");
+    rig.Start(11, 60);
+    rig.Render(11, 960);
+    check(false, "two voices");
+    rig.engine->FreeVoice(3);
+    rig.Render(11, 960);
+    check(false, "one voice freed, one playing");
+    rig.engine->StopVoice(11);
+    rig.Render(11, 4096);
+    ASSERT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mFullPool.mPlayers[0], 11));
+    // A released voice that has finished sounding has ended in the part
+    // (whether the part already says so is its own matter).
+    EXPECT_TRUE(endedEverywhere());
+    rig.engine->FreeVoice(11);
+    check(true, "the last voice freed");
+}
+
 TEST_F(SamplePartTest, TuningModeOnePlaysTheShiftedSamples)
 {
     EngineRig rig;

@@ -279,6 +279,49 @@ TEST_F(VornakComposition, EachPartAsksItsOwnVoiceFinishedTest)
     EXPECT_TRUE(processor->GetSynth2().IsVoiceFinished(4));
 }
 
+TEST_F(VornakComposition, AVoiceIsFinishedOnlyWhenNeitherLayerHoldsIt)
+{
+    // A synthesizer part leads each layer (Synth1 in A, Synth2 in B); a part
+    // holds a voice while its amplitude envelope's gate is open. Each voice
+    // walks its own sequence of holders, so that the layer holding it moves
+    // from one to the other, both, neither, and back, between askings; the
+    // processor's answer must follow the holders at each step, whichever layer
+    // held the voice the time before.
+    ASSERT_TRUE(processor->ApplyLayerPartsRouting(
+        {Vornak::kSynth1Part, Vornak::kMultiSample1Part, Vornak::kSynth2Part, Vornak::kMultiSample2Part}));
+    auto& layerA = processor->GetModulations().GetPartAmpEnvelope(Vornak::kSynth1Part);
+    auto& layerB = processor->GetModulations().GetPartAmpEnvelope(Vornak::kSynth2Part);
+    enum Holders
+    {
+        kNone,
+        kA,
+        kB,
+        kBoth
+    };
+    const std::vector<std::vector<Holders>> sequences = {
+        {kB, kA, kNone, kB, kB, kA, kBoth, kB, kNone, kA},
+        {kA, kB, kA, kBoth, kA, kNone, kB, kNone, kB},
+        {kBoth, kB, kBoth, kA, kB, kA, kNone},
+        {kNone, kB, kNone, kB, kA, kA, kB},
+    };
+    for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+    {
+        const std::vector<Holders>& steps = sequences[voice % sequences.size()];
+        for (std::size_t step = 0; step < steps.size(); ++step)
+        {
+            const Holders holders = steps[(step + voice / sequences.size()) % steps.size()];
+            layerA.Clone(voice).SetParameter(33, holders == kA || holders == kBoth ? 1.0f : 0.0f);
+            layerB.Clone(voice).SetParameter(33, holders == kB || holders == kBoth ? 1.0f : 0.0f);
+            EXPECT_EQ(processor->IsVoiceFinished(voice), holders == kNone)
+                << "voice " << voice << ", step " << step << ", holders " << holders;
+            // Asked again without a change, the answer stands.
+            EXPECT_EQ(processor->IsVoiceFinished(voice), holders == kNone)
+                << "voice " << voice << ", step " << step << " asked again";
+        }
+    }
+    EXPECT_TRUE(processor->IsVoiceFinished(Vornak::kVoiceCount)) << "no such voice";
+}
+
 TEST_F(VornakComposition, PrepareReachesTheWholeTreeAndMarksEverythingChanged)
 {
     processor->Prepare(48, 48000.0f);

@@ -162,6 +162,7 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mFoldHoldLongest = static_cast<std::uint32_t>(std::max(0.0f, sampleRate));
     mStride = (maxFrames + 3u) & ~3u;
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
+    mPartPlanes = {};
     dsp::ResizeZeroed(mVoiceBlocks, static_cast<std::size_t>(4) * kVoices * 2 * mStride);
     if (mStride == 0)
     {
@@ -360,13 +361,16 @@ bool Layer::AudioPass(const dsp::ProcessContext&)
 
 std::uint32_t Layer::SelectVoices(const VoiceIndexList& active, std::uint32_t* out)
 {
-    // Whether a part sounds at all does not depend on the voice.
+    // Whether a part sounds at all does not depend on the voice; a part
+    // that plays no voice keeps none.
     ILayerPart* sounding[2] = {};
     for (std::uint32_t slot = 0; slot < 2; ++slot)
     {
         ILayerPart* part = mParts[slot].part;
-        sounding[slot] = part != nullptr && !part->IsFullyBypassed() ? part : nullptr;
+        sounding[slot] = part != nullptr && !part->IsFullyBypassed() && !part->PlaysNoVoice() ? part : nullptr;
     }
+    if (sounding[0] == nullptr && sounding[1] == nullptr)
+        return 0;
     std::uint32_t count = 0;
     for (const std::uint32_t v : active)
     {
@@ -401,8 +405,22 @@ void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceInd
     // Each listed voice's mixer and filter take the voice's own state once
     // it rendered (`TakeVoiceStereo`), in sequential blocks as in jobs.
     const std::uint32_t frames = std::min(context.frameCount, mStride);
-    FillGainRamp(mPartGain[0], PlaneAt(kPart1Plane), frames);
-    FillGainRamp(mPartGain[1], PlaneAt(kPart2Plane), frames);
+    FillPartGains(0, frames);
+    FillPartGains(1, frames);
+}
+
+void Layer::FillPartGains(std::uint32_t slot, std::uint32_t frames)
+{
+    // A settled gain writes its target into every frame: a plane that holds
+    // that value (to the bit) in as many frames already is left as it is.
+    dsp::SmootherLPF& gain = mPartGain[slot];
+    const auto value = static_cast<float>(gain.mTarget);
+    SettledPlane& held = mPartPlanes[slot];
+    const bool settled = IsSettled(gain);
+    if (settled && held.frames >= frames && std::memcmp(&held.value, &value, sizeof(value)) == 0)
+        return;
+    FillGainRamp(gain, PlaneAt(slot == 0 ? kPart1Plane : kPart2Plane), frames);
+    held = settled ? SettledPlane{value, frames} : SettledPlane{};
 }
 
 bool Layer::RepeatsRest(const dsp::ProcessContext& context)

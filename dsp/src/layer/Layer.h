@@ -151,7 +151,17 @@ private:
         kPlaneCount
     };
 
+    /** What a part gain's plane holds from its last fill by a settled
+        gain: `value` in its first `frames` frames (none after a ramp). */
+    struct SettledPlane
+    {
+        float value = 0.0f;
+        std::uint32_t frames = 0;
+    };
+
     float* PlaneAt(std::uint32_t plane) { return mPlanes.data() + static_cast<std::size_t>(plane) * mStride; }
+    /** The part gain's plane for a block of `frames` frames. */
+    void FillPartGains(std::uint32_t slot, std::uint32_t frames);
     float* VoiceDestination(std::uint32_t voice, std::uint32_t k) const;
     float* MonoDestination(std::uint32_t k) const;
     float PartGain(float value) const;
@@ -218,6 +228,7 @@ private:
 
     dsp::SmootherLPF mVolume;
     std::array<dsp::SmootherLPF, 2> mPartGain;
+    std::array<SettledPlane, 2> mPartPlanes{};
     dsp::SmootherLPF mFade;
     /** The frames of the last block when it left the layer resting, else 0. */
     std::uint32_t mRestFrames = 0;

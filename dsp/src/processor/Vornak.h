@@ -703,6 +703,9 @@ private:
     /** The voices each layer renders in the block. */
     std::array<std::array<std::uint32_t, kVoiceCount>, 2> mLayerVoices{};
     std::array<std::uint32_t, 2> mLayerVoiceCount{};
+    /** Per voice, the layer (0 A, 1 B) that held it when IsVoiceFinished
+        last found a layer holding it: that layer is asked first. */
+    std::array<std::uint8_t, kVoiceCount> mVoiceHeldBy{};
 
     bool mParallelBlock = false;
     bool mArpOn = false;

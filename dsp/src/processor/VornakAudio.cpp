@@ -827,7 +827,17 @@ bool Vornak::IsVoiceFinished(std::uint32_t voice)
 {
     if (voice >= kVoiceCount)
         return true;
-    return GetLayerA().IsVoiceFinished(voice) && GetLayerB().IsVoiceFinished(voice);
+    // Finished when both layers are done with it; the layer that held it
+    // last is asked first, as the one that most likely holds it still (a
+    // layer's answer reads its parts and changes nothing, so the order
+    // leaves the answer as it is and saves the other layer's questions).
+    std::uint8_t& heldBy = mVoiceHeldBy[voice];
+    if (!LayerAt(heldBy).IsVoiceFinished(voice))
+        return false;
+    if (LayerAt(heldBy ^ 1u).IsVoiceFinished(voice))
+        return true;
+    heldBy ^= 1u;
+    return false;
 }
 
 void Vornak::ReleaseVoice(std::uint32_t voice)

@@ -80,6 +80,9 @@ public:
     bool IsVoicePlaying(std::uint32_t voice) const;
     /** Ended when the SFZ voice has finished on every playable slot, else the processor's test. */
     bool HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test);
+    /** No voice has an entry: IsVoicePlaying, and so HasPartVoiceEnded,
+        answers for every voice as for one without. */
+    bool PlaysNoPartVoice() const { return HoldsNoVoice(); }
     /** A loaded instrument with stereo samples. */
     bool IsPartStereo();
     /** As the part: every voice plays the loaded instruments. */

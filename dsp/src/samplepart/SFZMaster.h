@@ -130,6 +130,8 @@ public:
 
     /** The entry of a voice, or null (audio side). */
     const VoiceEntry* FindVoice(std::uint32_t voice) const;
+    /** True when FindVoice finds no voice at all (audio side). */
+    bool HoldsNoVoice() const { return mVoiceTable.empty(); }
     /** True when the slot is loaded in the full or the light pool. */
     bool IsSlotLoaded(std::uint32_t slot) const;
     /** Calls f(player) for the full and the light player of a slot loaded in either pool. */

@@ -64,6 +64,10 @@ public:
     /** `IsFullyBypassed() || HasVoiceEnded(voice)`, in that order, in one
         call: the part adds nothing more to the voice. */
     virtual bool IsDoneWithVoice(std::uint32_t voice) { return IsFullyBypassed() || HasVoiceEnded(voice); }
+    /** True when HasVoiceEnded would answer true for every voice, as the
+        part knows without asking each: no voice of the part plays at all.
+        False where the part cannot tell so at once. */
+    virtual bool PlaysNoVoice() { return false; }
 
 protected:
     // Parts are owned and destroyed as the modules they are, never through

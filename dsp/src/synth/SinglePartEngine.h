@@ -89,6 +89,7 @@ public:
     {
         return SinglePartEngine::IsFullyBypassed() || SinglePartEngine::HasVoiceEnded(voice);
     }
+    bool PlaysNoVoice() override { return GetEngine().PlaysNoPartVoice(); }
 
     TEngine& GetEngine() { return this->template Child<0>(); }
     VCACloner& GetAmplifiers() { return this->template Child<1>(); }

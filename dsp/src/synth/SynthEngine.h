@@ -107,6 +107,8 @@ public:
     void EndPartVoice(std::uint32_t voice) { RemoveStartedVoice(voice); }
     /** The processor's envelope test. */
     bool HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test) { return test(voice); }
+    /** Never known at once: each voice ends with its envelope. */
+    bool PlaysNoPartVoice() const { return false; }
     bool IsPartStereo() { return HasStereoVoice(); }
     bool IsPartVoiceStereo(std::uint32_t voice) { return IsStartedVoiceStereo(voice); }
     /** Ends a split render: the engine's and its voices' cloner's flags cleared. */
