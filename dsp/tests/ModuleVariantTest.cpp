@@ -339,6 +339,48 @@ TEST_F(FadeFixture, WithoutTheFadeATypeChangeTakesEffectInTheSameBlock)
     EXPECT_EQ(variant.GetSwitcher().GetActiveIndex(), 0u);
 }
 
+TEST_F(FadeFixture, ASwitchChangedAloneAfterQuietBlocksActsInTheNextBlock)
+{
+    // Copy on bypass and the crossfade on, A playing (level 1 on inputs of
+    // 0.25); each step changes one switch after blocks that changed none.
+    Set(kCopy, 1.0f);
+    Set(kCrossfade, 1.0f);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant, 0.25f);
+    driver.Run(10);
+    ASSERT_EQ(driver.samples.back(), 1.0f);
+
+    struct Step
+    {
+        const char* name;
+        Own own;
+        float value;
+        /** The first and the last sample of the next block. */
+        float first;
+        float last;
+    };
+    const Step steps[] = {
+        // The crossfade starts: out = in + ramp (alternative - in).
+        {"bypass on", kBypass, 1.0f, 0.25f + 0.75f * (1.0f - 1.0f / 2400.0f),
+         0.25f + 0.75f * (1.0f - 48.0f / 2400.0f)},
+        // Switched off 16 blocks into the 50-block crossfade: the bypass copy
+        // at once.
+        {"crossfade off", kCrossfade, 0.0f, 0.25f, 0.25f},
+        {"bypass off", kBypass, 0.0f, 1.0f, 1.0f},
+        {"type C", kType, 2.0f, 4.0f, 4.0f},
+    };
+    for (const Step& step : steps)
+    {
+        driver.Run(5);
+        Set(step.own, step.value);
+        driver.samples.clear();
+        driver.Run(1);
+        EXPECT_NEAR(driver.samples.front(), step.first, 2e-5f) << step.name;
+        EXPECT_NEAR(driver.samples.back(), step.last, 2e-5f) << step.name;
+        driver.Run(10);
+    }
+}
+
 TEST_F(FadeFixture, BypassWithoutCrossfadeCopiesOrSilencesAtOnce)
 {
     variant.Prepare(kVariantBlock, kRate);

@@ -826,6 +826,38 @@ TEST(EngineVariant, RootNotesAndSizeModeReachTheSampleEngine)
     EXPECT_EQ(rig.variant.GetParameterValue(kSg + 125), 3.0f);
 }
 
+TEST(EngineVariant, OneOwnValueChangedAloneAfterQuietBlocksReachesItsEngine)
+{
+    // Each own value the control pass hands on, changed by itself after
+    // blocks in which nothing changed, arrives in the next block.
+    struct Case
+    {
+        std::uint32_t own;
+        float value;
+        std::uint32_t destination;
+        double expected;
+    };
+    const Case cases[] = {
+        {kRootNote1, 70.0f, kSg + 42, 466.1638},   {kRootNote1 + 1, 61.0f, kSg + 43, 277.1826},
+        {kRootNote1 + 2, 62.0f, kSg + 44, 293.6648}, {kRootNote1 + 3, 63.0f, kSg + 45, 311.127},
+        {kRootNote1 + 4, 64.0f, kSg + 46, 329.6276}, {kRootNote1 + 5, 65.0f, kSg + 47, 349.2282},
+        {kSizeModeInternal, 2.0f, kSg + 125, 2.0},   {kCoarse, 5.0f, kCoarseInternal, 5.0},
+        {kLayerTuning, -3.0f, kCoarseInternal, -3.0}, {kModuleTypeInternal, 2.0f, kModuleType, 2.0},
+    };
+    for (const Case& c : cases)
+    {
+        VariantRig rig;
+        rig.variant.SetParameterValue(kCoarse, 0.0f);
+        rig.variant.SetParameterValue(kLayerTuning, 0.0f);
+        for (int b = 0; b < 20; ++b)
+            rig.Block();
+        rig.variant.SetParameterValue(c.own, c.value);
+        rig.Block();
+        EXPECT_NEAR(rig.variant.GetParameterValue(c.destination), c.expected, std::fabs(c.expected) * 1e-5 + 1e-6)
+            << "own " << c.own;
+    }
+}
+
 TEST(EngineVariant, FadeOnModuleChangeTakesExactlyTwelveHundredFramesEachWayAt48k)
 {
     // Divisors of 1200 show the exact count; 64 shows the switch in the block

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <string>
@@ -38,6 +39,8 @@ public:
         mStorage[i][3] = Quilvane::dsp::kLiveMarker;
         std::fill(mStorage[i].begin() + 4, mStorage[i].end(), value);
     }
+    /** Makes channel i carry no modulation again. */
+    void Clear(std::uint32_t i) { mStorage[i][3] = 0.0f; }
     float** Channels()
     {
         for (std::uint32_t i = 0; i < 5; ++i)
@@ -484,5 +487,85 @@ TEST(UnisonCopy, AnAssignedUnisonComputesItsRowsAndRatiosAfresh)
     }
     // The detune reached the ratios: the outer voices spread wider.
     EXPECT_GT(target.unison.ratios[4], source.unison.ratios[4]);
+}
+TEST(UnisonGains, ABlockAfterAStandingOneFollowsEveryChangeAsAFreshlyComputedOne)
+{
+    // A unison that has stood still may keep its last block as it was: each
+    // case moves one thing it reads between two blocks, and every block is
+    // also run on a copy that computes it afresh. Both must agree in every
+    // value the owner reads.
+    struct Case
+    {
+        const char* name;
+        std::function<void(UnisonDriver&)> change;
+        std::function<void(UnisonDriver&)> undo;
+        /** The frames of the blocks before the change (the change's block
+            and those after it have kUnisonBlock). */
+        std::uint32_t settleFrames = kUnisonBlock;
+        /** Made before the blocks that settle. */
+        std::function<void(UnisonDriver&)> before = [](UnisonDriver&) {};
+    };
+    const auto set = [](Unison::Param param, float value) {
+        return [=](UnisonDriver& d) { d.unison.SetParameterValue(param, value); };
+    };
+    const auto live = [](Unison::Input input, float value) {
+        return [=](UnisonDriver& d) { d.inputs.Set(input, value); };
+    };
+    const auto quiet = [](Unison::Input input) { return [=](UnisonDriver& d) { d.inputs.Clear(input); }; };
+    const auto none = [](UnisonDriver&) {};
+    const Case cases[] = {
+        {"voices up one", set(Unison::kVoices, 4.0f), none, kUnisonBlock},
+        {"voices down one", set(Unison::kVoices, 2.0f), none, kUnisonBlock},
+        {"detune by a small step", set(Unison::kDetune, 0.5001f), none, kUnisonBlock},
+        {"stereo", set(Unison::kStereo, 0.75f), none, kUnisonBlock},
+        {"voices modulated", live(Unison::kVoicesInput, 0.2f), quiet(Unison::kVoicesInput), kUnisonBlock},
+        {"detune modulated", live(Unison::kDetuneInput, 0.1f), quiet(Unison::kDetuneInput), kUnisonBlock},
+        {"stereo modulated", live(Unison::kStereoInput, -0.3f), quiet(Unison::kStereoInput), kUnisonBlock},
+        {"a reset", [](UnisonDriver& d) { d.unison.Reset(false); }, none, kUnisonBlock},
+        {"prepared again", [](UnisonDriver& d) { d.Prepare(); }, none, kUnisonBlock},
+        // The rows' last frames still hold the three voices of the first block.
+        {"a longer block", none, none, kUnisonBlock / 2, set(Unison::kVoices, 2.0f)},
+        {"chord mode", set(Unison::kMode, float(Unison::kChordMode)), set(Unison::kMode, float(Unison::kClassicMode)),
+         kUnisonBlock},
+        {"switched off", set(Unison::kOn, 0.0f), set(Unison::kOn, 1.0f), kUnisonBlock},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UnisonDriver d;
+        d.Start({{Unison::kVoices, 3.0f}, {Unison::kDetune, 0.5f}, {Unison::kStereo, 0.5f}});
+        const auto block = [&](std::uint32_t frames, int b) {
+            Unison fresh(d.unison);
+            ProcessContext context;
+            context.inputs = d.inputs.Channels();
+            context.inputCount = 5;
+            context.frameCount = frames;
+            Quilvane::dsp::RunModule(d.unison, context);
+            Quilvane::dsp::RunModule(fresh, context);
+            ASSERT_EQ(d.unison.activeVoices, fresh.activeVoices) << "block " << b;
+            ASSERT_EQ(d.unison.newVoices, fresh.newVoices) << "block " << b;
+            ASSERT_EQ(d.unison.stereoActive, fresh.stereoActive) << "block " << b;
+            for (std::uint32_t k = 0; k < fresh.maxVoices; ++k)
+                ASSERT_EQ(d.unison.ratios[k], fresh.ratios[k]) << "block " << b << " voice " << k;
+            for (std::uint32_t k = 0; k < fresh.activeVoices; ++k)
+                for (std::uint32_t n = 0; n < frames; ++n)
+                {
+                    ASSERT_EQ(d.unison.leftGains[k][n], fresh.leftGains[k][n])
+                        << "block " << b << " voice " << k << " frame " << n;
+                    ASSERT_EQ(d.unison.rightGains[k][n], fresh.rightGains[k][n])
+                        << "block " << b << " voice " << k << " frame " << n;
+                }
+        };
+        c.before(d);
+        for (int b = 0; b < 400; ++b)
+            block(c.settleFrames, b);
+        c.change(d);
+        block(kUnisonBlock, 400);
+        c.undo(d);
+        for (int b = 401; b < 800; ++b)
+            block(kUnisonBlock, b);
+        if (HasFatalFailure())
+            return;
+    }
 }
 } // namespace

@@ -168,6 +168,10 @@ public:
         right before its audio pass). Always true. */
     bool ControlPass(const dsp::ProcessContext&) override
     {
+        // The switches act on their own changes alone: with none changed
+        // there is nothing to apply.
+        if (!this->IsAnyOwnChanged())
+            return true;
         const std::uint64_t restart = mSwitcher.Control(ReadSettings(), this->resetPending);
         VisitAlternative(restart, [](auto& alternative, auto) { alternative.Reset(false); });
         return true;

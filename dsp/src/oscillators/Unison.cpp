@@ -133,6 +133,7 @@ void Unison::Setup(std::uint32_t maxVoiceCount)
 void Unison::LinkGainRows()
 {
     mRowsSettled = false;
+    mHeld = false;
     if (mGainStorage.empty())
     {
         mStereoRow = nullptr;
@@ -176,6 +177,7 @@ void Unison::ResetImpl(bool)
     mLastVoices = 0.0f;
     std::fill(ratios.begin(), ratios.end(), 1.0f);
     mRatiosCurrent = false;
+    mHeld = false;
     for (SmootherSRL& pan : mPanSmoothers)
         pan.Reset(0.5f);
     mPhaseControl = params[kPhaseControl].GetNormalized();
@@ -393,6 +395,14 @@ bool Unison::AudioPass(const ProcessContext& context)
         return true; // not prepared: nothing to write into
     // Blocks longer than prepared would write past the rows.
     const std::uint32_t n = std::min(context.frameCount, mRowLength);
+    // Nothing the last block read has moved since: it stands as it was.
+    const bool inputsLive = context.AnyInputLiveFrom(0);
+    if (mHeld && !resetPending && anyChanged == 0 && n <= mSettledFrames && !inputsLive)
+    {
+        newVoices = 0;
+        return true;
+    }
+    mHeld = false;
     const bool super = mMode == kSuperMode && mOn;
 
     // The voice count and the amplitude and pan targets it gives.
@@ -447,10 +457,20 @@ bool Unison::AudioPass(const ProcessContext& context)
     // Per-sample gains. Rows computed from settled smoothers stay as they
     // are, and so does the stereo row they were computed from: a settled
     // smoother only writes its value again.
+    // Held when the next block's pass would change nothing: the voice count
+    // applied, the ratios current, the stereo amount and the first pan on
+    // their targets, and the rows settled (a moving amplitude counts its
+    // voice among the active ones, whose rows are then not settled).
+    const bool held = !super && mRatiosCurrent && x == mLastVoices && !inputsLive && stereoSettled &&
+                      !Moving(mPanSmoothers[0]);
     if (stereoSettled && GainRowsCurrent(active, n))
+    {
+        mHeld = held;
         return true;
+    }
     mStereoSmoother.Process(mStereoRow, n);
     ComputeGains(active, n, stereoSettled);
+    mHeld = held && mRowsSettled;
     return true;
 }
 } // namespace Quilvane::dsp

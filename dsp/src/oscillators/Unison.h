@@ -153,5 +153,11 @@ private:
     std::uint32_t mSettledVoices = 0;
     std::uint32_t mSettledFrames = 0;
     std::array<float, 2 * kMaxVoices + 1> mSettledInputs{};
+    /** The last block ended with every smoother it reads on its target, in
+        the classic mode with its ratios current, no input live and the
+        voice count applied: a block with no changed parameter, no reset, no
+        live input and no more frames than the rows hold gives the same
+        voices, ratios and rows, and no new voice. */
+    bool mHeld = false;
 };
 } // namespace Quilvane::dsp

@@ -243,6 +243,14 @@ void EngineVariant::ResetImpl(bool hard)
 
 bool EngineVariant::ControlPass(const dsp::ProcessContext&)
 {
+    // The switch, the tuning, the root notes and the size mode follow their
+    // own parameters' changes alone: with none changed, only the harmonic
+    // engine's cluster values are handed on, as in every block.
+    if (!IsAnyOwnChanged())
+    {
+        SendClusterValues();
+        return true;
+    }
     if (IsOwnChanged(kModuleTypeInternal))
     {
         const auto t = static_cast<std::int32_t>(OwnValue(kModuleTypeInternal));
@@ -254,12 +262,7 @@ bool EngineVariant::ControlPass(const dsp::ProcessContext&)
                           std::clamp(OwnValue(kCoarse) + OwnValue(kLayerTuning), -24.0f, 24.0f));
 
     SwitchControl();
-
-    if (ChooseInEffect() == kHarmonic)
-    {
-        SetParameterValue(kHaClusterWindow, std::floor(OwnValue(kClusterWindowInternal) + 0.5f));
-        SetParameterValue(kHaClusterSelect, std::floor(OwnValue(kClusterSelectInternal) + 0.5f));
-    }
+    SendClusterValues();
     for (std::uint32_t slot = 1; slot <= 6; ++slot)
     {
         const auto own = static_cast<Own>(kRootNoteFirst + slot - 1);
@@ -271,6 +274,15 @@ bool EngineVariant::ControlPass(const dsp::ProcessContext&)
     if (IsOwnChanged(kSizeModeInternal))
         SetParameterValue(kVariantSgSizeMode, OwnValue(kSizeModeInternal));
     return true;
+}
+
+void EngineVariant::SendClusterValues()
+{
+    if (ChooseInEffect() == kHarmonic)
+    {
+        SetParameterValue(kHaClusterWindow, std::floor(OwnValue(kClusterWindowInternal) + 0.5f));
+        SetParameterValue(kHaClusterSelect, std::floor(OwnValue(kClusterSelectInternal) + 0.5f));
+    }
 }
 
 void EngineVariant::SwitchControl()

@@ -161,6 +161,8 @@ private:
 
     /** The variant's switching part of the control pass. */
     void SwitchControl();
+    /** The rounded cluster values to the harmonic engine while it is in effect. */
+    void SendClusterValues();
     /** The variant's audio: the engine in effect or the bypass, into `work`. */
     bool VariantAudio(const dsp::ProcessContext& work);
     /** Runs the alternative in effect into the work channels, then the type fade. */
