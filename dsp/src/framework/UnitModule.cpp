@@ -207,6 +207,11 @@ void UnitModule::ClearChanged(bool fill)
     anyChanged = fill;
 }
 
+void UnitModule::FitRecords()
+{
+    params.shrink_to_fit();
+}
+
 bool UnitModule::SetParameterValue(std::uint32_t index, float value)
 {
     return Store(index, value, &StoreValueTracked);

@@ -55,6 +55,8 @@ public:
 
     /** Read in place from a frozen block. */
     bool IsFrozen() const noexcept { return mCapacity == kFrozen; }
+    /** Places in the block of its own (0 for a frozen list). */
+    std::size_t capacity() const noexcept { return IsFrozen() ? 0 : mCapacity; }
     /** Each record brought up to date (no conversion left for a read to
         write), then moved into a block kept for the rest of the process
         that no one writes: this list and every copy of it read it in place.
@@ -113,6 +115,8 @@ public:
     /** When something may have changed or `fill` is set: every changed
         byte = fill; then any-changed = fill. */
     void ClearChanged(bool fill) override;
+    /** The records' block made as large as the records (a frozen one stays). */
+    void FitRecords() override;
     /** Stores a plain value; false (and nothing happens) for an index beyond
         the parameters. */
     virtual bool SetParameterValue(std::uint32_t index, float value);
