@@ -318,4 +318,33 @@ TEST(ModOsc, EveryShapeRendersAsTheOscillatorBuiltItsPartsGave)
             EXPECT_EQ(syncEnergy, c.syncEnergy) << where;
         }
 }
+TEST(ModOsc, CopiesShareTheirShapesRecordsAndPlayOnTheirOwn)
+{
+    // Every copy reads its shapes' records from the ones kept for the
+    // process and keeps reading them through every shape and noise, a reset
+    // and a hard sync; a copy played hard leaves another that plays alike
+    // rendering what a fresh oscillator renders.
+    const ModOsc model("ModOsc");
+    ModOsc played = ModOsc::CopyWithOwnNoise(model);
+    ModOsc quiet = ModOsc::CopyWithOwnNoise(model);
+    EXPECT_TRUE(played.ShapesReadSharedRecords());
+    EXPECT_TRUE(quiet.ShapesReadSharedRecords());
+    for (float waveform = 0.0f; waveform <= float(ModOsc::kLastWaveform); waveform += 1.0f)
+        RenderOsc(played,
+                  {Value(ModOsc::kFreq, 3000.0f + 100.0f * waveform), Value(ModOsc::kWaveform, waveform),
+                   Value(ModOsc::kHardSyncMaster, 1.0f), Value(ModOsc::kPhase, 0.3f)},
+                  700);
+    played.Reset(true);
+    EXPECT_TRUE(played.ShapesReadSharedRecords());
+    EXPECT_TRUE(quiet.ShapesReadSharedRecords());
+    for (const float waveform :
+         {float(ModOsc::kSine), float(ModOsc::kTriangle), float(ModOsc::kFallingSaw), float(ModOsc::kSquare)})
+    {
+        const std::vector<harness::Param> settings = {Value(ModOsc::kFreq, 1234.5f), Value(ModOsc::kWaveform, waveform),
+                                                      Value(ModOsc::kHardSyncMaster, 1.0f)};
+        ModOsc fresh("ModOsc");
+        ModOsc copy = ModOsc::CopyWithOwnNoise(quiet);
+        EXPECT_EQ(RenderOsc(copy, settings, 2048).channels, RenderOsc(fresh, settings, 2048).channels) << waveform;
+    }
+}
 } // namespace

@@ -438,4 +438,39 @@ TEST(ModuleCloner, ClonerInsideAContainerKeepsTheFlatNumbering)
     EXPECT_EQ(fake::NameOf(box, 2), "Layer_Meter_Level");
     EXPECT_FLOAT_EQ(box.GetParameterValue(1), 0.25f);
 }
+/** A voice whose records are appended one by one, as most leaves build
+    theirs: five of them, in a block grown for more. */
+class AppendedVoice : public Recorder
+{
+public:
+    explicit AppendedVoice(const std::string& voiceName) : Recorder(voiceName, 1, 1)
+    {
+        for (const char* record : {"A", "B", "C", "D", "E"})
+            AddParameter(ModuleParam::InitContinuous(record));
+    }
+};
+
+TEST(ModuleCloner, ClonesHoldTheirRecordsInBlocksOfTheirSize)
+{
+    // Directly, and as the child of a container each clone is.
+    AppendedVoice alone("Alone");
+    ASSERT_GT(alone.params.capacity(), alone.params.size()) << "the fixture must leave room to spare";
+
+    ModuleCloner<AppendedVoice, 16, ClonerMode::kPerVoice> leaves("Leaves", "Voice");
+    using Layer = fake::Box<AppendedVoice, Recorder>;
+    ModuleCloner<Layer, 16, ClonerMode::kPerVoice> layers("Layers", "Layer", 1u, 2u, std::make_tuple("Voice"),
+                                                          std::make_tuple("Meter", 1u, 1u, Strings{"Level"}));
+    for (std::uint32_t v = 0; v < 16; ++v)
+    {
+        EXPECT_EQ(leaves.Clone(v).params.capacity(), 5u) << v;
+        EXPECT_EQ(layers.Clone(v).Child<0>().params.capacity(), 5u) << v;
+        EXPECT_EQ(layers.Clone(v).Child<0>().params[4].name, "E") << v;
+    }
+    // The records keep working as before.
+    leaves.SetParameter(4, 0.5f);
+    EXPECT_FLOAT_EQ(leaves.Clone(15).GetParameterValue(4), 0.5f);
+    leaves.Clone(3).AddParameter(ModuleParam::InitContinuous("F"));
+    EXPECT_EQ(leaves.Clone(3).params[5].name, "F");
+    EXPECT_EQ(leaves.Clone(3).params[4].position, 0.5f);
+}
 } // namespace

@@ -753,6 +753,70 @@ TEST(UnitModule, IndicesBeyondTheParametersDoNothing)
     EXPECT_EQ(leaf.anyChanged, 0);
 }
 
+/** The plain value and position of every record, with their states. */
+std::vector<float> RecordsOf(const UnitModule& leaf)
+{
+    std::vector<float> out;
+    for (const ModuleParam& record : leaf.params)
+    {
+        out.push_back(record.PeekValue());
+        out.push_back(record.position);
+        out.push_back(float(record.state));
+        out.push_back(record.High());
+    }
+    return out;
+}
+
+TEST(UnitModule, CopiesOfAFrozenLeafReadItsRecordsUntilOneWritesItsOwn)
+{
+    // Each way a leaf writes its records: the copy that writes takes its own,
+    // and neither the leaf it was copied from nor a second copy sees it.
+    struct Case
+    {
+        const char* name;
+        void (*write)(UnitModule&);
+    };
+    const Case cases[] = {
+        {"position", [](UnitModule& m) { m.SetParameter(1, 0.25f); }},
+        {"plain value", [](UnitModule& m) { m.SetParameterValue(0, 3.0f); }},
+        {"mapping", [](UnitModule& m) { m.SetParamMapping(1, 1, false, 10.0f, 20.0f, 1.0f, 0.5f); }},
+        {"steps", [](UnitModule& m) { m.SetParamStepped(1, 5, 0.0f, 2.0f); }},
+        {"appended", [](UnitModule& m) { m.AddParameter(ModuleParam::InitContinuous("More")); }},
+    };
+    for (const Case& c : cases)
+    {
+        Counted model;
+        model.SetParameter(0, 0.5f); // a conversion still pending
+        model.SetParameterValue(1, 0.75f);
+        model.FreezeRecords();
+        model.ClearChanged(false);
+        ASSERT_TRUE(model.params.IsFrozen()) << c.name;
+        // Nothing is left for a read to convert (and so to write).
+        for (const ModuleParam& record : model.params)
+            EXPECT_EQ(record.state, ModuleParam::kClean) << c.name;
+        const std::vector<float> frozen = RecordsOf(model);
+
+        Counted writer(model);
+        Counted other(model);
+        EXPECT_EQ(writer.params.data(), model.params.data()) << c.name;
+        EXPECT_FLOAT_EQ(writer.GetParameterValue(0), 2.0f) << c.name;
+        c.write(writer);
+        EXPECT_FALSE(writer.params.IsFrozen()) << c.name;
+        EXPECT_NE(RecordsOf(writer), frozen) << c.name;
+        EXPECT_EQ(writer.anyChanged, c.write == cases[4].write ? 0 : 1) << c.name;
+        EXPECT_EQ(RecordsOf(model), frozen) << c.name;
+        EXPECT_EQ(RecordsOf(other), frozen) << c.name;
+        EXPECT_TRUE(other.params.IsFrozen()) << c.name;
+        EXPECT_EQ(other.anyChanged, 0) << c.name;
+        // A copy of the writer is a copy of its own records.
+        Counted copied(writer);
+        EXPECT_NE(copied.params.data(), writer.params.data()) << c.name;
+        EXPECT_EQ(RecordsOf(copied), RecordsOf(writer)) << c.name;
+        copied.SetParameter(0, 0.0f);
+        EXPECT_NE(RecordsOf(copied), RecordsOf(writer)) << c.name;
+    }
+}
+
 TEST(ModuleContainer, ParameterReformsReachConnectionsAndMarkThemChanged)
 {
     Box<Recorder> box("", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));

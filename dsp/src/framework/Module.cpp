@@ -28,6 +28,10 @@ void Module::Reset(bool hard)
     resetPending = true;
 }
 
+void Module::FitRecords()
+{
+}
+
 void Module::ClearChanged(bool)
 {
 }

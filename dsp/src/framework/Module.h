@@ -49,6 +49,11 @@ public:
     virtual bool ControlPass(const ProcessContext& context) = 0;
     /** Writes `fill` into the module's changed flags. */
     virtual void ClearChanged(bool fill);
+    /** Once the module is built: the blocks of its parameter records (and
+        of those of the children it runs as a container) made no larger than
+        their records, as lists built by appending leave them with room to
+        spare. Nothing here. Not for the audio thread. */
+    virtual void FitRecords();
     /** Renders one block into the context's outputs. */
     virtual bool AudioPass(const ProcessContext& context) = 0;
 

@@ -111,6 +111,9 @@ public:
         mCloneOutputs = clones[0].numOutputs;
         numInputs = kGroups * mCloneInputs;
         numOutputs = kGroups * mCloneOutputs;
+        // A clone built by appending records holds room to spare, N times over.
+        for (T& clone : clones)
+            clone.FitRecords();
         MirrorParameters(clones[0]);
     }
 

@@ -98,6 +98,13 @@ void ModuleContainerBase::ClearChanged(bool fill)
     mOwnAnyChanged = fill;
 }
 
+void ModuleContainerBase::FitRecords()
+{
+    mOwnParams.shrink_to_fit();
+    mConnections.shrink_to_fit();
+    mOwnChanged.shrink_to_fit();
+}
+
 std::uint32_t ModuleContainerBase::AddOwnParameter(ModuleParam&& parameter)
 {
     ++mWrites;

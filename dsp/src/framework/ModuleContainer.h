@@ -77,6 +77,9 @@ public:
     /** As UnitModule::ClearChanged, on the own changed bytes only: children
         are cleared by the passes that run them. */
     void ClearChanged(bool fill) override;
+    /** The own records' tables made as large as their records (the
+        children's are fitted by ModuleContainer). */
+    void FitRecords() override;
 
     /** Appends an own parameter with an empty connection list and a cleared
         changed byte; answers its own index. Not for the audio thread. */
@@ -281,6 +284,13 @@ public:
         ResetImpl(true);
         resetPending = true;
         MarkOwnChanged();
+    }
+
+    /** Every child's records fitted, then the own ones. */
+    void FitRecords() override
+    {
+        ForEachChild([](auto& child) { child.FitRecords(); });
+        ModuleContainerBase::FitRecords();
     }
 
     /** Every child's Terminate, then OnTerminate. */

@@ -1,6 +1,8 @@
 #include "framework/UnitModule.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -14,6 +16,135 @@ std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>&
     return records;
 }
 
+ParamRecords::ParamRecords(std::vector<ModuleParam>&& records)
+{
+    Reallocate(records.size());
+    std::move(records.begin(), records.end(), mData);
+    mSize = static_cast<std::uint32_t>(records.size());
+    records.clear();
+}
+
+ParamRecords::ParamRecords(const ParamRecords& other) : mSize(other.mSize)
+{
+    if (other.IsFrozen())
+    {
+        mData = other.mData;
+        mCapacity = kFrozen;
+        return;
+    }
+    mSize = 0;
+    Reallocate(other.mSize);
+    std::copy(other.begin(), other.end(), mData);
+    mSize = other.mSize;
+}
+
+ParamRecords::ParamRecords(ParamRecords&& other) noexcept
+    : mData(other.mData), mSize(other.mSize), mCapacity(other.mCapacity)
+{
+    other.mData = nullptr;
+    other.mSize = 0;
+    other.mCapacity = 0;
+}
+
+ParamRecords& ParamRecords::operator=(const ParamRecords& other)
+{
+    if (this != &other)
+        *this = ParamRecords(other);
+    return *this;
+}
+
+ParamRecords& ParamRecords::operator=(ParamRecords&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Release();
+    mData = other.mData;
+    mSize = other.mSize;
+    mCapacity = other.mCapacity;
+    other.mData = nullptr;
+    other.mSize = 0;
+    other.mCapacity = 0;
+    return *this;
+}
+
+void ParamRecords::Release() noexcept
+{
+    if (!IsFrozen())
+        delete[] mData;
+    mData = nullptr;
+    mSize = 0;
+    mCapacity = 0;
+}
+
+void ParamRecords::Reallocate(std::size_t capacity)
+{
+    ModuleParam* block = capacity > 0 ? new ModuleParam[capacity] : nullptr;
+    std::copy(mData, mData + mSize, block);
+    const std::uint32_t kept = mSize;
+    Release();
+    mData = block;
+    mSize = kept;
+    mCapacity = static_cast<std::uint32_t>(capacity);
+}
+
+void ParamRecords::reserve(std::size_t count)
+{
+    if (IsFrozen())
+        Reallocate(std::max<std::size_t>(count, mSize));
+    else if (count > mCapacity)
+        Reallocate(count);
+}
+
+void ParamRecords::push_back(ModuleParam&& record)
+{
+    if (IsFrozen() || mSize == mCapacity)
+        Reallocate(std::max<std::size_t>(4, std::size_t{mSize} * 2));
+    mData[mSize++] = std::move(record);
+}
+
+void ParamRecords::clear() noexcept
+{
+    if (IsFrozen())
+        Release();
+    mSize = 0;
+}
+
+void ParamRecords::shrink_to_fit()
+{
+    if (!IsFrozen() && mCapacity != mSize)
+        Reallocate(mSize);
+}
+
+void ParamRecords::Freeze()
+{
+    if (IsFrozen())
+        return;
+    for (ModuleParam& record : *this)
+    {
+        // A read of a record with a conversion pending writes the record;
+        // no read of a frozen one may.
+        record.GetNormalized();
+        record.GetValue();
+    }
+    // The blocks are kept for the process's life, as parameter names and
+    // shapes are, so a copy may outlive the module it was made from. They
+    // are listed where a leak checker sees them.
+    static std::mutex guard;
+    static auto* kept = new std::vector<std::unique_ptr<ModuleParam[]>>();
+    auto block = std::make_unique<ModuleParam[]>(std::max<std::size_t>(mSize, 1));
+    std::copy(begin(), end(), block.get());
+    ModuleParam* frozen = block.get();
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        kept->push_back(std::move(block));
+    }
+    const std::uint32_t count = mSize;
+    Release();
+    mData = frozen;
+    mSize = count;
+    mCapacity = kFrozen;
+}
+
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                        const std::vector<std::string>& parameterNames)
     : Module(std::move(moduleName), inputCount, outputCount), params(SharedContinuousRecords(parameterNames)),
@@ -25,9 +156,9 @@ UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::ui
                        std::vector<ModuleParam>&& parameters)
     : Module(std::move(moduleName), inputCount, outputCount), params(std::move(parameters)), changed(params.size(), 0)
 {
-    // Lists built by appending carry up to half their size spare; an engine
-    // holds tens of thousands of records.
-    params.shrink_to_fit();
+    // The records sit in a block of exactly their number: lists built by
+    // appending carry up to half their size spare, and an engine holds tens
+    // of thousands of records.
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
@@ -76,6 +207,11 @@ void UnitModule::ClearChanged(bool fill)
     anyChanged = fill;
 }
 
+void UnitModule::FitRecords()
+{
+    params.shrink_to_fit();
+}
+
 bool UnitModule::SetParameterValue(std::uint32_t index, float value)
 {
     return Store(index, value, &StoreValueTracked);
@@ -85,6 +221,7 @@ bool UnitModule::Store(std::uint32_t index, float x, TrackedStore store)
 {
     if (index >= params.size())
         return false;
+    params.Own();
     if (store(params[index], changed[index], x))
         anyChanged = 1;
     return true;
@@ -101,6 +238,7 @@ void UnitModule::SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool
 {
     if (index >= params.size())
         return;
+    params.Own();
     params[index].Remap(typeId, inverted, minimum, maximum, order, centre);
     MarkChanged(index);
 }
@@ -109,6 +247,7 @@ void UnitModule::SetParamStepped(std::uint32_t index, std::uint32_t count, float
 {
     if (index >= params.size())
         return;
+    params.Own();
     params[index].Restep(count, first, step);
     MarkChanged(index);
 }

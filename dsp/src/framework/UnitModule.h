@@ -13,6 +13,76 @@
 
 namespace Quilvane::dsp
 {
+/** A leaf's parameter records: a block of its own, or the block of a module
+    frozen once for the process (FreezeRecords), which copies of it read in
+    place until one of them writes (Own). Reads go straight to the records
+    either way; every write a leaf makes through UnitModule takes its own
+    copy first. Sixteen bytes: a leaf type held by the thousand keeps its
+    list small. */
+class ParamRecords
+{
+public:
+    ParamRecords() noexcept = default;
+    /** The records, in a block of exactly their number. */
+    explicit ParamRecords(std::vector<ModuleParam>&& records);
+    /** A frozen list's copy reads the same block; an owned one's gets a block of its own. */
+    ParamRecords(const ParamRecords& other);
+    ParamRecords(ParamRecords&& other) noexcept;
+    ParamRecords& operator=(const ParamRecords& other);
+    ParamRecords& operator=(ParamRecords&& other) noexcept;
+    ~ParamRecords() { Release(); }
+
+    std::size_t size() const noexcept { return mSize; }
+    bool empty() const noexcept { return mSize == 0; }
+    ModuleParam& operator[](std::size_t index) noexcept { return mData[index]; }
+    const ModuleParam& operator[](std::size_t index) const noexcept { return mData[index]; }
+    ModuleParam* data() noexcept { return mData; }
+    const ModuleParam* data() const noexcept { return mData; }
+    ModuleParam* begin() noexcept { return mData; }
+    ModuleParam* end() noexcept { return mData + mSize; }
+    const ModuleParam* begin() const noexcept { return mData; }
+    const ModuleParam* end() const noexcept { return mData + mSize; }
+    ModuleParam& back() noexcept { return mData[mSize - 1]; }
+
+    /** Room for `count` records without a further block (owning them). Not for the audio thread. */
+    void reserve(std::size_t count);
+    void push_back(ModuleParam&& record);
+    void push_back(const ModuleParam& record) { push_back(ModuleParam(record)); }
+    /** No records (a frozen block is let go, not changed). */
+    void clear() noexcept;
+    /** The block made exactly as large as the records (a frozen one stays). */
+    void shrink_to_fit();
+
+    /** Read in place from a frozen block. */
+    bool IsFrozen() const noexcept { return mCapacity == kFrozen; }
+    /** Places in the block of its own (0 for a frozen list). */
+    std::size_t capacity() const noexcept { return IsFrozen() ? 0 : mCapacity; }
+    /** Each record brought up to date (no conversion left for a read to
+        write), then moved into a block kept for the rest of the process
+        that no one writes: this list and every copy of it read it in place.
+        Not for the audio thread. */
+    void Freeze();
+    /** A frozen list takes a copy of its own (allocates); nothing for an owned one. */
+    void Own()
+    {
+        if (IsFrozen())
+            CopyOut();
+    }
+
+private:
+    static constexpr std::uint32_t kFrozen = 0xFFFFFFFFu;
+    void Release() noexcept;
+    /** A block of its own for the records, of `capacity` places. */
+    void Reallocate(std::size_t capacity);
+    void CopyOut() { Reallocate(mSize); }
+
+    ModuleParam* mData = nullptr;
+    std::uint32_t mSize = 0;
+    /** Places in the owned block, or kFrozen. */
+    std::uint32_t mCapacity = 0;
+};
+static_assert(sizeof(ParamRecords) == 16, "a record list is two words");
+
 /** A module with its own parameter list, indexed from 0, one changed byte
     per parameter and an any-changed byte. Concrete leaves implement
     PrepareImpl, ResetImpl, ControlPass and AudioPass. */
@@ -45,6 +115,8 @@ public:
     /** When something may have changed or `fill` is set: every changed
         byte = fill; then any-changed = fill. */
     void ClearChanged(bool fill) override;
+    /** The records' block made as large as the records (a frozen one stays). */
+    void FitRecords() override;
     /** Stores a plain value; false (and nothing happens) for an index beyond
         the parameters. */
     virtual bool SetParameterValue(std::uint32_t index, float value);
@@ -61,6 +133,13 @@ public:
     /** Re-forms a parameter as a stepped one (position 0, value = the lower
         bound) and marks it changed; nothing for an index beyond the parameters. */
     void SetParamStepped(std::uint32_t index, std::uint32_t count, float first, float step);
+    /** For a module kept once for the process whose copies never write a
+        record once built (their owner stores into none and nothing else
+        reaches them): freezes the records (ParamRecords::Freeze), so the
+        copies read the model's instead of holding their own. A write made
+        through this class all the same gives that copy its own records
+        first. Not for the audio thread. */
+    void FreezeRecords() { params.Freeze(); }
 
     /** The number of parameters. */
     std::uint32_t GetNumParameters() const { return static_cast<std::uint32_t>(params.size()); }
@@ -70,7 +149,7 @@ public:
     /** Some changed byte may be set (cleared only by ClearChanged).
         Declared first: it fills the tail of the module header. */
     std::uint8_t anyChanged = 0;
-    std::vector<ModuleParam> params;
+    ParamRecords params;
     ChangedBytes changed;
 
 private:

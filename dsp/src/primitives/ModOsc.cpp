@@ -34,6 +34,17 @@ T ModOscPart(const char* moduleName, std::initializer_list<std::pair<std::uint32
         module.SetParameter(index, position);
     return module;
 }
+
+/** ModOscPart for a shape: the oscillator only prepares, resets and runs
+    its shapes and stores into none of their records, so every copy reads
+    the records of the one kept for the process. */
+template <class T>
+T FrozenModOscPart(const char* moduleName, std::initializer_list<std::pair<std::uint32_t, float>> positions)
+{
+    T module = ModOscPart<T>(moduleName, positions);
+    module.FreezeRecords();
+    return module;
+}
 } // namespace
 
 float ModOsc::Ratio(std::int64_t index)
@@ -46,18 +57,18 @@ ModOsc::ModOsc(std::string moduleName)
           return ModOscPart<PhaseGen>("PolyBlepPhaseGen", {{PhaseGen::kOn, 1.0f}});
       })),
       mSine(ProcessModel([] {
-          return ModOscPart<Sine>("PolyBlepSine", {{Sine::kOn, 1.0f}, {Sine::kAAOn, 0.0f}});
+          return FrozenModOscPart<Sine>("PolyBlepSine", {{Sine::kOn, 1.0f}, {Sine::kAAOn, 0.0f}});
       })),
       mSquare(ProcessModel([] {
-          return ModOscPart<Square>("PolyBlepSquare",
-                                    {{Square::kOn, 1.0f}, {Square::kAAOn, 1.0f}, {Square::kPulseWidth, 0.5f}});
+          return FrozenModOscPart<Square>("PolyBlepSquare",
+                                          {{Square::kOn, 1.0f}, {Square::kAAOn, 1.0f}, {Square::kPulseWidth, 0.5f}});
       })),
       mSaw(ProcessModel([] {
-          return ModOscPart<Saw>("PolyBlepSaw", {{Saw::kOn, 1.0f}, {Saw::kAAOn, 1.0f}});
+          return FrozenModOscPart<Saw>("PolyBlepSaw", {{Saw::kOn, 1.0f}, {Saw::kAAOn, 1.0f}});
       })),
       mTriangle(ProcessModel([] {
-          return ModOscPart<Triangle>("PolyBlepTriangle",
-                                      {{Triangle::kOn, 1.0f}, {Triangle::kAAOn, 1.0f}, {Triangle::kPulseWidth, 0.5f}});
+          return FrozenModOscPart<Triangle>(
+              "PolyBlepTriangle", {{Triangle::kOn, 1.0f}, {Triangle::kAAOn, 1.0f}, {Triangle::kPulseWidth, 0.5f}});
       }))
 {
     SetParamMapping(kFreq, 1, false, 0.01f, 40000.0f, 1.0f, 0.5f);

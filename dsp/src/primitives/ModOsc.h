@@ -78,6 +78,13 @@ public:
     /** The noise's random state (its next white value follows from it): the
         tests tell copies' seeds apart by it. */
     std::uint32_t NoiseState() const { return mNoise.RandomState(); }
+    /** Every shape still reads the records of the one kept for the process
+        (none of them took a copy of its own). */
+    bool ShapesReadSharedRecords() const
+    {
+        return mSine.params.IsFrozen() && mSquare.params.IsFrozen() && mSaw.params.IsFrozen() &&
+               mTriangle.params.IsFrozen();
+    }
 
     /** Prepares the children (phase generator, sine, square, saw, triangle,
         noise) and sizes the four scratch buffers. */
