@@ -233,7 +233,8 @@ private:
 };
 
 // A player's layers lie in fresh zero pages, left as the pages hold them until a note
-// starts: StartVoice sets every member of a layer it counts, and nothing reads a layer
+// starts: StartVoice begins every layer it counts from a default LayerVoice (so the
+// members' own defaults hold on a voice's first note too), and nothing reads a layer
 // beyond a voice's count. A voice that never plays costs no memory for its layers.
 static_assert(std::is_aggregate_v<LayerVoice> && std::is_trivially_destructible_v<LayerVoice>,
               "a layer lives in the zero pages as they are");
@@ -837,6 +838,7 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
             continue;
 
         LayerVoice& layer = slot->layers[slot->layerCount++];
+        layer = LayerVoice{};
         layer.region = &region;
         layer.active = true;
         layer.released = false;

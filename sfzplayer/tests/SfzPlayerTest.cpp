@@ -350,7 +350,10 @@ TEST(SfzPlayerMemory, LayersTakeMemoryOnlyForVoicesThatPlay)
 #endif
     // 64 players of 16 voices, eight layers each: some 1.5 MiB of layers, none of
     // them in memory before a note plays. What the players hold besides (and, under
-    // the address checker, its own records) stays below half of that.
+    // the address checker, its own records) stays below half of that. One player made
+    // and freed first brings in what the first player of a process sets up once, so
+    // the reading holds when this test runs alone.
+    Destroy(Create(16, 4096, 32, nullptr, nullptr));
     const long before = playertest::ResidentKiB();
     ASSERT_GT(before, 0);
     std::vector<Player*> players;

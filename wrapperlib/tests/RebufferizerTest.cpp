@@ -905,11 +905,12 @@ TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
 
 // A value the host reached after a slice's last sampling position is handed out at the
 // next slice start, however many one-frame blocks lie between: the memory tells the
-// block that automated it from every later one (block numbers apart by 256 and more).
+// block that automated it from every later one (block numbers apart by 256, 1024, 2048
+// and more).
 TEST(Rebufferizer, AValueAfterTheLastSamplingPositionReachesTheNextSliceAcrossOneFrameBlocks)
 {
     constexpr std::int32_t kId = 9;
-    for (const std::uint32_t slice : {8u, 257u, 513u, 4096u})
+    for (const std::uint32_t slice : {8u, 257u, 513u, 1025u, 2049u, 4096u})
     {
         SCOPED_TRACE(slice);
         Rig rig(slice, 3 * slice);
