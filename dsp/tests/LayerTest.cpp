@@ -2022,9 +2022,9 @@ TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
         std::vector<std::uint32_t> selected;
     };
     const Case cases[] = {
-        {kPlaysNone, kPlays, {12, 9}},   {kPlays, kPlaysNone, {12, 9}},   {kPlaysNone, kPlaysNone, {}},
-        {kPlaysNone, kBypassed, {}},     {kBypassed, kPlaysNone, {}},     {kPlays, kPlays, {12, 9}},
-        {kBypassed, kPlays, {12, 9}},    {kPlays, kBypassed, {12, 9}},
+        {kPlaysNone, kPlays, {12, 9}}, {kPlays, kPlaysNone, {12, 9}}, {kPlaysNone, kPlaysNone, {}},
+        {kPlaysNone, kBypassed, {}},   {kBypassed, kPlaysNone, {}},   {kPlays, kPlays, {12, 9}},
+        {kBypassed, kPlays, {12, 9}},  {kPlays, kBypassed, {12, 9}},
     };
     const std::vector<std::uint32_t> active = {12, 6, 9};
     for (const Case& c : cases)
