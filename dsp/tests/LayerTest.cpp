@@ -2004,6 +2004,52 @@ TEST(Layer, ASettledPartGainReachesEveryFrameOfABlockLongerThanTheOnesBefore)
     EXPECT_NEAR(reference, 0.5 * Layer::kVoiceSumGain * std::sin(0.5 * 1.5707964), 1e-4);
 }
 
+TEST(Layer, ASettledPartGainComesBackToEveryFrameAfterThePlaneWasDisturbed)
+{
+    // The part gain rests at one value before and after each disturbance, so
+    // a constant voice must read the same value in every frame afterwards:
+    // a prepare that zeroes the planes, or one block ramping away before a
+    // reset snaps the gain back, must not leave the plane as they left it.
+    struct Case
+    {
+        const char* name;
+        void (*disturb)(LayerRig& rig);
+    };
+    const Case cases[] = {
+        {"prepared again", [](LayerRig& rig) { rig.layer.Prepare(48, kRate); }},
+        {"moved one block, then snapped back",
+         [](LayerRig& rig) {
+             std::vector<float> l, r;
+             rig.Set(Layer::kPart1VolumeId, 1.0f);
+             rig.Run(1, {0}, l, r);
+             rig.Set(Layer::kPart1VolumeId, 0.5f);
+             rig.layer.Reset(false);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        LayerRig rig(48);
+        rig.part1.frequency = 0.0;
+        rig.part1.level = 0.5f;
+        rig.Set(Layer::kPart1VolumeId, 0.5f);
+        rig.layer.Reset(true);
+        std::vector<float> left, right;
+        rig.Run(1000, {0}, left, right);
+        const float reference = left.back();
+        ASSERT_NE(reference, 0.0f) << c.name;
+        c.disturb(rig);
+        left.clear();
+        right.clear();
+        rig.Run(3, {0}, left, right);
+        ASSERT_EQ(left.size(), 3u * 48u) << c.name;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ(left[i], reference) << c.name << ", frame " << i;
+            ASSERT_EQ(right[i], reference) << c.name << ", frame " << i;
+        }
+    }
+}
+
 TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
 {
     // Each part is playing (voice 6 ended, 9 and 12 playing), playing none (every
@@ -2022,9 +2068,9 @@ TEST(Layer, APartThatPlaysNoVoiceKeepsNoneWhileTheOtherPartKeepsItsOwn)
         std::vector<std::uint32_t> selected;
     };
     const Case cases[] = {
-        {kPlaysNone, kPlays, {12, 9}},   {kPlays, kPlaysNone, {12, 9}},   {kPlaysNone, kPlaysNone, {}},
-        {kPlaysNone, kBypassed, {}},     {kBypassed, kPlaysNone, {}},     {kPlays, kPlays, {12, 9}},
-        {kBypassed, kPlays, {12, 9}},    {kPlays, kBypassed, {12, 9}},
+        {kPlaysNone, kPlays, {12, 9}}, {kPlays, kPlaysNone, {12, 9}}, {kPlaysNone, kPlaysNone, {}},
+        {kPlaysNone, kBypassed, {}},   {kBypassed, kPlaysNone, {}},   {kPlays, kPlays, {12, 9}},
+        {kBypassed, kPlays, {12, 9}},  {kPlays, kBypassed, {12, 9}},
     };
     const std::vector<std::uint32_t> active = {12, 6, 9};
     for (const Case& c : cases)

@@ -25,6 +25,10 @@ namespace
 {
 using harness::NameOf;
 
+/** The local of an envelope clone that takes its gate (the processor keeps
+    the name to itself). */
+constexpr std::uint32_t kEnvelopeCloneGateIn = 33;
+
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -310,8 +314,8 @@ TEST_F(VornakComposition, AVoiceIsFinishedOnlyWhenNeitherLayerHoldsIt)
         for (std::size_t step = 0; step < steps.size(); ++step)
         {
             const Holders holders = steps[(step + voice / sequences.size()) % steps.size()];
-            layerA.Clone(voice).SetParameter(33, holders == kA || holders == kBoth ? 1.0f : 0.0f);
-            layerB.Clone(voice).SetParameter(33, holders == kB || holders == kBoth ? 1.0f : 0.0f);
+            layerA.Clone(voice).SetParameter(kEnvelopeCloneGateIn, holders == kA || holders == kBoth ? 1.0f : 0.0f);
+            layerB.Clone(voice).SetParameter(kEnvelopeCloneGateIn, holders == kB || holders == kBoth ? 1.0f : 0.0f);
             EXPECT_EQ(processor->IsVoiceFinished(voice), holders == kNone)
                 << "voice " << voice << ", step " << step << ", holders " << holders;
             // Asked again without a change, the answer stands.
