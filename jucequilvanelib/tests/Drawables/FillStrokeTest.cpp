@@ -2,6 +2,7 @@
 // the stroke and the free line, painted into images.
 
 #include "DrawablesTestSupport.h"
+#include "../TestContexts.h"
 
 #include <cmath>
 #include <cstring>
@@ -141,19 +142,6 @@ TEST(DrawableShapes, PathsDifferByWindingRectanglesByBounds)
     EXPECT_TRUE(r1 != r2);
 }
 
-/** A software renderer that counts the whole-pixel rectangles filled. */
-class RectangleCountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-    void fillRect(const juce::Rectangle<int>& r, bool replace) override
-    {
-        ++mRectangles;
-        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
-    }
-    int mRectangles = 0;
-};
-
 DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll = true)
 {
     DrawableShape shape;
@@ -173,7 +161,7 @@ juce::Image PaintOnGround(juce::Rectangle<int> box, const juce::AffineTransform&
                           bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
-    RectangleCountingRenderer renderer(image);
+    guitest::FillCountingRenderer renderer(image);
     {
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
@@ -195,10 +183,10 @@ juce::Image PaintOnGround(juce::Rectangle<int> box, const juce::AffineTransform&
                 juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
         else
             g.setColour(juce::Colour(0xD4555555u));
-        const int before = renderer.mRectangles;
+        const int before = renderer.Fills();
         paint(g);
         if (rectangles != nullptr)
-            *rectangles = renderer.mRectangles - before;
+            *rectangles = renderer.Fills() - before;
     }
     return image;
 }
@@ -370,7 +358,7 @@ TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
     drawable.SetRoundedCorners(ADrawable::kAllSides);
     const auto paint = [&](bool tint, int* rectangles) {
         juce::Image image(juce::Image::ARGB, 110, 80, true, juce::SoftwareImageType());
-        RectangleCountingRenderer renderer(image);
+        guitest::FillCountingRenderer renderer(image);
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
         if (tint)
@@ -380,7 +368,7 @@ TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
             g.setColour(juce::Colour(0x80F0C020u));
             g.fillPath(drawable.GetDrawBounds({}).path);
         }
-        *rectangles = renderer.mRectangles;
+        *rectangles = renderer.Fills();
         return image;
     };
     int rectangles = 0;

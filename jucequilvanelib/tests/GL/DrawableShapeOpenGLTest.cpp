@@ -4,6 +4,7 @@
 // the frame the pixels the toolkit's own path fill and stroke give it.
 
 #include "GLTestSupport.h"
+#include "../TestContexts.h"
 
 #include "graphics/DrawableShape.h"
 
@@ -23,52 +24,22 @@ constexpr int kColumnImageSize = 96;
 
 /** Passes every call on to the context it wraps, counting the float
     rectangles narrower than a pixel (the last column's rectangles). */
-class NarrowRectCountingContext : public juce::LowLevelGraphicsContext
+class NarrowRectCountingContext : public guitest::ForwardingContext
 {
 public:
-    explicit NarrowRectCountingContext(juce::LowLevelGraphicsContext& inner) : mInner(inner) {}
+    using guitest::ForwardingContext::ForwardingContext;
 
     int NarrowRectangles() const { return mNarrow; }
 
-    bool isVectorDevice() const override { return mInner.isVectorDevice(); }
-    void setOrigin(juce::Point<int> p) override { mInner.setOrigin(p); }
-    void addTransform(const juce::AffineTransform& t) override { mInner.addTransform(t); }
-    float getPhysicalPixelScaleFactor() override { return mInner.getPhysicalPixelScaleFactor(); }
-    bool clipToRectangle(const juce::Rectangle<int>& r) override { return mInner.clipToRectangle(r); }
-    bool clipToRectangleList(const juce::RectangleList<int>& r) override { return mInner.clipToRectangleList(r); }
-    void excludeClipRectangle(const juce::Rectangle<int>& r) override { mInner.excludeClipRectangle(r); }
-    void clipToPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.clipToPath(p, t); }
-    void clipToImageAlpha(const juce::Image& i, const juce::AffineTransform& t) override
-    {
-        mInner.clipToImageAlpha(i, t);
-    }
-    bool clipRegionIntersects(const juce::Rectangle<int>& r) override { return mInner.clipRegionIntersects(r); }
-    juce::Rectangle<int> getClipBounds() const override { return mInner.getClipBounds(); }
-    bool isClipEmpty() const override { return mInner.isClipEmpty(); }
-    void saveState() override { mInner.saveState(); }
-    void restoreState() override { mInner.restoreState(); }
-    void beginTransparencyLayer(float opacity) override { mInner.beginTransparencyLayer(opacity); }
-    void endTransparencyLayer() override { mInner.endTransparencyLayer(); }
-    void setFill(const juce::FillType& f) override { mInner.setFill(f); }
-    void setOpacity(float o) override { mInner.setOpacity(o); }
-    void setInterpolationQuality(juce::Graphics::ResamplingQuality q) override { mInner.setInterpolationQuality(q); }
-    void fillRect(const juce::Rectangle<int>& r, bool replace) override { mInner.fillRect(r, replace); }
+    using guitest::ForwardingContext::fillRect;
     void fillRect(const juce::Rectangle<float>& r) override
     {
         if (r.getWidth() < 1.0f)
             ++mNarrow;
-        mInner.fillRect(r);
+        guitest::ForwardingContext::fillRect(r);
     }
-    void fillRectList(const juce::RectangleList<float>& r) override { mInner.fillRectList(r); }
-    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.fillPath(p, t); }
-    void drawImage(const juce::Image& i, const juce::AffineTransform& t) override { mInner.drawImage(i, t); }
-    void drawLine(const juce::Line<float>& l) override { mInner.drawLine(l); }
-    void setFont(const juce::Font& f) override { mInner.setFont(f); }
-    const juce::Font& getFont() override { return mInner.getFont(); }
-    void drawGlyph(int glyph, const juce::AffineTransform& t) override { mInner.drawGlyph(glyph, t); }
 
 private:
-    juce::LowLevelGraphicsContext& mInner;
     int mNarrow = 0;
 };
 
