@@ -196,11 +196,15 @@ void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const 
     // The stroke of a closed outline is the ring between its outline moved
     // out and moved in by half the thickness. Along an upright side, between
     // the corners, the ring's edges are that side moved sideways, and a pixel
-    // between them is covered whole. A joint reaches at most half the
-    // thickness times the square root of two past its corner (a square
-    // corner's mitre; a rounded corner's segments turn less), so the rows
-    // kept clear of the corners leave the joints, and a pixel more, to the
-    // path.
+    // between them is covered whole. What reaches along a side past its
+    // corner is the ring's inner edge at a corner tighter than half the line
+    // (radius r under half the line, h): there that edge folds back on
+    // itself, down to about r + 0.7 (h - r) from the box's top or bottom.
+    // The rows kept clear of the corners, r + 1.5 h and a row more, leave
+    // that to the path. A box no wider than twice its line and two pixels
+    // keeps its path whole: where the line is wider than the box, the sides'
+    // bands overlap or the inner edge turns inside out, and the stroke is
+    // not two bands.
     const juce::Rectangle<float> box = TrustedBox(shape);
     const float thickness = type.getStrokeThickness();
     const float half = 0.5f * thickness;
