@@ -35,11 +35,12 @@ bool DrawsOneToOne(juce::Graphics& g)
 /** Whether the context is the toolkit's OpenGL renderer: a context of the
     thread marked as an OpenGL context's render thread that is not the
     software renderer (an image painted on that thread gets its image type's
-    own context, the software renderer's here). */
+    own context, the software renderer's where kSplitsOpenGLLastColumn
+    holds). */
 bool PaintsThroughOpenGL(juce::Graphics& g)
 {
     juce::LowLevelGraphicsContext& context = g.getInternalContext();
-    return tPaintsThroughOpenGL && !context.isVectorDevice() &&
+    return DrawableShape::kSplitsOpenGLLastColumn && tPaintsThroughOpenGL && !context.isVectorDevice() &&
            dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context) == nullptr;
 }
 

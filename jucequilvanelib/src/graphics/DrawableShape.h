@@ -65,6 +65,19 @@ struct DrawableShape
         context was made): Fill and Stroke draw there as that renderer
         draws. */
     static void MarkOpenGLRenderThread();
+    /** Whether Fill and Stroke draw the clip's last column as one rectangle
+        on the marked thread. They tell the OpenGL renderer there from an
+        image's context by that being the toolkit's software renderer, which
+        holds only where the toolkit's native images paint with it: its
+        Linux, BSD, Windows and Android builds, in the toolkit version whose
+        OpenGL renderer's pixels this was worked out against (7). On macOS
+        and iOS a native image has a renderer of its own (CoreGraphics), so
+        the column stays with the path there, and under any other version. */
+#if JUCE_MAJOR_VERSION == 7 && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS || JUCE_ANDROID)
+    static constexpr bool kSplitsOpenGLLastColumn = true;
+#else
+    static constexpr bool kSplitsOpenGLLastColumn = false;
+#endif
     /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
     static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);
 };

@@ -205,7 +205,7 @@ TEST(DrawableShapeOpenGL, TheLastColumnAsOneRectangleGivesThePathsPixels)
                 const std::vector<juce::uint32> expected = DrawColumnCase(reference, c, ToolkitsDrawing(c, colour));
                 const std::vector<juce::uint32> drawn = DrawColumnCase(mine, c, ShapesDrawing(c, colour), &narrow);
                 EXPECT_EQ(CountDifferingPixels(expected, drawn), 0);
-                EXPECT_EQ(narrow, c.columns);
+                EXPECT_EQ(narrow, DrawableShape::kSplitsOpenGLLastColumn ? c.columns : 0);
             }
     }));
 }
