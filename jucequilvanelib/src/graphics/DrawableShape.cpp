@@ -36,7 +36,8 @@ bool DrawsOneToOne(juce::Graphics& g)
     thread marked as an OpenGL context's render thread that is not the
     software renderer (an image painted on that thread gets its image type's
     own context, the software renderer's where kSplitsOpenGLLastColumn
-    holds). */
+    holds). A context that wraps another one is taken for the OpenGL
+    renderer there: none paints drawables on that thread. */
 bool PaintsThroughOpenGL(juce::Graphics& g)
 {
     juce::LowLevelGraphicsContext& context = g.getInternalContext();
@@ -70,7 +71,7 @@ bool ClipIsRectangles(juce::Graphics& g, juce::Rectangle<int> pixel)
     own, a level shorter still. */
 constexpr float kLastColumnWidth = 254.0f / 256.0f;
 
-/** Splits `area`'s part in the clip's last column off into `column` when
+/** Splits the clip's last column of `area` off into `column` when
     the solid colour's fill of that column can be drawn as one rectangle
     (see kLastColumnWidth); otherwise leaves that column to the path. */
 juce::Rectangle<int> SplitLastColumn(juce::Rectangle<int> area, juce::Rectangle<int> clip, bool solid,
@@ -96,6 +97,27 @@ juce::Rectangle<int> WholeInterior(juce::Rectangle<float> box, float radius, juc
         static_cast<int>(std::ceil(box.getX())), static_cast<int>(std::ceil(box.getY() + r)),
         static_cast<int>(std::floor(box.getRight())), static_cast<int>(std::floor(box.getBottom() - r)));
     return inside.getIntersection(clip);
+}
+
+/** Takes `column` out of the clip, as the path is filled under what is
+    left, when that leaves the clip's right bound at `right` (or nothing of
+    the clip): the rasteriser pulls a path's edge in at the bound of the clip
+    it fills under, so a clip whose last column were all `column` would leave
+    the path's new last column a level short, where the whole clip's fill
+    leaves it whole. Otherwise the column stays with the path: gives back an
+    empty column. */
+juce::Rectangle<int> ExcludeColumn(juce::Graphics& g, juce::Rectangle<int> column, int right)
+{
+    if (column.isEmpty())
+        return column;
+    g.saveState();
+    g.excludeClipRegion(column);
+    const bool keepsBound = g.isClipEmpty() || g.getClipBounds().getRight() == right;
+    g.restoreState();
+    if (!keepsBound)
+        return {};
+    g.excludeClipRegion(column);
+    return column;
 }
 
 void FillLastColumn(juce::Graphics& g, juce::Rectangle<int> column)
@@ -181,8 +203,7 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape, std::opt
     {
         const juce::Graphics::ScopedSaveState state(g);
         g.excludeClipRegion(inside);
-        if (!column.isEmpty())
-            g.excludeClipRegion(column);
+        column = ExcludeColumn(g, column, clip.getRight());
         g.fillPath(shape.path);
     }
     g.fillRect(inside);
@@ -212,12 +233,12 @@ void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const 
     std::array<juce::Rectangle<int>, 2> sides;
     std::size_t count = 0;
     juce::Rectangle<int> column;
+    const juce::Rectangle<int> clip = g.getClipBounds();
     if (!box.isEmpty() && thickness > 0.0f && box.getWidth() > 2.0f * thickness + 2.0f)
     {
         const float corner = std::min(shape.cornerRadius, box.getHeight() * 0.5f) + 1.5f * half;
         const int top = static_cast<int>(std::ceil(box.getY() + corner)) + 1;
         const int bottom = static_cast<int>(std::floor(box.getBottom() - corner)) - 1;
-        const juce::Rectangle<int> clip = g.getClipBounds();
         for (const float x : {box.getX(), box.getRight()})
         {
             const juce::Range<int> columns = WholeColumns(x, half);
@@ -238,8 +259,7 @@ void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const 
         const juce::Graphics::ScopedSaveState state(g);
         for (std::size_t i = 0; i < count; ++i)
             g.excludeClipRegion(sides[i]);
-        if (!column.isEmpty())
-            g.excludeClipRegion(column);
+        column = ExcludeColumn(g, column, clip.getRight());
         g.strokePath(shape.path, type);
     }
     for (std::size_t i = 0; i < count; ++i)

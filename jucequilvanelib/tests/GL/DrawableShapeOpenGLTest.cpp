@@ -129,6 +129,13 @@ std::vector<ColumnCase> ColumnCases()
             g.reduceClipRegion(p);
         };
     };
+    const auto twoRectangles = [](juce::Rectangle<int> a, juce::Rectangle<int> b) {
+        return [a, b](juce::Graphics& g) {
+            juce::RectangleList<int> list(a);
+            list.add(b);
+            g.reduceClipRegion(list);
+        };
+    };
     const auto imageClip = [](juce::Rectangle<int> r) {
         return [r](juce::Graphics& g) {
             juce::Image mask(juce::Image::SingleChannel, kColumnImageSize, kColumnImageSize, true,
@@ -151,12 +158,26 @@ std::vector<ColumnCase> ColumnCases()
         {"fill, box short of the clip", {10, 8, 50, 70}, 6.0f, 0.0f, rectangle({0, 0, 70, 90}), 0},
         {"fill, path clip", {10, 8, 60, 70}, 6.0f, 0.0f, pathClip({0, 0, 70, 90}), 0},
         {"fill, image clip", {10, 8, 60, 70}, 6.0f, 0.0f, imageClip({0, 0, 70, 90}), 0},
+        // A repaint within the box's straight rows: the column is all of the
+        // clip's last column there, and taking it out of the path's clip
+        // would move that clip's right bound in, where the rasteriser would
+        // leave the new last column a level short. Wholly inside the box,
+        // nothing of the clip is left to the path.
+        {"fill, clip within the rows", {10.25f, 8, 59.75f, 70}, 0.0f, 0.0f, rectangle({4, 30, 66, 10}), 0},
+        {"fill, L clip within the rows",
+         {10.5f, 8, 59.5f, 70},
+         6.0f,
+         0.0f,
+         twoRectangles({0, 20, 70, 40}, {0, 0, 30, 90}),
+         0},
+        {"fill, clip inside the box", {10, 8, 60, 70}, 6.0f, 0.0f, rectangle({20, 20, 50, 40}), 1},
         // A border on whole pixels, its right side the clip's last column
         // or cut by the clip.
         {"stroke 1, clip flush", {10.5f, 8.5f, 59, 70}, 4.0f, 1.0f, rectangle({0, 0, 70, 90}), 1},
         {"stroke 2, clip flush", {11, 9, 58, 70}, 4.0f, 2.0f, rectangle({0, 0, 70, 90}), 1},
         {"stroke 2, clip through it", {11, 9, 58.5f, 70}, 0.0f, 2.0f, rectangle({0, 0, 70, 90}), 1},
         {"stroke 1, whole-pixel origin", {10.5f, 8.5f, 59, 70}, 4.0f, 1.0f, moved({-4, 5}, {0, 0, 70, 90}), 1},
+        {"stroke 2, clip within the rows", {11, 9, 58.5f, 70}, 0.0f, 2.0f, rectangle({0, 30, 70, 20}), 0},
         {"stroke 1, half a pixel off", {10, 8, 60, 70}, 4.0f, 1.0f, rectangle({0, 0, 70, 90}), 0},
         {"stroke 1, path clip", {10.5f, 8.5f, 59, 70}, 4.0f, 1.0f, pathClip({0, 0, 70, 90}), 0},
         // A path's clip one column wide passes for one to one: the column
