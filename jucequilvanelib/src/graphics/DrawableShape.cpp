@@ -71,18 +71,27 @@ bool ClipIsRectangles(juce::Graphics& g, juce::Rectangle<int> pixel)
     own, a level shorter still. */
 constexpr float kLastColumnWidth = 254.0f / 256.0f;
 
-/** Splits the clip's last column of `area` off into `column` when
-    the solid colour's fill of that column can be drawn as one rectangle
-    (see kLastColumnWidth); otherwise leaves that column to the path. */
-juce::Rectangle<int> SplitLastColumn(juce::Rectangle<int> area, juce::Rectangle<int> clip, bool solid,
-                                     juce::Graphics& g, juce::Rectangle<int>& column)
+/** Gives back `area` short of the clip's last column, and that column of
+    it in `column` when `area` reaches it and is more than a row high: the
+    column the solid colour's fill may draw as one rectangle (see
+    DrawableColumn). */
+juce::Rectangle<int> SplitLastColumn(juce::Rectangle<int> area, juce::Rectangle<int> clip, juce::Rectangle<int>& column)
 {
     if (area.isEmpty() || area.getRight() != clip.getRight())
         return area;
     const juce::Rectangle<int> last = area.withLeft(area.getRight() - 1);
-    if (solid && last.getHeight() > 1 && PaintsThroughOpenGL(g) && ClipIsRectangles(g, last.withHeight(1)))
+    if (last.getHeight() > 1)
         column = last;
     return area.withTrimmedRight(1);
+}
+
+/** `column` where a solid colour's fill of it can be drawn as one rectangle
+    (see kLastColumnWidth); an empty column, left to the path, otherwise. */
+juce::Rectangle<int> DrawableColumn(juce::Graphics& g, juce::Rectangle<int> column, bool solid)
+{
+    const bool drawable =
+        solid && !column.isEmpty() && PaintsThroughOpenGL(g) && ClipIsRectangles(g, column.withHeight(1));
+    return drawable ? column : juce::Rectangle<int>();
 }
 
 /** The pixels a rounded rectangle covers whole, as its path filled under
@@ -192,14 +201,15 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape, std::opt
     const juce::Rectangle<float> box = TrustedBox(shape);
     const juce::Rectangle<int> clip = g.getClipBounds();
     juce::Rectangle<int> column;
-    const juce::Rectangle<int> inside = box.isEmpty() ? juce::Rectangle<int>()
-                                                      : SplitLastColumn(WholeInterior(box, shape.cornerRadius, clip),
-                                                                        clip, solid.has_value(), g, column);
+    const juce::Rectangle<int> inside =
+        box.isEmpty() ? juce::Rectangle<int>()
+                      : SplitLastColumn(WholeInterior(box, shape.cornerRadius, clip), clip, column);
     if (inside.getWidth() < 4 || inside.getHeight() < 2 || !DrawsOneToOne(g))
     {
         g.fillPath(BuildPath(shape));
         return;
     }
+    column = DrawableColumn(g, column, solid.has_value());
     {
         const juce::Graphics::ScopedSaveState state(g);
         g.excludeClipRegion(inside);
@@ -245,12 +255,14 @@ void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const 
             auto side = juce::Rectangle<int>::leftTopRightBottom(columns.getStart(), top, columns.getEnd(), bottom)
                             .getIntersection(clip);
             if (side.getHeight() > 1)
-                side = SplitLastColumn(side, clip, solid.has_value(), g, column);
+                side = SplitLastColumn(side, clip, column);
             if (side.getWidth() > 0 && side.getHeight() > 1)
                 sides[count++] = side;
         }
     }
-    if ((count == 0 && column.isEmpty()) || !DrawsOneToOne(g))
+    const bool split = (count > 0 || !column.isEmpty()) && DrawsOneToOne(g);
+    column = split ? DrawableColumn(g, column, solid.has_value()) : juce::Rectangle<int>();
+    if (!split || (count == 0 && column.isEmpty()))
     {
         g.strokePath(BuildPath(shape), type);
         return;
