@@ -6,6 +6,7 @@
 #include "DeclarativeUI/IOpenGLBackground.h"
 #include "DeclarativeUI/OpenGLPass.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "graphics/DrawableShape.h"
 
 #include "CLog.h"
 
@@ -357,6 +358,7 @@ void ViewComp::newOpenGLContextCreated()
 {
     // The toolkit makes the context before it takes the message thread's
     // lock: the walk of the tree waits for the frame that holds it.
+    DrawableShape::MarkOpenGLRenderThread();
     mContextMadeTold.store(false);
     mContextMadePending.store(true);
 }

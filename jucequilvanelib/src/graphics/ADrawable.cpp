@@ -263,8 +263,7 @@ void ADrawable::FillShapeWithColour(juce::Graphics& g, juce::Colour colour) cons
     if (colour.getAlpha() == 0)
         return;
     const DrawableShape shape = GetDrawBounds({});
-    g.setColour(colour);
-    DrawableShape::Fill(g, shape);
+    DrawableShape::Fill(g, shape, colour);
 }
 
 void ADrawable::PaintOutline(juce::Graphics& g, juce::Colour colour, juce::Rectangle<float> rect, float thickness) const

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -46,15 +47,37 @@ struct DrawableShape
         pixels starts). A rounded rectangle drawn one to one on the device's
         pixels fills what it covers whole between its corners as one
         rectangle: the toolkit's OpenGL renderer draws a path row by row, as
-        quads a pixel high, and a panel's fill is hundreds of rows. */
-    static void Fill(juce::Graphics& g, const DrawableShape& shape);
+        quads a pixel high, and a panel's fill is hundreds of rows. With a
+        solid colour (set as the fill first) the toolkit's OpenGL renderer
+        under a clip of rectangles also gets the clip's last column, which
+        the path leaves a level short, as one rectangle at that level. */
+    static void Fill(juce::Graphics& g, const DrawableShape& shape, std::optional<juce::Colour> solid = {});
     /** g.strokePath(BuildPath(shape), type), pixel for pixel under the same
         fills as Fill. A rounded rectangle's stroke drawn one to one on the
         device's pixels fills the whole pixels of its two upright sides,
         between the rows its corners and their joints take, as one rectangle
         each (the clip's last column aside: see Fill): a box's border is
         otherwise two one-pixel quads a row. */
-    static void Stroke(juce::Graphics& g, const DrawableShape& shape, const juce::PathStrokeType& type);
+    static void Stroke(juce::Graphics& g, const DrawableShape& shape, const juce::PathStrokeType& type,
+                       std::optional<juce::Colour> solid = {});
+    /** Marks the calling thread as the one a toolkit OpenGL context paints
+        components on (its render thread, where its renderer is told the
+        context was made): Fill and Stroke draw there as that renderer
+        draws. */
+    static void MarkOpenGLRenderThread();
+    /** Whether Fill and Stroke draw the clip's last column as one rectangle
+        on the marked thread. They tell the OpenGL renderer there from an
+        image's context by that being the toolkit's software renderer, which
+        holds only where the toolkit's native images paint with it: its
+        Linux, BSD, Windows and Android builds, in the toolkit version whose
+        OpenGL renderer's pixels this was worked out against (7). On macOS
+        and iOS a native image has a renderer of its own (CoreGraphics), so
+        the column stays with the path there, and under any other version. */
+#if JUCE_MAJOR_VERSION == 7 && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS || JUCE_ANDROID)
+    static constexpr bool kSplitsOpenGLLastColumn = true;
+#else
+    static constexpr bool kSplitsOpenGLLastColumn = false;
+#endif
     /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
     static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);
 };

@@ -39,6 +39,6 @@ void FilledDrawable::FillShape(juce::Graphics& g, const DrawableShape& shape) co
     const juce::Graphics::ScopedSaveState state(g);
     if (!ApplyFill(g, shape.bounds))
         return;
-    DrawableShape::Fill(g, shape);
+    DrawableShape::Fill(g, shape, IsGradientEnabled() ? std::nullopt : std::optional(GetColour()));
 }
 } // namespace Quilvane::JuceQuilvaneLib

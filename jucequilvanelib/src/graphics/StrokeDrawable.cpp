@@ -88,7 +88,7 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) 
         g.fillPath(path);
     }
     else
-        DrawableShape::Stroke(g, shape, type);
+        DrawableShape::Stroke(g, shape, type, IsGradientEnabled() ? std::nullopt : std::optional(GetColour()));
 }
 
 StrokeDrawable StrokeDrawable::Flattened() const

@@ -2,10 +2,12 @@
 // the stroke and the free line, painted into images.
 
 #include "DrawablesTestSupport.h"
+#include "../TestContexts.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "graphics/ADrawable.h"
 #include "graphics/FilledDrawable.h"
@@ -141,19 +143,6 @@ TEST(DrawableShapes, PathsDifferByWindingRectanglesByBounds)
     EXPECT_TRUE(r1 != r2);
 }
 
-/** A software renderer that counts the whole-pixel rectangles filled. */
-class RectangleCountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-    void fillRect(const juce::Rectangle<int>& r, bool replace) override
-    {
-        ++mRectangles;
-        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
-    }
-    int mRectangles = 0;
-};
-
 DrawableShape RoundedBox(juce::Rectangle<float> box, float radius, bool roundAll = true)
 {
     DrawableShape shape;
@@ -173,7 +162,7 @@ juce::Image PaintOnGround(juce::Rectangle<int> box, const juce::AffineTransform&
                           bool gradient = false)
 {
     juce::Image image(juce::Image::ARGB, 130, 100, true, juce::SoftwareImageType());
-    RectangleCountingRenderer renderer(image);
+    guitest::FillCountingRenderer renderer(image);
     {
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
@@ -195,10 +184,10 @@ juce::Image PaintOnGround(juce::Rectangle<int> box, const juce::AffineTransform&
                 juce::ColourGradient(juce::Colour(0xD4555555u), 0, 0, juce::Colour(0x80F0C020u), 90, 70, false));
         else
             g.setColour(juce::Colour(0xD4555555u));
-        const int before = renderer.mRectangles;
+        const int before = renderer.Fills();
         paint(g);
         if (rectangles != nullptr)
-            *rectangles = renderer.mRectangles - before;
+            *rectangles = renderer.Fills() - before;
     }
     return image;
 }
@@ -370,7 +359,7 @@ TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
     drawable.SetRoundedCorners(ADrawable::kAllSides);
     const auto paint = [&](bool tint, int* rectangles) {
         juce::Image image(juce::Image::ARGB, 110, 80, true, juce::SoftwareImageType());
-        RectangleCountingRenderer renderer(image);
+        guitest::FillCountingRenderer renderer(image);
         juce::Graphics g(renderer);
         g.fillAll(juce::Colour(0xFF102030u));
         if (tint)
@@ -380,7 +369,7 @@ TEST(DrawableShapeFill, ATintOverARoundedDrawableIsItsPathFilledInTwo)
             g.setColour(juce::Colour(0x80F0C020u));
             g.fillPath(drawable.GetDrawBounds({}).path);
         }
-        *rectangles = renderer.mRectangles;
+        *rectangles = renderer.Fills();
         return image;
     };
     int rectangles = 0;
@@ -458,65 +447,84 @@ TEST(DrawableShapeStroke, ARoundedRectanglesStrokeMatchesTheToolkitsPixelForPixe
     // Rings on whole pixels (a 1-pixel line on half pixels, as a border is,
     // a 2-pixel one on whole pixels) and on fractional ones; square, small
     // and large corners, one corner rounded, negative and NaN corners; thin
-    // to thick lines; boxes too narrow for their line; plain and half-pixel
-    // offsets, scales and turns; clips on the ring's edges (its right side
-    // on the clip's last column), through it with a hole, an L. Every other
-    // case is a gradient. The reference is the toolkit's own stroke of the
-    // same outline.
+    // to thick lines; boxes narrower than their line, where the two sides'
+    // bands overlap or the ring's inner outline turns inside out and the
+    // toolkit's stroke is no longer two bands (a side filled as a rectangle
+    // there gives other pixels); plain and half-pixel offsets, scales and
+    // turns; clips on the ring's edges (its right side on the clip's last
+    // column), through it with a hole, an L. Every other case is a
+    // gradient. The reference is the toolkit's own stroke of the same
+    // outline.
     const std::vector<juce::AffineTransform> transforms{{},
                                                         juce::AffineTransform::translation(3, 2),
                                                         juce::AffineTransform::translation(0.5f, 0.25f),
                                                         juce::AffineTransform::scale(1.5f),
                                                         juce::AffineTransform::scale(2.0f),
                                                         juce::AffineTransform::rotation(0.3f)};
+    // Each box's width with each line, and boxes 0.5 to 5 wide with lines
+    // as wide as them or wider.
+    std::vector<std::pair<float, float>> lines;
+    for (const float w : {111.0f, 40.5f, 8.0f})
+        for (const float thickness : {1.0f, 0.5f, 2.0f, 3.5f})
+            lines.emplace_back(w, thickness);
+    const std::size_t wideLines = lines.size();
+    for (const float w : {0.5f, 2.0f, 5.0f})
+        for (const float thickness : {2.0f, 5.0f, 6.0f})
+            lines.emplace_back(w, thickness);
     int compared = 0;
+    int comparedWide = 0;
     int split = 0;
     for (const auto& transform : transforms)
         for (const float x : {0.5f, 3.0f, 2.3f})
             for (const float y : {0.5f, 2.0f})
-                for (const float w : {111.0f, 40.5f, 8.0f})
+                for (const auto& line : lines)
                     for (const float h : {90.0f, 9.0f})
                         for (const float radius : {0.0f, 0.5f, 4.5f, 16.0f, -2.0f, std::nanf("")})
-                            for (const float thickness : {1.0f, 0.5f, 2.0f, 3.5f})
-                                for (const bool roundAll : {true, false})
-                                    for (int clipCase = 0; clipCase < 4; ++clipCase)
+                            for (const bool roundAll : {true, false})
+                                for (int clipCase = 0; clipCase < 4; ++clipCase)
+                                {
+                                    const float w = line.first;
+                                    const float thickness = line.second;
+                                    const juce::Rectangle<float> box(x, y, w, h);
+                                    const DrawableShape shape = roundAll ? DrawableShape::RoundedRectangle(box, radius)
+                                                                         : RoundedBox(box, radius, false);
+                                    const juce::PathStrokeType type(thickness);
+                                    const bool gradient = (compared % 2) == 1;
+                                    const auto clipBox = StrokeBounds(box, thickness);
+                                    const juce::Image byToolkit = PaintOnGround(
+                                        clipBox, transform, clipCase,
+                                        [&](juce::Graphics& g) {
+                                            if (roundAll)
+                                                g.drawRoundedRectangle(box, radius, thickness);
+                                            else
+                                                g.strokePath(shape.path, type);
+                                        },
+                                        nullptr, gradient);
+                                    int rectangles = 0;
+                                    const juce::Image inParts = PaintOnGround(
+                                        clipBox, transform, clipCase,
+                                        [&](juce::Graphics& g) { DrawableShape::Stroke(g, shape, type); }, &rectangles,
+                                        gradient);
+                                    ASSERT_TRUE(SamePixels(byToolkit, inParts))
+                                        << DifferingPixels(byToolkit, inParts) << " px differ: box " << x << "," << w
+                                        << "x" << h << " radius " << radius << " thickness " << thickness << " corners "
+                                        << roundAll << " clip " << clipCase << " transform " << transform.mat00 << ","
+                                        << transform.mat01 << "," << transform.mat02;
+                                    if (!(radius >= 0.0f))
                                     {
-                                        const juce::Rectangle<float> box(x, y, w, h);
-                                        const DrawableShape shape = roundAll
-                                                                        ? DrawableShape::RoundedRectangle(box, radius)
-                                                                        : RoundedBox(box, radius, false);
-                                        const juce::PathStrokeType type(thickness);
-                                        const bool gradient = (compared % 2) == 1;
-                                        const auto clipBox = StrokeBounds(box, thickness);
-                                        const juce::Image byToolkit = PaintOnGround(
-                                            clipBox, transform, clipCase,
-                                            [&](juce::Graphics& g) {
-                                                if (roundAll)
-                                                    g.drawRoundedRectangle(box, radius, thickness);
-                                                else
-                                                    g.strokePath(shape.path, type);
-                                            },
-                                            nullptr, gradient);
-                                        int rectangles = 0;
-                                        const juce::Image inParts = PaintOnGround(
-                                            clipBox, transform, clipCase,
-                                            [&](juce::Graphics& g) { DrawableShape::Stroke(g, shape, type); },
-                                            &rectangles, gradient);
-                                        ASSERT_TRUE(SamePixels(byToolkit, inParts))
-                                            << DifferingPixels(byToolkit, inParts) << " px differ: box " << x << ","
-                                            << w << "x" << h << " radius " << radius << " thickness " << thickness
-                                            << " corners " << roundAll << " clip " << clipCase << " transform "
-                                            << transform.mat00 << "," << transform.mat01 << "," << transform.mat02;
-                                        if (!(radius >= 0.0f))
-                                        {
-                                            EXPECT_EQ(rectangles, 0) << "radius " << radius;
-                                        }
-                                        split += rectangles;
-                                        ++compared;
+                                        EXPECT_EQ(rectangles, 0) << "radius " << radius;
                                     }
-    EXPECT_EQ(compared, 6 * 3 * 2 * 3 * 2 * 6 * 4 * 2 * 4);
-    // Only the one-to-one cases on whole pixels split: a few in a dozen.
-    EXPECT_GT(split, compared / 16);
+                                    if (&line - lines.data() < static_cast<std::ptrdiff_t>(wideLines))
+                                    {
+                                        split += rectangles;
+                                        ++comparedWide;
+                                    }
+                                    ++compared;
+                                }
+    EXPECT_EQ(compared, 6 * 3 * 2 * static_cast<int>(lines.size()) * 2 * 6 * 2 * 4);
+    // Of the wide boxes, only the one-to-one cases on whole pixels split: a
+    // few in a dozen.
+    EXPECT_GT(split, comparedWide / 16);
 }
 
 TEST(DrawableShapeStroke, OnlyAOneToOneRingsWholeSidesAreFilledAsRectangles)

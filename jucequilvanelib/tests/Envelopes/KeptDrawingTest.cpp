@@ -10,6 +10,8 @@
 #include "widgets/painting/KeptDrawing.h"
 #include "widgets/painting/PaintCache.h"
 
+#include "../TestContexts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,45 +138,16 @@ void Boxes(juce::Graphics& g)
 /** A context that hands every call to the software renderer of an image:
     the same pixels through a context that is not that renderer itself (as
     the OpenGL one is not). */
-class Forwarding final : public juce::LowLevelGraphicsContext
+class Forwarding final
 {
 public:
-    explicit Forwarding(const juce::Image& image) : mInner(image) {}
+    explicit Forwarding(const juce::Image& image) : mRenderer(image), mContext(mRenderer) {}
 
-    bool isVectorDevice() const override { return false; }
-    void setOrigin(juce::Point<int> o) override { mInner.setOrigin(o); }
-    void addTransform(const juce::AffineTransform& t) override { mInner.addTransform(t); }
-    float getPhysicalPixelScaleFactor() override { return mInner.getPhysicalPixelScaleFactor(); }
-    bool clipToRectangle(const juce::Rectangle<int>& r) override { return mInner.clipToRectangle(r); }
-    bool clipToRectangleList(const juce::RectangleList<int>& r) override { return mInner.clipToRectangleList(r); }
-    void excludeClipRectangle(const juce::Rectangle<int>& r) override { mInner.excludeClipRectangle(r); }
-    void clipToPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.clipToPath(p, t); }
-    void clipToImageAlpha(const juce::Image& i, const juce::AffineTransform& t) override
-    {
-        mInner.clipToImageAlpha(i, t);
-    }
-    bool clipRegionIntersects(const juce::Rectangle<int>& r) override { return mInner.clipRegionIntersects(r); }
-    juce::Rectangle<int> getClipBounds() const override { return mInner.getClipBounds(); }
-    bool isClipEmpty() const override { return mInner.isClipEmpty(); }
-    void saveState() override { mInner.saveState(); }
-    void restoreState() override { mInner.restoreState(); }
-    void beginTransparencyLayer(float opacity) override { mInner.beginTransparencyLayer(opacity); }
-    void endTransparencyLayer() override { mInner.endTransparencyLayer(); }
-    void setFill(const juce::FillType& f) override { mInner.setFill(f); }
-    void setOpacity(float o) override { mInner.setOpacity(o); }
-    void setInterpolationQuality(juce::Graphics::ResamplingQuality q) override { mInner.setInterpolationQuality(q); }
-    void fillRect(const juce::Rectangle<int>& r, bool replace) override { mInner.fillRect(r, replace); }
-    void fillRect(const juce::Rectangle<float>& r) override { mInner.fillRect(r); }
-    void fillRectList(const juce::RectangleList<float>& l) override { mInner.fillRectList(l); }
-    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { mInner.fillPath(p, t); }
-    void drawImage(const juce::Image& i, const juce::AffineTransform& t) override { mInner.drawImage(i, t); }
-    void drawLine(const juce::Line<float>& l) override { mInner.drawLine(l); }
-    void setFont(const juce::Font& f) override { mInner.setFont(f); }
-    const juce::Font& getFont() override { return mInner.getFont(); }
-    void drawGlyph(int glyph, const juce::AffineTransform& t) override { mInner.drawGlyph(glyph, t); }
+    juce::LowLevelGraphicsContext& Context() { return mContext; }
 
 private:
-    juce::LowLevelGraphicsSoftwareRenderer mInner;
+    juce::LowLevelGraphicsSoftwareRenderer mRenderer;
+    guitest::ForwardingContext mContext;
 };
 
 /** Where a widget is painted: its origin, the clip of the paint (in the
@@ -215,7 +188,7 @@ juce::Image Painted(const Context& context, const std::function<void(juce::Graph
     if (context.mForwarded)
     {
         Forwarding forwarding(image);
-        juce::Graphics g(forwarding);
+        juce::Graphics g(forwarding.Context());
         into(g);
     }
     else

@@ -3,6 +3,7 @@
 // display scale and the reinstall address.
 
 #include "ViewsTestSupport.h"
+#include "../TestContexts.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 
@@ -256,25 +257,15 @@ TEST(RootViewBackground, TheRootsBackgroundIsItsColourOverBlackInOneFill)
 {
     // The software renderer blends the translucent background over black;
     // the root's one opaque fill gives those pixels, and fills once.
-    struct Counting : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-        void fillRect(const juce::Rectangle<int>& r, bool replace) override
-        {
-            ++mFills;
-            juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
-        }
-        int mFills = 0;
-    };
     ui::ViewComp root("View Component");
     root.setSize(40, 30);
     juce::Image painted(juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
     int fills = 0;
     {
-        Counting renderer(painted);
+        guitest::FillCountingRenderer renderer(painted);
         juce::Graphics g(renderer);
         root.paint(g);
-        fills = renderer.mFills;
+        fills = renderer.Fills();
     }
     juce::Image overBlack(juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
     {
