@@ -359,5 +359,6 @@ TEST(ModOsc, CopiesShareTheirShapesRecordsAndPlayOnTheirOwn)
         EXPECT_EQ(RenderOsc(copy, settingsFor(shapes[i]), 2048).channels, before[i]) << "copy " << i;
         EXPECT_EQ(RenderOsc(fresh, settingsFor(shapes[i]), 2048).channels, before[i]) << "fresh " << i;
     }
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }
 } // namespace

@@ -131,6 +131,8 @@ TEST(OscillatorAllocation, SampleGranularOscRendersWithoutAllocating)
             });
             EXPECT_EQ(allocations, 0) << "setup " << i << (sample == &mono ? " mono" : " stereo");
         }
+    // The modulation oscillators played read their shapes' records in place.
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }
 
 TEST(OscillatorAllocation, HarmonicOscRendersWithoutAllocating)

@@ -16,9 +16,12 @@ namespace Quilvane::dsp
 /** A leaf's parameter records: a block of its own, or the block of a module
     frozen once for the process (FreezeRecords), which copies of it read in
     place until one of them writes (Own). Reads go straight to the records
-    either way; every write a leaf makes through UnitModule takes its own
-    copy first. Sixteen bytes: a leaf type held by the thousand keeps its
-    list small. */
+    either way. The stores of UnitModule (SetParameter, SetParameterValue,
+    SetParamMapping, SetParamStepped, AddParameter) take the copy's own
+    records first; a write through operator[], data(), begin(), back() or
+    UnitModule::FindParam does not, and would change the block every copy
+    reads. FrozenBlocksUnchanged tells whether one did. Sixteen bytes: a
+    leaf type held by the thousand keeps its list small. */
 class ParamRecords
 {
 public:
@@ -68,6 +71,9 @@ public:
         if (IsFrozen())
             CopyOut();
     }
+    /** Every frozen block still holds the bytes it held when it was frozen
+        (a check for tests, after playing: nothing may write a frozen block). */
+    static bool FrozenBlocksUnchanged();
 
 private:
     static constexpr std::uint32_t kFrozen = 0xFFFFFFFFu;
@@ -136,9 +142,10 @@ public:
     /** For a module kept once for the process whose copies never write a
         record once built (their owner stores into none and nothing else
         reaches them): freezes the records (ParamRecords::Freeze), so the
-        copies read the model's instead of holding their own. A write made
-        through this class all the same gives that copy its own records
-        first. Not for the audio thread. */
+        copies read the model's instead of holding their own. A store made
+        through this class's setters all the same gives that copy its own
+        records first; a write through `params` or FindParam does not (see
+        ParamRecords). Not for the audio thread. */
     void FreezeRecords() { params.Freeze(); }
 
     /** The number of parameters. */
