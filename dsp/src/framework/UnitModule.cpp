@@ -70,6 +70,13 @@ ParamRecords::ParamRecords(std::vector<ModuleParam>&& records)
     records.clear();
 }
 
+ParamRecords::ParamRecords(const std::vector<ModuleParam>& records)
+{
+    Reallocate(records.size());
+    std::copy(records.begin(), records.end(), mData);
+    mSize = static_cast<std::uint32_t>(records.size());
+}
+
 ParamRecords::ParamRecords(const ParamRecords& other) : mSize(other.mSize)
 {
     if (other.IsFrozen())
@@ -201,6 +208,12 @@ UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::ui
     // The records sit in a block of exactly their number: lists built by
     // appending carry up to half their size spare, and an engine holds tens
     // of thousands of records.
+}
+
+UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                       const std::vector<ModuleParam>& parameters)
+    : Module(std::move(moduleName), inputCount, outputCount), params(parameters), changed(params.size(), 0)
+{
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,

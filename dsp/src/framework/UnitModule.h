@@ -28,6 +28,8 @@ public:
     ParamRecords() noexcept = default;
     /** The records, in a block of exactly their number. */
     explicit ParamRecords(std::vector<ModuleParam>&& records);
+    /** A copy of the records, straight into a block of exactly their number. */
+    explicit ParamRecords(const std::vector<ModuleParam>& records);
     /** A frozen list's copy reads the same block; an owned one's gets a block of its own. */
     ParamRecords(const ParamRecords& other);
     ParamRecords(ParamRecords&& other) noexcept;
@@ -98,10 +100,13 @@ public:
     /** One continuous parameter per name, in order. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                const std::vector<std::string>& parameterNames);
-    /** Takes over ready parameters (a copy of a list kept with
-        SharedContinuousRecords, for leaves built by the thousand). */
+    /** Takes over ready parameters made for this leaf. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::vector<ModuleParam>&& parameters);
+    /** Copies ready parameters (a list kept with SharedContinuousRecords)
+        straight into a block of their number. */
+    UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               const std::vector<ModuleParam>& parameters);
     /** Room for `parameterCount` parameters, added afterwards with AddParameter. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::uint32_t parameterCount);
@@ -171,8 +176,8 @@ private:
 };
 /** Continuous records of `names`, in order: what the constructor from names
     makes. A leaf type built by the thousand (every voice's oscillators)
-    keeps its list in a function-local static and hands the constructor a
-    copy, so its names are looked up once per process. */
+    keeps its list in a function-local static and hands the constructor
+    that list, so its names are looked up once per process. */
 std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names);
 /** FinishModuleBlock for a child whose type is M itself and never a
     subclass of it (an element of an array of M) and whose changed flags are
