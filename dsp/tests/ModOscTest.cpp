@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -323,7 +325,20 @@ TEST(ModOsc, CopiesShareTheirShapesRecordsAndPlayOnTheirOwn)
     // Every copy reads its shapes' records from the ones kept for the
     // process and keeps reading them through every shape and noise, a reset
     // and a hard sync; a copy played hard leaves another that plays alike
-    // rendering what a fresh oscillator renders.
+    // rendering what a fresh oscillator rendered before any copy played (a
+    // fresh one reads the same records, so it cannot be the reference).
+    const std::array<float, 4> shapes = {float(ModOsc::kSine), float(ModOsc::kTriangle), float(ModOsc::kFallingSaw),
+                                         float(ModOsc::kSquare)};
+    const auto settingsFor = [](float waveform) {
+        return std::vector<harness::Param>{Value(ModOsc::kFreq, 1234.5f), Value(ModOsc::kWaveform, waveform),
+                                           Value(ModOsc::kHardSyncMaster, 1.0f)};
+    };
+    std::array<std::vector<std::vector<float>>, 4> before;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+    {
+        ModOsc fresh("ModOsc");
+        before[i] = RenderOsc(fresh, settingsFor(shapes[i]), 2048).channels;
+    }
     const ModOsc model("ModOsc");
     ModOsc played = ModOsc::CopyWithOwnNoise(model);
     ModOsc quiet = ModOsc::CopyWithOwnNoise(model);
@@ -337,14 +352,13 @@ TEST(ModOsc, CopiesShareTheirShapesRecordsAndPlayOnTheirOwn)
     played.Reset(true);
     EXPECT_TRUE(played.ShapesReadSharedRecords());
     EXPECT_TRUE(quiet.ShapesReadSharedRecords());
-    for (const float waveform :
-         {float(ModOsc::kSine), float(ModOsc::kTriangle), float(ModOsc::kFallingSaw), float(ModOsc::kSquare)})
+    for (std::size_t i = 0; i < shapes.size(); ++i)
     {
-        const std::vector<harness::Param> settings = {Value(ModOsc::kFreq, 1234.5f), Value(ModOsc::kWaveform, waveform),
-                                                      Value(ModOsc::kHardSyncMaster, 1.0f)};
         ModOsc fresh("ModOsc");
         ModOsc copy = ModOsc::CopyWithOwnNoise(quiet);
-        EXPECT_EQ(RenderOsc(copy, settings, 2048).channels, RenderOsc(fresh, settings, 2048).channels) << waveform;
+        EXPECT_EQ(RenderOsc(copy, settingsFor(shapes[i]), 2048).channels, before[i]) << "copy " << i;
+        EXPECT_EQ(RenderOsc(fresh, settingsFor(shapes[i]), 2048).channels, before[i]) << "fresh " << i;
     }
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using fake::Channels;
@@ -472,5 +473,39 @@ TEST(ModuleCloner, ClonesHoldTheirRecordsInBlocksOfTheirSize)
     leaves.Clone(3).AddParameter(ModuleParam::InitContinuous("F"));
     EXPECT_EQ(leaves.Clone(3).params[5].name, "F");
     EXPECT_EQ(leaves.Clone(3).params[4].position, 0.5f);
+}
+
+/** A layer that appends five parameters of its own one by one, so its own
+    records, connection lists and changed bytes lie in blocks grown for more. */
+class OwnAppendingLayer : public fake::Box<AppendedVoice>
+{
+public:
+    template <class... Args>
+    explicit OwnAppendingLayer(Args&&... args) : fake::Box<AppendedVoice>(std::forward<Args>(args)...)
+    {
+        for (const char* record : {"Gain", "Pan", "Tune", "Send", "Width"})
+            AddOwnParameter(ModuleParam::InitContinuous(record));
+    }
+    std::size_t OwnCapacity() const { return mOwnParams.capacity(); }
+    std::size_t ConnectionCapacity() const { return mConnections.capacity(); }
+    std::size_t OwnChangedCapacity() const { return mOwnChanged.capacity(); }
+};
+
+TEST(ModuleCloner, ClonedContainersHoldTheirOwnTablesInBlocksOfTheirSize)
+{
+    OwnAppendingLayer alone("Alone", 1u, 1u, std::make_tuple("Voice"));
+    ASSERT_GT(alone.OwnCapacity(), 5u) << "the fixture must leave room to spare";
+    ASSERT_GT(alone.ConnectionCapacity(), 5u);
+    ASSERT_GT(alone.OwnChangedCapacity(), 5u);
+
+    ModuleCloner<OwnAppendingLayer, 16, ClonerMode::kPerVoice> layers("Layers", "Layer", 1u, 1u,
+                                                                      std::make_tuple("Voice"));
+    for (std::uint32_t v = 0; v < 16; ++v)
+    {
+        EXPECT_EQ(layers.Clone(v).OwnCapacity(), 5u) << v;
+        EXPECT_EQ(layers.Clone(v).ConnectionCapacity(), 5u) << v;
+        EXPECT_EQ(layers.Clone(v).OwnChangedCapacity(), 5u) << v;
+        EXPECT_EQ(layers.Clone(v).GetOwnParam(4).name, "Width") << v;
+    }
 }
 } // namespace

@@ -1,17 +1,22 @@
 // The two oscillator engines of this folder render without allocating once
 // prepared: sample playback with loops and each effect, the grain engine with
 // full pools, pool overflow and slot changes, and the harmonic engine with its
-// layout effects, stereo spreads and modulation.
+// layout effects, stereo spreads and modulation; and a leaf built from the
+// records its type keeps allocates no more than a copy of it.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularOsc.h"
+#include "primitives/NoiseGenerator.h"
+#include "primitives/PolyBlepPostFilter.h"
+#include "primitives/PolyBlepSineBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -131,6 +136,8 @@ TEST(OscillatorAllocation, SampleGranularOscRendersWithoutAllocating)
             });
             EXPECT_EQ(allocations, 0) << "setup " << i << (sample == &mono ? " mono" : " stereo");
         }
+    // The modulation oscillators played read their shapes' records in place.
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }
 
 TEST(OscillatorAllocation, HarmonicOscRendersWithoutAllocating)
@@ -170,5 +177,28 @@ TEST(OscillatorAllocation, HarmonicOscRendersWithoutAllocating)
         });
         EXPECT_EQ(allocations, 0) << "variant " << variant;
     }
+}
+/** Allocations of building one more leaf with `make` after a first (which
+    makes the list its type keeps for the process), beside those of copying it. */
+template <class M, class Make>
+std::pair<int, int> BuiltAndCopied(Make make)
+{
+    const M first = make();
+    const int built = CountAllocations([&] { const M leaf = make(); });
+    const int copied = CountAllocations([&] { const M copy(first); });
+    return {built, copied};
+}
+
+TEST(OscillatorAllocation, ALeafBuiltFromItsTypesListAllocatesAsACopyOfItDoes)
+{
+    // The records are copied straight into their block, not first into a
+    // list of their own.
+    const std::pair<const char*, std::pair<int, int>> cases[] = {
+        {"post filter", BuiltAndCopied<PolyBlepPostFilter>([] { return PolyBlepPostFilter("Post"); })},
+        {"noise", BuiltAndCopied<NoiseGenerator>([] { return NoiseGenerator(7u, "Noise"); })},
+        {"sine", BuiltAndCopied<PolyBlepSineBase<true>>([] { return PolyBlepSineBase<true>("Sine"); })},
+    };
+    for (const auto& [name, counts] : cases)
+        EXPECT_EQ(counts.first, counts.second) << name;
 }
 } // namespace

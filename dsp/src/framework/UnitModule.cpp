@@ -16,12 +16,65 @@ std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>&
     return records;
 }
 
+namespace
+{
+/** The frozen blocks, each with its record count and the sum of its bytes
+    when it was frozen. */
+struct FrozenBlocks
+{
+    struct Entry
+    {
+        std::unique_ptr<ModuleParam[]> block;
+        std::uint32_t count = 0;
+        std::uint64_t sum = 0;
+    };
+    std::mutex guard;
+    std::vector<Entry> kept;
+};
+
+FrozenBlocks& Frozen()
+{
+    // The blocks are kept for the process's life, as parameter names and
+    // shapes are, so a copy may outlive the module it was made from. They
+    // are listed where a leak checker sees them.
+    static auto* blocks = new FrozenBlocks();
+    return *blocks;
+}
+
+/** FNV-1a over the bytes of `count` records. */
+std::uint64_t RecordBytesSum(const ModuleParam* records, std::uint32_t count)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(records);
+    std::uint64_t sum = 14695981039346656037ull;
+    for (std::size_t i = 0; i < std::size_t{count} * sizeof(ModuleParam); ++i)
+        sum = (sum ^ bytes[i]) * 1099511628211ull;
+    return sum;
+}
+} // namespace
+
+bool ParamRecords::FrozenBlocksUnchanged()
+{
+    FrozenBlocks& blocks = Frozen();
+    const std::lock_guard<std::mutex> lock(blocks.guard);
+    for (const FrozenBlocks::Entry& entry : blocks.kept)
+        if (RecordBytesSum(entry.block.get(), entry.count) != entry.sum)
+            return false;
+    return true;
+}
+
 ParamRecords::ParamRecords(std::vector<ModuleParam>&& records)
 {
     Reallocate(records.size());
     std::move(records.begin(), records.end(), mData);
     mSize = static_cast<std::uint32_t>(records.size());
     records.clear();
+}
+
+ParamRecords::ParamRecords(const std::vector<ModuleParam>& records)
+{
+    Reallocate(records.size());
+    std::copy(records.begin(), records.end(), mData);
+    mSize = static_cast<std::uint32_t>(records.size());
 }
 
 ParamRecords::ParamRecords(const ParamRecords& other) : mSize(other.mSize)
@@ -126,17 +179,13 @@ void ParamRecords::Freeze()
         record.GetNormalized();
         record.GetValue();
     }
-    // The blocks are kept for the process's life, as parameter names and
-    // shapes are, so a copy may outlive the module it was made from. They
-    // are listed where a leak checker sees them.
-    static std::mutex guard;
-    static auto* kept = new std::vector<std::unique_ptr<ModuleParam[]>>();
     auto block = std::make_unique<ModuleParam[]>(std::max<std::size_t>(mSize, 1));
     std::copy(begin(), end(), block.get());
     ModuleParam* frozen = block.get();
     {
-        const std::lock_guard<std::mutex> lock(guard);
-        kept->push_back(std::move(block));
+        FrozenBlocks& blocks = Frozen();
+        const std::lock_guard<std::mutex> lock(blocks.guard);
+        blocks.kept.push_back({std::move(block), mSize, RecordBytesSum(frozen, mSize)});
     }
     const std::uint32_t count = mSize;
     Release();
@@ -159,6 +208,12 @@ UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::ui
     // The records sit in a block of exactly their number: lists built by
     // appending carry up to half their size spare, and an engine holds tens
     // of thousands of records.
+}
+
+UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                       const std::vector<ModuleParam>& parameters)
+    : Module(std::move(moduleName), inputCount, outputCount), params(parameters), changed(params.size(), 0)
+{
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,

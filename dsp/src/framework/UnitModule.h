@@ -16,15 +16,20 @@ namespace Quilvane::dsp
 /** A leaf's parameter records: a block of its own, or the block of a module
     frozen once for the process (FreezeRecords), which copies of it read in
     place until one of them writes (Own). Reads go straight to the records
-    either way; every write a leaf makes through UnitModule takes its own
-    copy first. Sixteen bytes: a leaf type held by the thousand keeps its
-    list small. */
+    either way. The stores of UnitModule (SetParameter, SetParameterValue,
+    SetParamMapping, SetParamStepped, AddParameter) take the copy's own
+    records first; a write through operator[], data(), begin(), back() or
+    UnitModule::FindParam does not, and would change the block every copy
+    reads. FrozenBlocksUnchanged tells whether one did. Sixteen bytes: a
+    leaf type held by the thousand keeps its list small. */
 class ParamRecords
 {
 public:
     ParamRecords() noexcept = default;
     /** The records, in a block of exactly their number. */
     explicit ParamRecords(std::vector<ModuleParam>&& records);
+    /** A copy of the records, straight into a block of exactly their number. */
+    explicit ParamRecords(const std::vector<ModuleParam>& records);
     /** A frozen list's copy reads the same block; an owned one's gets a block of its own. */
     ParamRecords(const ParamRecords& other);
     ParamRecords(ParamRecords&& other) noexcept;
@@ -68,6 +73,9 @@ public:
         if (IsFrozen())
             CopyOut();
     }
+    /** Every frozen block still holds the bytes it held when it was frozen
+        (a check for tests, after playing: nothing may write a frozen block). */
+    static bool FrozenBlocksUnchanged();
 
 private:
     static constexpr std::uint32_t kFrozen = 0xFFFFFFFFu;
@@ -92,10 +100,13 @@ public:
     /** One continuous parameter per name, in order. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                const std::vector<std::string>& parameterNames);
-    /** Takes over ready parameters (a copy of a list kept with
-        SharedContinuousRecords, for leaves built by the thousand). */
+    /** Takes over ready parameters made for this leaf. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::vector<ModuleParam>&& parameters);
+    /** Copies ready parameters (a list kept with SharedContinuousRecords)
+        straight into a block of their number. */
+    UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               const std::vector<ModuleParam>& parameters);
     /** Room for `parameterCount` parameters, added afterwards with AddParameter. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::uint32_t parameterCount);
@@ -136,9 +147,10 @@ public:
     /** For a module kept once for the process whose copies never write a
         record once built (their owner stores into none and nothing else
         reaches them): freezes the records (ParamRecords::Freeze), so the
-        copies read the model's instead of holding their own. A write made
-        through this class all the same gives that copy its own records
-        first. Not for the audio thread. */
+        copies read the model's instead of holding their own. A store made
+        through this class's setters all the same gives that copy its own
+        records first; a write through `params` or FindParam does not (see
+        ParamRecords). Not for the audio thread. */
     void FreezeRecords() { params.Freeze(); }
 
     /** The number of parameters. */
@@ -164,8 +176,8 @@ private:
 };
 /** Continuous records of `names`, in order: what the constructor from names
     makes. A leaf type built by the thousand (every voice's oscillators)
-    keeps its list in a function-local static and hands the constructor a
-    copy, so its names are looked up once per process. */
+    keeps its list in a function-local static and hands the constructor
+    that list, so its names are looked up once per process. */
 std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names);
 /** FinishModuleBlock for a child whose type is M itself and never a
     subclass of it (an element of an array of M) and whose changed flags are

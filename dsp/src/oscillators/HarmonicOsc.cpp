@@ -187,8 +187,7 @@ void HarmonicOsc::AdvancePhase(std::uint32_t& phase, float v)
 }
 
 HarmonicOsc::HarmonicOsc()
-    : UnitModule("HarmonicOsc", kInputCount, 3, std::vector<ModuleParam>(HarmonicRecords())),
-      mModOsc(ModOsc::CopyWithOwnNoise(ProcessModel([] {
+    : UnitModule("HarmonicOsc", kInputCount, 3, HarmonicRecords()), mModOsc(ModOsc::CopyWithOwnNoise(ProcessModel([] {
           ModOsc osc("ModOsc");
           osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
           osc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);

@@ -53,7 +53,7 @@ float ModOsc::Ratio(std::int64_t index)
 }
 
 ModOsc::ModOsc(std::string moduleName)
-    : UnitModule(std::move(moduleName), 2, 3, std::vector<ModuleParam>(ModOscRecords())), mPhaseGen(ProcessModel([] {
+    : UnitModule(std::move(moduleName), 2, 3, ModOscRecords()), mPhaseGen(ProcessModel([] {
           return ModOscPart<PhaseGen>("PolyBlepPhaseGen", {{PhaseGen::kOn, 1.0f}});
       })),
       mSine(ProcessModel([] {

@@ -27,7 +27,7 @@ std::uint32_t SeedOrClock(std::uint32_t seed)
 NoiseGenerator::NoiseGenerator(std::uint32_t seed, std::string moduleName)
     : UnitModule(
           std::move(moduleName), 1, 1,
-          [] {
+          []() -> const std::vector<ModuleParam>& {
               static const std::vector<ModuleParam> records = SharedContinuousRecords({"NoiseType", "NoiseColor"});
               return records;
           }()),

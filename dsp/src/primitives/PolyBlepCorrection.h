@@ -588,8 +588,8 @@ protected:
         return true;
     }
 
-    /** A copy of the records every wave of this kind starts with. */
-    static std::vector<ModuleParam> Records()
+    /** The records every wave of this kind starts with. */
+    static const std::vector<ModuleParam>& Records()
     {
         static const std::vector<ModuleParam> records =
             SharedContinuousRecords(WaveSwitches::ParameterNames(kHasWidth));

@@ -5,7 +5,7 @@
 namespace Quilvane::dsp
 {
 PolyBlepPostFilter::PolyBlepPostFilter(std::string moduleName)
-    : UnitModule(std::move(moduleName), 1, 1, [] {
+    : UnitModule(std::move(moduleName), 1, 1, []() -> const std::vector<ModuleParam>& {
           static const std::vector<ModuleParam> records = SharedContinuousRecords({"On"});
           return records;
       }())

@@ -11,7 +11,7 @@ using namespace polyblep;
 
 template <bool FourLanes>
 PolyBlepSineBase<FourLanes>::PolyBlepSineBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 5, 1, [] {
+    : UnitModule(std::move(moduleName), 5, 1, []() -> const std::vector<ModuleParam>& {
           static const std::vector<ModuleParam> records =
               SharedContinuousRecords({"On", "HSSlave", "HSPhase0", "AAOn", "FMOn"});
           return records;
