@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+#if JUCE_LINUX
+// The platform this editor ships on must take the last-column rectangle: a typo in
+// the switch's condition would turn it off silently, pixels and all tests intact.
+static_assert(Quilvane::JuceQuilvaneLib::DrawableShape::kSplitsOpenGLLastColumn,
+              "the last-column rectangle is on where native images paint in software");
+#endif
+
 namespace gltest
 {
 namespace
