@@ -361,8 +361,7 @@ TEST_F(FadeFixture, ASwitchChangedAloneAfterQuietBlocksActsInTheNextBlock)
     };
     const Step steps[] = {
         // The crossfade starts: out = in + ramp (alternative - in).
-        {"bypass on", kBypass, 1.0f, 0.25f + 0.75f * (1.0f - 1.0f / 2400.0f),
-         0.25f + 0.75f * (1.0f - 48.0f / 2400.0f)},
+        {"bypass on", kBypass, 1.0f, 0.25f + 0.75f * (1.0f - 1.0f / 2400.0f), 0.25f + 0.75f * (1.0f - 48.0f / 2400.0f)},
         // Switched off 16 blocks into the 50-block crossfade: the bypass copy
         // at once.
         {"crossfade off", kCrossfade, 0.0f, 0.25f, 0.25f},

@@ -838,10 +838,10 @@ TEST(EngineVariant, OneOwnValueChangedAloneAfterQuietBlocksReachesItsEngine)
         double expected;
     };
     const Case cases[] = {
-        {kRootNote1, 70.0f, kSg + 42, 466.1638},   {kRootNote1 + 1, 61.0f, kSg + 43, 277.1826},
-        {kRootNote1 + 2, 62.0f, kSg + 44, 293.6648}, {kRootNote1 + 3, 63.0f, kSg + 45, 311.127},
-        {kRootNote1 + 4, 64.0f, kSg + 46, 329.6276}, {kRootNote1 + 5, 65.0f, kSg + 47, 349.2282},
-        {kSizeModeInternal, 2.0f, kSg + 125, 2.0},   {kCoarse, 5.0f, kCoarseInternal, 5.0},
+        {kRootNote1, 70.0f, kSg + 42, 466.1638},      {kRootNote1 + 1, 61.0f, kSg + 43, 277.1826},
+        {kRootNote1 + 2, 62.0f, kSg + 44, 293.6648},  {kRootNote1 + 3, 63.0f, kSg + 45, 311.127},
+        {kRootNote1 + 4, 64.0f, kSg + 46, 329.6276},  {kRootNote1 + 5, 65.0f, kSg + 47, 349.2282},
+        {kSizeModeInternal, 2.0f, kSg + 125, 2.0},    {kCoarse, 5.0f, kCoarseInternal, 5.0},
         {kLayerTuning, -3.0f, kCoarseInternal, -3.0}, {kModuleTypeInternal, 2.0f, kModuleType, 2.0},
     };
     for (const Case& c : cases)

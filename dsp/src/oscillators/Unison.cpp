@@ -461,8 +461,8 @@ bool Unison::AudioPass(const ProcessContext& context)
     // applied, the ratios current, the stereo amount and the first pan on
     // their targets, and the rows settled (a moving amplitude counts its
     // voice among the active ones, whose rows are then not settled).
-    const bool held = !super && mRatiosCurrent && x == mLastVoices && !inputsLive && stereoSettled &&
-                      !Moving(mPanSmoothers[0]);
+    const bool held =
+        !super && mRatiosCurrent && x == mLastVoices && !inputsLive && stereoSettled && !Moving(mPanSmoothers[0]);
     if (stereoSettled && GainRowsCurrent(active, n))
     {
         mHeld = held;

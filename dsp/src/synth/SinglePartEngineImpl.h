@@ -159,8 +159,8 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
         // their products to that silence themselves, straight into them.
         SetAmplifiersSumIntoSilence(true);
         GetAmplifiers().ProcessVoices(
-            context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, context.outputs, kOutputCount),
-            voices.count, voices.voices);
+            context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, context.outputs, kOutputCount), voices.count,
+            voices.voices);
         for (const std::uint32_t voice : voices)
         {
             mAmplified[2 * voice] = context.outputs[2 * voice];
