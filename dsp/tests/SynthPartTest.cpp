@@ -858,6 +858,33 @@ TEST(EngineVariant, OneOwnValueChangedAloneAfterQuietBlocksReachesItsEngine)
     }
 }
 
+TEST(EngineVariant, CrossfadeOnBypassSwitchedAloneAfterQuietBlocksSetsTheBypassFadeAtOnce)
+{
+    // Each step changes the crossfade switch by itself after quiet blocks,
+    // while playing unbypassed: switched on, the fade rests at full gain so
+    // that the next bypass fades; switched off, it rests at 0.
+    struct Step
+    {
+        float crossfade;
+        float expected;
+    };
+    const Step steps[] = {{1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+    VariantRig rig;
+    for (int b = 0; b < 20; ++b)
+        rig.Block();
+    ASSERT_EQ(rig.variant.GetBypassFade().Current(), 0.0f);
+    for (const Step& s : steps)
+    {
+        rig.variant.SetParameterValue(kCrossfadeOnBypass, s.crossfade);
+        rig.Block();
+        EXPECT_EQ(rig.variant.GetBypassFade().Current(), s.expected) << "crossfade " << s.crossfade;
+        EXPECT_FALSE(rig.variant.GetBypassFade().Moving()) << "crossfade " << s.crossfade;
+        for (int b = 0; b < 20; ++b)
+            rig.Block();
+        EXPECT_EQ(rig.variant.GetBypassFade().Current(), s.expected) << "crossfade " << s.crossfade;
+    }
+}
+
 TEST(EngineVariant, FadeOnModuleChangeTakesExactlyTwelveHundredFramesEachWayAt48k)
 {
     // Divisors of 1200 show the exact count; 64 shows the switch in the block
