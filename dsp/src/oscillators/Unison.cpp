@@ -88,10 +88,12 @@ Unison& Unison::operator=(const Unison& other)
     mRandom = other.mRandom;
     mOn = other.mOn;
     mPhaseControl = other.mPhaseControl;
-    // A copy computes its ratios and gain rows afresh, as a copy-constructed
-    // one does: what this one kept them from belongs to its former rows.
+    // A copy computes its ratios and gain rows afresh and keeps no block as
+    // it was, as a copy-constructed one does: what this one kept them from
+    // belongs to its former rows.
     mRatiosCurrent = false;
     mRowsSettled = false;
+    mHeld = false;
     LinkGainRows();
     return *this;
 }
