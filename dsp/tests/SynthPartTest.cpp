@@ -1549,6 +1549,40 @@ TEST(SynthPart, TheOneCallRenderIsZeroPlusTheSplitRendersAmplifiedVoiceToTheBit)
     }
 }
 
+TEST(SynthPart, ABlockOfNoWholeGroupsOfFourFramesEndsInSilenceAfterItsLastGroup)
+{
+    // The amplifiers write whole groups of four frames; the frames after the
+    // last whole group are silence, never what the outputs held before.
+    for (const std::uint32_t frames : {61u, 62u, 63u})
+    {
+        PartRig rig;
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.context.frameCount = frames;
+        const std::uint32_t whole = frames & ~3u;
+        double heard = 0.0;
+        for (int block = 0; block < 20; ++block)
+        {
+            for (auto& buffer : rig.outputs.buffers)
+                std::fill(buffer.begin(), buffer.end(), 3.0f);
+            rig.Block({0});
+            for (std::uint32_t c = 0; c < 2; ++c)
+            {
+                const auto& out = rig.outputs.buffers[c];
+                for (std::uint32_t i = whole; i < frames; ++i)
+                    ASSERT_EQ(out[i], 0.0f)
+                        << frames << " frames, block " << block << " channel " << c << " frame " << i;
+                for (std::uint32_t i = 0; i < whole; ++i)
+                    heard = std::max(heard, static_cast<double>(std::fabs(out[i])));
+            }
+        }
+        EXPECT_GT(heard, 0.01) << frames;
+        EXPECT_LT(heard, 2.0) << frames;
+    }
+}
+
 /** One second of a stereo sample: a 440 Hz sine on the left, a 660 Hz one
     on the right. */
 const Quilvane::dsp::SmartSampleData& StereoSample()

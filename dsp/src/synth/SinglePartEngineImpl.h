@@ -110,8 +110,11 @@ bool SinglePartEngine<TEngine>::AmplifiesInPlace(const dsp::ProcessContext& cont
 {
     // Every listed voice needs both its channels (an amplifier writes
     // neither when one is missing), and the block must lie within the
-    // part's buffers, as the copy from them keeps it.
-    if (context.outputs == nullptr || context.outputCount < kOutputCount || context.frameCount > mBlockLength)
+    // part's buffers and be whole groups of four frames, as the copy from
+    // them keeps it (an amplifier writes no frame after the last group; the
+    // copy fills those with silence).
+    if (context.outputs == nullptr || context.outputCount < kOutputCount || context.frameCount > mBlockLength ||
+        (context.frameCount & 3u) != 0)
         return false;
     for (const std::uint32_t voice : voices)
         if (voice >= kVoiceCount || context.outputs[2 * voice] == nullptr || context.outputs[2 * voice + 1] == nullptr)
