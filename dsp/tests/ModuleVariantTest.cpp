@@ -361,13 +361,17 @@ TEST_F(FadeFixture, ASwitchChangedAloneAfterQuietBlocksActsInTheNextBlock)
     };
     const Step steps[] = {
         // The crossfade starts: out = in + ramp (alternative - in).
-        {"bypass on", kBypass, 1.0f, 0.25f + 0.75f * (1.0f - 1.0f / 2400.0f),
-         0.25f + 0.75f * (1.0f - 48.0f / 2400.0f)},
+        {"bypass on", kBypass, 1.0f, 0.25f + 0.75f * (1.0f - 1.0f / 2400.0f), 0.25f + 0.75f * (1.0f - 48.0f / 2400.0f)},
         // Switched off 16 blocks into the 50-block crossfade: the bypass copy
         // at once.
         {"crossfade off", kCrossfade, 0.0f, 0.25f, 0.25f},
         {"bypass off", kBypass, 0.0f, 1.0f, 1.0f},
         {"type C", kType, 2.0f, 4.0f, 4.0f},
+        {"fade on", kFade, 1.0f, 4.0f, 4.0f},
+        // C fades out over 1200 samples.
+        {"type A", kType, 0.0f, 4.0f * (1.0f - 1.0f / 1200.0f), 4.0f * (1.0f - 48.0f / 1200.0f)},
+        // Switched off 16 blocks into that fade-out: A at full level at once.
+        {"fade off", kFade, 0.0f, 1.0f, 1.0f},
     };
     for (const Step& step : steps)
     {
@@ -379,6 +383,10 @@ TEST_F(FadeFixture, ASwitchChangedAloneAfterQuietBlocksActsInTheNextBlock)
         EXPECT_NEAR(driver.samples.back(), step.last, 2e-5f) << step.name;
         driver.Run(10);
     }
+    // The switch is complete: A stays at full level.
+    EXPECT_EQ(variant.GetSwitcher().GetActiveIndex(), 0u);
+    EXPECT_FALSE(variant.GetSwitcher().TypeMoving());
+    EXPECT_EQ(driver.samples.back(), 1.0f);
 }
 
 TEST_F(FadeFixture, BypassWithoutCrossfadeCopiesOrSilencesAtOnce)

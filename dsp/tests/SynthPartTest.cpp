@@ -838,10 +838,10 @@ TEST(EngineVariant, OneOwnValueChangedAloneAfterQuietBlocksReachesItsEngine)
         double expected;
     };
     const Case cases[] = {
-        {kRootNote1, 70.0f, kSg + 42, 466.1638},   {kRootNote1 + 1, 61.0f, kSg + 43, 277.1826},
-        {kRootNote1 + 2, 62.0f, kSg + 44, 293.6648}, {kRootNote1 + 3, 63.0f, kSg + 45, 311.127},
-        {kRootNote1 + 4, 64.0f, kSg + 46, 329.6276}, {kRootNote1 + 5, 65.0f, kSg + 47, 349.2282},
-        {kSizeModeInternal, 2.0f, kSg + 125, 2.0},   {kCoarse, 5.0f, kCoarseInternal, 5.0},
+        {kRootNote1, 70.0f, kSg + 42, 466.1638},      {kRootNote1 + 1, 61.0f, kSg + 43, 277.1826},
+        {kRootNote1 + 2, 62.0f, kSg + 44, 293.6648},  {kRootNote1 + 3, 63.0f, kSg + 45, 311.127},
+        {kRootNote1 + 4, 64.0f, kSg + 46, 329.6276},  {kRootNote1 + 5, 65.0f, kSg + 47, 349.2282},
+        {kSizeModeInternal, 2.0f, kSg + 125, 2.0},    {kCoarse, 5.0f, kCoarseInternal, 5.0},
         {kLayerTuning, -3.0f, kCoarseInternal, -3.0}, {kModuleTypeInternal, 2.0f, kModuleType, 2.0},
     };
     for (const Case& c : cases)
@@ -855,6 +855,33 @@ TEST(EngineVariant, OneOwnValueChangedAloneAfterQuietBlocksReachesItsEngine)
         rig.Block();
         EXPECT_NEAR(rig.variant.GetParameterValue(c.destination), c.expected, std::fabs(c.expected) * 1e-5 + 1e-6)
             << "own " << c.own;
+    }
+}
+
+TEST(EngineVariant, CrossfadeOnBypassSwitchedAloneAfterQuietBlocksSetsTheBypassFadeAtOnce)
+{
+    // Each step changes the crossfade switch by itself after quiet blocks,
+    // while playing unbypassed: switched on, the fade rests at full gain so
+    // that the next bypass fades; switched off, it rests at 0.
+    struct Step
+    {
+        float crossfade;
+        float expected;
+    };
+    const Step steps[] = {{1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+    VariantRig rig;
+    for (int b = 0; b < 20; ++b)
+        rig.Block();
+    ASSERT_EQ(rig.variant.GetBypassFade().Current(), 0.0f);
+    for (const Step& s : steps)
+    {
+        rig.variant.SetParameterValue(kCrossfadeOnBypass, s.crossfade);
+        rig.Block();
+        EXPECT_EQ(rig.variant.GetBypassFade().Current(), s.expected) << "crossfade " << s.crossfade;
+        EXPECT_FALSE(rig.variant.GetBypassFade().Moving()) << "crossfade " << s.crossfade;
+        for (int b = 0; b < 20; ++b)
+            rig.Block();
+        EXPECT_EQ(rig.variant.GetBypassFade().Current(), s.expected) << "crossfade " << s.crossfade;
     }
 }
 
@@ -1440,6 +1467,120 @@ TEST(SynthPart, TheSplitRenderSoundsLikeTheOneCallRender)
     EXPECT_EQ(harness::Peak(split.heard[0], 11 * 64 + 480), 0.0);
     EXPECT_TRUE(split.part->IsFullyBypassed());
     EXPECT_EQ(harness::Peak(Vec(split.outputs.buffers[14])), 0.0) << "voice 7 never started";
+}
+
+TEST(SynthPart, TheOneCallRenderIsZeroPlusTheSplitRendersAmplifiedVoiceToTheBit)
+{
+    // The one-call render adds each amplified voice to silence (a negative
+    // zero comes out positive); the split render hands the amplifier's
+    // product on as it is. A silent amplitude signal gives negative zeros
+    // wherever the voice is negative.
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+        bool volumeGlides;
+        bool rightMissing;
+    };
+    const Case cases[] = {
+        {"unity amplitude", 1.0f, false, false},
+        {"silent amplitude", 0.0f, false, false},
+        {"silent amplitude, the volume gliding", 0.0f, true, false},
+        {"half amplitude, the volume gliding", 0.5f, true, false},
+        {"the right output missing", 1.0f, false, true},
+    };
+    const auto bits = [](float x) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (const Case& c : cases)
+    {
+        PartRig one;
+        PartRig split;
+        for (PartRig* rig : {&one, &split})
+        {
+            LoadSources(*rig->part);
+            rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
+            rig->Prepare();
+            rig->Start(0, 69, 440.0f);
+            rig->Start(2, 76, 659.26f);
+            for (PartChannel& a : rig->amplitude)
+                std::fill(a.storage.begin() + 4, a.storage.end(), c.amplitude);
+        }
+        if (c.rightMissing)
+        {
+            one.outputs.pointers[1] = nullptr;
+            std::fill(one.outputs.buffers[1].begin(), one.outputs.buffers[1].end(), 3.0f);
+        }
+        for (int block = 0; block < 30; ++block)
+        {
+            if (c.volumeGlides && block == 10)
+                for (PartRig* rig : {&one, &split})
+                    rig->part->SetParameterValue(kPartVolume, -9.0f);
+            one.Block({0, 2});
+            // The split render also after one-call blocks, as a layer may
+            // switch between the two from block to block.
+            if (block < 4)
+                split.Block({0, 2});
+            else
+                split.SplitBlock({0, 2});
+        }
+        std::size_t negativeZeros = 0;
+        for (std::uint32_t ch = 0; ch < (c.rightMissing ? 1u : 2u); ++ch)
+            for (std::size_t i = 0; i < one.heard[ch].size(); ++i)
+            {
+                const float s = split.heard[ch][i];
+                ASSERT_EQ(bits(one.heard[ch][i]), bits(0.0f + s)) << c.name << " channel " << ch << " frame " << i;
+                negativeZeros += (s == 0.0f && std::signbit(s)) ? 1 : 0;
+            }
+        if (c.amplitude == 0.0f)
+        {
+            EXPECT_GT(negativeZeros, 100u) << c.name << ": the split render keeps the product's sign";
+        }
+        else
+        {
+            EXPECT_GT(harness::Rms(one.heard[0], 10 * 64), 0.01) << c.name;
+        }
+        if (c.rightMissing)
+        {
+            EXPECT_EQ(harness::Peak(Vec(one.outputs.buffers[1])), 3.0) << "a missing output is left alone";
+        }
+    }
+}
+
+TEST(SynthPart, ABlockOfNoWholeGroupsOfFourFramesEndsInSilenceAfterItsLastGroup)
+{
+    // The amplifiers write whole groups of four frames; the frames after the
+    // last whole group are silence, never what the outputs held before.
+    for (const std::uint32_t frames : {61u, 62u, 63u})
+    {
+        PartRig rig;
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.context.frameCount = frames;
+        const std::uint32_t whole = frames & ~3u;
+        double heard = 0.0;
+        for (int block = 0; block < 20; ++block)
+        {
+            for (auto& buffer : rig.outputs.buffers)
+                std::fill(buffer.begin(), buffer.end(), 3.0f);
+            rig.Block({0});
+            for (std::uint32_t c = 0; c < 2; ++c)
+            {
+                const auto& out = rig.outputs.buffers[c];
+                for (std::uint32_t i = whole; i < frames; ++i)
+                    ASSERT_EQ(out[i], 0.0f)
+                        << frames << " frames, block " << block << " channel " << c << " frame " << i;
+                for (std::uint32_t i = 0; i < whole; ++i)
+                    heard = std::max(heard, static_cast<double>(std::fabs(out[i])));
+            }
+        }
+        EXPECT_GT(heard, 0.01) << frames;
+        EXPECT_LT(heard, 2.0) << frames;
+    }
 }
 
 /** One second of a stereo sample: a 440 Hz sine on the left, a 660 Hz one

@@ -488,6 +488,38 @@ TEST(UnisonCopy, AnAssignedUnisonComputesItsRowsAndRatiosAfresh)
     // The detune reached the ratios: the outer voices spread wider.
     EXPECT_GT(target.unison.ratios[4], source.unison.ratios[4]);
 }
+TEST(UnisonCopy, AStandingUnisonAssignedAGlidingOneGlidesOn)
+{
+    // The target has stood still; the source glides from 3 voices to 6 and
+    // is two blocks into it, with nothing changed since. The target must go
+    // on gliding as a fresh copy of the source does.
+    UnisonDriver target;
+    target.Start({{Unison::kVoices, 3.0f}, {Unison::kDetune, 0.5f}});
+    target.Run(0.5f);
+    UnisonDriver source;
+    source.Start({{Unison::kVoices, 3.0f}, {Unison::kDetune, 0.5f}});
+    source.Run(0.5f);
+    source.unison.SetParameterValue(Unison::kVoices, 6.0f);
+    source.Block();
+    source.Block();
+    UnisonDriver reference;
+    reference.unison = source.unison;
+
+    target.unison = source.unison;
+    for (int b = 0; b < 20; ++b)
+    {
+        target.Block();
+        reference.Block();
+    }
+    ASSERT_EQ(target.unison.activeVoices, reference.unison.activeVoices);
+    for (std::uint32_t k = 0; k < reference.unison.activeVoices; ++k)
+    {
+        EXPECT_EQ(target.Left(k), reference.Left(k)) << "voice " << k;
+        EXPECT_EQ(target.Right(k), reference.Right(k)) << "voice " << k;
+    }
+    EXPECT_EQ(reference.unison.activeVoices, 6u);
+}
+
 TEST(UnisonGains, ABlockAfterAStandingOneFollowsEveryChangeAsAFreshlyComputedOne)
 {
     // A unison that has stood still may keep its last block as it was: each

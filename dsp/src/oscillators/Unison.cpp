@@ -88,10 +88,12 @@ Unison& Unison::operator=(const Unison& other)
     mRandom = other.mRandom;
     mOn = other.mOn;
     mPhaseControl = other.mPhaseControl;
-    // A copy computes its ratios and gain rows afresh, as a copy-constructed
-    // one does: what this one kept them from belongs to its former rows.
+    // A copy computes its ratios and gain rows afresh and keeps no block as
+    // it was, as a copy-constructed one does: what this one kept them from
+    // belongs to its former rows.
     mRatiosCurrent = false;
     mRowsSettled = false;
+    mHeld = false;
     LinkGainRows();
     return *this;
 }
@@ -461,8 +463,8 @@ bool Unison::AudioPass(const ProcessContext& context)
     // applied, the ratios current, the stereo amount and the first pan on
     // their targets, and the rows settled (a moving amplitude counts its
     // voice among the active ones, whose rows are then not settled).
-    const bool held = !super && mRatiosCurrent && x == mLastVoices && !inputsLive && stereoSettled &&
-                      !Moving(mPanSmoothers[0]);
+    const bool held =
+        !super && mRatiosCurrent && x == mLastVoices && !inputsLive && stereoSettled && !Moving(mPanSmoothers[0]);
     if (stereoSettled && GainRowsCurrent(active, n))
     {
         mHeld = held;

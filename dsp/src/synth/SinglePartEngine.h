@@ -103,8 +103,11 @@ public:
     bool IsBypassed() { return this->GetOwnParam(0).GetValue() > 0.5f; }
     BypassState GetBypassState() { return {IsBypassed(), mBypassGain.Current()}; }
     const StepFade& GetBypassGain() const { return mBypassGain; }
-    /** Amplifier output channel k (voice k / 2) of the last block. */
-    const float* GetAmplifierOutput(std::uint32_t channel) const { return mAmplifierOutputs[channel]; }
+    /** Where the amplifier wrote channel k (voice k / 2) when that voice
+        last rendered: the part's own buffer, or, in a one-call render with
+        the bypass gain settled at 1, the part output it was given (which
+        then holds 0 + the amplified voice, until its owner writes it). */
+    const float* GetAmplifierOutput(std::uint32_t channel) const { return mAmplified[channel]; }
     /** A matrix destination's current position, by destination type. */
     float GetDestinationValue(std::uint32_t type) { return GetEngine().PartDestinationValue(type, GetAmplifiers()); }
 
@@ -121,6 +124,11 @@ private:
     /** Whole groups of four frames of the block, within the buffers. */
     std::uint32_t GainFrames(const dsp::ProcessContext& context) const;
     static void ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+    /** The amplifiers can write the listed voices straight into the part's
+        outputs (both channels of each there, the block within the buffers). */
+    bool AmplifiesInPlace(const dsp::ProcessContext& context, const VoiceIndexList& voices) const;
+    /** Every amplifier's SetSumsIntoSilence, when it differs from the last. */
+    void SetAmplifiersSumIntoSilence(bool on);
 
     StepFade mBypassGain{kBypassFadeSeconds};
     dsp::AlignedFloatVector mBufferPool;
@@ -128,12 +136,16 @@ private:
     std::array<float*, kOutputCount> mEngineOutputs{};
     std::array<float*, 4 * kVoiceCount> mAmplifierInputs{};
     std::array<float*, kOutputCount> mAmplifierOutputs{};
+    /** Where each channel's amplifier last wrote (GetAmplifierOutput). */
+    std::array<float*, kOutputCount> mAmplified{};
     float* mGainBuffer = nullptr;
     VoiceFinishedTest mVoiceEndedTest;
     std::uint8_t mSilent = 0;
     /** The last rendered block's bypass gain moved. */
     std::uint8_t mBlockFaded = 0;
     std::uint8_t mGainSettled = 0;
+    /** What the amplifiers were last set to by SetAmplifiersSumIntoSilence. */
+    std::uint8_t mAmplifiersSumIntoSilence = 0;
     float mGainValue = 0.0f;
     /** What the last handed layer tuning left in the engine's record. */
     dsp::ResentValue mTuningResent;

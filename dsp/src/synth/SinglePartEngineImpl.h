@@ -34,6 +34,7 @@ void SinglePartEngine<TEngine>::PrepareImpl(std::uint32_t maxFrames, float sampl
         mEngineOutputs[k] = block(k);
         mAmplifierOutputs[k] = block(kOutputCount + k);
     }
+    mAmplified = mAmplifierOutputs;
     mGainBuffer = block(2 * kOutputCount);
     for (std::uint32_t v = 0; v < kVoiceCount; ++v)
     {
@@ -105,6 +106,33 @@ std::uint32_t SinglePartEngine<TEngine>::GainFrames(const dsp::ProcessContext& c
 }
 
 template <class TEngine>
+bool SinglePartEngine<TEngine>::AmplifiesInPlace(const dsp::ProcessContext& context, const VoiceIndexList& voices) const
+{
+    // Every listed voice needs both its channels (an amplifier writes
+    // neither when one is missing), and the block must lie within the
+    // part's buffers and be whole groups of four frames, as the copy from
+    // them keeps it (an amplifier writes no frame after the last group; the
+    // copy fills those with silence).
+    if (context.outputs == nullptr || context.outputCount < kOutputCount || context.frameCount > mBlockLength ||
+        (context.frameCount & 3u) != 0)
+        return false;
+    for (const std::uint32_t voice : voices)
+        if (voice >= kVoiceCount || context.outputs[2 * voice] == nullptr || context.outputs[2 * voice + 1] == nullptr)
+            return false;
+    return true;
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::SetAmplifiersSumIntoSilence(bool on)
+{
+    if (mAmplifiersSumIntoSilence == static_cast<std::uint8_t>(on))
+        return;
+    mAmplifiersSumIntoSilence = static_cast<std::uint8_t>(on);
+    for (VCA& amplifier : GetAmplifiers().clones)
+        amplifier.SetSumsIntoSilence(on);
+}
+
+template <class TEngine>
 void SinglePartEngine<TEngine>::ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice)
 {
     for (std::uint32_t channel = 2 * voice; channel < 2 * voice + 2; ++channel)
@@ -126,13 +154,35 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
 
     GetEngine().ProcessPartBlock(EngineContext(context), voices);
     CopyAmplifierInputs(context);
+    const bool settled = GainSettled();
+    const float gain = mBypassGain.Current();
+    if (settled && gain == 1.0f && AmplifiesInPlace(context, voices))
+    {
+        // The part's outputs would get 0 + amplified × 1: the amplifiers add
+        // their products to that silence themselves, straight into them.
+        SetAmplifiersSumIntoSilence(true);
+        GetAmplifiers().ProcessVoices(
+            context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, context.outputs, kOutputCount), voices.count,
+            voices.voices);
+        for (const std::uint32_t voice : voices)
+        {
+            mAmplified[2 * voice] = context.outputs[2 * voice];
+            mAmplified[2 * voice + 1] = context.outputs[2 * voice + 1];
+        }
+        return true;
+    }
+    SetAmplifiersSumIntoSilence(false);
     GetAmplifiers().ProcessVoices(AmplifierContext(context), voices.count, voices.voices);
+    for (const std::uint32_t voice : voices)
+        if (voice < kVoiceCount)
+        {
+            mAmplified[2 * voice] = mAmplifierOutputs[2 * voice];
+            mAmplified[2 * voice + 1] = mAmplifierOutputs[2 * voice + 1];
+        }
 
     if (voices.Empty())
         return true;
     const std::uint32_t frames = GainFrames(context);
-    const bool settled = GainSettled();
-    const float gain = mBypassGain.Current();
     if (settled && gain == 0.0f)
     {
         for (const std::uint32_t voice : voices)
@@ -184,6 +234,8 @@ bool SinglePartEngine<TEngine>::PrepareVoices(const dsp::ProcessContext& context
     }
     else
     {
+        SetAmplifiersSumIntoSilence(false);
+        mAmplified = mAmplifierOutputs;
         GetAmplifiers().ControlPass(AmplifierContext(context));
         CopyAmplifierInputs(context);
         mBlockFaded = GainSettled() ? 0 : 1;

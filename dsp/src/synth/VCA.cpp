@@ -136,11 +136,12 @@ bool VCA::AudioPass(const dsp::ProcessContext& context)
         // times the signal; the right input is read after the left output
         // is written, as frame by frame.
         const __m128 g = _mm_set1_ps(gain);
+        const __m128 bias = _mm_set1_ps(mZeroBias);
         for (std::uint32_t i = 0; i < frames; i += 4)
         {
             const __m128 t = _mm_mul_ps(_mm_loadu_ps(amplitude + i), g);
-            _mm_storeu_ps(outLeft + i, _mm_mul_ps(_mm_loadu_ps(left + i), t));
-            _mm_storeu_ps(outRight + i, _mm_mul_ps(_mm_loadu_ps(right + i), t));
+            _mm_storeu_ps(outLeft + i, _mm_add_ps(bias, _mm_mul_ps(_mm_loadu_ps(left + i), t)));
+            _mm_storeu_ps(outRight + i, _mm_add_ps(bias, _mm_mul_ps(_mm_loadu_ps(right + i), t)));
         }
         return true;
     }
@@ -149,12 +150,13 @@ bool VCA::AudioPass(const dsp::ProcessContext& context)
     mVolumeSmoother.Process(mVolumeBlock, frames);
     mAmountSmoother.Process(mAmountBlock, frames);
     mVelocitySmoother.Process(mVelocityBlock, frames);
+    const float bias = mZeroBias;
     for (std::uint32_t i = 0; i < frames; ++i)
     {
         const float amount = mAmountBlock[i];
         const float d = (amount * mVelocityBlock[i] + (1.0f - amount)) * (mVolumeBlock[i] * amplitude[i]);
-        outLeft[i] = left[i] * d;
-        outRight[i] = right[i] * d;
+        outLeft[i] = bias + left[i] * d;
+        outRight[i] = bias + right[i] * d;
     }
     return true;
 }

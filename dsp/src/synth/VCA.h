@@ -8,6 +8,7 @@
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Quilvane::Processor
@@ -41,6 +42,13 @@ public:
     /** Output = input × amplitude × volume × (velocity × amount + 1 − amount). True. */
     bool AudioPass(const dsp::ProcessContext& context) override;
 
+    /** On: every output sample is 0 + the product, as a sum into silent
+        channels has it (a negative zero comes out positive), so that the
+        amplifier can write straight into channels its owner would otherwise
+        fill with 0 + its output. Off (the default): the product alone. */
+    void SetSumsIntoSilence(bool on) { mZeroBias = on ? 0.0f : -0.0f; }
+    bool SumsIntoSilence() const { return !std::signbit(mZeroBias); }
+
     /** The gain of a volume in dB: exactly 0 at -70 dB. */
     static float GainOfDecibels(float decibels);
 
@@ -55,6 +63,9 @@ private:
     /** A new volume in dB: jump after a reset, glide otherwise. */
     void ApplyVolume(float decibels);
 
+    /** Added to every output sample: -0 leaves each product as it is, +0
+        turns a negative zero positive and leaves every other value. */
+    float mZeroBias = -0.0f;
     float mVolumeDb = 0.0f;
     float mVolumeModInput = 0.0f;
     std::uint8_t mVolumeModulated = 1;
