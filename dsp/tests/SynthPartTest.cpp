@@ -1183,19 +1183,38 @@ TEST(SynthPart, BypassFadesOutAndInLinearlyOverTenMilliseconds)
         EXPECT_NE(faded[start + fadeFrames - 2], 0.0f);
         EXPECT_TRUE(twins.b.part->IsFullyBypassed());
 
-        // Back in: the engine resumes where it stopped; the part's output is
-        // the amplifier's times the rising gain, block by block.
+        // Back in: the engine resumes where it stopped. So the part sounds
+        // like an unbypassed twin that has played only the blocks its engine
+        // ran (the fade-out's): the twin's output times the rising gain, and
+        // the twin's own bits once the gain has settled at 1.
+        PartRig resumed(rate, 64);
+        LoadSources(*resumed.part);
+        resumed.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+        resumed.Prepare();
+        resumed.Start(0, 69, 440.0f);
+        resumed.Play(1024 + static_cast<std::uint32_t>((fadeFrames + 63) / 64 * 64));
         twins.b.part->SetParameter(kPartBypass, 0.0f);
         EXPECT_FALSE(twins.b.part->IsFullyBypassed());
         std::size_t k = 0;
-        while (k < fadeFrames + 64)
+        while (k < fadeFrames + 128)
         {
             twins.b.Block({0});
+            resumed.Block({0});
             const float* amplified = twins.b.part->GetAmplifierOutput(0);
             for (std::uint32_t i = 0; i < 64; ++i, ++k)
             {
-                const double gain = std::min(1.0, double(k + 1) / double(fadeFrames));
-                ASSERT_NEAR(twins.b.outputs.buffers[0][i], amplified[i] * gain, 1e-7) << rate << " frame " << k;
+                const float out = twins.b.outputs.buffers[0][i];
+                const float twin = resumed.outputs.buffers[0][i];
+                if (k < fadeFrames)
+                {
+                    const double gain = double(k + 1) / double(fadeFrames);
+                    ASSERT_NEAR(out, amplified[i] * gain, 1e-7) << rate << " frame " << k;
+                    ASSERT_NEAR(out, twin * gain, 1e-7) << rate << " frame " << k;
+                }
+                else
+                {
+                    ASSERT_EQ(out, twin) << rate << " settled frame " << k;
+                }
             }
         }
         EXPECT_GT(harness::Rms(twins.b.heard[0], twins.b.heard[0].size() - 64), 0.05);
