@@ -1183,19 +1183,38 @@ TEST(SynthPart, BypassFadesOutAndInLinearlyOverTenMilliseconds)
         EXPECT_NE(faded[start + fadeFrames - 2], 0.0f);
         EXPECT_TRUE(twins.b.part->IsFullyBypassed());
 
-        // Back in: the engine resumes where it stopped; the part's output is
-        // the amplifier's times the rising gain, block by block.
+        // Back in: the engine resumes where it stopped. So the part sounds
+        // like an unbypassed twin that has played only the blocks its engine
+        // ran (the fade-out's): the twin's output times the rising gain, and
+        // the twin's own bits once the gain has settled at 1.
+        PartRig resumed(rate, 64);
+        LoadSources(*resumed.part);
+        resumed.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+        resumed.Prepare();
+        resumed.Start(0, 69, 440.0f);
+        resumed.Play(1024 + static_cast<std::uint32_t>((fadeFrames + 63) / 64 * 64));
         twins.b.part->SetParameter(kPartBypass, 0.0f);
         EXPECT_FALSE(twins.b.part->IsFullyBypassed());
         std::size_t k = 0;
-        while (k < fadeFrames + 64)
+        while (k < fadeFrames + 128)
         {
             twins.b.Block({0});
+            resumed.Block({0});
             const float* amplified = twins.b.part->GetAmplifierOutput(0);
             for (std::uint32_t i = 0; i < 64; ++i, ++k)
             {
-                const double gain = std::min(1.0, double(k + 1) / double(fadeFrames));
-                ASSERT_NEAR(twins.b.outputs.buffers[0][i], amplified[i] * gain, 1e-7) << rate << " frame " << k;
+                const float out = twins.b.outputs.buffers[0][i];
+                const float twin = resumed.outputs.buffers[0][i];
+                if (k < fadeFrames)
+                {
+                    const double gain = double(k + 1) / double(fadeFrames);
+                    ASSERT_NEAR(out, amplified[i] * gain, 1e-7) << rate << " frame " << k;
+                    ASSERT_NEAR(out, twin * gain, 1e-7) << rate << " frame " << k;
+                }
+                else
+                {
+                    ASSERT_EQ(out, twin) << rate << " settled frame " << k;
+                }
             }
         }
         EXPECT_GT(harness::Rms(twins.b.heard[0], twins.b.heard[0].size() - 64), 0.05);
@@ -1495,58 +1514,62 @@ TEST(SynthPart, TheOneCallRenderIsZeroPlusTheSplitRendersAmplifiedVoiceToTheBit)
         return b;
     };
     for (const Case& c : cases)
-    {
-        PartRig one;
-        PartRig split;
-        for (PartRig* rig : {&one, &split})
+        for (const std::uint32_t watch : {0u, 2u})
         {
-            LoadSources(*rig->part);
-            rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
-            rig->Prepare();
-            rig->Start(0, 69, 440.0f);
-            rig->Start(2, 76, 659.26f);
-            for (PartChannel& a : rig->amplitude)
-                std::fill(a.storage.begin() + 4, a.storage.end(), c.amplitude);
-        }
-        if (c.rightMissing)
-        {
-            one.outputs.pointers[1] = nullptr;
-            std::fill(one.outputs.buffers[1].begin(), one.outputs.buffers[1].end(), 3.0f);
-        }
-        for (int block = 0; block < 30; ++block)
-        {
-            if (c.volumeGlides && block == 10)
-                for (PartRig* rig : {&one, &split})
-                    rig->part->SetParameterValue(kPartVolume, -9.0f);
-            one.Block({0, 2});
-            // The split render also after one-call blocks, as a layer may
-            // switch between the two from block to block.
-            if (block < 4)
-                split.Block({0, 2});
-            else
-                split.SplitBlock({0, 2});
-        }
-        std::size_t negativeZeros = 0;
-        for (std::uint32_t ch = 0; ch < (c.rightMissing ? 1u : 2u); ++ch)
-            for (std::size_t i = 0; i < one.heard[ch].size(); ++i)
+            PartRig one;
+            PartRig split;
+            for (PartRig* rig : {&one, &split})
             {
-                const float s = split.heard[ch][i];
-                ASSERT_EQ(bits(one.heard[ch][i]), bits(0.0f + s)) << c.name << " channel " << ch << " frame " << i;
-                negativeZeros += (s == 0.0f && std::signbit(s)) ? 1 : 0;
+                LoadSources(*rig->part);
+                rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
+                rig->Prepare();
+                rig->Start(0, 69, 440.0f);
+                rig->Start(2, 76, 659.26f);
+                for (PartChannel& a : rig->amplitude)
+                    std::fill(a.storage.begin() + 4, a.storage.end(), c.amplitude);
             }
-        if (c.amplitude == 0.0f)
-        {
-            EXPECT_GT(negativeZeros, 100u) << c.name << ": the split render keeps the product's sign";
+            if (c.rightMissing)
+            {
+                one.outputs.pointers[1] = nullptr;
+                std::fill(one.outputs.buffers[1].begin(), one.outputs.buffers[1].end(), 3.0f);
+            }
+            for (int block = 0; block < 30; ++block)
+            {
+                if (c.volumeGlides && block == 10)
+                    for (PartRig* rig : {&one, &split})
+                        rig->part->SetParameterValue(kPartVolume, -9.0f);
+                one.Block({0, 2}, watch);
+                // The split render also after one-call blocks, as a layer may
+                // switch between the two from block to block.
+                if (block < 4)
+                    split.Block({0, 2}, watch);
+                else
+                    split.SplitBlock({0, 2}, watch);
+            }
+            std::size_t negativeZeros = 0;
+            // Only voice 0 misses its right output.
+            for (std::uint32_t ch = 0; ch < (c.rightMissing && watch == 0 ? 1u : 2u); ++ch)
+                for (std::size_t i = 0; i < one.heard[ch].size(); ++i)
+                {
+                    const float s = split.heard[ch][i];
+                    ASSERT_EQ(bits(one.heard[ch][i]), bits(0.0f + s))
+                        << c.name << " voice " << watch << " channel " << ch << " frame " << i;
+                    negativeZeros += (s == 0.0f && std::signbit(s)) ? 1 : 0;
+                }
+            if (c.amplitude == 0.0f)
+            {
+                EXPECT_GT(negativeZeros, 100u)
+                    << c.name << " voice " << watch << ": the split render keeps the product's sign";
+            }
+            else
+            {
+                EXPECT_GT(harness::Rms(one.heard[0], 10 * 64), 0.01) << c.name << " voice " << watch;
+            }
+            if (c.rightMissing)
+            {
+                EXPECT_EQ(harness::Peak(Vec(one.outputs.buffers[1])), 3.0) << "a missing output is left alone";
+            }
         }
-        else
-        {
-            EXPECT_GT(harness::Rms(one.heard[0], 10 * 64), 0.01) << c.name;
-        }
-        if (c.rightMissing)
-        {
-            EXPECT_EQ(harness::Peak(Vec(one.outputs.buffers[1])), 3.0) << "a missing output is left alone";
-        }
-    }
 }
 
 TEST(SynthPart, ABlockOfNoWholeGroupsOfFourFramesEndsInSilenceAfterItsLastGroup)

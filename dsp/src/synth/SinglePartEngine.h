@@ -106,7 +106,8 @@ public:
     /** Where the amplifier wrote channel k (voice k / 2) when that voice
         last rendered: the part's own buffer, or, in a one-call render with
         the bypass gain settled at 1, the part output it was given (which
-        then holds 0 + the amplified voice, until its owner writes it). */
+        then holds 0 + the amplified voice, until its owner writes it; valid
+        while the caller's outputs live). */
     const float* GetAmplifierOutput(std::uint32_t channel) const { return mAmplified[channel]; }
     /** A matrix destination's current position, by destination type. */
     float GetDestinationValue(std::uint32_t type) { return GetEngine().PartDestinationValue(type, GetAmplifiers()); }
@@ -127,6 +128,9 @@ private:
     /** The amplifiers can write the listed voices straight into the part's
         outputs (both channels of each there, the block within the buffers). */
     bool AmplifiesInPlace(const dsp::ProcessContext& context, const VoiceIndexList& voices) const;
+    /** Where the listed voices' amplifiers wrote this block: `where` holds
+        two channels per voice. */
+    void NoteAmplified(const VoiceIndexList& voices, float* const* where);
     /** Every amplifier's SetSumsIntoSilence, when it differs from the last. */
     void SetAmplifiersSumIntoSilence(bool on);
 

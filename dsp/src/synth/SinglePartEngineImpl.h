@@ -133,6 +133,17 @@ void SinglePartEngine<TEngine>::SetAmplifiersSumIntoSilence(bool on)
 }
 
 template <class TEngine>
+void SinglePartEngine<TEngine>::NoteAmplified(const VoiceIndexList& voices, float* const* where)
+{
+    for (const std::uint32_t voice : voices)
+        if (voice < kVoiceCount)
+        {
+            mAmplified[2 * voice] = where[2 * voice];
+            mAmplified[2 * voice + 1] = where[2 * voice + 1];
+        }
+}
+
+template <class TEngine>
 void SinglePartEngine<TEngine>::ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice)
 {
     for (std::uint32_t channel = 2 * voice; channel < 2 * voice + 2; ++channel)
@@ -164,21 +175,12 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
         GetAmplifiers().ProcessVoices(
             context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, context.outputs, kOutputCount), voices.count,
             voices.voices);
-        for (const std::uint32_t voice : voices)
-        {
-            mAmplified[2 * voice] = context.outputs[2 * voice];
-            mAmplified[2 * voice + 1] = context.outputs[2 * voice + 1];
-        }
+        NoteAmplified(voices, context.outputs);
         return true;
     }
     SetAmplifiersSumIntoSilence(false);
     GetAmplifiers().ProcessVoices(AmplifierContext(context), voices.count, voices.voices);
-    for (const std::uint32_t voice : voices)
-        if (voice < kVoiceCount)
-        {
-            mAmplified[2 * voice] = mAmplifierOutputs[2 * voice];
-            mAmplified[2 * voice + 1] = mAmplifierOutputs[2 * voice + 1];
-        }
+    NoteAmplified(voices, mAmplifierOutputs.data());
 
     if (voices.Empty())
         return true;

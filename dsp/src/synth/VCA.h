@@ -8,7 +8,6 @@
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace Quilvane::Processor
@@ -47,7 +46,6 @@ public:
         amplifier can write straight into channels its owner would otherwise
         fill with 0 + its output. Off (the default): the product alone. */
     void SetSumsIntoSilence(bool on) { mZeroBias = on ? 0.0f : -0.0f; }
-    bool SumsIntoSilence() const { return !std::signbit(mZeroBias); }
 
     /** The gain of a volume in dB: exactly 0 at -70 dB. */
     static float GainOfDecibels(float decibels);
