@@ -1448,18 +1448,22 @@ TEST(SynthPart, PresetLoadingSilencesEveryVoiceUntilItStartsAgain)
     EXPECT_GT(harness::Rms(Vec(rig.outputs.buffers[0])), 0.01);
 }
 
+// Voices 0 and 2 of a prepared part, its module type set to 4, at A4 and E5.
+void StartTwoSawVoices(PartRig& rig)
+{
+    LoadSources(*rig.part);
+    rig.part->SetParameterValue(kModuleTypeInternal, 4.0f);
+    rig.Prepare();
+    rig.Start(0, 69, 440.0f);
+    rig.Start(2, 76, 659.26f);
+}
+
 TEST(SynthPart, TheSplitRenderSoundsLikeTheOneCallRender)
 {
     PartRig one;
     PartRig split;
     for (PartRig* rig : {&one, &split})
-    {
-        LoadSources(*rig->part);
-        rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
-        rig->Prepare();
-        rig->Start(0, 69, 440.0f);
-        rig->Start(2, 76, 659.26f);
-    }
+        StartTwoSawVoices(*rig);
     const std::vector<std::uint32_t> voices = {0, 2, 7};
     for (int block = 0; block < 40; ++block)
     {
@@ -1520,11 +1524,7 @@ TEST(SynthPart, TheOneCallRenderIsZeroPlusTheSplitRendersAmplifiedVoiceToTheBit)
             PartRig split;
             for (PartRig* rig : {&one, &split})
             {
-                LoadSources(*rig->part);
-                rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
-                rig->Prepare();
-                rig->Start(0, 69, 440.0f);
-                rig->Start(2, 76, 659.26f);
+                StartTwoSawVoices(*rig);
                 for (PartChannel& a : rig->amplitude)
                     std::fill(a.storage.begin() + 4, a.storage.end(), c.amplitude);
             }
