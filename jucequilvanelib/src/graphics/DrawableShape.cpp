@@ -129,8 +129,22 @@ juce::Rectangle<int> ExcludeColumn(juce::Graphics& g, juce::Rectangle<int> colum
     return column;
 }
 
-void FillLastColumn(juce::Graphics& g, juce::Rectangle<int> column)
+/** Draws a shape split: `drawPath` under the clip less the whole-pixel
+    `rectangles` and the last `column` (where ExcludeColumn takes it), then
+    the rectangles and that column filled on their own. */
+template <class DrawPath>
+void DrawSplit(juce::Graphics& g, const juce::Rectangle<int>* rectangles, std::size_t count,
+               juce::Rectangle<int> column, int clipRight, DrawPath&& drawPath)
 {
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        for (std::size_t i = 0; i < count; ++i)
+            g.excludeClipRegion(rectangles[i]);
+        column = ExcludeColumn(g, column, clipRight);
+        drawPath();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        g.fillRect(rectangles[i]);
     if (!column.isEmpty())
         g.fillRect(column.toFloat().withWidth(kLastColumnWidth));
 }
@@ -210,14 +224,7 @@ void DrawableShape::Fill(juce::Graphics& g, const DrawableShape& shape, std::opt
         return;
     }
     column = DrawableColumn(g, column, solid.has_value());
-    {
-        const juce::Graphics::ScopedSaveState state(g);
-        g.excludeClipRegion(inside);
-        column = ExcludeColumn(g, column, clip.getRight());
-        g.fillPath(shape.path);
-    }
-    g.fillRect(inside);
-    FillLastColumn(g, column);
+    DrawSplit(g, &inside, 1, column, clip.getRight(), [&] { g.fillPath(shape.path); });
 }
 
 void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const juce::PathStrokeType& type,
@@ -267,16 +274,7 @@ void DrawableShape::Stroke(juce::Graphics& g, const DrawableShape& shape, const 
         g.strokePath(BuildPath(shape), type);
         return;
     }
-    {
-        const juce::Graphics::ScopedSaveState state(g);
-        for (std::size_t i = 0; i < count; ++i)
-            g.excludeClipRegion(sides[i]);
-        column = ExcludeColumn(g, column, clip.getRight());
-        g.strokePath(shape.path, type);
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        g.fillRect(sides[i]);
-    FillLastColumn(g, column);
+    DrawSplit(g, sides.data(), count, column, clip.getRight(), [&] { g.strokePath(shape.path, type); });
 }
 
 void DrawableShape::MarkOpenGLRenderThread()
