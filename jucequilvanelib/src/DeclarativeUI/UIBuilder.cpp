@@ -9,6 +9,7 @@
 
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/ParsedGuiDocuments.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
@@ -232,15 +233,16 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     std::shared_ptr<BuildState> outerActionsState = std::move(mKeptActionsState);
     mKeptActionsState.reset();
     bool failed = false;
-    std::unique_ptr<ParsedXmlDocument> document;
+    std::shared_ptr<ParsedXmlDocument> document;
     bool result = false;
     try
     {
         QuilvaneImageManager::GetInstance()->CheckPath(file);
-        // The main document: a missing, unreadable or empty file is no document.
+        // The main document: a missing, unreadable or empty file is no
+        // document. Another builder's document of the same text is shared.
         std::string text = stlutils::ReadFile(file);
         if (!text.empty())
-            document = std::make_unique<ParsedXmlDocument>(std::move(text), false, file);
+            document = ParsedGuiDocuments::Get(file, std::move(text));
         Node* root = document != nullptr ? document->FirstNode() : nullptr;
         if (root == nullptr)
             QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", " Error on opening XML document ", mGuiFile);

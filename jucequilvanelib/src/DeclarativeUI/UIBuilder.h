@@ -434,7 +434,7 @@ protected:
         otherwise); the document and its style files are kept while a page of
         theirs waits. */
     std::string mWaitingFile;
-    std::vector<std::unique_ptr<ParsedXmlDocument>> mWaitingDocuments;
+    std::vector<std::shared_ptr<ParsedXmlDocument>> mWaitingDocuments;
     /** True while a document is being built (its finishing calls not made yet). */
     bool mBuildingDocument = false;
     /** The components registered meanwhile, when not null. */
