@@ -29,6 +29,9 @@ ModulationsBase<Sources, Destinations>::ModulationsBase(std::string moduleName, 
     : Module(std::move(moduleName), inputCount, outputCount), mAmountMapping(LinearMapping(-1.0f, 1.0f)),
       mCurveMapping(LinearMapping(-20.0f, 20.0f))
 {
+    mAmounts = mRouteValues.data();
+    mEffectiveAmounts = mAmounts + kRouteCount;
+    mCurves = mEffectiveAmounts + kRouteCount;
     mCurveNormalisers.fill(1.0f);
     for (DestinationSet& enabled : mEnabled)
         enabled.set();
