@@ -193,7 +193,7 @@ HarmonicOsc::HarmonicOsc()
           osc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
           return osc;
       }))),
-      mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u)
+      mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u), mSteps(kPartials)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {
         SetParamMapping(p, kHarmonicLinearMapping, false, lo, hi, 1.0f, 0.5f);
