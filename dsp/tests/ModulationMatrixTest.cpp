@@ -422,10 +422,10 @@ TEST(ModulationMatrixMemory, RoutesSetToWhatTheyHoldTakeNoMemory)
     GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
 #endif
     // A host sends every parameter once, each at the value it holds. The
-    // amounts, effective amounts and curves and their published copies
-    // (100 KiB a matrix) must stay out of memory; the rest of a matrix,
-    // its two tables of curve normalisers included, takes about 70 KiB.
-    // The first matrix made brings in what every later one shares.
+    // amounts, effective amounts, curves and curve normalisers and their
+    // published copies (140 KiB a matrix) must stay out of memory, but for
+    // the pages of the one route set; the rest of a matrix takes about 36
+    // KiB. The first matrix made brings in what every later one shares.
     constexpr int kMatrices = 16;
     std::vector<std::unique_ptr<PolyModulations>> matrices;
     matrices.push_back(std::make_unique<PolyModulations>());
@@ -441,7 +441,7 @@ TEST(ModulationMatrixMemory, RoutesSetToWhatTheyHoldTakeNoMemory)
         m.SetParameterValue(AmountPosition(7, 100), 0.5f);
         m.SetParameterValue(CurvePosition(7, 100), 3.0f);
     }
-    EXPECT_LT(MatrixResidentKiB() - before, kMatrices * 88) << "KiB resident for matrices with one route set";
+    EXPECT_LT(MatrixResidentKiB() - before, kMatrices * 48) << "KiB resident for matrices with one route set";
     // The routes flooded and the one set read back, and the set one sums.
     PolyModulations& m = *matrices.back();
     EXPECT_EQ(m.GetAmount(7, 100), 0.5f);

@@ -32,7 +32,7 @@ ModulationsBase<Sources, Destinations>::ModulationsBase(std::string moduleName, 
     mAmounts = mRouteValues.data();
     mEffectiveAmounts = mAmounts + kRouteCount;
     mCurves = mEffectiveAmounts + kRouteCount;
-    mCurveNormalisers.fill(1.0f);
+    mCurveNormalisers = mCurves + kRouteCount;
     for (DestinationSet& enabled : mEnabled)
         enabled.set();
 }

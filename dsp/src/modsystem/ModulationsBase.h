@@ -130,15 +130,16 @@ private:
 
     MappingTools::PotardMapping mAmountMapping;
     MappingTools::PotardMapping mCurveMapping;
-    /** The routes' amounts, effective amounts and curves, one set after the
-        other, in fresh zero pages: a set's pages come into memory only once
-        a route of theirs is given a value other than 0 (most routes of a
-        patch stay at 0). */
-    ZeroPageArray<float> mRouteValues{3 * std::size_t{kRouteCount}};
+    /** The routes' amounts, effective amounts, curves and curve normalisers,
+        one set after the other, in fresh zero pages: a set's pages come into
+        memory only once a route of theirs is given a value other than 0
+        (most routes of a patch stay at 0). A straight curve's normaliser is
+        0, or the one its last bent curve left; nothing reads it. */
+    ZeroPageArray<float> mRouteValues{4 * std::size_t{kRouteCount}};
     float* mAmounts = nullptr;
     float* mEffectiveAmounts = nullptr;
     float* mCurves = nullptr;
-    std::array<float, kRouteCount> mCurveNormalisers{};
+    float* mCurveNormalisers = nullptr;
     std::array<DestinationSet, Sources> mEnabled{};
     std::array<DestinationSet, Sources> mActive{};
     DestinationSet mChangedDestinations{};

@@ -76,11 +76,11 @@ bool ModDestinationSet::operator==(const ModDestinationSet& other) const
 
 PolyModulations::PolyModulations(std::string moduleName) : Base(std::move(moduleName), 0, 0)
 {
-    // Every published amount and curve reads as +0 from the fresh pages.
+    // Every published amount, curve and normaliser reads as +0 from the
+    // fresh pages, as the matrix's own values do.
     mLiveAmounts = mLiveRouteValues.data();
     mLiveCurves = mLiveAmounts + kRouteCount;
-    for (std::uint32_t r = 0; r < kRouteCount; ++r)
-        mLiveNormalisers[r].store(1.0f, std::memory_order_relaxed);
+    mLiveNormalisers = mLiveCurves + kRouteCount;
     for (auto& words : mLiveNonZero)
         for (auto& word : words)
             word.store(0, std::memory_order_relaxed);
@@ -144,8 +144,8 @@ void PolyModulations::Publish(std::uint32_t position)
     }
     else
     {
+        PublishValue(mLiveNormalisers[route], GetCurveNormaliser(source, destination));
         PublishValue(mLiveCurves[route], GetCurve(source, destination));
-        mLiveNormalisers[route].store(GetCurveNormaliser(source, destination), std::memory_order_relaxed);
     }
     // The release pairs with the audio pass's acquire: the route's values
     // above are visible once its destination is seen marked.

@@ -230,13 +230,15 @@ private:
     std::uint32_t DestinationStride() const { return mBlockSize + 1; }
 
     // Published route state, written by the setters, read by the passes.
-    /** The published amounts, then the published curves, in fresh zero
-        pages: a store that would leave a value's bits as they are is left
-        out, so the pages of routes that stay at 0 are never written. */
-    ZeroPageArray<std::atomic<float>> mLiveRouteValues{2 * std::size_t{kRouteCount}};
+    /** The published amounts, curves and curve normalisers, one set after
+        the other, in fresh zero pages: a store that would leave a value's
+        bits as they are is left out, so the pages of routes that stay at 0
+        are never written. A normaliser is read only while its curve is
+        bent, and a bent curve is published after its normaliser. */
+    ZeroPageArray<std::atomic<float>> mLiveRouteValues{3 * std::size_t{kRouteCount}};
     std::atomic<float>* mLiveAmounts = nullptr;
     std::atomic<float>* mLiveCurves = nullptr;
-    std::array<std::atomic<float>, kRouteCount> mLiveNormalisers;
+    std::atomic<float>* mLiveNormalisers = nullptr;
     std::array<std::array<std::atomic<std::uint64_t>, ModDestinationSet::kWords>, kSources> mLiveNonZero;
     /** Per destination, the sources whose routes into it are non-zero. */
     std::array<std::atomic<std::uint32_t>, kDestinations> mLiveSourcesOf;
