@@ -9,6 +9,8 @@
 #include "ModuleHarness.h"
 #include "Sanitizers.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -727,6 +729,43 @@ TEST(DsplibProcessorLifetime, DeletingDestructorDestroysTheTopLevelAndFreesTheBl
     EXPECT_EQ(gConstructed, 1);
     delete processor; // an aligned block returned through the class's own free
     EXPECT_EQ(gConstructed, 0);
+}
+
+TEST(DsplibProcessorLifetime, AFreshProcessorKeepsItsEmptyListsAndRecordsOutOfMemory)
+{
+    // The two event lists (6,148 bytes each) read as empty from the fresh
+    // block: of the pages they span, only those that also hold a written
+    // member (a list's count, the header, the output records) come into
+    // memory.
+    using Fresh = DsplibProcessor<ScriptedTopLevel>;
+    IProcessor* processor = Fresh::Create();
+    ASSERT_NE(processor, nullptr);
+    const auto begin = reinterpret_cast<std::uintptr_t>(processor);
+    bool failed = false;
+    const std::size_t resident = residentpages::ResidentPages(begin, begin + sizeof(Fresh), failed);
+    ASSERT_FALSE(failed);
+    EXPECT_LE(resident, 3u) << "pages of " << sizeof(Fresh) << " bytes written by construction";
+
+    // The untouched lists are empty.
+    auto& face = *static_cast<Fresh*>(processor);
+    float rate = 48000.0f;
+    ASSERT_TRUE(face.SetupProcessing(&rate));
+    Buffers outputs(2, 32);
+    QuilvaneProcessData data{};
+    data.outputs = outputs.pointers.data();
+    data.outputCount = 2;
+    data.frameCount = 32;
+    EXPECT_TRUE(face.Process(&data));
+    EXPECT_EQ(data.midiOut.count, 0u);
+    EXPECT_EQ(face.GetProcessor().midiInSeen, 0);
+    ASSERT_TRUE(face.SetParameterValue(kToolTipUpdateId, 0.0f));
+    const DataPacket* packets = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(face.TakeDataPackets(&packets, &count));
+    ASSERT_EQ(count, 1);
+    const char* text = static_cast<const char*>(packets[0].data);
+    EXPECT_EQ(std::count(text, text + kToolTipTextSize, '\0'), static_cast<std::ptrdiff_t>(kToolTipTextSize));
+    delete processor;
 }
 
 namespace

@@ -411,8 +411,9 @@ TEST(HarmonicOsc, RandomStartPhasesRepeatAfterPreparation)
 TEST(HarmonicOsc, ItsRowsStayOutOfMemoryUntilItsFirstPass)
 {
     // Every voice of an engine prepares and resets its harmonic oscillator,
-    // sounding or not: until a pass runs, none of its per-partial rows is in
-    // memory; the first pass finds the plain positions a preparation gives.
+    // sounding or not: until a pass runs, none of its per-partial rows, phase
+    // steps and phases is in memory; the first pass finds the plain positions
+    // a preparation gives.
     for (const std::uint32_t block : {44u, 512u})
     {
         H osc;
@@ -421,15 +422,27 @@ TEST(HarmonicOsc, ItsRowsStayOutOfMemoryUntilItsFirstPass)
         const auto& rows = osc.PartialRows();
         const std::size_t bytes = rows.size() * sizeof(float);
         ASSERT_EQ(bytes, std::size_t(37) * 512 * sizeof(float));
+        const auto& steps = osc.PhaseSteps();
+        const std::size_t stepBytes = steps.size() * sizeof(std::uint32_t);
+        ASSERT_EQ(stepBytes, std::size_t(512) * sizeof(std::uint32_t));
         EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": prepared";
+        EXPECT_EQ(0u, residentpages::ResidentPages(steps.data(), stepBytes)) << block << ": steps, prepared";
+        const auto& phases = osc.Phases();
+        const std::size_t phaseBytes = phases.size() * sizeof(std::uint32_t);
+        ASSERT_EQ(phaseBytes, stepBytes);
+        EXPECT_EQ(0u, residentpages::ResidentPages(phases.data(), phaseBytes)) << block << ": phases, prepared";
         osc.Reset(false);
         EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": reset again";
+        EXPECT_EQ(0u, residentpages::ResidentPages(steps.data(), stepBytes)) << block << ": steps, reset again";
+        EXPECT_EQ(0u, residentpages::ResidentPages(phases.data(), phaseBytes)) << block << ": phases, reset again";
         harness::RenderSpec setup;
         setup.frames = 256;
         setup.blockSize = block;
         setup.prepare = false;
         harness::Render(osc, Series(100.0f, 16.0f), setup);
         EXPECT_GT(residentpages::ResidentPages(rows.data(), bytes), 0u) << block << ": rendered";
+        EXPECT_GT(residentpages::ResidentPages(steps.data(), stepBytes), 0u) << block << ": steps, rendered";
+        EXPECT_GT(residentpages::ResidentPages(phases.data(), phaseBytes), 0u) << block << ": phases, rendered";
         for (std::uint32_t k = 0; k < 512; ++k)
             ASSERT_EQ(osc.FrequencyPosition(k), float(k)) << block << " " << k;
     }

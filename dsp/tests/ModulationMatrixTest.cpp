@@ -1,6 +1,7 @@
 // The polyphonic modulation matrix: route sums per voice and shared, remap
 // curves, destination markers, listener calls, the shared/per-voice layout
-// of sources and destinations, and route changes made from another thread.
+// of sources and destinations, route changes made from another thread, and
+// the memory of routes that stay at 0.
 
 #include "modsystem/PolyModulations.h"
 
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -401,5 +404,56 @@ TEST_F(ModulationMatrix, RoutesSetFromAnotherThreadReachTheBlocks)
     // The last round (odd) wrote 0.02 (s + 1) for every source.
     EXPECT_NEAR(Voice(0, 100), 0.02f * 465.0f, 1e-3f) << blocks;
     EXPECT_EQ(VoiceMarker(0, 100), PolyModulations::kMarker);
+}
+/** The process's resident memory (VmRSS) in KiB. */
+long MatrixResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(ModulationMatrixMemory, RoutesSetToWhatTheyHoldTakeNoMemory)
+{
+#if defined(ORVELLA_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
+#endif
+    // A host sends every parameter once, each at the value it holds. The
+    // amounts, effective amounts, curves and curve normalisers and their
+    // published copies (140 KiB a matrix) must stay out of memory, but for
+    // the pages of the one route set; the rest of a matrix takes about 36
+    // KiB. The first matrix made brings in what every later one shares.
+    constexpr int kMatrices = 16;
+    std::vector<std::unique_ptr<PolyModulations>> matrices;
+    matrices.push_back(std::make_unique<PolyModulations>());
+    const long before = MatrixResidentKiB();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < kMatrices; ++i)
+    {
+        matrices.push_back(std::make_unique<PolyModulations>());
+        PolyModulations& m = *matrices.back();
+        for (std::uint32_t p = 0; p < m.GetNumParameters(); ++p)
+            m.SetParameter(p, m.GetParameter(p));
+        // One route of each is given an amount and a curve.
+        m.SetParameterValue(AmountPosition(7, 100), 0.5f);
+        m.SetParameterValue(CurvePosition(7, 100), 3.0f);
+    }
+    EXPECT_LT(MatrixResidentKiB() - before, kMatrices * 48) << "KiB resident for matrices with one route set";
+    // The routes flooded and the one set read back, and the set one sums.
+    PolyModulations& m = *matrices.back();
+    EXPECT_EQ(m.GetAmount(7, 100), 0.5f);
+    EXPECT_EQ(m.GetEffectiveAmount(7, 100), 0.5f);
+    EXPECT_EQ(m.GetCurve(7, 100), 3.0f);
+    EXPECT_EQ(m.GetAmount(6, 100), 0.0f);
+    EXPECT_EQ(m.GetCurve(7, 99), 0.0f);
+    m.PrepareImpl(64, 48000.0f);
+    m.ActivateVoice(2);
+    *m.GetVoiceSourceBuffer(2, 7) = 0.25f;
+    m.AudioPass(MatrixBlock());
+    const float curved = (std::exp(3.0f * 0.25f) - 1.0f) / (std::exp(3.0f) - 1.0f);
+    EXPECT_NEAR(*m.GetVoiceDestinationBuffer(2, 100), 0.5f * curved, 1e-4f);
 }
 } // namespace

@@ -178,6 +178,30 @@ TEST(OscillatorAllocation, HarmonicOscRendersWithoutAllocating)
         EXPECT_EQ(allocations, 0) << "variant " << variant;
     }
 }
+TEST(OscillatorAllocation, APreparedSampleGranularOscKeepsItsRowsOutOfTheHeap)
+{
+    // Every voice holds a grain engine and prepares it, sounding or not: its
+    // rows of a block's length (16 of them would be 32 KiB at 512 frames)
+    // are fresh pages or a single row, so no heap block of 8 KiB is asked
+    // for.
+    for (const std::uint32_t frames : {kBlock, 512u})
+    {
+        auto osc = std::make_unique<SampleGranularOsc>();
+        allocationcounting::gFailAllocationsFrom = 8 * 1024;
+        bool prepared = true;
+        try
+        {
+            osc->Prepare(frames, kRate);
+        }
+        catch (const std::bad_alloc&)
+        {
+            prepared = false;
+        }
+        allocationcounting::gFailAllocationsFrom = 0;
+        EXPECT_TRUE(prepared) << frames;
+    }
+}
+
 /** Allocations of building one more leaf with `make` after a first (which
     makes the list its type keeps for the process), beside those of copying it. */
 template <class M, class Make>

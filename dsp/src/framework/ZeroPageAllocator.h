@@ -111,6 +111,30 @@ struct ZeroPageAllocator
     of memory until written). */
 using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
 
+/** A fixed number of T in a block of ZeroPageAllocator: every element reads
+    as zeros until written, none is constructed or written here, and the
+    block keeps its place for the array's life (T need not be movable, as an
+    atomic is not). Not for the audio thread: it allocates and frees. */
+template <class T>
+class ZeroPageArray
+{
+public:
+    explicit ZeroPageArray(std::size_t count) : mData(ZeroPageAllocator<T>().allocate(count)), mCount(count) {}
+    ~ZeroPageArray() { ZeroPageAllocator<T>().deallocate(mData, mCount); }
+    ZeroPageArray(const ZeroPageArray&) = delete;
+    ZeroPageArray& operator=(const ZeroPageArray&) = delete;
+
+    T* data() noexcept { return mData; }
+    const T* data() const noexcept { return mData; }
+    std::size_t size() const noexcept { return mCount; }
+    T& operator[](std::size_t i) noexcept { return mData[i]; }
+    const T& operator[](std::size_t i) const noexcept { return mData[i]; }
+
+private:
+    T* mData;
+    std::size_t mCount;
+};
+
 /** Makes `buffer` hold exactly `size` zeros in a new block, writing none of
     them: the pages come into memory only when the buffer is first used.
     Not for the audio thread: it allocates. */

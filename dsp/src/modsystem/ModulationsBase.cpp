@@ -29,7 +29,10 @@ ModulationsBase<Sources, Destinations>::ModulationsBase(std::string moduleName, 
     : Module(std::move(moduleName), inputCount, outputCount), mAmountMapping(LinearMapping(-1.0f, 1.0f)),
       mCurveMapping(LinearMapping(-20.0f, 20.0f))
 {
-    mCurveNormalisers.fill(1.0f);
+    mAmounts = mRouteValues.data();
+    mEffectiveAmounts = mAmounts + kRouteCount;
+    mCurves = mEffectiveAmounts + kRouteCount;
+    mCurveNormalisers = mCurves + kRouteCount;
     for (DestinationSet& enabled : mEnabled)
         enabled.set();
 }

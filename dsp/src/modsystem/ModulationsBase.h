@@ -6,6 +6,7 @@
 
 #include "framework/Module.h"
 #include "framework/ModuleParam.h"
+#include "framework/ZeroPageAllocator.h"
 #include "modsources/FastMath.h"
 
 #include "PotardMapping.h"
@@ -48,6 +49,10 @@ public:
     /** Every route switched on, with amount 0 and curve 0; amounts map
         linearly over -1 to 1, curves over -20 to 20. */
     ModulationsBase(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);
+
+    /** The route values are this matrix's own block. */
+    ModulationsBase(const ModulationsBase&) = delete;
+    ModulationsBase& operator=(const ModulationsBase&) = delete;
 
     /** Sets an amount, a switch or a curve from a normalised position. */
     bool SetParameter(std::uint32_t position, float normalised) override;
@@ -125,10 +130,16 @@ private:
 
     MappingTools::PotardMapping mAmountMapping;
     MappingTools::PotardMapping mCurveMapping;
-    std::array<float, kRouteCount> mAmounts{};
-    std::array<float, kRouteCount> mEffectiveAmounts{};
-    std::array<float, kRouteCount> mCurves{};
-    std::array<float, kRouteCount> mCurveNormalisers{};
+    /** The routes' amounts, effective amounts, curves and curve normalisers,
+        one set after the other, in fresh zero pages: a set's pages come into
+        memory only once a route of theirs is given a value other than 0
+        (most routes of a patch stay at 0). A straight curve's normaliser is
+        0, or the one its last bent curve left; nothing reads it. */
+    ZeroPageArray<float> mRouteValues{4 * std::size_t{kRouteCount}};
+    float* mAmounts = nullptr;
+    float* mEffectiveAmounts = nullptr;
+    float* mCurves = nullptr;
+    float* mCurveNormalisers = nullptr;
     std::array<DestinationSet, Sources> mEnabled{};
     std::array<DestinationSet, Sources> mActive{};
     DestinationSet mChangedDestinations{};

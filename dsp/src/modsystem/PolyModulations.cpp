@@ -3,6 +3,7 @@
 #include "modsources/FastMath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -75,12 +76,11 @@ bool ModDestinationSet::operator==(const ModDestinationSet& other) const
 
 PolyModulations::PolyModulations(std::string moduleName) : Base(std::move(moduleName), 0, 0)
 {
-    for (std::uint32_t r = 0; r < kRouteCount; ++r)
-    {
-        mLiveAmounts[r].store(0.0f, std::memory_order_relaxed);
-        mLiveCurves[r].store(0.0f, std::memory_order_relaxed);
-        mLiveNormalisers[r].store(1.0f, std::memory_order_relaxed);
-    }
+    // Every published amount, curve and normaliser reads as +0 from the
+    // fresh pages, as the matrix's own values do.
+    mLiveAmounts = mLiveRouteValues.data();
+    mLiveCurves = mLiveAmounts + kRouteCount;
+    mLiveNormalisers = mLiveCurves + kRouteCount;
     for (auto& words : mLiveNonZero)
         for (auto& word : words)
             word.store(0, std::memory_order_relaxed);
@@ -111,6 +111,13 @@ bool PolyModulations::SetParameterValue(std::uint32_t position, float value)
     return true;
 }
 
+void PolyModulations::PublishValue(std::atomic<float>& published, float value)
+{
+    const float held = published.load(std::memory_order_relaxed);
+    if (std::memcmp(&held, &value, sizeof value) != 0)
+        published.store(value, std::memory_order_relaxed);
+}
+
 void PolyModulations::Publish(std::uint32_t position)
 {
     if (position >= kParameterCount)
@@ -122,7 +129,7 @@ void PolyModulations::Publish(std::uint32_t position)
     const std::uint64_t bit = std::uint64_t(1) << (destination & 63);
     if (position < 2 * kRouteCount)
     {
-        mLiveAmounts[route].store(GetEffectiveAmount(source, destination), std::memory_order_relaxed);
+        PublishValue(mLiveAmounts[route], GetEffectiveAmount(source, destination));
         const std::uint32_t sourceBit = std::uint32_t(1) << source;
         if (GetActiveDestinations(source).test(destination))
         {
@@ -137,8 +144,8 @@ void PolyModulations::Publish(std::uint32_t position)
     }
     else
     {
-        mLiveCurves[route].store(GetCurve(source, destination), std::memory_order_relaxed);
-        mLiveNormalisers[route].store(GetCurveNormaliser(source, destination), std::memory_order_relaxed);
+        PublishValue(mLiveNormalisers[route], GetCurveNormaliser(source, destination));
+        PublishValue(mLiveCurves[route], GetCurve(source, destination));
     }
     // The release pairs with the audio pass's acquire: the route's values
     // above are visible once its destination is seen marked.

@@ -5,6 +5,7 @@
 // voices, into destination blocks that the modulated modules read.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/ZeroPageAllocator.h"
 #include "modsystem/ModulationsBase.h"
 
 #include <array>
@@ -210,6 +211,10 @@ public:
     void SetRemapMapping(const MappingTools::PotardMapping& mapping);
 
 private:
+    /** Stores `value` unless the atomic holds the same bits already: what
+        is read afterwards is the same either way, and a route set to what
+        it holds (a host sending every parameter) writes nothing. */
+    static void PublishValue(std::atomic<float>& published, float value);
     /** Publishes route r's state after a setter. */
     void Publish(std::uint32_t position);
     /** Takes the destinations the setters marked since the last call. */
@@ -225,9 +230,15 @@ private:
     std::uint32_t DestinationStride() const { return mBlockSize + 1; }
 
     // Published route state, written by the setters, read by the passes.
-    std::array<std::atomic<float>, kRouteCount> mLiveAmounts;
-    std::array<std::atomic<float>, kRouteCount> mLiveCurves;
-    std::array<std::atomic<float>, kRouteCount> mLiveNormalisers;
+    /** The published amounts, curves and curve normalisers, one set after
+        the other, in fresh zero pages: a store that would leave a value's
+        bits as they are is left out, so the pages of routes that stay at 0
+        are never written. A normaliser is read only while its curve is
+        bent, and a bent curve is published after its normaliser. */
+    ZeroPageArray<std::atomic<float>> mLiveRouteValues{3 * std::size_t{kRouteCount}};
+    std::atomic<float>* mLiveAmounts = nullptr;
+    std::atomic<float>* mLiveCurves = nullptr;
+    std::atomic<float>* mLiveNormalisers = nullptr;
     std::array<std::array<std::atomic<std::uint64_t>, ModDestinationSet::kWords>, kSources> mLiveNonZero;
     /** Per destination, the sources whose routes into it are non-zero. */
     std::array<std::atomic<std::uint32_t>, kDestinations> mLiveSourcesOf;

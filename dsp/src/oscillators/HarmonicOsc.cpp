@@ -193,7 +193,7 @@ HarmonicOsc::HarmonicOsc()
           osc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
           return osc;
       }))),
-      mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u)
+      mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials), mSteps(kPartials)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {
         SetParamMapping(p, kHarmonicLinearMapping, false, lo, hi, 1.0f, 0.5f);
@@ -362,12 +362,16 @@ void HarmonicOsc::ResetImpl(bool hard)
 {
     mModOsc.Reset(hard);
     mDisplayFrames = 0;
-    std::fill(mPhases.begin(), mPhases.end(), 0u);
+    // Only the passes write the phases: while the rows are untouched (no
+    // pass has run), the phases are still the zeros of their fresh pages.
     if (!mRowsUntouched)
+    {
+        std::fill(mPhases.begin(), mPhases.end(), 0u);
         for (std::uint32_t r :
              {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR, kStereoL,
               kStereoR, kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB, kClusterPrevious})
             std::fill_n(Row(r), kPartials, 0.0f);
+    }
     mPreviousTilt = 2.0f;
 
     const float r = float(mPhaseRandom.Next()) * (1.0f / 65536.0f);

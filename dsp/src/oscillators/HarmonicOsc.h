@@ -161,8 +161,10 @@ public:
     float OddEvenGain(std::uint32_t k) const { return Row(kOddEvenRow)[k]; }
     float EffectGain(std::uint32_t k) const { return Row(kEffect)[k]; }
     std::uint32_t Phase(std::uint32_t k) const { return mPhases[k]; }
-    /** The per-partial rows (for tests of what is in memory). */
+    /** The per-partial rows, phase steps and phases (for tests of what is in memory). */
     const std::vector<float, ZeroPageAllocator<float>>& PartialRows() const { return mPartials; }
+    const std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>>& PhaseSteps() const { return mSteps; }
+    const std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>>& Phases() const { return mPhases; }
     bool StereoActive() const { return mStereoActive; }
 
     // What the editor shows of a voice: partial k sounds at
@@ -361,9 +363,12 @@ private:
     std::uint32_t mPendingPhaseBands = 0;
     /** Writes what the preparation and the resets left for the first pass. */
     void WritePendingRows();
-    std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> mPhases;
-    /** Per-partial phase steps of the block without modulation (wrapping). */
-    std::array<std::uint32_t, kPartials> mSteps{};
+    /** Per-partial phases, in fresh zero pages: only passes write them, so
+        they are zeros while the rows are untouched. */
+    std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>> mPhases;
+    /** Per-partial phase steps of the block without modulation (wrapping),
+        in fresh zero pages: a voice that never plays never writes them. */
+    std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>> mSteps;
     /** Modulation source (the child's output 0), its outputs 1 and 2, its gain per sample. */
     AlignedFloatVector mBlocks;
     float* mSource = nullptr;

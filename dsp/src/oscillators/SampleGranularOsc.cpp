@@ -467,9 +467,7 @@ void SampleGranularOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     ResizeFresh(mArena,
                 std::max(std::size_t(45) * mRowLength, ZeroPageAllocator<float>::kPageBlockBytes / sizeof(float)));
     mArenaWritten = false;
-    mUnitGains.assign(std::size_t(16) * mRowLength, 0.0f);
-    std::fill_n(mUnitGains.begin(), mRowLength, 1.0f);
-    std::fill_n(mUnitGains.begin() + std::size_t(8) * mRowLength, mRowLength, 1.0f);
+    mUnitGains.assign(mRowLength, 1.0f);
     for (auto& active : mBankActive)
         active.assign(mRowLength, 0);
     mReadPositions.assign(mRowLength, 0.0);

@@ -398,7 +398,8 @@ private:
     /** Whether a render may have written the arena since it last held only
         zeros; a reset clears it only then. */
     bool mArenaWritten = false;
-    /** Eight left then eight right unity gain rows. */
+    /** A row of unity gains, both channels' gains of a lone voice (only
+        read). */
     AlignedFloatVector mUnitGains;
     /** The grain clock's one-value rate input. */
     SingleSampleInput mRateInput;

@@ -317,7 +317,7 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
     {
         SetParameter(Unison::kOn, 0.0f);
         gainsL[0] = mUnitGains.data();
-        gainsR[0] = mUnitGains.data() + std::size_t(8) * mRowLength;
+        gainsR[0] = mUnitGains.data();
     }
 
     const auto slot = static_cast<std::uint32_t>(mCurrentSlot);

@@ -440,8 +440,10 @@ private:
         mInfoV5.infoFlag = false;
         mHandler = nullptr;
 
-        mMidiIn.Initialise();
-        mMidiOut.Initialise();
+        // Create() is the only way in, and its block reads as zeros: the two
+        // lists are empty already (count 0, every entry kEmpty), without a
+        // write that would bring their 12 KB into memory.
+        static_assert(EventEntry::kEmpty == 0, "an entry of zeros is empty");
         std::memset(mMidiOutRecords, 0, sizeof(mMidiOutRecords));
         mTooltipPacket = DataPacket{-1, 0, 0, nullptr};
         std::memset(mTooltipText, 0, sizeof(mTooltipText));
