@@ -198,7 +198,7 @@ TEST(ObservableGenerator, NotifiesEverySetButOnlyChangedPlainValues)
     EXPECT_EQ(observer.calls.size(), 2u);
 }
 
-std::uint32_t BitsOf(float x)
+std::uint32_t StoredBits(float x)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
@@ -276,8 +276,8 @@ TEST(ObservableGenerator, AStoredValueLeavesTheRecordAsThePlainStoreDoesAndTells
             plain.params[kIndex].GetNormalized();
         const dsp::ModuleParam& got = observed.params[kIndex];
         const dsp::ModuleParam& want = plain.params[kIndex];
-        EXPECT_EQ(BitsOf(got.value), BitsOf(want.value));
-        EXPECT_EQ(BitsOf(got.position), BitsOf(want.position));
+        EXPECT_EQ(StoredBits(got.value), StoredBits(want.value));
+        EXPECT_EQ(StoredBits(got.position), StoredBits(want.position));
         EXPECT_EQ(got.state, want.state);
         EXPECT_EQ(observed.changed[kIndex], plain.changed[kIndex]);
         EXPECT_EQ(observed.anyChanged, plain.anyChanged);
