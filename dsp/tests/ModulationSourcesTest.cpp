@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -194,6 +196,93 @@ TEST(ObservableGenerator, NotifiesEverySetButOnlyChangedPlainValues)
     EXPECT_NEAR(observer.calls[1].second, 0.25f, 1e-6f); // normalised, not 90
     EXPECT_FALSE(generator.SetParameterValue(99, 1.0f));
     EXPECT_EQ(observer.calls.size(), 2u);
+}
+
+std::uint32_t StoredBits(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+TEST(ObservableGenerator, AStoredValueLeavesTheRecordAsThePlainStoreDoesAndTellsOnlyADifference)
+{
+    constexpr std::uint32_t kIndex = dsp::IGenerator::kPhaseInit;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        /** Brings the record to the state the store meets. */
+        void (*before)(Generator&);
+        float stored;
+        bool told;
+    };
+    // A told store reads the position, which leaves the record clean; the
+    // plain store leaves the value as its newer side.
+    const Case cases[] = {
+        {"the same value, its newer side",
+         [](Generator& g) {
+             g.UnitModule::SetParameterValue(kIndex, 90.0f);
+             g.ClearChanged(false);
+         },
+         90.0f, false},
+        {"the same value, clean after a told store",
+         [](Generator& g) {
+             g.SetParameterValue(kIndex, 90.0f);
+             g.ClearChanged(false);
+         },
+         90.0f, false},
+        {"a negative zero over a positive one",
+         [](Generator& g) {
+             g.UnitModule::SetParameterValue(kIndex, 0.0f);
+             g.ClearChanged(false);
+         },
+         -0.0f, false},
+        {"a NaN over the same NaN",
+         [](Generator& g) {
+             g.UnitModule::SetParameterValue(kIndex, std::numeric_limits<float>::quiet_NaN());
+             g.ClearChanged(false);
+         },
+         nan, true},
+        {"the value of a newer position",
+         [](Generator& g) {
+             g.SetParameter(kIndex, 0.25f);
+             g.ClearChanged(false);
+         },
+         90.0f, false},
+        {"the same value, still marked changed", [](Generator& g) { g.UnitModule::SetParameterValue(kIndex, 90.0f); },
+         90.0f, false},
+        {"another value",
+         [](Generator& g) {
+             g.UnitModule::SetParameterValue(kIndex, 90.0f);
+             g.ClearChanged(false);
+         },
+         180.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Generator observed;
+        Generator plain;
+        c.before(observed);
+        c.before(plain);
+        Observer observer;
+        observed.AddObserver(observer);
+        EXPECT_TRUE(observed.SetParameterValue(kIndex, c.stored));
+        // The store every unit module makes, without the observers; telling
+        // one reads the record's position.
+        plain.UnitModule::SetParameterValue(kIndex, c.stored);
+        if (c.told)
+            plain.params[kIndex].GetNormalized();
+        const dsp::ModuleParam& got = observed.params[kIndex];
+        const dsp::ModuleParam& want = plain.params[kIndex];
+        EXPECT_EQ(StoredBits(got.value), StoredBits(want.value));
+        EXPECT_EQ(StoredBits(got.position), StoredBits(want.position));
+        EXPECT_EQ(got.state, want.state);
+        EXPECT_EQ(observed.changed[kIndex], plain.changed[kIndex]);
+        EXPECT_EQ(observed.anyChanged, plain.anyChanged);
+        EXPECT_EQ(observer.calls.size(), c.told ? 1u : 0u);
+    }
 }
 
 /** A curve through the given points (x, y) with the given tensions. */

@@ -426,6 +426,74 @@ TEST_F(SharedFixture, OneCloneRunsAloneOnlyWhenTheClonerHasNothingPending)
     EXPECT_EQ(handedClone, nullptr);
 }
 
+TEST_F(SharedFixture, ListedClonesRunAloneAsEachWouldRunAloneInTurn)
+{
+    // What each voice of a list meets, in order: the clone and the group
+    // handed over, or a refusal. Clone 8's `run` refuses.
+    struct Step
+    {
+        const Voice* clone = nullptr;
+        float* input = nullptr;
+        float* output = nullptr;
+        std::uint32_t inputCount = 0;
+        std::uint32_t outputCount = 0;
+        float tempo = 0.0f;
+        std::uint32_t refused = ~0u;
+        bool operator==(const Step& o) const
+        {
+            return clone == o.clone && input == o.input && output == o.output && inputCount == o.inputCount &&
+                   outputCount == o.outputCount && tempo == o.tempo && refused == o.refused;
+        }
+    };
+    std::vector<Step> steps;
+    const auto run = [&](Voice& clone, const ProcessContext& group) {
+        steps.push_back(
+            {&clone, group.inputs[0], group.outputs[0], group.inputCount, group.outputCount, group.tempo, ~0u});
+        return &clone != &cloner.Clone(8);
+    };
+    const auto refused = [&](std::uint32_t voice) { steps.push_back({nullptr, nullptr, nullptr, 0, 0, 0.0f, voice}); };
+    const std::uint32_t voices[] = {3, 8, 16, 0, 15};
+    struct Case
+    {
+        const char* what;
+        bool settled;
+        bool changed;
+        std::uint8_t polyphonic;
+        std::uint32_t groups;
+    };
+    const Case cases[] = {
+        {"a reset pending", false, false, 1, 17},        {"per voice, nothing pending", true, false, 1, 17},
+        {"shared, nothing pending", true, false, 0, 17}, {"a change pending", true, true, 1, 17},
+        {"not the full layout", true, false, 1, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cloner.Prepare(kClonerFrames, 48000.0f);
+        cloner.polyphonic = c.polyphonic;
+        if (c.settled)
+            cloner.ProcessVoices(Context(17), 1, voices);
+        if (c.changed)
+            cloner.SetParameter(1, 0.4f);
+        const ProcessContext context = Context(c.groups);
+        // The channel lists given apart from a block that carries none.
+        ProcessContext bare = context.WithChannels(nullptr, 0, nullptr, 0);
+        bare.tempo = 90.0f;
+        steps.clear();
+        for (const std::uint32_t voice : voices)
+            if (!cloner.RunCloneAlone(bare, context.inputs, context.inputCount, context.outputs, context.outputCount,
+                                      voice, run))
+                refused(voice);
+        const std::vector<Step> expected = steps;
+        steps.clear();
+        cloner.RunClonesAlone(bare, context.inputs, context.inputCount, context.outputs, context.outputCount, voices, 5,
+                              run, refused);
+        ASSERT_EQ(steps.size(), expected.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            EXPECT_TRUE(steps[i] == expected[i]) << "step " << i;
+    }
+}
+
 TEST(ModuleCloner, ClonerInsideAContainerKeepsTheFlatNumbering)
 {
     fake::Box<PerVoice, Recorder> box("Layer", 0, 0, std::forward_as_tuple("Filter", "", Strings{"A", "B"}),

@@ -269,6 +269,36 @@ public:
                                                      GroupStart(outputs, mCloneOutputs, group), mCloneOutputs));
     }
 
+    /** RunCloneAlone for each listed voice in list order, on one child
+        context whose channel lists move from group to group: `run(clone,
+        group)` for each voice RunCloneAlone would hand over, `refused(voice)`
+        for each voice it would not or whose `run` answered false. Neither
+        may change the cloner's own flags: they are read once. */
+    template <class Run, class Refused>
+    void RunClonesAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
+                        std::uint32_t outputCount, const std::uint32_t* voices, std::uint32_t voiceCount, Run&& run,
+                        Refused&& refused)
+    {
+        const bool open = !resetPending && mAnyChanged == 0 && inputCount == numInputs && outputCount == numOutputs;
+        const bool shared = RunsShared();
+        dsp::ProcessContext group = block.WithChannels(nullptr, mCloneInputs, nullptr, mCloneOutputs);
+        for (std::uint32_t i = 0; i < voiceCount; ++i)
+        {
+            const std::uint32_t voice = voices[i];
+            const std::uint32_t clone = shared ? 0 : voice;
+            if (!open || clone >= N)
+            {
+                refused(voice);
+                continue;
+            }
+            const std::uint32_t channels = shared ? N : voice;
+            group.inputs = GroupStart(inputs, mCloneInputs, channels);
+            group.outputs = GroupStart(outputs, mCloneOutputs, channels);
+            if (!run(clones[clone], static_cast<const dsp::ProcessContext&>(group)))
+                refused(voice);
+        }
+    }
+
     /** Clone v serves voice v. */
     std::array<T, N> clones;
 

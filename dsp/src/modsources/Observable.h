@@ -6,6 +6,7 @@
 #include "modsources/IGenerator.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Quilvane::dsp
 {
@@ -102,9 +103,17 @@ public:
     }
 
     /** Stores the plain value as the base does; when the value differs from
-        the one held, tells every observer the parameter's new position. */
+        the one held, tells every observer the parameter's new position. A
+        value the record already holds as its newer side, with its changed
+        byte clear, is neither stored nor told: the store would change
+        nothing, and the value does not differ (a generator that reports the
+        same feedback block after block makes no store). */
     bool SetParameterValue(std::uint32_t index, float value) override
     {
+        static_assert(std::is_same_v<decltype(&Base::SetParameterValue), bool (UnitModule::*)(std::uint32_t, float)>,
+                      "the base stores its values as UnitModule does");
+        if (index < this->params.size() && StoreWouldKeep(this->params[index], this->changed[index], value, false))
+            return true;
         const bool differs = index < this->params.size() && this->params[index].GetValue() != value;
         if (!Base::SetParameterValue(index, value))
             return false;

@@ -1098,16 +1098,15 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     }
     std::array<std::uint32_t, kVoices> others;
     std::uint32_t otherCount = 0;
-    for (std::uint32_t i = 0; i < voiceCount; ++i)
-    {
-        const std::uint32_t voice = voices[i];
-        if (RunRowCloneAlone(cloner, 10 + set, block, voice, repeat))
-            continue;
-        if (voice < cloner.kCloneCount)
-            cloner.Clone(voice).TakeReadInputsQuiet();
-        if (otherCount < others.size())
-            others[otherCount++] = voice;
-    }
+    Binding& binding = mBindings[10 + set];
+    cloner.RunClonesAlone(block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
+                          binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voices,
+                          voiceCount, repeat, [&](std::uint32_t voice) {
+                              if (voice < cloner.kCloneCount)
+                                  cloner.Clone(voice).TakeReadInputsQuiet();
+                              if (otherCount < others.size())
+                                  others[otherCount++] = voice;
+                          });
     // With no voice the cloner's block still runs, for what it has pending.
     if (otherCount != 0 || voiceCount == 0)
         RunClones(cloner, 10 + set, block, others.data(), otherCount);
