@@ -25,8 +25,9 @@ struct Table
     std::size_t mParses = 0;
 };
 
-/** A hash of the whole text, eight bytes at a step in four lanes: a third of
-    the library's string hash's cost on a GUI file of megabytes. */
+/** A hash of the whole text, 32 bytes at a step (eight in each of four
+    lanes), then the last bytes one at a time: a third of the library's
+    string hash's cost on a GUI file of megabytes. */
 std::uint64_t HashOfText(std::string_view text)
 {
     constexpr std::uint64_t kMultiplier = 0x9FB21C651E98DF25ull;
@@ -76,7 +77,9 @@ std::shared_ptr<ParsedXmlDocument> ParsedGuiDocuments::Get(const std::string& pa
     }
     // Parsed outside the lock: a parse takes a while, and one that throws
     // leaves the table as it was.
-    auto document = std::make_shared<ParsedXmlDocument>(std::move(text), false, path);
+    // Not make_shared: the table's weak reference would keep the document's
+    // own storage (with the parser's inline pool) after its last holder.
+    std::shared_ptr<ParsedXmlDocument> document(new ParsedXmlDocument(std::move(text), false, path));
     const std::lock_guard<std::mutex> lock(table.mMutex);
     ++table.mParses;
     for (auto entry = table.mEntries.begin(); entry != table.mEntries.end();)

@@ -16,8 +16,10 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 class ParsedGuiDocuments
 {
 public:
-    /** The document of the file's text: the one parsed from the same text of
-        the same file while a holder of it remains, else the text parsed now
+    /** The document of the file's text: the one parsed from the same file's
+        text of the same size and 64-bit hash while a holder of it remains
+        (the parse overwrites the text, so a hash match is trusted), else the
+        text parsed now
         (a parse error throws as ParsedXmlDocument's does; the text is then
         remembered by no one). Callable from any thread. */
     static std::shared_ptr<ParsedXmlDocument> Get(const std::string& path, std::string&& text);

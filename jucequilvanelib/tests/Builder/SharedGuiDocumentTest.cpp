@@ -138,4 +138,41 @@ TEST_F(SharedGuiDocument, AChangedTextIsParsedAgainAndTheLastHolderTakesTheDocum
     ASSERT_TRUE(third.Build(path)) << third.mBuilder->GetBuildError();
     EXPECT_EQ(ParsedGuiDocuments::ParseCount(), before + 3);
 }
+TEST_F(SharedGuiDocument, AnEditorOpenedWhileAnotherHasBuiltPagesWaitsAsTheFirstDid)
+{
+    const std::string path = DataFolder() + "pages-when-shown.xml";
+    OtherEditor first(mPresets, mMidi);
+    const std::size_t before = ParsedGuiDocuments::ParseCount();
+    ASSERT_TRUE(first.Build(path)) << first.mBuilder->GetBuildError();
+    const std::size_t waiting = first.mBuilder->GetWaitingPageCount();
+    first.ShowPage(1);
+    // A page still waits, so the first keeps the document.
+    ASSERT_NE(first.Find("Left Box"), nullptr);
+
+    OtherEditor second(mPresets, mMidi);
+    ASSERT_TRUE(second.Build(path)) << second.mBuilder->GetBuildError();
+    EXPECT_EQ(ParsedGuiDocuments::ParseCount(), before + 1);
+    EXPECT_EQ(second.mBuilder->GetWaitingPageCount(), waiting);
+    // Looking up a name on a waiting page would build it: count its children.
+    ASSERT_NE(second.Find("Page Two"), nullptr);
+    EXPECT_EQ(second.Find("Page Two")->getNumChildComponents(), 0);
+}
+
+TEST_F(SharedGuiDocument, TextsDifferingOnlyInTheirLastBytesAreParsedApart)
+{
+    // Shorter than one step of the hash: every byte is in its tail.
+    const std::string path = "/shared-gui-document/short.xml";
+    const std::size_t before = ParsedGuiDocuments::ParseCount();
+    const auto one = ParsedGuiDocuments::Get(path, "<a b=\"1\"/>");
+    const auto two = ParsedGuiDocuments::Get(path, "<a b=\"2\"/>");
+    EXPECT_NE(one, two);
+    EXPECT_STREQ(two->FirstNode()->first_attribute("b")->value(), "2");
+    // Past whole steps: the same size, the last byte differing.
+    const std::string head(64, ' ');
+    const auto three = ParsedGuiDocuments::Get(path, head + "<a b=\"3\"/> ");
+    const auto four = ParsedGuiDocuments::Get(path, head + "<a b=\"3\"/>\n");
+    EXPECT_NE(three, four);
+    EXPECT_EQ(ParsedGuiDocuments::Get(path, head + "<a b=\"3\"/>\n"), four);
+    EXPECT_EQ(ParsedGuiDocuments::ParseCount(), before + 4);
+}
 } // namespace
