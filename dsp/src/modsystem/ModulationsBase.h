@@ -110,6 +110,9 @@ public:
 
     MappingTools::PotardMapping& GetAmountMapping() { return mAmountMapping; }
     MappingTools::PotardMapping& GetCurveMapping() { return mCurveMapping; }
+    /** The block of the four route sets, amounts first (for tests of what
+        is in memory). */
+    const ZeroPageArray<float>& RouteValues() const { return mRouteValues; }
 
 private:
     enum class Set

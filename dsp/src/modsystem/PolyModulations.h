@@ -97,6 +97,9 @@ public:
     /** The destinations whose blocks carry the marker, shared and in every
         voice, as UpdateDestinationMarkers last wrote them. */
     const ModDestinationSet& GetMarkedDestinations() const { return mMarkedDestinations; }
+    /** The block of the three published route sets, amounts first (for
+        tests of what is in memory). */
+    const ZeroPageArray<std::atomic<float>>& LiveRouteValues() const { return mLiveRouteValues; }
 
     float* GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source)
     {
