@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -415,6 +416,34 @@ std::size_t RoutePages(const PolyModulations& m)
     const auto& live = m.LiveRouteValues();
     return residentpages::OwnPages(own.data(), own.size() * sizeof(float)) +
            residentpages::OwnPages(live.data(), live.size() * sizeof(float));
+}
+
+TEST(ModulationMatrixMemory, RoutesSwitchedOffOrGivenAStraightCurveTakeNoMemory)
+{
+    // A default patch switches routes off at amount 0 and a host may send
+    // curves too small to bend: neither changes a stored value, so neither
+    // brings a page of a set into memory.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t (*)(std::uint32_t, std::uint32_t), float>> steps;
+    };
+    const Case cases[] = {
+        {"switched off", {{SwitchPosition, 0.0f}}},
+        {"switched off and on again", {{SwitchPosition, 0.0f}, {SwitchPosition, 1.0f}}},
+        {"curve below the bend", {{CurvePosition, 0.0005f}, {CurvePosition, -0.0005f}}},
+    };
+    for (const Case& c : cases)
+    {
+        PolyModulations m;
+        for (std::uint32_t d = 0; d < 172; ++d)
+            for (const std::uint32_t s : {25u, 26u, 28u, 29u})
+                for (const auto& [position, value] : c.steps)
+                    m.SetParameterValue(position(s, d), value);
+        EXPECT_EQ(RoutePages(m), 0u) << c.what;
+        EXPECT_EQ(m.GetCurve(26, 100), 0.0f) << c.what;
+        EXPECT_EQ(m.GetEffectiveAmount(26, 100), 0.0f) << c.what;
+    }
 }
 
 TEST(ModulationMatrixMemory, RoutesSetToWhatTheyHoldTakeNoMemory)
