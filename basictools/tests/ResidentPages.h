@@ -57,4 +57,33 @@ inline std::size_t ResidentPages(const void* data, std::size_t bytes)
         n += r & 1u;
     return n;
 }
+
+/** How many of the pages under [data, data + bytes) hold memory of this
+    process's own: present and mapped here alone (pagemap bits 63 and 56).
+    Reading fresh anonymous memory maps the system's shared zero page, which
+    is present but neither counted as this process's memory nor its alone.
+    All ones when the map cannot be read. */
+inline std::size_t OwnPages(const void* data, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const int map = ::open("/proc/self/pagemap", O_RDONLY);
+    if (map < 0)
+        return ~std::size_t(0);
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    std::size_t own = 0;
+    for (std::uintptr_t address = begin; address < end; address += page)
+    {
+        std::uint64_t entry = 0;
+        const auto offset = static_cast<off_t>(address / page * sizeof(entry));
+        if (::pread(map, &entry, sizeof(entry), offset) != static_cast<ssize_t>(sizeof(entry)))
+        {
+            own = ~std::size_t(0);
+            break;
+        }
+        own += ((entry >> 63) & (entry >> 56)) & 1u;
+    }
+    ::close(map);
+    return own;
+}
 } // namespace residentpages

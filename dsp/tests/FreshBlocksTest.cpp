@@ -1,10 +1,13 @@
 // Fresh blocks: zeroed, aligned, out of memory until written, zeros again
 // after their chunk was given back, safe from several threads; and the
-// prepare-time buffers built on them (ResizeZeroed, small zero-page vectors).
+// prepare-time buffers built on them (ResizeZeroed, small zero-page vectors);
+// under the address checker, an overrun past a block is reported.
 
 #include "framework/AlignedAllocator.h"
 #include "framework/FreshBlocks.h"
 #include "framework/ZeroPageAllocator.h"
+
+#include "Sanitizers.h"
 
 #include "../../basictools/tests/ResidentPages.h"
 
@@ -16,6 +19,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace
 {
@@ -192,3 +199,23 @@ TEST(FreshBlocks, SmallZeroPageVectorsAreFreshBlocks)
     ResizeFresh(large, ZeroPageAllocator<float>::kPageBlockBytes / sizeof(float));
     EXPECT_FALSE(IsFreshBlock(large.data())) << "mapped pages of its own";
 }
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+TEST(FreshBlocks, AnOverrunPastABlockIsReportedAndAReleasedPlaceIsUsableAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A block ending on its alignment, one rounded up, and one of a voice's
+    // per-partial rows; each is carved right after the one before.
+    for (std::size_t bytes : {std::size_t(64), std::size_t(100), std::size_t(2048)})
+    {
+        auto* block = static_cast<unsigned char*>(AllocateFreshBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr) << bytes;
+        volatile unsigned char* at = block;
+        EXPECT_DEATH(at[bytes + 3] = 1, "use-after-poison") << bytes;
+        EXPECT_DEATH((void)at[bytes], "use-after-poison") << bytes;
+        ASSERT_TRUE(ReleaseFreshBlock(block, bytes));
+        EXPECT_EQ(__asan_region_is_poisoned(block, bytes + 8), nullptr) << "released: " << bytes;
+    }
+}
+#endif

@@ -5,16 +5,18 @@
 
 #include "modsystem/PolyModulations.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -405,43 +407,65 @@ TEST_F(ModulationMatrix, RoutesSetFromAnotherThreadReachTheBlocks)
     EXPECT_NEAR(Voice(0, 100), 0.02f * 465.0f, 1e-3f) << blocks;
     EXPECT_EQ(VoiceMarker(0, 100), PolyModulations::kMarker);
 }
-/** The process's resident memory (VmRSS) in KiB. */
-long MatrixResidentKiB()
+
+/** The pages of a matrix's route sets and of their published copies that
+    hold memory (reading a set maps the shared zero page, which holds none). */
+std::size_t RoutePages(const PolyModulations& m)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    const auto& own = m.RouteValues();
+    const auto& live = m.LiveRouteValues();
+    return residentpages::OwnPages(own.data(), own.size() * sizeof(float)) +
+           residentpages::OwnPages(live.data(), live.size() * sizeof(float));
+}
+
+TEST(ModulationMatrixMemory, RoutesSwitchedOffOrGivenAStraightCurveTakeNoMemory)
+{
+    // A default patch switches routes off at amount 0 and a host may send
+    // curves too small to bend: neither changes a stored value, so neither
+    // brings a page of a set into memory.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t (*)(std::uint32_t, std::uint32_t), float>> steps;
+    };
+    const Case cases[] = {
+        {"switched off", {{SwitchPosition, 0.0f}}},
+        {"switched off and on again", {{SwitchPosition, 0.0f}, {SwitchPosition, 1.0f}}},
+        {"curve below the bend", {{CurvePosition, 0.0005f}, {CurvePosition, -0.0005f}}},
+    };
+    for (const Case& c : cases)
+    {
+        PolyModulations m;
+        for (std::uint32_t d = 0; d < 172; ++d)
+            for (const std::uint32_t s : {25u, 26u, 28u, 29u})
+                for (const auto& [position, value] : c.steps)
+                    m.SetParameterValue(position(s, d), value);
+        EXPECT_EQ(RoutePages(m), 0u) << c.what;
+        EXPECT_EQ(m.GetCurve(26, 100), 0.0f) << c.what;
+        EXPECT_EQ(m.GetEffectiveAmount(26, 100), 0.0f) << c.what;
+    }
 }
 
 TEST(ModulationMatrixMemory, RoutesSetToWhatTheyHoldTakeNoMemory)
 {
-#if defined(ORVELLA_THREAD_SANITIZER)
-    GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
-#endif
     // A host sends every parameter once, each at the value it holds. The
     // amounts, effective amounts, curves and curve normalisers and their
     // published copies (140 KiB a matrix) must stay out of memory, but for
-    // the pages of the one route set; the rest of a matrix takes about 36
-    // KiB. The first matrix made brings in what every later one shares.
-    constexpr int kMatrices = 16;
+    // the page of each set that holds the one route given a value.
+    constexpr int kMatrices = 4;
     std::vector<std::unique_ptr<PolyModulations>> matrices;
-    matrices.push_back(std::make_unique<PolyModulations>());
-    const long before = MatrixResidentKiB();
-    ASSERT_GT(before, 0);
     for (int i = 0; i < kMatrices; ++i)
     {
         matrices.push_back(std::make_unique<PolyModulations>());
         PolyModulations& m = *matrices.back();
         for (std::uint32_t p = 0; p < m.GetNumParameters(); ++p)
             m.SetParameter(p, m.GetParameter(p));
+        EXPECT_EQ(RoutePages(m), 0u) << "matrix " << i << ", flooded";
         // One route of each is given an amount and a curve.
         m.SetParameterValue(AmountPosition(7, 100), 0.5f);
         m.SetParameterValue(CurvePosition(7, 100), 3.0f);
+        EXPECT_EQ(RoutePages(m), 4u + 3u) << "matrix " << i << ", one route set";
     }
-    EXPECT_LT(MatrixResidentKiB() - before, kMatrices * 48) << "KiB resident for matrices with one route set";
     // The routes flooded and the one set read back, and the set one sums.
     PolyModulations& m = *matrices.back();
     EXPECT_EQ(m.GetAmount(7, 100), 0.5f);

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -25,6 +26,24 @@ constexpr std::uint32_t kNoChunk = ~0u;
 /** The smallest page the system maps (chunks are whole numbers of any
     larger one). */
 constexpr std::uintptr_t kPageBytes = 4096;
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+/** Under the address checker every block is followed by this many bytes
+    marked unreadable (in the checker's shadow only: the pages themselves are
+    not touched), as is the tail its size is rounded up by, so an overrun
+    into the next block is reported as one of the heap's would be. */
+constexpr std::uint32_t kGuardBytes = 64;
+#else
+constexpr std::uint32_t kGuardBytes = 0;
+#endif
+
+/** The bytes a block of `bytes` takes from its chunk, its guard included. */
+std::uint32_t CarvedBytes(std::size_t bytes)
+{
+    const auto rounded = static_cast<std::uint32_t>(
+        bytes == 0 ? kFreshBlockAlignment : (bytes + kFreshBlockAlignment - 1) & ~(kFreshBlockAlignment - 1));
+    return rounded + kGuardBytes;
+}
 
 struct Chunk
 {
@@ -111,8 +130,7 @@ void* AllocateFreshBlock(std::size_t bytes) noexcept
 {
     if (bytes > kFreshBlockMaxBytes)
         return nullptr;
-    const auto size = static_cast<std::uint32_t>(
-        bytes == 0 ? kFreshBlockAlignment : (bytes + kFreshBlockAlignment - 1) & ~(kFreshBlockAlignment - 1));
+    const std::uint32_t size = CarvedBytes(bytes);
     std::lock_guard<std::mutex> guard(gArena.lock);
     if (Base() == nullptr)
         return nullptr;
@@ -128,6 +146,9 @@ void* AllocateFreshBlock(std::size_t bytes) noexcept
     char* block = ChunkStart(gArena.current) + chunk.used;
     chunk.used += size;
     ++chunk.live;
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    ASAN_POISON_MEMORY_REGION(block + bytes, size - bytes);
+#endif
     return block;
 }
 
@@ -142,6 +163,10 @@ bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept
 {
     if (!IsFreshBlock(block))
         return false;
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    // The place may be carved again, in other sizes, once its chunk is free.
+    ASAN_UNPOISON_MEMORY_REGION(block, CarvedBytes(bytes));
+#endif
     // Pages no other block shares read as zeros again from here on.
     const auto first = (reinterpret_cast<std::uintptr_t>(block) + kPageBytes - 1) & ~(kPageBytes - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPageBytes - 1);

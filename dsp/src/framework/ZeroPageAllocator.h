@@ -114,10 +114,16 @@ using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
 /** A fixed number of T in a block of ZeroPageAllocator: every element reads
     as zeros until written, none is constructed or written here, and the
     block keeps its place for the array's life (T need not be movable, as an
-    atomic is not). Not for the audio thread: it allocates and frees. */
+    atomic is not). Not for the audio thread: it allocates and frees.
+    The zeros of the block are the elements' values only while T's default
+    constructor and destructor do nothing, as std::atomic<float>'s do before
+    C++20 (from C++20 on it value-initialises, and the build stops here). */
 template <class T>
 class ZeroPageArray
 {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "elements are neither constructed nor destroyed: the block's zeros are their values");
+
 public:
     explicit ZeroPageArray(std::size_t count) : mData(ZeroPageAllocator<T>().allocate(count)), mCount(count) {}
     ~ZeroPageArray() { ZeroPageAllocator<T>().deallocate(mData, mCount); }

@@ -165,9 +165,9 @@ void ModulationsBase<Sources, Destinations>::StoreSwitch(std::uint32_t route, bo
 template <std::uint32_t Sources, std::uint32_t Destinations>
 void ModulationsBase<Sources, Destinations>::StoreCurve(std::uint32_t route, float curve)
 {
-    if (curve == mCurves[route])
-        return;
     const float k = std::fabs(curve) > kStraightCurve ? curve : 0.0f;
+    if (k == mCurves[route])
+        return;
     mCurves[route] = k;
     // A straight curve keeps its old normaliser, which nothing reads.
     if (k != 0.0f)
@@ -181,7 +181,9 @@ void ModulationsBase<Sources, Destinations>::UpdateRoute(std::uint32_t route)
     const std::uint32_t source = route % Sources;
     const std::uint32_t destination = route / Sources;
     const float effective = mEnabled[source][destination] ? mAmounts[route] : 0.0f;
-    mEffectiveAmounts[route] = effective;
+    // A route switched off or on at amount 0 leaves its page unwritten.
+    if (effective != mEffectiveAmounts[route])
+        mEffectiveAmounts[route] = effective;
     const bool active = effective != 0.0f;
     if (active != mActive[source][destination])
     {

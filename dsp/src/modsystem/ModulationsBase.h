@@ -110,6 +110,9 @@ public:
 
     MappingTools::PotardMapping& GetAmountMapping() { return mAmountMapping; }
     MappingTools::PotardMapping& GetCurveMapping() { return mCurveMapping; }
+    /** The block of the four route sets, amounts first (for tests of what
+        is in memory). */
+    const ZeroPageArray<float>& RouteValues() const { return mRouteValues; }
 
 private:
     enum class Set
@@ -131,8 +134,10 @@ private:
     MappingTools::PotardMapping mAmountMapping;
     MappingTools::PotardMapping mCurveMapping;
     /** The routes' amounts, effective amounts, curves and curve normalisers,
-        one set after the other, in fresh zero pages: a set's pages come into
-        memory only once a route of theirs is given a value other than 0
+        one set after the other, in fresh zero pages. A value is written only
+        when it changes (a curve too small to bend is stored as 0, a route
+        switched off has an effective amount of 0), so a set's pages come
+        into memory only once a route of theirs takes a value other than 0
         (most routes of a patch stay at 0). A straight curve's normaliser is
         0, or the one its last bent curve left; nothing reads it. */
     ZeroPageArray<float> mRouteValues{4 * std::size_t{kRouteCount}};

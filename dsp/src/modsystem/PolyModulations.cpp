@@ -111,11 +111,11 @@ bool PolyModulations::SetParameterValue(std::uint32_t position, float value)
     return true;
 }
 
-void PolyModulations::PublishValue(std::atomic<float>& published, float value)
+void PolyModulations::PublishValue(std::atomic<float>& published, float value, std::memory_order order)
 {
     const float held = published.load(std::memory_order_relaxed);
     if (std::memcmp(&held, &value, sizeof value) != 0)
-        published.store(value, std::memory_order_relaxed);
+        published.store(value, order);
 }
 
 void PolyModulations::Publish(std::uint32_t position)
@@ -145,7 +145,9 @@ void PolyModulations::Publish(std::uint32_t position)
     else
     {
         PublishValue(mLiveNormalisers[route], GetCurveNormaliser(source, destination));
-        PublishValue(mLiveCurves[route], GetCurve(source, destination));
+        // The release orders the normaliser before the curve for the
+        // pass's acquire load of the curve.
+        PublishValue(mLiveCurves[route], GetCurve(source, destination), std::memory_order_release);
     }
     // The release pairs with the audio pass's acquire: the route's values
     // above are visible once its destination is seen marked.
@@ -288,7 +290,9 @@ void PolyModulations::SumRoutes(float* const* row, const ModDestinationSet& dest
             if (amount == 0.0f)
                 continue;
             float u = row[s][0];
-            const float k = mLiveCurves[first + s].load(std::memory_order_relaxed);
+            // Pairs with the release of the curve's publication: a bent curve
+            // comes with its normaliser.
+            const float k = mLiveCurves[first + s].load(std::memory_order_acquire);
             if (k != 0.0f)
                 u = (FastPow2(k * u * kPolyLog2E) - 1.0f) * mLiveNormalisers[first + s].load(std::memory_order_relaxed);
             sum += amount * u;

@@ -97,6 +97,9 @@ public:
     /** The destinations whose blocks carry the marker, shared and in every
         voice, as UpdateDestinationMarkers last wrote them. */
     const ModDestinationSet& GetMarkedDestinations() const { return mMarkedDestinations; }
+    /** The block of the three published route sets, amounts first (for
+        tests of what is in memory). */
+    const ZeroPageArray<std::atomic<float>>& LiveRouteValues() const { return mLiveRouteValues; }
 
     float* GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source)
     {
@@ -214,7 +217,8 @@ private:
     /** Stores `value` unless the atomic holds the same bits already: what
         is read afterwards is the same either way, and a route set to what
         it holds (a host sending every parameter) writes nothing. */
-    static void PublishValue(std::atomic<float>& published, float value);
+    static void PublishValue(std::atomic<float>& published, float value,
+                             std::memory_order order = std::memory_order_relaxed);
     /** Publishes route r's state after a setter. */
     void Publish(std::uint32_t position);
     /** Takes the destinations the setters marked since the last call. */
@@ -234,7 +238,9 @@ private:
         the other, in fresh zero pages: a store that would leave a value's
         bits as they are is left out, so the pages of routes that stay at 0
         are never written. A normaliser is read only while its curve is
-        bent, and a bent curve is published after its normaliser. */
+        bent. A curve is stored with release after its normaliser and loaded
+        with acquire before it, so a pass that reads a bent curve reads its
+        normaliser too (both plain moves on x86). */
     ZeroPageArray<std::atomic<float>> mLiveRouteValues{3 * std::size_t{kRouteCount}};
     std::atomic<float>* mLiveAmounts = nullptr;
     std::atomic<float>* mLiveCurves = nullptr;
