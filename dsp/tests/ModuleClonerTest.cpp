@@ -65,7 +65,7 @@ struct ClonerFixture : ::testing::Test
     int ClonesThatRan() const
     {
         int ran = 0;
-        for (const Voice& clone : cloner.clones)
+        for (const Voice& clone : cloner.Clones())
             ran += clone.audioCalls;
         return ran;
     }
@@ -94,7 +94,7 @@ TEST_F(ClonerFixture, AValueSetOnceReachesEverySixteenClones)
 {
     EXPECT_TRUE(cloner.SetParameter(1, 0.8f));
     EXPECT_TRUE(cloner.SetParameterValue(0, 2.0f));
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_FLOAT_EQ(clone.GetParameter(1), 0.8f);
         EXPECT_FLOAT_EQ(clone.GetParameterValue(0), 2.0f);
@@ -177,7 +177,7 @@ TEST_F(ClonerFixture, EveryCloneRunsOnItsOwnSliceInVoiceOrder)
     ASSERT_TRUE(cloner.AudioPass(context));
     for (std::uint32_t v = 0; v < 16; ++v)
     {
-        const Voice& clone = cloner.clones[v];
+        const Voice& clone = cloner.Clones()[v];
         EXPECT_EQ(clone.audioCalls, 1);
         EXPECT_EQ(clone.seenInputs, (std::vector<float*>{(*inputs)[2 * v], (*inputs)[2 * v + 1]})) << v;
         EXPECT_EQ(clone.seenOutputs, (std::vector<float*>{(*outputs)[v]})) << v;
@@ -205,8 +205,8 @@ TEST_F(ClonerFixture, VoiceListRunsTouchOnlyTheListedVoicesInListOrder)
     for (std::uint32_t v = 0; v < 16; ++v)
     {
         const bool listed = v == 5 || v == 2 || v == 9;
-        EXPECT_EQ(cloner.clones[v].controlCalls, listed ? 1 : 0) << v;
-        EXPECT_EQ(cloner.clones[v].resetPending, !listed) << v;
+        EXPECT_EQ(cloner.Clones()[v].controlCalls, listed ? 1 : 0) << v;
+        EXPECT_EQ(cloner.Clones()[v].resetPending, !listed) << v;
         EXPECT_FLOAT_EQ((*outputs)[v][0], listed ? static_cast<float>(v + 1) : -1.0f) << v;
     }
     EXPECT_FALSE(cloner.resetPending);
@@ -265,7 +265,7 @@ TEST_F(ClonerFixture, VoiceListRunsWithOddContexts)
 
 TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
 {
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_EQ(clone.prepareCalls, 1);
         EXPECT_EQ(clone.preparedFrames, kClonerFrames);
@@ -273,11 +273,11 @@ TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
     }
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
 
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
         clone.ClearChanged(false);
     cloner.ClearChanged(false);
     cloner.Reset(false);
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_EQ(clone.resetCalls, 2);
         EXPECT_FALSE(clone.lastResetHard);
@@ -289,7 +289,7 @@ TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
 
     cloner.Terminate();
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
         EXPECT_EQ(clone.terminateCalls, 1);
 }
 
@@ -298,7 +298,7 @@ TEST_F(ClonerFixture, ReformedParametersReachEveryClone)
     cloner.ClearChanged(false);
     cloner.SetParamMapping(1, 1, false, -1.0f, 1.0f, 1.0f, 0.5f);
     cloner.SetParamStepped(0, 8, 1.0f, 1.0f);
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_FLOAT_EQ(clone.GetParameterValue(1), -1.0f);
         EXPECT_FLOAT_EQ(clone.params[0].High(), 8.0f);
@@ -501,7 +501,7 @@ TEST(ModuleCloner, ClonerInsideAContainerKeepsTheFlatNumbering)
     box.AddOwnParameters({"Gain"});
     ASSERT_EQ(box.GetNumParameters(), 4u);
     box.SetParameterValue(1, 0.25f);
-    for (Voice& clone : box.Child<0>().clones)
+    for (Voice& clone : box.Child<0>().Clones())
         EXPECT_FLOAT_EQ(clone.GetParameterValue(1), 0.25f);
     EXPECT_EQ(fake::NameOf(box, 1), "Layer_Filter_B");
     EXPECT_EQ(fake::NameOf(box, 2), "Layer_Meter_Level");
