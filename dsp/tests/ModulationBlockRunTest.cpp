@@ -681,55 +681,65 @@ TEST(ModulationEnvelopeSets, ASetWhoseClonesAllRepeatIsTakenWholeOnlyWhileNothin
     };
     const std::vector<std::uint8_t> three = {0, 2, 5};
     const Step steps[] = {
-        {"three notes held", [](Modulations& m) {
+        {"three notes held",
+         [](Modulations& m) {
              m.NoteOn(0, 1, false);
              m.NoteOn(2, 2, false);
              m.NoteOn(5, 3, false);
-         }, three, 64},
+         },
+         three, 64},
         {"a held voice retriggered", [](Modulations& m) { m.NoteOn(2, 3, false); }, three, 64},
         {"a legato note", [](Modulations& m) { m.NoteOn(5, 3, true); }, three, 64},
-        {"a voice stolen for a new note", [](Modulations& m) {
+        {"a voice stolen for a new note",
+         [](Modulations& m) {
              m.NoteOff(0, 2);
              m.VoiceEnded(0);
              m.NoteOn(0, 3, false);
-         }, three, 64},
-        {"one clone reset by its owner", [](Modulations& m) {
-             m.Child<Modulations::kSynth1Envelope>().Clone(2).Reset(false);
-         }, three, 64},
-        {"a clone's gate written from outside", [](Modulations& m) {
+         },
+         three, 64},
+        {"one clone reset by its owner",
+         [](Modulations& m) { m.Child<Modulations::kSynth1Envelope>().Clone(2).Reset(false); }, three, 64},
+        {"a clone's gate written from outside",
+         [](Modulations& m) {
              m.Child<Modulations::kMultiSample1Envelope>().Clone(5).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-         }, three, 64},
+         },
+         three, 64},
         {"a set reset hard", [](Modulations& m) { m.Child<Modulations::kSynth2Envelope>().Reset(true); }, three, 64},
-        {"a sustain one small step lower", [](Modulations& m) {
-             m.Child<Modulations::kSynth1Envelope>().SetParameterValue(dsp::ADSR::kSustain, 0.99f);
-         }, three, 64},
-        {"Colour onto a sustain", [](Modulations& m) {
+        {"a sustain one small step lower",
+         [](Modulations& m) { m.Child<Modulations::kSynth1Envelope>().SetParameterValue(dsp::ADSR::kSustain, 0.99f); },
+         three, 64},
+        {"Colour onto a sustain",
+         [](Modulations& m) {
              m.SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kColour, 0.8f);
              m.SetParameterValue(AmountId(kColourSource, kSynth1Sustain), -0.5f);
-         }, three, 64},
+         },
+         three, 64},
         {"that route gone", [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth1Sustain), 0.0f); },
          three, 64},
-        {"Colour onto an attack nobody is in", [](Modulations& m) {
-             m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.5f);
-         }, three, 64},
-        {"that route gone too", [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.0f); },
-         three, 64},
+        {"Colour onto an attack nobody is in",
+         [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.5f); }, three, 64},
+        {"that route gone too",
+         [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.0f); }, three, 64},
         {"shorter blocks", [](Modulations&) {}, three, 48},
         {"a note on a voice left out of the list", [](Modulations& m) { m.NoteOn(7, 4, false); }, three, 48},
         {"that voice listed in another's place", [](Modulations&) {}, {0, 2, 7}, 48},
         {"the list in another order", [](Modulations&) {}, {7, 0, 2}, 48},
         {"the whole system reset", [](Modulations& m) { m.Reset(false); }, three, 48},
-        {"a gate opened from outside with no key held", [](Modulations& m) {
+        {"a gate opened from outside with no key held",
+         [](Modulations& m) {
              m.Child<Modulations::kSynth1Envelope>().Clone(0).SetParameter(ADSREnvelope::kGateIn, 1.0f);
-         }, three, 48},
+         },
+         three, 48},
         // With no key held the newest voice's sources are cleared.
         {"a legato note then", [](Modulations& m) { m.NoteOn(3, 0, true); }, three, 48},
-        {"prepared again, notes held anew", [](Modulations& m) {
+        {"prepared again, notes held anew",
+         [](Modulations& m) {
              m.Prepare(64, 48000.0f);
              m.NoteOn(0, 1, false);
              m.NoteOn(2, 2, false);
              m.NoteOn(5, 3, false);
-         }, three, 48},
+         },
+         three, 48},
         {"longer blocks", [](Modulations&) {}, three, 64},
     };
     dsp::ProcessContext context;
