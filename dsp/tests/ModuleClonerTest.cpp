@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -456,23 +457,28 @@ TEST_F(SharedFixture, ListedClonesRunAloneAsEachWouldRunAloneInTurn)
     struct Case
     {
         const char* what;
-        bool settled;
+        bool reset;
         bool changed;
         std::uint8_t polyphonic;
         std::uint32_t groups;
+        bool open;
     };
     const Case cases[] = {
-        {"a reset pending", false, false, 1, 17},        {"per voice, nothing pending", true, false, 1, 17},
-        {"shared, nothing pending", true, false, 0, 17}, {"a change pending", true, true, 1, 17},
-        {"not the full layout", true, false, 1, 16},
+        {"a reset pending", true, false, 1, 17, false},
+        {"per voice, nothing pending", false, false, 1, 17, true},
+        {"shared, nothing pending", false, false, 0, 17, true},
+        {"a change pending", false, true, 1, 17, false},
+        {"not the full layout", false, false, 1, 16, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         cloner.Prepare(kClonerFrames, 48000.0f);
         cloner.polyphonic = c.polyphonic;
-        if (c.settled)
-            cloner.ProcessVoices(Context(17), 1, voices);
+        // Settled first, so that only what the case sets is pending.
+        cloner.ProcessVoices(Context(17), 1, voices);
+        if (c.reset)
+            cloner.resetPending = true;
         if (c.changed)
             cloner.SetParameter(1, 0.4f);
         const ProcessContext context = Context(c.groups);
@@ -485,6 +491,11 @@ TEST_F(SharedFixture, ListedClonesRunAloneAsEachWouldRunAloneInTurn)
                                       voice, run))
                 refused(voice);
         const std::vector<Step> expected = steps;
+        const auto refusal = [](const Step& step) { return step.clone == nullptr; };
+        if (c.open)
+            EXPECT_FALSE(std::all_of(expected.begin(), expected.end(), refusal));
+        else
+            EXPECT_TRUE(std::all_of(expected.begin(), expected.end(), refusal));
         steps.clear();
         cloner.RunClonesAlone(bare, context.inputs, context.inputCount, context.outputs, context.outputCount, voices, 5,
                               run, refused);

@@ -287,7 +287,7 @@ public:
     bool RunCloneAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
                        std::uint32_t outputCount, std::uint32_t voice, Run&& run)
     {
-        if (resetPending || mAnyChanged != 0 || inputCount != numInputs || outputCount != numOutputs)
+        if (!MayRunAlone(inputCount, outputCount))
             return false;
         mTouched = 1;
         const bool shared = RunsShared();
@@ -303,13 +303,15 @@ public:
         context whose channel lists move from group to group: `run(clone,
         group)` for each voice RunCloneAlone would hand over, `refused(voice)`
         for each voice it would not or whose `run` answered false. Neither
-        may change the cloner's own flags: they are read once. */
+        may change the cloner's own flags: they are read once. A shared
+        cloner runs its one clone for each voice listed, as RunCloneAlone
+        would: list one voice for it to run once, as ProcessVoices does. */
     template <class Run, class Refused>
     void RunClonesAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
                         std::uint32_t outputCount, const std::uint32_t* voices, std::uint32_t voiceCount, Run&& run,
                         Refused&& refused)
     {
-        const bool open = !resetPending && mAnyChanged == 0 && inputCount == numInputs && outputCount == numOutputs;
+        const bool open = MayRunAlone(inputCount, outputCount);
         mTouched = 1;
         const bool shared = RunsShared();
         dsp::ProcessContext group = block.WithChannels(nullptr, mCloneInputs, nullptr, mCloneOutputs);
@@ -331,6 +333,13 @@ public:
     }
 
 private:
+    /** Whether a clone may stand for its part of the block alone: nothing
+        of the cloner's own is pending and the lists carry its full layout. */
+    bool MayRunAlone(std::uint32_t inputCount, std::uint32_t outputCount) const
+    {
+        return !resetPending && mAnyChanged == 0 && inputCount == numInputs && outputCount == numOutputs;
+    }
+
     /** Clone v serves voice v. */
     std::array<T, N> clones;
 
