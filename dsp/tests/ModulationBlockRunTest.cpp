@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -632,6 +633,146 @@ TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksG
     // The held notes reached their sustain: the second half of the run held
     // a level, not silence.
     EXPECT_GT(*alone.GetEnvelopeOutput(0, 5), 0.0f);
+    for (Modulations* m : systems)
+        m->Terminate();
+}
+
+TEST(ModulationEnvelopeSets, ASetWhoseClonesAllRepeatIsTakenWholeOnlyWhileNothingReachedThem)
+{
+    // Three held voices settle on their sustain; then each step reaches the
+    // envelopes another way. The second system's cloners are told a reset
+    // is pending before each block, so its clones always take their
+    // cloners' blocks; the first's sets, once every listed clone only
+    // repeats, are taken whole. Both must give the same blocks to the bit.
+    Modulations whole;
+    Modulations full;
+    Modulations* const systems[2] = {&whole, &full};
+    using Processor::ADSREnvelope;
+    const auto forEachSet = [](Modulations& m, auto&& f) {
+        f(m.Child<Modulations::kSynth1Envelope>());
+        f(m.Child<Modulations::kSynth2Envelope>());
+        f(m.Child<Modulations::kMultiSample1Envelope>());
+        f(m.Child<Modulations::kMultiSample2Envelope>());
+        f(m.Child<Modulations::kLayerAFilterEnvelope>());
+        f(m.Child<Modulations::kLayerBFilterEnvelope>());
+    };
+    const auto shorten = [&](Modulations& m) {
+        forEachSet(m, [](auto& cloner) {
+            cloner.SetParameterValue(ADSREnvelope::kAttack, 0.004f);
+            cloner.SetParameterValue(ADSREnvelope::kDecay, 0.01f);
+            cloner.SetParameterValue(ADSREnvelope::kRelease, 0.02f);
+        });
+    };
+    for (Modulations* m : systems)
+    {
+        m->Prepare(64, 48000.0f);
+        shorten(*m);
+        m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kLayerAVcfPoly, 1.0f);
+    }
+    constexpr std::uint32_t kColourSource = 18;
+    constexpr std::uint32_t kSynth1Sustain = 90;
+    constexpr std::uint32_t kSynth2Attack = 94;
+    struct Step
+    {
+        const char* what;
+        void (*reach)(Modulations&);
+        std::vector<std::uint8_t> voices;
+        std::uint32_t frames;
+    };
+    const std::vector<std::uint8_t> three = {0, 2, 5};
+    const Step steps[] = {
+        {"three notes held",
+         [](Modulations& m) {
+             m.NoteOn(0, 1, false);
+             m.NoteOn(2, 2, false);
+             m.NoteOn(5, 3, false);
+         },
+         three, 64},
+        {"a held voice retriggered", [](Modulations& m) { m.NoteOn(2, 3, false); }, three, 64},
+        {"a legato note", [](Modulations& m) { m.NoteOn(5, 3, true); }, three, 64},
+        {"a voice stolen for a new note",
+         [](Modulations& m) {
+             m.NoteOff(0, 2);
+             m.VoiceEnded(0);
+             m.NoteOn(0, 3, false);
+         },
+         three, 64},
+        {"one clone reset by its owner",
+         [](Modulations& m) { m.Child<Modulations::kSynth1Envelope>().Clone(2).Reset(false); }, three, 64},
+        {"a clone's gate written from outside",
+         [](Modulations& m) {
+             m.Child<Modulations::kMultiSample1Envelope>().Clone(5).SetParameter(ADSREnvelope::kGateIn, 0.0f);
+         },
+         three, 64},
+        {"a set reset hard", [](Modulations& m) { m.Child<Modulations::kSynth2Envelope>().Reset(true); }, three, 64},
+        {"a sustain one small step lower",
+         [](Modulations& m) { m.Child<Modulations::kSynth1Envelope>().SetParameterValue(dsp::ADSR::kSustain, 0.99f); },
+         three, 64},
+        {"Colour onto a sustain",
+         [](Modulations& m) {
+             m.SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kColour, 0.8f);
+             m.SetParameterValue(AmountId(kColourSource, kSynth1Sustain), -0.5f);
+         },
+         three, 64},
+        {"that route gone", [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth1Sustain), 0.0f); },
+         three, 64},
+        {"Colour onto an attack nobody is in",
+         [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.5f); }, three, 64},
+        {"that route gone too",
+         [](Modulations& m) { m.SetParameterValue(AmountId(kColourSource, kSynth2Attack), 0.0f); }, three, 64},
+        {"shorter blocks", [](Modulations&) {}, three, 48},
+        {"a note on a voice left out of the list", [](Modulations& m) { m.NoteOn(7, 4, false); }, three, 48},
+        {"that voice listed in another's place", [](Modulations&) {}, {0, 2, 7}, 48},
+        {"the list in another order", [](Modulations&) {}, {7, 0, 2}, 48},
+        {"the whole system reset", [](Modulations& m) { m.Reset(false); }, three, 48},
+        {"a gate opened from outside with no key held",
+         [](Modulations& m) {
+             m.Child<Modulations::kSynth1Envelope>().Clone(0).SetParameter(ADSREnvelope::kGateIn, 1.0f);
+         },
+         three, 48},
+        // With no key held the newest voice's sources are cleared.
+        {"a legato note then", [](Modulations& m) { m.NoteOn(3, 0, true); }, three, 48},
+        {"prepared again, notes held anew",
+         [](Modulations& m) {
+             m.Prepare(64, 48000.0f);
+             m.NoteOn(0, 1, false);
+             m.NoteOn(2, 2, false);
+             m.NoteOn(5, 3, false);
+         },
+         three, 48},
+        {"longer blocks", [](Modulations&) {}, three, 64},
+    };
+    dsp::ProcessContext context;
+    int block = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        for (Modulations* m : systems)
+            step.reach(*m);
+        context.frameCount = step.frames;
+        const auto count = static_cast<std::uint32_t>(step.voices.size());
+        bool settled = false;
+        for (int i = 0; i < 40; ++i, ++block)
+        {
+            SettleOrders(systems, 2, context);
+            forEachSet(full, [](auto& cloner) { cloner.resetPending = true; });
+            whole.RunSources(context, step.voices.data(), count);
+            full.RunSources(context, step.voices.data(), count);
+            const std::ptrdiff_t differs = FirstDifference(whole, full, context.frameCount);
+            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            for (const std::uint8_t voice : step.voices)
+            {
+                const auto& seen = std::as_const(whole.Child<Modulations::kSynth1Envelope>()).Clone(voice);
+                const auto& expected = std::as_const(full.Child<Modulations::kSynth1Envelope>()).Clone(voice);
+                ASSERT_EQ(seen.PeekPosition(ADSREnvelope::kOutState), expected.PeekPosition(ADSREnvelope::kOutState))
+                    << "block " << block << ", voice " << int(voice);
+            }
+            // A set left untouched by its block was taken whole (or is
+            // checked against from the next block on).
+            forEachSet(whole, [&](const auto& cloner) { settled = settled || !cloner.IsTouched(); });
+        }
+        EXPECT_TRUE(settled) << "no set was ever taken whole";
+    }
     for (Modulations* m : systems)
         m->Terminate();
 }

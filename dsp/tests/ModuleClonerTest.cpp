@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -65,7 +66,7 @@ struct ClonerFixture : ::testing::Test
     int ClonesThatRan() const
     {
         int ran = 0;
-        for (const Voice& clone : cloner.clones)
+        for (const Voice& clone : cloner.Clones())
             ran += clone.audioCalls;
         return ran;
     }
@@ -94,7 +95,7 @@ TEST_F(ClonerFixture, AValueSetOnceReachesEverySixteenClones)
 {
     EXPECT_TRUE(cloner.SetParameter(1, 0.8f));
     EXPECT_TRUE(cloner.SetParameterValue(0, 2.0f));
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_FLOAT_EQ(clone.GetParameter(1), 0.8f);
         EXPECT_FLOAT_EQ(clone.GetParameterValue(0), 2.0f);
@@ -177,7 +178,7 @@ TEST_F(ClonerFixture, EveryCloneRunsOnItsOwnSliceInVoiceOrder)
     ASSERT_TRUE(cloner.AudioPass(context));
     for (std::uint32_t v = 0; v < 16; ++v)
     {
-        const Voice& clone = cloner.clones[v];
+        const Voice& clone = cloner.Clones()[v];
         EXPECT_EQ(clone.audioCalls, 1);
         EXPECT_EQ(clone.seenInputs, (std::vector<float*>{(*inputs)[2 * v], (*inputs)[2 * v + 1]})) << v;
         EXPECT_EQ(clone.seenOutputs, (std::vector<float*>{(*outputs)[v]})) << v;
@@ -205,8 +206,8 @@ TEST_F(ClonerFixture, VoiceListRunsTouchOnlyTheListedVoicesInListOrder)
     for (std::uint32_t v = 0; v < 16; ++v)
     {
         const bool listed = v == 5 || v == 2 || v == 9;
-        EXPECT_EQ(cloner.clones[v].controlCalls, listed ? 1 : 0) << v;
-        EXPECT_EQ(cloner.clones[v].resetPending, !listed) << v;
+        EXPECT_EQ(cloner.Clones()[v].controlCalls, listed ? 1 : 0) << v;
+        EXPECT_EQ(cloner.Clones()[v].resetPending, !listed) << v;
         EXPECT_FLOAT_EQ((*outputs)[v][0], listed ? static_cast<float>(v + 1) : -1.0f) << v;
     }
     EXPECT_FALSE(cloner.resetPending);
@@ -265,7 +266,7 @@ TEST_F(ClonerFixture, VoiceListRunsWithOddContexts)
 
 TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
 {
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_EQ(clone.prepareCalls, 1);
         EXPECT_EQ(clone.preparedFrames, kClonerFrames);
@@ -273,11 +274,11 @@ TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
     }
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
 
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
         clone.ClearChanged(false);
     cloner.ClearChanged(false);
     cloner.Reset(false);
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_EQ(clone.resetCalls, 2);
         EXPECT_FALSE(clone.lastResetHard);
@@ -289,7 +290,7 @@ TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
 
     cloner.Terminate();
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
         EXPECT_EQ(clone.terminateCalls, 1);
 }
 
@@ -298,7 +299,7 @@ TEST_F(ClonerFixture, ReformedParametersReachEveryClone)
     cloner.ClearChanged(false);
     cloner.SetParamMapping(1, 1, false, -1.0f, 1.0f, 1.0f, 0.5f);
     cloner.SetParamStepped(0, 8, 1.0f, 1.0f);
-    for (Voice& clone : cloner.clones)
+    for (Voice& clone : cloner.Clones())
     {
         EXPECT_FLOAT_EQ(clone.GetParameterValue(1), -1.0f);
         EXPECT_FLOAT_EQ(clone.params[0].High(), 8.0f);
@@ -456,23 +457,28 @@ TEST_F(SharedFixture, ListedClonesRunAloneAsEachWouldRunAloneInTurn)
     struct Case
     {
         const char* what;
-        bool settled;
+        bool reset;
         bool changed;
         std::uint8_t polyphonic;
         std::uint32_t groups;
+        bool open;
     };
     const Case cases[] = {
-        {"a reset pending", false, false, 1, 17},        {"per voice, nothing pending", true, false, 1, 17},
-        {"shared, nothing pending", true, false, 0, 17}, {"a change pending", true, true, 1, 17},
-        {"not the full layout", true, false, 1, 16},
+        {"a reset pending", true, false, 1, 17, false},
+        {"per voice, nothing pending", false, false, 1, 17, true},
+        {"shared, nothing pending", false, false, 0, 17, true},
+        {"a change pending", false, true, 1, 17, false},
+        {"not the full layout", false, false, 1, 16, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         cloner.Prepare(kClonerFrames, 48000.0f);
         cloner.polyphonic = c.polyphonic;
-        if (c.settled)
-            cloner.ProcessVoices(Context(17), 1, voices);
+        // Settled first, so that only what the case sets is pending.
+        cloner.ProcessVoices(Context(17), 1, voices);
+        if (c.reset)
+            cloner.resetPending = true;
         if (c.changed)
             cloner.SetParameter(1, 0.4f);
         const ProcessContext context = Context(c.groups);
@@ -485,6 +491,11 @@ TEST_F(SharedFixture, ListedClonesRunAloneAsEachWouldRunAloneInTurn)
                                       voice, run))
                 refused(voice);
         const std::vector<Step> expected = steps;
+        const auto refusal = [](const Step& step) { return step.clone == nullptr; };
+        if (c.open)
+            EXPECT_FALSE(std::all_of(expected.begin(), expected.end(), refusal));
+        else
+            EXPECT_TRUE(std::all_of(expected.begin(), expected.end(), refusal));
         steps.clear();
         cloner.RunClonesAlone(bare, context.inputs, context.inputCount, context.outputs, context.outputCount, voices, 5,
                               run, refused);
@@ -501,7 +512,7 @@ TEST(ModuleCloner, ClonerInsideAContainerKeepsTheFlatNumbering)
     box.AddOwnParameters({"Gain"});
     ASSERT_EQ(box.GetNumParameters(), 4u);
     box.SetParameterValue(1, 0.25f);
-    for (Voice& clone : box.Child<0>().clones)
+    for (Voice& clone : box.Child<0>().Clones())
         EXPECT_FLOAT_EQ(clone.GetParameterValue(1), 0.25f);
     EXPECT_EQ(fake::NameOf(box, 1), "Layer_Filter_B");
     EXPECT_EQ(fake::NameOf(box, 2), "Layer_Meter_Level");

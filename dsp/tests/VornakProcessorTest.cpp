@@ -1485,7 +1485,7 @@ private:
     {
         Modulations& modulations = host.Engine().GetModulations();
         const auto clones = [&](auto& cloner) {
-            for (auto& clone : cloner.clones)
+            for (auto& clone : cloner.Clones())
                 visit(static_cast<Quilvane::dsp::IGenerator&>(clone));
         };
         clones(modulations.Child<Modulations::kVibrato>());
@@ -1504,7 +1504,7 @@ private:
         Modulations& modulations = host.Engine().GetModulations();
         for (auto* cloner :
              {&modulations.Child<Modulations::kFunction1>(), &modulations.Child<Modulations::kFunction2>()})
-            for (auto& clone : cloner->clones)
+            for (auto& clone : cloner->Clones())
                 visit(clone);
     }
 
@@ -1617,7 +1617,7 @@ private:
             for (LfoCloner* cloner :
                  {&shownModulations.Child<Modulations::kVibrato>(), &shownModulations.Child<Modulations::kTremolo>(),
                   &shownModulations.Child<Modulations::kLfo1>(), &shownModulations.Child<Modulations::kLfo2>()})
-                for (Quilvane::dsp::LFO& lfo : cloner->clones)
+                for (Quilvane::dsp::LFO& lfo : cloner->Clones())
                     ASSERT_EQ(lfo.GetParameterValue(Quilvane::dsp::LFO::kCurrentPhaseFeedback), lfo.PhaseBuffer()[0])
                         << step << ", slice " << slice;
         }
@@ -2237,7 +2237,7 @@ TEST(VornakTransport, ANonFiniteSongPositionLeavesTheClocksAtTheLastPosition)
     }
     const auto beatClock = [](VornakHost& host) {
         return static_cast<Quilvane::dsp::IGenerator&>(
-                   host.Engine().GetModulations().Child<Modulations::kLfo1>().clones[0])
+                   host.Engine().GetModulations().Child<Modulations::kLfo1>().Clones()[0])
             .GetBeatClock();
     };
     for (const bool playing : {false, true})

@@ -43,6 +43,15 @@ public:
     /** Every changed byte = fill. */
     void ClearChanged(bool fill) override;
 
+    /** Whether a clone may have been reached since ClearTouched: every
+        access to a clone, through Clone, Clones or any of the cloner's own
+        passes and stores, sets it; only the const accessors do not. */
+    bool IsTouched() const { return mTouched != 0; }
+    /** Forgets the accesses so far (the owner has seen what they did). */
+    void ClearTouched() { mTouched = 0; }
+    /** A changed byte may be set (the cloner's block would apply it). */
+    bool HasChangePending() const { return mAnyChanged != 0; }
+
     std::uint32_t GetNumParameters() const { return static_cast<std::uint32_t>(params.size()); }
     /** The cloner's record at an index, or null. */
     dsp::ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
@@ -84,6 +93,8 @@ protected:
     /** Set whenever a changed byte may have been set since the last clear:
         a block that changed nothing leaves the bytes as they are. */
     std::uint8_t mAnyChanged = 0;
+    /** See IsTouched. */
+    std::uint8_t mTouched = 1;
 };
 
 /** N clones of module type T, clone v serving voice v. The cloner's inputs
@@ -117,13 +128,27 @@ public:
         MirrorParameters(clones[0]);
     }
 
-    /** The clone of voice v. */
-    T& Clone(std::uint32_t voice) { return clones[voice]; }
+    /** The clone of voice v, to be written or run (the cloner counts as
+        touched); the const form only reads. */
+    T& Clone(std::uint32_t voice)
+    {
+        mTouched = 1;
+        return clones[voice];
+    }
+    const T& Clone(std::uint32_t voice) const { return clones[voice]; }
+    /** Every clone, clone v serving voice v; the same rule as Clone. */
+    std::array<T, N>& Clones()
+    {
+        mTouched = 1;
+        return clones;
+    }
+    const std::array<T, N>& Clones() const { return clones; }
 
     /** Every clone, then the cloner's own (empty) preparation; every record
         marked changed. */
     void Prepare(std::uint32_t maxFrames, float sampleRate) override
     {
+        mTouched = 1;
         for (T& clone : clones)
             clone.Prepare(maxFrames, sampleRate);
         PrepareImpl(maxFrames, sampleRate);
@@ -134,6 +159,7 @@ public:
 
     void Terminate() override
     {
+        mTouched = 1;
         for (T& clone : clones)
             clone.Terminate();
     }
@@ -141,6 +167,7 @@ public:
     /** Every clone, then the cloner; a hard reset marks every record changed. */
     void Reset(bool hard) override
     {
+        mTouched = 1;
         for (T& clone : clones)
             clone.Reset(hard);
         ResetImpl(hard);
@@ -201,6 +228,7 @@ public:
         with `polyphonic` clear): clone 0 alone on the shared group. */
     bool AudioPass(const dsp::ProcessContext& context) override
     {
+        mTouched = 1;
         if (RunsShared())
             return HasSharedGroup(context) && RunGroup(0, context, N);
         if (context.inputCount != kGroups * mCloneInputs || context.outputCount != kGroups * mCloneOutputs)
@@ -219,6 +247,7 @@ public:
         cloner's full layout. Voices from N on are skipped. */
     void ProcessVoices(const dsp::ProcessContext& context, std::uint32_t voiceCount, const std::uint32_t* voices)
     {
+        mTouched = 1;
         if (!ControlPass(context))
             return;
         if (context.inputCount > numInputs || context.outputCount > numOutputs)
@@ -258,8 +287,9 @@ public:
     bool RunCloneAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
                        std::uint32_t outputCount, std::uint32_t voice, Run&& run)
     {
-        if (resetPending || mAnyChanged != 0 || inputCount != numInputs || outputCount != numOutputs)
+        if (!MayRunAlone(inputCount, outputCount))
             return false;
+        mTouched = 1;
         const bool shared = RunsShared();
         const std::uint32_t clone = shared ? 0 : voice;
         if (clone >= N)
@@ -273,13 +303,16 @@ public:
         context whose channel lists move from group to group: `run(clone,
         group)` for each voice RunCloneAlone would hand over, `refused(voice)`
         for each voice it would not or whose `run` answered false. Neither
-        may change the cloner's own flags: they are read once. */
+        may change the cloner's own flags: they are read once. A shared
+        cloner runs its one clone for each voice listed, as RunCloneAlone
+        would: list one voice for it to run once, as ProcessVoices does. */
     template <class Run, class Refused>
     void RunClonesAlone(const dsp::ProcessContext& block, float** inputs, std::uint32_t inputCount, float** outputs,
                         std::uint32_t outputCount, const std::uint32_t* voices, std::uint32_t voiceCount, Run&& run,
                         Refused&& refused)
     {
-        const bool open = !resetPending && mAnyChanged == 0 && inputCount == numInputs && outputCount == numOutputs;
+        const bool open = MayRunAlone(inputCount, outputCount);
+        mTouched = 1;
         const bool shared = RunsShared();
         dsp::ProcessContext group = block.WithChannels(nullptr, mCloneInputs, nullptr, mCloneOutputs);
         for (std::uint32_t i = 0; i < voiceCount; ++i)
@@ -299,10 +332,17 @@ public:
         }
     }
 
+private:
+    /** Whether a clone may stand for its part of the block alone: nothing
+        of the cloner's own is pending and the lists carry its full layout. */
+    bool MayRunAlone(std::uint32_t inputCount, std::uint32_t outputCount) const
+    {
+        return !resetPending && mAnyChanged == 0 && inputCount == numInputs && outputCount == numOutputs;
+    }
+
     /** Clone v serves voice v. */
     std::array<T, N> clones;
 
-private:
     template <class... CloneArgs, std::size_t... I>
     static std::array<T, N> MakeClones(std::index_sequence<I...>, const CloneArgs&... cloneArgs)
     {
@@ -317,6 +357,7 @@ private:
     {
         if (index >= params.size())
             return false;
+        mTouched = 1;
         for (T& clone : clones)
             cloneStore(clone, index, x);
         if (track(params[index], changed[index], x))
@@ -331,6 +372,7 @@ private:
     {
         if (index >= params.size())
             return;
+        mTouched = 1;
         for (T& clone : clones)
             cloneReform(clone);
         recordReform(params[index]);

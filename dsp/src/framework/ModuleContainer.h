@@ -102,6 +102,7 @@ public:
     std::uint32_t GetNumOwnParameters() const { return static_cast<std::uint32_t>(mOwnParams.size()); }
     /** Own parameter j (no check of j). */
     ModuleParam& GetOwnParam(std::uint32_t own) { return mOwnParams[own]; }
+    const ModuleParam& GetOwnParam(std::uint32_t own) const { return mOwnParams[own]; }
     const ConnectionList& GetConnections(std::uint32_t own) const { return mConnections[own]; }
     bool IsOwnChanged(std::uint32_t own) const { return mOwnChanged[own] != 0; }
     bool IsAnyOwnChanged() const { return mOwnAnyChanged != 0; }

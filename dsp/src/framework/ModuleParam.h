@@ -136,6 +136,8 @@ public:
     float ValueOf(float position) const;
     /** The current plain value without writing the cache. */
     float PeekValue() const;
+    /** The current position without writing the cache. */
+    float PeekNormalized() const { return state == kValueNewer ? PositionOf(value) : position; }
 
     /** Stores a position (state: position newer), unclamped. */
     void StorePosition(float newPosition)

@@ -166,6 +166,19 @@ bool ADSREnvelope::RepeatSkippedBlock(const dsp::ProcessContext& context)
     return true;
 }
 
+bool ADSREnvelope::HoldsItsRepeat(const float* out, std::uint32_t frameCount) const
+{
+    if (!mSkipBlock || resetPending || IsAnyOwnChanged() || mReadInputsQuiet || out == nullptr || out != mHeldBlock)
+        return false;
+    const dsp::DADSR& envelope = Child<0>();
+    const bool atRest = envelope.IsAtRest();
+    const bool steady = !atRest && envelope.IsHoldingSteady();
+    if (atRest != mBlockAtRest || steady != mBlockSteady)
+        return false;
+    return atRest ? mRestingFrames != 0 && mRestingFrames == frameCount
+                  : steady && mSteadyFrames != 0 && mSteadyFrames == frameCount;
+}
+
 bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
 {
     // At rest with no live input, a block changes nothing once one such

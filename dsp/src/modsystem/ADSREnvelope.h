@@ -82,6 +82,16 @@ public:
         input live. Writes the repeated outputs as that block's passes would
         and answers true; answers false, with nothing done, otherwise. */
     bool RepeatSkippedBlock(const dsp::ProcessContext& context);
+    /** Whether a RepeatSkippedBlock now, on the output block `out` with
+        `frameCount` frames, would answer true and leave everything as it is
+        but output 1: the last block was such a repeat on `out` and nothing
+        reached the envelope since. Reads only. */
+    bool HoldsItsRepeat(const float* out, std::uint32_t frameCount) const;
+    /** An own parameter's position (`position` from 25), read without
+        writing the record's cache: what GetParameter answers. */
+    float PeekPosition(std::uint32_t position) const { return GetOwnParam(Own(position)).PeekNormalized(); }
+    /** The level a repeat writes: silence at rest, else the settled level. */
+    float RepeatedLevel() const { return mBlockAtRest ? 0.0f : mSteadyLevel; }
 
 private:
     static constexpr std::uint32_t Own(std::uint32_t position) { return position - kChildParameterCount; }

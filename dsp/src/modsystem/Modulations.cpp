@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <tuple>
+#include <utility>
 
 template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::Turing>;
 template class ::Quilvane::dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;
@@ -28,6 +29,19 @@ void TrapUnlessBatchTakesLikeItsStart(const Quilvane::dsp::IGenerator& clock,
     std::fprintf(stderr, "a resting walk's repeat (%u frames, playing %d, at %g) is not its clock's batch start\n",
                  static_cast<unsigned>(block.frameCount), static_cast<int>(block.playing),
                  static_cast<double>(block.songPosition));
+    std::abort();
+}
+
+/** The same builds' check of an envelope set's held block: a clone that
+    was reached without touching its cloner would not repeat as its set
+    takes it to. */
+void TrapUnlessHeld(const Quilvane::Processor::ADSREnvelope& clone, const float* out, std::uint32_t frames,
+                    std::uint32_t set, std::uint32_t voice)
+{
+    if (clone.HoldsItsRepeat(out, frames))
+        return;
+    std::fprintf(stderr, "envelope set %u: voice %u was reached since its repeat, yet its cloner is untouched\n",
+                 static_cast<unsigned>(set), static_cast<unsigned>(voice));
     std::abort();
 }
 } // namespace
@@ -374,6 +388,7 @@ float* Modulations::GetEnvelopeOutput(std::uint32_t set, std::uint32_t voice) co
 void Modulations::PrepareImpl(std::uint32_t maxFrames, float)
 {
     WakeWalk();
+    mHeldSets = {};
     mEnvelopeStride = std::max<std::uint32_t>(4, (maxFrames + 3) / 4 * 4);
     dsp::ResizeZeroed(mEnvelopeStorage, std::size_t(6) * kVoices * mEnvelopeStride);
     VoiceBufferPool pool{mEnvelopeStorage.data(), 0, mEnvelopeStride};
@@ -483,6 +498,7 @@ void Modulations::ClearVoice(std::uint32_t voice)
 void Modulations::ResetImpl(bool)
 {
     WakeWalk();
+    mHeldSets = {};
     mHeldVoices.clear();
     mNewestVoice = 0;
     if (GetMatrix().GetCurrentVoice() != 0)
@@ -1096,9 +1112,33 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
         cloner.Clone(0).TakeReadInputsQuiet();
         return RunClones(cloner, 10 + set, block, voices, voiceCount);
     }
+    Binding& binding = mBindings[10 + set];
+    HeldEnvelopeSet& held = mHeldSets[set];
+    // Every listed clone repeated its block alone last time, on the same
+    // voices and frame count, and nothing reached a clone since (every way
+    // to a clone touches its cloner): each would only repeat again, and
+    // then output 0 already holds its level. Only output 1 is written.
+    if (held.valid && !cloner.IsTouched() && !cloner.resetPending && !cloner.HasChangePending() &&
+        held.frames == block.frameCount && held.count == voiceCount &&
+        std::equal(voices, voices + voiceCount, held.voices.begin()))
+    {
+        const auto& clones = std::as_const(cloner);
+        for (std::uint32_t i = 0; i < voiceCount; ++i)
+        {
+            const std::uint32_t voice = voices[i];
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+            TrapUnlessHeld(clones.Clone(voice), binding.outputs[voice * 2], block.frameCount, set, voice);
+#endif
+            float* first = binding.outputs[voice * 2 + 1];
+            if (first != nullptr)
+                first[0] = clones.Clone(voice).RepeatedLevel();
+        }
+        NoteNodeRested();
+        return;
+    }
+    held.valid = false;
     std::array<std::uint32_t, kVoices> others;
     std::uint32_t otherCount = 0;
-    Binding& binding = mBindings[10 + set];
     cloner.RunClonesAlone(block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
                           binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voices,
                           voiceCount, repeat, [&](std::uint32_t voice) {
@@ -1109,9 +1149,17 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
                           });
     // With no voice the cloner's block still runs, for what it has pending.
     if (otherCount != 0 || voiceCount == 0)
-        RunClones(cloner, 10 + set, block, others.data(), otherCount);
-    else
-        NoteNodeRested();
+        return RunClones(cloner, 10 + set, block, others.data(), otherCount);
+    NoteNodeRested();
+    // What the clones hold now is what the next block is checked against.
+    if (voiceCount <= kVoices)
+    {
+        held.valid = true;
+        held.frames = block.frameCount;
+        held.count = voiceCount;
+        std::copy(voices, voices + voiceCount, held.voices.begin());
+        cloner.ClearTouched();
+    }
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,

@@ -429,5 +429,16 @@ private:
     /** The last RunSources repeated the resting walk. */
     bool mWalkRepeated = false;
     std::uint64_t mRestingWalks = 0;
+    /** A per-voice envelope set's last block in which every listed clone
+        repeated its block alone (RunEnvelopeSet): its frame count and voice
+        list. Valid while the cloner stays untouched since that block. */
+    struct HeldEnvelopeSet
+    {
+        bool valid = false;
+        std::uint32_t frames = 0;
+        std::uint32_t count = 0;
+        std::array<std::uint32_t, kVoices> voices{};
+    };
+    std::array<HeldEnvelopeSet, 6> mHeldSets{};
 };
 } // namespace Quilvane::Processor

@@ -738,11 +738,12 @@ void Vornak::ReadPlainValue(std::uint32_t id, float* out)
 
 bool Vornak::AmpEnvelopeFinished(void* envelopes, std::uint32_t voice)
 {
-    auto& cloner = *static_cast<PartAmpEnvelopeModule*>(envelopes);
+    // Read through the const accessor: a read leaves the cloner untouched.
+    const auto& cloner = *static_cast<const PartAmpEnvelopeModule*>(envelopes);
     if (voice >= PartAmpEnvelopeModule::kCloneCount)
         return true;
-    auto& envelope = cloner.Clone(voice);
-    return envelope.GetParameter(kEnvelopeGateIn) < 0.5f && envelope.GetParameter(kEnvelopeOutState) == 0.0f;
+    const auto& envelope = cloner.Clone(voice);
+    return envelope.PeekPosition(kEnvelopeGateIn) < 0.5f && envelope.PeekPosition(kEnvelopeOutState) == 0.0f;
 }
 
 bool Vornak::IsPartVoiceFinished(Part part, std::uint32_t voice)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Quilvane
 {
@@ -374,9 +375,9 @@ void Vornak::ReportDisplayedVoice()
     const std::uint32_t voice = modulations.GetLastStartedVoice();
     const auto cloneOf = [&](std::uint32_t source) { return matrix.IsSourceGlobal(source) ? 0u : voice; };
     const auto envelopeRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, bool shown) {
-        auto& clone = cloner.Clone(cloneOf(source));
-        ReportParameter(firstId + kEnvelopeOutState, shown ? clone.GetParameter(kEnvelopeOutState) : 0.0f);
-        ReportParameter(firstId + kEnvelopeOutValue, shown ? clone.GetParameter(kEnvelopeOutValue) : 0.0f);
+        const auto& clone = std::as_const(cloner).Clone(cloneOf(source));
+        ReportParameter(firstId + kEnvelopeOutState, shown ? clone.PeekPosition(kEnvelopeOutState) : 0.0f);
+        ReportParameter(firstId + kEnvelopeOutValue, shown ? clone.PeekPosition(kEnvelopeOutValue) : 0.0f);
     };
     const auto plainRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, std::uint32_t first) {
         auto& clone = cloner.Clone(cloneOf(source));

@@ -128,7 +128,7 @@ void SinglePartEngine<TEngine>::SetAmplifiersSumIntoSilence(bool on)
     if (mAmplifiersSumIntoSilence == static_cast<std::uint8_t>(on))
         return;
     mAmplifiersSumIntoSilence = static_cast<std::uint8_t>(on);
-    for (VCA& amplifier : GetAmplifiers().clones)
+    for (VCA& amplifier : GetAmplifiers().Clones())
         amplifier.SetSumsIntoSilence(on);
 }
 
