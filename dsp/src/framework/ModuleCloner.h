@@ -49,6 +49,14 @@ public:
     bool IsTouched() const { return mTouched != 0; }
     /** Forgets the accesses so far (the owner has seen what they did). */
     void ClearTouched() { mTouched = 0; }
+    /** Marks the cloner touched. Voice jobs on other threads reach clones
+        too: the mark is only read once set, so a cloner nobody clears (all
+        but the envelope sets') is written only when it is built. */
+    void Touch()
+    {
+        if (mTouched == 0)
+            mTouched = 1;
+    }
     /** A changed byte may be set (the cloner's block would apply it). */
     bool HasChangePending() const { return mAnyChanged != 0; }
 
@@ -132,14 +140,14 @@ public:
         touched); the const form only reads. */
     T& Clone(std::uint32_t voice)
     {
-        mTouched = 1;
+        Touch();
         return clones[voice];
     }
     const T& Clone(std::uint32_t voice) const { return clones[voice]; }
     /** Every clone, clone v serving voice v; the same rule as Clone. */
     std::array<T, N>& Clones()
     {
-        mTouched = 1;
+        Touch();
         return clones;
     }
     const std::array<T, N>& Clones() const { return clones; }
@@ -148,7 +156,7 @@ public:
         marked changed. */
     void Prepare(std::uint32_t maxFrames, float sampleRate) override
     {
-        mTouched = 1;
+        Touch();
         for (T& clone : clones)
             clone.Prepare(maxFrames, sampleRate);
         PrepareImpl(maxFrames, sampleRate);
@@ -159,7 +167,7 @@ public:
 
     void Terminate() override
     {
-        mTouched = 1;
+        Touch();
         for (T& clone : clones)
             clone.Terminate();
     }
@@ -167,7 +175,7 @@ public:
     /** Every clone, then the cloner; a hard reset marks every record changed. */
     void Reset(bool hard) override
     {
-        mTouched = 1;
+        Touch();
         for (T& clone : clones)
             clone.Reset(hard);
         ResetImpl(hard);
@@ -228,7 +236,7 @@ public:
         with `polyphonic` clear): clone 0 alone on the shared group. */
     bool AudioPass(const dsp::ProcessContext& context) override
     {
-        mTouched = 1;
+        Touch();
         if (RunsShared())
             return HasSharedGroup(context) && RunGroup(0, context, N);
         if (context.inputCount != kGroups * mCloneInputs || context.outputCount != kGroups * mCloneOutputs)
@@ -247,7 +255,7 @@ public:
         cloner's full layout. Voices from N on are skipped. */
     void ProcessVoices(const dsp::ProcessContext& context, std::uint32_t voiceCount, const std::uint32_t* voices)
     {
-        mTouched = 1;
+        Touch();
         if (!ControlPass(context))
             return;
         if (context.inputCount > numInputs || context.outputCount > numOutputs)
@@ -289,7 +297,7 @@ public:
     {
         if (!MayRunAlone(inputCount, outputCount))
             return false;
-        mTouched = 1;
+        Touch();
         const bool shared = RunsShared();
         const std::uint32_t clone = shared ? 0 : voice;
         if (clone >= N)
@@ -312,7 +320,7 @@ public:
                         Refused&& refused)
     {
         const bool open = MayRunAlone(inputCount, outputCount);
-        mTouched = 1;
+        Touch();
         const bool shared = RunsShared();
         dsp::ProcessContext group = block.WithChannels(nullptr, mCloneInputs, nullptr, mCloneOutputs);
         for (std::uint32_t i = 0; i < voiceCount; ++i)
@@ -357,7 +365,7 @@ private:
     {
         if (index >= params.size())
             return false;
-        mTouched = 1;
+        Touch();
         for (T& clone : clones)
             cloneStore(clone, index, x);
         if (track(params[index], changed[index], x))
@@ -372,7 +380,7 @@ private:
     {
         if (index >= params.size())
             return;
-        mTouched = 1;
+        Touch();
         for (T& clone : clones)
             cloneReform(clone);
         recordReform(params[index]);
