@@ -505,6 +505,18 @@ TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
         m->Terminate();
 }
 
+/** `f` on each of the modulation system's six envelope cloners. */
+template <class F>
+void ForEachEnvelopeSet(Modulations& m, F&& f)
+{
+    f(m.Child<Modulations::kSynth1Envelope>());
+    f(m.Child<Modulations::kSynth2Envelope>());
+    f(m.Child<Modulations::kMultiSample1Envelope>());
+    f(m.Child<Modulations::kMultiSample2Envelope>());
+    f(m.Child<Modulations::kLayerAFilterEnvelope>());
+    f(m.Child<Modulations::kLayerBFilterEnvelope>());
+}
+
 TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksGiveToTheBit)
 {
     // Before each block the second system's six envelope cloners are told a
@@ -515,14 +527,7 @@ TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksG
     Modulations alone;
     Modulations full;
     Modulations* const systems[2] = {&alone, &full};
-    const auto forEachSet = [](Modulations& m, auto&& f) {
-        f(m.Child<Modulations::kSynth1Envelope>());
-        f(m.Child<Modulations::kSynth2Envelope>());
-        f(m.Child<Modulations::kMultiSample1Envelope>());
-        f(m.Child<Modulations::kMultiSample2Envelope>());
-        f(m.Child<Modulations::kLayerAFilterEnvelope>());
-        f(m.Child<Modulations::kLayerBFilterEnvelope>());
-    };
+    const auto forEachSet = [](Modulations& m, auto&& f) { ForEachEnvelopeSet(m, f); };
     for (Modulations* m : systems)
     {
         m->Prepare(64, 48000.0f);
@@ -648,14 +653,7 @@ TEST(ModulationEnvelopeSets, ASetWhoseClonesAllRepeatIsTakenWholeOnlyWhileNothin
     Modulations full;
     Modulations* const systems[2] = {&whole, &full};
     using Processor::ADSREnvelope;
-    const auto forEachSet = [](Modulations& m, auto&& f) {
-        f(m.Child<Modulations::kSynth1Envelope>());
-        f(m.Child<Modulations::kSynth2Envelope>());
-        f(m.Child<Modulations::kMultiSample1Envelope>());
-        f(m.Child<Modulations::kMultiSample2Envelope>());
-        f(m.Child<Modulations::kLayerAFilterEnvelope>());
-        f(m.Child<Modulations::kLayerBFilterEnvelope>());
-    };
+    const auto forEachSet = [](Modulations& m, auto&& f) { ForEachEnvelopeSet(m, f); };
     const auto shorten = [&](Modulations& m) {
         forEachSet(m, [](auto& cloner) {
             cloner.SetParameterValue(ADSREnvelope::kAttack, 0.004f);
