@@ -133,7 +133,7 @@ void ADSREnvelope::WriteRepeatedOutputs(const dsp::ProcessContext& context)
     float* out = context.Output(0);
     if (out == nullptr)
         return;
-    const float level = mBlockAtRest ? 0.0f : mSteadyLevel;
+    const float level = RepeatedLevel();
     // Only this envelope writes its output block: once a repeat has filled
     // it, it still holds the level the repeats after would write again.
     if (out != mHeldBlock)
@@ -170,7 +170,7 @@ bool ADSREnvelope::HoldsItsRepeat(const float* out, std::uint32_t frameCount) co
 {
     if (!mSkipBlock || resetPending || IsAnyOwnChanged() || mReadInputsQuiet || out == nullptr || out != mHeldBlock)
         return false;
-    const dsp::DADSR& envelope = Child<0>();
+    const dsp::DADSR& envelope = Envelope();
     const bool atRest = envelope.IsAtRest();
     const bool steady = !atRest && envelope.IsHoldingSteady();
     if (atRest != mBlockAtRest || steady != mBlockSteady)

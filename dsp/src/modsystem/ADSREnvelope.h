@@ -61,6 +61,7 @@ public:
     explicit ADSREnvelope(std::string moduleName);
 
     dsp::DADSR& Envelope() { return Child<0>(); }
+    const dsp::DADSR& Envelope() const { return Child<0>(); }
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     /** Forgets the attack floor until "MinAttackWithDelay" is set again. */

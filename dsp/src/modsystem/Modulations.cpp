@@ -1122,16 +1122,16 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
         held.frames == block.frameCount && held.count == voiceCount &&
         std::equal(voices, voices + voiceCount, held.voices.begin()))
     {
-        const auto& clones = std::as_const(cloner);
+        const auto& reader = std::as_const(cloner);
         for (std::uint32_t i = 0; i < voiceCount; ++i)
         {
             const std::uint32_t voice = voices[i];
 #if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
-            TrapUnlessHeld(clones.Clone(voice), binding.outputs[voice * 2], block.frameCount, set, voice);
+            TrapUnlessHeld(reader.Clone(voice), binding.outputs[voice * 2], block.frameCount, set, voice);
 #endif
             float* first = binding.outputs[voice * 2 + 1];
             if (first != nullptr)
-                first[0] = clones.Clone(voice).RepeatedLevel();
+                first[0] = reader.Clone(voice).RepeatedLevel();
         }
         NoteNodeRested();
         return;
