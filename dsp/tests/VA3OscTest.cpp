@@ -930,3 +930,124 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
                                              std::to_string(i) + ", pass " + std::to_string(pass));
     }
 }
+
+// A block that derives from the same values as the last one keeps the flags
+// that one derived. Whatever reaches the oscillator between two blocks (a
+// parameter, modulation starting or stopping, automation, a voice's start or
+// steal, a reset, another block size or rate, more unison voices) must reach
+// the sound as when every block derives them again: a twin that never keeps
+// them renders the same, to the bit, over quiet blocks, the step and after.
+TEST(VA3Osc, FlagsKeptOverQuietBlocksFollowEveryStepBetweenThem)
+{
+    constexpr std::uint32_t kBlock = 64;
+    constexpr std::uint32_t kBlocks = 40;
+    constexpr std::uint32_t kStepAt = 12;
+    const std::uint32_t volume1 = Pos(VA3Osc::kOsc1Volume);
+    // What a step does before block b (kStepAt and on): to the oscillator,
+    // the inputs' values and live marks, and the block's frame count.
+    struct Inputs
+    {
+        std::map<std::uint32_t, float> live;
+        std::uint32_t frames = kBlock;
+    };
+    using Step = std::function<void(VA3Osc&, std::uint32_t, Inputs&)>;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> values;
+        Step step;
+    };
+    const auto once = [](std::function<void(VA3Osc&)> f) {
+        return [f](VA3Osc& osc, std::uint32_t b, Inputs&) {
+            if (b == kStepAt)
+                f(osc);
+        };
+    };
+    const auto liveFor = [](std::uint32_t input, float value) {
+        return [=](VA3Osc&, std::uint32_t b, Inputs& in) {
+            if (b >= kStepAt && b < kStepAt + 6)
+                in.live[input] = value;
+        };
+    };
+    const std::vector<std::pair<std::uint32_t, float>> saw = {{Pos(VA3Osc::kOsc1Wave), 3.0f}};
+    const std::vector<std::pair<std::uint32_t, float>> sawAndFm = {{Pos(VA3Osc::kOsc1Wave), 3.0f},
+                                                                   {Pos(VA3Osc::kOsc1FM), 1.0f}};
+    const std::vector<Case> cases = {
+        {"a level change", saw, once([&](VA3Osc& o) { o.SetParameterValue(volume1, -9.0f); })},
+        {"the noise turned up", saw, once([](VA3Osc& o) { o.SetParameterValue(Pos(VA3Osc::kNoiseGain), -12.0f); })},
+        {"FM depth turned up", sawAndFm, once([](VA3Osc& o) { o.SetParameterValue(Pos(VA3Osc::kFMGain), 0.02f); })},
+        {"another wave", saw, once([](VA3Osc& o) { o.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 4.0f); })},
+        {"oscillator 2 heard", saw, once([](VA3Osc& o) { o.SetParameterValue(Pos(VA3Osc::kOsc2Volume), -6.0f); })},
+        {"the level modulated, then not", saw, liveFor(VA3Osc::kInOsc1Volume, 0.3f)},
+        {"fine tune modulated, then not", saw, liveFor(VA3Osc::kInFineTune, 0.2f)},
+        {"FM depth modulated, then not", sawAndFm, liveFor(VA3Osc::kInFMGain, 0.3f)},
+        {"the level automated every block", saw,
+         [&](VA3Osc& o, std::uint32_t b, Inputs&) {
+             if (b >= kStepAt && b < kStepAt + 8)
+                 o.SetParameterValue(volume1, -2.0f * float(b - kStepAt + 1));
+         }},
+        {"a voice starts", saw, once([](VA3Osc& o) {
+             o.Reset(false);
+             o.SetParameterValue(Pos(VA3Osc::kFreq), 660.0f);
+         })},
+        {"a sounding voice stolen at another level", saw, once([&](VA3Osc& o) {
+             o.Reset(false);
+             o.SetParameterValue(Pos(VA3Osc::kFreq), 330.0f);
+             o.SetParameterValue(volume1, -4.0f);
+         })},
+        {"a hard reset", saw, once([](VA3Osc& o) { o.Reset(true); })},
+        {"shorter blocks", saw,
+         [](VA3Osc&, std::uint32_t b, Inputs& in) {
+             if (b >= kStepAt)
+                 in.frames = 24;
+         }},
+        {"another rate", saw, once([](VA3Osc& o) { o.Prepare(kBlock, 44100.0f); })},
+        {"unison voices added", saw, once([](VA3Osc& o) { o.SetParameterValue(Unison::kVoices, 3.0f); })},
+    };
+    for (const Case& c : cases)
+    {
+        auto render = [&](bool holding) {
+            Fixture f;
+            f.osc.SetHoldingFlags(holding);
+            for (const auto& [position, value] : c.values)
+                f.osc.SetParameterValue(position, value);
+            f.osc.Prepare(kBlock, kRate);
+            std::vector<harness::Buffer> ins(VA3Osc::kNumInputs, harness::Buffer(kBlock));
+            std::vector<float*> inTable(VA3Osc::kNumInputs);
+            for (std::uint32_t i = 0; i < VA3Osc::kNumInputs; ++i)
+                inTable[i] = ins[i].Data();
+            harness::Buffer left(kBlock);
+            harness::Buffer right(kBlock);
+            harness::Buffer modulator(kBlock);
+            float* outs[3] = {left.Data(), right.Data(), modulator.Data()};
+            Quilvane::dsp::ProcessContext context;
+            context.inputs = inTable.data();
+            context.inputCount = VA3Osc::kNumInputs;
+            context.outputs = outs;
+            context.outputCount = 3;
+            std::vector<float> out;
+            for (std::uint32_t b = 0; b < kBlocks; ++b)
+            {
+                Inputs in;
+                c.step(f.osc, b, in);
+                for (std::uint32_t i = 0; i < VA3Osc::kNumInputs; ++i)
+                {
+                    const auto live = in.live.find(i);
+                    ins[i].SetLive(live != in.live.end());
+                    std::fill(inTable[i], inTable[i] + kBlock, live != in.live.end() ? live->second : 0.0f);
+                }
+                context.frameCount = in.frames;
+                Quilvane::dsp::RunModule(f.osc, context);
+                for (float* channel : outs)
+                    out.insert(out.end(), channel, channel + in.frames);
+            }
+            return out;
+        };
+        const std::vector<float> kept = render(true);
+        const std::vector<float> derived = render(false);
+        ASSERT_EQ(kept.size(), derived.size()) << c.what;
+        for (std::size_t n = 0; n < kept.size(); ++n)
+            ASSERT_EQ(Quilvane::dsp::BitsOf(kept[n]), Quilvane::dsp::BitsOf(derived[n])) << c.what << ", sample " << n;
+        EXPECT_GT(harness::Rms(derived), 0.01) << c.what;
+    }
+}

@@ -400,6 +400,7 @@ void VA3Osc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mSampleRate = sampleRate;
     mMaxFrames = maxFrames;
+    mHeld.valid = false;
     ForEachSubModule([&](UnitModule& m) { m.Prepare(maxFrames, sampleRate); });
     mNoise.Prepare(maxFrames, sampleRate);
 
@@ -457,6 +458,7 @@ void VA3Osc::ResetImpl(bool hard)
         for (std::uint32_t k = 0; k < kMaxVoices; ++k)
             PhaseGenerator(k, 1).SetParameter(PhaseGen::kPhase0, PhaseGenerator(k, 0).GetParameter(PhaseGen::kPhase0));
     mFrequenciesDirty = true;
+    mHeld.valid = false;
 
     ForEachSubModule([&](UnitModule& m) { m.Reset(hard); });
     for (std::uint32_t i = 0; i < kOscCount; ++i)
@@ -1025,43 +1027,12 @@ float VA3Osc::LevelGain::Of(float level)
     return gain;
 }
 
-bool VA3Osc::AudioPass(const ProcessContext& context)
+bool VA3Osc::DeriveLevels(const ProcessContext& context, std::uint32_t frames)
 {
-    const std::uint32_t frames = context.frameCount;
-    float* out0 = context.Output(0);
-    float* out1 = context.Output(1);
-    // A block longer than prepared would overrun the scratch buffers: silence.
-    if (frames == 0 || frames > mBufferLength)
-    {
-        if (out0 != nullptr)
-            std::fill(out0, out0 + frames, 0.0f);
-        if (out1 != nullptr)
-            std::fill(out1, out1 + frames, 0.0f);
-        return true;
-    }
-    const std::uint32_t groups = frames / 4;
-
-    if (resetPending)
-    {
-        for (std::uint32_t i = 0; i < kOscCount; ++i)
-            mLevel[i].Reset(DecibelsToGain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
-        mNoiseLevel.Reset(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
-    }
-
-    // The unison is this container's own child of its exact type: its passes
-    // are called straight and its flags cleared only when one may be set.
-    const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
-    const ProcessContext unisonContext =
-        context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0);
-    if (Unison& unison = GetUnison(); RunExactControlPass(unison, unisonContext))
-    {
-        unison.Unison::AudioPass(unisonContext);
-        FinishExactUnitBlock(unison);
-    }
-    const std::uint32_t voices = UnisonVoiceCount();
-
     mNoiseLevel.SetTarget(mLevelGains[kOscCount].Of(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
-    mNoiseActive = mNoiseLevel.mTarget != mNoiseLevel.mCurrent || float(mNoiseLevel.mCurrent) != mVolumeFloor;
+    const bool noiseSteady = mNoiseLevel.mTarget == mNoiseLevel.mCurrent;
+    mNoiseActive = !noiseSteady || float(mNoiseLevel.mCurrent) != mVolumeFloor;
+    bool steady = noiseSteady;
 
     for (std::uint32_t i = 0; i < kOscCount; ++i)
     {
@@ -1075,39 +1046,14 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
             continue;
         }
         o.active = true;
+        steady = false;
         level.Process(Buf(10 + i), frames);
     }
+    return steady;
+}
 
-    // FM activity is settled before the rendered flags, so that oscillator 3
-    // already runs in the first block in which it modulates.
-    const bool mixModulated = context.IsInputLive(kInModMix);
-    const bool depthModulated = context.IsInputLive(kInFMGain);
-    mFMActive = mFMGain > 0.0f || depthModulated;
-    const bool needModulator = mFMActive || mModOsc;
-
-    mOsc[0].rendered = mOsc[0].active || mHardSync;
-    mOsc[1].rendered = mOsc[1].active;
-    mOsc[2].rendered = mOsc[2].active || (!mCrossMod && needModulator);
-
-    // With both channels, they are cleared by the first write into them
-    // (or at the end of the block): a lone saw then writes them as adding
-    // into cleared channels would give.
-    mPendingOut0 = out0;
-    mPendingOut1 = out1;
-    mChannelsPending = out0 != nullptr && out1 != nullptr;
-    if (!mChannelsPending)
-    {
-        if (out0 != nullptr)
-            std::fill(out0, out0 + frames, 0.0f);
-        if (out1 != nullptr)
-            std::fill(out1, out1 + frames, 0.0f);
-    }
-    if (!mOsc[0].active && !mOsc[1].active && !mOsc[2].active && !mNoiseActive && !mModOsc)
-    {
-        ClearPendingChannels(frames);
-        return true;
-    }
-
+void VA3Osc::SendSwitches(std::uint32_t voices)
+{
     for (std::uint32_t k = 0; k < voices; ++k)
         for (std::uint32_t i = 0; i < kOscCount; ++i)
         {
@@ -1119,7 +1065,6 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
             }
         }
 
-    const bool noiseForMix = !mCrossMod && needModulator && (mMix > 0.0f || mixModulated);
     for (std::uint32_t k = 0; k < voices; ++k)
     {
         for (std::uint32_t i = 0; i < 2; ++i)
@@ -1139,16 +1084,12 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
             TriangleModule(k, i).SetParameterValue(Triangle::kFMOn, x);
         }
     }
+}
 
-    if (mNoiseActive || noiseForMix)
-    {
-        const float colour = context.IsInputLive(kInNoiseType)
-                                 ? Own(kNoiseType).GetModulatedValue(context, kInNoiseType)
-                                 : OwnValue(kNoiseType);
-        mNoise.SetParameterValue(NoiseGenerator::kNoiseColor, colour);
-        RunModule(mNoise, context.WithChannels(nullptr, 0, mNoiseOut.data(), 1));
-    }
-
+void VA3Osc::DeriveBlockPitch(const ProcessContext& context, std::uint32_t frames, bool needModulator,
+                              bool mixModulated)
+{
+    const bool depthModulated = context.IsInputLive(kInFMGain);
     if (needModulator)
     {
         mMixBlock = mixModulated ? Own(kModMix).GetModulatedValue(context, kInModMix) : mMix;
@@ -1200,6 +1141,111 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
             o.offsetMode ? std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kVa3OneTwelfth) * o.base + offset
                          : std::exp2((mCoarseBlock + mFineBlock + detune + range + o.drift) * kVa3OneTwelfth) * o.base;
     }
+}
+
+bool VA3Osc::AudioPass(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    float* out0 = context.Output(0);
+    float* out1 = context.Output(1);
+    // A block longer than prepared would overrun the scratch buffers: silence.
+    if (frames == 0 || frames > mBufferLength)
+    {
+        if (out0 != nullptr)
+            std::fill(out0, out0 + frames, 0.0f);
+        if (out1 != nullptr)
+            std::fill(out1, out1 + frames, 0.0f);
+        return true;
+    }
+    const std::uint32_t groups = frames / 4;
+
+    if (resetPending)
+    {
+        for (std::uint32_t i = 0; i < kOscCount; ++i)
+            mLevel[i].Reset(DecibelsToGain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        mNoiseLevel.Reset(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+    }
+
+    // The unison is this container's own child of its exact type: its passes
+    // are called straight and its flags cleared only when one may be set.
+    const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
+    const ProcessContext unisonContext =
+        context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0);
+    if (Unison& unison = GetUnison(); RunExactControlPass(unison, unisonContext))
+    {
+        unison.Unison::AudioPass(unisonContext);
+        FinishExactUnitBlock(unison);
+    }
+    const std::uint32_t voices = UnisonVoiceCount();
+
+    // A block with no input live, no own parameter changed and no reset
+    // pending derives from the same values as the last such block: when that
+    // one's levels stood still, on as many voices and frames, the flags it
+    // derived hold as they are and their derivation is skipped.
+    const bool quiet = !resetPending && !IsAnyOwnChanged() && !mCrossMod && !context.AnyInputLiveFrom(0);
+    const bool held = quiet && mHolding && mHeld.valid && mHeld.frames == frames && mHeld.voices == voices;
+    mHeld.valid = false;
+    bool needModulator = mHeld.needModulator;
+    bool noiseForMix = mHeld.noiseForMix;
+    bool mixModulated = false;
+    bool levelsSteady = held;
+    if (!held)
+    {
+        levelsSteady = DeriveLevels(context, frames);
+        // FM activity is settled before the rendered flags, so that
+        // oscillator 3 already runs in the first block in which it modulates.
+        mixModulated = context.IsInputLive(kInModMix);
+        const bool depthModulated = context.IsInputLive(kInFMGain);
+        mFMActive = mFMGain > 0.0f || depthModulated;
+        needModulator = mFMActive || mModOsc;
+
+        mOsc[0].rendered = mOsc[0].active || mHardSync;
+        mOsc[1].rendered = mOsc[1].active;
+        mOsc[2].rendered = mOsc[2].active || (!mCrossMod && needModulator);
+        noiseForMix = !mCrossMod && needModulator && (mMix > 0.0f || mixModulated);
+    }
+    const auto keep = [&] {
+        mHeld.valid = quiet && levelsSteady;
+        mHeld.frames = frames;
+        mHeld.voices = voices;
+        mHeld.needModulator = needModulator;
+        mHeld.noiseForMix = noiseForMix;
+    };
+
+    // With both channels, they are cleared by the first write into them
+    // (or at the end of the block): a lone saw then writes them as adding
+    // into cleared channels would give.
+    mPendingOut0 = out0;
+    mPendingOut1 = out1;
+    mChannelsPending = out0 != nullptr && out1 != nullptr;
+    if (!mChannelsPending)
+    {
+        if (out0 != nullptr)
+            std::fill(out0, out0 + frames, 0.0f);
+        if (out1 != nullptr)
+            std::fill(out1, out1 + frames, 0.0f);
+    }
+    if (!mOsc[0].active && !mOsc[1].active && !mOsc[2].active && !mNoiseActive && !mModOsc)
+    {
+        ClearPendingChannels(frames);
+        keep();
+        return true;
+    }
+
+    if (!held)
+        SendSwitches(voices);
+    keep();
+
+    if (mNoiseActive || noiseForMix)
+    {
+        const float colour = context.IsInputLive(kInNoiseType)
+                                 ? Own(kNoiseType).GetModulatedValue(context, kInNoiseType)
+                                 : OwnValue(kNoiseType);
+        mNoise.SetParameterValue(NoiseGenerator::kNoiseColor, colour);
+        RunModule(mNoise, context.WithChannels(nullptr, 0, mNoiseOut.data(), 1));
+    }
+    if (!held)
+        DeriveBlockPitch(context, frames, needModulator, mixModulated);
 
     // An external modulator is the same for every voice: filled once, before
     // any oscillator reads it. A missing input 24 modulates with silence.

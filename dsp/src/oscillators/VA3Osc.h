@@ -156,6 +156,10 @@ public:
         default), or, turned off, each lane alone: the same output to the
         bit, for comparing the two. */
     void SetLanesTogether(bool together) { mLanesTogether = together; }
+    /** A block that derives from the same values as the last one keeps the
+        flags that one derived (the default), or, turned off, derives them
+        again: the same output to the bit, for comparing the two. */
+    void SetHoldingFlags(bool holding) { mHolding = holding; }
 
 private:
     static constexpr std::uint32_t kSlots = kMaxVoices * kOscCount;
@@ -240,6 +244,16 @@ private:
     bool PrepareOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i);
     /** Where oscillator i's saw is mixed straight into the outputs. */
     DirectMix SawMix(const ProcessContext& context, std::uint32_t i);
+    /** The block's level targets and each oscillator's steady and active
+        flags (levels on the move ramped into their buffers). Answers
+        whether every level, the noise's too, stands still. */
+    bool DeriveLevels(const ProcessContext& context, std::uint32_t frames);
+    /** The generators' on and FM switches of unison voices 0 .. voices, each
+        sent where it changed. */
+    void SendSwitches(std::uint32_t voices);
+    /** The modulator's block mix and depth, the block pitch and each
+        rendered oscillator's modulated frequency and pulse width. */
+    void DeriveBlockPitch(const ProcessContext& context, std::uint32_t frames, bool needModulator, bool mixModulated);
     /** Clears both channels where the block's first write into them is
         still to come. */
     void ClearPendingChannels(std::uint32_t frames);
@@ -284,6 +298,19 @@ private:
     float mFMBlock = 0.0f;
     bool mFMActive = false;
     bool mNoiseActive = false;
+    /** What the last block derived without any input live, own change or
+        reset, with its levels still: for how many frames and unison voices,
+        and the two flags its audio pass keeps only in locals. */
+    struct HeldFlags
+    {
+        bool valid = false;
+        std::uint32_t frames = 0;
+        std::uint32_t voices = 0;
+        bool needModulator = false;
+        bool noiseForMix = false;
+    };
+    HeldFlags mHeld;
+    bool mHolding = true;
     /** The block's two channels, not yet cleared or written. */
     bool mChannelsPending = false;
     float* mPendingOut0 = nullptr;
