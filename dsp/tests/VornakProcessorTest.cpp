@@ -7,6 +7,7 @@
 #include "primitives/GainRamp.h"
 
 #include "SampleFilesSupport.h"
+#include "../../basictools/tests/ResidentPages.h"
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
@@ -523,6 +524,27 @@ TEST(VornakFeedback, NothingIsFedBackWhileTheEditorIsClosed)
             ASSERT_EQ(sample, 0.0f);
     }
     EXPECT_EQ(host.Engine().GetFeedbackBlockCounter(), 0);
+}
+
+TEST(VornakFeedback, TheRecordsStayOutOfMemoryUntilTheEditorOpens)
+{
+    // The snapshots, destination values, assignments, playheads and spectra
+    // (18 KB) are a block of zero pages of their own: no block without an
+    // editor writes them, and nothing else does.
+    VornakHost host;
+    const EditorFeedbackBuffers& records = host.Engine().GetFeedbackRecords();
+    const auto ownPages = [&records] { return residentpages::OwnPages(&records, sizeof(records)); };
+    EXPECT_EQ(ownPages(), 0u) << "after construction";
+    host.LoadPreset();
+    for (int i = 0; i < 64; ++i)
+        host.Slice();
+    EXPECT_EQ(ownPages(), 0u) << "after 64 blocks with the editor closed";
+
+    // An open editor's report pass writes them: the count sees them then.
+    host.Set(kGuiVisibleId, 1.0f);
+    for (int i = 0; i < 32; ++i)
+        host.Slice();
+    EXPECT_GE(ownPages(), 3u) << "after a report pass";
 }
 
 TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)

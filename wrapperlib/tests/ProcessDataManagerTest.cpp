@@ -12,6 +12,7 @@
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/AllocationCounting.h"
+#include "../../basictools/tests/ResidentPages.h"
 #include "FakeProcessor.h"
 #include "HostFakes.h"
 
@@ -1121,6 +1122,52 @@ TEST(MidiTakeover, AControllersResetAskedFromAnotherThreadForgetsOnlyThatControl
     EXPECT_FLOAT_EQ(0.4f, out);
 }
 
+// The cells (some 49 KB per memory, two memories per instance) are fresh zero
+// pages, a forgotten cell being kept as zeros: only a controller that sends
+// brings its page into memory, and forgetting writes only cells that hold
+// something.
+TEST(MidiTakeover, OnlyAControllerThatSendsBringsItsCellsIntoMemory)
+{
+    using M = MidiTakeoverMemory;
+    M memory;
+    const auto ownPages = [&memory] { return residentpages::OwnPages(memory.CellBlock(), M::CellBlockBytes()); };
+    EXPECT_EQ(ownPages(), 0u) << "made";
+    // Every cell reads as forgotten; reading, resetting and asked-for resets write none.
+    for (std::int32_t configuration = 0; configuration < M::kConfigurations; ++configuration)
+        for (std::int32_t channel = 0; channel < M::kChannels; ++channel)
+            for (std::int32_t controller = 0; controller < M::kControllers; ++controller)
+            {
+                const std::optional<M::Cell> cell = memory.Find(configuration, controller, channel);
+                ASSERT_TRUE(cell.has_value());
+                ASSERT_EQ(cell->mLast, -1.0f);
+                ASSERT_EQ(cell->mReference, -1.0f);
+                ASSERT_EQ(cell->mState, 0);
+            }
+    memory.Reset();
+    memory.RequestReset();
+    memory.RequestReset(7, 3);
+    float out = 0.0f;
+    // A relative encoder keeps nothing.
+    EXPECT_TRUE(memory.Apply(1, 100, 15, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_EQ(ownPages(), 0u) << "after reading, resets and a relative value";
+
+    // One knob away from its parameter: its cell holds exactly what it was given.
+    const float knob = 0.3000001f;
+    const float parameter = 0.7123457f;
+    EXPECT_FALSE(memory.Apply(1, 7, 3, M::kHook, knob, parameter, 0.0f, 1.0f, out));
+    EXPECT_EQ(out, parameter);
+    const std::optional<M::Cell> cell = memory.Find(1, 7, 3);
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_EQ(std::memcmp(&cell->mLast, &knob, sizeof knob), 0);
+    EXPECT_EQ(std::memcmp(&cell->mReference, &parameter, sizeof parameter), 0);
+    EXPECT_EQ(cell->mState, 0);
+    EXPECT_EQ(ownPages(), 1u) << "after one knob";
+    // Forgotten again, and no other page written by the reset.
+    memory.Reset();
+    EXPECT_EQ(memory.Find(1, 7, 3)->mLast, -1.0f);
+    EXPECT_EQ(ownPages(), 1u) << "after a reset";
+}
+
 TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)
 {
     MidiTakeoverMemory memory;
@@ -1136,11 +1183,12 @@ TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)
     EXPECT_FLOAT_EQ(0.8f, memory.Find(0, 7, 0)->mLast);
     EXPECT_FLOAT_EQ(-1.0f, memory.Find(0, 7, 1)->mLast);
     // Out-of-range cells are not remembered and do not refuse the value.
-    EXPECT_EQ(nullptr, memory.Find(0, 130, 0));
+    EXPECT_FALSE(memory.Find(0, 130, 0).has_value());
     EXPECT_TRUE(memory.Apply(0, 130, 0, MidiTakeoverMemory::kHook, 0.9f, 0.1f, 0.0f, 1.0f, out));
 
     memory.Reset();
-    const MidiTakeoverMemory::Cell* cell = memory.Find(0, 7, 0);
+    const std::optional<MidiTakeoverMemory::Cell> cell = memory.Find(0, 7, 0);
+    ASSERT_TRUE(cell.has_value());
     EXPECT_FLOAT_EQ(-1.0f, cell->mLast);
     EXPECT_FLOAT_EQ(-1.0f, cell->mReference);
     EXPECT_EQ(0, cell->mState);

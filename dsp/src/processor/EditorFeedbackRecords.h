@@ -1,12 +1,13 @@
 #pragma once
 // The records the processor hands the editor as data packets: modulation
 // snapshots, destination values, assigned sources and destinations, sample
-// playheads and harmonic spectra. Plain fixed-size layouts, preallocated
-// inside the processor, so building them on the audio thread allocates
-// nothing.
+// playheads and harmonic spectra. Plain fixed-size layouts without
+// initialisers of their own, preallocated with the processor in zero pages,
+// so building them on the audio thread allocates nothing.
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace Quilvane
 {
@@ -34,8 +35,8 @@ constexpr std::uint32_t kSnapshotSamples = 8;
     destination d, sample t at 200 + d × 8 + t, 0..255 for 0..1). */
 struct ModulationSnapshot
 {
-    std::array<std::uint8_t, kFeedbackSources * kSnapshotSamples> sources{};
-    std::array<std::uint8_t, kFeedbackDestinations * kSnapshotSamples> destinations{};
+    std::array<std::uint8_t, kFeedbackSources * kSnapshotSamples> sources;
+    std::array<std::uint8_t, kFeedbackDestinations * kSnapshotSamples> destinations;
 };
 static_assert(sizeof(ModulationSnapshot) == 1576, "a modulation snapshot is 1,576 bytes");
 
@@ -53,12 +54,12 @@ using AssignedDestinations = std::array<std::uint8_t, kFeedbackDestinations>;
 constexpr std::uint32_t kMaxPlayheads = 20;
 struct PlayheadRecord
 {
-    std::int32_t count = 0;
+    std::int32_t count;
     /** The editor's sample memory slot of each playhead (six per synth
         part: part 2's from 6), read as unsigned (−1 becomes 4294967295). */
-    std::array<float, kMaxPlayheads> slots{};
+    std::array<float, kMaxPlayheads> slots;
     /** Each playhead's position as a fraction of its sample. */
-    std::array<float, kMaxPlayheads> positions{};
+    std::array<float, kMaxPlayheads> positions;
 };
 static_assert(sizeof(PlayheadRecord) == 164, "a playhead record is 164 bytes");
 
@@ -72,5 +73,20 @@ struct SpectrumEntry
 constexpr std::uint32_t kSpectrumEntries = 512;
 using SpectrumRecord = std::array<SpectrumEntry, kSpectrumEntries>;
 static_assert(sizeof(SpectrumRecord) == 6144, "a spectrum is 6,144 bytes");
+
+/** Every record the feedback keeps between blocks, as one block that starts as
+    zeros (kept in zero pages: only an open editor's blocks write it, so an
+    instance without one keeps it out of memory). */
+struct EditorFeedbackBuffers
+{
+    std::array<ModulationSnapshot, 3> snapshots;
+    std::array<DestinationValues, 3> destinationValues;
+    AssignedSources assignedSources;
+    AssignedDestinations assignedDestinations;
+    std::array<PlayheadRecord, 2> playheads;
+    std::array<SpectrumRecord, 2> spectra;
+};
+static_assert(std::is_trivially_default_constructible_v<EditorFeedbackBuffers>,
+              "the feedback's zeros are those of its block: nothing constructs them");
 } // namespace Processor
 } // namespace Quilvane

@@ -15,6 +15,7 @@
 #include "framework/EventList.h"
 #include "framework/Smoothers.h"
 #include "framework/VoiceFinishedTest.h"
+#include "framework/ZeroPageAllocator.h"
 #include "meters/DigitalPPMN.h"
 #include "processor/DsplibProcessor.h"
 #include "processor/EditorFeedbackRecords.h"
@@ -288,8 +289,10 @@ public:
     float* GetMasterBuffer(std::uint32_t channel) const { return mMasterOutputs[channel]; }
 
     /** The editor feedback records (valid until the host takes them). */
-    const ModulationSnapshot& GetModulationSnapshot(std::uint32_t index) const { return mSnapshots[index]; }
-    const PlayheadRecord& GetPlayheads(std::uint32_t synthPart) const { return mPlayheads[synthPart]; }
+    const ModulationSnapshot& GetModulationSnapshot(std::uint32_t index) const { return mFeedback.snapshots[index]; }
+    const PlayheadRecord& GetPlayheads(std::uint32_t synthPart) const { return mFeedback.playheads[synthPart]; }
+    /** Every record the feedback keeps, in its block of zero pages. */
+    const EditorFeedbackBuffers& GetFeedbackRecords() const { return mFeedback; }
     std::int32_t GetFeedbackBlockCounter() const { return mFeedbackCounter; }
     std::int32_t GetFeedbackBufferIndex() const { return mFeedbackBuffer; }
 
@@ -745,12 +748,9 @@ private:
     // Editor feedback.
     std::int32_t mFeedbackCounter = 0;
     std::int32_t mFeedbackBuffer = 0;
-    std::array<ModulationSnapshot, 3> mSnapshots{};
-    std::array<DestinationValues, 3> mDestinationValues{};
-    AssignedSources mAssignedSources{};
-    AssignedDestinations mAssignedDestinations{};
-    std::array<PlayheadRecord, 2> mPlayheads{};
-    std::array<SpectrumRecord, 2> mSpectra{};
+    /** Out of the processor's object: without an open editor no block writes it. */
+    dsp::ZeroPageArray<EditorFeedbackBuffers> mFeedbackBlock{1};
+    EditorFeedbackBuffers& mFeedback = mFeedbackBlock[0];
 };
 } // namespace Processor
 } // namespace Quilvane

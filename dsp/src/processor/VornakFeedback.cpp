@@ -222,8 +222,8 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
     }
     else if (counter == kSnapshotPeriod - 1)
     {
-        ReportPacket(kBigChunkPacket, &mSnapshots[mFeedbackBuffer], sizeof(ModulationSnapshot));
-        ReportPacket(kVisualizersPacket, mDestinationValues[mFeedbackBuffer].data(), sizeof(DestinationValues));
+        ReportPacket(kBigChunkPacket, &mFeedback.snapshots[mFeedbackBuffer], sizeof(ModulationSnapshot));
+        ReportPacket(kVisualizersPacket, mFeedback.destinationValues[mFeedbackBuffer].data(), sizeof(DestinationValues));
         mFeedbackCounter = 0;
         mFeedbackBuffer = (mFeedbackBuffer + 1) % kSnapshotBuffers;
         ReportAssignedSourcesAndDestinations();
@@ -239,14 +239,14 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
 
 void Vornak::SampleModulationSnapshot(std::uint32_t sample)
 {
-    ModulationSnapshot& snapshot = mSnapshots[mFeedbackBuffer];
+    ModulationSnapshot& snapshot = mFeedback.snapshots[mFeedbackBuffer];
     const dsp::PolyModulations& matrix = GetModulations().GetMatrix();
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
         snapshot.sources[source * kSnapshotSamples + sample] = SourceByte(matrix.GetDisplaySourceValue(source));
     for (std::uint32_t destination = 0; destination < kFeedbackDestinations; ++destination)
         snapshot.destinations[destination * kSnapshotSamples + sample] =
             DestinationByte(GetDestinationDisplayValue(destination));
-    DestinationValues& values = mDestinationValues[mFeedbackBuffer];
+    DestinationValues& values = mFeedback.destinationValues[mFeedbackBuffer];
     for (std::uint32_t j = 0; j < kVisualizedDestinationCount; ++j)
         values[j] = GetDestinationDisplayValue(kVisualizedDestinations[j]);
 }
@@ -324,27 +324,27 @@ void Vornak::ReportAssignedSourcesAndDestinations()
     AssignedSources sources{};
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
         sources[source] = matrix.GetLiveDestinations(source).Any() ? 0xFF : 0;
-    if (sources != mAssignedSources)
+    if (sources != mFeedback.assignedSources)
     {
-        mAssignedSources = sources;
-        ReportPacket(kAssignedSourcesPacket, mAssignedSources.data(), sizeof(AssignedSources));
+        mFeedback.assignedSources = sources;
+        ReportPacket(kAssignedSourcesPacket, mFeedback.assignedSources.data(), sizeof(AssignedSources));
     }
     // A destination is assigned while the marker ahead of its modulation
     // carries the live value.
     AssignedDestinations destinations{};
     for (std::uint32_t destination = 0; destination < kFeedbackDestinations; ++destination)
         destinations[destination] = matrix.IsDestinationModulated(destination) ? 1 : 0;
-    if (destinations != mAssignedDestinations)
+    if (destinations != mFeedback.assignedDestinations)
     {
-        mAssignedDestinations = destinations;
-        ReportPacket(kAssignedDestinationsPacket, mAssignedDestinations.data(), sizeof(AssignedDestinations));
+        mFeedback.assignedDestinations = destinations;
+        ReportPacket(kAssignedDestinationsPacket, mFeedback.assignedDestinations.data(), sizeof(AssignedDestinations));
     }
 }
 
 void Vornak::ReportSynthPartDisplays(std::uint32_t synthPart)
 {
-    PlayheadRecord& playheads = mPlayheads[synthPart];
-    SpectrumRecord& spectrum = mSpectra[synthPart];
+    PlayheadRecord& playheads = mFeedback.playheads[synthPart];
+    SpectrumRecord& spectrum = mFeedback.spectra[synthPart];
     playheads.count = 0;
     SynthEngine& engine = (synthPart == 0 ? GetSynth1() : GetSynth2()).GetEngine();
     EngineVariant* voice = DisplayedSynthVoice(engine);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quilvane::WrapperLib
 {
@@ -18,11 +19,52 @@ bool Near(float a, float b, float tolerance)
 {
     return std::fabs(a - b) <= tolerance;
 }
+
+std::uint32_t TakeoverBits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float TakeoverFloat(std::uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/** The bits of a forgotten cell's values (-1): a stored value is its bits turned by these. */
+const std::uint32_t kForgottenBits = TakeoverBits(MidiTakeoverMemory::Cell{}.mLast);
 } // namespace
+
+static_assert(MidiTakeoverMemory::Cell{}.mLast == MidiTakeoverMemory::Cell{}.mReference &&
+                  MidiTakeoverMemory::Cell{}.mState == 0,
+              "a forgotten cell is kept as zeros");
+
+MidiTakeoverMemory::MidiTakeoverMemory() : mCells(MakeFreshArray<StoredCell>(kCellCount)) {}
+
+MidiTakeoverMemory::Cell MidiTakeoverMemory::Load(const StoredCell& stored)
+{
+    return Cell{TakeoverFloat(stored.mLast ^ kForgottenBits), TakeoverFloat(stored.mReference ^ kForgottenBits), stored.mState};
+}
+
+MidiTakeoverMemory::StoredCell MidiTakeoverMemory::Store(const Cell& cell)
+{
+    return StoredCell{TakeoverBits(cell.mLast) ^ kForgottenBits, TakeoverBits(cell.mReference) ^ kForgottenBits, cell.mState};
+}
+
+void MidiTakeoverMemory::Forget(StoredCell& stored)
+{
+    if (stored.mLast != 0 || stored.mReference != 0 || stored.mState != 0)
+        stored = StoredCell{0, 0, 0};
+}
 
 void MidiTakeoverMemory::Reset()
 {
-    mCells.fill(Cell{});
+    // Reading a cell never sent to keeps its page out of memory.
+    for (std::size_t cell = 0; cell < kCellCount; ++cell)
+        Forget(mCells[cell]);
 }
 
 bool MidiTakeoverMemory::IsValidPair(std::int32_t controller, std::int32_t channel)
@@ -52,7 +94,7 @@ void MidiTakeoverMemory::ResetIfRequested(std::int32_t controller, std::int32_t 
     if (!request.load(std::memory_order_relaxed) || !request.exchange(false, std::memory_order_acquire))
         return;
     for (std::int32_t configuration = 0; configuration < kConfigurations; ++configuration)
-        *CellOf(configuration, controller, channel) = Cell{};
+        Forget(*CellOf(configuration, controller, channel));
 }
 
 float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
@@ -66,18 +108,21 @@ float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
     return static_cast<float>(128 - n) / 127.0f;
 }
 
-MidiTakeoverMemory::Cell* MidiTakeoverMemory::CellOf(std::int32_t configuration, std::int32_t controller,
-                                                     std::int32_t channel)
+MidiTakeoverMemory::StoredCell* MidiTakeoverMemory::CellOf(std::int32_t configuration, std::int32_t controller,
+                                                           std::int32_t channel) const
 {
     if (configuration < 0 || configuration >= kConfigurations || !IsValidPair(controller, channel))
         return nullptr;
     return &mCells[static_cast<std::size_t>((configuration * kChannels + channel) * kControllers + controller)];
 }
 
-const MidiTakeoverMemory::Cell* MidiTakeoverMemory::Find(std::int32_t configuration, std::int32_t controller,
-                                                         std::int32_t channel) const
+std::optional<MidiTakeoverMemory::Cell> MidiTakeoverMemory::Find(std::int32_t configuration, std::int32_t controller,
+                                                                 std::int32_t channel) const
 {
-    return const_cast<MidiTakeoverMemory*>(this)->CellOf(configuration, controller, channel);
+    const StoredCell* stored = CellOf(configuration, controller, channel);
+    if (stored == nullptr)
+        return std::nullopt;
+    return Load(*stored);
 }
 
 bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel,
@@ -94,9 +139,20 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
         out = LegacyRelativeValue(incoming);
         return true;
     }
-    Cell* cell = CellOf(configuration, controller, channel);
-    if (cell == nullptr)
+    StoredCell* stored = CellOf(configuration, controller, channel);
+    if (stored == nullptr)
         return true;
+    Cell held = Load(*stored);
+    const bool taken = Decide(held, mode, incoming, current, out);
+    const StoredCell kept = Store(held);
+    if (std::memcmp(&kept, stored, sizeof kept) != 0)
+        *stored = kept;
+    return taken;
+}
+
+bool MidiTakeoverMemory::Decide(Cell& held, std::int32_t mode, float incoming, float current, float& out)
+{
+    Cell* const cell = &held;
     const auto follow = [&] {
         cell->mState = 1;
         cell->mLast = cell->mReference = out = incoming;

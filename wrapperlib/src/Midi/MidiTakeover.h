@@ -8,9 +8,12 @@
 // Other threads only ask for a reset, of every controller or of one, which the
 // owner performs before its next value.
 
+#include "Processing/FreshPages.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace Quilvane::WrapperLib
 {
@@ -40,7 +43,9 @@ public:
         std::int32_t mState = 0;  // 1 while the controller holds the parameter
     };
 
-    MidiTakeoverMemory() { Reset(); }
+    /** Every cell forgotten: the cells are fresh zero pages, which is how a forgotten
+        cell is kept, so none comes into memory before its controller sends. */
+    MidiTakeoverMemory();
 
     /** Forgets every controller's values (the transport started). Owner thread only. */
     void Reset();
@@ -72,20 +77,41 @@ public:
     bool Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel, std::int32_t mode,
                float incoming, float current, float minimum, float maximum, float& out);
 
-    /** The cell of a controller; null out of range. */
-    const Cell* Find(std::int32_t configuration, std::int32_t controller, std::int32_t channel) const;
+    /** The cell of a controller; nothing out of range. */
+    std::optional<Cell> Find(std::int32_t configuration, std::int32_t controller, std::int32_t channel) const;
+
+    /** Where the cells are kept and their bytes (for tests of their memory). */
+    const void* CellBlock() const { return mCells.get(); }
+    static constexpr std::size_t CellBlockBytes() { return kCellCount * sizeof(StoredCell); }
 
     bool IsTransportRunning() const { return mTransportRunning; }
     void SetTransportRunning(bool running) { mTransportRunning = running; }
 
 private:
+    /** A cell as it is kept: the bits of each value turned by those of a forgotten
+        cell's, so that a forgotten cell is all zeros (and exactly what was stored
+        reads back). */
+    struct StoredCell
+    {
+        std::uint32_t mLast;
+        std::uint32_t mReference;
+        std::int32_t mState;
+    };
+    static Cell Load(const StoredCell& stored);
+    static StoredCell Store(const Cell& cell);
+    /** Forgets a cell, writing it only when it holds something. */
+    static void Forget(StoredCell& stored);
+    /** Apply's rules over a cell's values (`cell` updated). */
+    static bool Decide(Cell& cell, std::int32_t mode, float incoming, float current, float& out);
+
     static bool IsValidPair(std::int32_t controller, std::int32_t channel);
-    Cell* CellOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel);
+    StoredCell* CellOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel) const;
     /** Performs a reset that another thread asked for: of everything, and of the
         controller about to be used (a valid pair). */
     void ResetIfRequested(std::int32_t controller, std::int32_t channel);
 
-    std::array<Cell, kConfigurations * kChannels * kControllers> mCells;
+    static constexpr std::size_t kCellCount = std::size_t(kConfigurations) * kChannels * kControllers;
+    FreshArray<StoredCell> mCells;
     bool mTransportRunning = false;
     std::atomic<std::uint32_t> mResetRequests{0};
     static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the processing thread asks for resets");
