@@ -120,7 +120,7 @@ TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
 
 // Offline, the block that brings a route between two module sources runs
 // them in the order it calls for, however busy the shared threads are; so
-// does a resting offline block after a real-time one left the order to them.
+// does the first offline block after a real-time one left the order to them.
 TEST_F(BlockRun, AnOfflineBlockRunsItsRoutesOrderWhileTheSharedThreadsAreHeld)
 {
     Run();
@@ -137,8 +137,8 @@ TEST_F(BlockRun, AnOfflineBlockRunsItsRoutesOrderWhileTheSharedThreadsAreHeld)
     EXPECT_LT(IndexOf(m->GetScheduler().GetOrder(), 18), IndexOf(m->GetScheduler().GetOrder(), 17));
     EXPECT_NEAR(*Matrix().GetSourceBuffer(17), 0.2f, 1e-6f) << "Morph ran before the source that feeds it";
 
-    // Real time, the route's removal goes to the held thread; the walk then
-    // rests, and the next block is offline.
+    // Real time, the route's removal goes to the held thread; the host
+    // then renders offline.
     context.offline = 0;
     m->SetParameterValue(AmountId(18, 2), 0.0f);
     Run();

@@ -134,18 +134,20 @@ TEST(ProcessorAllocation, OfflineBlocksThatOrderTheirSourcesAllocateNothing)
     host.Data().offline = 1;
     host.LoadPreset();
     host.Slice();
-    // "Colour" (source 18) to "Morph" (destination 2), an LFO (source 6) to
-    // a parameter of node 5 (destination 70): each amount in turn full, none
-    // (the middle of a two-way range) and least, so that each route comes
-    // and goes however its amounts map.
-    const std::uint32_t routes[] = {kMatrixFirstId + 18 + 30 * 2, kMatrixFirstId + 6 + 30 * 70};
+    // "Colour" (source 18) to "Morph" (destination 2), and nodes 5 and 6
+    // modulating each other (sources 6 and 5 to destinations 70 and 72, a
+    // loop): each amount in turn full, none (the middle of a two-way range)
+    // and least, so that each route comes and goes however its amounts map.
+    const std::uint32_t routes[] = {kMatrixFirstId + 18 + 30 * 2, kMatrixFirstId + 6 + 30 * 70,
+                                    kMatrixFirstId + 5 + 30 * 72};
     const float positions[] = {0.9f, 0.5f, 0.0f};
     const int counted = CountAllocations([&] {
         host.Midi(0x90, 60, 100);
-        for (int block = 0; block < 36; ++block)
+        for (int block = 0; block < 54; ++block)
         {
             host.Set(routes[0], positions[block % 3]);
             host.Set(routes[1], positions[(block / 3) % 3]);
+            host.Set(routes[2], positions[(block / 9) % 3]);
             host.Slice();
         }
     });
