@@ -273,6 +273,20 @@ private:
     std::vector<std::uint32_t>* mEmission = nullptr;
 };
 
+/** An offline pass's copy of the graph, the computation's storage and the
+    order it made. */
+struct Scheduler::OfflineOrdering
+{
+    OfflineOrdering(std::uint32_t nodeCount, std::size_t cells) : computation(nodeCount), graph(cells, 0)
+    {
+        order.reserve(static_cast<std::size_t>(nodeCount) + 1);
+    }
+
+    OrderComputation computation;
+    std::vector<std::uint8_t> graph;
+    std::vector<std::uint32_t> order;
+};
+
 namespace
 {
 // A run comes when the audio pass publishes a graph; the period never applies (each run rests after).
@@ -296,15 +310,13 @@ Scheduler::Scheduler(std::uint32_t nodeCount)
     : UnitModule("Scheduler", 0, 0, std::vector<std::string>{}), mNodeCount(nodeCount), mRowCount(nodeCount + 1),
       mPublished(static_cast<std::size_t>(mRowCount) * nodeCount, 0),
       mEdited(static_cast<std::size_t>(mRowCount) * nodeCount),
-      mOfflineGraph(static_cast<std::size_t>(mRowCount) * nodeCount, 0),
-      mOfflineComputation(std::make_unique<OrderComputation>(nodeCount))
+      mOffline(std::make_unique<OfflineOrdering>(nodeCount, static_cast<std::size_t>(mRowCount) * nodeCount))
 {
     // The root depends on every node, so every node is ordered.
     for (std::size_t i = 0; i < mEdited.size(); ++i)
         mEdited[i].store(i >= static_cast<std::size_t>(nodeCount) * nodeCount ? 1 : 0, std::memory_order_relaxed);
     mResultOrder.reserve(mRowCount);
     mActiveOrder.reserve(mRowCount);
-    mOfflineOrder.reserve(mRowCount);
     for (std::uint32_t node = 0; node < nodeCount; ++node)
         mActiveOrder.push_back(node);
     mWorker.StartOnDemand([this] { return Poll(); }, kRunPeriod);
@@ -374,9 +386,10 @@ void Scheduler::OrderNow()
     const bool underWay = state == kRequested && !mDropResult;
     if (!mDirty.exchange(false) && !underWay)
         return;
-    for (std::size_t i = 0; i < mOfflineGraph.size(); ++i)
-        mOfflineGraph[i] = mEdited[i].load();
-    mOfflineComputation->Run(mOfflineGraph.data(), mOfflineOrder, {});
+    std::vector<std::uint8_t>& graph = mOffline->graph;
+    for (std::size_t i = 0; i < graph.size(); ++i)
+        graph[i] = mEdited[i].load();
+    mOffline->computation.Run(graph.data(), mOffline->order, {});
     mOfflineOrdered = true;
     // An older order, finished or under way, must not replace this one.
     state = mState.load();
@@ -394,7 +407,7 @@ bool Scheduler::TakeResult()
     if (mOfflineOrdered)
     {
         mOfflineOrdered = false;
-        mOfflineOrder.swap(mActiveOrder);
+        mOffline->order.swap(mActiveOrder);
         return true;
     }
     std::int32_t state = kResultReady;

@@ -97,6 +97,7 @@ public:
 
 private:
     class OrderComputation;
+    struct OfflineOrdering;
 
     /** The worker task's run: computes a requested order; false: nothing left until the next request. */
     bool Poll();
@@ -118,14 +119,14 @@ private:
     std::vector<std::uint32_t> mResultOrder;
     std::vector<std::uint32_t> mActiveOrder;
     std::atomic<std::int32_t> mState{kIdle};
-    // The offline passes' own (audio thread only): the graph's copy, the
-    // computation's storage and its order, waiting for the block's TakeResult.
-    std::vector<std::uint8_t> mOfflineGraph;
-    std::unique_ptr<OrderComputation> mOfflineComputation;
-    std::vector<std::uint32_t> mOfflineOrder;
+    // Audio thread only: an offline pass's order waits for the block's
+    // TakeResult; the thread's next result is of a graph older than the
+    // active order's.
     bool mOfflineOrdered = false;
-    /** The thread's next result is of a graph older than the active order's. */
     bool mDropResult = false;
+    /** The offline passes' storage (audio thread only), apart from what
+        every block reads. */
+    std::unique_ptr<OfflineOrdering> mOffline;
     BackgroundTask mWorker;
 };
 
