@@ -34,7 +34,7 @@ public:
     }
 
     /** The order of `matrix` ((N + 1) x N bytes) into `order`, which must hold
-        room for N nodes; false, with `order` left unspecified, when `stopped`
+        room for N nodes; false, with `order` of no use, when `stopped`
         answers true between the phases. */
     bool Run(const std::uint8_t* matrix, std::vector<std::uint32_t>& order, const std::function<bool()>& stopped)
     {

@@ -805,9 +805,9 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
     // thread that asks, and a host that renders offline need not suspend
     // and resume the effect first. Its offline level reaches the plug-in as
     // the offline mode of each of the call's blocks.
-    const int32 processMode =
-        CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline ? Vst::kOffline
-                                                                                            : Vst::kRealtime;
+    const int32 processMode = CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline
+                                  ? Vst::kOffline
+                                  : Vst::kRealtime;
 
     // The host's transport.
     Vst::ProcessContext& context = state.mContext;
