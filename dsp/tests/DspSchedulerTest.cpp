@@ -3,11 +3,13 @@
 // scheduler's background task.
 
 #include "../../basictools/tests/ThreadCounting.h"
+#include "RunnersHeld.h"
 
 #include "modsystem/DspScheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@ using Quilvane::dsp::GetModuleFromModSrc;
 using Quilvane::dsp::ModulationsScheduler30x172;
 using Quilvane::dsp::ProcessContext;
 using Quilvane::dsp::Scheduler;
+using runnersheld::RunnersHeld;
 
 namespace
 {
@@ -61,6 +64,20 @@ bool WaitAndTake(Scheduler& scheduler)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+/** A scheduler whose first order has come back and been taken. */
+void TakeTheFirstOrder(ModulationsScheduler30x172& scheduler)
+{
+    scheduler.AudioPass(ProcessContext{});
+    ASSERT_TRUE(WaitAndTake(scheduler));
+}
+
+ProcessContext Offline()
+{
+    ProcessContext context;
+    context.offline = 1;
+    return context;
 }
 } // namespace
 
@@ -251,5 +268,95 @@ TEST(DspScheduler, AtRestItsTaskTakesNoRunAndTheNextChangeStillComesBack)
     scheduler.OnModulationChanged(6, 70, true);
     scheduler.AudioPass(context);
     ASSERT_TRUE(WaitAndTake(scheduler));
+    EXPECT_EQ(scheduler.GetOrder(), Identity(5, 6, {6, 5}));
+}
+
+TEST(DspScheduler, AnOfflineBlockTakesTheOrderOfItsGraphInThatBlockWithoutWaitingForTheSharedThreads)
+{
+    ModulationsScheduler30x172 scheduler;
+    TakeTheFirstOrder(scheduler);
+    scheduler.OnModulationChanged(6, 70, true); // node 5 now depends on node 6
+    // Held for far longer than an offline block takes: a block that waited
+    // for them would come back only once they let go by themselves.
+    RunnersHeld held(5.0);
+    ASSERT_TRUE(held.Holding());
+    EXPECT_TRUE(scheduler.AudioPass(Offline()));
+    EXPECT_TRUE(held.Holding()) << "the block waited for the shared threads";
+    ASSERT_TRUE(scheduler.TakeResult()) << "the order of an offline block's graph depends on the load";
+    EXPECT_EQ(scheduler.GetOrder(), Identity(5, 6, {6, 5}));
+    EXPECT_FALSE(scheduler.IsDirty());
+    EXPECT_FALSE(scheduler.TakeResult()) << "nothing new";
+    // A block that changes nothing orders nothing.
+    scheduler.AudioPass(Offline());
+    EXPECT_FALSE(scheduler.TakeResult());
+    EXPECT_EQ(scheduler.GetState(), Scheduler::kIdle);
+}
+
+TEST(DspScheduler, AnOfflineBlockOrdersWhatARealTimeBlockLeftToTheThreadAndTheThreadsOlderOrderIsDropped)
+{
+    // A real-time block hands the graph with 5 after 6 to the held thread;
+    // the host then renders offline.
+    struct Case
+    {
+        const char* name;
+        bool editedSince;
+        Order order;
+    };
+    const Case cases[] = {
+        {"the graph as handed over", false, Identity(5, 6, {6, 5})},
+        {"the graph edited since (6 now after 7)", true, Identity(5, 7, {7, 6, 5})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ModulationsScheduler30x172 scheduler;
+        TakeTheFirstOrder(scheduler);
+        RunnersHeld held(5.0);
+        ASSERT_TRUE(held.Holding());
+        scheduler.OnModulationChanged(6, 70, true);
+        scheduler.AudioPass(ProcessContext{});
+        ASSERT_EQ(scheduler.GetState(), Scheduler::kRequested);
+        ASSERT_FALSE(scheduler.TakeResult());
+        if (c.editedSince)
+            scheduler.OnModulationChanged(7, 72, true);
+        EXPECT_TRUE(scheduler.HasWork(Offline()));
+        scheduler.AudioPass(Offline());
+        EXPECT_TRUE(held.Holding()) << "the block waited for the shared threads";
+        ASSERT_TRUE(scheduler.TakeResult());
+        EXPECT_EQ(scheduler.GetOrder(), c.order);
+        EXPECT_FALSE(scheduler.HasWork(Offline())) << "the order already follows the graph under way";
+
+        // The thread's order, of the graph handed over, comes and goes.
+        held.Release();
+        for (int attempt = 0; attempt < 5000 && scheduler.GetState() != Scheduler::kResultReady; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(scheduler.GetState(), Scheduler::kResultReady);
+        EXPECT_FALSE(scheduler.TakeResult()) << "an older order replaced the block's";
+        EXPECT_EQ(scheduler.GetOrder(), c.order);
+        EXPECT_EQ(scheduler.GetState(), Scheduler::kIdle);
+
+        // Real time again, the next edit still comes back from the thread.
+        scheduler.OnModulationChanged(8, 75, true); // node 7 depends on node 8
+        scheduler.AudioPass(ProcessContext{});
+        ASSERT_TRUE(WaitAndTake(scheduler));
+        const Order& order = scheduler.GetOrder();
+        EXPECT_LT(std::find(order.begin(), order.end(), 8), std::find(order.begin(), order.end(), 7));
+    }
+}
+
+TEST(DspScheduler, ARealTimeBlockNeverWaitsForTheThreadNorOrdersItself)
+{
+    ModulationsScheduler30x172 scheduler;
+    TakeTheFirstOrder(scheduler);
+    scheduler.OnModulationChanged(6, 70, true);
+    RunnersHeld held(5.0);
+    ASSERT_TRUE(held.Holding());
+    EXPECT_TRUE(scheduler.AudioPass(ProcessContext{}));
+    EXPECT_TRUE(held.Holding()) << "the pass waited for the shared threads";
+    EXPECT_FALSE(scheduler.TakeResult());
+    EXPECT_EQ(scheduler.GetOrder(), Identity());
+    EXPECT_FALSE(scheduler.HasWork(ProcessContext{})) << "a computation runs: nothing to publish";
+    held.Release();
+    ASSERT_TRUE(WaitAndTake(scheduler)) << "the order comes back at a later block";
     EXPECT_EQ(scheduler.GetOrder(), Identity(5, 6, {6, 5}));
 }

@@ -7,6 +7,7 @@
 // performance sources; the walk of the module nodes against a scan of the
 // order each block.
 
+#include "RunnersHeld.h"
 #include "VornakHost.h"
 #include "WaitUntil.h"
 
@@ -115,6 +116,40 @@ TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
     // The route removed: the dependency goes and the order follows.
     m->SetParameterValue(AmountId(18, 2), 0.0f);
     ASSERT_TRUE(RunUntilOrder([](const Order& seen) { return IndexOf(seen, 17) < IndexOf(seen, 18); }));
+}
+
+// Offline, the block that brings a route between two module sources runs
+// them in the order it calls for, however busy the shared threads are; so
+// does the first offline block after a real-time one left the order to them.
+TEST_F(BlockRun, AnOfflineBlockRunsItsRoutesOrderWhileTheSharedThreadsAreHeld)
+{
+    Run();
+    ASSERT_TRUE(RunUntilOrder([](const Order& order) { return IndexOf(order, 17) < IndexOf(order, 18); }));
+    runnersheld::RunnersHeld held(5.0);
+    ASSERT_TRUE(held.Holding());
+    context.offline = 1;
+    // "Colour" (source 18) to "Morph"'s destination 2 (node 17), and Colour
+    // moved: Morph sees the new value in the same block.
+    m->SetParameterValue(AmountId(18, 2), 0.5f);
+    SetOwn(Modulations::kColour, 0.4f);
+    Run();
+    EXPECT_TRUE(held.Holding()) << "the block waited for the shared threads";
+    EXPECT_LT(IndexOf(m->GetScheduler().GetOrder(), 18), IndexOf(m->GetScheduler().GetOrder(), 17));
+    EXPECT_NEAR(*Matrix().GetSourceBuffer(17), 0.2f, 1e-6f) << "Morph ran before the source that feeds it";
+
+    // Real time, the route's removal goes to the held thread; the host
+    // then renders offline.
+    context.offline = 0;
+    m->SetParameterValue(AmountId(18, 2), 0.0f);
+    Run();
+    Run();
+    EXPECT_EQ(m->GetScheduler().GetState(), dsp::Scheduler::kRequested);
+    EXPECT_LT(IndexOf(m->GetScheduler().GetOrder(), 18), IndexOf(m->GetScheduler().GetOrder(), 17));
+    context.offline = 1;
+    Run();
+    EXPECT_LT(IndexOf(m->GetScheduler().GetOrder(), 17), IndexOf(m->GetScheduler().GetOrder(), 18))
+        << "the offline block kept the order of a route that is gone";
+    EXPECT_TRUE(held.Holding());
 }
 
 TEST_F(BlockRun, AfterABlockEachDestinationHoldsTheValuesItsSourcesTookInIt)

@@ -125,3 +125,31 @@ TEST(ProcessorAllocation, NotesLoadsFeedbackAndParallelBlocksAllocateNothing)
     ASSERT_NE(engine.GetSampleManager().GetSample(7), nullptr);
     EXPECT_TRUE(engine.GetSampleManager().GetSample(7)->IsEmpty());
 }
+
+// Offline, each block that changes a route between two module sources orders
+// the sources itself, on the rendering thread: in storage sized beforehand.
+TEST(ProcessorAllocation, OfflineBlocksThatOrderTheirSourcesAllocateNothing)
+{
+    VornakHost host;
+    host.Data().offline = 1;
+    host.LoadPreset();
+    host.Slice();
+    // "Colour" (source 18) to "Morph" (destination 2), and nodes 5 and 6
+    // modulating each other (sources 6 and 5 to destinations 70 and 72, a
+    // loop): each amount in turn full, none (the middle of a two-way range)
+    // and least, so that each route comes and goes however its amounts map.
+    const std::uint32_t routes[] = {kMatrixFirstId + 18 + 30 * 2, kMatrixFirstId + 6 + 30 * 70,
+                                    kMatrixFirstId + 5 + 30 * 72};
+    const float positions[] = {0.9f, 0.5f, 0.0f};
+    const int counted = CountAllocations([&] {
+        host.Midi(0x90, 60, 100);
+        for (int block = 0; block < 54; ++block)
+        {
+            host.Set(routes[0], positions[block % 3]);
+            host.Set(routes[1], positions[(block / 3) % 3]);
+            host.Set(routes[2], positions[(block / 9) % 3]);
+            host.Slice();
+        }
+    });
+    EXPECT_EQ(counted, 0);
+}

@@ -8,19 +8,61 @@
 
 namespace Quilvane::dsp
 {
-namespace
-{
-/** The work of one order computation over a published graph. */
-class OrderComputation
+/** The work of one order computation over a graph, in storage sized once
+    for the graph's node count: a computation allocates nothing, so that an
+    offline block can run it on the audio thread. */
+class Scheduler::OrderComputation
 {
 public:
-    OrderComputation(const std::vector<std::uint8_t>& matrix, std::uint32_t nodeCount)
-        : mMatrix(matrix), mN(nodeCount), mGroupOf(nodeCount + 1, -1)
+    explicit OrderComputation(std::uint32_t nodeCount) : mN(nodeCount)
     {
+        const std::size_t count = static_cast<std::size_t>(nodeCount) + 1;
+        mGroupOf.resize(count);
+        mGroups.reserve(count);
+        mMembers.reserve(count);
+        mCounts.resize(count);
+        mIndex.resize(count);
+        mLow.resize(count);
+        mOnStack.resize(count);
+        mStack.reserve(count);
+        mGroupCounted.reserve(count);
+        mSorted.reserve(count);
+        mOrdered.reserve(count);
+        mAdded.reserve(count);
+        mEmitted.resize(count);
+        mGroupDone.reserve(count);
     }
+
+    /** The order of `matrix` ((N + 1) x N bytes) into `order`, which must hold
+        room for N nodes; false, with `order` of no use, when `stopped`
+        answers true between the phases. */
+    bool Run(const std::uint8_t* matrix, std::vector<std::uint32_t>& order, const std::function<bool()>& stopped)
+    {
+        const auto stop = [&stopped] { return stopped && stopped(); };
+        mMatrix = matrix;
+        FindCycles();
+        if (stop())
+            return false;
+        OrderGroups();
+        if (stop())
+            return false;
+        OrderNodes(order);
+        return true;
+    }
+
+private:
+    /** A loop's members: mMembers[first] to mMembers[first + size - 1]. */
+    struct Group
+    {
+        std::uint32_t first;
+        std::uint32_t size;
+    };
 
     /** True when `x` depends on `i` (i runs before x). */
     bool DependsOn(std::uint32_t x, std::uint32_t i) const { return mMatrix[x * mN + i] != 0; }
+
+    const std::uint32_t* MembersBegin(const Group& group) const { return mMembers.data() + group.first; }
+    const std::uint32_t* MembersEnd(const Group& group) const { return mMembers.data() + group.first + group.size; }
 
     /** Finds the loops: the nodes that lie on common loops form a group (the
         strongly connected parts of the graph with more than one node, or one
@@ -28,44 +70,49 @@ public:
         loops there are. */
     void FindCycles()
     {
-        const std::uint32_t count = mN + 1;
+        const std::size_t count = static_cast<std::size_t>(mN) + 1;
+        mGroupOf.assign(count, -1);
+        mGroups.clear();
+        mMembers.clear();
         mIndex.assign(count, -1);
         mLow.assign(count, 0);
         mOnStack.assign(count, 0);
         mStack.clear();
         mNextIndex = 0;
         Connect(mN);
-        // Groups in the order of their smallest member, members ascending.
-        std::sort(mGroups.begin(), mGroups.end());
+        // Groups in the order of their smallest member (the first: members
+        // ascend, and no two groups share one).
+        std::sort(mGroups.begin(), mGroups.end(),
+                  [this](const Group& a, const Group& b) { return mMembers[a.first] < mMembers[b.first]; });
         for (std::size_t g = 0; g < mGroups.size(); ++g)
-            for (std::uint32_t member : mGroups[g])
-                mGroupOf[member] = static_cast<int>(g);
+            for (const std::uint32_t* member = MembersBegin(mGroups[g]); member != MembersEnd(mGroups[g]); ++member)
+                mGroupOf[*member] = static_cast<int>(g);
     }
 
     /** Puts each group's members in the order they are emitted in reverse:
         the member most nodes outside the group depend on first. */
     void OrderGroups()
     {
-        mCounts.assign(mN, 0);
+        std::fill(mCounts.begin(), mCounts.end(), 0);
         for (std::size_t g = 0; g < mGroups.size(); ++g)
-            for (std::uint32_t member : mGroups[g])
-                mCounts[member] = CountDependents(member, static_cast<int>(g));
-        for (std::vector<std::uint32_t>& group : mGroups)
+            for (const std::uint32_t* member = MembersBegin(mGroups[g]); member != MembersEnd(mGroups[g]); ++member)
+                mCounts[*member] = CountDependents(*member, static_cast<int>(g));
+        for (Group& group : mGroups)
             OrderGroup(group);
     }
 
     /** The emission from the root: every node after what it depends on, each
         group as a block after everything it depends on from outside. */
-    std::vector<std::uint32_t> OrderNodes()
+    void OrderNodes(std::vector<std::uint32_t>& order)
     {
-        mEmitted.assign(mN + 1, 0);
+        mEmitted.assign(static_cast<std::size_t>(mN) + 1, 0);
         mGroupDone.assign(mGroups.size(), 0);
-        mEmission.clear();
+        mEmission = &order;
+        order.clear();
         Order(mN);
-        return mEmission;
+        mEmission = nullptr;
     }
 
-private:
     void Connect(std::uint32_t x)
     {
         mIndex[x] = mLow[x] = mNextIndex++;
@@ -87,38 +134,43 @@ private:
         }
         if (mLow[x] != mIndex[x])
             return;
-        std::vector<std::uint32_t> part;
+        // The part's members go to the end of the members' list; they stay
+        // there when they make a group.
+        const auto first = static_cast<std::uint32_t>(mMembers.size());
         std::uint32_t member = 0;
         do
         {
             member = mStack.back();
             mStack.pop_back();
             mOnStack[member] = 0;
-            part.push_back(member);
+            mMembers.push_back(member);
         } while (member != x);
-        const bool loop = part.size() > 1 || (x < mN && DependsOn(x, x));
+        const auto size = static_cast<std::uint32_t>(mMembers.size()) - first;
+        const bool loop = size > 1 || (x < mN && DependsOn(x, x));
         if (loop && x < mN)
         {
-            std::sort(part.begin(), part.end());
-            mGroups.push_back(std::move(part));
+            std::sort(mMembers.begin() + first, mMembers.end());
+            mGroups.push_back({first, size});
         }
+        else
+            mMembers.resize(first);
     }
 
     /** Distinct dependents of x outside its group; the members of another
         group count once together. */
-    int CountDependents(std::uint32_t x, int group) const
+    int CountDependents(std::uint32_t x, int group)
     {
         int count = 0;
-        std::vector<std::uint8_t> groupCounted(mGroups.size(), 0);
+        mGroupCounted.assign(mGroups.size(), 0);
         for (std::uint32_t y = 0; y < mN; ++y)
         {
             if (!DependsOn(y, x) || mGroupOf[y] == group)
                 continue;
             if (mGroupOf[y] < 0)
                 ++count;
-            else if (groupCounted[mGroupOf[y]] == 0)
+            else if (mGroupCounted[mGroupOf[y]] == 0)
             {
-                groupCounted[mGroupOf[y]] = 1;
+                mGroupCounted[mGroupOf[y]] = 1;
                 ++count;
             }
         }
@@ -132,28 +184,31 @@ private:
         });
     }
 
-    void OrderGroup(std::vector<std::uint32_t>& group) const
+    void OrderGroup(Group& group)
     {
-        std::vector<std::uint32_t> members = group;
-        SortByCount(members);
-        group.clear();
-        for (std::uint32_t member : members)
+        mSorted.assign(MembersBegin(group), MembersEnd(group));
+        SortByCount(mSorted);
+        mOrdered.clear();
+        for (std::uint32_t member : mSorted)
         {
-            if (mCounts[member] == mCounts[members.front()])
-                group.push_back(member);
+            if (mCounts[member] == mCounts[mSorted.front()])
+                mOrdered.push_back(member);
         }
         // Walk the list: each member brings in the members it depends on.
-        for (std::size_t walk = 0; walk < group.size(); ++walk)
+        for (std::size_t walk = 0; walk < mOrdered.size(); ++walk)
         {
-            std::vector<std::uint32_t> added;
-            for (std::uint32_t z : members)
+            mAdded.clear();
+            for (std::uint32_t z : mSorted)
             {
-                if (DependsOn(group[walk], z) && std::find(group.begin(), group.end(), z) == group.end())
-                    added.push_back(z);
+                if (DependsOn(mOrdered[walk], z) && std::find(mOrdered.begin(), mOrdered.end(), z) == mOrdered.end())
+                    mAdded.push_back(z);
             }
-            SortByCount(added);
-            group.insert(group.end(), added.begin(), added.end());
+            SortByCount(mAdded);
+            mOrdered.insert(mOrdered.end(), mAdded.begin(), mAdded.end());
         }
+        // Never longer than the group: each member comes in once.
+        std::copy(mOrdered.begin(), mOrdered.end(), mMembers.begin() + group.first);
+        group.size = static_cast<std::uint32_t>(mOrdered.size());
     }
 
     void Emit(std::uint32_t x)
@@ -161,7 +216,7 @@ private:
         if (x < mN && mEmitted[x] == 0)
         {
             mEmitted[x] = 1;
-            mEmission.push_back(x);
+            mEmission->push_back(x);
         }
     }
 
@@ -183,21 +238,23 @@ private:
             if (mGroupDone[g] != 0)
                 continue;
             mGroupDone[g] = 1;
-            const std::vector<std::uint32_t>& group = mGroups[g];
-            for (std::uint32_t member : group)
+            const Group& group = mGroups[g];
+            for (const std::uint32_t* member = MembersBegin(group); member != MembersEnd(group); ++member)
                 for (std::uint32_t c = 0; c < mN; ++c)
-                    if (DependsOn(member, c) && mGroupOf[c] != g)
+                    if (DependsOn(*member, c) && mGroupOf[c] != g)
                         Order(c);
-            for (auto member = group.rbegin(); member != group.rend(); ++member)
-                Emit(*member);
+            for (const std::uint32_t* member = MembersEnd(group); member != MembersBegin(group);)
+                Emit(*--member);
         }
         Emit(x);
     }
 
-    const std::vector<std::uint8_t>& mMatrix;
+    const std::uint8_t* mMatrix = nullptr;
     std::uint32_t mN;
     std::vector<int> mGroupOf;
-    std::vector<std::vector<std::uint32_t>> mGroups;
+    std::vector<Group> mGroups;
+    /** The groups' members, group after group. */
+    std::vector<std::uint32_t> mMembers;
     std::vector<int> mCounts;
     // Scratch of the loop search.
     std::vector<int> mIndex;
@@ -205,12 +262,33 @@ private:
     std::vector<std::uint8_t> mOnStack;
     std::vector<std::uint32_t> mStack;
     int mNextIndex = 0;
+    // Scratch of the groups' ordering.
+    std::vector<std::uint8_t> mGroupCounted;
+    std::vector<std::uint32_t> mSorted;
+    std::vector<std::uint32_t> mOrdered;
+    std::vector<std::uint32_t> mAdded;
     // Scratch of the emission.
     std::vector<std::uint8_t> mEmitted;
     std::vector<std::uint8_t> mGroupDone;
-    std::vector<std::uint32_t> mEmission;
+    std::vector<std::uint32_t>* mEmission = nullptr;
 };
 
+/** An offline pass's copy of the graph, the computation's storage and the
+    order it made. */
+struct Scheduler::OfflineOrdering
+{
+    OfflineOrdering(std::uint32_t nodeCount, std::size_t cells) : computation(nodeCount), graph(cells, 0)
+    {
+        order.reserve(static_cast<std::size_t>(nodeCount) + 1);
+    }
+
+    OrderComputation computation;
+    std::vector<std::uint8_t> graph;
+    std::vector<std::uint32_t> order;
+};
+
+namespace
+{
 // A run comes when the audio pass publishes a graph; the period never applies (each run rests after).
 constexpr auto kRunPeriod = std::chrono::milliseconds(10);
 } // namespace
@@ -218,23 +296,21 @@ constexpr auto kRunPeriod = std::chrono::milliseconds(10);
 std::vector<std::uint32_t> Scheduler::ComputeOrder(const std::vector<std::uint8_t>& matrix, std::uint32_t nodeCount,
                                                    const std::function<bool()>& stopped)
 {
-    const auto stop = [&stopped] { return stopped && stopped(); };
     if (matrix.size() < static_cast<std::size_t>(nodeCount + 1) * nodeCount)
         return {};
-    OrderComputation computation(matrix, nodeCount);
-    computation.FindCycles();
-    if (stop())
+    OrderComputation computation(nodeCount);
+    std::vector<std::uint32_t> order;
+    order.reserve(nodeCount);
+    if (!computation.Run(matrix.data(), order, stopped))
         return {};
-    computation.OrderGroups();
-    if (stop())
-        return {};
-    return computation.OrderNodes();
+    return order;
 }
 
 Scheduler::Scheduler(std::uint32_t nodeCount)
     : UnitModule("Scheduler", 0, 0, std::vector<std::string>{}), mNodeCount(nodeCount), mRowCount(nodeCount + 1),
       mPublished(static_cast<std::size_t>(mRowCount) * nodeCount, 0),
-      mEdited(static_cast<std::size_t>(mRowCount) * nodeCount)
+      mEdited(static_cast<std::size_t>(mRowCount) * nodeCount),
+      mOffline(std::make_unique<OfflineOrdering>(nodeCount, static_cast<std::size_t>(mRowCount) * nodeCount))
 {
     // The root depends on every node, so every node is ordered.
     for (std::size_t i = 0; i < mEdited.size(); ++i)
@@ -262,11 +338,35 @@ void Scheduler::Stop()
     mWorker.Stop();
 }
 
-bool Scheduler::AudioPass(const ProcessContext&)
+bool Scheduler::AudioPass(const ProcessContext& context)
+{
+    if (context.offline != 0)
+        OrderNow();
+    else
+        Publish();
+    return true;
+}
+
+bool Scheduler::HasWork(const ProcessContext& context) const
+{
+    const std::int32_t state = mState.load();
+    if (state == kResultReady)
+        return true;
+    if (state == kStopped)
+        return false;
+    if (context.offline != 0)
+        return mDirty.load() || (state == kRequested && !mDropResult);
+    return mDirty.load() && state != kRequested;
+}
+
+void Scheduler::Publish()
 {
     std::int32_t state = mState.load();
     if (state == kRequested || state == kStopped || !mDirty.exchange(false))
-        return true;
+        return;
+    // The request replaces an untaken result, one to drop included: its
+    // own result is the graph as it is now.
+    mDropResult = false;
     // An edit landing during the copy marks the graph dirty again, so the
     // next pass publishes it: no edit is ever lost.
     for (std::size_t i = 0; i < mPublished.size(); ++i)
@@ -274,14 +374,52 @@ bool Scheduler::AudioPass(const ProcessContext&)
     // Only a stop can have changed the state meanwhile; it must stay.
     if (mState.compare_exchange_strong(state, kRequested))
         mWorker.Signal();
-    return true;
+}
+
+void Scheduler::OrderNow()
+{
+    std::int32_t state = mState.load();
+    if (state == kStopped)
+        return;
+    // An order under way on the thread (a real-time block asked for it) is
+    // ordered here too, unless this order already follows the graph it has.
+    const bool underWay = state == kRequested && !mDropResult;
+    if (!mDirty.exchange(false) && !underWay)
+        return;
+    std::vector<std::uint8_t>& graph = mOffline->graph;
+    for (std::size_t i = 0; i < graph.size(); ++i)
+        graph[i] = mEdited[i].load();
+    mOffline->computation.Run(graph.data(), mOffline->order, {});
+    mOfflineOrdered = true;
+    // An older order, finished or under way, must not replace this one.
+    state = mState.load();
+    if (state == kResultReady)
+    {
+        mState.compare_exchange_strong(state, kIdle);
+        mDropResult = false;
+    }
+    else if (state == kRequested)
+        mDropResult = true;
 }
 
 bool Scheduler::TakeResult()
 {
+    if (mOfflineOrdered)
+    {
+        mOfflineOrdered = false;
+        mOffline->order.swap(mActiveOrder);
+        return true;
+    }
     std::int32_t state = kResultReady;
     if (mState.load() != kResultReady)
         return false;
+    if (mDropResult)
+    {
+        // The order of a graph the active order has already followed.
+        mDropResult = false;
+        mState.compare_exchange_strong(state, kIdle);
+        return false;
+    }
     mResultOrder.swap(mActiveOrder);
     mState.compare_exchange_strong(state, kIdle);
     return true;

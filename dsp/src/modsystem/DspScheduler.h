@@ -5,7 +5,9 @@
 // background threads (BackgroundTask), woken by the audio pass that publishes a graph, the order in which they must run
 // so that a modulated module runs after the modules that modulate it; modules that modulate each other in a loop run
 // together, the one most others depend on last. The audio thread only records edges and publishes a snapshot when the
-// graph changed, and later picks up the finished order; it never waits for the thread.
+// graph changed, and later picks up the finished order; it never waits for the thread. A block the host renders
+// offline computes the order itself instead, on the audio thread and in storage sized at construction (it allocates
+// nothing), so that it plays with the order of its own graph however busy the shared threads are.
 //
 // How the modulation system uses it (the ModulationsScheduler is the last
 // child of the modulation container, registered as a listener of its matrix):
@@ -16,7 +18,7 @@
 //     pass that publishes the graph, and an edit made while a computation
 //     runs is published by a later pass;
 //   - the container runs the scheduler's passes each block (its audio pass
-//     publishes a changed graph to the thread);
+//     publishes a changed graph to the thread, or offline orders it);
 //   - once per block, before running its sources: TakeResult(), then runs the
 //     sources in GetOrder();
 //   - Terminate() (from the module framework, before destruction, on the
@@ -30,6 +32,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -59,12 +62,19 @@ public:
     void PrepareImpl(std::uint32_t, float) override {}
     void ResetImpl(bool) override {}
     bool ControlPass(const ProcessContext&) override { return true; }
-    /** Publishes the edited graph to the thread when it changed and no
-        computation runs. Always true. */
+    /** In real time, publishes the edited graph to the thread when it
+        changed and no computation runs. Offline, orders the edited graph at
+        once when it changed, or when the thread computes one not yet taken:
+        the block's TakeResult takes it. Never waits. Always true. */
     bool AudioPass(const ProcessContext& context) override;
+    /** Whether a block of `context`'s mode finds work in AudioPass or
+        TakeResult (an order to hand over or drop, an edit to publish or
+        order). Audio thread. */
+    bool HasWork(const ProcessContext& context) const;
 
     /** Audio thread, once per block before the order is used: a finished
-        order becomes the active one. Answers whether it did. */
+        order becomes the active one (the thread's order of a graph older
+        than the active order's is dropped). Answers whether one did. */
     bool TakeResult();
     /** The order in which the owner runs its nodes (0 to N - 1 at first). */
     const std::vector<std::uint32_t>& GetOrder() const { return mActiveOrder; }
@@ -86,9 +96,16 @@ public:
                                                    const std::function<bool()>& stopped = {});
 
 private:
+    class OrderComputation;
+    struct OfflineOrdering;
+
     /** The worker task's run: computes a requested order; false: nothing left until the next request. */
     bool Poll();
     void Stop();
+    /** The real-time pass: hands a changed graph to the thread. */
+    void Publish();
+    /** The offline pass: orders the graph on the calling thread. */
+    void OrderNow();
 
     std::uint32_t mNodeCount;
     std::uint32_t mRowCount;
@@ -102,6 +119,14 @@ private:
     std::vector<std::uint32_t> mResultOrder;
     std::vector<std::uint32_t> mActiveOrder;
     std::atomic<std::int32_t> mState{kIdle};
+    // Audio thread only: an offline pass's order waits for the block's
+    // TakeResult; the thread's next result is of a graph older than the
+    // active order's.
+    bool mOfflineOrdered = false;
+    bool mDropResult = false;
+    /** The offline passes' storage (audio thread only), apart from what
+        every block reads. */
+    std::unique_ptr<OfflineOrdering> mOffline;
     BackgroundTask mWorker;
 };
 

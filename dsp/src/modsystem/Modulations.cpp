@@ -1269,11 +1269,9 @@ bool Modulations::WalkStillRests(const dsp::ProcessContext& context, std::uint32
         (playing ? !(position >= mRestPosition) : position != mRestPosition))
         return false;
     // Nor may the scheduler's pass have anything to do: an order to hand
-    // over, or an edit to publish while no computation runs.
-    const SchedulerSlot& scheduler = GetScheduler();
-    const std::int32_t state = scheduler.GetState();
-    return state != dsp::Scheduler::kResultReady &&
-           !(scheduler.IsDirty() && state != dsp::Scheduler::kRequested && state != dsp::Scheduler::kStopped);
+    // over, an edit to publish while no computation runs, or offline an edit
+    // or a computation under way to order in this block.
+    return !GetScheduler().HasWork(context);
 }
 
 void Modulations::RepeatRestingWalk(const dsp::ProcessContext& block)

@@ -801,6 +801,14 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
                     queue->addPoint(0, state.mPendingValues[i].load(std::memory_order_relaxed), pointIndex);
             }
 
+    // The host's process level, asked in every block: it answers for the
+    // thread that asks, and a host that renders offline need not suspend
+    // and resume the effect first. Its offline level reaches the plug-in as
+    // the offline mode of each of the call's blocks.
+    const int32 processMode = CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline
+                                  ? Vst::kOffline
+                                  : Vst::kRealtime;
+
     // The host's transport.
     Vst::ProcessContext& context = state.mContext;
     context = {};
@@ -865,7 +873,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
                 state.mOutputPointers[channel] = outputs[channel] + done;
         }
         Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
+        data.processMode = processMode;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = count;
         data.numInputs = static_cast<int32>(state.mInputBuses.size());
