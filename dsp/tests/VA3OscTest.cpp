@@ -972,6 +972,10 @@ TEST(VA3Osc, FlagsKeptOverQuietBlocksFollowEveryStepBetweenThem)
     const std::vector<std::pair<std::uint32_t, float>> saw = {{Pos(VA3Osc::kOsc1Wave), 3.0f}};
     const std::vector<std::pair<std::uint32_t, float>> sawAndFm = {{Pos(VA3Osc::kOsc1Wave), 3.0f},
                                                                    {Pos(VA3Osc::kOsc1FM), 1.0f}};
+    const std::vector<std::pair<std::uint32_t, float>> mixedFm = {{Pos(VA3Osc::kOsc1Wave), 3.0f},
+                                                                  {Pos(VA3Osc::kOsc1FM), 1.0f},
+                                                                  {Pos(VA3Osc::kFMGain), 0.02f},
+                                                                  {Pos(VA3Osc::kModMix), 0.5f}};
     const std::vector<Case> cases = {
         {"a level change", saw, once([&](VA3Osc& o) { o.SetParameterValue(volume1, -9.0f); })},
         {"the noise turned up", saw, once([](VA3Osc& o) { o.SetParameterValue(Pos(VA3Osc::kNoiseGain), -12.0f); })},
@@ -1002,6 +1006,15 @@ TEST(VA3Osc, FlagsKeptOverQuietBlocksFollowEveryStepBetweenThem)
                  in.frames = 24;
          }},
         {"another rate", saw, once([](VA3Osc& o) { o.Prepare(kBlock, 44100.0f); })},
+        {"a level change in an empty block", saw,
+         [&](VA3Osc& o, std::uint32_t b, Inputs& in) {
+             if (b == kStepAt)
+             {
+                 o.SetParameterValue(volume1, -9.0f);
+                 in.frames = 0;
+             }
+         }},
+        {"FM with the modulator mixed in, held throughout", mixedFm, [](VA3Osc&, std::uint32_t, Inputs&) {}},
         {"unison voices added", saw, once([](VA3Osc& o) { o.SetParameterValue(Unison::kVoices, 3.0f); })},
     };
     for (const Case& c : cases)

@@ -1149,8 +1149,11 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
     float* out0 = context.Output(0);
     float* out1 = context.Output(1);
     // A block longer than prepared would overrun the scratch buffers: silence.
+    // Its changes are cleared with the block without being derived, so the
+    // next block derives everything again.
     if (frames == 0 || frames > mBufferLength)
     {
+        mHeld.valid = false;
         if (out0 != nullptr)
             std::fill(out0, out0 + frames, 0.0f);
         if (out1 != nullptr)

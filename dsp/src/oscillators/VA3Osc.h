@@ -298,9 +298,10 @@ private:
     float mFMBlock = 0.0f;
     bool mFMActive = false;
     bool mNoiseActive = false;
-    /** What the last block derived without any input live, own change or
-        reset, with its levels still: for how many frames and unison voices,
-        and the two flags its audio pass keeps only in locals. */
+    /** What the last block derived, for the next to keep: valid when that
+        block had no input live, no own change and no reset pending and its
+        levels stood still; its frames and unison voices; and the two flags
+        the audio pass keeps only in locals. */
     struct HeldFlags
     {
         bool valid = false;
