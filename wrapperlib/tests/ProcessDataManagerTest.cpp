@@ -16,6 +16,7 @@
 #include "FakeProcessor.h"
 #include "HostFakes.h"
 
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -814,6 +816,120 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
     ASSERT_EQ(played.size(), kCount);
     for (std::size_t index = 0; index < kCount; ++index)
         ASSERT_EQ(played[index], (std::pair<std::int32_t, float>{idOf(index), valueOf(index)})) << index;
+}
+
+/** One host parameter's points in a block. */
+class HostPoints final : public Steinberg::Vst::IParamValueQueue
+{
+public:
+    HostPoints(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
+        : mId(id), mPoints(std::move(points))
+    {
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
+    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
+                                           Steinberg::Vst::ParamValue& value) override
+    {
+        offset = mPoints.at(static_cast<std::size_t>(index)).first;
+        value = mPoints.at(static_cast<std::size_t>(index)).second;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+
+private:
+    Steinberg::Vst::ParamID mId;
+    std::vector<std::pair<Steinberg::int32, double>> mPoints;
+};
+
+/** The host's automation of one block. */
+class HostChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
+    {
+        return &mQueues.at(static_cast<std::size_t>(index));
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
+                                                                  Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+    std::vector<HostPoints> mQueues;
+};
+
+// A restored state holds more values than one block's list: its rest plays in the next
+// blocks. The host's automation of the block that plays its first part is newer than the
+// state: it reaches the engine whole, and no value of the state's rest takes its place,
+// whether the host's points lie at the block's start or inside it.
+TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndStays)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    constexpr float kRestored = 0.25f;
+    // The host's points of each parameter: its last point's value is the one that stays.
+    const std::vector<std::vector<std::int32_t>> cases = {{0}, {37}, {0, 20, 63}};
+    for (const std::vector<std::int32_t>& offsets : cases)
+    {
+        SCOPED_TRACE(offsets.back());
+        // The state: P1 over and over, then P2 to P6, beyond the first block's room.
+        std::vector<ParameterInputEntry> values(room + 5, {static_cast<std::int32_t>(kInstrument), 1, kRestored});
+        for (std::int32_t index = 2; index <= 6; ++index)
+            values.push_back({static_cast<std::int32_t>(kInstrument), index, kRestored});
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+        ASSERT_TRUE(mManager.GetSlotQueues(0).mParamInputQueue.Size() > 0);
+
+        // The host moves P1 to P5 in the block that starts the state, P6 not at all.
+        HostChanges changes;
+        std::map<std::int32_t, float> expected{{6, kRestored}};
+        for (std::uint32_t index = 1; index <= 5; ++index)
+        {
+            std::vector<std::pair<Steinberg::int32, double>> points;
+            float value = 0.0f;
+            for (const std::int32_t offset : offsets)
+            {
+                value = 0.0625f + 0.125f * static_cast<float>(index) + 0.01f * static_cast<float>(offset);
+                points.emplace_back(offset, value);
+            }
+            changes.mQueues.emplace_back(ParamIdInSlot(index, 0), std::move(points));
+            expected[static_cast<std::int32_t>(index)] = value;
+        }
+        std::map<std::int32_t, float> engine;
+        const auto take = [&] {
+            for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+                engine[mRecord.parametersIn.records[index].id] = mRecord.parametersIn.records[index].value;
+        };
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(&changes, mRecord, 0, *mHandler);
+        take();
+        for (int block = 0; block < 3; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+            take();
+        }
+        EXPECT_EQ(engine, expected);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
 }
 
 TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)

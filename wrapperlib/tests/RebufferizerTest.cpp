@@ -1010,6 +1010,101 @@ TEST(Rebufferizer, AFirstChangeOfAParameterReachesTheProcessorOnceAndNothingElse
     }
 }
 
+// A block may change more parameters than a slice's list or the memory of remembered
+// values holds at once (a restored state's values with the host's automation of every
+// parameter): whatever finds no room waits for a later slice, so every parameter the
+// host automated ends at its last value, whether the blocks line up with the slices,
+// cut them or are shorter than one, and whether the points lie at a block's start,
+// inside it or after its last sampling position.
+TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
+{
+    struct Case
+    {
+        const char* mName;
+        std::uint32_t mSlice;
+        std::uint32_t mBlock;
+        bool mFixed;
+    };
+    const Case cases[] = {
+        {"aligned", 32, 128, true},
+        {"delayed", 32, 100, false},
+        {"block shorter than a slice", 44, 20, false},
+    };
+    constexpr std::int32_t kIds = 20178; // more than the memory and a list hold
+    constexpr std::int32_t kList = static_cast<std::int32_t>(ProcessDataCapacity::kParameterInput);
+    const auto valueOf = [](std::int32_t id, int block) {
+        return static_cast<float>((id * 7 + block * 3) % 1000) / 1000.0f;
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        Info_V6 info = MakeInfo(static_cast<std::int32_t>(test.mSlice));
+        info.parameterCount = kIds;
+        Rig rig(info, test.mBlock * 24);
+        rig.mRebufferizer.SetFixedHostBlockSize(test.mBlock, test.mFixed);
+        rig.mEngine.mCurrentValue = 0.5f;
+        const std::int32_t last = static_cast<std::int32_t>(test.mBlock) - 1;
+        std::vector<float> expected(kIds, std::numeric_limits<float>::quiet_NaN());
+        // Each block: (first id, id count, points per id, the first point's offset).
+        struct Spread
+        {
+            std::int32_t mFirst;
+            std::int32_t mCount;
+            std::int32_t mPoints;
+            std::int32_t mOffset;
+        };
+        const Spread blocks[] = {
+            {0, kList, 1, last},                // a full list at the block's last frame
+            {kIds - kList, kList, 1, last},     // again, ids new and old
+            {0, 0, 0, 0},                       // every parameter waiting for a slice
+            {0, kList, 1, 0},                   // a full list at the block's start
+            {kIds - kList, kList, 1, last},     // then at its last frame
+            {0, kList / 2, 2, 1},               // ramps inside the block
+            {kIds - kList, kList, 1, last / 2}, // points inside, no ramp
+            {0, kList, 1, last},
+        };
+        int number = 0;
+        for (const Spread& spread : blocks)
+        {
+            ++number;
+            std::vector<ParameterChange> points;
+            for (std::int32_t id = spread.mFirst; id < spread.mFirst + spread.mCount; ++id)
+                for (std::int32_t point = 0; point < spread.mPoints; ++point)
+                {
+                    const std::int32_t offset = point == 0 ? spread.mOffset : last;
+                    const float value = valueOf(id, number * 2 + point);
+                    points.push_back({id, offset, value});
+                    expected[static_cast<std::size_t>(id)] = value;
+                }
+            ASSERT_LE(points.size(), static_cast<std::size_t>(kList));
+            ASSERT_TRUE(rig.Run(test.mBlock, points));
+        }
+        // Blocks without automation until every slice has passed.
+        for (int block = 0; block < 8; ++block)
+            ASSERT_TRUE(rig.Run(test.mBlock));
+
+        // What the processor holds: its own value (the one the value callback answers) until
+        // a slice brings another.
+        std::vector<float> held(kIds, rig.mEngine.mCurrentValue);
+        for (const FakeEngine::Slice& slice : rig.mEngine.mSlices)
+            for (const ParameterChange& change : slice.mParameters)
+            {
+                ASSERT_GE(change.id, 0);
+                ASSERT_LT(change.id, kIds);
+                held[static_cast<std::size_t>(change.id)] = change.value;
+            }
+        int wrong = 0;
+        for (std::int32_t id = 0; id < kIds; ++id)
+        {
+            const float want = expected[static_cast<std::size_t>(id)];
+            const float got = held[static_cast<std::size_t>(id)];
+            if (!(want == got) && wrong++ < 5)
+                ADD_FAILURE() << "id " << id << ": " << got << " instead of " << want;
+        }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
 TEST(Rebufferizer, SeveralValuesAtTheBlockStartAllReachTheFirstSliceOnce)
 {
     Rig rig(32, 128);

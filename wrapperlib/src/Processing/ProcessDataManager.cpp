@@ -654,8 +654,18 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     auto snapshot = std::make_unique<ParameterSnapshot>();
     snapshot->mInstrumentId = instrumentId;
     snapshot->mValues.reserve(values.size());
+    std::uint32_t engineIds = 0;
     for (const ParameterInputEntry& entry : values)
+    {
         snapshot->mValues.push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
+        const ParameterDescriptor* descriptor =
+            DescriptorOf(static_cast<std::uint32_t>(instrumentId), static_cast<std::uint32_t>(entry.mParamId));
+        if (descriptor != nullptr && descriptor->mEngineParamId != kInvalidParamId)
+            engineIds = std::max(engineIds, descriptor->mEngineParamId + 1);
+    }
+    // A state that finds no room in one block's list plays over several: room to note what
+    // the host changes meanwhile.
+    snapshot->mSuperseded.assign((static_cast<std::size_t>(engineIds) + 63) / 64, 0u);
     bool markerOwed = false;
     {
         const std::lock_guard<std::mutex> lock(queues.mProducerLock);

@@ -273,7 +273,8 @@ private:
     bool AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset, float value);
     /** Resolves a queued value and appends its engine entries. */
     void AppendQueuedValue(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
-                           std::uint32_t paramId, float value, std::int32_t offset);
+                           std::uint32_t paramId, float value, std::int32_t offset,
+                           const ParameterSnapshot* snapshot = nullptr);
     /** Message thread: deletes the snapshots the processing has played, and
         queues the marker of the latest one while it still waits for room. */
     static bool TendSnapshots(SlotQueues& queues);
@@ -284,9 +285,13 @@ private:
         is a later one, which waits for its own marker. */
     static void TakeSnapshot(SlotQueues& queues, std::uint32_t generation);
     /** Processing: appends the playing snapshot's values while the record has
-        room; true when none is left to play. */
+        room beyond `hostRoom` entries, leaving out those superseded; true when
+        none is left to play. */
     bool PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler, SlotQueues& queues,
-                      std::int32_t currentInstrument);
+                      std::int32_t currentInstrument, std::uint32_t hostRoom);
+    /** Processing: the entries a state still playing leaves free for the host's automation
+        of the block. */
+    static std::uint32_t HostRoom(Steinberg::Vst::IParameterChanges& changes);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     /** Processing: the (destination, value) pairs of mMappedPairs reach the slot values, and the

@@ -86,7 +86,8 @@ bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::
 }
 
 void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
-                                           std::uint32_t paramId, float value, std::int32_t offset)
+                                           std::uint32_t paramId, float value, std::int32_t offset,
+                                           const ParameterSnapshot* snapshot)
 {
     const std::uint32_t instrument =
         mController != nullptr ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot)) : 0;
@@ -96,6 +97,9 @@ void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::
         mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterPacketFailed, paramId);
         return;
     }
+    // A restored value the host has changed since: the engine keeps the host's.
+    if (snapshot != nullptr && snapshot->IsSuperseded(descriptor->mEngineParamId))
+        return;
     // All notes off and all sounds off reach the engine as a pulse, from every road, whole or
     // not at all: a value left above 0 would hold the engine's panic (silence) on.
     const bool panic = IsPanicMessage(slot, paramId);
@@ -152,7 +156,7 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
 }
 
 bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
-                                      SlotQueues& queues, std::int32_t currentInstrument)
+                                      SlotQueues& queues, std::int32_t currentInstrument, std::uint32_t hostRoom)
 {
     ParameterSnapshot* playing = queues.mPlayingSnapshot;
     if (playing == nullptr)
@@ -162,10 +166,11 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     if (playing->mInstrumentId == currentInstrument)
         while (queues.mSnapshotCursor < playing->mValues.size())
         {
-            if (Capacity::kParameterInput - record.parametersIn.count <= 1)
+            if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
                 return false;
             const ParameterSnapshot::Value& entry = playing->mValues[queues.mSnapshotCursor++];
-            AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0);
+            AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0,
+                              playing);
         }
     // What the engine reports from this block on follows the restored values.
     queues.mOutputMarkerGeneration = playing->mGeneration;
@@ -202,7 +207,12 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     PushOwedOutputMarker(queues);
-    bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument);
+    // A state that does not fit in this block leaves room for the host's automation of the
+    // block, which is newer: the state's rest waits for the next blocks.
+    const bool statePlays = queues.mPlayingSnapshot != nullptr ||
+                            queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
+    const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes) : 0;
+    bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
     {
         ParameterInputEntry queued{};
@@ -211,7 +221,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
             if (queued.mParamId == ParameterSnapshot::kMarkerParamId)
             {
                 TakeSnapshot(queues, static_cast<std::uint32_t>(queued.mInstrumentId));
-                snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument);
+                snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
             }
             else if (queued.mInstrumentId == currentInstrument)
                 AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(queued.mParamId), queued.mValue, 0);
@@ -231,12 +241,17 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         AppendQueuedValue(record, slot, handler, paramId, forwarded.mValue, forwarded.mSampleOffset);
     }
 
+    // What enters the list from here on is newer than the values of a state still playing.
+    const std::uint32_t newerFrom = record.parametersIn.count;
+
     // A row's curve bent: its macro's destinations in this slot take what the macro gives now;
-    // what finds no room in the block's list waits for the next block.
+    // what finds no room in the block's list (beside the host's, while a state plays) waits for
+    // the next block.
     if (mController != nullptr)
     {
+        const std::uint32_t free = Capacity::kParameterInput - record.parametersIn.count;
         mMappedPairs.clear();
-        if (mController->CollectReappliedMappedValues(slot, Capacity::kParameterInput - record.parametersIn.count,
+        if (mController->CollectReappliedMappedValues(slot, snapshotPlayed ? free : free - std::min(free, hostRoom),
                                                       mMappedPairs))
             mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, slot);
         if (!mMappedPairs.empty())
@@ -245,21 +260,43 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
 
     // The host's automation.
     bool result = true;
-    if (changes == nullptr)
-        return result;
-    if (mController != nullptr && mController->TakeMappingResetFlag())
+    if (changes != nullptr)
     {
-        mMappingLookup.clear();
-        mMappingLookupSecond.clear();
+        if (mController != nullptr && mController->TakeMappingResetFlag())
+        {
+            mMappingLookup.clear();
+            mMappingLookupSecond.clear();
+        }
+        const Steinberg::int32 count = changes->getParameterCount();
+        for (Steinberg::int32 index = 0; index < count; ++index)
+        {
+            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(index);
+            if (queue != nullptr && queue->getPointCount() > 0)
+                ApplyHostQueue(*queue, record, slot, handler, result);
+        }
     }
-    const Steinberg::int32 count = changes->getParameterCount();
-    for (Steinberg::int32 index = 0; index < count; ++index)
-    {
-        Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(index);
-        if (queue != nullptr && queue->getPointCount() > 0)
-            ApplyHostQueue(*queue, record, slot, handler, result);
-    }
+
+    // The state's rest, played in later blocks, leaves the engine ids given since as they are.
+    if (!snapshotPlayed && queues.mPlayingSnapshot != nullptr)
+        for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
+            queues.mPlayingSnapshot->Supersede(record.parametersIn.records[index].id);
     return result;
+}
+
+std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes)
+{
+    // Two entries a point (a parameter may drive a second engine id), at most half the list:
+    // a state still makes headway in a block that changes everything.
+    std::uint32_t points = 0;
+    const Steinberg::int32 count = changes.getParameterCount();
+    for (Steinberg::int32 index = 0; index < count && points < Capacity::kParameterInput; ++index)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
+        const Steinberg::int32 queuePoints = queue != nullptr ? queue->getPointCount() : 0;
+        if (queuePoints > 0)
+            points += static_cast<std::uint32_t>(queuePoints);
+    }
+    return std::min<std::uint32_t>(points, Capacity::kParameterInput / 4) * 2;
 }
 
 void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,

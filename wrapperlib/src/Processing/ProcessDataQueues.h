@@ -75,6 +75,22 @@ struct ParameterSnapshot
     /** A restored state holds tens of thousands of values: they are kept at 8 bytes
         each, in a block no larger than they need, until the message thread frees them. */
     std::vector<Value> mValues;
+    /** One bit per engine id the values reach (made with the snapshot, on the message
+        thread): set for an id that something newer than the state (the host's automation)
+        gave a value while values were still left to play. Those values are not played. */
+    std::vector<std::uint64_t> mSuperseded;
+
+    bool IsSuperseded(std::uint32_t engineId) const
+    {
+        const std::size_t word = engineId / 64;
+        return word < mSuperseded.size() && (mSuperseded[word] >> (engineId % 64) & 1u) != 0;
+    }
+    void Supersede(std::int32_t engineId)
+    {
+        const std::size_t word = static_cast<std::uint32_t>(engineId) / 64;
+        if (engineId >= 0 && word < mSuperseded.size())
+            mSuperseded[word] |= std::uint64_t{1} << (static_cast<std::uint32_t>(engineId) % 64);
+    }
 };
 
 /** A value forwarded from the processing of another slot. */

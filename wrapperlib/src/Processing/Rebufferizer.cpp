@@ -108,6 +108,12 @@ bool HoldsListEntries(const QuilvaneProcessData& record)
 }
 } // namespace
 
+std::uint32_t Rebufferizer::RememberedCapacity(const Processor::Info_V6& info)
+{
+    const std::uint32_t parameters = info.parameterCount > 0 ? static_cast<std::uint32_t>(info.parameterCount) : 0;
+    return std::min(std::max(kRememberedValueCapacity, parameters), RememberedValues::kLargestCapacity);
+}
+
 Rebufferizer::Rebufferizer() : mRemembered(kRememberedValueCapacity)
 {
     mInfo.minSampleRate = 44100.0f;
@@ -187,7 +193,14 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
     ClearSliceInput();
     ClearCarry();
     mUsedFrames = mSliceSize;
-    mRemembered.Clear();
+    // One entry per engine id at most: with room for every parameter the processor has, a
+    // block that changes them all (a restored state's values and the host's automation of
+    // each of its parameters) leaves none unremembered. Pages no entry reached cost nothing.
+    const std::uint32_t remembered = RememberedCapacity(info);
+    if (remembered != mRemembered.Capacity())
+        mRemembered = RememberedValues(remembered);
+    else
+        mRemembered.Clear();
     return true;
 }
 

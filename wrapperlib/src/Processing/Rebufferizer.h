@@ -29,8 +29,12 @@ public:
 
     /** Frames of every internal channel buffer; slices must not be longer. */
     static constexpr std::uint32_t kChannelFrames = 4096;
+    /** The least capacity of the remembered values; SetUp makes room for one entry per
+        parameter of the processor (up to RememberedValues::kLargestCapacity). */
     static constexpr std::uint32_t kRememberedValueCapacity = 16384;
     static_assert(kRememberedValueCapacity <= RememberedValues::kLargestCapacity);
+    /** The remembered values' capacity for a processor. */
+    static std::uint32_t RememberedCapacity(const Processor::Info_V6& info);
 
     Rebufferizer();
     virtual ~Rebufferizer();
