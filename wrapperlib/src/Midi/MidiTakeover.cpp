@@ -35,8 +35,11 @@ float TakeoverFloat(std::uint32_t bits)
 }
 
 /** The bits of a forgotten cell's values (-1): a stored value is its bits turned by these. */
-const std::uint32_t kForgottenBits = TakeoverBits(MidiTakeoverMemory::Cell{}.mLast);
+constexpr std::uint32_t kForgottenBits = 0xBF800000u;
 } // namespace
+
+static_assert(__builtin_bit_cast(std::uint32_t, MidiTakeoverMemory::Cell{}.mLast) == kForgottenBits,
+              "the bits of a forgotten value");
 
 static_assert(MidiTakeoverMemory::Cell{}.mLast == MidiTakeoverMemory::Cell{}.mReference &&
                   MidiTakeoverMemory::Cell{}.mState == 0,
