@@ -150,7 +150,8 @@ std::optional<MidiTakeoverMemory::Cell> MidiTakeoverMemory::Find(std::int32_t co
     const std::size_t cell = IndexOf(configuration, controller, channel);
     if (cell == kCellCount)
         return std::nullopt;
-    return Load(mCells[cell]);
+    const StoredCell& stored = mCells[cell];
+    return Load(stored);
 }
 
 bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel,

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace Quilvane::WrapperLib
 {
@@ -97,6 +98,8 @@ private:
         std::uint32_t mReference;
         std::int32_t mState;
     };
+    static_assert(std::has_unique_object_representations_v<StoredCell>,
+                  "cells are compared by their bytes: no padding");
     static Cell Load(const StoredCell& stored);
     static StoredCell Store(const Cell& cell);
     /** Forgets a cell, writing it only when it holds something. */
