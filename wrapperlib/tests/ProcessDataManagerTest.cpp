@@ -1149,9 +1149,9 @@ TEST(MidiTakeover, OnlyAControllerThatSendsBringsItsCellsIntoMemory)
     memory.RequestReset();
     memory.RequestReset(7, 3);
     float out = 0.0f;
-    // A relative encoder keeps nothing.
-    EXPECT_TRUE(memory.Apply(1, 100, 15, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
-    EXPECT_EQ(ownPages(), 0u) << "after reading, resets and a relative value";
+    // A relative encoder keeps nothing; its value carries out both asked-for resets.
+    EXPECT_TRUE(memory.Apply(1, 7, 3, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_EQ(ownPages(), 0u) << "after reading, a reset, both asked-for resets carried out and a relative value";
 
     // One knob away from its parameter: its cell holds exactly what it was given.
     const float knob = 0.3000001f;
