@@ -9,6 +9,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
+#include "Sanitizers.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/AllocationCounting.h"
@@ -31,6 +32,10 @@
 #include <vector>
 
 #include <sys/resource.h>
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace Quilvane::WrapperLib;
 using Steinberg::Vst::Event;
@@ -1225,6 +1230,22 @@ TEST(MidiTakeover, NeitherAResetNorAControllersFirstValueMapsInAPageItDoesNotWri
     EXPECT_EQ(out, 0.6f);
     EXPECT_EQ(mappedPages(), 3u) << "after the knob across two pages";
 }
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+TEST(MidiTakeover, AnOverrunPastTheCellsIsReportedAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto memory = std::make_unique<MidiTakeoverMemory>();
+    const std::size_t bytes = MidiTakeoverMemory::CellBlockBytes();
+    void* const block = const_cast<void*>(memory->CellBlock());
+    const volatile unsigned char* at = static_cast<const unsigned char*>(block);
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+    EXPECT_DEATH((void)at[bytes], "use-after-poison");
+    EXPECT_DEATH((void)at[bytes + 3000], "use-after-poison");
+    memory.reset();
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes + 3000), nullptr) << "returned";
+}
+#endif
 
 TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)
 {
