@@ -45,16 +45,20 @@ static_assert(MidiTakeoverMemory::Cell{}.mLast == MidiTakeoverMemory::Cell{}.mRe
                   MidiTakeoverMemory::Cell{}.mState == 0,
               "a forgotten cell is kept as zeros");
 
-MidiTakeoverMemory::MidiTakeoverMemory() : mCells(MakeFreshArray<StoredCell>(kCellCount)) {}
+MidiTakeoverMemory::MidiTakeoverMemory() : mCells(MakeFreshArray<StoredCell>(kCellCount))
+{
+}
 
 MidiTakeoverMemory::Cell MidiTakeoverMemory::Load(const StoredCell& stored)
 {
-    return Cell{TakeoverFloat(stored.mLast ^ kForgottenBits), TakeoverFloat(stored.mReference ^ kForgottenBits), stored.mState};
+    return Cell{TakeoverFloat(stored.mLast ^ kForgottenBits), TakeoverFloat(stored.mReference ^ kForgottenBits),
+                stored.mState};
 }
 
 MidiTakeoverMemory::StoredCell MidiTakeoverMemory::Store(const Cell& cell)
 {
-    return StoredCell{TakeoverBits(cell.mLast) ^ kForgottenBits, TakeoverBits(cell.mReference) ^ kForgottenBits, cell.mState};
+    return StoredCell{TakeoverBits(cell.mLast) ^ kForgottenBits, TakeoverBits(cell.mReference) ^ kForgottenBits,
+                      cell.mState};
 }
 
 void MidiTakeoverMemory::Forget(StoredCell& stored)
@@ -88,7 +92,8 @@ void MidiTakeoverMemory::Reset()
         if ((mMarkedSpans & (1u << span)) == 0)
             continue;
         const std::size_t first = span * kSpanBytes / sizeof(StoredCell);
-        const std::size_t end = std::min(kCellCount, ((span + 1) * kSpanBytes + sizeof(StoredCell) - 1) / sizeof(StoredCell));
+        const std::size_t end =
+            std::min(kCellCount, ((span + 1) * kSpanBytes + sizeof(StoredCell) - 1) / sizeof(StoredCell));
         for (std::size_t cell = first; cell < end; ++cell)
             ForgetCell(cell);
     }
