@@ -218,4 +218,27 @@ TEST(FreshBlocks, AnOverrunPastABlockIsReportedAndAReleasedPlaceIsUsableAgain)
         EXPECT_EQ(__asan_region_is_poisoned(block, bytes + 8), nullptr) << "released: " << bytes;
     }
 }
+
+TEST(FreshBlocks, AnOverrunOfAMappedZeroPageBlockIsReportedAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Blocks of their own pages, each at its colour into the first: one ending where a page
+    // would, and one of the editor's feedback records' size.
+    for (std::size_t bytes : {ZeroPageAllocator<float>::kPageBlockBytes, std::size_t(17952)})
+    {
+        ZeroPageAllocator<unsigned char> allocator;
+        unsigned char* const block = allocator.allocate(bytes);
+        EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr) << bytes;
+        volatile unsigned char* at = block;
+        EXPECT_DEATH((void)at[bytes], "use-after-poison") << bytes;
+        EXPECT_DEATH(at[bytes + 63] = 1, "use-after-poison") << bytes;
+        const auto pages = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(block) &
+                                                            ~std::uintptr_t(ZeroPageAllocator<float>::kColourSpan - 1));
+        if (pages != block)
+            EXPECT_DEATH((void)at[-1], "use-after-poison") << "the colour before the block: " << bytes;
+        allocator.deallocate(block, bytes);
+        EXPECT_EQ(__asan_region_is_poisoned(pages, bytes + ZeroPageAllocator<float>::kColourSpan), nullptr)
+            << "returned: " << bytes;
+    }
+}
 #endif

@@ -9,6 +9,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
+#include "Sanitizers.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/AllocationCounting.h"
@@ -31,6 +32,12 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace Quilvane::WrapperLib;
 using Steinberg::Vst::Event;
@@ -1263,9 +1270,9 @@ TEST(MidiTakeover, OnlyAControllerThatSendsBringsItsCellsIntoMemory)
     memory.RequestReset();
     memory.RequestReset(7, 3);
     float out = 0.0f;
-    // A relative encoder keeps nothing.
-    EXPECT_TRUE(memory.Apply(1, 100, 15, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
-    EXPECT_EQ(ownPages(), 0u) << "after reading, resets and a relative value";
+    // A relative encoder keeps nothing; its value carries out both asked-for resets.
+    EXPECT_TRUE(memory.Apply(1, 7, 3, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_EQ(ownPages(), 0u) << "after reading, a reset, both asked-for resets carried out and a relative value";
 
     // One knob away from its parameter: its cell holds exactly what it was given.
     const float knob = 0.3000001f;
@@ -1283,6 +1290,78 @@ TEST(MidiTakeover, OnlyAControllerThatSendsBringsItsCellsIntoMemory)
     EXPECT_EQ(memory.Find(1, 7, 3)->mLast, -1.0f);
     EXPECT_EQ(ownPages(), 1u) << "after a reset";
 }
+
+/** Minor page faults of the calling thread so far. */
+long TakeoverThreadFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+TEST(MidiTakeover, NeitherAResetNorAControllersFirstValueMapsInAPageItDoesNotWrite)
+{
+    using M = MidiTakeoverMemory;
+    M memory;
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory.CellBlock());
+    // Present pages, the shared zero page that a first read maps in included.
+    const auto mappedPages = [begin] {
+        bool failed = false;
+        const std::size_t pages = residentpages::ResidentPages(begin, begin + M::CellBlockBytes(), failed);
+        EXPECT_FALSE(failed);
+        return pages;
+    };
+    float out = 0.0f;
+    memory.Reset();
+    memory.RequestReset();
+    memory.RequestReset(7, 3);
+    // A relative value of controller 7 on channel 3 carries out both asked-for resets.
+    EXPECT_TRUE(memory.Apply(1, 7, 3, M::kLegacyRelative, 0.25f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_EQ(mappedPages(), 0u) << "after a reset and both asked-for resets";
+
+    // A knob away from its parameter: one page written, none read before.
+    {
+        M warm; // the code and the stack are in memory before the count
+        EXPECT_FALSE(warm.Apply(1, 7, 3, M::kHook, 0.3f, 0.7f, 0.0f, 1.0f, out));
+        TakeoverThreadFaults();
+    }
+    const long faults = TakeoverThreadFaults();
+    EXPECT_FALSE(memory.Apply(1, 7, 3, M::kHook, 0.3f, 0.7f, 0.0f, 1.0f, out));
+#if !defined(ORVELLA_ADDRESS_SANITIZER) // the checker's own shadow pages fault as well
+    EXPECT_EQ(TakeoverThreadFaults() - faults, 1) << "a controller's first value";
+#endif
+    (void)faults;
+    EXPECT_EQ(mappedPages(), 1u) << "after one knob";
+    memory.Reset();
+    EXPECT_EQ(memory.Find(1, 7, 3)->mLast, -1.0f);
+    EXPECT_EQ(mappedPages(), 1u) << "after a reset of one knob";
+
+    // A cell across two pages (bytes 4092 to 4103) is remembered as a whole: the hook
+    // takes the parameter once the knob passes it.
+    constexpr std::int32_t kAcross = 341;
+    const std::int32_t channel = kAcross / M::kControllers;
+    const std::int32_t controller = kAcross % M::kControllers;
+    EXPECT_FALSE(memory.Apply(0, controller, channel, M::kHook, 0.3f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_TRUE(memory.Apply(0, controller, channel, M::kHook, 0.6f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_EQ(out, 0.6f);
+    EXPECT_EQ(mappedPages(), 3u) << "after the knob across two pages";
+}
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+TEST(MidiTakeover, AnOverrunPastTheCellsIsReportedAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto memory = std::make_unique<MidiTakeoverMemory>();
+    const std::size_t bytes = MidiTakeoverMemory::CellBlockBytes();
+    void* const block = const_cast<void*>(memory->CellBlock());
+    const volatile unsigned char* at = static_cast<const unsigned char*>(block);
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+    EXPECT_DEATH((void)at[bytes], "use-after-poison");
+    EXPECT_DEATH((void)at[bytes + 3000], "use-after-poison");
+    memory.reset();
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes + 3000), nullptr) << "returned";
+}
+#endif
 
 TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)
 {

@@ -4,6 +4,7 @@
 // costs memory only for the part that audio has really passed through.
 
 #include "FreshPageMapping.h"
+#include "Sanitizers.h"
 #include "framework/FreshBlocks.h"
 
 #include <atomic>
@@ -13,6 +14,11 @@
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#include <unistd.h>
+#endif
 
 namespace Quilvane::dsp
 {
@@ -54,8 +60,16 @@ struct ZeroPageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kPageBlockBytes)
         {
-            void* block = MapFreshPages(bytes + kColourSpan);
-            return reinterpret_cast<T*>(static_cast<char*>(block) + NextColour());
+            char* const pages = static_cast<char*>(MapFreshPages(bytes + kColourSpan));
+            char* const block = pages + NextColour();
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+            // The colour before the block and the rest of its last page: an overrun
+            // is reported at once, not only at the guard page after the mapping.
+            ASAN_POISON_MEMORY_REGION(pages, static_cast<std::size_t>(block - pages));
+            ASAN_POISON_MEMORY_REGION(block + bytes,
+                                      MappedBytes(bytes) - static_cast<std::size_t>(block + bytes - pages));
+#endif
+            return reinterpret_cast<T*>(block);
         }
         void* block = AllocateFreshBlock(bytes);
         if (block == nullptr)
@@ -70,6 +84,10 @@ struct ZeroPageAllocator
         if (count * sizeof(T) >= kPageBlockBytes)
         {
             const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+            // The place may be mapped again, for other blocks.
+            ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(start), MappedBytes(count * sizeof(T)));
+#endif
             UnmapFreshPages(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
         }
         else if (!ReleaseFreshBlock(block, count * sizeof(T)))
@@ -87,6 +105,15 @@ struct ZeroPageAllocator
     {
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
     }
+
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    /** The whole pages that a mapped block of `bytes` takes, its colour included. */
+    static std::size_t MappedBytes(std::size_t bytes) noexcept
+    {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (bytes + kColourSpan + page - 1) / page * page;
+    }
+#endif
 
     /** The next block's offset into its first page. */
     static std::size_t NextColour() noexcept

@@ -223,7 +223,8 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
     else if (counter == kSnapshotPeriod - 1)
     {
         ReportPacket(kBigChunkPacket, &mFeedback.snapshots[mFeedbackBuffer], sizeof(ModulationSnapshot));
-        ReportPacket(kVisualizersPacket, mFeedback.destinationValues[mFeedbackBuffer].data(), sizeof(DestinationValues));
+        ReportPacket(kVisualizersPacket, mFeedback.destinationValues[mFeedbackBuffer].data(),
+                     sizeof(DestinationValues));
         mFeedbackCounter = 0;
         mFeedbackBuffer = (mFeedbackBuffer + 1) % kSnapshotBuffers;
         ReportAssignedSourcesAndDestinations();

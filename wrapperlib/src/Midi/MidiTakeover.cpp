@@ -35,23 +35,30 @@ float TakeoverFloat(std::uint32_t bits)
 }
 
 /** The bits of a forgotten cell's values (-1): a stored value is its bits turned by these. */
-const std::uint32_t kForgottenBits = TakeoverBits(MidiTakeoverMemory::Cell{}.mLast);
+constexpr std::uint32_t kForgottenBits = 0xBF800000u;
 } // namespace
+
+static_assert(__builtin_bit_cast(std::uint32_t, MidiTakeoverMemory::Cell{}.mLast) == kForgottenBits,
+              "the bits of a forgotten value");
 
 static_assert(MidiTakeoverMemory::Cell{}.mLast == MidiTakeoverMemory::Cell{}.mReference &&
                   MidiTakeoverMemory::Cell{}.mState == 0,
               "a forgotten cell is kept as zeros");
 
-MidiTakeoverMemory::MidiTakeoverMemory() : mCells(MakeFreshArray<StoredCell>(kCellCount)) {}
+MidiTakeoverMemory::MidiTakeoverMemory() : mCells(MakeFreshArray<StoredCell>(kCellCount))
+{
+}
 
 MidiTakeoverMemory::Cell MidiTakeoverMemory::Load(const StoredCell& stored)
 {
-    return Cell{TakeoverFloat(stored.mLast ^ kForgottenBits), TakeoverFloat(stored.mReference ^ kForgottenBits), stored.mState};
+    return Cell{TakeoverFloat(stored.mLast ^ kForgottenBits), TakeoverFloat(stored.mReference ^ kForgottenBits),
+                stored.mState};
 }
 
 MidiTakeoverMemory::StoredCell MidiTakeoverMemory::Store(const Cell& cell)
 {
-    return StoredCell{TakeoverBits(cell.mLast) ^ kForgottenBits, TakeoverBits(cell.mReference) ^ kForgottenBits, cell.mState};
+    return StoredCell{TakeoverBits(cell.mLast) ^ kForgottenBits, TakeoverBits(cell.mReference) ^ kForgottenBits,
+                      cell.mState};
 }
 
 void MidiTakeoverMemory::Forget(StoredCell& stored)
@@ -60,11 +67,38 @@ void MidiTakeoverMemory::Forget(StoredCell& stored)
         stored = StoredCell{0, 0, 0};
 }
 
+bool MidiTakeoverMemory::IsMarked(std::size_t cell) const
+{
+    const std::uint32_t spans = (2u << LastSpan(cell)) - (1u << FirstSpan(cell));
+    return (mMarkedSpans & spans) == spans;
+}
+
+void MidiTakeoverMemory::Mark(std::size_t cell)
+{
+    mMarkedSpans |= (2u << LastSpan(cell)) - (1u << FirstSpan(cell));
+}
+
+void MidiTakeoverMemory::ForgetCell(std::size_t cell)
+{
+    if (IsMarked(cell))
+        Forget(mCells[cell]);
+}
+
 void MidiTakeoverMemory::Reset()
 {
-    // Reading a cell never sent to keeps its page out of memory.
-    for (std::size_t cell = 0; cell < kCellCount; ++cell)
-        Forget(mCells[cell]);
+    // Only the cells of marked spans can hold anything; the others' pages are not read.
+    for (std::size_t span = 0; span < kSpans; ++span)
+    {
+        if ((mMarkedSpans & (1u << span)) == 0)
+            continue;
+        const std::size_t first = span * kSpanBytes / sizeof(StoredCell);
+        const std::size_t end =
+            std::min(kCellCount, ((span + 1) * kSpanBytes + sizeof(StoredCell) - 1) / sizeof(StoredCell));
+        for (std::size_t cell = first; cell < end; ++cell)
+            ForgetCell(cell);
+    }
+    // Every cell is forgotten: none written since.
+    mMarkedSpans = 0;
 }
 
 bool MidiTakeoverMemory::IsValidPair(std::int32_t controller, std::int32_t channel)
@@ -94,7 +128,7 @@ void MidiTakeoverMemory::ResetIfRequested(std::int32_t controller, std::int32_t 
     if (!request.load(std::memory_order_relaxed) || !request.exchange(false, std::memory_order_acquire))
         return;
     for (std::int32_t configuration = 0; configuration < kConfigurations; ++configuration)
-        Forget(*CellOf(configuration, controller, channel));
+        ForgetCell(IndexOf(configuration, controller, channel));
 }
 
 float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
@@ -108,21 +142,21 @@ float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
     return static_cast<float>(128 - n) / 127.0f;
 }
 
-MidiTakeoverMemory::StoredCell* MidiTakeoverMemory::CellOf(std::int32_t configuration, std::int32_t controller,
-                                                           std::int32_t channel) const
+std::size_t MidiTakeoverMemory::IndexOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel)
 {
     if (configuration < 0 || configuration >= kConfigurations || !IsValidPair(controller, channel))
-        return nullptr;
-    return &mCells[static_cast<std::size_t>((configuration * kChannels + channel) * kControllers + controller)];
+        return kCellCount;
+    return static_cast<std::size_t>((configuration * kChannels + channel) * kControllers + controller);
 }
 
 std::optional<MidiTakeoverMemory::Cell> MidiTakeoverMemory::Find(std::int32_t configuration, std::int32_t controller,
                                                                  std::int32_t channel) const
 {
-    const StoredCell* stored = CellOf(configuration, controller, channel);
-    if (stored == nullptr)
+    const std::size_t cell = IndexOf(configuration, controller, channel);
+    if (cell == kCellCount)
         return std::nullopt;
-    return Load(*stored);
+    const StoredCell& stored = mCells[cell];
+    return Load(stored);
 }
 
 bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel,
@@ -139,14 +173,21 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
         out = LegacyRelativeValue(incoming);
         return true;
     }
-    StoredCell* stored = CellOf(configuration, controller, channel);
-    if (stored == nullptr)
+    const std::size_t cell = IndexOf(configuration, controller, channel);
+    if (cell == kCellCount)
         return true;
-    Cell held = Load(*stored);
+    // A cell of a span not marked is forgotten: it is not read, so its first value
+    // costs only the write.
+    const bool marked = IsMarked(cell);
+    const StoredCell before = marked ? mCells[cell] : StoredCell{0, 0, 0};
+    Cell held = Load(before);
     const bool taken = Decide(held, mode, incoming, current, out);
     const StoredCell kept = Store(held);
-    if (std::memcmp(&kept, stored, sizeof kept) != 0)
-        *stored = kept;
+    if (std::memcmp(&kept, &before, sizeof kept) != 0)
+    {
+        mCells[cell] = kept;
+        Mark(cell);
+    }
     return taken;
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace Quilvane::WrapperLib
 {
@@ -97,21 +98,38 @@ private:
         std::uint32_t mReference;
         std::int32_t mState;
     };
+    static_assert(std::has_unique_object_representations_v<StoredCell>,
+                  "cells are compared by their bytes: no padding");
     static Cell Load(const StoredCell& stored);
     static StoredCell Store(const Cell& cell);
     /** Forgets a cell, writing it only when it holds something. */
     static void Forget(StoredCell& stored);
+    /** The cells are kept in spans of a page's bytes; a span is marked once a cell
+        on it is written, and until the next Reset. A cell with a span not marked
+        was never written: it is forgotten without being read, so neither a reset
+        nor a controller's first value maps in a page it does not write. */
+    static constexpr std::size_t kSpanBytes = 4096;
+    static std::size_t FirstSpan(std::size_t cell) { return cell * sizeof(StoredCell) / kSpanBytes; }
+    static std::size_t LastSpan(std::size_t cell) { return ((cell + 1) * sizeof(StoredCell) - 1) / kSpanBytes; }
+    bool IsMarked(std::size_t cell) const;
+    void Mark(std::size_t cell);
+    /** Forgets one cell (an index into the cells). */
+    void ForgetCell(std::size_t cell);
     /** Apply's rules over a cell's values (`cell` updated). */
     static bool Decide(Cell& cell, std::int32_t mode, float incoming, float current, float& out);
 
     static bool IsValidPair(std::int32_t controller, std::int32_t channel);
-    StoredCell* CellOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel) const;
+    /** The index of a controller's cell; kCellCount out of range. */
+    static std::size_t IndexOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel);
     /** Performs a reset that another thread asked for: of everything, and of the
         controller about to be used (a valid pair). */
     void ResetIfRequested(std::int32_t controller, std::int32_t channel);
 
     static constexpr std::size_t kCellCount = std::size_t(kConfigurations) * kChannels * kControllers;
     FreshArray<StoredCell> mCells;
+    static constexpr std::size_t kSpans = (kCellCount * sizeof(StoredCell) + kSpanBytes - 1) / kSpanBytes;
+    static_assert(kSpans <= 32, "one bit a span");
+    std::uint32_t mMarkedSpans = 0;
     bool mTransportRunning = false;
     std::atomic<std::uint32_t> mResetRequests{0};
     static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the processing thread asks for resets");

@@ -5,20 +5,42 @@
 // memory only for the part really used.
 
 #include "FreshPageMapping.h"
+#include "Sanitizers.h"
 
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
 
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#include <unistd.h>
+#endif
+
 namespace Quilvane::WrapperLib
 {
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+/** The bytes from `bytes` to the end of the last page of a block of `bytes` fresh pages. */
+inline std::size_t FreshPagesTail(std::size_t bytes)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page - bytes;
+}
+#endif
+
 /** Returns the pages of a FreshArray. */
 template <class T>
 struct FreshPagesDeleter
 {
     std::size_t mCount = 0;
-    void operator()(T* first) const noexcept { UnmapFreshPages(first, mCount * sizeof(T)); }
+    void operator()(T* first) const noexcept
+    {
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+        // The place may be mapped again, for other blocks.
+        ASAN_UNPOISON_MEMORY_REGION(first + mCount, FreshPagesTail(mCount * sizeof(T)));
+#endif
+        UnmapFreshPages(first, mCount * sizeof(T));
+    }
 };
 
 /** An array of `count` values whose zero bytes are their starting value (plain
@@ -34,6 +56,10 @@ FreshArray<T> MakeFreshArray(std::size_t count)
     T* first = static_cast<T*>(MapFreshPages(count * sizeof(T)));
     // Default-initialised: nothing is written, the pages already hold zeros.
     std::uninitialized_default_construct_n(first, count);
+#if defined(ORVELLA_ADDRESS_SANITIZER)
+    // An overrun is reported at once, not only at the guard page after the last one.
+    ASAN_POISON_MEMORY_REGION(first + count, FreshPagesTail(count * sizeof(T)));
+#endif
     return FreshArray<T>(first, FreshPagesDeleter<T>{count});
 }
 
