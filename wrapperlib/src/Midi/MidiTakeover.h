@@ -8,7 +8,7 @@
 // Other threads only ask for a reset, of every controller or of one, which the
 // owner performs before its next value.
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 
 #include <array>
 #include <atomic>

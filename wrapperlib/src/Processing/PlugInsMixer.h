@@ -12,7 +12,7 @@
 // thread's lock: slots are reached through the manager's lock words, and the
 // only blocking operation is the brief mutex that wakes the worker.
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/SlotSwapState.h"
 

@@ -7,7 +7,7 @@
 // diagnostics and reported from the message thread.
 
 #include "Params/ParamValue.h"
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 #include "Processing/IProcessDataController.h"
 #include "Midi/OutputMidiManager.h"
 #include "Processing/ProcessDataQueues.h"

@@ -209,8 +209,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     PushOwedOutputMarker(queues);
     // A state that does not fit in this block leaves room for the host's automation of the
     // block, which is newer: the state's rest waits for the next blocks.
-    const bool statePlays = queues.mPlayingSnapshot != nullptr ||
-                            queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
+    const bool statePlays =
+        queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
     const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)

@@ -1,6 +1,6 @@
 #include "Processing/ProcessDataWithBuffers.h"
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 
 #include <new>
 #include <type_traits>

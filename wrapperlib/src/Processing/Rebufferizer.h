@@ -7,7 +7,7 @@
 // is a multiple of the slice size: then slices line up with the blocks and
 // nothing is delayed. Everything is allocated at construction and set-up.
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/RememberedValues.h"

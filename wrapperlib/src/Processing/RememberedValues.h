@@ -8,7 +8,7 @@
 // parameter in one block, so the whole table can be written at once: an
 // entry is kept at 24 bytes and an index slot at 2.
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 
 #include <cstdint>
 #include <limits>

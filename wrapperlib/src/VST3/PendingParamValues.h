@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 
 namespace Quilvane::WrapperLib
 {

@@ -2,7 +2,7 @@
 // the pages written, and the block records and the rebufferizer's value
 // memory built on them behave as plain zeroed tables.
 
-#include "Processing/FreshPages.h"
+#include "Memory/FreshPages.h"
 #include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/RememberedValues.h"
