@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -359,4 +360,69 @@ TEST(DspScheduler, ARealTimeBlockNeverWaitsForTheThreadNorOrdersItself)
     held.Release();
     ASSERT_TRUE(WaitAndTake(scheduler)) << "the order comes back at a later block";
     EXPECT_EQ(scheduler.GetOrder(), Identity(5, 6, {6, 5}));
+}
+
+// The worker free, blocks switching between real time and offline at random
+// while routes change: every offline block plays the order of the graph as it
+// is in that block (never an older order the thread finishes meanwhile), and
+// real time comes back to the graph's order once the edits stop. The thread
+// computes while offline blocks order, so a race between them shows under
+// ThreadSanitizer.
+TEST(DspScheduler, BlocksSwitchingModesWhileRoutesChangeEachPlayTheOrderTheirModePromises)
+{
+    ModulationsScheduler30x172 scheduler;
+    const auto currentOrder = [&scheduler] {
+        std::vector<std::uint8_t> matrix((kNodes + 1) * kNodes, 0);
+        for (std::uint32_t dependent = 0; dependent <= kNodes; ++dependent)
+            for (std::uint32_t dependency = 0; dependency < kNodes; ++dependency)
+                matrix[dependent * kNodes + dependency] = scheduler.GetDependency(dependent, dependency) ? 1 : 0;
+        return Scheduler::ComputeOrder(matrix, kNodes);
+    };
+    std::mt19937 random(2027);
+    const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+    bool offline = false;
+    int offlineBlocks = 0;
+    int switchesToOffline = 0;
+    int stale = 0;
+    for (int block = 0; block < 20000; ++block)
+    {
+        if (chance(3))
+        {
+            offline = !offline;
+            switchesToOffline += offline ? 1 : 0;
+        }
+        if (chance(30))
+        {
+            // A module source (5 to 24) to a parameter of nodes 5 to 16 (69 to 122).
+            const auto source = static_cast<std::uint32_t>(5 + random() % 20);
+            const auto destination = static_cast<std::uint32_t>(69 + random() % 54);
+            scheduler.OnModulationChanged(source, destination, chance(50));
+        }
+        const ProcessContext context = offline ? Offline() : ProcessContext{};
+        scheduler.AudioPass(context);
+        scheduler.TakeResult();
+        if (offline)
+        {
+            ++offlineBlocks;
+            stale += scheduler.GetOrder() != currentOrder() ? 1 : 0;
+        }
+        // Now and then a pause long enough for the thread to finish.
+        if (chance(2))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    EXPECT_EQ(stale, 0) << "offline blocks whose order was not their graph's, of " << offlineBlocks;
+    EXPECT_GT(switchesToOffline, 100);
+
+    // Real time again: the thread's order of the final graph comes back.
+    bool settled = false;
+    for (int attempt = 0; attempt < 5000 && !settled; ++attempt)
+    {
+        scheduler.AudioPass(ProcessContext{});
+        scheduler.TakeResult();
+        settled = !scheduler.IsDirty() && scheduler.GetState() == Scheduler::kIdle;
+        if (!settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(scheduler.GetOrder(), currentOrder());
 }

@@ -6,6 +6,8 @@
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
 
+#include "modsystem/DspScheduler.h"
+
 #include "../../basictools/tests/AllocationCounting.h"
 #include "SampleFilesSupport.h"
 #include "VornakHost.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <random>
 #include <vector>
 
 using namespace Quilvane::Processor;
@@ -152,4 +155,51 @@ TEST(ProcessorAllocation, OfflineBlocksThatOrderTheirSourcesAllocateNothing)
         }
     });
     EXPECT_EQ(counted, 0);
+}
+
+// A scheduler's offline passes, from its very first, order any graph in the
+// storage it sized at construction: dense graphs, loops of three members and
+// more whose members others outside depend on unevenly, chains and many
+// groups at once.
+TEST(ProcessorAllocation, AnOfflineSchedulerOrdersAnyGraphFromItsFirstPassWithoutAllocating)
+{
+    using Quilvane::dsp::Scheduler;
+    constexpr std::uint32_t kNodes = 25;
+    Quilvane::dsp::ProcessContext offline;
+    offline.offline = 1;
+    // Each graph's edges, drawn beforehand: the count covers the passes alone.
+    std::mt19937 random(2027);
+    const double densities[] = {0.02, 0.05, 0.1, 0.2, 0.4, 0.7, 1.0};
+    std::vector<std::vector<std::uint8_t>> graphs;
+    for (int g = 0; g < 700; ++g)
+    {
+        const double density = densities[g % 7];
+        std::vector<std::uint8_t> edges(kNodes * kNodes, 0);
+        for (std::uint8_t& edge : edges)
+            edge = std::uniform_real_distribution<double>(0.0, 1.0)(random) < density ? 1 : 0;
+        graphs.push_back(std::move(edges));
+    }
+    // The loop 7 -> 8 -> 9 -> 7 with node 10 depending on 8 only: 8 starts
+    // the loop's walk and brings in the others.
+    std::vector<std::uint8_t> loop(kNodes * kNodes, 0);
+    loop[7 * kNodes + 8] = loop[8 * kNodes + 9] = loop[9 * kNodes + 7] = loop[10 * kNodes + 8] = 1;
+    graphs.insert(graphs.begin(), loop);
+
+    Scheduler scheduler(kNodes);
+    int taken = 0;
+    const int counted = CountAllocations([&] {
+        for (const std::vector<std::uint8_t>& edges : graphs)
+        {
+            for (std::uint32_t dependent = 0; dependent < kNodes; ++dependent)
+                for (std::uint32_t dependency = 0; dependency < kNodes; ++dependency)
+                    scheduler.SetDependency(dependent, dependency, edges[dependent * kNodes + dependency] != 0);
+            scheduler.AudioPass(offline);
+            taken += scheduler.TakeResult() ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(taken, static_cast<int>(graphs.size()));
+    std::vector<std::uint8_t> last = graphs.back();
+    last.resize((kNodes + 1) * kNodes, 1); // the root depends on every node
+    EXPECT_EQ(scheduler.GetOrder(), Scheduler::ComputeOrder(last, kNodes));
 }

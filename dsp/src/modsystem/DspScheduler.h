@@ -119,13 +119,14 @@ private:
     std::vector<std::uint32_t> mResultOrder;
     std::vector<std::uint32_t> mActiveOrder;
     std::atomic<std::int32_t> mState{kIdle};
-    // Audio thread only: an offline pass's order waits for the block's
-    // TakeResult; the thread's next result is of a graph older than the
-    // active order's.
+    // The block's thread only (the host's thread for the offline warm-up
+    // block before processing starts, then the audio thread; never both at
+    // once): an offline pass's order waits for the block's TakeResult; the
+    // thread's next result is of a graph older than the active order's.
     bool mOfflineOrdered = false;
     bool mDropResult = false;
-    /** The offline passes' storage (audio thread only), apart from what
-        every block reads. */
+    /** The offline passes' storage (the block's thread only, as above),
+        apart from what every block reads. */
     std::unique_ptr<OfflineOrdering> mOffline;
     BackgroundTask mWorker;
 };

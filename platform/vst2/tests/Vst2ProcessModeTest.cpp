@@ -69,6 +69,7 @@ public:
 
 constexpr std::intptr_t kUserLevel = 1;
 constexpr std::intptr_t kRealtimeLevel = 2;
+constexpr std::intptr_t kPrefetchLevel = 3;
 constexpr std::intptr_t kOfflineLevel = Vst2::kProcessLevelOffline;
 } // namespace
 
@@ -106,6 +107,12 @@ TEST(Vst2ProcessMode, EachBlockTakesTheModeOfTheHostsProcessLevel)
          kRealtime,
          {kRealtime, kRealtime, kOffline, kOffline, kRealtime, kRealtime}},
         {"a host that knows no levels", 0, {0}, kRealtime, {kRealtime, kRealtime}},
+        // A prefetch has deadlines of its own: it must not take the offline waits.
+        {"prefetch and user levels answered in calls after an offline one",
+         kRealtimeLevel,
+         {kOfflineLevel, kPrefetchLevel, kUserLevel},
+         kRealtime,
+         {kOffline, kOffline, kRealtime, kRealtime, kRealtime, kRealtime}},
     };
     for (const Case& c : cases)
     {
