@@ -347,18 +347,6 @@ bool Scheduler::AudioPass(const ProcessContext& context)
     return true;
 }
 
-bool Scheduler::HasWork(const ProcessContext& context) const
-{
-    const std::int32_t state = mState.load();
-    if (state == kResultReady)
-        return true;
-    if (state == kStopped)
-        return false;
-    if (context.offline != 0)
-        return mDirty.load() || (state == kRequested && !mDropResult);
-    return mDirty.load() && state != kRequested;
-}
-
 void Scheduler::Publish()
 {
     std::int32_t state = mState.load();

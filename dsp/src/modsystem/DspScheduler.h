@@ -69,8 +69,18 @@ public:
     bool AudioPass(const ProcessContext& context) override;
     /** Whether a block of `context`'s mode finds work in AudioPass or
         TakeResult (an order to hand over or drop, an edit to publish or
-        order). Audio thread. */
-    bool HasWork(const ProcessContext& context) const;
+        order). Audio thread; asked by every resting block, so kept inline. */
+    bool HasWork(const ProcessContext& context) const
+    {
+        const std::int32_t state = mState.load();
+        if (state == kResultReady)
+            return true;
+        if (state == kStopped)
+            return false;
+        if (context.offline != 0)
+            return mDirty.load() || (state == kRequested && !mDropResult);
+        return mDirty.load() && state != kRequested;
+    }
 
     /** Audio thread, once per block before the order is used: a finished
         order becomes the active one (the thread's order of a graph older
