@@ -224,6 +224,13 @@ TEST(FreshBlocks, AnOverrunOfAMappedZeroPageBlockIsReportedAtOnce)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Blocks of their own pages, each at its colour into the first: one ending where a page
     // would, and one of the editor's feedback records' size.
+    // One block taken and given back first, so that each block below starts past its
+    // first page's beginning and the colour before it is checked too.
+    {
+        ZeroPageAllocator<unsigned char> first;
+        first.deallocate(first.allocate(ZeroPageAllocator<float>::kPageBlockBytes),
+                         ZeroPageAllocator<float>::kPageBlockBytes);
+    }
     for (std::size_t bytes : {ZeroPageAllocator<float>::kPageBlockBytes, std::size_t(17952)})
     {
         ZeroPageAllocator<unsigned char> allocator;
@@ -234,10 +241,10 @@ TEST(FreshBlocks, AnOverrunOfAMappedZeroPageBlockIsReportedAtOnce)
         EXPECT_DEATH(at[bytes + 63] = 1, "use-after-poison") << bytes;
         const auto pages = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(block) &
                                                             ~std::uintptr_t(ZeroPageAllocator<float>::kColourSpan - 1));
-        if (pages != block)
-            EXPECT_DEATH((void)at[-1], "use-after-poison") << "the colour before the block: " << bytes;
+        ASSERT_NE(pages, block) << bytes;
+        EXPECT_DEATH((void)at[-1], "use-after-poison") << "the colour before the block: " << bytes;
         allocator.deallocate(block, bytes);
-        EXPECT_EQ(__asan_region_is_poisoned(pages, bytes + ZeroPageAllocator<float>::kColourSpan), nullptr)
+        EXPECT_EQ(__asan_region_is_poisoned(pages, ZeroPageAllocator<unsigned char>::MappedBytes(bytes)), nullptr)
             << "returned: " << bytes;
     }
 }

@@ -1359,7 +1359,8 @@ TEST(MidiTakeover, AnOverrunPastTheCellsIsReportedAtOnce)
     EXPECT_DEATH((void)at[bytes], "use-after-poison");
     EXPECT_DEATH((void)at[bytes + 3000], "use-after-poison");
     memory.reset();
-    EXPECT_EQ(__asan_region_is_poisoned(block, bytes + 3000), nullptr) << "returned";
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes + Quilvane::WrapperLib::FreshPagesTail(bytes)), nullptr)
+        << "returned";
 }
 #endif
 

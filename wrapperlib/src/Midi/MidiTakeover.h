@@ -106,8 +106,9 @@ private:
     static void Forget(StoredCell& stored);
     /** The cells are kept in spans of a page's bytes; a span is marked once a cell
         on it is written, and until the next Reset. A cell with a span not marked
-        was never written: it is forgotten without being read, so neither a reset
-        nor a controller's first value maps in a page it does not write. */
+        was not written since the last Reset: it is forgotten without being read,
+        so neither a reset nor a controller's first value maps in a page it does
+        not write. */
     static constexpr std::size_t kSpanBytes = 4096;
     static std::size_t FirstSpan(std::size_t cell) { return cell * sizeof(StoredCell) / kSpanBytes; }
     static std::size_t LastSpan(std::size_t cell) { return ((cell + 1) * sizeof(StoredCell) - 1) / kSpanBytes; }
