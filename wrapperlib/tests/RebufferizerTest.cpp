@@ -7,6 +7,7 @@
 
 #include "Processing/Rebufferizer.h"
 
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/LogTestSupport.h"
 #include "FakeProcessor.h"
 #include "Sanitizers.h"
@@ -48,13 +49,18 @@ struct FakeEngine
 
     std::vector<Slice> mSlices;
     float mCurrentValue = 0.0f; // what the value callback answers
+    /** When not empty: each id's value as the slices bring it (mCurrentValue before any),
+        which the value callback answers instead, as a processor does. */
+    std::vector<float> mHeld;
     int mValueQueries = 0;
     bool mEmitOutputs = false; // one MIDI packet and one parameter change per slice
 
-    static float Value(void* context, std::int32_t)
+    static float Value(void* context, std::int32_t id)
     {
         auto& engine = *static_cast<FakeEngine*>(context);
         ++engine.mValueQueries;
+        if (id >= 0 && static_cast<std::size_t>(id) < engine.mHeld.size())
+            return engine.mHeld[static_cast<std::size_t>(id)];
         return engine.mCurrentValue;
     }
 
@@ -72,6 +78,9 @@ struct FakeEngine
         recorded.mParameters.assign(slice->parametersIn.records,
                                     slice->parametersIn.records + slice->parametersIn.count);
         recorded.mMidi.assign(slice->midiIn.records, slice->midiIn.records + slice->midiIn.count);
+        for (const ParameterChange& change : recorded.mParameters)
+            if (change.id >= 0 && static_cast<std::size_t>(change.id) < engine.mHeld.size())
+                engine.mHeld[static_cast<std::size_t>(change.id)] = change.value;
         recorded.mSongPosition = slice->songPosition;
         recorded.mTempo = slice->tempo;
         recorded.mPositionOffset = slice->hostWord;
@@ -1028,6 +1037,11 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
     const Case cases[] = {
         {"aligned", 32, 128, true},
         {"delayed", 32, 100, false},
+        // With two slices or more a block, each block's lists hold the values waiting from the
+        // last block beside its own: no more than one block's list waits at a time, which the
+        // least memory holds. With one slice a block (or less) the values of two blocks wait.
+        {"aligned, a slice a block", 32, 32, true},
+        {"delayed, a slice or two a block", 32, 40, false},
         {"block shorter than a slice", 44, 20, false},
     };
     constexpr std::int32_t kIds = 20178; // more than the memory and a list hold
@@ -1043,6 +1057,7 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
         Rig rig(info, test.mBlock * 24);
         rig.mRebufferizer.SetFixedHostBlockSize(test.mBlock, test.mFixed);
         rig.mEngine.mCurrentValue = 0.5f;
+        rig.mEngine.mHeld.assign(kIds, rig.mEngine.mCurrentValue);
         const std::int32_t last = static_cast<std::int32_t>(test.mBlock) - 1;
         std::vector<float> expected(kIds, std::numeric_limits<float>::quiet_NaN());
         // Each block: (first id, id count, points per id, the first point's offset).
@@ -1084,7 +1099,8 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
             ASSERT_TRUE(rig.Run(test.mBlock));
 
         // What the processor holds: its own value (the one the value callback answers) until
-        // a slice brings another.
+        // a slice brings another. The blocks automate every id, so each must end at the
+        // host's last value for it (an id left without one would count as wrong).
         std::vector<float> held(kIds, rig.mEngine.mCurrentValue);
         for (const FakeEngine::Slice& slice : rig.mEngine.mSlices)
             for (const ParameterChange& change : slice.mParameters)
@@ -1102,6 +1118,26 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
                 ADD_FAILURE() << "id " << id << ": " << got << " instead of " << want;
         }
         EXPECT_EQ(0, wrong);
+    }
+}
+
+// The values kept between blocks have room for one entry per parameter up to a limit: a
+// processor with more parameters is told of when it is set up, not left to lose values unseen.
+TEST(Rebufferizer, AProcessorWithMoreParametersThanTheKeptValuesHoldIsLoggedWithItsCount)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    if (!log.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    const std::int32_t largest = static_cast<std::int32_t>(RememberedValues::kLargestCapacity);
+    for (const std::int32_t count : {20178, largest, largest + 1, 70000})
+    {
+        SCOPED_TRACE(count);
+        log.Clear();
+        Info_V6 info = MakeInfo(32);
+        info.parameterCount = count;
+        Rig rig(info, 128);
+        EXPECT_EQ(log.LinesWith("The processor has " + std::to_string(count) + " parameters").size(),
+                  count > largest ? 1u : 0u);
     }
 }
 

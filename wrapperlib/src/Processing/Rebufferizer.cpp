@@ -197,6 +197,10 @@ bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdO
     // block that changes them all (a restored state's values and the host's automation of
     // each of its parameters) leaves none unremembered. Pages no entry reached cost nothing.
     const std::uint32_t remembered = RememberedCapacity(info);
+    if (info.parameterCount > static_cast<std::int32_t>(remembered))
+        CLog::LogParts("parameters", CLog::kError, "The processor has ", info.parameterCount,
+                       " parameters, more than the ", remembered,
+                       " values kept between blocks: a block changing more of them loses their last values");
     if (remembered != mRemembered.Capacity())
         mRemembered = RememberedValues(remembered);
     else
