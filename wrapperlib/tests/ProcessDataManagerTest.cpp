@@ -825,64 +825,6 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
         ASSERT_EQ(played[index], (std::pair<std::int32_t, float>{idOf(index), valueOf(index)})) << index;
 }
 
-/** One host parameter's points in a block. */
-class HostPoints final : public Steinberg::Vst::IParamValueQueue
-{
-public:
-    HostPoints(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
-        : mId(id), mPoints(std::move(points))
-    {
-    }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
-                                           Steinberg::Vst::ParamValue& value) override
-    {
-        offset = mPoints.at(static_cast<std::size_t>(index)).first;
-        value = mPoints.at(static_cast<std::size_t>(index)).second;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
-    {
-        return Steinberg::kResultFalse;
-    }
-
-private:
-    Steinberg::Vst::ParamID mId;
-    std::vector<std::pair<Steinberg::int32, double>> mPoints;
-};
-
-/** The host's automation of one block. */
-class HostChanges final : public Steinberg::Vst::IParameterChanges
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
-    {
-        return &mQueues.at(static_cast<std::size_t>(index));
-    }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                  Steinberg::int32&) override
-    {
-        return nullptr;
-    }
-    std::vector<HostPoints> mQueues;
-};
-
 // A restored state holds more values than one block's list: its rest plays in the next
 // blocks. The host's automation of the block that plays its first part is newer than the
 // state: it reaches the engine whole, and no value of the state's rest takes its place,
@@ -905,7 +847,7 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
         ASSERT_TRUE(mManager.GetSlotQueues(0).mParamInputQueue.Size() > 0);
 
         // The host moves P1 to P5 in the block that starts the state, P6 not at all.
-        HostChanges changes;
+        testsupport::HostParamChanges changes;
         std::map<std::int32_t, float> expected{{6, kRestored}};
         for (std::uint32_t index = 1; index <= 5; ++index)
         {

@@ -176,61 +176,6 @@ public:
     bool mPendingEngineValue = false;
 };
 
-/** One host parameter's automation points. */
-class QueuesPointQueue final : public Steinberg::Vst::IParamValueQueue
-{
-public:
-    QueuesPointQueue(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
-        : mId(id), mPoints(std::move(points))
-    {
-    }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
-                                           Steinberg::Vst::ParamValue& value) override
-    {
-        offset = mPoints[static_cast<std::size_t>(index)].first;
-        value = mPoints[static_cast<std::size_t>(index)].second;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
-    {
-        return Steinberg::kResultFalse;
-    }
-    Steinberg::Vst::ParamID mId;
-    std::vector<std::pair<Steinberg::int32, double>> mPoints;
-};
-
-class QueuedChanges : public Steinberg::Vst::IParameterChanges
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
-    {
-        return &mQueues[static_cast<std::size_t>(index)];
-    }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                  Steinberg::int32&) override
-    {
-        return nullptr;
-    }
-    std::vector<QueuesPointQueue> mQueues;
-};
-
 class QueuesTest : public ::testing::Test
 {
 protected:
@@ -491,7 +436,7 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
         mController.mAssignment.mRelative = test.mRelative;
         mController.mAssignMode = test.mAssignMode;
         mManager.UpdateSlotValues(MakeVstParamId(0, kQueuesCutoff), test.mCurrent);
-        QueuedChanges changes;
+        testsupport::HostParamChanges changes;
         changes.mQueues.emplace_back(helper, std::vector<std::pair<Steinberg::int32, double>>{{5, test.mHostValue}});
         mRecord.parametersIn.count = 0;
         EXPECT_TRUE(mManager.SetUpParams(&changes, mRecord, 0, Handler(0)));
@@ -505,7 +450,7 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
     }
 
     // A host parameter without a descriptor makes the set-up fail.
-    QueuedChanges unknown;
+    testsupport::HostParamChanges unknown;
     unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
     EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
 }
@@ -523,7 +468,7 @@ TEST_F(QueuesTest, SlotZerosOwnAllSoundsOffReachesTheEngineAsAPulseAndItsOtherPa
     for (const auto& [index, hostValue, expected] : cases)
     {
         SCOPED_TRACE(index);
-        QueuedChanges changes;
+        testsupport::HostParamChanges changes;
         changes.mQueues.emplace_back(MakeVstParamId(0, index),
                                      std::vector<std::pair<Steinberg::int32, double>>{{3, hostValue}});
         mRecord.parametersIn.count = 0;
@@ -629,7 +574,7 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
         std::vector<std::pair<Steinberg::int32, double>> points;
         for (std::size_t index = 0; index < test.mPoints.size(); ++index)
             points.emplace_back(static_cast<Steinberg::int32>(index + 1), test.mPoints[index]);
-        QueuedChanges changes;
+        testsupport::HostParamChanges changes;
         changes.mQueues.emplace_back(helper, points);
         mRecord.parametersIn.count = 0;
         mRecord.offline = test.mOffline ? 1 : 0;
@@ -664,7 +609,7 @@ TEST_F(QueuesTest, ABlockReadsAnotherSlotsValueWhileThatSlotTakesAnInstrumentOfA
     std::atomic<std::uint64_t> blocks{0};
     std::thread audio([&] {
         ProcessDataWithBuffers record;
-        QueuedChanges changes;
+        testsupport::HostParamChanges changes;
         changes.mQueues.emplace_back(helper, std::vector<std::pair<Steinberg::int32, double>>{{0, 64.0 / 127.0}});
         while (!done.load())
         {
