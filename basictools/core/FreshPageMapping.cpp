@@ -227,12 +227,6 @@ bool RoomForOneMore(std::size_t count) noexcept
     return count < kMostKept;
 }
 
-std::size_t WholePages(std::size_t bytes)
-{
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-
 /** A kept mapping of exactly `length` bytes of whole pages, or null (also
     when another thread holds the list). */
 void* TakeKept(std::size_t length)
@@ -296,6 +290,12 @@ bool RoomToKeep(std::size_t length) noexcept
 }
 #endif
 } // namespace
+
+std::size_t WholePages(std::size_t bytes) noexcept
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
 
 bool SystemMakesHugePagesUnasked(const std::string& folder)
 {

@@ -22,6 +22,9 @@ void* MapFreshPages(std::size_t bytes);
     the audio thread (the system's calls may wait for other threads' changes
     to the process's mappings). */
 void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
+/** The bytes of the whole pages that `bytes` take: what a mapping of
+    MapFreshPages(bytes) holds. */
+std::size_t WholePages(std::size_t bytes) noexcept;
 /** Whether the system's transparent huge pages, as the settings in `folder`
     (the system's /sys/kernel/mm/transparent_hugepage) have them, may back a
     mapping that did not ask for them: then fresh pages ask for small pages

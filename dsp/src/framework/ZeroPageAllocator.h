@@ -17,7 +17,6 @@
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
-#include <unistd.h>
 #endif
 
 namespace Quilvane::dsp
@@ -110,8 +109,7 @@ struct ZeroPageAllocator
     /** The whole pages that a mapped block of `bytes` takes, its colour included. */
     static std::size_t MappedBytes(std::size_t bytes) noexcept
     {
-        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        return (bytes + kColourSpan + page - 1) / page * page;
+        return WholePages(bytes + kColourSpan);
     }
 #endif
 

@@ -14,7 +14,6 @@
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
-#include <unistd.h>
 #endif
 
 namespace Quilvane::WrapperLib
@@ -23,8 +22,7 @@ namespace Quilvane::WrapperLib
 /** The bytes from `bytes` to the end of the last page of a block of `bytes` fresh pages. */
 inline std::size_t FreshPagesTail(std::size_t bytes)
 {
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page - bytes;
+    return WholePages(bytes) - bytes;
 }
 #endif
 
