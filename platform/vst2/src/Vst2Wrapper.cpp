@@ -316,6 +316,12 @@ std::intptr_t Vst2Wrapper::CallHost(std::int32_t opcode, std::int32_t index, std
     return mHost != nullptr ? mHost(&mEffect, opcode, index, value, ptr, opt) : 0;
 }
 
+std::int32_t Vst2Wrapper::HostProcessMode()
+{
+    return CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline ? Vst::kOffline
+                                                                                              : Vst::kRealtime;
+}
+
 bool Vst2Wrapper::HostCanDo(const char* text)
 {
     return CallHost(kHostCanDo, 0, 0, const_cast<char*>(text), 0.0f) != 0;
@@ -653,9 +659,7 @@ void Vst2Wrapper::Resume()
     if (mResumed)
         Suspend();
     Vst::ProcessSetup setup{};
-    setup.processMode = CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline
-                            ? Vst::kOffline
-                            : Vst::kRealtime;
+    setup.processMode = HostProcessMode();
     setup.symbolicSampleSize = Vst::kSample32;
     setup.maxSamplesPerBlock = mBlockSize;
     setup.sampleRate = mSampleRate;
@@ -805,9 +809,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
     // thread that asks, and a host that renders offline need not suspend
     // and resume the effect first. Its offline level reaches the plug-in as
     // the offline mode of each of the call's blocks.
-    const int32 processMode = CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline
-                                  ? Vst::kOffline
-                                  : Vst::kRealtime;
+    const int32 processMode = HostProcessMode();
 
     // The host's transport.
     Vst::ProcessContext& context = state.mContext;

@@ -98,6 +98,9 @@ public:
 
     /** Calls the host back; 0 without a host. */
     std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+    /** The plug-in's process mode for the host's process level as the host answers it
+        for the calling thread: offline at the offline level, real time at any other. */
+    std::int32_t HostProcessMode();
     /** The host's answer to a can-do text (kHostCanDo), false without a host. */
     bool HostCanDo(const char* text);
 
