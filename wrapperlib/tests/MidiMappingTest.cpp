@@ -1053,9 +1053,24 @@ TEST(MidiAssignmentTable, OnlyThePagesOfPublishedAssignmentsAreWritten)
     const std::size_t channelZeroPages =
         (MidiAssignments::kControllersPerChannel * sizeof(std::uint64_t) - 1) / page + 1;
 
+    // Every page is mapped (the system's zero page under the unwritten ones, read when the
+    // tables are published on the building thread), so that a delivery thread's first read
+    // of any key takes no fault.
+    const auto mappedPages = [](const void* block, std::size_t bytes) {
+        bool failed = false;
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t pages = residentpages::ResidentPages(begin, begin + bytes, failed);
+        EXPECT_FALSE(failed);
+        return pages;
+    };
+    const auto wholePages = [page](std::size_t bytes) { return (bytes + page - 1) / page; };
+
     MidiAssignments config;
     ASSERT_TRUE(config.KeepsPublishedTables());
     EXPECT_EQ(ownPages(config), std::pair(std::size_t{0}, std::size_t{0})) << "built";
+    EXPECT_EQ(mappedPages(config.PublishedCellsBlock(), MidiAssignments::kPublishedCellsBytes),
+              wholePages(MidiAssignments::kPublishedCellsBytes));
+    EXPECT_EQ(mappedPages(config.PublishedRpnsBlock(), kRpnBytes), wholePages(kRpnBytes));
     for (const auto& [paramId, controller] : {std::pair{4347u, 7}, {1283u, 74}, {1284u, 71}, {3874u, 93}})
         ASSERT_TRUE(config.Assign(paramId, controller, 0));
     config.AssignRpn(55, 6, 0, false);
@@ -1068,6 +1083,9 @@ TEST(MidiAssignmentTable, OnlyThePagesOfPublishedAssignmentsAreWritten)
 
     // A copy and a reset write no other page: the words they would store are already there.
     MidiAssignments copy(config);
+    EXPECT_EQ(mappedPages(copy.PublishedCellsBlock(), MidiAssignments::kPublishedCellsBytes),
+              wholePages(MidiAssignments::kPublishedCellsBytes));
+    EXPECT_EQ(mappedPages(copy.PublishedRpnsBlock(), kRpnBytes), wholePages(kRpnBytes));
     ExpectPublishedMatchesCells(copy, "copy");
     EXPECT_EQ(ownPages(copy), std::pair(channelZeroPages, std::size_t{1})) << "copy";
     copy = MidiAssignments();

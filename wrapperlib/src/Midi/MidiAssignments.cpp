@@ -74,7 +74,10 @@ MidiRpnAssignment FreeRpnAssignment(const MidiRpnAssignment& from)
 
 /** Stores `word` where the published word differs: a store of the word a place holds
     changes nothing a reader can see, and would bring an untouched fresh page into memory.
-    Only the thread that edits the cells stores, so its own load sees the last store. */
+    Only the thread that edits the cells stores, so its own load sees the last store. The
+    load maps the system's zero page under a page not yet written (no memory of the
+    process's own): as every table is published whole when it is made, the delivery
+    threads' reads never fault. */
 void StoreIfChanged(std::atomic<std::uint64_t>& place, std::uint64_t word) noexcept
 {
     if (place.load(std::memory_order_relaxed) != word)
