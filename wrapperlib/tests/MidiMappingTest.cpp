@@ -5,6 +5,7 @@
 // relative, RPN/NRPN), and MIDI learn moves an assignment.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "../../basictools/tests/ResidentPages.h"
 #include "ControllerModelSupport.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -1035,6 +1036,65 @@ TEST(MidiAssignmentTable, EveryChangeOfTheCellsIsPublished)
     MidiAssignmentEntry entry;
     for (const auto& [controller, channel] : {std::pair{-1, 0}, {130, 0}, {0, 16}, {0, -1}})
         EXPECT_FALSE(config.ReadPublished(controller, channel, entry)) << controller << "/" << channel;
+}
+
+// The published tables hold memory only for the pages of the keys and RPN slots
+// that ever held an assignment: a configuration of a few controllers on one channel
+// (as the factory's are) leaves the other channels' pages unwritten.
+TEST(MidiAssignmentTable, OnlyThePagesOfPublishedAssignmentsAreWritten)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kRpnBytes = MidiAssignments::kPublishedRpns * sizeof(std::uint64_t);
+    const auto ownPages = [](const MidiAssignments& table) {
+        return std::pair{residentpages::OwnPages(table.PublishedCellsBlock(), MidiAssignments::kPublishedCellsBytes),
+                         residentpages::OwnPages(table.PublishedRpnsBlock(), kRpnBytes)};
+    };
+    // The pages that channel 0's keys (0 to 129) and one RPN slot lie on.
+    const std::size_t channelZeroPages =
+        (MidiAssignments::kControllersPerChannel * sizeof(std::uint64_t) - 1) / page + 1;
+
+    // Every page is mapped (the system's zero page under the unwritten ones, read when the
+    // tables are published on the building thread), so that a delivery thread's first read
+    // of any key takes no fault.
+    const auto mappedPages = [](const void* block, std::size_t bytes) {
+        bool failed = false;
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t pages = residentpages::ResidentPages(begin, begin + bytes, failed);
+        EXPECT_FALSE(failed);
+        return pages;
+    };
+    const auto wholePages = [page](std::size_t bytes) { return (bytes + page - 1) / page; };
+
+    MidiAssignments config;
+    ASSERT_TRUE(config.KeepsPublishedTables());
+    EXPECT_EQ(ownPages(config), std::pair(std::size_t{0}, std::size_t{0})) << "built";
+    EXPECT_EQ(mappedPages(config.PublishedCellsBlock(), MidiAssignments::kPublishedCellsBytes),
+              wholePages(MidiAssignments::kPublishedCellsBytes));
+    EXPECT_EQ(mappedPages(config.PublishedRpnsBlock(), kRpnBytes), wholePages(kRpnBytes));
+    for (const auto& [paramId, controller] : {std::pair{4347u, 7}, {1283u, 74}, {1284u, 71}, {3874u, 93}})
+        ASSERT_TRUE(config.Assign(paramId, controller, 0));
+    config.AssignRpn(55, 6, 0, false);
+    config.UpdateRpn(6, 0, false, [](MidiRpnAssignment&) {});
+    ExpectPublishedMatchesCells(config, "channel 0");
+    std::uint32_t rpnParam = 0;
+    ASSERT_TRUE(config.ReadPublishedRpn(6, 0, false, rpnParam));
+    EXPECT_EQ(rpnParam, 55u);
+    EXPECT_EQ(ownPages(config), std::pair(channelZeroPages, std::size_t{1})) << "channel 0";
+
+    // A copy and a reset write no other page: the words they would store are already there.
+    MidiAssignments copy(config);
+    EXPECT_EQ(mappedPages(copy.PublishedCellsBlock(), MidiAssignments::kPublishedCellsBytes),
+              wholePages(MidiAssignments::kPublishedCellsBytes));
+    EXPECT_EQ(mappedPages(copy.PublishedRpnsBlock(), kRpnBytes), wholePages(kRpnBytes));
+    ExpectPublishedMatchesCells(copy, "copy");
+    EXPECT_EQ(ownPages(copy), std::pair(channelZeroPages, std::size_t{1})) << "copy";
+    copy = MidiAssignments();
+    ExpectPublishedMatchesCells(copy, "reset");
+    EXPECT_FALSE(copy.ReadPublishedRpn(6, 0, false, rpnParam));
+    EXPECT_EQ(ownPages(copy), std::pair(channelZeroPages, std::size_t{1})) << "reset";
+    copy = config;
+    ExpectPublishedMatchesCells(copy, "assigned again");
+    EXPECT_EQ(ownPages(copy), std::pair(channelZeroPages, std::size_t{1})) << "assigned again";
 }
 
 // The controller's processing-thread lookup follows its own editing paths and

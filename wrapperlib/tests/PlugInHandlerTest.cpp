@@ -15,6 +15,7 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../basictools/tests/AllocationCounting.h"
+#include "../../basictools/tests/ResidentPages.h"
 #include "FakeProcessor.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +476,24 @@ TEST_F(HandlerTest, BlocksOfAnySizeRenderInSlicesWithOneSliceOfDelay)
     ASSERT_EQ(output.size() / 44, mProcessor->mSliceCount);
     for (std::uint32_t slice = 0; slice < mProcessor->mSliceCount; ++slice)
         EXPECT_EQ(static_cast<float>(slice * 44 + 1), mProcessor->mSlices[slice].mFirstInput);
+}
+
+// The feedback blocks (kFeedbackFrames each) read as zeros and hold memory only
+// for the pages that blocks' frames reach.
+TEST_F(HandlerTest, AFeedbackBlockHoldsMemoryOnlyAsFarAsTheBlocksReach)
+{
+    MakeReady(9, 48000.0f);
+    ASSERT_EQ(1u, mHandler->GetFeedbackCount());
+    const float* feedback = mHandler->GetFeedbackBuffers()[0];
+    constexpr std::size_t kBytes = PlugInHandler::kFeedbackFrames * sizeof(float);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(residentpages::OwnPages(feedback, kBytes), 0u) << "set up";
+    HostBlock block(*mHandler);
+    for (int run = 0; run < 8; ++run)
+        ASSERT_EQ(1, block.Run(128));
+    EXPECT_EQ(residentpages::OwnPages(feedback, kBytes), (128 * sizeof(float) - 1) / page + 1) << "after blocks of 128";
+    for (std::uint32_t frame = 128; frame < PlugInHandler::kFeedbackFrames; ++frame)
+        ASSERT_EQ(feedback[frame], 0.0f) << frame;
 }
 
 TEST_F(HandlerTest, AFixedBlockSizeRendersWithoutDelayAndAShorterBlockStillPlays)

@@ -27,10 +27,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -1241,11 +1243,28 @@ long TakeoverThreadFaults()
     return usage.ru_minflt;
 }
 
+/** How many of the machine's pages the bytes [first, last] of each range lie on. */
+std::size_t TakeoverPagesUnder(std::uintptr_t begin, std::initializer_list<std::pair<std::size_t, std::size_t>> ranges)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::uintptr_t> pages;
+    for (const auto& [first, last] : ranges)
+        for (std::uintptr_t at = (begin + first) / page; at <= (begin + last) / page; ++at)
+            pages.push_back(at);
+    std::sort(pages.begin(), pages.end());
+    return static_cast<std::size_t>(std::unique(pages.begin(), pages.end()) - pages.begin());
+}
+
 TEST(MidiTakeover, NeitherAResetNorAControllersFirstValueMapsInAPageItDoesNotWrite)
 {
     using M = MidiTakeoverMemory;
     M memory;
     const auto begin = reinterpret_cast<std::uintptr_t>(memory.CellBlock());
+    // The bytes of a cell, by its place in the block: configuration, channel, controller.
+    constexpr std::size_t kCellBytes =
+        M::CellBlockBytes() / (std::size_t(M::kConfigurations) * M::kChannels * M::kControllers);
+    const auto cellBytes = [](std::size_t cell) { return std::pair{cell * kCellBytes, (cell + 1) * kCellBytes - 1}; };
+    const std::size_t knob = (std::size_t(1) * M::kChannels + 3) * M::kControllers + 7;
     // Present pages, the shared zero page that a first read maps in included.
     const auto mappedPages = [begin] {
         bool failed = false;
@@ -1273,20 +1292,26 @@ TEST(MidiTakeover, NeitherAResetNorAControllersFirstValueMapsInAPageItDoesNotWri
     EXPECT_EQ(TakeoverThreadFaults() - faults, 1) << "a controller's first value";
 #endif
     (void)faults;
-    EXPECT_EQ(mappedPages(), 1u) << "after one knob";
+    const std::size_t knobPages = TakeoverPagesUnder(begin, {cellBytes(knob)});
+    ASSERT_EQ(knobPages, 1u) << "the knob's cell lies on one page";
+    EXPECT_EQ(mappedPages(), knobPages) << "after one knob";
     memory.Reset();
     EXPECT_EQ(memory.Find(1, 7, 3)->mLast, -1.0f);
-    EXPECT_EQ(mappedPages(), 1u) << "after a reset of one knob";
+    EXPECT_EQ(mappedPages(), knobPages) << "after a reset of one knob";
 
-    // A cell across two pages (bytes 4092 to 4103) is remembered as a whole: the hook
-    // takes the parameter once the knob passes it.
-    constexpr std::int32_t kAcross = 341;
-    const std::int32_t channel = kAcross / M::kControllers;
-    const std::int32_t controller = kAcross % M::kControllers;
+    // A cell across two of the mask's 4 KiB spans (bytes 4092 to 4103; on a machine of
+    // 4 KiB pages, across two pages) is remembered as a whole: the hook takes the
+    // parameter once the knob passes it.
+    constexpr std::size_t kAcross = 341;
+    static_assert(kAcross * kCellBytes < 4096 && (kAcross + 1) * kCellBytes > 4096, "the cell crosses 4096");
+    const auto channel = static_cast<std::int32_t>(kAcross / M::kControllers);
+    const auto controller = static_cast<std::int32_t>(kAcross % M::kControllers);
     EXPECT_FALSE(memory.Apply(0, controller, channel, M::kHook, 0.3f, 0.5f, 0.0f, 1.0f, out));
     EXPECT_TRUE(memory.Apply(0, controller, channel, M::kHook, 0.6f, 0.5f, 0.0f, 1.0f, out));
     EXPECT_EQ(out, 0.6f);
-    EXPECT_EQ(mappedPages(), 3u) << "after the knob across two pages";
+    // The pages of both cells, however large the machine's pages are.
+    EXPECT_EQ(mappedPages(), TakeoverPagesUnder(begin, {cellBytes(knob), cellBytes(kAcross)}))
+        << "after the knob across two spans";
 }
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)

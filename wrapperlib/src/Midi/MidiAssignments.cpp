@@ -71,11 +71,23 @@ MidiRpnAssignment FreeRpnAssignment(const MidiRpnAssignment& from)
     free.mNonExclusive = from.mNonExclusive;
     return free;
 }
+
+/** Stores `word` where the published word differs: a store of the word a place holds
+    changes nothing a reader can see, and would bring an untouched fresh page into memory.
+    Only the thread that edits the cells stores, so its own load sees the last store. The
+    load maps the system's zero page under a page not yet written (no memory of the
+    process's own): as every table is published whole when it is made, the delivery
+    threads' reads never fault. */
+void StoreIfChanged(std::atomic<std::uint64_t>& place, std::uint64_t word) noexcept
+{
+    if (place.load(std::memory_order_relaxed) != word)
+        place.store(word, std::memory_order_release);
+}
 } // namespace
 
 MidiAssignments::MidiAssignments()
-    : mPublished(new std::atomic<std::uint64_t>[kTableSize]),
-      mPublishedRpns(new std::atomic<std::uint64_t>[kPublishedRpns])
+    : mPublished(MakeFreshArray<std::atomic<std::uint64_t>>(kTableSize)),
+      mPublishedRpns(MakeFreshArray<std::atomic<std::uint64_t>>(kPublishedRpns))
 {
     PublishAll();
     PublishRpns();
@@ -83,9 +95,10 @@ MidiAssignments::MidiAssignments()
 
 MidiAssignments::MidiAssignments(const MidiAssignments& other)
     : mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
-      mPublished(other.KeepsPublishedTables() ? new std::atomic<std::uint64_t>[kTableSize] : nullptr), mRpn(other.mRpn),
-      mNrpn(other.mNrpn),
-      mPublishedRpns(other.KeepsPublishedTables() ? new std::atomic<std::uint64_t>[kPublishedRpns] : nullptr)
+      mPublished(other.KeepsPublishedTables() ? MakeFreshArray<std::atomic<std::uint64_t>>(kTableSize) : nullptr),
+      mRpn(other.mRpn), mNrpn(other.mNrpn),
+      mPublishedRpns(other.KeepsPublishedTables() ? MakeFreshArray<std::atomic<std::uint64_t>>(kPublishedRpns)
+                                                  : nullptr)
 {
     PublishAll();
     PublishRpns();
@@ -138,10 +151,10 @@ void MidiAssignments::PublishRpns()
     // while the table is being rewritten, and never finds one of another number.
     for (std::size_t slot = 0; slot < kPublishedRpns; ++slot)
         if (words[slot] != 0)
-            mPublishedRpns[slot].store(words[slot], std::memory_order_release);
+            StoreIfChanged(mPublishedRpns[slot], words[slot]);
     for (std::size_t slot = 0; slot < kPublishedRpns; ++slot)
         if (words[slot] == 0)
-            mPublishedRpns[slot].store(0, std::memory_order_release);
+            StoreIfChanged(mPublishedRpns[slot], 0);
     if (dropped != 0)
         CLog::LogParts("midi", CLog::kError, "Too many RPN and NRPN assignments: ", dropped, " beyond the first ",
                        kPublishedRpns, " are not heard");
@@ -186,8 +199,7 @@ void MidiAssignments::Publish(std::int32_t key) noexcept
     if (key < 0 || key >= kTableSize || !KeepsPublishedTables())
         return;
     const auto found = mCells.find(key);
-    mPublished[static_cast<std::size_t>(key)].store(found != mCells.end() ? Pack(found->second) : 0,
-                                                    std::memory_order_release);
+    StoreIfChanged(mPublished[static_cast<std::size_t>(key)], found != mCells.end() ? Pack(found->second) : 0);
 }
 
 void MidiAssignments::PublishAll() noexcept
@@ -201,7 +213,7 @@ void MidiAssignments::PublishAll() noexcept
         while (cell != mCells.end() && cell->first < key)
             ++cell;
         const bool present = cell != mCells.end() && cell->first == key;
-        mPublished[static_cast<std::size_t>(key)].store(present ? Pack(cell->second) : 0, std::memory_order_release);
+        StoreIfChanged(mPublished[static_cast<std::size_t>(key)], present ? Pack(cell->second) : 0);
     }
 }
 

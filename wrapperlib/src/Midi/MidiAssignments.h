@@ -11,6 +11,8 @@
 // The RPN and NRPN assignments that drive a parameter are published the same
 // way into a small hashed table, one word each.
 
+#include "Memory/FreshPages.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -107,6 +109,11 @@ public:
     void DropPublishedTables() noexcept;
     /** Whether the object keeps the tables the delivery threads read. */
     bool KeepsPublishedTables() const noexcept { return mPublished != nullptr; }
+    /** The published tables' blocks and their sizes (for tests of the memory they hold). */
+    const void* PublishedCellsBlock() const noexcept { return mPublished.get(); }
+    const void* PublishedRpnsBlock() const noexcept { return mPublishedRpns.get(); }
+    static constexpr std::size_t kPublishedCellsBytes =
+        std::size_t(kControllersPerChannel) * kChannels * sizeof(std::atomic<std::uint64_t>);
 
     static std::int32_t Key(std::int32_t controller, std::int32_t channel)
     {
@@ -210,13 +217,15 @@ private:
     void PublishRpns();
 
     std::map<std::int32_t, MidiAssignmentCell> mCells;
-    /** One packed entry per key; 0 means no cell. Never reallocated after construction. */
-    std::unique_ptr<std::atomic<std::uint64_t>[]> mPublished;
+    /** One packed entry per key; 0 means no cell. Never reallocated after construction.
+        Fresh pages, and a word is stored only when it changes: the pages of keys that
+        never had a cell (every channel but the few a configuration uses) stay unwritten. */
+    FreshArray<std::atomic<std::uint64_t>> mPublished;
     MidiRpnTable mRpn;
     MidiRpnTable mNrpn;
     /** The RPN and NRPN assignments that drive a parameter, packed one a word (0: none) and
         placed by their key, each at the first free slot from its hashed place. Never
-        reallocated after construction. */
-    std::unique_ptr<std::atomic<std::uint64_t>[]> mPublishedRpns;
+        reallocated after construction. Fresh pages, stored into as the keys' table. */
+    FreshArray<std::atomic<std::uint64_t>> mPublishedRpns;
 };
 } // namespace Quilvane::WrapperLib

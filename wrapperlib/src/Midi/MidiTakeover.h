@@ -104,11 +104,12 @@ private:
     static StoredCell Store(const Cell& cell);
     /** Forgets a cell, writing it only when it holds something. */
     static void Forget(StoredCell& stored);
-    /** The cells are kept in spans of a page's bytes; a span is marked once a cell
-        on it is written, and until the next Reset. A cell with a span not marked
-        was not written since the last Reset: it is forgotten without being read,
-        so neither a reset nor a controller's first value maps in a page it does
-        not write. */
+    /** The cells are kept in spans of 4 KiB (a page on x86-64; every page size
+        is a multiple of it, so a span never lies on two pages); a span is marked
+        once a cell on it is written, and until the next Reset. A cell with a span
+        not marked was not written since the last Reset: it is forgotten without
+        being read, so neither a reset nor a controller's first value maps in a
+        page it does not write. The results do not depend on the span's size. */
     static constexpr std::size_t kSpanBytes = 4096;
     static std::size_t FirstSpan(std::size_t cell) { return cell * sizeof(StoredCell) / kSpanBytes; }
     static std::size_t LastSpan(std::size_t cell) { return ((cell + 1) * sizeof(StoredCell) - 1) / kSpanBytes; }

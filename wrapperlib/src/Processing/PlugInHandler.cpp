@@ -281,13 +281,14 @@ bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basi
         }
     }
 
-    // Feedback buffers: one zeroed block per stream.
+    // Feedback buffers: one zeroed block per stream (fresh pages: the first block's
+    // writes map in the pages its frames reach, on the processing thread).
     const std::uint32_t feedback = mInfo.auxiliaryCount > 0 ? static_cast<std::uint32_t>(mInfo.auxiliaryCount) : 0;
     while (mFeedbackBlocks.size() < feedback)
-        mFeedbackBlocks.emplace_back(new float[kFeedbackFrames]());
+        mFeedbackBlocks.push_back(MakeFreshArray<float>(kFeedbackFrames));
     mFeedbackBlocks.resize(feedback);
     mFeedbackPointers.clear();
-    for (const std::unique_ptr<float[]>& block : mFeedbackBlocks)
+    for (const FreshArray<float>& block : mFeedbackBlocks)
         mFeedbackPointers.push_back(block.get());
 
     if (mInfo.interfaceLevel >= 2 && !mRebufferizer.SetUp(mInfo, engineIdOffset))

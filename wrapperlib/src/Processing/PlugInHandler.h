@@ -6,6 +6,7 @@
 // parameter values and data, termination. It is also the IProcessorHandler the
 // processor calls back to log and to dump data.
 
+#include "Memory/FreshPages.h"
 #include "Processing/ParameterTables.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/ProcessorLibrary.h"
@@ -192,7 +193,10 @@ protected:
     bool mInitialized = false;
     Processor::Info_V6 mInfo{};
     Rebufferizer mRebufferizer;
-    std::vector<std::unique_ptr<float[]>> mFeedbackBlocks;
+    /** One block of kFeedbackFrames per feedback stream, in fresh zero pages: the
+        processor clears and writes only a block's frames of each, so a page past the
+        longest block is never written. */
+    std::vector<FreshArray<float>> mFeedbackBlocks;
     std::vector<float*> mFeedbackPointers;
     SharedParameterLinks mSharedParameterLinks;
     std::unordered_set<std::int32_t> mTransitionTriggers;
