@@ -236,6 +236,9 @@ private:
             const std::uint32_t count = alternative.numInputs;
             mInputCounts[k] = count;
             mExtraBegin[k] = total;
+            // Input j is variant input j throughout: none of its own, or
+            // its own block right after the shared ones.
+            mInputsInPlace[k] = count <= I || total == I;
             total += count > I ? count - I : 0;
             widest = std::max(widest, count);
             ++k;
@@ -283,6 +286,11 @@ private:
     dsp::ProcessContext AlternativeContext(const dsp::ProcessContext& context, std::size_t k)
     {
         const std::uint32_t count = mInputCounts[k];
+        // Inputs in place are the variant's first ones, as many as the
+        // context holds (the audio pass refuses a shorter one): the list
+        // itself, the alternative seeing its first `count` entries.
+        if (mInputsInPlace[k] && context.inputs != nullptr && context.inputCount >= count)
+            return context.WithChannels(context.inputs, count, context.outputs, context.outputCount);
         for (std::uint32_t j = 0; j < count; ++j)
             mAlternativeInputs[j] = context.Input(GetAlternativeInput(k, j));
         return context.WithChannels(mAlternativeInputs.data(), count, context.outputs, context.outputCount);
@@ -299,6 +307,8 @@ private:
     std::array<std::uint32_t, kAlternativeCount> mInputCounts{};
     /** The first variant input of each alternative's own block. */
     std::array<std::uint32_t, kAlternativeCount> mExtraBegin{};
+    /** Whether alternative k's input j is the variant's input j for every j. */
+    std::array<bool, kAlternativeCount> mInputsInPlace{};
     /** The input list handed to the alternative that runs. */
     std::vector<float*> mAlternativeInputs;
 };

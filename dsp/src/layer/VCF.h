@@ -147,6 +147,9 @@ public:
         channels met: not for the comb in effect, whose lines hold more than
         a block below about 344 Hz (an echo still to come). */
     bool EqualOutputsMeanStatesMet();
+    /** The position of own parameter `id` (a flat id), as `GetParameter`
+        answers it, read without the search through the children. */
+    float OwnPosition(std::uint32_t id) { return GetOwnParam(id - GetChildParameterCount()).GetNormalized(); }
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }
