@@ -69,6 +69,8 @@ void EnsureDescriptors()
     {
         ParameterDescriptor descriptor;
         descriptor.mName = "P" + std::to_string(index);
+        if (index == 5)
+            descriptor.mMappingFlags |= ParameterDescriptor::kMappable | ParameterDescriptor::kMapAssignable;
         if (index == 6)
             descriptor.mFlags |= ParameterDescriptor::kRealtimeMidi;
         if (index == 7)
@@ -137,7 +139,17 @@ public:
         return false;
     }
 
+    /** A macro's destinations: (id, value) pairs for each id moved. */
+    void CollectMappedValues(std::uint32_t, std::uint32_t paramId, float,
+                             std::vector<std::pair<std::uint32_t, float>>& out) override
+    {
+        const auto found = mMapped.find(paramId);
+        if (found != mMapped.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    }
+
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
+    std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, float>>> mMapped;
     std::array<std::vector<std::pair<std::uint32_t, float>>, 3> mReapplied;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
@@ -826,7 +838,7 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next
-// blocks. The host's automation of the block that plays its first part is newer than the
+// blocks. The host's automation of the block that plays its first values is newer than the
 // state: it reaches the engine whole, and no value of the state's rest takes its place,
 // whether the host's points lie at the block's start or inside it.
 TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndStays)
@@ -855,7 +867,7 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
             float value = 0.0f;
             for (const std::int32_t offset : offsets)
             {
-                value = 0.0625f + 0.125f * static_cast<float>(index) + 0.01f * static_cast<float>(offset);
+                value = 0.05f * static_cast<float>(index) + 0.002f * static_cast<float>(offset);
                 points.emplace_back(offset, value);
             }
             changes.mQueues.emplace_back(ParamIdInSlot(index, 0), std::move(points));
@@ -879,6 +891,106 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
         EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
         mManager.timerCallback();
     }
+}
+
+/** Blocks of a state played over several: the engine ids' last values, as the engine takes them. */
+class EngineValues
+{
+public:
+    void Take(const ProcessDataWithBuffers& record)
+    {
+        for (std::uint32_t index = 0; index < record.parametersIn.count; ++index)
+            mValues[record.parametersIn.records[index].id] = record.parametersIn.records[index].value;
+    }
+    std::map<std::int32_t, float> mValues;
+};
+
+// A restored state that waits to play, behind an earlier state still playing or behind its
+// own marker (the value queue was full), is older than the host's automation of the blocks
+// it waits through: when it plays, the host's values stay.
+TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    const auto publish = [&](std::size_t p1Values, float p2) {
+        std::vector<ParameterInputEntry> values(p1Values, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 2, p2});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+    };
+    enum class Waits
+    {
+        kBehindAnUnfinishedState,
+        kBehindAFullValueQueue
+    };
+    for (const Waits waits : {Waits::kBehindAnUnfinishedState, Waits::kBehindAFullValueQueue})
+    {
+        SCOPED_TRACE(static_cast<int>(waits));
+        EngineValues engine;
+        const auto block = [&](Steinberg::Vst::IParameterChanges* changes) {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        };
+        if (waits == Waits::kBehindAnUnfinishedState)
+        {
+            // A state of three blocks' values, its first block played.
+            publish(2 * room + 5, 0.25f);
+            block(nullptr);
+        }
+        else
+            while (mManager.GetSlotQueues(0).PushParamInput({kInstrumentId, 3, 0.5f}))
+            {
+            }
+        // The waiting state, then the host's newer value.
+        publish(1, 0.125f);
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.875}});
+        block(&changes);
+        for (int rest = 0; rest < 4; ++rest)
+        {
+            mManager.timerCallback();
+            block(nullptr);
+        }
+        ASSERT_EQ(engine.mValues.count(2), 1u);
+        EXPECT_EQ(engine.mValues[2], 0.875f);
+        EXPECT_EQ(engine.mValues[1], 0.25f);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mParamInputQueue.Size(), 0u);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// A macro moved in the block that starts a state too large for one block reaches each of its
+// destinations, and the state's rest leaves them at the macro's values.
+TEST_F(ManagerTest, AMacroMovedBesideALargeRestoredStateReachesEveryDestinationAndStays)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    mController.mMapped[ParamIdInSlot(5, 0)] = {
+        {ParamIdInSlot(2, 0), 0.875f}, {ParamIdInSlot(3, 0), 0.875f}, {ParamIdInSlot(4, 0), 0.875f}};
+    std::vector<ParameterInputEntry> values(room + 5, {kInstrumentId, 1, 0.25f});
+    for (std::int32_t index = 2; index <= 4; ++index)
+        values.push_back({kInstrumentId, index, 0.25f});
+    mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+    EngineValues engine;
+    testsupport::HostParamChanges changes;
+    changes.mQueues.emplace_back(ParamIdInSlot(5, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
+    Steinberg::Vst::IParameterChanges* blockChanges = &changes;
+    for (int block = 0; block < 4; ++block)
+    {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(blockChanges, mRecord, 0, *mHandler);
+        engine.Take(mRecord);
+        blockChanges = nullptr;
+    }
+    EXPECT_EQ(engine.mValues,
+              (std::map<std::int32_t, float>{{1, 0.25f}, {2, 0.875f}, {3, 0.875f}, {4, 0.875f}, {5, 0.5f}}));
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kMappableOverflow), 0u);
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+    mManager.timerCallback();
 }
 
 TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)

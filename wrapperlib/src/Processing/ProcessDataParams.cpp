@@ -151,6 +151,10 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
             queues.mPlayedSnapshots.Push(taken);
         return;
     }
+    // What the host changed while this state waited is newer than its values.
+    if (queues.mWaitingMarked && taken->mGeneration == queues.mWaitingGeneration)
+        for (std::size_t word = 0; word < taken->mSuperseded.size() && word < queues.mWaitingSuperseded.size(); ++word)
+            taken->mSuperseded[word] |= queues.mWaitingSuperseded[word];
     queues.mPlayingSnapshot = taken;
     queues.mSnapshotCursor = 0;
 }
@@ -207,6 +211,15 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     PushOwedOutputMarker(queues);
+    // A state handed over since the last block: what the host changed before it is older.
+    const std::uint32_t published = queues.mOutputMarkerAwaited.load(std::memory_order_acquire);
+    if (published != queues.mWaitingGeneration)
+    {
+        if (queues.mWaitingMarked)
+            queues.mWaitingSuperseded.fill(0u);
+        queues.mWaitingMarked = false;
+        queues.mWaitingGeneration = published;
+    }
     // A state that does not fit in this block leaves room for the host's automation of the
     // block, which is newer: the state's rest waits for the next blocks.
     const bool statePlays =
@@ -276,27 +289,30 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         }
     }
 
-    // The state's rest, played in later blocks, leaves the engine ids given since as they are.
+    // The state's rest, played in later blocks, leaves the engine ids given since as they are;
+    // so does a state that still waits, once it plays.
     if (!snapshotPlayed && queues.mPlayingSnapshot != nullptr)
         for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
             queues.mPlayingSnapshot->Supersede(record.parametersIn.records[index].id);
+    if (statePlays)
+        for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
+            queues.SupersedeWaiting(record.parametersIn.records[index].id);
     return result;
 }
 
 std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes)
 {
-    // Two entries a point (a parameter may drive a second engine id), at most half the list:
-    // a state still makes headway in a block that changes everything.
-    std::uint32_t points = 0;
+    // A point can write more than its own entry (a second engine id, a derived value, every
+    // destination of a macro, the controllers' rest values): half the list, whatever the
+    // count of points, and a state still makes headway in a block that changes everything.
     const Steinberg::int32 count = changes.getParameterCount();
-    for (Steinberg::int32 index = 0; index < count && points < Capacity::kParameterInput; ++index)
+    for (Steinberg::int32 index = 0; index < count; ++index)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
-        const Steinberg::int32 queuePoints = queue != nullptr ? queue->getPointCount() : 0;
-        if (queuePoints > 0)
-            points += static_cast<std::uint32_t>(queuePoints);
+        if (queue != nullptr && queue->getPointCount() > 0)
+            return Capacity::kParameterInput / 2;
     }
-    return std::min<std::uint32_t>(points, Capacity::kParameterInput / 4) * 2;
+    return 0;
 }
 
 void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,

@@ -202,6 +202,23 @@ struct SlotQueues
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;
+    /** Processing thread: the engine ids something newer than a restored state (the host's
+        automation) gave a value while that state, of generation mWaitingGeneration, waited to
+        play (behind another state still playing, or behind its own marker); the state takes
+        them when it starts, and leaves their values out. Fresh pages with the queues. */
+    static constexpr std::uint32_t kWaitingEngineIds = 65536;
+    std::array<std::uint64_t, kWaitingEngineIds / 64> mWaitingSuperseded{};
+    std::uint32_t mWaitingGeneration = 0;
+    bool mWaitingMarked = false;
+    void SupersedeWaiting(std::int32_t engineId)
+    {
+        const auto id = static_cast<std::uint32_t>(engineId);
+        if (engineId >= 0 && id < kWaitingEngineIds)
+        {
+            mWaitingSuperseded[id / 64] |= std::uint64_t{1} << (id % 64);
+            mWaitingMarked = true;
+        }
+    }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
     bool mMidiWaitsForSnapshot = false;
