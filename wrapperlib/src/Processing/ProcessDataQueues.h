@@ -205,9 +205,11 @@ struct SlotQueues
     /** Processing thread: the engine ids something newer than a restored state (the host's
         automation) gave a value while that state, of generation mWaitingGeneration, waited to
         play (behind another state still playing, or behind its own marker); the state takes
-        them when it starts, and leaves their values out. Fresh pages with the queues. */
+        them when it starts, and leaves their values out. Left default-initialised: the
+        queues live in fresh pages (MakeFreshObject), whose zeros take memory only once a
+        state waits and something is marked. */
     static constexpr std::uint32_t kWaitingEngineIds = 65536;
-    std::array<std::uint64_t, kWaitingEngineIds / 64> mWaitingSuperseded{};
+    std::array<std::uint64_t, kWaitingEngineIds / 64> mWaitingSuperseded;
     std::uint32_t mWaitingGeneration = 0;
     bool mWaitingMarked = false;
     void SupersedeWaiting(std::int32_t engineId)
