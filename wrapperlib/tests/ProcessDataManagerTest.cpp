@@ -961,6 +961,41 @@ TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays
     }
 }
 
+// A restored state, then blocks whose host points come with it, as a host's render does, again
+// and again: the state takes no more blocks than it needs beside the points, so its last value
+// has played by the second block and the host's value stays after it.
+TEST_F(ManagerTest, AStateBesideTheHostsFirstPointsPlaysInTheFewestBlocks)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<ParameterInputEntry> values(2 * room - 16, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 3, 0.25f});
+        values.push_back({kInstrumentId, 2, 0.25f});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+        EngineValues engine;
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
+        for (int block = 0; block < 2; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(&changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        }
+        EXPECT_EQ(engine.mValues, (std::map<std::int32_t, float>{{1, 0.25f}, {2, 0.75f}, {3, 0.25f}}));
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        engine.Take(mRecord);
+        EXPECT_EQ(engine.mValues[2], 0.75f);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
 // A macro moved in the block that starts a state too large for one block reaches each of its
 // destinations, and the state's rest leaves them at the macro's values.
 TEST_F(ManagerTest, AMacroMovedBesideALargeRestoredStateReachesEveryDestinationAndStays)

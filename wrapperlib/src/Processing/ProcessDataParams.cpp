@@ -224,7 +224,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // block, which is newer: the state's rest waits for the next blocks.
     const bool statePlays =
         queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
-    const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes) : 0;
+    const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
     {
@@ -300,19 +300,35 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     return result;
 }
 
-std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes)
+std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes, std::uint32_t slot)
 {
-    // A point can write more than its own entry (a second engine id, a derived value, every
-    // destination of a macro, the controllers' rest values): half the list, whatever the
-    // count of points, and a state still makes headway in a block that changes everything.
+    // What the block's points write: two entries a point (a parameter may drive a second
+    // engine id, or a derived value), and every destination of a macro it moves. At most half
+    // the list, so a state still makes headway in a block that changes everything; no flat
+    // share, so a state that fits beside the points plays in as few blocks as it can, as the
+    // engine would otherwise hear the rest of the state after the host's values.
+    std::uint32_t room = 0;
     const Steinberg::int32 count = changes.getParameterCount();
-    for (Steinberg::int32 index = 0; index < count; ++index)
+    for (Steinberg::int32 index = 0; index < count && room < Capacity::kParameterInput / 2; ++index)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
-        if (queue != nullptr && queue->getPointCount() > 0)
-            return Capacity::kParameterInput / 2;
+        const Steinberg::int32 points = queue != nullptr ? queue->getPointCount() : 0;
+        if (points <= 0)
+            continue;
+        std::size_t destinations = 0;
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue value = 0.0;
+        if (mController != nullptr && queue->getPoint(0, offset, value) == Steinberg::kResultOk)
+        {
+            mMappedPairs.clear();
+            mController->CollectMappedValues(slot, queue->getParameterId(), static_cast<float>(value), mMappedPairs);
+            destinations = mMappedPairs.size();
+            mMappedPairs.clear();
+        }
+        room += static_cast<std::uint32_t>(
+            std::min<std::size_t>((2 + destinations) * static_cast<std::size_t>(points), Capacity::kParameterInput));
     }
-    return 0;
+    return std::min<std::uint32_t>(room, Capacity::kParameterInput / 2);
 }
 
 void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
