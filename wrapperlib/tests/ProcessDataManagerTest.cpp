@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,7 +113,18 @@ public:
 class Controller : public IProcessDataController
 {
 public:
-    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
+    /** The slot's instrument; the query after `mQueriesBeforeHook` more runs `mOnQuery` once
+        (a host thread's work landing in the middle of a block). */
+    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override
+    {
+        if (mOnQuery && mQueriesBeforeHook-- == 0)
+        {
+            const std::function<void()> hook = std::move(mOnQuery);
+            mOnQuery = nullptr;
+            hook();
+        }
+        return mInstruments[slot];
+    }
     float GetParamNormalized(std::uint32_t paramId) const override
     {
         return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
@@ -154,6 +166,8 @@ public:
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
+    mutable std::function<void()> mOnQuery;
+    mutable int mQueriesBeforeHook = 0;
 };
 
 class ManagerTest : public ::testing::Test
@@ -957,6 +971,68 @@ TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays
         EXPECT_EQ(engine.mValues[1], 0.25f);
         EXPECT_EQ(mManager.GetSlotQueues(0).mParamInputQueue.Size(), 0u);
         EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// The marks of what the host changed while a state waited belong to that state alone: a state
+// handed over later, inside a block (a host thread restoring while the slot processes) or
+// after the earlier state has played out, is newer than them and plays its values whole.
+TEST_F(ManagerTest, AStateHandedOverAfterTheHostsChangesTakesNoneOfTheirMarks)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    const auto publish = [&](std::size_t p1Values, float p2) {
+        std::vector<ParameterInputEntry> values(p1Values, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 2, p2});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+    };
+    enum class HandedOver
+    {
+        kInsideTheBlockTheEarlierEnds,
+        kAfterTheEarlierPlayedOut
+    };
+    for (const HandedOver handedOver :
+         {HandedOver::kInsideTheBlockTheEarlierEnds, HandedOver::kAfterTheEarlierPlayedOut})
+    {
+        SCOPED_TRACE(static_cast<int>(handedOver));
+        EngineValues engine;
+        const auto block = [&](Steinberg::Vst::IParameterChanges* changes) {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        };
+        // A state of three blocks' values; the host moves P2 in its second block.
+        publish(2 * room + 5, 0.25f);
+        block(nullptr);
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.875}});
+        block(&changes);
+        ASSERT_EQ(engine.mValues[2], 0.875f);
+        if (handedOver == HandedOver::kInsideTheBlockTheEarlierEnds)
+        {
+            // The later state arrives while the block that ends the first plays its values
+            // (after the block's first query), and plays in that same block.
+            mController.mQueriesBeforeHook = 1;
+            mController.mOnQuery = [&] { publish(1, 0.125f); };
+            block(nullptr);
+            EXPECT_FALSE(mController.mOnQuery);
+        }
+        else
+        {
+            block(nullptr);
+            mManager.timerCallback();
+            publish(1, 0.125f);
+        }
+        for (int rest = 0; rest < 3; ++rest)
+        {
+            mManager.timerCallback();
+            block(nullptr);
+        }
+        EXPECT_EQ(engine.mValues[2], 0.125f);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPendingSnapshot.load(), nullptr);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
         mManager.timerCallback();
     }
 }

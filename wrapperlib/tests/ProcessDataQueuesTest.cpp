@@ -262,6 +262,34 @@ TEST(MessagePool, BlocksRunPastTheWrapPositionThenWrapToTheStart)
     EXPECT_EQ(nullptr, pool->Allocate(8100)) << "would reach the release position";
 }
 
+// The marks start from whatever the memory held (not only a fresh page's zeros) and a
+// clearing forgets every mark: what they add to a state's bitmap is the ids marked since.
+TEST(EngineIdMarks, AddOnlyTheIdsMarkedSinceTheLastClearingWhateverTheMemoryHeld)
+{
+    alignas(EngineIdMarks) unsigned char storage[sizeof(EngineIdMarks)];
+    std::memset(storage, 0xa5, sizeof(storage));
+    auto* const marks = ::new (storage) EngineIdMarks;
+    const auto added = [&](std::size_t words) {
+        std::vector<std::uint64_t> bits(words, 0u);
+        marks->AddTo(bits);
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = 0; id < words * 64; ++id)
+            if ((bits[id / 64] >> (id % 64) & 1u) != 0)
+                ids.push_back(id);
+        return ids;
+    };
+    EXPECT_TRUE(added(EngineIdMarks::kWords).empty());
+    for (const std::int32_t id : {3, 64, 70, 4097, 65535, -1, 65536})
+        marks->Mark(id);
+    EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{3, 64, 70, 4097, 65535}));
+    // A bitmap shorter than the marks takes those within it.
+    EXPECT_EQ(added(2), (std::vector<std::uint32_t>{3, 64, 70}));
+    marks->Clear();
+    marks->Mark(5);
+    EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{5}));
+    marks->~EngineIdMarks();
+}
+
 TEST_F(QueuesTest, OneTickDeliversAFullMessageQueueAndFreesEverything)
 {
     testsupport::LogLinesCapture log({"message"});

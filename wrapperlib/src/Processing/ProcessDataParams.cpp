@@ -152,9 +152,8 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
         return;
     }
     // What the host changed while this state waited is newer than its values.
-    if (queues.mWaitingMarked && taken->mGeneration == queues.mWaitingGeneration)
-        for (std::size_t word = 0; word < taken->mSuperseded.size() && word < queues.mWaitingSuperseded.size(); ++word)
-            taken->mSuperseded[word] |= queues.mWaitingSuperseded[word];
+    if (taken->mGeneration == queues.mWaitingGeneration)
+        queues.mWaiting.AddTo(taken->mSuperseded);
     queues.mPlayingSnapshot = taken;
     queues.mSnapshotCursor = 0;
 }
@@ -215,9 +214,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const std::uint32_t published = queues.mOutputMarkerAwaited.load(std::memory_order_acquire);
     if (published != queues.mWaitingGeneration)
     {
-        if (queues.mWaitingMarked)
-            queues.mWaitingSuperseded.fill(0u);
-        queues.mWaitingMarked = false;
+        queues.mWaiting.Clear();
         queues.mWaitingGeneration = published;
     }
     // A state that does not fit in this block leaves room for the host's automation of the
@@ -296,7 +293,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
             queues.mPlayingSnapshot->Supersede(record.parametersIn.records[index].id);
     if (statePlays)
         for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
-            queues.SupersedeWaiting(record.parametersIn.records[index].id);
+            queues.mWaiting.Mark(record.parametersIn.records[index].id);
     return result;
 }
 

@@ -93,6 +93,52 @@ struct ParameterSnapshot
     }
 };
 
+/** Marks on engine ids 0 to kEngineIds - 1. Each word of marks is written before it is read:
+    a bit of mWritten per word says which words hold marks since the last Clear, so the words
+    need no zeros to start from (the queues' fresh pages or any other memory), untouched ones
+    take no memory, and clearing writes the 128 bytes of mWritten alone. */
+class EngineIdMarks
+{
+public:
+    static constexpr std::uint32_t kEngineIds = 65536;
+    static constexpr std::uint32_t kWords = kEngineIds / 64;
+
+    /** Ids outside the range are not marked. */
+    void Mark(std::int32_t engineId)
+    {
+        const auto id = static_cast<std::uint32_t>(engineId);
+        if (engineId < 0 || id >= kEngineIds)
+            return;
+        const std::uint32_t word = id / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+        std::uint64_t& written = mWritten[word / 64];
+        const std::uint64_t wordBit = std::uint64_t{1} << (word % 64);
+        if ((written & wordBit) == 0)
+        {
+            mMarks[word] = bit;
+            written |= wordBit;
+        }
+        else
+            mMarks[word] |= bit;
+    }
+    void Clear() { mWritten.fill(0u); }
+    /** Sets, in `bits` (a bitmap of engine ids from 0), every id marked here. */
+    void AddTo(std::vector<std::uint64_t>& bits) const
+    {
+        for (std::uint32_t group = 0; group < mWritten.size(); ++group)
+            for (std::uint64_t written = mWritten[group]; written != 0; written &= written - 1)
+            {
+                const std::uint32_t word = group * 64 + static_cast<std::uint32_t>(__builtin_ctzll(written));
+                if (word < bits.size())
+                    bits[word] |= mMarks[word];
+            }
+    }
+
+private:
+    std::array<std::uint64_t, kWords / 64> mWritten{};
+    std::array<std::uint64_t, kWords> mMarks;
+};
+
 /** A value forwarded from the processing of another slot. */
 struct ForwardedParameterEntry
 {
@@ -205,22 +251,9 @@ struct SlotQueues
     /** Processing thread: the engine ids something newer than a restored state (the host's
         automation) gave a value while that state, of generation mWaitingGeneration, waited to
         play (behind another state still playing, or behind its own marker); the state takes
-        them when it starts, and leaves their values out. Left default-initialised: the
-        queues live in fresh pages (MakeFreshObject), whose zeros take memory only once a
-        state waits and something is marked. */
-    static constexpr std::uint32_t kWaitingEngineIds = 65536;
-    std::array<std::uint64_t, kWaitingEngineIds / 64> mWaitingSuperseded;
+        them when it starts, and leaves their values out. */
+    EngineIdMarks mWaiting;
     std::uint32_t mWaitingGeneration = 0;
-    bool mWaitingMarked = false;
-    void SupersedeWaiting(std::int32_t engineId)
-    {
-        const auto id = static_cast<std::uint32_t>(engineId);
-        if (engineId >= 0 && id < kWaitingEngineIds)
-        {
-            mWaitingSuperseded[id / 64] |= std::uint64_t{1} << (id % 64);
-            mWaitingMarked = true;
-        }
-    }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
     bool mMidiWaitsForSnapshot = false;
