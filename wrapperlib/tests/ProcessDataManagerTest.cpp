@@ -907,16 +907,25 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
     }
 }
 
-/** Blocks of a state played over several: the engine ids' last values, as the engine takes them. */
+/** Blocks of a state played over several: the engine ids' last values, as the engine takes them.
+    An id of mDrives sets the ids it names to each value it takes, after it (as the processor's
+    own connections forward a value to module parameters). */
 class EngineValues
 {
 public:
     void Take(const ProcessDataWithBuffers& record)
     {
         for (std::uint32_t index = 0; index < record.parametersIn.count; ++index)
-            mValues[record.parametersIn.records[index].id] = record.parametersIn.records[index].value;
+        {
+            const ParameterChange& entry = record.parametersIn.records[index];
+            mValues[entry.id] = entry.value;
+            if (const auto driven = mDrives.find(entry.id); driven != mDrives.end())
+                for (const std::int32_t id : driven->second)
+                    mValues[id] = entry.value;
+        }
     }
     std::map<std::int32_t, float> mValues;
+    std::map<std::int32_t, std::vector<std::int32_t>> mDrives;
 };
 
 // A restored state that waits to play, behind an earlier state still playing or behind its
@@ -970,6 +979,74 @@ TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays
         EXPECT_EQ(engine.mValues[2], 0.875f);
         EXPECT_EQ(engine.mValues[1], 0.25f);
         EXPECT_EQ(mManager.GetSlotQueues(0).mParamInputQueue.Size(), 0u);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// The engine may tie values together: one that drives others sets them each time it takes a
+// value (as the processor's velocity amount drives every part's). A state played over several
+// blocks holds the driven values as well; the host's value of the driving one, given while the
+// state plays or waits, still drives them once the state's rest has played, as it does when the
+// state fits in one block before it.
+TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAState)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    struct Case
+    {
+        const char* name;
+        std::size_t fillers;   // P6 values before the state's P1, P3, P4 and P5
+        int hostBlocks;        // blocks from the state's first with the host's points on P1 and P2
+        bool waitsForTheQueue; // the state's marker waits for room in a full value queue
+        bool replaySplit;      // the second block has room for the first id taken again alone
+    };
+    const Case cases[] = {
+        {"two blocks, the points in the first", room, 1, false, false},
+        {"three blocks, the points in the first two", 2 * room, 2, false, false},
+        {"waiting, then one block", 16, 1, true, false},
+        // The first block plays room - 4 values beside the host's two points; the second plays
+        // room - 1 (the state's P1 left out) and has room for one id taken again.
+        {"two blocks and the ids taken again over two", (room - 4) + (room - 1) - 3, 1, false, true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        if (test.waitsForTheQueue)
+            while (mManager.GetSlotQueues(0).PushParamInput({kInstrumentId, 6, 0.5f}))
+            {
+            }
+        std::vector<ParameterInputEntry> values(test.fillers, {kInstrumentId, 6, 0.25f});
+        for (const std::int32_t index : {1, 3, 4, 5})
+            values.push_back({kInstrumentId, index, 0.25f});
+        const std::size_t stateSize = values.size();
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+        EngineValues engine;
+        engine.mDrives[1] = {3, 4};
+        engine.mDrives[2] = {5};
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(1, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.625}});
+        for (int block = 0; block < 6; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(block < test.hostBlocks ? &changes : nullptr, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+            if (test.replaySplit && block == 1)
+            {
+                const SlotQueues& queues = mManager.GetSlotQueues(0);
+                ASSERT_NE(queues.mPlayingSnapshot, nullptr);
+                ASSERT_EQ(queues.mSnapshotCursor, stateSize);
+                EXPECT_EQ(engine.mValues[3], 0.75f);
+                EXPECT_EQ(engine.mValues[5], 0.25f);
+            }
+            mManager.timerCallback();
+        }
+        EXPECT_EQ(engine.mValues, (std::map<std::int32_t, float>{
+                                      {1, 0.75f}, {2, 0.625f}, {3, 0.75f}, {4, 0.75f}, {5, 0.625f}, {6, 0.25f}}));
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
         EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
         mManager.timerCallback();
     }

@@ -156,6 +156,7 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
         queues.mWaiting.AddTo(taken->mSuperseded);
     queues.mPlayingSnapshot = taken;
     queues.mSnapshotCursor = 0;
+    queues.mReplayCursor = 0;
 }
 
 bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
@@ -167,6 +168,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mMidiWaitsForSnapshot = true;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
+    {
         while (queues.mSnapshotCursor < playing->mValues.size())
         {
             if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
@@ -175,6 +177,29 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0,
                               playing);
         }
+        // The engine ids given newer values while the state played or waited take them again
+        // after its last value: the engine may tie other values of the state to one of them
+        // (a value that drives others), which would otherwise keep the state's.
+        const std::size_t replayed = std::min<std::size_t>(playing->mSuperseded.size() * 64, EngineIdMarks::kEngineIds);
+        while (queues.mReplayCursor < replayed)
+        {
+            const std::uint32_t id = queues.mReplayCursor;
+            const std::uint64_t bits = playing->mSuperseded[id / 64] >> (id % 64);
+            if (bits == 0)
+            {
+                queues.mReplayCursor = (id / 64 + 1) * 64;
+                continue;
+            }
+            const std::uint32_t next = id + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+            if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
+            {
+                queues.mReplayCursor = next;
+                return false;
+            }
+            AppendEngineEntry(record, static_cast<std::int32_t>(next), 0, queues.mNewerValues[next]);
+            queues.mReplayCursor = next + 1;
+        }
+    }
     // What the engine reports from this block on follows the restored values.
     queues.mOutputMarkerGeneration = playing->mGeneration;
     queues.mOutputMarkerOwed = true;
@@ -218,12 +243,13 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         queues.mWaitingGeneration = published;
     }
     // A state that does not fit in this block leaves room for the host's automation of the
-    // block, which is newer: the state's rest waits for the next blocks.
+    // block, which is newer: the state's rest waits for the next blocks, and so do the queued
+    // values beside a state that waits.
     const bool statePlays =
         queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
     const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
-    while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
+    while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1 + hostRoom)
     {
         ParameterInputEntry queued{};
         if (queues.mParamInputQueue.Pop(queued))
@@ -287,13 +313,19 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     }
 
     // The state's rest, played in later blocks, leaves the engine ids given since as they are;
-    // so does a state that still waits, once it plays.
-    if (!snapshotPlayed && queues.mPlayingSnapshot != nullptr)
+    // so does a state that still waits, once it plays. Their values are kept for after the
+    // state's last one (PlaySnapshot).
+    ParameterSnapshot* const unfinished = snapshotPlayed ? nullptr : queues.mPlayingSnapshot;
+    if (unfinished != nullptr || statePlays)
         for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
-            queues.mPlayingSnapshot->Supersede(record.parametersIn.records[index].id);
-    if (statePlays)
-        for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
-            queues.mWaiting.Mark(record.parametersIn.records[index].id);
+        {
+            const ParameterChange& entry = record.parametersIn.records[index];
+            queues.KeepNewerValue(entry.id, entry.value);
+            if (unfinished != nullptr)
+                unfinished->Supersede(entry.id);
+            if (statePlays)
+                queues.mWaiting.Mark(entry.id);
+        }
     return result;
 }
 

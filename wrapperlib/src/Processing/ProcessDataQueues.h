@@ -254,6 +254,20 @@ struct SlotQueues
         them when it starts, and leaves their values out. */
     EngineIdMarks mWaiting;
     std::uint32_t mWaitingGeneration = 0;
+    /** Processing thread: the last value each engine id took from something newer than a
+        restored state still playing or waiting, entered in the blocks that mark it (kept for
+        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
+        left out take these values again: what the engine ties to one of them (a value that
+        drives others) then follows the newer value, not the state's. Read only for ids a
+        state marked, each written with its mark: left default-initialised. */
+    std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
+    /** Processing thread: the next engine id whose newer value the playing state plays again. */
+    std::uint32_t mReplayCursor = 0;
+    void KeepNewerValue(std::int32_t engineId, float value)
+    {
+        if (engineId >= 0 && static_cast<std::uint32_t>(engineId) < EngineIdMarks::kEngineIds)
+            mNewerValues[static_cast<std::uint32_t>(engineId)] = value;
+    }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
     bool mMidiWaitsForSnapshot = false;
