@@ -38,6 +38,39 @@ constexpr std::int32_t kChannelPressure = 128;
 constexpr int kMaxLinkHops = 64;
 constexpr int kMaxMappingDepth = 16;
 
+/** The controller and channel a MIDI-CC helper of `set` stands for; false for any other id. */
+bool MidiHelperOf(const ParameterDescriptors* set, std::uint32_t hostId, std::int32_t& controller,
+                  std::int32_t& channel)
+{
+    if (set == nullptr || IsInternalParamId(hostId) || set->mFirstMIDIHelper == ParameterDescriptors::kNoMidiHelper)
+        return false;
+    const std::uint32_t index = IndexOfParamId(hostId);
+    const std::uint32_t first = set->mFirstMIDIHelper;
+    if (index < first || index >= first + kMidiHelperCount)
+        return false;
+    controller = static_cast<std::int32_t>((index - first) % kMidiHelperControllers);
+    channel = static_cast<std::int32_t>((index - first) / kMidiHelperControllers);
+    return true;
+}
+
+/** Visits (controller, parameter index) for each parameter a reset of all controllers on
+    `channel` returns to rest: the controller's own parameter and the channel's, where the
+    instrument has them, and the channel's expression parameters (MPE). */
+template <class Visit>
+void ForEachControllerAtRest(const ParameterDescriptors& set, std::int32_t channel, Visit visit)
+{
+    for (const std::int32_t controller : kControllersAtRest)
+    {
+        if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
+            for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
+                if (entry < helpers->second.size() && helpers->second[entry].mPresent)
+                    visit(controller, static_cast<std::uint32_t>(helpers->second[entry].mVstIndex));
+        if (const auto route = set.mMidiControllerParams.find({channel, controller});
+            route != set.mMidiControllerParams.end())
+            visit(controller, static_cast<std::uint32_t>(route->second));
+    }
+}
+
 /** True when the handler knows the descriptor's engine id, so that a packet
     can be made without the packet maker logging on this thread. */
 bool CanMakePacket(PlugInHandler& handler, const ParameterDescriptor& descriptor)
@@ -338,26 +371,59 @@ std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& ch
     // engine would otherwise hear the rest of the state after the host's values.
     std::uint32_t room = 0;
     const Steinberg::int32 count = changes.getParameterCount();
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     for (Steinberg::int32 index = 0; index < count && room < Capacity::kParameterInput / 2; ++index)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
         const Steinberg::int32 points = queue != nullptr ? queue->getPointCount() : 0;
         if (points <= 0)
             continue;
-        std::size_t destinations = 0;
+        // A MIDI-CC helper writes for the parameter its assignment names, and a reset of all
+        // controllers the controllers' values at rest (as ApplyHostQueue does).
+        std::uint32_t target = queue->getParameterId();
+        bool targetWrites = true;
+        std::size_t entries = 0;
+        const std::uint32_t hostSlot = SlotOfParamId(target);
+        const std::uint32_t hostInstrument =
+            mController != nullptr && hostSlot < slotCount
+                ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
+                : 0;
+        const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
+        std::int32_t controller = 0;
+        std::int32_t channel = 0;
+        if (MidiHelperOf(hostSet, target, controller, channel))
+        {
+            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+                ForEachControllerAtRest(*hostSet, channel, [&](std::int32_t, std::uint32_t) { entries += 2; });
+            MidiAssignment assignment;
+            targetWrites = mController != nullptr && AssignmentOf(controller, channel, assignment);
+            if (targetWrites)
+                target = static_cast<std::uint32_t>(assignment.mParamId);
+        }
         Steinberg::int32 offset = 0;
         Steinberg::Vst::ParamValue value = 0.0;
-        if (mController != nullptr && queue->getPoint(0, offset, value) == Steinberg::kResultOk)
+        if (targetWrites)
         {
-            mMappedPairs.clear();
-            mController->CollectMappedValues(slot, queue->getParameterId(), static_cast<float>(value), mMappedPairs);
-            destinations = mMappedPairs.size();
-            mMappedPairs.clear();
+            entries += 2;
+            if (mController != nullptr && queue->getPoint(0, offset, value) == Steinberg::kResultOk)
+            {
+                mMappedPairs.clear();
+                mController->CollectMappedValues(slot, target, static_cast<float>(value), mMappedPairs);
+                entries += mMappedPairs.size();
+                mMappedPairs.clear();
+            }
         }
         room += static_cast<std::uint32_t>(
-            std::min<std::size_t>((2 + destinations) * static_cast<std::size_t>(points), Capacity::kParameterInput));
+            std::min<std::size_t>(entries * static_cast<std::size_t>(points), Capacity::kParameterInput));
     }
     return std::min<std::uint32_t>(room, Capacity::kParameterInput / 2);
+}
+
+bool ProcessDataManager::AssignmentOf(std::int32_t controller, std::int32_t channel, MidiAssignment& assignment) const
+{
+    IMidiAssignmentQueries& queries = mController->MidiAssignmentQueries();
+    return queries.LookupMidiAssignment(controller, channel, assignment) && assignment.mEnabled &&
+           assignment.mParamId >= 0 && !queries.IsMidiAssignMode();
 }
 
 void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
@@ -377,34 +443,25 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
     bool fromMidi = false;
     bool isHelper = false;
     std::int32_t takeoverMode = 0;
-    if (hostSet != nullptr && !IsInternalParamId(hostId) &&
-        hostSet->mFirstMIDIHelper != ParameterDescriptors::kNoMidiHelper)
+    std::int32_t controller = 0;
+    std::int32_t channel = 0;
+    if (MidiHelperOf(hostSet, hostId, controller, channel))
     {
-        const std::uint32_t index = IndexOfParamId(hostId);
-        const std::uint32_t first = hostSet->mFirstMIDIHelper;
-        if (index >= first && index < first + kMidiHelperCount)
-        {
-            isHelper = true;
-            if (!IsSetUp() || mController == nullptr)
-                return;
-            const std::uint32_t helper = index - first;
-            const auto controller = static_cast<std::int32_t>(helper % kMidiHelperControllers);
-            const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
-            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
-                ResetControllers(queue, record, channel, handler, *hostSet);
-            if (!mController->MidiAssignmentQueries().LookupMidiAssignment(controller, channel, assignment) ||
-                !assignment.mEnabled || assignment.mParamId < 0 ||
-                mController->MidiAssignmentQueries().IsMidiAssignMode())
-                return;
-            // The takeover keeps its memory per controller and channel.
-            assignment.mController = controller;
-            assignment.mChannel = channel;
-            target = static_cast<std::uint32_t>(assignment.mParamId);
-            takeoverMode = assignment.mTakeoverMode;
-            if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))
-                takeoverMode = 0;
-            fromMidi = true;
-        }
+        isHelper = true;
+        if (!IsSetUp() || mController == nullptr)
+            return;
+        if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+            ResetControllers(queue, record, channel, handler, *hostSet);
+        if (!AssignmentOf(controller, channel, assignment))
+            return;
+        // The takeover keeps its memory per controller and channel.
+        assignment.mController = controller;
+        assignment.mChannel = channel;
+        target = static_cast<std::uint32_t>(assignment.mParamId);
+        takeoverMode = assignment.mTakeoverMode;
+        if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))
+            takeoverMode = 0;
+        fromMidi = true;
     }
 
     const std::uint32_t targetSlot = SlotOfParamId(target);
@@ -579,18 +636,8 @@ void ProcessDataManager::ResetControllers(Steinberg::Vst::IParamValueQueue& queu
         Steinberg::Vst::ParamValue ignored = 0.0;
         if (queue.getPoint(point, offset, ignored) != Steinberg::kResultOk)
             continue;
-        for (const std::int32_t controller : kControllersAtRest)
-        {
-            // The controller's own parameter and the channel's, where the instrument has them.
-            if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
-                for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
-                    if (entry < helpers->second.size() && helpers->second[entry].mPresent)
-                        rest(controller, helpers->second[entry].mVstIndex, offset);
-            // The channel's expression parameters (MPE).
-            if (const auto route = set.mMidiControllerParams.find({channel, controller});
-                route != set.mMidiControllerParams.end())
-                rest(controller, static_cast<std::uint32_t>(route->second), offset);
-        }
+        ForEachControllerAtRest(set, channel,
+                                [&](std::int32_t controller, std::uint32_t index) { rest(controller, index, offset); });
     }
 }
 
