@@ -1094,3 +1094,54 @@ TEST(OrvellaEndToEndHost, TheInstalledVelocityCurvePassesTheVelocityAsItComes)
     }
     EXPECT_NEAR(levels[3] - levels[1], 20.0 * std::log10(3.0), 0.5);
 }
+
+TEST(OrvellaEndToEndHost, AStateRestoredWhileTheHostPlaysLeavesTheVelocityAmountTheHostGivesWithIt)
+{
+    // The host restores the installed defaults while it plays and, in the same block, turns
+    // "Velocity Amp Amount" full up. The state holds more values than one block takes, and
+    // its later ones include the parts' own velocity amounts, which the processor sets from
+    // "Velocity Amp Amount": they still follow the host's value once the whole state has
+    // played, so a note three times as strong is three times as loud (about 9.5 dB), as
+    // it is with the amount set and no state restored.
+    const std::string folder = testsupport::FreshScratchFolder("end-to-end-restore-beside-host");
+    const std::string environment =
+        "HOME=" + ShellQuote(folder) + " XDG_DATA_HOME=" + ShellQuote(folder + "/data") + " ";
+    const testsupport::CommandResult listing = testsupport::RunCapturingOutput(
+        ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
+    ASSERT_EQ(listing.status, 0);
+    std::string amount;
+    for (const testsupport::HostFields& fields : testsupport::HostRecords(listing.out, "param"))
+        if (fields.count("name") != 0 && fields.at("name") == "Velocity Amp Amount" && fields.count("id") != 0)
+            amount = fields.at("id");
+    ASSERT_FALSE(amount.empty());
+    const std::string defaults = folder + "/defaults.raw";
+    ASSERT_EQ(testsupport::RunCommand(environment + ShellQuote(ORVELLA_VST3HOST) + " state-save " +
+                                      ShellQuote(ORVELLA_BUNDLE) + " " + ShellQuote(defaults) + " --raw"),
+              0);
+
+    const int velocities[] = {32, 96};
+    std::string arguments;
+    std::vector<std::string> wavs;
+    for (const int velocity : velocities)
+    {
+        wavs.push_back(folder + "/v" + std::to_string(velocity) + ".wav");
+        arguments += std::string(wavs.size() == 1 ? "" : " --then") +
+                     " --rate 48000 --block 512 --seconds 0.6 --state-at-raw 0.2:" + ShellQuote(defaults) +
+                     " --param " + amount + "=1@0.2 --note 0.3:57:" + std::to_string(velocity) + ":0.2 --out " +
+                     ShellQuote(wavs.back());
+    }
+    ASSERT_EQ(testsupport::RunCommand(environment + ShellQuote(ORVELLA_VST3HOST) + " render " +
+                                      ShellQuote(ORVELLA_BUNDLE) + arguments),
+              0);
+    std::vector<double> levels;
+    for (const std::string& wav : wavs)
+    {
+        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+        Rendering rendering;
+        rendering.left = file.left;
+        rendering.right = file.right;
+        levels.push_back(Decibels(rendering.Rms(0.35, 0.48)));
+    }
+    EXPECT_GT(levels[0], -60.0) << "heard";
+    EXPECT_NEAR(levels[1] - levels[0], 20.0 * std::log10(3.0), 0.5);
+}

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -71,6 +72,8 @@ void EnsureDescriptors()
     {
         ParameterDescriptor descriptor;
         descriptor.mName = "P" + std::to_string(index);
+        if (index == 5)
+            descriptor.mMappingFlags |= ParameterDescriptor::kMappable | ParameterDescriptor::kMapAssignable;
         if (index == 6)
             descriptor.mFlags |= ParameterDescriptor::kRealtimeMidi;
         if (index == 7)
@@ -112,7 +115,18 @@ public:
 class Controller : public IProcessDataController
 {
 public:
-    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
+    /** The slot's instrument; the query after `mQueriesBeforeHook` more runs `mOnQuery` once
+        (a host thread's work landing in the middle of a block). */
+    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override
+    {
+        if (mOnQuery && mQueriesBeforeHook-- == 0)
+        {
+            const std::function<void()> hook = std::move(mOnQuery);
+            mOnQuery = nullptr;
+            hook();
+        }
+        return mInstruments[slot];
+    }
     float GetParamNormalized(std::uint32_t paramId) const override
     {
         return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
@@ -139,11 +153,23 @@ public:
         return false;
     }
 
+    /** A macro's destinations: (id, value) pairs for each id moved. */
+    void CollectMappedValues(std::uint32_t, std::uint32_t paramId, float,
+                             std::vector<std::pair<std::uint32_t, float>>& out) override
+    {
+        const auto found = mMapped.find(paramId);
+        if (found != mMapped.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    }
+
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
+    std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, float>>> mMapped;
     std::array<std::vector<std::pair<std::uint32_t, float>>, 3> mReapplied;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
+    mutable std::function<void()> mOnQuery;
+    mutable int mQueriesBeforeHook = 0;
 };
 
 class ManagerTest : public ::testing::Test
@@ -828,7 +854,7 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next
-// blocks. The host's automation of the block that plays its first part is newer than the
+// blocks. The host's automation of the block that plays its first values is newer than the
 // state: it reaches the engine whole, and no value of the state's rest takes its place,
 // whether the host's points lie at the block's start or inside it.
 TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndStays)
@@ -857,7 +883,7 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
             float value = 0.0f;
             for (const std::int32_t offset : offsets)
             {
-                value = 0.0625f + 0.125f * static_cast<float>(index) + 0.01f * static_cast<float>(offset);
+                value = 0.05f * static_cast<float>(index) + 0.002f * static_cast<float>(offset);
                 points.emplace_back(offset, value);
             }
             changes.mQueues.emplace_back(ParamIdInSlot(index, 0), std::move(points));
@@ -881,6 +907,280 @@ TEST_F(ManagerTest, HostAutomationBesideALargeRestoredStateReachesTheEngineAndSt
         EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
         mManager.timerCallback();
     }
+}
+
+/** Blocks of a state played over several: the engine ids' last values, as the engine takes them.
+    An id of mDrives sets the ids it names to each value it takes, after it (as the processor's
+    own connections forward a value to module parameters). */
+class EngineValues
+{
+public:
+    void Take(const ProcessDataWithBuffers& record)
+    {
+        for (std::uint32_t index = 0; index < record.parametersIn.count; ++index)
+        {
+            const ParameterChange& entry = record.parametersIn.records[index];
+            mValues[entry.id] = entry.value;
+            if (const auto driven = mDrives.find(entry.id); driven != mDrives.end())
+                for (const std::int32_t id : driven->second)
+                    mValues[id] = entry.value;
+        }
+    }
+    std::map<std::int32_t, float> mValues;
+    std::map<std::int32_t, std::vector<std::int32_t>> mDrives;
+};
+
+// A restored state that waits to play, behind an earlier state still playing or behind its
+// own marker (the value queue was full), is older than the host's automation of the blocks
+// it waits through: when it plays, the host's values stay.
+TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    const auto publish = [&](std::size_t p1Values, float p2) {
+        std::vector<ParameterInputEntry> values(p1Values, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 2, p2});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+    };
+    enum class Waits
+    {
+        kBehindAnUnfinishedState,
+        kBehindAFullValueQueue
+    };
+    for (const Waits waits : {Waits::kBehindAnUnfinishedState, Waits::kBehindAFullValueQueue})
+    {
+        SCOPED_TRACE(static_cast<int>(waits));
+        EngineValues engine;
+        const auto block = [&](Steinberg::Vst::IParameterChanges* changes) {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        };
+        if (waits == Waits::kBehindAnUnfinishedState)
+        {
+            // A state of three blocks' values, its first block played.
+            publish(2 * room + 5, 0.25f);
+            block(nullptr);
+        }
+        else
+            while (mManager.GetSlotQueues(0).PushParamInput({kInstrumentId, 3, 0.5f}))
+            {
+            }
+        // The waiting state, then the host's newer value.
+        publish(1, 0.125f);
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.875}});
+        block(&changes);
+        for (int rest = 0; rest < 4; ++rest)
+        {
+            mManager.timerCallback();
+            block(nullptr);
+        }
+        ASSERT_EQ(engine.mValues.count(2), 1u);
+        EXPECT_EQ(engine.mValues[2], 0.875f);
+        EXPECT_EQ(engine.mValues[1], 0.25f);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mParamInputQueue.Size(), 0u);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// The engine may tie values together: one that drives others sets them each time it takes a
+// value (as the processor's velocity amount drives every part's). A state played over several
+// blocks holds the driven values as well; the host's value of the driving one, given while the
+// state plays or waits, still drives them once the state's rest has played, as it does when the
+// state fits in one block before it.
+TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAState)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    struct Case
+    {
+        const char* name;
+        std::size_t fillers;   // P6 values before the state's P1, P3, P4 and P5
+        int hostBlocks;        // blocks from the state's first with the host's points on P1 and P2
+        bool waitsForTheQueue; // the state's marker waits for room in a full value queue
+        bool replaySplit;      // the second block has room for the first id taken again alone
+    };
+    const Case cases[] = {
+        {"two blocks, the points in the first", room, 1, false, false},
+        {"three blocks, the points in the first two", 2 * room, 2, false, false},
+        {"waiting, then one block", 16, 1, true, false},
+        // The first block plays room - 4 values beside the host's two points; the second plays
+        // room - 1 (the state's P1 left out) and has room for one id taken again.
+        {"two blocks and the ids taken again over two", (room - 4) + (room - 1) - 3, 1, false, true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        if (test.waitsForTheQueue)
+            while (mManager.GetSlotQueues(0).PushParamInput({kInstrumentId, 6, 0.5f}))
+            {
+            }
+        std::vector<ParameterInputEntry> values(test.fillers, {kInstrumentId, 6, 0.25f});
+        for (const std::int32_t index : {1, 3, 4, 5})
+            values.push_back({kInstrumentId, index, 0.25f});
+        const std::size_t stateSize = values.size();
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+        EngineValues engine;
+        engine.mDrives[1] = {3, 4};
+        engine.mDrives[2] = {5};
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(1, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.625}});
+        for (int block = 0; block < 6; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(block < test.hostBlocks ? &changes : nullptr, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+            if (test.replaySplit && block == 1)
+            {
+                const SlotQueues& queues = mManager.GetSlotQueues(0);
+                ASSERT_NE(queues.mPlayingSnapshot, nullptr);
+                ASSERT_EQ(queues.mSnapshotCursor, stateSize);
+                EXPECT_EQ(engine.mValues[3], 0.75f);
+                EXPECT_EQ(engine.mValues[5], 0.25f);
+            }
+            mManager.timerCallback();
+        }
+        EXPECT_EQ(engine.mValues, (std::map<std::int32_t, float>{
+                                      {1, 0.75f}, {2, 0.625f}, {3, 0.75f}, {4, 0.75f}, {5, 0.625f}, {6, 0.25f}}));
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// The marks of what the host changed while a state waited belong to that state alone: a state
+// handed over later, inside a block (a host thread restoring while the slot processes) or
+// after the earlier state has played out, is newer than them and plays its values whole.
+TEST_F(ManagerTest, AStateHandedOverAfterTheHostsChangesTakesNoneOfTheirMarks)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    const auto publish = [&](std::size_t p1Values, float p2) {
+        std::vector<ParameterInputEntry> values(p1Values, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 2, p2});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+    };
+    enum class HandedOver
+    {
+        kInsideTheBlockTheEarlierEnds,
+        kAfterTheEarlierPlayedOut
+    };
+    for (const HandedOver handedOver :
+         {HandedOver::kInsideTheBlockTheEarlierEnds, HandedOver::kAfterTheEarlierPlayedOut})
+    {
+        SCOPED_TRACE(static_cast<int>(handedOver));
+        EngineValues engine;
+        const auto block = [&](Steinberg::Vst::IParameterChanges* changes) {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        };
+        // A state of three blocks' values; the host moves P2 in its second block.
+        publish(2 * room + 5, 0.25f);
+        block(nullptr);
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.875}});
+        block(&changes);
+        ASSERT_EQ(engine.mValues[2], 0.875f);
+        if (handedOver == HandedOver::kInsideTheBlockTheEarlierEnds)
+        {
+            // The later state arrives while the block that ends the first plays its values
+            // (after the block's first query), and plays in that same block.
+            mController.mQueriesBeforeHook = 1;
+            mController.mOnQuery = [&] { publish(1, 0.125f); };
+            block(nullptr);
+            EXPECT_FALSE(mController.mOnQuery);
+        }
+        else
+        {
+            block(nullptr);
+            mManager.timerCallback();
+            publish(1, 0.125f);
+        }
+        for (int rest = 0; rest < 3; ++rest)
+        {
+            mManager.timerCallback();
+            block(nullptr);
+        }
+        EXPECT_EQ(engine.mValues[2], 0.125f);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPendingSnapshot.load(), nullptr);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+        mManager.timerCallback();
+    }
+}
+
+// A restored state, then blocks whose host points come with it, as a host's render does, again
+// and again: the state takes no more blocks than it needs beside the points, so its last value
+// has played by the second block and the host's value stays after it.
+TEST_F(ManagerTest, AStateBesideTheHostsFirstPointsPlaysInTheFewestBlocks)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<ParameterInputEntry> values(2 * room - 16, {kInstrumentId, 1, 0.25f});
+        values.push_back({kInstrumentId, 3, 0.25f});
+        values.push_back({kInstrumentId, 2, 0.25f});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+        EngineValues engine;
+        testsupport::HostParamChanges changes;
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
+        for (int block = 0; block < 2; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(&changes, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+        }
+        EXPECT_EQ(engine.mValues, (std::map<std::int32_t, float>{{1, 0.25f}, {2, 0.75f}, {3, 0.25f}}));
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        engine.Take(mRecord);
+        EXPECT_EQ(engine.mValues[2], 0.75f);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// A macro moved in the block that starts a state too large for one block reaches each of its
+// destinations, and the state's rest leaves them at the macro's values.
+TEST_F(ManagerTest, AMacroMovedBesideALargeRestoredStateReachesEveryDestinationAndStays)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    mController.mMapped[ParamIdInSlot(5, 0)] = {
+        {ParamIdInSlot(2, 0), 0.875f}, {ParamIdInSlot(3, 0), 0.875f}, {ParamIdInSlot(4, 0), 0.875f}};
+    std::vector<ParameterInputEntry> values(room + 5, {kInstrumentId, 1, 0.25f});
+    for (std::int32_t index = 2; index <= 4; ++index)
+        values.push_back({kInstrumentId, index, 0.25f});
+    mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+
+    EngineValues engine;
+    testsupport::HostParamChanges changes;
+    changes.mQueues.emplace_back(ParamIdInSlot(5, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
+    Steinberg::Vst::IParameterChanges* blockChanges = &changes;
+    for (int block = 0; block < 4; ++block)
+    {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(blockChanges, mRecord, 0, *mHandler);
+        engine.Take(mRecord);
+        blockChanges = nullptr;
+    }
+    EXPECT_EQ(engine.mValues,
+              (std::map<std::int32_t, float>{{1, 0.25f}, {2, 0.875f}, {3, 0.875f}, {4, 0.875f}, {5, 0.5f}}));
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kMappableOverflow), 0u);
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+    mManager.timerCallback();
 }
 
 TEST_F(ManagerTest, ValuesTheMappingsApplyAgainReachTheEngineAtTheNextBlockWithoutAHostChange)

@@ -28,10 +28,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -58,6 +60,12 @@ constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not trans
 constexpr std::uint32_t kFirstHelper = 200;
 // Slot 0's all-sounds-off, after the note-display parameters.
 constexpr std::uint32_t kSoundsOff = kNoteBase + 128;
+// Parameters a macro may drive, bound to engine ids 3 to 6; they are the parameters of the
+// mod wheel, breath, expression and sustain controllers too, which rest at 0.125.
+constexpr std::uint32_t kFirstDestination = kSoundsOff + 1;
+constexpr std::uint32_t kDestinationCount = 4;
+constexpr std::array<std::int32_t, kDestinationCount> kDestinationControllers = {1, 2, 11, 64};
+constexpr float kControllerRest = 0.125f;
 // An instrument with more parameters than the first, its cutoff at the same index.
 constexpr std::uint32_t kQueuesWideInstrument = 916;
 constexpr std::uint32_t kWideCount = 900;
@@ -75,6 +83,8 @@ void EnsureQueuesDescriptors()
     cutoff.mName = "Cutoff";
     cutoff.mProcessorIndex = 0;
     cutoff.mProcessorParamName = "Param0";
+    // A macro: an assigned controller moves its destinations too.
+    cutoff.mMappingFlags |= ParameterDescriptor::kMappable;
     set.AddDescriptor(ParameterDescriptors::TargetList::kVst, cutoff, kQueuesCutoff);
     ParameterDescriptor data;
     data.mName = "Table";
@@ -98,6 +108,17 @@ void EnsureQueuesDescriptors()
     set.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
     set.SetDescriptorPlugInsBinding(kData, std::nullopt, 1);
     set.SetDescriptorPlugInsBinding(kSoundsOff, std::nullopt, 2);
+    for (std::uint32_t index = 0; index < kDestinationCount; ++index)
+    {
+        ParameterDescriptor destination;
+        destination.mName = "Destination" + std::to_string(index);
+        destination.mProcessorIndex = 0;
+        destination.mProcessorParamName = "Param" + std::to_string(3 + index);
+        destination.mDefaultValue = ParamValue(kControllerRest);
+        set.AddDescriptor(ParameterDescriptors::TargetList::kVst, destination, kFirstDestination + index);
+        set.SetDescriptorPlugInsBinding(kFirstDestination + index, std::nullopt, 3 + index);
+        set.AddMidiCCHelper(destination.mName, kDestinationControllers[index]);
+    }
     set.mFirstMIDIHelper = kFirstHelper;
 
     registry.EnsureDescriptorSet(kQueuesWideInstrument);
@@ -145,6 +166,14 @@ public:
         return true;
     }
     bool IsMidiAssignMode() const override { return mAssignMode; }
+    /** The (id, value) pairs a macro gives its destinations, for each id moved. */
+    void CollectMappedValues(std::uint32_t, std::uint32_t paramId, float,
+                             std::vector<std::pair<std::uint32_t, float>>& out) override
+    {
+        const auto found = mMapped.find(paramId);
+        if (found != mMapped.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    }
     /** The takeover as the plug-in's controller answers it, when a memory is given. */
     bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
                            float& out) override
@@ -169,6 +198,7 @@ public:
     bool mAssignMode = false;
     MidiAssignment mAssignment;
     MidiTakeoverMemory* mTakeover = nullptr;
+    std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, float>>> mMapped;
     std::vector<Received> mReceived;
     int mEngineSteps = 0;
     /** Run once at the end of the next tick's work (after it looked at the queues). */
@@ -260,6 +290,34 @@ TEST(MessagePool, BlocksRunPastTheWrapPositionThenWrapToTheStart)
     EXPECT_EQ(pool->Buffer(), pool->Allocate(100)) << "smaller than the release position: wraps";
     EXPECT_EQ(nullptr, pool->Allocate(9000)) << "never more than 8192 bytes";
     EXPECT_EQ(nullptr, pool->Allocate(8100)) << "would reach the release position";
+}
+
+// The marks start from whatever the memory held (not only a fresh page's zeros) and a
+// clearing forgets every mark: what they add to a state's bitmap is the ids marked since.
+TEST(EngineIdMarks, AddOnlyTheIdsMarkedSinceTheLastClearingWhateverTheMemoryHeld)
+{
+    alignas(EngineIdMarks) unsigned char storage[sizeof(EngineIdMarks)];
+    std::memset(storage, 0xa5, sizeof(storage));
+    auto* const marks = ::new (storage) EngineIdMarks;
+    const auto added = [&](std::size_t words) {
+        std::vector<std::uint64_t> bits(words, 0u);
+        marks->AddTo(bits);
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = 0; id < words * 64; ++id)
+            if ((bits[id / 64] >> (id % 64) & 1u) != 0)
+                ids.push_back(id);
+        return ids;
+    };
+    EXPECT_TRUE(added(EngineIdMarks::kWords).empty());
+    for (const std::int32_t id : {3, 64, 70, 4097, 65535, -1, 65536})
+        marks->Mark(id);
+    EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{3, 64, 70, 4097, 65535}));
+    // A bitmap shorter than the marks takes those within it.
+    EXPECT_EQ(added(2), (std::vector<std::uint32_t>{3, 64, 70}));
+    marks->Clear();
+    marks->Mark(5);
+    EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{5}));
+    marks->~EngineIdMarks();
 }
 
 TEST_F(QueuesTest, OneTickDeliversAFullMessageQueueAndFreesEverything)
@@ -453,6 +511,60 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
     testsupport::HostParamChanges unknown;
     unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
     EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
+}
+
+// A controller moved while a restored state too large for one block plays writes more than its
+// own entry: the parameter its assignment names drives a macro's destinations, and a reset of
+// all controllers returns the controllers' parameters to rest. Those values find room beside
+// the state's first values and stay when the state's rest plays.
+TEST_F(QueuesTest, AControllerBesideALargeStateReachesEveryParameterItMovesAndTheyStay)
+{
+    const auto cutoff = static_cast<std::int32_t>(MakeVstParamId(0, kQueuesCutoff));
+    mController.mAssignment = MidiAssignment{cutoff, true, 0.0f, 1.0f, false, 0};
+    for (std::uint32_t index = 0; index < kDestinationCount; ++index)
+        mController.mMapped[static_cast<std::uint32_t>(cutoff)].emplace_back(
+            MakeVstParamId(0, kFirstDestination + index), 0.875f);
+    struct Case
+    {
+        const char* name;
+        std::int32_t controller;
+        float destinations; // where they end
+    };
+    const Case cases[] = {
+        {"assigned, driving a macro's destinations", 74, 0.875f},
+        {"resetting all controllers", 121, kControllerRest},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const auto instrument = static_cast<std::int32_t>(kQueuesInstrument);
+        std::vector<ParameterInputEntry> values(ProcessDataCapacity::kParameterInput + 4, {instrument, cutoff, 0.25f});
+        for (std::uint32_t index = 0; index < kDestinationCount; ++index)
+            values.push_back(
+                {instrument, static_cast<std::int32_t>(MakeVstParamId(0, kFirstDestination + index)), 0.25f});
+        mManager.PublishParameterSnapshot(0, instrument, std::move(values));
+
+        std::map<std::int32_t, float> engine;
+        testsupport::HostParamChanges changes;
+        // Channel 2's helper of the controller.
+        changes.mQueues.emplace_back(kFirstHelper + 2 * 130 + static_cast<std::uint32_t>(test.controller),
+                                     std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
+        for (int block = 0; block < 3; ++block)
+        {
+            mRecord.parametersIn.count = 0;
+            EXPECT_TRUE(mManager.SetUpParams(block == 0 ? &changes : nullptr, mRecord, 0, Handler(0)));
+            for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+                engine[mRecord.parametersIn.records[index].id] = mRecord.parametersIn.records[index].value;
+        }
+        std::map<std::int32_t, float> expected{{0, test.controller == 74 ? 0.5f : 0.25f}};
+        for (std::int32_t id = 3; id < 3 + static_cast<std::int32_t>(kDestinationCount); ++id)
+            expected[id] = test.destinations;
+        EXPECT_EQ(engine, expected);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kMappableOverflow), 0u);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.ReportDiagnostics();
+        mManager.timerCallback();
+    }
 }
 
 // The panic parameter is slot 0's instrument's own: a host move of it reaches the engine as a

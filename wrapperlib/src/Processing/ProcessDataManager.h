@@ -291,9 +291,12 @@ private:
                       std::int32_t currentInstrument, std::uint32_t hostRoom);
     /** Processing: the entries a state still playing leaves free for the host's automation
         of the block. */
-    static std::uint32_t HostRoom(Steinberg::Vst::IParameterChanges& changes);
+    std::uint32_t HostRoom(Steinberg::Vst::IParameterChanges& changes, std::uint32_t slot);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
+    /** Processing: the enabled assignment of a controller on a channel, outside the
+        assignments' learning mode (mController set). */
+    bool AssignmentOf(std::int32_t controller, std::int32_t channel, MidiAssignment& assignment) const;
     /** Processing: the (destination, value) pairs of mMappedPairs reach the slot values, and the
         engine those of `slot`. */
     void SendMappedPairs(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,

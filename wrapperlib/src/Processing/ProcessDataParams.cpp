@@ -38,6 +38,39 @@ constexpr std::int32_t kChannelPressure = 128;
 constexpr int kMaxLinkHops = 64;
 constexpr int kMaxMappingDepth = 16;
 
+/** The controller and channel a MIDI-CC helper of `set` stands for; false for any other id. */
+bool MidiHelperOf(const ParameterDescriptors* set, std::uint32_t hostId, std::int32_t& controller,
+                  std::int32_t& channel)
+{
+    if (set == nullptr || IsInternalParamId(hostId) || set->mFirstMIDIHelper == ParameterDescriptors::kNoMidiHelper)
+        return false;
+    const std::uint32_t index = IndexOfParamId(hostId);
+    const std::uint32_t first = set->mFirstMIDIHelper;
+    if (index < first || index >= first + kMidiHelperCount)
+        return false;
+    controller = static_cast<std::int32_t>((index - first) % kMidiHelperControllers);
+    channel = static_cast<std::int32_t>((index - first) / kMidiHelperControllers);
+    return true;
+}
+
+/** Visits (controller, parameter index) for each parameter a reset of all controllers on
+    `channel` returns to rest: the controller's own parameter and the channel's, where the
+    instrument has them, and the channel's expression parameters (MPE). */
+template <class Visit>
+void ForEachControllerAtRest(const ParameterDescriptors& set, std::int32_t channel, Visit visit)
+{
+    for (const std::int32_t controller : kControllersAtRest)
+    {
+        if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
+            for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
+                if (entry < helpers->second.size() && helpers->second[entry].mPresent)
+                    visit(controller, static_cast<std::uint32_t>(helpers->second[entry].mVstIndex));
+        if (const auto route = set.mMidiControllerParams.find({channel, controller});
+            route != set.mMidiControllerParams.end())
+            visit(controller, static_cast<std::uint32_t>(route->second));
+    }
+}
+
 /** True when the handler knows the descriptor's engine id, so that a packet
     can be made without the packet maker logging on this thread. */
 bool CanMakePacket(PlugInHandler& handler, const ParameterDescriptor& descriptor)
@@ -151,8 +184,12 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
             queues.mPlayedSnapshots.Push(taken);
         return;
     }
+    // What the host changed while this state waited is newer than its values.
+    if (taken->mGeneration == queues.mWaitingGeneration)
+        queues.mWaiting.AddTo(taken->mSuperseded);
     queues.mPlayingSnapshot = taken;
     queues.mSnapshotCursor = 0;
+    queues.mReplayCursor = 0;
 }
 
 bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
@@ -164,6 +201,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mMidiWaitsForSnapshot = true;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
+    {
         while (queues.mSnapshotCursor < playing->mValues.size())
         {
             if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
@@ -172,6 +210,29 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0,
                               playing);
         }
+        // The engine ids given newer values while the state played or waited take them again
+        // after its last value: the engine may tie other values of the state to one of them
+        // (a value that drives others), which would otherwise keep the state's.
+        const std::size_t replayed = std::min<std::size_t>(playing->mSuperseded.size() * 64, EngineIdMarks::kEngineIds);
+        while (queues.mReplayCursor < replayed)
+        {
+            const std::uint32_t id = queues.mReplayCursor;
+            const std::uint64_t bits = playing->mSuperseded[id / 64] >> (id % 64);
+            if (bits == 0)
+            {
+                queues.mReplayCursor = (id / 64 + 1) * 64;
+                continue;
+            }
+            const std::uint32_t next = id + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+            if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
+            {
+                queues.mReplayCursor = next;
+                return false;
+            }
+            AppendEngineEntry(record, static_cast<std::int32_t>(next), 0, queues.mNewerValues[next]);
+            queues.mReplayCursor = next + 1;
+        }
+    }
     // What the engine reports from this block on follows the restored values.
     queues.mOutputMarkerGeneration = playing->mGeneration;
     queues.mOutputMarkerOwed = true;
@@ -207,13 +268,21 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     PushOwedOutputMarker(queues);
+    // A state handed over since the last block: what the host changed before it is older.
+    const std::uint32_t published = queues.mOutputMarkerAwaited.load(std::memory_order_acquire);
+    if (published != queues.mWaitingGeneration)
+    {
+        queues.mWaiting.Clear();
+        queues.mWaitingGeneration = published;
+    }
     // A state that does not fit in this block leaves room for the host's automation of the
-    // block, which is newer: the state's rest waits for the next blocks.
+    // block, which is newer: the state's rest waits for the next blocks, and so do the queued
+    // values beside a state that waits.
     const bool statePlays =
         queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
-    const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes) : 0;
+    const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
-    while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
+    while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1 + hostRoom)
     {
         ParameterInputEntry queued{};
         if (queues.mParamInputQueue.Pop(queued))
@@ -276,27 +345,85 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         }
     }
 
-    // The state's rest, played in later blocks, leaves the engine ids given since as they are.
-    if (!snapshotPlayed && queues.mPlayingSnapshot != nullptr)
+    // The state's rest, played in later blocks, leaves the engine ids given since as they are;
+    // so does a state that still waits, once it plays. Their values are kept for after the
+    // state's last one (PlaySnapshot).
+    ParameterSnapshot* const unfinished = snapshotPlayed ? nullptr : queues.mPlayingSnapshot;
+    if (unfinished != nullptr || statePlays)
         for (std::uint32_t index = newerFrom; index < record.parametersIn.count; ++index)
-            queues.mPlayingSnapshot->Supersede(record.parametersIn.records[index].id);
+        {
+            const ParameterChange& entry = record.parametersIn.records[index];
+            queues.KeepNewerValue(entry.id, entry.value);
+            if (unfinished != nullptr)
+                unfinished->Supersede(entry.id);
+            if (statePlays)
+                queues.mWaiting.Mark(entry.id);
+        }
     return result;
 }
 
-std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes)
+std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& changes, std::uint32_t slot)
 {
-    // Two entries a point (a parameter may drive a second engine id), at most half the list:
-    // a state still makes headway in a block that changes everything.
-    std::uint32_t points = 0;
+    // What the block's points write: two entries a point (a parameter may drive a second
+    // engine id, or a derived value), and every destination of a macro it moves. At most half
+    // the list, so a state still makes headway in a block that changes everything; no flat
+    // share, so a state that fits beside the points plays in as few blocks as it can, as the
+    // engine would otherwise hear the rest of the state after the host's values.
+    std::uint32_t room = 0;
     const Steinberg::int32 count = changes.getParameterCount();
-    for (Steinberg::int32 index = 0; index < count && points < Capacity::kParameterInput; ++index)
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    for (Steinberg::int32 index = 0; index < count && room < Capacity::kParameterInput / 2; ++index)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
-        const Steinberg::int32 queuePoints = queue != nullptr ? queue->getPointCount() : 0;
-        if (queuePoints > 0)
-            points += static_cast<std::uint32_t>(queuePoints);
+        const Steinberg::int32 points = queue != nullptr ? queue->getPointCount() : 0;
+        if (points <= 0)
+            continue;
+        // A MIDI-CC helper writes for the parameter its assignment names, and a reset of all
+        // controllers the controllers' values at rest (as ApplyHostQueue does).
+        std::uint32_t target = queue->getParameterId();
+        bool targetWrites = true;
+        std::size_t entries = 0;
+        const std::uint32_t hostSlot = SlotOfParamId(target);
+        const std::uint32_t hostInstrument =
+            mController != nullptr && hostSlot < slotCount
+                ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
+                : 0;
+        const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
+        std::int32_t controller = 0;
+        std::int32_t channel = 0;
+        if (MidiHelperOf(hostSet, target, controller, channel))
+        {
+            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+                ForEachControllerAtRest(*hostSet, channel, [&](std::int32_t, std::uint32_t) { entries += 2; });
+            MidiAssignment assignment;
+            targetWrites = mController != nullptr && AssignmentOf(controller, channel, assignment);
+            if (targetWrites)
+                target = static_cast<std::uint32_t>(assignment.mParamId);
+        }
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue value = 0.0;
+        if (targetWrites)
+        {
+            entries += 2;
+            if (mController != nullptr && queue->getPoint(0, offset, value) == Steinberg::kResultOk)
+            {
+                mMappedPairs.clear();
+                mController->CollectMappedValues(slot, target, static_cast<float>(value), mMappedPairs);
+                entries += mMappedPairs.size();
+                mMappedPairs.clear();
+            }
+        }
+        room += static_cast<std::uint32_t>(
+            std::min<std::size_t>(entries * static_cast<std::size_t>(points), Capacity::kParameterInput));
     }
-    return std::min<std::uint32_t>(points, Capacity::kParameterInput / 4) * 2;
+    return std::min<std::uint32_t>(room, Capacity::kParameterInput / 2);
+}
+
+bool ProcessDataManager::AssignmentOf(std::int32_t controller, std::int32_t channel, MidiAssignment& assignment) const
+{
+    IMidiAssignmentQueries& queries = mController->MidiAssignmentQueries();
+    return queries.LookupMidiAssignment(controller, channel, assignment) && assignment.mEnabled &&
+           assignment.mParamId >= 0 && !queries.IsMidiAssignMode();
 }
 
 void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
@@ -316,34 +443,25 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
     bool fromMidi = false;
     bool isHelper = false;
     std::int32_t takeoverMode = 0;
-    if (hostSet != nullptr && !IsInternalParamId(hostId) &&
-        hostSet->mFirstMIDIHelper != ParameterDescriptors::kNoMidiHelper)
+    std::int32_t controller = 0;
+    std::int32_t channel = 0;
+    if (MidiHelperOf(hostSet, hostId, controller, channel))
     {
-        const std::uint32_t index = IndexOfParamId(hostId);
-        const std::uint32_t first = hostSet->mFirstMIDIHelper;
-        if (index >= first && index < first + kMidiHelperCount)
-        {
-            isHelper = true;
-            if (!IsSetUp() || mController == nullptr)
-                return;
-            const std::uint32_t helper = index - first;
-            const auto controller = static_cast<std::int32_t>(helper % kMidiHelperControllers);
-            const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
-            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
-                ResetControllers(queue, record, channel, handler, *hostSet);
-            if (!mController->MidiAssignmentQueries().LookupMidiAssignment(controller, channel, assignment) ||
-                !assignment.mEnabled || assignment.mParamId < 0 ||
-                mController->MidiAssignmentQueries().IsMidiAssignMode())
-                return;
-            // The takeover keeps its memory per controller and channel.
-            assignment.mController = controller;
-            assignment.mChannel = channel;
-            target = static_cast<std::uint32_t>(assignment.mParamId);
-            takeoverMode = assignment.mTakeoverMode;
-            if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))
-                takeoverMode = 0;
-            fromMidi = true;
-        }
+        isHelper = true;
+        if (!IsSetUp() || mController == nullptr)
+            return;
+        if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+            ResetControllers(queue, record, channel, handler, *hostSet);
+        if (!AssignmentOf(controller, channel, assignment))
+            return;
+        // The takeover keeps its memory per controller and channel.
+        assignment.mController = controller;
+        assignment.mChannel = channel;
+        target = static_cast<std::uint32_t>(assignment.mParamId);
+        takeoverMode = assignment.mTakeoverMode;
+        if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))
+            takeoverMode = 0;
+        fromMidi = true;
     }
 
     const std::uint32_t targetSlot = SlotOfParamId(target);
@@ -518,18 +636,8 @@ void ProcessDataManager::ResetControllers(Steinberg::Vst::IParamValueQueue& queu
         Steinberg::Vst::ParamValue ignored = 0.0;
         if (queue.getPoint(point, offset, ignored) != Steinberg::kResultOk)
             continue;
-        for (const std::int32_t controller : kControllersAtRest)
-        {
-            // The controller's own parameter and the channel's, where the instrument has them.
-            if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
-                for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
-                    if (entry < helpers->second.size() && helpers->second[entry].mPresent)
-                        rest(controller, helpers->second[entry].mVstIndex, offset);
-            // The channel's expression parameters (MPE).
-            if (const auto route = set.mMidiControllerParams.find({channel, controller});
-                route != set.mMidiControllerParams.end())
-                rest(controller, static_cast<std::uint32_t>(route->second), offset);
-        }
+        ForEachControllerAtRest(set, channel,
+                                [&](std::int32_t controller, std::uint32_t index) { rest(controller, index, offset); });
     }
 }
 

@@ -93,6 +93,52 @@ struct ParameterSnapshot
     }
 };
 
+/** Marks on engine ids 0 to kEngineIds - 1. Each word of marks is written before it is read:
+    a bit of mWritten per word says which words hold marks since the last Clear, so the words
+    need no zeros to start from (the queues' fresh pages or any other memory), untouched ones
+    take no memory, and clearing writes the 128 bytes of mWritten alone. */
+class EngineIdMarks
+{
+public:
+    static constexpr std::uint32_t kEngineIds = 65536;
+    static constexpr std::uint32_t kWords = kEngineIds / 64;
+
+    /** Ids outside the range are not marked. */
+    void Mark(std::int32_t engineId)
+    {
+        const auto id = static_cast<std::uint32_t>(engineId);
+        if (engineId < 0 || id >= kEngineIds)
+            return;
+        const std::uint32_t word = id / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+        std::uint64_t& written = mWritten[word / 64];
+        const std::uint64_t wordBit = std::uint64_t{1} << (word % 64);
+        if ((written & wordBit) == 0)
+        {
+            mMarks[word] = bit;
+            written |= wordBit;
+        }
+        else
+            mMarks[word] |= bit;
+    }
+    void Clear() { mWritten.fill(0u); }
+    /** Sets, in `bits` (a bitmap of engine ids from 0), every id marked here. */
+    void AddTo(std::vector<std::uint64_t>& bits) const
+    {
+        for (std::uint32_t group = 0; group < mWritten.size(); ++group)
+            for (std::uint64_t written = mWritten[group]; written != 0; written &= written - 1)
+            {
+                const std::uint32_t word = group * 64 + static_cast<std::uint32_t>(__builtin_ctzll(written));
+                if (word < bits.size())
+                    bits[word] |= mMarks[word];
+            }
+    }
+
+private:
+    std::array<std::uint64_t, kWords / 64> mWritten{};
+    std::array<std::uint64_t, kWords> mMarks;
+};
+
 /** A value forwarded from the processing of another slot. */
 struct ForwardedParameterEntry
 {
@@ -202,6 +248,26 @@ struct SlotQueues
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;
+    /** Processing thread: the engine ids something newer than a restored state (the host's
+        automation) gave a value while that state, of generation mWaitingGeneration, waited to
+        play (behind another state still playing, or behind its own marker); the state takes
+        them when it starts, and leaves their values out. */
+    EngineIdMarks mWaiting;
+    std::uint32_t mWaitingGeneration = 0;
+    /** Processing thread: the last value each engine id took from something newer than a
+        restored state still playing or waiting, entered in the blocks that mark it (kept for
+        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
+        left out take these values again: what the engine ties to one of them (a value that
+        drives others) then follows the newer value, not the state's. Read only for ids a
+        state marked, each written with its mark: left default-initialised. */
+    std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
+    /** Processing thread: the next engine id whose newer value the playing state plays again. */
+    std::uint32_t mReplayCursor = 0;
+    void KeepNewerValue(std::int32_t engineId, float value)
+    {
+        if (engineId >= 0 && static_cast<std::uint32_t>(engineId) < EngineIdMarks::kEngineIds)
+            mNewerValues[static_cast<std::uint32_t>(engineId)] = value;
+    }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
     bool mMidiWaitsForSnapshot = false;
