@@ -1,0 +1,135 @@
+// The preset toolbar beside a browser whose page is built when it is first
+// shown: the opening leaves the page waiting (the toolbar asks for nothing on
+// it); the save popup and the preset information's background are taken when
+// the page is built, whatever builds it; a save as, and the browser's
+// shortcuts through its controller, build the page when they need it; a
+// preset loaded while the page waits is the row the list selects once built.
+
+#include "PresetToolbarTestSupport.h"
+
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <functional>
+
+using namespace toolbartest;
+
+namespace
+{
+class PresetToolbarWaitingBrowser : public ToolbarFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Build("toolbar-waiting-browser.xml")) << mBuilder->GetBuildError(); }
+    /** The GUI built anew (the controller and its presets stay). */
+    void Rebuild()
+    {
+        mBuilder.reset();
+        mRoot.reset();
+        SetUp();
+    }
+    /** Whether the browser's page is built (asks the table without building it). */
+    bool PageBuilt() const { return mBuilder->GetShared().mComponents.HasBuilt("PRL Body"); }
+    ui::SmartComponent& Page() const { return *mBuilder->GetShared().mComponents.find("Browser Page")->second; }
+    /** A component of the built page. */
+    ui::SmartComponent* Built(const std::string& name) const
+    {
+        return mBuilder->GetShared().mComponents.HasBuilt(name) ? mBuilder->GetShared().mComponents.find(name)->second
+                                                                : nullptr;
+    }
+    qj::PresetBrowserController& Controller() const { return *mBrowser->AsController(); }
+};
+} // namespace
+
+TEST_F(PresetToolbarWaitingBrowser, TheOpeningLeavesThePageWaitingAndItsBuildHandsTheToolbarItsComponents)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    EXPECT_FALSE(PageBuilt()) << "the toolbar's look-ups built the browser's page at the opening";
+    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
+    EXPECT_EQ(toolbar.mSavePopup, nullptr);
+    EXPECT_EQ(toolbar.mPresetBackground, nullptr);
+    // A load while the page waits: the toolbar shows it, with no view to tell.
+    LoadRow(2);
+    EXPECT_EQ(NameShown(), "Gamma");
+    EXPECT_FALSE(PageBuilt());
+
+    Page().setVisible(true);
+    ASSERT_TRUE(PageBuilt());
+    ASSERT_NE(mBrowser->GetBrowserView(), nullptr);
+    EXPECT_EQ(toolbar.mSavePopup, Built("PresetSavePopup"));
+    EXPECT_NE(toolbar.mSavePopup, nullptr);
+    EXPECT_EQ(toolbar.mPresetBackground, Built("preset info viewer image background"));
+    EXPECT_NE(toolbar.mPresetBackground, nullptr);
+    EXPECT_EQ(mBrowser->GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{2})
+        << "the list selects the preset loaded while its page waited";
+
+    // Built, the page's view follows the toolbar's loads.
+    LoadRow(1);
+    EXPECT_EQ(NameShown(), "Beta");
+    EXPECT_EQ(mBrowser->GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{1});
+}
+
+TEST_F(PresetToolbarWaitingBrowser, ASaveAsOpensThePopupWhetherItsPageWaitsOrIsBuilt)
+{
+    for (const bool builtFirst : {false, true})
+    {
+        Rebuild();
+        qj::BrowserToolbarPreset& toolbar = Toolbar();
+        if (builtFirst)
+        {
+            Page().setVisible(true);
+            Page().setVisible(false);
+            ASSERT_TRUE(PageBuilt());
+        }
+        ASSERT_EQ(PageBuilt(), builtFirst);
+        qj::SaveRequest request;
+        request.saveAs = true;
+        toolbar.Save(request);
+        EXPECT_TRUE(PageBuilt()) << "built first: " << builtFirst;
+        ASSERT_NE(toolbar.mSavePopup, nullptr) << "built first: " << builtFirst;
+        EXPECT_EQ(toolbar.mSavePopup, Built("PresetSavePopup"));
+        EXPECT_TRUE(toolbar.mSavePopup->isVisible()) << "built first: " << builtFirst;
+    }
+}
+
+TEST_F(PresetToolbarWaitingBrowser, TheBrowsersShortcutsBuildTheWaitingPageAndBringItForward)
+{
+    struct Case
+    {
+        const char* mName;
+        std::function<void(qj::PresetBrowserController&)> mPress;
+    };
+    const Case cases[] = {
+        {"search", [](qj::PresetBrowserController& browser) { browser.OpenSearch(); }},
+        {"clear", [](qj::PresetBrowserController& browser) { browser.ClearSearchAndSelection(); }},
+        {"entry", [](qj::PresetBrowserController& browser) { browser.SelectBrowserEntry(0); }},
+    };
+    for (const Case& c : cases)
+        for (const bool builtFirst : {false, true})
+        {
+            Rebuild();
+            if (builtFirst)
+            {
+                Page().setVisible(true);
+                Page().setVisible(false);
+            }
+            ASSERT_EQ(PageBuilt(), builtFirst) << c.mName;
+            ASSERT_FALSE(Page().isVisible()) << c.mName;
+            c.mPress(Controller());
+            EXPECT_TRUE(PageBuilt()) << c.mName << ", built first: " << builtFirst;
+            EXPECT_TRUE(Page().isVisible()) << c.mName << ", built first: " << builtFirst;
+            EXPECT_NE(mBrowser->GetBrowserView(), nullptr) << c.mName;
+        }
+}
+
+TEST_F(PresetToolbarWaitingBrowser, WithTheEditorGoneTheControllerBuildsNothing)
+{
+    ASSERT_FALSE(PageBuilt());
+    mBuilder.reset();
+    mRoot.reset();
+    EXPECT_EQ(Controller().MakeBrowserView(), nullptr);
+    EXPECT_FALSE(Controller().OpenSearch());
+    // The next editor's toolbar sets its own.
+    ASSERT_TRUE(Build("toolbar-waiting-browser.xml")) << mBuilder->GetBuildError();
+    EXPECT_FALSE(PageBuilt());
+    EXPECT_NE(Controller().MakeBrowserView(), nullptr);
+    EXPECT_TRUE(PageBuilt());
+}
