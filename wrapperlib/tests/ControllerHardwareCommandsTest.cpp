@@ -625,6 +625,47 @@ TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTab
     }
 }
 
+TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignalsIt)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    // The editor's browser waits on a page not built yet: the maker builds its panel and view.
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string&) override {}
+        bool IsPanelShowing() const override { return false; }
+        void SignalHardwareBrowsing() override { ++mSignals; }
+        int mSignals = 0;
+    } panel;
+    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    {
+        void RefreshResults(bool) override {}
+        void SelectRow(std::int32_t, bool) override {}
+        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    } view;
+    int built = 0;
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker([&] {
+            ++built;
+            Browser().SetPresetBrowser(&panel);
+            Browser().SetBrowserView(&view);
+        });
+    });
+    // A step of the filter encoder (it browses the filters here).
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(panel.mSignals, 1) << "the built panel brings its page forward";
+    // Built, the next step signals the panel again and builds nothing.
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(panel.mSignals, 2);
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker(nullptr);
+        Browser().SetPresetBrowser(nullptr);
+        Browser().SetBrowserView(nullptr);
+    });
+}
+
 TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFiltersOnAControllerThatFixesItsBrowsing)
 {
     const auto& rows = FillBrowser();
