@@ -645,11 +645,13 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
     } view;
     int built = 0;
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker([&] {
-            ++built;
-            Browser().SetPresetBrowser(&panel);
-            Browser().SetBrowserView(&view);
-        });
+        Browser().SetBrowserViewMaker(
+            [&] {
+                ++built;
+                Browser().SetPresetBrowser(&panel);
+                Browser().SetBrowserView(&view);
+            },
+            &panel);
     });
     // A step of the filter encoder (it browses the filters here).
     Set(0, "Browse Filter", 65.0f / 127.0f);
@@ -660,7 +662,7 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
     EXPECT_EQ(built, 1);
     EXPECT_EQ(panel.mSignals, 2);
     CallOnMessageThread([&] {
-        Browser().SetBrowserViewMaker(nullptr);
+        Browser().SetBrowserViewMaker(nullptr, nullptr);
         Browser().SetPresetBrowser(nullptr);
         Browser().SetBrowserView(nullptr);
     });

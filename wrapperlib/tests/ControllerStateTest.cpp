@@ -1280,11 +1280,13 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
     ControllerPtr controller = Initialised();
     auto& browser = controller->GetPresetManager()->RequireBrowserController();
     int built = 0;
-    browser.SetBrowserViewMaker([&] {
-        ++built;
-        browser.mPanel = &panel;
-        browser.SetBrowserView(&view);
-    });
+    browser.SetBrowserViewMaker(
+        [&] {
+            ++built;
+            browser.mPanel = &panel;
+            browser.SetBrowserView(&view);
+        },
+        &panel);
     const auto job = BaseController::MakeMissingFilePopupJob();
     job(*controller);
     EXPECT_EQ(built, 1);
@@ -1292,7 +1294,7 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
     job(*controller);
     EXPECT_EQ(built, 1) << "a built panel is not built again";
     EXPECT_EQ(panel.mTexts.size(), 2u);
-    browser.SetBrowserViewMaker(nullptr);
+    browser.SetBrowserViewMaker(nullptr, nullptr);
     browser.mPanel = nullptr;
     browser.SetBrowserView(nullptr);
 }

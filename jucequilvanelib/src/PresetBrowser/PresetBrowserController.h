@@ -487,7 +487,16 @@ public:
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
     void ClearBrowserComponent() override { mBrowserView = nullptr; }
-    void SetBrowserViewMaker(std::function<void()> maker) override { mBrowserViewMaker = std::move(maker); }
+    void SetBrowserViewMaker(std::function<void()> maker, const void* owner) override
+    {
+        mBrowserViewMaker = std::move(maker);
+        mBrowserViewMakerOwner = owner;
+    }
+    void ForgetBrowserViewMaker(const void* owner) override
+    {
+        if (owner != nullptr && owner == mBrowserViewMakerOwner)
+            SetBrowserViewMaker(nullptr, nullptr);
+    }
     IPresetBrowserView* MakeBrowserView() override
     {
         if (mBrowserView == nullptr && mBrowserViewMaker)
@@ -507,6 +516,7 @@ public:
 
     IPresetBrowserView* mBrowserView = nullptr;
     std::function<void()> mBrowserViewMaker;
+    const void* mBrowserViewMakerOwner = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then

@@ -133,3 +133,16 @@ TEST_F(PresetToolbarWaitingBrowser, WithTheEditorGoneTheControllerBuildsNothing)
     EXPECT_NE(Controller().MakeBrowserView(), nullptr);
     EXPECT_TRUE(PageBuilt());
 }
+
+TEST_F(PresetToolbarWaitingBrowser, AnEditorThatGoesLeavesTheMakerOfTheOneOpenedAfterIt)
+{
+    // A rebuild makes the next GUI before the last one goes.
+    std::unique_ptr<ui::SmartComponent> firstRoot = std::move(mRoot);
+    std::unique_ptr<ui::UIBuilder> firstBuilder = std::move(mBuilder);
+    SetUp();
+    ASSERT_FALSE(PageBuilt());
+    firstBuilder.reset();
+    firstRoot.reset();
+    EXPECT_NE(Controller().MakeBrowserView(), nullptr) << "the first toolbar took the second one's maker along";
+    EXPECT_TRUE(PageBuilt());
+}

@@ -115,8 +115,7 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
     if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
     {
         browser->ForgetToolbar(this);
-        if (mMakesBrowserView)
-            browser->SetBrowserViewMaker(nullptr);
+        browser->ForgetBrowserViewMaker(this);
     }
 }
 
@@ -330,11 +329,12 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
     if (!mBrowserViewName.empty() && shared.IsWaiting(mBrowserViewName))
     {
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
-        mBoundBrowser->SetBrowserViewMaker([self, &shared] {
-            if (self != nullptr)
-                FindShared(shared, self->mBrowserViewName);
-        });
-        mMakesBrowserView = true;
+        mBoundBrowser->SetBrowserViewMaker(
+            [self, &shared] {
+                if (self != nullptr)
+                    FindShared(shared, self->mBrowserViewName);
+            },
+            this);
     }
 }
 

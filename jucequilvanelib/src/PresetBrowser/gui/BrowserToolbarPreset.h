@@ -350,8 +350,7 @@ private:
     /** The build's shared table, kept by the main toolbar for the look-ups that build a
         waiting page (it lives as long as the GUI this toolbar is part of). */
     DeclarativeUI::SShared* mShared = nullptr;
-    /** Whether the controller's view maker is this toolbar's (cleared when it goes). */
-    bool mMakesBrowserView = false;
+
     void RegisterSignalsAndSlots();
     /** One step to the next (or previous) preset of the browser. */
     void StepPreset(bool next, double amount);
