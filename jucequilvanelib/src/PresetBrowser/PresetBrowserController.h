@@ -497,6 +497,8 @@ public:
         if (owner != nullptr && owner == mBrowserViewMakerOwner)
             SetBrowserViewMaker(nullptr, nullptr);
     }
+    /** Whether a view can be made on demand: an editor is open whose browser page still waits. */
+    bool HasBrowserViewMaker() const { return static_cast<bool>(mBrowserViewMaker); }
     IPresetBrowserView* MakeBrowserView() override
     {
         if (mBrowserView == nullptr && mBrowserViewMaker)

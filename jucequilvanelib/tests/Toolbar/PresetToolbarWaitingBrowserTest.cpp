@@ -8,7 +8,10 @@
 #include "PresetToolbarTestSupport.h"
 
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Utils/QuilvaneImageManager.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace toolbartest;
@@ -145,4 +148,47 @@ TEST_F(PresetToolbarWaitingBrowser, AnEditorThatGoesLeavesTheMakerOfTheOneOpened
     firstRoot.reset();
     EXPECT_NE(Controller().MakeBrowserView(), nullptr) << "the first toolbar took the second one's maker along";
     EXPECT_TRUE(PageBuilt());
+}
+
+TEST_F(PresetToolbarWaitingBrowser, ThePageBuiltLaterShowsTheCurrentPresetsBackground)
+{
+    LoadRow(1);
+    // The background folder holds the default image only: every preset shows it.
+    const std::string resources = testsupport::FreshScratchFolder("toolbar-waiting-background");
+    Quilvane::JuceQuilvaneLib::QuilvaneImageManager::GetInstance()->SetImageSize("100");
+    const std::filesystem::path folder =
+        std::filesystem::path(resources) / "images/qz8_images/bmp" /
+        Quilvane::JuceQuilvaneLib::QuilvaneImageManager::GetInstance()->GetImageSize() / "preset_bg/Default";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "PRESET-INFO.png") << "png";
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(resources + "/");
+    ASSERT_FALSE(PageBuilt());
+    Page().setVisible(true);
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
+    ASSERT_NE(Toolbar().mPresetBackground, nullptr);
+    const std::string shown = Toolbar().mPresetBackground->GetImagePath("bg-image");
+    EXPECT_NE(shown.find("preset_bg/Default/PRESET-INFO.png"), std::string::npos) << shown;
+}
+
+TEST_F(PresetToolbarWaitingBrowser, WithTheBuilderGoneBeforeItsComponentsNothingLooksTheTableUp)
+{
+    // The editor's close destroys the builder (and its table) before the component tree:
+    // a view asked for, or a save as, in between finds the page waiting and builds nothing.
+    for (const bool saveAs : {false, true})
+    {
+        Rebuild();
+        ASSERT_FALSE(PageBuilt()) << "save as: " << saveAs;
+        qj::BrowserToolbarPreset& toolbar = Toolbar();
+        mBuilder.reset();
+        if (saveAs)
+        {
+            qj::SaveRequest request;
+            request.saveAs = true;
+            toolbar.Save(request);
+            EXPECT_EQ(toolbar.mSavePopup, nullptr);
+        }
+        else
+            EXPECT_EQ(Controller().MakeBrowserView(), nullptr);
+        mRoot.reset();
+    }
 }

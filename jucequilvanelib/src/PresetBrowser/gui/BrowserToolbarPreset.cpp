@@ -321,27 +321,40 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
     if (mPartIndex != 0)
         return;
     mShared = &shared;
+    mSharedLife = shared.LifeToken();
     if (!shared.WhenBuilt(kSavePopupName, [self](ui::SmartComponent* popup) {
             if (self != nullptr)
                 self->mSavePopup = popup;
         }))
-        mSavePopup = GetRequiredComponentAs<ui::SmartComponent>(shared, kSavePopupName, kSavePopupContext, "");
+        LookUpSavePopup(shared);
     if (!mBrowserViewName.empty() && shared.IsWaiting(mBrowserViewName))
     {
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
         mBoundBrowser->SetBrowserViewMaker(
-            [self, &shared] {
+            [self] {
                 if (self != nullptr)
-                    FindShared(shared, self->mBrowserViewName);
+                    if (ui::SShared* live = self->LiveShared())
+                        FindShared(*live, self->mBrowserViewName);
             },
             this);
     }
 }
 
+ui::SShared* BrowserToolbarPreset::LiveShared() const
+{
+    return mSharedLife.expired() ? nullptr : mShared;
+}
+
+void BrowserToolbarPreset::LookUpSavePopup(ui::SShared& shared)
+{
+    mSavePopup = GetRequiredComponentAs<ui::SmartComponent>(shared, kSavePopupName, kSavePopupContext, "");
+}
+
 ui::SmartComponent* BrowserToolbarPreset::RequireSavePopup()
 {
-    if (mSavePopup == nullptr && mShared != nullptr && mShared->IsWaiting(kSavePopupName))
-        mSavePopup = GetRequiredComponentAs<ui::SmartComponent>(*mShared, kSavePopupName, kSavePopupContext, "");
+    if (mSavePopup == nullptr)
+        if (ui::SShared* live = LiveShared(); live != nullptr && live->IsWaiting(kSavePopupName))
+            LookUpSavePopup(*live);
     return mSavePopup;
 }
 

@@ -19,6 +19,7 @@
 #include "dialogs/PopupsHelper.h"
 
 #include "CException.h"
+#include <memory>
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
@@ -348,8 +349,16 @@ private:
         built (the shared table builds it when asked for one of its names). */
     void TakeBrowserPageComponents(DeclarativeUI::SShared& shared);
     /** The build's shared table, kept by the main toolbar for the look-ups that build a
-        waiting page (it lives as long as the GUI this toolbar is part of). */
+        waiting page. The builder that owns it may be destroyed before the component tree
+        (the editor's close): it is read only while its life token lives (`LiveShared`). */
     DeclarativeUI::SShared* mShared = nullptr;
+    std::weak_ptr<const bool> mSharedLife;
+    /** The shared table while it lives; null before the build, on any toolbar but the main one,
+        or once its builder has gone. */
+    DeclarativeUI::SShared* LiveShared() const;
+    /** Looks the save popup up in the table (its waiting page is built first); throws
+        CException when the GUI declares none. */
+    void LookUpSavePopup(DeclarativeUI::SShared& shared);
 
     void RegisterSignalsAndSlots();
     /** One step to the next (or previous) preset of the browser. */
