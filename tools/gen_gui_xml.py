@@ -4256,8 +4256,10 @@ def generate(params):
     w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 
-    # The preset toolbar looks the browser up at the opening.
-    page("Browser", eager=True)
+    # The browser's page is built when it first shows, or when the preset
+    # toolbar or the browser's controller first needs what it holds (a save
+    # as, a shortcut, the hardware).
+    page("Browser")
     browser_page(w, 4)
     end_page()
 
@@ -4268,8 +4270,7 @@ def generate(params):
     end_page()
     stage_overlay(w, 3)
     macro_panel(w, 3, read_header_macros())
-    # The header after the pages: its preset toolbar finds the browser the
-    # Browser page made.
+    # The header after the pages.
     header(w, 3)
     preset_columns(w, 3)
     modulation_editors(w, 3)
@@ -5196,8 +5197,10 @@ def browser_toolbar(w, depth):
     """The product's preset toolbar: previous, the preset's name (its menu),
     next, like and the settings menu."""
     w.names.add(TOOLBAR)
+    # It names the browser, which it builds (with its page) when the browser's
+    # controller asks for its view.
     w.add(depth, "<browser_toolbar_preset%s>" % attrs([("title", TOOLBAR), ("x", 0), ("y", 0), ("w", TOOLBAR_W),
-                                                       ("h", 22)]))
+                                                       ("h", 22), ("browser", "Browser")]))
     for title, x, width, text, picture in TOOLBAR_BUTTONS:
         w.names.add(title)
         look = [("img-off", ICON_FOLDER + picture + ".png"), ("img-on", ICON_FOLDER + picture + "_on.png"),

@@ -139,7 +139,9 @@ protected:
 
     /** Where the playhead dot of the editor at `r` is in picture `a`, compared with picture `b`:
         the mean x of the columns whose pixels are brighter in `a` than in `b`
-        (the dot lights the dark background); -1 when none is. */
+        (the dot lights the dark background); -1 when none is. The whole width
+        is read: the end handles are drawn alike in both pictures, and the dot
+        passes over them where the period ends and starts again. */
     static double DotX(const Png& a, const Png& b, const Rect& r)
     {
         const auto level = [](uint32_t rgb) {
@@ -147,8 +149,7 @@ protected:
         };
         double sum = 0.0;
         int count = 0;
-        // The handles at both ends are left out: only the dot moves between pictures.
-        for (int x = r.x + 12; x < r.x + r.w - 12; ++x)
+        for (int x = r.x; x < r.x + r.w; ++x)
             for (int y = r.y; y < r.y + r.h; ++y)
                 if (level(a.At(x, y)) - level(b.At(x, y)) > 60)
                 {

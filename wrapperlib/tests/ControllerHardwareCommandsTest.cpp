@@ -625,6 +625,135 @@ TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTab
     }
 }
 
+TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignalsIt)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    // The editor's browser waits on a page not built yet: the maker builds its panel and view.
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string&) override {}
+        bool IsPanelShowing() const override { return false; }
+        void SignalHardwareBrowsing() override { ++mSignals; }
+        int mSignals = 0;
+    } panel;
+    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    {
+        void RefreshResults(bool) override {}
+        void SelectRow(std::int32_t, bool) override {}
+        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    } view;
+    int built = 0;
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker(
+            [&] {
+                ++built;
+                Browser().SetPresetBrowser(&panel);
+                Browser().SetBrowserView(&view);
+            },
+            &panel);
+    });
+    // A step of the filter encoder (it browses the filters here).
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(panel.mSignals, 1) << "the built panel brings its page forward";
+    // Built, the next step signals the panel again and builds nothing.
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(panel.mSignals, 2);
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker(nullptr, nullptr);
+        Browser().SetPresetBrowser(nullptr);
+        Browser().SetBrowserView(nullptr);
+    });
+}
+
+TEST_F(ControllerHardwareCommands, TheFilterPageServiceBuildsTheViewOfAPageThatWaitsAndShowsIt)
+{
+    ASSERT_EQ(FillBrowser().size(), 3u);
+    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    {
+        void RefreshResults(bool) override {}
+        void SelectRow(std::int32_t, bool) override {}
+        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+        void ShowPanel() override { ++mShown; }
+        int mShown = 0;
+    } view;
+    int built = 0;
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker(
+            [&] {
+                ++built;
+                Browser().SetBrowserView(&view);
+            },
+            &view);
+    });
+    const auto& services = mController->GetOutputHWManager()->GetServices();
+    ASSERT_TRUE(services.showFilterPanel);
+    CallOnMessageThread([&] { services.showFilterPanel(); });
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(view.mShown, 1) << "the view built for the filter page is brought forward";
+    CallOnMessageThread([&] { services.showFilterPanel(); });
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(view.mShown, 2);
+    CallOnMessageThread([&] {
+        Browser().SetBrowserViewMaker(nullptr, nullptr);
+        Browser().SetBrowserView(nullptr);
+    });
+}
+
+TEST_F(ControllerHardwareCommands, ShiftReleasedShowsTheSelectionWhileAnEditorIsOpenItsPageBuiltOrNot)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    {
+        void RefreshResults(bool) override {}
+        void SelectRow(std::int32_t, bool) override {}
+        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    } view;
+    struct Case
+    {
+        const char* mName;
+        bool mView;
+        bool mMaker;
+        bool mShows;
+    };
+    const Case cases[] = {
+        {"page built", true, false, true},
+        {"page waiting", false, true, true},
+        {"editor closed", false, false, false},
+    };
+    OutputHWManager& hardware = *mController->GetOutputHWManager();
+    for (const Case& c : cases)
+    {
+        int built = 0;
+        CallOnMessageThread([&] {
+            if (c.mView)
+                Browser().SetBrowserView(&view);
+            if (c.mMaker)
+                Browser().SetBrowserViewMaker([&] { ++built; }, &view);
+            Quilvane::JuceQuilvaneLib::PresetData stale;
+            stale.id.name = "stale";
+            hardware.ShowPreset(stale, false, false);
+        });
+        ASSERT_EQ(hardware.GetShownPreset().id.name, "stale") << c.mName;
+        Set(0, "HW Controller Shift", 1.0f);
+        Set(0, "HW Controller Shift", 0.0f);
+        std::string shown;
+        CallOnMessageThread([&] { shown = hardware.GetShownPreset().id.name; });
+        if (c.mShows)
+            EXPECT_EQ(shown, CurrentPreset()) << c.mName;
+        else
+            EXPECT_EQ(shown, "stale") << c.mName;
+        EXPECT_EQ(built, 0) << c.mName << ": the selection needs no page";
+        CallOnMessageThread([&] {
+            Browser().SetBrowserViewMaker(nullptr, nullptr);
+            Browser().SetBrowserView(nullptr);
+        });
+    }
+}
+
 TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFiltersOnAControllerThatFixesItsBrowsing)
 {
     const auto& rows = FillBrowser();

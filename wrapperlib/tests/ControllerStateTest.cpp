@@ -1264,6 +1264,41 @@ TEST_F(ControllerState, TheMissingFileJobNeedsTheBrowserPanel)
     job(*bare); // no preset manager: silent
 }
 
+TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
+{
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string& text) override { mTexts.push_back(text); }
+        std::vector<std::string> mTexts;
+    } panel;
+    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    {
+        void RefreshResults(bool) override {}
+        void SelectRow(std::int32_t, bool) override {}
+        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    } view;
+    ControllerPtr controller = Initialised();
+    auto& browser = controller->GetPresetManager()->RequireBrowserController();
+    int built = 0;
+    browser.SetBrowserViewMaker(
+        [&] {
+            ++built;
+            browser.mPanel = &panel;
+            browser.SetBrowserView(&view);
+        },
+        &panel);
+    const auto job = BaseController::MakeMissingFilePopupJob();
+    job(*controller);
+    EXPECT_EQ(built, 1);
+    ASSERT_EQ(panel.mTexts.size(), 1u) << "the panel built for the popup shows it";
+    job(*controller);
+    EXPECT_EQ(built, 1) << "a built panel is not built again";
+    EXPECT_EQ(panel.mTexts.size(), 2u);
+    browser.SetBrowserViewMaker(nullptr, nullptr);
+    browser.mPanel = nullptr;
+    browser.SetBrowserView(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Alternate records and slot reloads
 

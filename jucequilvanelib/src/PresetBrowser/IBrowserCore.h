@@ -114,6 +114,14 @@ public:
     virtual bool IsBrowserShown() const = 0;
     /** The browser panel; none until the editor builds it. */
     virtual IPresetBrowserPanel* GetPresetBrowser() const = 0;
+    /** What builds the editor's browser view while the page that holds it waits for its
+        first showing, set by the editor's main toolbar (`owner`); empty: nothing to build. */
+    virtual void SetBrowserViewMaker(std::function<void()> maker, const void* owner) = 0;
+    /** Drops the maker when `owner` set it (a later editor's stays). */
+    virtual void ForgetBrowserViewMaker(const void* owner) = 0;
+    /** The bound browser view, built first when the editor holds it on a page not built
+        yet; null without one (no editor, or a GUI without a browser). */
+    virtual IPresetBrowserView* MakeBrowserView() = 0;
     virtual void SetPresetBrowser(IPresetBrowserPanel* panel) = 0;
     virtual void RestoreResultListPreferences() = 0;
     virtual bool KeepsSelectionVisible() const = 0;

@@ -487,6 +487,28 @@ public:
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
     void ClearBrowserComponent() override { mBrowserView = nullptr; }
+    void SetBrowserViewMaker(std::function<void()> maker, const void* owner) override
+    {
+        mBrowserViewMaker = std::move(maker);
+        mBrowserViewMakerOwner = owner;
+    }
+    void ForgetBrowserViewMaker(const void* owner) override
+    {
+        if (owner != nullptr && owner == mBrowserViewMakerOwner)
+            SetBrowserViewMaker(nullptr, nullptr);
+    }
+    /** Whether a view can be made on demand: an editor is open whose browser page still waits. */
+    bool HasBrowserViewMaker() const { return static_cast<bool>(mBrowserViewMaker); }
+    IPresetBrowserView* MakeBrowserView() override
+    {
+        if (mBrowserView == nullptr && mBrowserViewMaker)
+        {
+            // The build may set another maker (or none): the call runs on its own copy.
+            const std::function<void()> maker = mBrowserViewMaker;
+            maker();
+        }
+        return mBrowserView;
+    }
     /** Passes a change to the bound browser view and returns its answer; without a view,
         the change as it came. */
     std::string NotifyBrowserView(const std::string& change)
@@ -495,6 +517,8 @@ public:
     }
 
     IPresetBrowserView* mBrowserView = nullptr;
+    std::function<void()> mBrowserViewMaker;
+    const void* mBrowserViewMakerOwner = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then

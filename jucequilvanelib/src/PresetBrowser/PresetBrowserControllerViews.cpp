@@ -205,7 +205,7 @@ void PresetBrowserController::RefreshFiltersInAllSoundsMode()
 
 bool PresetBrowserController::OpenSearch()
 {
-    if (mBrowserView == nullptr)
+    if (MakeBrowserView() == nullptr)
         return false;
     mBrowserView->ShowPanel();
     return mBrowserView->FocusSearchBar(true);
@@ -217,7 +217,7 @@ void PresetBrowserController::ClearSearchAndSelection()
         return;
     mModel.mSearchText.clear();
     mSelectedRows.clear();
-    if (mBrowserView != nullptr)
+    if (MakeBrowserView() != nullptr)
     {
         mBrowserView->ShowPanel();
         mBrowserView->ClearSearchAndActiveFilters();
@@ -228,7 +228,7 @@ void PresetBrowserController::ClearSearchAndSelection()
 
 void PresetBrowserController::SelectBrowserEntry(std::int32_t index)
 {
-    if (mBrowserView != nullptr)
+    if (MakeBrowserView() != nullptr)
     {
         mBrowserView->ShowPanel();
         mBrowserView->SelectSelectorEntry(index);

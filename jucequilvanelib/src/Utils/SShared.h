@@ -172,6 +172,11 @@ public:
         return mWaitingNames && mWaitingNames(name, &built);
     }
 
+    /** Alive as long as this table: what outlives the table (a component of the tree, a
+        function handed to a controller) keeps a weak_ptr to it and looks nothing up once
+        it has expired. */
+    std::weak_ptr<const bool> LifeToken() const { return mLife; }
+
     /** (context, name, out found) → parameter id. */
     std::function<unsigned(const std::string&, const std::string&, bool&)> mParamIdResolver;
 
@@ -192,5 +197,8 @@ public:
     virtual std::string ExpandText(const std::string& text);
     /** Substitutes the constants in a text (macro or plain syntax). */
     std::string Substitute(const std::string& text) const;
+
+private:
+    std::shared_ptr<const bool> mLife = std::make_shared<const bool>(true);
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -533,7 +533,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.showFilterPanel = [existing] {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
-        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->GetBrowserView() : nullptr)
+        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->MakeBrowserView() : nullptr)
         {
             view->ShowPanel();
             view->UpdateFocusState();

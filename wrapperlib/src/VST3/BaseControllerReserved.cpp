@@ -307,7 +307,8 @@ void BaseController::HoldHardwareShift(float value)
     // Released: the filter overlay SHIFT opened on the panel closes, the device shows the selection.
     if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser->GetPresetBrowser())
         panel->CloseFilterOverlay();
-    if (browser->GetBrowserView() != nullptr)
+    // With an editor open, its browser page built or not (the selection needs no view).
+    if (browser->GetBrowserView() != nullptr || browser->HasBrowserViewMaker())
         if (OutputHWManager* hardware = GetOutputHWManager())
             hardware->ShowBrowserSelection();
 }

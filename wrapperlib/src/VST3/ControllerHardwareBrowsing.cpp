@@ -435,6 +435,8 @@ void BaseController::SignalBrowserPanel()
 
 void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
 {
+    // A panel on a page not built yet is built first: its page is brought forward.
+    browser.MakeBrowserView();
     JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser();
     if (panel != nullptr && !panel->IsPanelShowing())
         panel->SignalHardwareBrowsing();

@@ -194,6 +194,8 @@ std::function<void(BaseController&)> BaseController::MakeMissingFilePopupJob()
         if (manager == nullptr)
             return;
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*manager);
+        // The popup is the panel's: a panel on a page not built yet is built for it.
+        browser.MakeBrowserView();
         if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser())
             panel->DisplayMissingFilePopup(
                 "Some files are missing\nSoftware can be used but you might miss some content.");

@@ -36,6 +36,10 @@ namespace fs = std::filesystem;
 namespace ui = DeclarativeUI;
 
 constexpr const char* kClassName = "BrowserToolbarPreset";
+/** What the main toolbar looks up on the browser's page. */
+constexpr const char* kPresetBackgroundName = "preset info viewer image background";
+constexpr const char* kSavePopupName = "PresetSavePopup";
+constexpr const char* kSavePopupContext = "(in BrowserToolbarPreset)";
 
 /** A shared component of the build by name; null when there is none. */
 ui::SmartComponent* FindShared(ui::SShared& shared, const std::string& name)
@@ -109,7 +113,10 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
     mPresetManager->mListeners.erase(this);
     // The browser controller outlives the editor: it must not keep pointing here.
     if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
+    {
         browser->ForgetToolbar(this);
+        browser->ForgetBrowserViewMaker(this);
+    }
 }
 
 void BrowserToolbarPreset::RegisterSignalsAndSlots()
@@ -279,15 +286,12 @@ bool BrowserToolbarPreset::IsMandatoryButtonsDefined() const
 
 void BrowserToolbarPreset::InitAfterAllGUILoaded(ui::SShared& shared)
 {
-    mPresetBackground = FindShared(shared, "preset info viewer image background");
     if (mPartIndex == 0)
     {
         mMessagePopup = dynamic_cast<IMessagePopup*>(FindShared(shared, "MessagePopup"));
-        IBrowserCore& browser = RequireBrowserController();
-        mPresetBrowser = browser.GetBrowserView();
-        mSavePopup =
-            GetRequiredComponentAs<ui::SmartComponent>(shared, "PresetSavePopup", "(in BrowserToolbarPreset)", "");
+        mBoundBrowser = &RequireBrowserController();
     }
+    TakeBrowserPageComponents(shared);
     OnPresetManagerRefresh();
     if (isVisible() && mMessagePopup != nullptr)
     {
@@ -300,6 +304,63 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(ui::SShared& shared)
     }
     mIsStandaloneSignal(mIsStandalone ? 1 : 0);
     mPopupContainer = dynamic_cast<ATopLevelComponent*>(FindShared(shared, "PresetToolbarPopup Container"));
+}
+
+void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
+{
+    // A name the shared table is asked for builds the page that waits with it: a
+    // waiting page's components are taken when it is built, by whatever builds it.
+    const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    if (!shared.WhenBuilt(kPresetBackgroundName, [self](ui::SmartComponent* background) {
+            if (self == nullptr)
+                return;
+            self->mPresetBackground = background;
+            self->UpdatePresetBackground(self->GetToolbarIdentity());
+        }))
+        mPresetBackground = FindShared(shared, kPresetBackgroundName);
+    if (mPartIndex != 0)
+        return;
+    mShared = &shared;
+    mSharedLife = shared.LifeToken();
+    if (!shared.WhenBuilt(kSavePopupName, [self](ui::SmartComponent* popup) {
+            if (self != nullptr)
+                self->mSavePopup = popup;
+        }))
+        LookUpSavePopup(shared);
+    if (!mBrowserViewName.empty() && shared.IsWaiting(mBrowserViewName))
+    {
+        // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
+        mBoundBrowser->SetBrowserViewMaker(
+            [self] {
+                if (self != nullptr)
+                    if (ui::SShared* live = self->LiveShared())
+                        FindShared(*live, self->mBrowserViewName);
+            },
+            this);
+    }
+}
+
+ui::SShared* BrowserToolbarPreset::LiveShared() const
+{
+    return mSharedLife.expired() ? nullptr : mShared;
+}
+
+void BrowserToolbarPreset::LookUpSavePopup(ui::SShared& shared)
+{
+    mSavePopup = GetRequiredComponentAs<ui::SmartComponent>(shared, kSavePopupName, kSavePopupContext, "");
+}
+
+ui::SmartComponent* BrowserToolbarPreset::RequireSavePopup()
+{
+    if (mSavePopup == nullptr)
+        if (ui::SShared* live = LiveShared(); live != nullptr && live->IsWaiting(kSavePopupName))
+            LookUpSavePopup(*live);
+    return mSavePopup;
+}
+
+IPresetBrowserView* BrowserToolbarPreset::GetBoundBrowserView() const
+{
+    return mPartIndex == 0 && mBoundBrowser != nullptr ? mBoundBrowser->GetBrowserView() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -339,6 +400,8 @@ void BrowserToolbarPreset::ApplyCreationAttributes(const rapidxml::xml_node<>* e
     stlutils::Split(subtypeTypes, mPresetPopupMenu.mSubtypeTypes, ",", false);
     mPresetPopupMenu.SetDisplayOptions(showSubtype, characteristics, preserveOrder);
     mBuilder = &builder;
+    if (const auto* browser = OwnAttribute(element, "browser"))
+        mBrowserViewName = shared.Substitute(TextOf(browser));
     mLoadDelayMs =
         XMLUtils::GetIntAttributeMax("preset-load-delay", element, nullptr, shared, kDefaultLoadDelayMs, INT_MAX);
     const auto playlists = shared.mNumericConstants.find("IS_USING_PLAYLISTS");

@@ -19,6 +19,7 @@
 #include "dialogs/PopupsHelper.h"
 
 #include "CException.h"
+#include <memory>
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
@@ -280,8 +281,16 @@ public:
 
     // ---------------------------------------------------------------- state (others reach it)
     IPresetManager* mPresetManager;
-    /** The browser view's controller link, set by the main toolbar once the GUI is built. */
-    IPresetBrowserView* mPresetBrowser = nullptr;
+    /** The browser controller whose view the main toolbar follows, set once the GUI is built
+        (its view comes and goes with the page that holds it). */
+    IBrowserCore* mBoundBrowser = nullptr;
+    /** The controller's bound view (null before the GUI is built, on a part toolbar, or while
+        the page that holds the view waits for its first showing). */
+    IPresetBrowserView* GetBoundBrowserView() const;
+    /** The name of the browser panel ("browser"): while the page that holds it waits for its
+        first showing, the controller builds it through this toolbar when it needs its view.
+        Empty: the view is the one the controller holds when the GUI is built. */
+    std::string mBrowserViewName;
     Button* mPresetNameButton = nullptr;
     Button* mSettingsButton = nullptr;
     Button* mNextButton = nullptr;
@@ -300,8 +309,11 @@ public:
     juce::File mExportFolder;
     bool mIsStandalone;
     bool mAudioSettingsEnabled = false;
-    /** The shared save popup ("PresetSavePopup"), required by the main toolbar. */
+    /** The shared save popup ("PresetSavePopup"), required by the main toolbar: taken once
+        the page that declares it is built when that page waits for its first showing. */
     DeclarativeUI::SmartComponent* mSavePopup = nullptr;
+    /** The save popup, its page built first when it still waits; null on a part toolbar. */
+    DeclarativeUI::SmartComponent* RequireSavePopup();
     bool mEnableSave = true;
     bool mUpdateFiltersAfterImport = true;
     bool mNameAnnounced = false;
@@ -333,6 +345,21 @@ private:
                                            DeclarativeUI::SShared& shared);
     void ApplyCreationAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared,
                                  DeclarativeUI::UIBuilder& builder);
+    /** The look-ups of what a page waiting for its first showing declares: taken once it is
+        built (the shared table builds it when asked for one of its names). */
+    void TakeBrowserPageComponents(DeclarativeUI::SShared& shared);
+    /** The build's shared table, kept by the main toolbar for the look-ups that build a
+        waiting page. The builder that owns it may be destroyed before the component tree
+        (the editor's close): it is read only while its life token lives (`LiveShared`). */
+    DeclarativeUI::SShared* mShared = nullptr;
+    std::weak_ptr<const bool> mSharedLife;
+    /** The shared table while it lives; null before the build, on any toolbar but the main one,
+        or once its builder has gone. */
+    DeclarativeUI::SShared* LiveShared() const;
+    /** Looks the save popup up in the table (its waiting page is built first); throws
+        CException when the GUI declares none. */
+    void LookUpSavePopup(DeclarativeUI::SShared& shared);
+
     void RegisterSignalsAndSlots();
     /** One step to the next (or previous) preset of the browser. */
     void StepPreset(bool next, double amount);

@@ -114,8 +114,8 @@ void BrowserToolbarPreset::OnPresetLoaded()
         mPresetNameButton->repaint();
     }
     // The list shows the loaded preset, however it was loaded (a row, a step, a path).
-    if (mPartIndex == 0 && mPresetBrowser != nullptr)
-        mPresetBrowser->ShowCurrentPreset();
+    if (IPresetBrowserView* view = GetBoundBrowserView())
+        view->ShowCurrentPreset();
     mStopLoadPreset();
     if (id.mode == 1)
         mLoadPresetMulti();

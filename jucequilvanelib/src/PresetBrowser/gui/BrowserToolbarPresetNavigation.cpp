@@ -237,7 +237,7 @@ void BrowserToolbarPreset::FocusLibraryButton()
 
 void BrowserToolbarPreset::ShowBankInBrowser(const std::string& /*bank*/, bool /*flag*/)
 {
-    if (mPresetBrowser == nullptr)
+    if (GetBoundBrowserView() == nullptr)
         return;
     // The browser view selects banks itself; with an empty bank filter nothing happens.
     (void)RequireBrowserController();
@@ -269,6 +269,7 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
 
 void BrowserToolbarPreset::OpenSavePopup(const PresetDataId& id, int partIndex)
 {
+    RequireSavePopup();
     if (auto* popup = dynamic_cast<PresetSavePopup*>(mSavePopup))
     {
         popup->SetPresetToSave(id, this, partIndex);
