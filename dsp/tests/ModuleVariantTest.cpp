@@ -104,6 +104,51 @@ TEST(ModuleVariant, AlternativesFindTheSharedInputsThenBlocksOfTheirOwn)
     }
 }
 
+TEST(ModuleVariant, AlternativesAfterTheFirstWithInputsOfItsOwnTakeTheirOwnBlocksNotTheFirstOnes)
+{
+    // The filter stage's layout: four shared inputs, six alternatives of
+    // 7, 7, 5, 10, 5 and 8 inputs. Only the first with inputs of its own sees
+    // the variant's inputs in their order; each later one reads its own block.
+    using Six = ModuleVariant<4, 2, Recorder, Recorder, Recorder, Recorder, Recorder, Recorder>;
+    Six variant("", std::forward_as_tuple("A", 7, 2), std::forward_as_tuple("B", 7, 2),
+                std::forward_as_tuple("C", 5, 2), std::forward_as_tuple("D", 10, 2), std::forward_as_tuple("E", 5, 2),
+                std::forward_as_tuple("F", 8, 2));
+    ASSERT_EQ(variant.numInputs, 4u + 3u + 3u + 1u + 6u + 1u + 4u);
+    variant.Prepare(kVariantBlock, kRate);
+
+    Channels inputs(variant.numInputs, kVariantBlock);
+    Channels outputs(2, kVariantBlock);
+    const std::vector<std::vector<std::uint32_t>> expected = {
+        {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 7, 8, 9},       {0, 1, 2, 3, 10}, {0, 1, 2, 3, 11, 12, 13, 14, 15, 16},
+        {0, 1, 2, 3, 17},      {0, 1, 2, 3, 18, 19, 20, 21}};
+    const auto seen = [&variant](std::uint32_t k) -> const std::vector<float*>& {
+        switch (k)
+        {
+        case 0:
+            return variant.Child<0>().seenInputs;
+        case 1:
+            return variant.Child<1>().seenInputs;
+        case 2:
+            return variant.Child<2>().seenInputs;
+        case 3:
+            return variant.Child<3>().seenInputs;
+        case 4:
+            return variant.Child<4>().seenInputs;
+        default:
+            return variant.Child<5>().seenInputs;
+        }
+    };
+    for (std::uint32_t k = 0; k < expected.size(); ++k)
+    {
+        variant.SetParameterValue(variant.GetChildParameterCount() + kType, static_cast<float>(k));
+        ASSERT_TRUE(RunModule(variant, fake::MakeContext(inputs, outputs, kVariantBlock)));
+        std::vector<float*> pointers;
+        for (const std::uint32_t input : expected[k])
+            pointers.push_back(inputs[input]);
+        EXPECT_EQ(seen(k), pointers) << k;
+    }
+}
+
 TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
 {
     VariantLayout variant = MakeLayout("");

@@ -286,9 +286,9 @@ private:
     dsp::ProcessContext AlternativeContext(const dsp::ProcessContext& context, std::size_t k)
     {
         const std::uint32_t count = mInputCounts[k];
-        // Inputs in place are the variant's first ones, as many as the
-        // context holds (the audio pass refuses a shorter one): the list
-        // itself, the alternative seeing its first `count` entries.
+        // Inputs in place are the variant's first `count` ones (the audio
+        // pass refuses a shorter list): the list itself, the alternative
+        // seeing its first `count` entries.
         if (mInputsInPlace[k] && context.inputs != nullptr && context.inputCount >= count)
             return context.WithChannels(context.inputs, count, context.outputs, context.outputCount);
         for (std::uint32_t j = 0; j < count; ++j)

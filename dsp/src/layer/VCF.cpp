@@ -148,7 +148,7 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
     mGainGiven = still && mOfferedGain != 1.0f && sem.GainGiven();
     sem.OfferGain(1.0f);
     mQueuedIn = queue != nullptr && queue->Queued() != queuedBefore ? queue : nullptr;
-    if (OwnPosition(kStereoId) < 0.5f)
+    if (OwnPositionAt(kStereoId) < 0.5f)
     {
         mFoldOut[0] = context.Output(0);
         mFoldOut[1] = context.Output(1);
@@ -264,7 +264,7 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
     FilterVariant& variant = Variant();
     dsp::SemMultiModeFilter::SideBySide* queue = nullptr;
     bool gainGiven = false;
-    if (variant.OwnPosition(FilterVariant::kBypassId) > 0.5f)
+    if (variant.OwnPositionAt(FilterVariant::kBypassId) > 0.5f)
     {
         const float* inLeft = context.Input(0);
         const float* inRight = context.Input(1);

@@ -16,6 +16,7 @@
 #include "framework/Smoothers.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -147,9 +148,14 @@ public:
         channels met: not for the comb in effect, whose lines hold more than
         a block below about 344 Hz (an echo still to come). */
     bool EqualOutputsMeanStatesMet();
-    /** The position of own parameter `id` (a flat id), as `GetParameter`
-        answers it, read without the search through the children. */
-    float OwnPosition(std::uint32_t id) { return GetOwnParam(id - GetChildParameterCount()).GetNormalized(); }
+    /** The position of own parameter `id` (a flat id at or past the
+        children's parameters, such as kStereoId), as `GetParameter` answers
+        it, read without the search through the children. */
+    float OwnPositionAt(std::uint32_t id)
+    {
+        assert(id >= GetChildParameterCount());
+        return GetOwnParam(id - GetChildParameterCount()).GetNormalized();
+    }
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }
