@@ -644,10 +644,12 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
         std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
     } view;
     int built = 0;
+    std::size_t stepsAtBuild = 0;
     CallOnMessageThread([&] {
         Browser().SetBrowserViewMaker(
             [&] {
                 ++built;
+                stepsAtBuild = Usage("Browse Filter");
                 Browser().SetPresetBrowser(&panel);
                 Browser().SetBrowserView(&view);
             },
@@ -656,6 +658,10 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
     // A step of the filter encoder (it browses the filters here).
     Set(0, "Browse Filter", 65.0f / 127.0f);
     EXPECT_EQ(built, 1);
+    EXPECT_EQ(Usage("Browse Filter"), 1u);
+    // Built before the step, as at an opening that built it: the page's set-up starts
+    // the browsing afresh, which after the step would undo where the step went.
+    EXPECT_EQ(stepsAtBuild, 0u) << "the page was built after the step";
     EXPECT_EQ(panel.mSignals, 1) << "the built panel brings its page forward";
     // Built, the next step signals the panel again and builds nothing.
     Set(0, "Browse Filter", 65.0f / 127.0f);

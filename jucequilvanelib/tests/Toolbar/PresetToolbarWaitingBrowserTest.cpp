@@ -128,6 +128,8 @@ TEST_F(PresetToolbarWaitingBrowser, WithTheEditorGoneTheControllerBuildsNothing)
     ASSERT_FALSE(PageBuilt());
     mBuilder.reset();
     mRoot.reset();
+    // The toolbar took its maker along: SHIFT's release reads it as an editor being open.
+    EXPECT_FALSE(Controller().HasBrowserViewMaker());
     EXPECT_EQ(Controller().MakeBrowserView(), nullptr);
     EXPECT_FALSE(Controller().OpenSearch());
     // The next editor's toolbar sets its own.

@@ -68,6 +68,9 @@ JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
         return nullptr;
     JuceQuilvaneLib::PresetBrowserController* browser =
         &JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
+    // An open editor's browser page not built yet is built before the hardware browses: its
+    // set-up starts the browsing afresh, which after a step would undo where the step went.
+    browser->MakeBrowserView();
     browser->ReloadTags(0);
     return browser;
 }
