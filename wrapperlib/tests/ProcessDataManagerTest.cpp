@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -129,6 +131,8 @@ public:
     }
     float GetParamNormalized(std::uint32_t paramId) const override
     {
+        if (const auto found = mNormalized.find(paramId); found != mNormalized.end())
+            return found->second;
         return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
     }
 
@@ -165,6 +169,7 @@ public:
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
     std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, float>>> mMapped;
     std::array<std::vector<std::pair<std::uint32_t, float>>, 3> mReapplied;
+    std::map<std::uint32_t, float> mNormalized;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
@@ -851,6 +856,56 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
     ASSERT_EQ(played.size(), kCount);
     for (std::size_t index = 0; index < kCount; ++index)
         ASSERT_EQ(played[index], (std::pair<std::int32_t, float>{idOf(index), valueOf(index)})) << index;
+}
+
+// A slot's value table starts in fresh zero pages and its set-up writes only the values
+// that are not zero, bit for bit: a page of zeros takes no memory of the process's own. It
+// still maps every page, so no processing thread's first read of an entry faults.
+TEST_F(ManagerTest, ASlotsValueTableWritesOnlyThePagesOfValuesThatAreNotZero)
+{
+    constexpr std::uint32_t kManyParameters = 4096;
+    constexpr std::uint32_t kManyInstrument = kInstrument + 40;
+    static const bool registered = [] {
+        InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+        registry.EnsureDescriptorSet(kManyInstrument);
+        ParameterDescriptors& set = registry.GetSlotDescriptors(kManyInstrument);
+        for (std::uint32_t index = 0; index < kManyParameters; ++index)
+        {
+            ParameterDescriptor descriptor;
+            descriptor.mName = "M" + std::to_string(index);
+            set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, index);
+        }
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const std::uint32_t entriesPerPage = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE)) / sizeof(float);
+    ASSERT_EQ(kManyParameters % entriesPerPage, 0u);
+    const std::uint32_t pages = kManyParameters / entriesPerPage;
+    ASSERT_GE(pages, 3u);
+    const std::uint32_t set = 5;                               // on the first page
+    const std::uint32_t negativeZero = 2 * entriesPerPage + 3; // on the third page
+    mController.mInstruments[1] = static_cast<std::int32_t>(kManyInstrument);
+    mController.mNormalized[MakeVstParamId(1, set)] = 0.5f;
+    mController.mNormalized[MakeVstParamId(1, negativeZero)] = -0.0f;
+    mManager.InitSlotValues(1);
+
+    const auto [block, bytes] = mManager.SlotValueTableOf(MakeVstParamId(1, 0));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(bytes, kManyParameters * sizeof(float));
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 2u);
+    EXPECT_EQ(residentpages::ResidentPages(block, bytes), pages);
+    for (std::uint32_t index = 0; index < kManyParameters; ++index)
+    {
+        const float value = mManager.GetSlotValue(MakeVstParamId(1, index));
+        const float expected = index == set ? 0.5f : index == negativeZero ? -0.0f : 0.0f;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof(float)), 0) << index;
+    }
+
+    // A set-up again fills the same table whole, zeros included.
+    mController.mNormalized[MakeVstParamId(1, set)] = 0.0f;
+    mManager.InitSlotValues(1);
+    EXPECT_EQ(mManager.SlotValueTableOf(MakeVstParamId(1, 0)).first, block);
+    EXPECT_EQ(mManager.GetSlotValue(MakeVstParamId(1, set)), 0.0f);
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next

@@ -429,8 +429,20 @@ void ProcessDataManager::FitSlotValues(SlotValues& values, std::size_t count,
         mValueTables.push_back(std::make_unique<SlotValueTable>(count));
         table = mValueTables.back().get();
     }
-    for (std::uint32_t index = 0; index < count; ++index)
-        table->mEntries[index].store(valueOf(index), std::memory_order_relaxed);
+    if (grows)
+        // A new table reads as zeros and no other thread sees it yet: a value whose bits are
+        // zero is left unwritten. Every entry is read, so each page is mapped (the system's
+        // zero page, for one never written) before a processing thread reads it.
+        for (std::uint32_t index = 0; index < count; ++index)
+        {
+            const float value = valueOf(index);
+            const float held = table->mEntries[index].load(std::memory_order_relaxed);
+            if (std::memcmp(&value, &held, sizeof(float)) != 0)
+                table->mEntries[index].store(value, std::memory_order_relaxed);
+        }
+    else
+        for (std::uint32_t index = 0; index < count; ++index)
+            table->mEntries[index].store(valueOf(index), std::memory_order_relaxed);
     // A new table is filled before it is published; the old one stays for a
     // reader that still holds it.
     if (grows)

@@ -108,6 +108,16 @@ void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
         entry->store(value, std::memory_order_relaxed);
 }
 
+std::pair<const void*, std::size_t> ProcessDataManager::SlotValueTableOf(std::uint32_t paramId) const
+{
+    if (const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId) == nullptr)
+        return {nullptr, 0};
+    const std::uint32_t slot = SlotOfParamId(paramId);
+    const SlotValues& values = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    const SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
+    return {table->mEntries.get(), table->mSize * sizeof(std::atomic<float>)};
+}
+
 bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset,
                                            float value)
 {
