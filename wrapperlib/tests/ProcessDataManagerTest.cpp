@@ -850,8 +850,8 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
     const ParameterSnapshot* pending = queues.mPendingSnapshot.load();
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->mInstrumentId, static_cast<std::int32_t>(kInstrument));
-    ASSERT_EQ(pending->mValues.size(), kCount);
-    EXPECT_EQ(pending->mValues.capacity() * sizeof(pending->mValues[0]), kCount * 8u);
+    ASSERT_EQ(pending->mValues->size(), kCount);
+    EXPECT_EQ(pending->mValues->capacity() * sizeof((*pending->mValues)[0]), kCount * 8u);
     const auto played = BlockWithoutHostChanges();
     ASSERT_EQ(played.size(), kCount);
     for (std::size_t index = 0; index < kCount; ++index)
@@ -906,6 +906,89 @@ TEST_F(ManagerTest, ASlotsValueTableWritesOnlyThePagesOfValuesThatAreNotZero)
     mManager.InitSlotValues(1);
     EXPECT_EQ(mManager.SlotValueTableOf(MakeVstParamId(1, 0)).first, block);
     EXPECT_EQ(mManager.GetSlotValue(MakeVstParamId(1, set)), 0.0f);
+}
+
+// Every instance of a process restores the same defaults when it starts: their snapshots
+// hold one block of values between them. A snapshot whose values differ in any bit, any
+// id or their number holds its own, and each plays the values it was given.
+TEST_F(ManagerTest, SnapshotsOfTheSameValuesHoldOneBlockAndOthersTheirOwn)
+{
+    using Entries = std::vector<std::pair<std::int32_t, float>>;
+    constexpr std::size_t kCount = 40;
+    const auto same = [] {
+        std::vector<ParameterInputEntry> values;
+        for (std::size_t index = 0; index < kCount; ++index)
+            values.push_back({static_cast<std::int32_t>(kInstrument), static_cast<std::int32_t>(1 + index % 4),
+                              0.01f * static_cast<float>(index)});
+        return values;
+    };
+    const auto entriesOf = [](const std::vector<ParameterInputEntry>& values) {
+        Entries entries;
+        for (const ParameterInputEntry& entry : values)
+            entries.emplace_back(entry.mParamId, entry.mValue);
+        return entries;
+    };
+    const auto blockOf = [](const ParameterSnapshot* snapshot) {
+        Entries entries;
+        for (const ParameterSnapshot::Value& value : *snapshot->mValues)
+            entries.emplace_back(value.mParamId, value.mValue);
+        return entries;
+    };
+    const auto bitsOf = [](const Entries& entries) {
+        std::vector<std::pair<std::int32_t, std::uint32_t>> bits;
+        for (const auto& [id, value] : entries)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &value, sizeof(word));
+            bits.emplace_back(id, word);
+        }
+        return bits;
+    };
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void(std::vector<ParameterInputEntry>&)> mChange;
+        bool mShared;
+    };
+    const std::vector<Case> cases{
+        {"the same values", [](std::vector<ParameterInputEntry>&) {}, true},
+        {"a zero's sign", [](std::vector<ParameterInputEntry>& values) { values[0].mValue = -0.0f; }, false},
+        {"the last value", [](std::vector<ParameterInputEntry>& values) { values.back().mValue = 0.5f; }, false},
+        {"an id", [](std::vector<ParameterInputEntry>& values) { values[7].mParamId = 2; }, false},
+        {"one value fewer", [](std::vector<ParameterInputEntry>& values) { values.pop_back(); }, false},
+        {"one value more", [](std::vector<ParameterInputEntry>& values) { values.push_back(values.back()); }, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mWhat);
+        ProcessDataManager first;
+        ProcessDataManager second;
+        ProcessDataManager third;
+        std::vector<ParameterInputEntry> changed = same();
+        test.mChange(changed);
+        const Entries expected = entriesOf(changed);
+        first.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        second.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        third.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(changed));
+        const ParameterSnapshot* firstSnapshot = first.GetSlotQueues(0).mPendingSnapshot.load();
+        const ParameterSnapshot* secondSnapshot = second.GetSlotQueues(0).mPendingSnapshot.load();
+        const ParameterSnapshot* thirdSnapshot = third.GetSlotQueues(0).mPendingSnapshot.load();
+        ASSERT_TRUE(firstSnapshot != nullptr && secondSnapshot != nullptr && thirdSnapshot != nullptr);
+        EXPECT_EQ(firstSnapshot->mValues, secondSnapshot->mValues);
+        EXPECT_EQ(thirdSnapshot->mValues == firstSnapshot->mValues, test.mShared);
+        EXPECT_EQ(bitsOf(blockOf(thirdSnapshot)), bitsOf(expected));
+        EXPECT_EQ(bitsOf(blockOf(firstSnapshot)), bitsOf(entriesOf(same())));
+    }
+
+    // The block outlives the snapshot that made it, for the others that hold it.
+    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+    {
+        ProcessDataManager other;
+        other.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        EXPECT_EQ(other.GetSlotQueues(0).mPendingSnapshot.load()->mValues,
+                  mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues);
+    }
+    EXPECT_EQ(BlockWithoutHostChanges(), entriesOf(same()));
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next

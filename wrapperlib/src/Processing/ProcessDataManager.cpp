@@ -657,6 +657,38 @@ bool ProcessDataManager::ReportHandlerDiagnostics()
     return PlugInHandler::ReportAllProcessingDiagnostics() || reported;
 }
 
+namespace
+{
+bool SameSnapshotValues(const ParameterSnapshot::Values& kept, const std::vector<ParameterInputEntry>& values)
+{
+    if (kept.size() != values.size())
+        return false;
+    for (std::size_t index = 0; index < kept.size(); ++index)
+        if (kept[index].mParamId != values[index].mParamId ||
+            std::memcmp(&kept[index].mValue, &values[index].mValue, sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+/** The block of a snapshot's values: the block of the last snapshot made, wherever it is
+    still held, when it holds the same values bit for bit; every instance of the process
+    restores the same defaults when it starts. Message threads of any instance. */
+std::shared_ptr<const ParameterSnapshot::Values> SnapshotValuesOf(const std::vector<ParameterInputEntry>& values)
+{
+    static std::mutex lock;
+    static std::weak_ptr<const ParameterSnapshot::Values> last;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (std::shared_ptr<const ParameterSnapshot::Values> kept = last.lock(); kept && SameSnapshotValues(*kept, values))
+        return kept;
+    auto made = std::make_shared<ParameterSnapshot::Values>();
+    made->reserve(values.size());
+    for (const ParameterInputEntry& entry : values)
+        made->push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
+    last = made;
+    return made;
+}
+} // namespace
+
 void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
                                                   std::vector<ParameterInputEntry> values)
 {
@@ -665,11 +697,10 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     SlotQueues& queues = (*mQueues)[slot];
     auto snapshot = std::make_unique<ParameterSnapshot>();
     snapshot->mInstrumentId = instrumentId;
-    snapshot->mValues.reserve(values.size());
+    snapshot->mValues = SnapshotValuesOf(values);
     std::uint32_t engineIds = 0;
     for (const ParameterInputEntry& entry : values)
     {
-        snapshot->mValues.push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
         const ParameterDescriptor* descriptor =
             DescriptorOf(static_cast<std::uint32_t>(instrumentId), static_cast<std::uint32_t>(entry.mParamId));
         if (descriptor != nullptr && descriptor->mEngineParamId != kInvalidParamId)

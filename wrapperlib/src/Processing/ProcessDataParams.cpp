@@ -212,11 +212,12 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
     {
-        while (queues.mSnapshotCursor < playing->mValues.size())
+        const ParameterSnapshot::Values& values = *playing->mValues;
+        while (queues.mSnapshotCursor < values.size())
         {
             if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
                 return false;
-            const ParameterSnapshot::Value& entry = playing->mValues[queues.mSnapshotCursor++];
+            const ParameterSnapshot::Value& entry = values[queues.mSnapshotCursor++];
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0,
                               playing);
         }
@@ -247,7 +248,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mOutputMarkerGeneration = playing->mGeneration;
     queues.mOutputMarkerOwed = true;
     PushOwedOutputMarker(queues);
-    queues.mSnapshotCursor = playing->mValues.size();
+    queues.mSnapshotCursor = playing->mValues->size();
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
         queues.mPlayingSnapshot = nullptr;
