@@ -93,6 +93,10 @@ MidiAssignments::MidiAssignments()
     PublishRpns();
 }
 
+MidiAssignments::MidiAssignments(WithoutPublishedTables) noexcept
+{
+}
+
 MidiAssignments::MidiAssignments(const MidiAssignments& other)
     : mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
       mPublished(other.KeepsPublishedTables() ? MakeFreshArray<std::atomic<std::uint64_t>>(kTableSize) : nullptr),
