@@ -879,9 +879,9 @@ TEST_F(ManagerTest, ASlotsValueTableWritesOnlyThePagesOfValuesThatAreNotZero)
     }();
     ASSERT_TRUE(registered);
     const std::uint32_t entriesPerPage = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE)) / sizeof(float);
-    ASSERT_EQ(kManyParameters % entriesPerPage, 0u);
+    if (kManyParameters % entriesPerPage != 0 || kManyParameters / entriesPerPage < 4)
+        GTEST_SKIP() << "the table spans fewer than four whole pages of this machine";
     const std::uint32_t pages = kManyParameters / entriesPerPage;
-    ASSERT_GE(pages, 3u);
     const std::uint32_t set = 5;                               // on the first page
     const std::uint32_t negativeZero = 2 * entriesPerPage + 3; // on the third page
     mController.mInstruments[1] = static_cast<std::int32_t>(kManyInstrument);
@@ -900,6 +900,13 @@ TEST_F(ManagerTest, ASlotsValueTableWritesOnlyThePagesOfValuesThatAreNotZero)
         const float expected = index == set ? 0.5f : index == negativeZero ? -0.0f : 0.0f;
         ASSERT_EQ(std::memcmp(&value, &expected, sizeof(float)), 0) << index;
     }
+
+    // A processing thread's store of the zero already there writes no page; another value does.
+    mManager.StoreSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1), 0.0f);
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 2u);
+    mManager.StoreSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1), 0.75f);
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 3u);
+    EXPECT_EQ(mManager.GetSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1)), 0.75f);
 
     // A set-up again fills the same table whole, zeros included.
     mController.mNormalized[MakeVstParamId(1, set)] = 0.0f;
@@ -981,14 +988,55 @@ TEST_F(ManagerTest, SnapshotsOfTheSameValuesHoldOneBlockAndOthersTheirOwn)
     }
 
     // The block outlives the snapshot that made it, for the others that hold it.
-    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
     {
         ProcessDataManager other;
         other.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
         EXPECT_EQ(other.GetSlotQueues(0).mPendingSnapshot.load()->mValues,
                   mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues);
     }
     EXPECT_EQ(BlockWithoutHostChanges(), entriesOf(same()));
+}
+
+// The instance that made a shared block may go while another still plays it: the playing
+// side then holds the block's last reference, plays its rest without allocating, and the
+// block is freed by the message thread's tick, never on the processing thread.
+TEST_F(ManagerTest, AStatePlayingTheLastReferenceOfASharedBlockIsFreedOnTheMessageThread)
+{
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const std::vector<ParameterInputEntry> values(room + 10, {static_cast<std::int32_t>(kInstrument), 3, 0.5f});
+    std::weak_ptr<const ParameterSnapshot::Values> observed;
+    {
+        auto other = std::make_unique<ProcessDataManager>();
+        other->PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), values);
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), values);
+        ASSERT_EQ(other->GetSlotQueues(0).mPendingSnapshot.load()->mValues,
+                  mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues);
+        observed = mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues;
+        ASSERT_EQ(BlockWithoutHostChanges().size(), room);
+        EXPECT_NE(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+        other.reset();
+    }
+    EXPECT_EQ(observed.use_count(), 1);
+    long allocations = 0;
+    {
+        mRecord.parametersIn.count = 0;
+        allocationcounting::AllocationWatch watch;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        allocations = watch.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_EQ(mRecord.parametersIn.count, 10u);
+    for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+    {
+        EXPECT_EQ(mRecord.parametersIn.records[index].id, 3);
+        EXPECT_EQ(mRecord.parametersIn.records[index].value, 0.5f);
+    }
+    EXPECT_FALSE(observed.expired()) << "freed on the processing thread";
+    EXPECT_TRUE(BlockWithoutHostChanges().empty());
+    EXPECT_FALSE(observed.expired()) << "freed on the processing thread";
+    mManager.timerCallback();
+    EXPECT_TRUE(observed.expired());
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next

@@ -399,7 +399,8 @@ private:
         written by the processing threads and the message thread alike (relaxed: an entry is
         one value, ordered with nothing else). A table starts in fresh zero pages: the values
         that are zero (most of an instrument's internal ones) are never written, so a page
-        of them takes no memory until a value on it changes. */
+        of them takes no memory until a value on it is written (a store of the bits already
+        there writes nothing; a set-up of the slot again writes every page). */
     struct SlotValueTable
     {
         explicit SlotValueTable(std::size_t size) : mSize(size), mEntries(MakeFreshArray<std::atomic<float>>(size)) {}

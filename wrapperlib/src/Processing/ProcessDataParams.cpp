@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Quilvane::WrapperLib
 {
@@ -104,7 +105,13 @@ float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
 
 void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
 {
-    if (std::atomic<float>* entry = SlotValueEntry(paramId))
+    std::atomic<float>* entry = SlotValueEntry(paramId);
+    if (entry == nullptr)
+        return;
+    // A value stored as it stands would still write its page: a page of zeros would take a
+    // fault and memory of its own for nothing (a macro's destinations are stored at rest).
+    const float held = entry->load(std::memory_order_relaxed);
+    if (std::memcmp(&held, &value, sizeof(float)) != 0)
         entry->store(value, std::memory_order_relaxed);
 }
 
