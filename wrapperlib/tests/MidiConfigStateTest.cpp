@@ -253,7 +253,11 @@ TEST(MidiConfigXml, EveryNamedConfigurationOfAListIsTheOneItsTextReadAloneGives)
         EXPECT_EQ(got.mReadOnly, one->mReadOnly);
         EXPECT_EQ(got.mReadOnly, n >= 3);
         EXPECT_FALSE(got.mAssignments.mModified);
-        ASSERT_TRUE(got.mAssignments.KeepsPublishedTables());
+        // A configuration read is only listed: it keeps no tables until it is put in use.
+        ASSERT_FALSE(got.mAssignments.KeepsPublishedTables());
+        MidiAssignments inUse;
+        inUse = got.mAssignments;
+        ASSERT_TRUE(inUse.KeepsPublishedTables());
         std::size_t cells = 0;
         for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
             for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
@@ -263,7 +267,7 @@ TEST(MidiConfigXml, EveryNamedConfigurationOfAListIsTheOneItsTextReadAloneGives)
                 ASSERT_EQ(a != nullptr, b != nullptr) << controller << "/" << channel;
                 MidiAssignmentEntry published;
                 // The tables the delivery threads read follow the cells.
-                ASSERT_EQ(got.mAssignments.ReadPublished(controller, channel, published), a != nullptr)
+                ASSERT_EQ(inUse.ReadPublished(controller, channel, published), a != nullptr)
                     << controller << "/" << channel;
                 if (a == nullptr)
                     continue;
@@ -280,6 +284,9 @@ TEST(MidiConfigXml, EveryNamedConfigurationOfAListIsTheOneItsTextReadAloneGives)
                       .at(MidiAssignments::RpnKey(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n)))
                       .mParamId,
                   900u + n);
+        std::uint32_t param = 0;
+        ASSERT_TRUE(inUse.ReadPublishedRpn(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n), false, param));
+        EXPECT_EQ(param, 900u + n);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(ORVELLA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -129,6 +131,8 @@ public:
     }
     float GetParamNormalized(std::uint32_t paramId) const override
     {
+        if (const auto found = mNormalized.find(paramId); found != mNormalized.end())
+            return found->second;
         return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
     }
 
@@ -165,6 +169,7 @@ public:
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
     std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, float>>> mMapped;
     std::array<std::vector<std::pair<std::uint32_t, float>>, 3> mReapplied;
+    std::map<std::uint32_t, float> mNormalized;
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
     std::vector<std::pair<std::uint32_t, float>> mEngineValues;
@@ -845,12 +850,193 @@ TEST_F(ManagerTest, APendingSnapshotKeepsItsValuesInNoMoreRoomThanTheyNeed)
     const ParameterSnapshot* pending = queues.mPendingSnapshot.load();
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->mInstrumentId, static_cast<std::int32_t>(kInstrument));
-    ASSERT_EQ(pending->mValues.size(), kCount);
-    EXPECT_EQ(pending->mValues.capacity() * sizeof(pending->mValues[0]), kCount * 8u);
+    ASSERT_EQ(pending->mValues->size(), kCount);
+    EXPECT_EQ(pending->mValues->capacity() * sizeof((*pending->mValues)[0]), kCount * 8u);
     const auto played = BlockWithoutHostChanges();
     ASSERT_EQ(played.size(), kCount);
     for (std::size_t index = 0; index < kCount; ++index)
         ASSERT_EQ(played[index], (std::pair<std::int32_t, float>{idOf(index), valueOf(index)})) << index;
+}
+
+// A slot's value table starts in fresh zero pages and its set-up writes only the values
+// that are not zero, bit for bit: a page of zeros takes no memory of the process's own. It
+// still maps every page, so no processing thread's first read of an entry faults.
+TEST_F(ManagerTest, ASlotsValueTableWritesOnlyThePagesOfValuesThatAreNotZero)
+{
+    constexpr std::uint32_t kManyParameters = 4096;
+    constexpr std::uint32_t kManyInstrument = kInstrument + 40;
+    static const bool registered = [] {
+        InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+        registry.EnsureDescriptorSet(kManyInstrument);
+        ParameterDescriptors& set = registry.GetSlotDescriptors(kManyInstrument);
+        for (std::uint32_t index = 0; index < kManyParameters; ++index)
+        {
+            ParameterDescriptor descriptor;
+            descriptor.mName = "M" + std::to_string(index);
+            set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, index);
+        }
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const std::uint32_t entriesPerPage = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE)) / sizeof(float);
+    if (kManyParameters % entriesPerPage != 0 || kManyParameters / entriesPerPage < 4)
+        GTEST_SKIP() << "the table spans fewer than four whole pages of this machine";
+    const std::uint32_t pages = kManyParameters / entriesPerPage;
+    const std::uint32_t set = 5;                               // on the first page
+    const std::uint32_t negativeZero = 2 * entriesPerPage + 3; // on the third page
+    mController.mInstruments[1] = static_cast<std::int32_t>(kManyInstrument);
+    mController.mNormalized[MakeVstParamId(1, set)] = 0.5f;
+    mController.mNormalized[MakeVstParamId(1, negativeZero)] = -0.0f;
+    mManager.InitSlotValues(1);
+
+    const auto [block, bytes] = mManager.SlotValueTableOf(MakeVstParamId(1, 0));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(bytes, kManyParameters * sizeof(float));
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 2u);
+    EXPECT_EQ(residentpages::ResidentPages(block, bytes), pages);
+    for (std::uint32_t index = 0; index < kManyParameters; ++index)
+    {
+        const float value = mManager.GetSlotValue(MakeVstParamId(1, index));
+        const float expected = index == set ? 0.5f : index == negativeZero ? -0.0f : 0.0f;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof(float)), 0) << index;
+    }
+
+    // A processing thread's store of the zero already there writes no page; another value does.
+    mManager.StoreSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1), 0.0f);
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 2u);
+    mManager.StoreSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1), 0.75f);
+    EXPECT_EQ(residentpages::OwnPages(block, bytes), 3u);
+    EXPECT_EQ(mManager.GetSlotValue(MakeVstParamId(1, 3 * entriesPerPage + 1)), 0.75f);
+
+    // A set-up again fills the same table whole, zeros included.
+    mController.mNormalized[MakeVstParamId(1, set)] = 0.0f;
+    mManager.InitSlotValues(1);
+    EXPECT_EQ(mManager.SlotValueTableOf(MakeVstParamId(1, 0)).first, block);
+    EXPECT_EQ(mManager.GetSlotValue(MakeVstParamId(1, set)), 0.0f);
+}
+
+// Every instance of a process restores the same defaults when it starts: their snapshots
+// hold one block of values between them. A snapshot whose values differ in any bit, any
+// id or their number holds its own, and each plays the values it was given.
+TEST_F(ManagerTest, SnapshotsOfTheSameValuesHoldOneBlockAndOthersTheirOwn)
+{
+    using Entries = std::vector<std::pair<std::int32_t, float>>;
+    constexpr std::size_t kCount = 40;
+    const auto same = [] {
+        std::vector<ParameterInputEntry> values;
+        for (std::size_t index = 0; index < kCount; ++index)
+            values.push_back({static_cast<std::int32_t>(kInstrument), static_cast<std::int32_t>(1 + index % 4),
+                              0.01f * static_cast<float>(index)});
+        return values;
+    };
+    const auto entriesOf = [](const std::vector<ParameterInputEntry>& values) {
+        Entries entries;
+        for (const ParameterInputEntry& entry : values)
+            entries.emplace_back(entry.mParamId, entry.mValue);
+        return entries;
+    };
+    const auto blockOf = [](const ParameterSnapshot* snapshot) {
+        Entries entries;
+        for (const ParameterSnapshot::Value& value : *snapshot->mValues)
+            entries.emplace_back(value.mParamId, value.mValue);
+        return entries;
+    };
+    const auto bitsOf = [](const Entries& entries) {
+        std::vector<std::pair<std::int32_t, std::uint32_t>> bits;
+        for (const auto& [id, value] : entries)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &value, sizeof(word));
+            bits.emplace_back(id, word);
+        }
+        return bits;
+    };
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void(std::vector<ParameterInputEntry>&)> mChange;
+        bool mShared;
+    };
+    const std::vector<Case> cases{
+        {"the same values", [](std::vector<ParameterInputEntry>&) {}, true},
+        {"a zero's sign", [](std::vector<ParameterInputEntry>& values) { values[0].mValue = -0.0f; }, false},
+        {"the last value", [](std::vector<ParameterInputEntry>& values) { values.back().mValue = 0.5f; }, false},
+        {"an id", [](std::vector<ParameterInputEntry>& values) { values[7].mParamId = 2; }, false},
+        {"one value fewer", [](std::vector<ParameterInputEntry>& values) { values.pop_back(); }, false},
+        {"one value more", [](std::vector<ParameterInputEntry>& values) { values.push_back(values.back()); }, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mWhat);
+        ProcessDataManager first;
+        ProcessDataManager second;
+        ProcessDataManager third;
+        std::vector<ParameterInputEntry> changed = same();
+        test.mChange(changed);
+        const Entries expected = entriesOf(changed);
+        first.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        second.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        third.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(changed));
+        const ParameterSnapshot* firstSnapshot = first.GetSlotQueues(0).mPendingSnapshot.load();
+        const ParameterSnapshot* secondSnapshot = second.GetSlotQueues(0).mPendingSnapshot.load();
+        const ParameterSnapshot* thirdSnapshot = third.GetSlotQueues(0).mPendingSnapshot.load();
+        ASSERT_TRUE(firstSnapshot != nullptr && secondSnapshot != nullptr && thirdSnapshot != nullptr);
+        EXPECT_EQ(firstSnapshot->mValues, secondSnapshot->mValues);
+        EXPECT_EQ(thirdSnapshot->mValues == firstSnapshot->mValues, test.mShared);
+        EXPECT_EQ(bitsOf(blockOf(thirdSnapshot)), bitsOf(expected));
+        EXPECT_EQ(bitsOf(blockOf(firstSnapshot)), bitsOf(entriesOf(same())));
+    }
+
+    // The block outlives the snapshot that made it, for the others that hold it.
+    {
+        ProcessDataManager other;
+        other.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), same());
+        EXPECT_EQ(other.GetSlotQueues(0).mPendingSnapshot.load()->mValues,
+                  mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues);
+    }
+    EXPECT_EQ(BlockWithoutHostChanges(), entriesOf(same()));
+}
+
+// The instance that made a shared block may go while another still plays it: the playing
+// side then holds the block's last reference, plays its rest without allocating, and the
+// block is freed by the message thread's tick, never on the processing thread.
+TEST_F(ManagerTest, AStatePlayingTheLastReferenceOfASharedBlockIsFreedOnTheMessageThread)
+{
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const std::vector<ParameterInputEntry> values(room + 10, {static_cast<std::int32_t>(kInstrument), 3, 0.5f});
+    std::weak_ptr<const ParameterSnapshot::Values> observed;
+    {
+        auto other = std::make_unique<ProcessDataManager>();
+        other->PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), values);
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), values);
+        ASSERT_EQ(other->GetSlotQueues(0).mPendingSnapshot.load()->mValues,
+                  mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues);
+        observed = mManager.GetSlotQueues(0).mPendingSnapshot.load()->mValues;
+        ASSERT_EQ(BlockWithoutHostChanges().size(), room);
+        EXPECT_NE(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+        other.reset();
+    }
+    EXPECT_EQ(observed.use_count(), 1);
+    long allocations = 0;
+    {
+        mRecord.parametersIn.count = 0;
+        allocationcounting::AllocationWatch watch;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        allocations = watch.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_EQ(mRecord.parametersIn.count, 10u);
+    for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+    {
+        EXPECT_EQ(mRecord.parametersIn.records[index].id, 3);
+        EXPECT_EQ(mRecord.parametersIn.records[index].value, 0.5f);
+    }
+    EXPECT_FALSE(observed.expired()) << "freed on the processing thread";
+    EXPECT_TRUE(BlockWithoutHostChanges().empty());
+    EXPECT_FALSE(observed.expired()) << "freed on the processing thread";
+    mManager.timerCallback();
+    EXPECT_TRUE(observed.expired());
 }
 
 // A restored state holds more values than one block's list: its rest plays in the next

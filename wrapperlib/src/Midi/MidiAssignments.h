@@ -95,6 +95,14 @@ public:
 
     /** The published table is sized here, once; nothing allocates for it afterwards. */
     MidiAssignments();
+    /** Asks for assignments without the published tables. */
+    struct WithoutPublishedTables
+    {
+    };
+    /** Assignments that keep no tables, as a configuration kept in a list (see
+        `DropPublishedTables`): they cost no pages, and neither does a copy of them. Assigning
+        them to assignments that keep tables publishes their cells there. */
+    explicit MidiAssignments(WithoutPublishedTables) noexcept;
     /** Copying (and so loading, resetting or swapping a configuration) copies the cells and
         republishes them into this object's own table, which keeps its place in memory. A copy
         of assignments that keep no tables keeps none either. */

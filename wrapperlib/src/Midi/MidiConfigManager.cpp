@@ -252,9 +252,6 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                                                          });
                     continue;
                 }
-                // The listed copy keeps no tables: the read entry, which goes with the read
-                // list, gives its own up first, so the copy does not publish into new ones.
-                config.mAssignments.DropPublishedTables();
                 AddOrReplaceConfig({config.mName, config.mFactory}, config, fallback);
             }
             if (factoryMain && !HasConfig({kEmptyConfigName, true}))
@@ -263,7 +260,6 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                 empty.mName = kEmptyConfigName;
                 empty.mFactory = true;
                 empty.mReadOnly = true;
-                empty.mAssignments.DropPublishedTables();
                 mConfigList.push_back(empty);
             }
             if (fallback && isUser)
@@ -651,7 +647,6 @@ void MidiConfigManager::CommitCurrentConfig(bool fallback)
     MidiConfigEntry entry;
     entry.mName = key.name;
     entry.mFactory = false;
-    entry.mAssignments.DropPublishedTables();
     entry.mAssignments = working;
     list.push_back(std::move(entry));
     CLog::LogParts("midi", CLog::kWarning, "Cannot find current midi config in list. A new one will be created.");
@@ -702,7 +697,7 @@ void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name
     {
         mCurrentFallbackConfigName.clear();
         mFallbackReadOnly = false;
-        mConfigs[1] = MidiAssignments();
+        mConfigs[1] = MidiAssignments(MidiAssignments::WithoutPublishedTables{});
     }
     PublishRules();
     if (changed)

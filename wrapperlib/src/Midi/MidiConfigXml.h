@@ -22,13 +22,14 @@
 
 namespace Quilvane::WrapperLib
 {
-/** One configuration read from XML. */
+/** One configuration read from XML. Its assignments keep no published tables: only the
+    working copies a configuration is put into are read by the delivery threads. */
 struct MidiConfigEntry
 {
     std::string mName;
     bool mFactory = false;
     bool mReadOnly = false;
-    MidiAssignments mAssignments;
+    MidiAssignments mAssignments{MidiAssignments::WithoutPublishedTables{}};
 };
 
 /** Answers the parameter id of a parameter name ("param" attribute); -1 when unknown. */

@@ -194,8 +194,8 @@ protected:
     Processor::Info_V6 mInfo{};
     Rebufferizer mRebufferizer;
     /** One block of kFeedbackFrames per feedback stream, in fresh zero pages: the
-        processor clears and writes only a block's frames of each, so a page past the
-        longest block is never written. */
+        processor, or the rebufferizer for it, clears and writes only a block's frames of
+        each, so a page past the longest block is never written. */
     std::vector<FreshArray<float>> mFeedbackBlocks;
     std::vector<float*> mFeedbackPointers;
     SharedParameterLinks mSharedParameterLinks;

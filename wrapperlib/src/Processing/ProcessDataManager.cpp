@@ -429,8 +429,20 @@ void ProcessDataManager::FitSlotValues(SlotValues& values, std::size_t count,
         mValueTables.push_back(std::make_unique<SlotValueTable>(count));
         table = mValueTables.back().get();
     }
-    for (std::uint32_t index = 0; index < count; ++index)
-        table->mEntries[index].store(valueOf(index), std::memory_order_relaxed);
+    if (grows)
+        // A new table reads as zeros and no other thread sees it yet: a value whose bits are
+        // zero is left unwritten. Every entry is read, so each page is mapped (the system's
+        // zero page, for one never written) before a processing thread reads it.
+        for (std::uint32_t index = 0; index < count; ++index)
+        {
+            const float value = valueOf(index);
+            const float held = table->mEntries[index].load(std::memory_order_relaxed);
+            if (std::memcmp(&value, &held, sizeof(float)) != 0)
+                table->mEntries[index].store(value, std::memory_order_relaxed);
+        }
+    else
+        for (std::uint32_t index = 0; index < count; ++index)
+            table->mEntries[index].store(valueOf(index), std::memory_order_relaxed);
     // A new table is filled before it is published; the old one stays for a
     // reader that still holds it.
     if (grows)
@@ -645,6 +657,38 @@ bool ProcessDataManager::ReportHandlerDiagnostics()
     return PlugInHandler::ReportAllProcessingDiagnostics() || reported;
 }
 
+namespace
+{
+bool SameSnapshotValues(const ParameterSnapshot::Values& kept, const std::vector<ParameterInputEntry>& values)
+{
+    if (kept.size() != values.size())
+        return false;
+    for (std::size_t index = 0; index < kept.size(); ++index)
+        if (kept[index].mParamId != values[index].mParamId ||
+            std::memcmp(&kept[index].mValue, &values[index].mValue, sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+/** The block of a snapshot's values: the block of the last snapshot made, wherever it is
+    still held, when it holds the same values bit for bit; every instance of the process
+    restores the same defaults when it starts. Message threads of any instance. */
+std::shared_ptr<const ParameterSnapshot::Values> SnapshotValuesOf(const std::vector<ParameterInputEntry>& values)
+{
+    static std::mutex lock;
+    static std::weak_ptr<const ParameterSnapshot::Values> last;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (std::shared_ptr<const ParameterSnapshot::Values> kept = last.lock(); kept && SameSnapshotValues(*kept, values))
+        return kept;
+    auto made = std::make_shared<ParameterSnapshot::Values>();
+    made->reserve(values.size());
+    for (const ParameterInputEntry& entry : values)
+        made->push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
+    last = made;
+    return made;
+}
+} // namespace
+
 void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
                                                   std::vector<ParameterInputEntry> values)
 {
@@ -653,11 +697,10 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     SlotQueues& queues = (*mQueues)[slot];
     auto snapshot = std::make_unique<ParameterSnapshot>();
     snapshot->mInstrumentId = instrumentId;
-    snapshot->mValues.reserve(values.size());
+    snapshot->mValues = SnapshotValuesOf(values);
     std::uint32_t engineIds = 0;
     for (const ParameterInputEntry& entry : values)
     {
-        snapshot->mValues.push_back(ParameterSnapshot::Value{entry.mParamId, entry.mValue});
         const ParameterDescriptor* descriptor =
             DescriptorOf(static_cast<std::uint32_t>(instrumentId), static_cast<std::uint32_t>(entry.mParamId));
         if (descriptor != nullptr && descriptor->mEngineParamId != kInvalidParamId)

@@ -191,6 +191,9 @@ public:
         it makes of a parameter the processor never receives (a hardware control), which the
         takeover of the processing side reads. */
     void StoreSlotValue(std::uint32_t paramId, float value);
+    /** The value table that holds a parameter's entry: its first entry and its bytes; none
+        for a parameter without an entry. */
+    std::pair<const void*, std::size_t> SlotValueTableOf(std::uint32_t paramId) const;
 
     // ---- Per block, on the thread that processes the slot
     /** Resets the record's lists and fills its audio (and parameters). */
@@ -394,12 +397,15 @@ private:
     std::unique_ptr<DrainTimer> mTimer;
     /** Entries of one slot's host-visible or internal parameters. Each entry is read and
         written by the processing threads and the message thread alike (relaxed: an entry is
-        one value, ordered with nothing else). */
+        one value, ordered with nothing else). A table starts in fresh zero pages: the values
+        that are zero (most of an instrument's internal ones) are never written, so a page
+        of them takes no memory until a value on it is written (a store of the bits already
+        there writes nothing; a set-up of the slot again writes every page). */
     struct SlotValueTable
     {
-        explicit SlotValueTable(std::size_t size) : mSize(size), mEntries(new std::atomic<float>[size]()) {}
+        explicit SlotValueTable(std::size_t size) : mSize(size), mEntries(MakeFreshArray<std::atomic<float>>(size)) {}
         const std::size_t mSize;
-        const std::unique_ptr<std::atomic<float>[]> mEntries;
+        const FreshArray<std::atomic<float>> mEntries;
     };
     /** A slot's table and how many of its entries the slot's instrument has. A processing
         thread may read a slot's table while the message thread gives the slot another

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Quilvane::WrapperLib
 {
@@ -104,8 +105,24 @@ float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
 
 void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
 {
-    if (std::atomic<float>* entry = SlotValueEntry(paramId))
+    std::atomic<float>* entry = SlotValueEntry(paramId);
+    if (entry == nullptr)
+        return;
+    // A value stored as it stands would still write its page: a page of zeros would take a
+    // fault and memory of its own for nothing (a macro's destinations are stored at rest).
+    const float held = entry->load(std::memory_order_relaxed);
+    if (std::memcmp(&held, &value, sizeof(float)) != 0)
         entry->store(value, std::memory_order_relaxed);
+}
+
+std::pair<const void*, std::size_t> ProcessDataManager::SlotValueTableOf(std::uint32_t paramId) const
+{
+    if (const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId) == nullptr)
+        return {nullptr, 0};
+    const std::uint32_t slot = SlotOfParamId(paramId);
+    const SlotValues& values = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    const SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
+    return {table->mEntries.get(), table->mSize * sizeof(std::atomic<float>)};
 }
 
 bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset,
@@ -202,11 +219,12 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
     {
-        while (queues.mSnapshotCursor < playing->mValues.size())
+        const ParameterSnapshot::Values& values = *playing->mValues;
+        while (queues.mSnapshotCursor < values.size())
         {
             if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
                 return false;
-            const ParameterSnapshot::Value& entry = playing->mValues[queues.mSnapshotCursor++];
+            const ParameterSnapshot::Value& entry = values[queues.mSnapshotCursor++];
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0,
                               playing);
         }
@@ -237,7 +255,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mOutputMarkerGeneration = playing->mGeneration;
     queues.mOutputMarkerOwed = true;
     PushOwedOutputMarker(queues);
-    queues.mSnapshotCursor = playing->mValues.size();
+    queues.mSnapshotCursor = playing->mValues->size();
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
         queues.mPlayingSnapshot = nullptr;

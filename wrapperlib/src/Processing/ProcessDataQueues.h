@@ -70,11 +70,15 @@ struct ParameterSnapshot
         float mValue;
     };
 
+    /** A restored state holds tens of thousands of values, kept at 8 bytes each in a
+        block no larger than they need. The block never changes once made, so snapshots of
+        the same values (every instance of a process restores the same defaults) hold one
+        block between them; the last snapshot to hold it frees it, on the message thread. */
+    using Values = std::vector<Value>;
+
     std::uint32_t mGeneration = 0;
     std::int32_t mInstrumentId = 0;
-    /** A restored state holds tens of thousands of values: they are kept at 8 bytes
-        each, in a block no larger than they need, until the message thread frees them. */
-    std::vector<Value> mValues;
+    std::shared_ptr<const Values> mValues;
     /** One bit per engine id the values reach (made with the snapshot, on the message
         thread): set for an id that something newer than the state (the host's automation)
         gave a value while values were still left to play. Those values are not played. */
