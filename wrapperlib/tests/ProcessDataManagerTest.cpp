@@ -1173,7 +1173,7 @@ TEST_F(ManagerTest, HostAutomationWhileARestoredStateWaitsStaysWhenTheStatePlays
 }
 
 // The engine may tie values together: one that drives others sets them each time it takes a
-// value (as the processor's velocity amount drives every part's). A state played over several
+// value (as the processor's velocity amount drives each layer's own). A state played over several
 // blocks holds the driven values as well; the host's value of the driving one, given while the
 // state plays or waits, still drives them once the state's rest has played, as it does when the
 // state fits in one block before it.
@@ -1198,9 +1198,13 @@ TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAStat
         // room - 1 (the state's P1 left out) and has room for one id taken again.
         {"two blocks and the ids taken again over two", (room - 4) + (room - 1) - 3, 1, false, true},
     };
-    for (const Case& test : cases)
+    for (std::size_t caseIndex = 0; caseIndex < std::size(cases); ++caseIndex)
     {
+        const Case& test = cases[caseIndex];
         SCOPED_TRACE(test.name);
+        // Values of this case alone: none an earlier case left behind can pass for them.
+        const float p1 = 0.75f + 0.015625f * static_cast<float>(caseIndex);
+        const float p2 = 0.625f + 0.015625f * static_cast<float>(caseIndex);
         if (test.waitsForTheQueue)
             while (mManager.GetSlotQueues(0).PushParamInput({kInstrumentId, 6, 0.5f}))
             {
@@ -1215,8 +1219,8 @@ TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAStat
         engine.mDrives[1] = {3, 4};
         engine.mDrives[2] = {5};
         testsupport::HostParamChanges changes;
-        changes.mQueues.emplace_back(ParamIdInSlot(1, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
-        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, 0.625}});
+        changes.mQueues.emplace_back(ParamIdInSlot(1, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, p1}});
+        changes.mQueues.emplace_back(ParamIdInSlot(2, 0), std::vector<std::pair<Steinberg::int32, double>>{{0, p2}});
         for (int block = 0; block < 6; ++block)
         {
             mRecord.parametersIn.count = 0;
@@ -1227,15 +1231,71 @@ TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAStat
                 const SlotQueues& queues = mManager.GetSlotQueues(0);
                 ASSERT_NE(queues.mPlayingSnapshot, nullptr);
                 ASSERT_EQ(queues.mSnapshotCursor, stateSize);
-                EXPECT_EQ(engine.mValues[3], 0.75f);
+                EXPECT_EQ(engine.mValues[3], p1);
                 EXPECT_EQ(engine.mValues[5], 0.25f);
             }
             mManager.timerCallback();
         }
-        EXPECT_EQ(engine.mValues, (std::map<std::int32_t, float>{
-                                      {1, 0.75f}, {2, 0.625f}, {3, 0.75f}, {4, 0.75f}, {5, 0.625f}, {6, 0.25f}}));
+        EXPECT_EQ(engine.mValues,
+                  (std::map<std::int32_t, float>{{1, p1}, {2, p2}, {3, p1}, {4, p1}, {5, p2}, {6, 0.25f}}));
         EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
         EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
+}
+
+// A value the host gives a driven id and one it gives the id driving it, in turn while a state
+// plays, end as the host left them: the later one wins, as when the state plays whole first.
+TEST_F(ManagerTest, DriverAndDrivenSetInTurnWhileAStatePlaysEndAsTheHostLeftThem)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    struct Case
+    {
+        const char* name;
+        std::int32_t first, second; // the ids the host moves in the state's first and second blocks
+        float firstValue, secondValue;
+    };
+    const Case cases[] = {
+        // P1 drives P3 and P4.
+        {"driven first (P3), driver after (P1)", 3, 1, 0.5f, 0.75f},
+        {"driver first (P1), driven after (P3)", 1, 3, 0.625f, 0.375f},
+        {"driver twice", 1, 1, 0.4375f, 0.6875f},
+        {"driven first (P4), driver after (P1)", 4, 1, 0.3125f, 0.5625f},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::vector<ParameterInputEntry> values(2 * room, {kInstrumentId, 6, 0.25f});
+        for (const std::int32_t index : {1, 3, 4, 5})
+            values.push_back({kInstrumentId, index, 0.25f});
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+        EngineValues engine;
+        engine.mDrives[1] = {3, 4};
+        std::map<std::int32_t, float> expected{{6, 0.25f}, {1, 0.25f}, {3, 0.25f}, {4, 0.25f}, {5, 0.25f}};
+        for (const auto& [id, value] :
+             {std::pair{test.first, test.firstValue}, std::pair{test.second, test.secondValue}})
+        {
+            expected[id] = value;
+            if (id == 1)
+                expected[3] = expected[4] = value;
+        }
+        for (int block = 0; block < 6; ++block)
+        {
+            testsupport::HostParamChanges changes;
+            if (block < 2)
+                changes.mQueues.emplace_back(
+                    ParamIdInSlot(static_cast<std::uint32_t>(block == 0 ? test.first : test.second), 0),
+                    std::vector<std::pair<Steinberg::int32, double>>{
+                        {0, block == 0 ? test.firstValue : test.secondValue}});
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(block < 2 ? &changes : nullptr, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+            mManager.timerCallback();
+        }
+        EXPECT_EQ(engine.mValues, expected);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
         mManager.timerCallback();
     }
 }

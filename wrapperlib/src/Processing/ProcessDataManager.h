@@ -297,6 +297,9 @@ private:
     std::uint32_t HostRoom(Steinberg::Vst::IParameterChanges& changes, std::uint32_t slot);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
+    /** Processing: the descriptors of the instrument in the slot a host parameter id names
+        (null when there are none). */
+    const ParameterDescriptors* HostSetOf(std::uint32_t hostId) const;
     /** Processing: the enabled assignment of a controller on a channel, outside the
         assignments' learning mode (mController set). */
     bool AssignmentOf(std::int32_t controller, std::int32_t channel, MidiAssignment& assignment) const;

@@ -206,7 +206,6 @@ void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generati
         queues.mWaiting.AddTo(taken->mSuperseded);
     queues.mPlayingSnapshot = taken;
     queues.mSnapshotCursor = 0;
-    queues.mReplayCursor = 0;
 }
 
 bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
@@ -229,26 +228,27 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
                               playing);
         }
         // The engine ids given newer values while the state played or waited take them again
-        // after its last value: the engine may tie other values of the state to one of them
-        // (a value that drives others), which would otherwise keep the state's.
-        const std::size_t replayed = std::min<std::size_t>(playing->mSuperseded.size() * 64, EngineIdMarks::kEngineIds);
-        while (queues.mReplayCursor < replayed)
+        // after its last value, in the order they were given: the engine may tie other values of
+        // the state to one of them (a value that drives others), which would otherwise keep the
+        // state's. Each id's mark goes once it is sent; what does not fit waits for the next
+        // block (which hears the state's values until then), and is put in order again there
+        // with what that block's host gave meanwhile.
+        std::uint32_t count = 0;
+        const std::size_t words = std::min<std::size_t>(playing->mSuperseded.size(), EngineIdMarks::kWords);
+        for (std::size_t word = 0; word < words; ++word)
+            for (std::uint64_t bits = playing->mSuperseded[word]; bits != 0; bits &= bits - 1)
+                queues.mReplayOrder[count++] =
+                    static_cast<std::uint16_t>(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits)));
+        const auto& stamps = queues.mNewerStamps;
+        std::sort(queues.mReplayOrder.begin(), queues.mReplayOrder.begin() + count,
+                  [&stamps](std::uint16_t left, std::uint16_t right) { return stamps[left] < stamps[right]; });
+        for (std::uint32_t index = 0; index < count; ++index)
         {
-            const std::uint32_t id = queues.mReplayCursor;
-            const std::uint64_t bits = playing->mSuperseded[id / 64] >> (id % 64);
-            if (bits == 0)
-            {
-                queues.mReplayCursor = (id / 64 + 1) * 64;
-                continue;
-            }
-            const std::uint32_t next = id + static_cast<std::uint32_t>(__builtin_ctzll(bits));
             if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
-            {
-                queues.mReplayCursor = next;
                 return false;
-            }
-            AppendEngineEntry(record, static_cast<std::int32_t>(next), 0, queues.mNewerValues[next]);
-            queues.mReplayCursor = next + 1;
+            const std::uint16_t id = queues.mReplayOrder[index];
+            AppendEngineEntry(record, id, 0, queues.mNewerValues[id]);
+            playing->mSuperseded[id / 64u] &= ~(std::uint64_t{1} << (id % 64u));
         }
     }
     // What the engine reports from this block on follows the restored values.
@@ -298,6 +298,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // values beside a state that waits.
     const bool statePlays =
         queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
+    // With no state left, no kept value waits to be sent again: their order starts afresh.
+    if (!statePlays)
+        queues.mNextStamp = 0;
     const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1 + hostRoom)
@@ -389,7 +392,6 @@ std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& ch
     // engine would otherwise hear the rest of the state after the host's values.
     std::uint32_t room = 0;
     const Steinberg::int32 count = changes.getParameterCount();
-    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     for (Steinberg::int32 index = 0; index < count && room < Capacity::kParameterInput / 2; ++index)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(index);
@@ -402,11 +404,7 @@ std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& ch
         bool targetWrites = true;
         std::size_t entries = 0;
         const std::uint32_t hostSlot = SlotOfParamId(target);
-        const std::uint32_t hostInstrument =
-            mController != nullptr && hostSlot < slotCount
-                ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
-                : 0;
-        const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
+        const ParameterDescriptors* hostSet = HostSetOf(target);
         std::int32_t controller = 0;
         std::int32_t channel = 0;
         if (MidiHelperOf(hostSet, target, controller, channel))
@@ -437,6 +435,16 @@ std::uint32_t ProcessDataManager::HostRoom(Steinberg::Vst::IParameterChanges& ch
     return std::min<std::uint32_t>(room, Capacity::kParameterInput / 2);
 }
 
+const ParameterDescriptors* ProcessDataManager::HostSetOf(std::uint32_t hostId) const
+{
+    const std::uint32_t hostSlot = SlotOfParamId(hostId);
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    const std::uint32_t hostInstrument = mController != nullptr && hostSlot < slotCount
+                                             ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
+                                             : 0;
+    return mDescriptors->FindDescriptorSet(hostInstrument);
+}
+
 bool ProcessDataManager::AssignmentOf(std::int32_t controller, std::int32_t channel, MidiAssignment& assignment) const
 {
     IMidiAssignmentQueries& queries = mController->MidiAssignmentQueries();
@@ -451,10 +459,7 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
     std::uint32_t target = hostId;
     const std::uint32_t hostSlot = SlotOfParamId(hostId);
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
-    const std::uint32_t hostInstrument = mController != nullptr && hostSlot < slotCount
-                                             ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
-                                             : 0;
-    const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
+    const ParameterDescriptors* hostSet = HostSetOf(hostId);
 
     // A MIDI-CC helper stands for the parameter its assignment names.
     MidiAssignment assignment;

@@ -126,6 +126,8 @@ public:
             mMarks[word] |= bit;
     }
     void Clear() { mWritten.fill(0u); }
+    /** The words of marks (for the checks of the pages they take). */
+    const std::uint64_t* Words() const { return mMarks.data(); }
     /** Sets, in `bits` (a bitmap of engine ids from 0), every id marked here. */
     void AddTo(std::vector<std::uint64_t>& bits) const
     {
@@ -260,17 +262,28 @@ struct SlotQueues
     std::uint32_t mWaitingGeneration = 0;
     /** Processing thread: the last value each engine id took from something newer than a
         restored state still playing or waiting, entered in the blocks that mark it (kept for
-        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
-        left out take these values again: what the engine ties to one of them (a value that
-        drives others) then follows the newer value, not the state's. Read only for ids a
-        state marked, each written with its mark: left default-initialised. */
+        ids below EngineIdMarks::kEngineIds), and when it was kept (a count from the last block
+        with no state). Once a state's last value has played, the ids it left out take these
+        values again, in the order they were kept: what the engine ties to one of them (a value
+        that drives others) then follows the newer values as they came, not the state's. Read
+        only for ids a state marked, each written with its mark: left default-initialised.
+        Their pages, and the order's, are taken when first written, on the processing thread:
+        in the blocks beside a state (KeepNewerValue) and once its last value has played (the
+        order), one minor fault a page, at most 64 pages of values, 64 of stamps and 32 of the
+        order a slot, for engine ids up to 20,177 at most 20, 20 and 10, once per instance. */
     std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
-    /** Processing thread: the next engine id whose newer value the playing state plays again. */
-    std::uint32_t mReplayCursor = 0;
+    std::array<std::uint32_t, EngineIdMarks::kEngineIds> mNewerStamps;
+    std::uint32_t mNextStamp = 0;
+    /** Processing thread: the ids the playing state takes again, gathered from its marks and
+        put in the order their values were kept. */
+    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mReplayOrder;
     void KeepNewerValue(std::int32_t engineId, float value)
     {
         if (engineId >= 0 && static_cast<std::uint32_t>(engineId) < EngineIdMarks::kEngineIds)
+        {
             mNewerValues[static_cast<std::uint32_t>(engineId)] = value;
+            mNewerStamps[static_cast<std::uint32_t>(engineId)] = ++mNextStamp;
+        }
     }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
