@@ -173,6 +173,25 @@ struct Rendering
     std::vector<double> Sustain(double segmentStart) const { return Mono(segmentStart + 0.2, segmentStart + 0.45); }
 };
 
+/** The host's WAV file as a rendering. */
+Rendering ReadRendering(const std::string& wav)
+{
+    const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+    Rendering rendering;
+    rendering.left = file.left;
+    rendering.right = file.right;
+    return rendering;
+}
+
+/** The level in dB of each of the host's WAV files between two times. */
+std::vector<double> LevelsOf(const std::vector<std::string>& wavs, double from, double to)
+{
+    std::vector<double> levels;
+    for (const std::string& wav : wavs)
+        levels.push_back(Decibels(ReadRendering(wav).Rms(from, to)));
+    return levels;
+}
+
 using testsupport::PowerAt;
 
 /** Level of frequency `f` against frequency `reference`, in dB. */
@@ -1077,15 +1096,7 @@ TEST(OrvellaEndToEndHost, TheInstalledVelocityCurvePassesTheVelocityAsItComes)
                                 ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) + arguments;
     ASSERT_EQ(testsupport::RunCommand(command), 0);
 
-    std::vector<double> levels;
-    for (const std::string& wav : wavs)
-    {
-        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
-        Rendering rendering;
-        rendering.left = file.left;
-        rendering.right = file.right;
-        levels.push_back(Decibels(rendering.Rms(0.25, 0.5)));
-    }
+    const std::vector<double> levels = LevelsOf(wavs, 0.25, 0.5);
     for (std::size_t v = 0; v < 2; ++v)
     {
         SCOPED_TRACE("velocity " + std::to_string(velocities[v]));
@@ -1133,15 +1144,7 @@ TEST(OrvellaEndToEndHost, AStateRestoredWhileTheHostPlaysLeavesTheVelocityAmount
     ASSERT_EQ(testsupport::RunCommand(environment + ShellQuote(ORVELLA_VST3HOST) + " render " +
                                       ShellQuote(ORVELLA_BUNDLE) + arguments),
               0);
-    std::vector<double> levels;
-    for (const std::string& wav : wavs)
-    {
-        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
-        Rendering rendering;
-        rendering.left = file.left;
-        rendering.right = file.right;
-        levels.push_back(Decibels(rendering.Rms(0.35, 0.48)));
-    }
+    const std::vector<double> levels = LevelsOf(wavs, 0.35, 0.48);
     EXPECT_GT(levels[0], -60.0) << "heard";
     EXPECT_NEAR(levels[1] - levels[0], 20.0 * std::log10(3.0), 0.5);
 }
