@@ -68,9 +68,6 @@ JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
         return nullptr;
     JuceQuilvaneLib::PresetBrowserController* browser =
         &JuceQuilvaneLib::RequireBrowserController(mPresetManager.get());
-    // An open editor's browser page not built yet is built before the hardware browses: its
-    // set-up starts the browsing afresh, which after a step would undo where the step went.
-    browser->MakeBrowserView();
     browser->ReloadTags(0);
     return browser;
 }
@@ -219,6 +216,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             static_cast<std::int32_t>(std::clamp(std::trunc(ReservedFloat(value) * 128.0f), 0.0f, 127.0f));
         if (ready == nullptr || step % 2 == 0)
             return HardwareRule::kClosingSteps;
+        ready->MakeBrowserView();
         ready->ExitCategoryBrowsing(true);
         const std::int32_t number = step / 2 + 1;
         mPresetManager->RecordUsageEvent("HW", "Snapshot", number);
@@ -248,6 +246,7 @@ BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uin
             SetParamData(kOwnChange, id, ParamValue(0.0f));
         // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
         const bool presetsOnly = !(filtering && found.mHardwareShift);
+        found.MakeBrowserView(); // before the step, as for the encoder's
         if (previous)
             found.BrowsePrevious(presetsOnly);
         else
@@ -339,6 +338,9 @@ void BaseController::BrowseFilter(const RelativeSteps& step, bool wrap)
     if (mPresetManager == nullptr || IsZeroStep(step))
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    // An open editor's browser page not built yet is built before the hardware moves the
+    // browsing: its set-up starts the browsing afresh, which after a step would undo where it went.
+    browser.MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
     const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryStep(step.mSteps, step.mFraction);
     SignalHiddenBrowserPanel(browser);
@@ -351,6 +353,7 @@ void BaseController::ValidateFilter(bool pressed)
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    browser.MakeBrowserView();
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
     mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
@@ -367,6 +370,7 @@ void BaseController::BrowsePreset(const RelativeSteps& step)
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     if (IsZeroStep(step))
         return;
+    browser.MakeBrowserView();
     mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
     const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(step.mSteps, step.mFraction);
     if (browser.IsPlaylistLive())
@@ -391,6 +395,7 @@ void BaseController::ValidatePreset(bool pressed)
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    browser.MakeBrowserView();
     browser.mValidatePressed = pressed;
     if (ArmLongPress(mMessageListener.get(), pressed))
         return;
