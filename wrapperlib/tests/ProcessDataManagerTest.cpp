@@ -1300,6 +1300,54 @@ TEST_F(ManagerTest, DriverAndDrivenSetInTurnWhileAStatePlaysEndAsTheHostLeftThem
     }
 }
 
+// A resend that runs out of room goes on in the next block, put in order again with what the host
+// gave meanwhile: a driving value of that block still drives the id left over.
+TEST_F(ManagerTest, AResendThatRunsOverEndsWithTheHostsValuesOfTheBlockBetween)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    // Block 0 plays room - 4 values beside two points; block 1 plays room - 3 (P3 and P5 left
+    // out) beside one point and has room for one id sent again.
+    std::vector<ParameterInputEntry> values(2 * room - 9, {kInstrumentId, 6, 0.25f});
+    for (const std::int32_t index : {1, 3, 4, 5})
+        values.push_back({kInstrumentId, index, 0.25f});
+    const std::size_t stateSize = values.size();
+    mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+    EngineValues engine;
+    engine.mDrives[1] = {3, 4};
+    for (int block = 0; block < 6; ++block)
+    {
+        testsupport::HostParamChanges changes;
+        if (block == 0)
+        {
+            changes.mQueues.emplace_back(ParamIdInSlot(5, 0),
+                                         std::vector<std::pair<Steinberg::int32, double>>{{0, 0.125}});
+            changes.mQueues.emplace_back(ParamIdInSlot(3, 0),
+                                         std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
+        }
+        if (block == 1)
+            changes.mQueues.emplace_back(ParamIdInSlot(1, 0),
+                                         std::vector<std::pair<Steinberg::int32, double>>{{0, 0.75}});
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(block < 2 ? &changes : nullptr, mRecord, 0, *mHandler);
+        engine.Take(mRecord);
+        if (block == 1)
+        {
+            const SlotQueues& queues = mManager.GetSlotQueues(0);
+            ASSERT_NE(queues.mPlayingSnapshot, nullptr);
+            ASSERT_EQ(queues.mSnapshotCursor, stateSize);
+            EXPECT_EQ(engine.mValues[5], 0.125f);
+            EXPECT_EQ(engine.mValues[3], 0.75f);
+        }
+        mManager.timerCallback();
+    }
+    EXPECT_EQ(engine.mValues,
+              (std::map<std::int32_t, float>{{1, 0.75f}, {3, 0.75f}, {4, 0.75f}, {5, 0.125f}, {6, 0.25f}}));
+    EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+    EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+}
+
 // The marks of what the host changed while a state waited belong to that state alone: a state
 // handed over later, inside a block (a host thread restoring while the slot processes) or
 // after the earlier state has played out, is newer than them and plays its values whole.

@@ -232,7 +232,9 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
         // the state to one of them (a value that drives others), which would otherwise keep the
         // state's. Each id's mark goes once it is sent; what does not fit waits for the next
         // block (which hears the state's values until then), and is put in order again there
-        // with what that block's host gave meanwhile.
+        // with what that block's host gave meanwhile. The sort is bounded by the ids the host
+        // moved while the state played (a host sending every parameter beside a restore marks
+        // ~20,000: ~0.1 ms a block in order, ~0.9 ms shuffled), once per block until all are sent.
         std::uint32_t count = 0;
         const std::size_t words = std::min<std::size_t>(playing->mSuperseded.size(), EngineIdMarks::kWords);
         for (std::size_t word = 0; word < words; ++word)
