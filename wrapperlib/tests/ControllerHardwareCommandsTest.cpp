@@ -637,12 +637,7 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
         void SignalHardwareBrowsing() override { ++mSignals; }
         int mSignals = 0;
     } panel;
-    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
-    {
-        void RefreshResults(bool) override {}
-        void SelectRow(std::int32_t, bool) override {}
-        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
-    } view;
+    controllertest::QuietBrowserView view;
     int built = 0;
     std::size_t stepsAtBuild = 0;
     CallOnMessageThread([&] {
@@ -677,11 +672,8 @@ TEST_F(ControllerHardwareCommands, AStepBuildsThePanelOfAPageThatWaitsAndSignals
 TEST_F(ControllerHardwareCommands, TheFilterPageServiceBuildsTheViewOfAPageThatWaitsAndShowsIt)
 {
     ASSERT_EQ(FillBrowser().size(), 3u);
-    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+    struct View : controllertest::QuietBrowserView
     {
-        void RefreshResults(bool) override {}
-        void SelectRow(std::int32_t, bool) override {}
-        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
         void ShowPanel() override { ++mShown; }
         int mShown = 0;
     } view;
@@ -712,12 +704,7 @@ TEST_F(ControllerHardwareCommands, ShiftReleasedShowsTheSelectionWhileAnEditorIs
 {
     const auto& rows = FillBrowser();
     ASSERT_EQ(rows.size(), 3u);
-    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
-    {
-        void RefreshResults(bool) override {}
-        void SelectRow(std::int32_t, bool) override {}
-        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
-    } view;
+    controllertest::QuietBrowserView view;
     struct Case
     {
         const char* mName;

@@ -419,4 +419,13 @@ inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserControlle
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(path), preset));
     EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
 }
+
+/** A browser view that answers nothing: what an editor's page binds, for the tests that need a
+    view to be there. */
+struct QuietBrowserView : Quilvane::JuceQuilvaneLib::IPresetBrowserView
+{
+    void RefreshResults(bool) override {}
+    void SelectRow(std::int32_t, bool) override {}
+    std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+};
 } // namespace controllertest

@@ -1271,12 +1271,7 @@ TEST_F(ControllerState, TheMissingFileJobBuildsAPanelThatWaitsForItsPage)
         void DisplayMissingFilePopup(const std::string& text) override { mTexts.push_back(text); }
         std::vector<std::string> mTexts;
     } panel;
-    struct View : Quilvane::JuceQuilvaneLib::IPresetBrowserView
-    {
-        void RefreshResults(bool) override {}
-        void SelectRow(std::int32_t, bool) override {}
-        std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
-    } view;
+    controllertest::QuietBrowserView view;
     ControllerPtr controller = Initialised();
     auto& browser = controller->GetPresetManager()->RequireBrowserController();
     int built = 0;
