@@ -40,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -634,6 +635,126 @@ TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHosts
         controller->setComponentHandler(nullptr);
         controller.reset();
     }
+}
+
+namespace
+{
+/** Records the assignments the MIDI-learn widgets hear and whether each came on the
+    message thread (where the learn moves the cells and writes the editor's record). */
+struct ThreadProbeListener : IMidiLearnListener
+{
+    void OnAssignmentsReset() override {}
+    void OnSelectionChanged(std::int32_t, bool) override {}
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel, std::int32_t, float,
+                             float) override
+    {
+        const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+        const bool onMessageThread = manager != nullptr && manager->isThisTheMessageThread();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEvents.push_back((onMessageThread ? "" : "off the message thread: ") + std::to_string(paramId) + " " +
+                          std::to_string(controller) + " " + std::to_string(channel));
+    }
+    void OnRangeChanged(std::int32_t, std::int32_t, std::int32_t, float, float) override {}
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEvents;
+    }
+    std::mutex mMutex;
+    std::vector<std::string> mEvents;
+};
+} // namespace
+
+TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheOrderHeard)
+{
+    ThreadProbeListener listener;
+    std::uint32_t recordId = 0;
+    ASSERT_TRUE(mController->GetReservedInternalParamId(4, 0, recordId));
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+    });
+    // The editor's record of the last assignment, read on the message thread that writes it.
+    const auto record = [&] {
+        std::int32_t fields[3] = {0, 0, 0};
+        CallOnMessageThread([&] {
+            const ParamValue& value =
+                Quilvane::WrapperLib::FindParamInterface(recordId, mController->GetSlotContext(0))->GetValue();
+            if (value.GetSize() >= sizeof fields)
+                std::memcpy(fields, value.GetData(), sizeof fields);
+        });
+        return std::vector<std::int32_t>(std::begin(fields), std::end(fields));
+    };
+    const auto assigned = [&](std::int32_t controller, std::int32_t channel) {
+        std::int32_t param = -2;
+        CallOnMessageThread([&] { param = mController->GetAssignedParam(controller, channel, 0); });
+        return param;
+    };
+    // Each step selects on the message thread (as the editor does), then a host thread of its
+    // own sends the controller; the assignment and its record are there when the call returns.
+    const struct
+    {
+        Vst::ParamID mSelected;
+        std::int32_t mChannel;
+        std::int32_t mController;
+        std::vector<std::string> mHeard;
+    } steps[] = {
+        {kCutoff, 0, 10, {"2 10 0"}},
+        {kLevel, 0, 10, {"2 -1 -1", "3 10 0"}}, // the old holder goes first
+        {kCutoff, 2, 20, {"2 20 2"}},
+        {kCutoff, 2, 20, {}}, // the same pair for the same parameter: nothing more
+    };
+    std::size_t heard = 0;
+    for (const auto& step : steps)
+    {
+        CallOnMessageThread(
+            [&] { mController->SelectParamForLearn(static_cast<std::int32_t>(step.mSelected), false); });
+        std::thread host([&] { EXPECT_EQ(Send(step.mChannel, step.mController, 1), kResultOk); });
+        host.join();
+        EXPECT_EQ(assigned(step.mController, step.mChannel), static_cast<std::int32_t>(step.mSelected));
+        const std::vector<std::string> events = listener.Events();
+        ASSERT_GE(events.size(), heard);
+        EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(heard), events.end()),
+                  step.mHeard)
+            << step.mSelected << " " << step.mController;
+        heard = events.size();
+        EXPECT_EQ(record(), (std::vector<std::int32_t>{static_cast<std::int32_t>(step.mSelected), step.mController,
+                                                       step.mChannel}));
+    }
+    EXPECT_EQ(assigned(10, 0), static_cast<std::int32_t>(kLevel));
+    // Heard on the message thread, a learn acts at once.
+    CallOnMessageThread([&] {
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kLevel), false);
+        EXPECT_EQ(Send(1, 30, 1), kResultOk);
+        EXPECT_EQ(mController->GetAssignedParam(30, 1, 0), static_cast<std::int32_t>(kLevel));
+    });
+    EXPECT_EQ(listener.Events().back(), "3 30 1");
+    CallOnMessageThread([&] { mController->SetMidiLearn(false); });
+}
+
+TEST_F(MidiMapping, ALearnTheBusyMessageThreadCannotTakeUpNeverRunsNotEvenAfterTheControllerIsTornDown)
+{
+    ThreadProbeListener listener; // outlives the controller
+    auto controller = std::make_unique<MidiController>();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    const Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 40;
+    CallOnMessageThread([&] {
+        controller->MidiControl().AddMidiLearnListener(&listener);
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    {
+        controllertest::BusyMessageThread busy;
+        // The host's call returns without the learn (withdrawn), and the host lets the
+        // controller go at once (its teardown is queued behind the busy work).
+        std::thread host([&] { EXPECT_EQ(controller->setParamNormalized(helper, 1 / 127.0), kResultOk); });
+        host.join();
+        controller.reset();
+    }
+    // Once the message thread is free its queue runs out: the learn never comes.
+    EXPECT_TRUE(WaitFor([] { return true; }));
+    EXPECT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{});
 }
 
 TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)

@@ -74,12 +74,11 @@ MidiRpnAssignment FreeRpnAssignment(const MidiRpnAssignment& from)
 
 /** Stores `word` where the published word differs: a store of the word a place holds
     changes nothing a reader can see, and would bring an untouched fresh page into memory.
-    Only the thread that edits the cells stores, so its own load sees the last store. (A MIDI
-    learn heard on a host thread edits the cells there: two such writers race on the cells'
-    map itself, and their stores, skipped or not, can leave a word behind its cell.) The
-    load maps the system's zero page under a page not yet written (no memory of the
-    process's own): as every table is published whole when it is made, the delivery
-    threads' reads never fault. */
+    Only the thread that edits the cells stores, so its own load sees the last store: the
+    message thread, the one writer of a configuration in use (a MIDI learn heard on a host
+    thread is carried out there too). The load maps the system's zero page under a page not
+    yet written (no memory of the process's own): as every table is published whole when it
+    is made, the delivery threads' reads never fault. */
 void StoreIfChanged(std::atomic<std::uint64_t>& place, std::uint64_t word) noexcept
 {
     if (place.load(std::memory_order_relaxed) != word)

@@ -19,6 +19,7 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamIds.h"
 #include "Params/HostDetection.h"
+#include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
 #include "VST3/HostParameterContainer.h"
@@ -513,6 +514,26 @@ void ControllerMidiControl::PublishAssignments(bool cleared)
 }
 
 void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
+{
+    if (!mState->mLearnOn)
+        return;
+    // A learn moves the current configuration's cells and writes the editor's record, which
+    // belong to the message thread: one heard on a host thread is carried out there. The host
+    // thread waits for it, so that learns heard one after another keep their order and the
+    // assignment is made when the host's call returns. The message thread never takes the MIDI
+    // road's lock the host thread holds meanwhile (ControllerHostParams), and a learn it does
+    // not take up within the wait limit is withdrawn (logged): it never runs, so it cannot reach
+    // a controller that has gone meanwhile.
+    if (!mHost.IsMessageThread())
+    {
+        CallOnMessageThreadWithin([this, controller, channel] { LearnFromController(controller, channel); },
+                                  "MIDI learn", LateCall::kWithdraw);
+        return;
+    }
+    LearnFromController(controller, channel);
+}
+
+void ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel)
 {
     const std::int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !mState->mLearnOn)

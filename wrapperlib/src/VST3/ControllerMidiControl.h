@@ -94,6 +94,8 @@ public:
         `cleared` one per assigned parameter without controller and a last one for every
         parameter: the controls then show the current configuration's assignments. */
     void PublishAssignments(bool cleared);
+    /** A controller message heard while learn is on: the selected parameter takes the
+        controller, on the message thread (a host thread waits for it there). */
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
@@ -123,6 +125,8 @@ public:
     void SetTransportRunning(bool running) override;
 
 private:
+    /** OnMidiControllerReceived on the message thread. */
+    void LearnFromController(std::int32_t controller, std::int32_t channel);
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
