@@ -663,11 +663,32 @@ struct ThreadProbeListener : IMidiLearnListener
     std::mutex mMutex;
     std::vector<std::string> mEvents;
 };
+
+/** Records the thread of each request to read the MIDI assignments again. */
+struct RestartThreadHandler : controllertest::RecordingHandler
+{
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (flags == Vst::kMidiCCAssignmentChanged)
+            mThreads.push_back(std::this_thread::get_id());
+        return kResultOk;
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mThreads;
+    }
+    std::mutex mMutex;
+    std::vector<std::thread::id> mThreads;
+};
 } // namespace
 
 TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheOrderHeard)
 {
     ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
     std::uint32_t recordId = 0;
     ASSERT_TRUE(mController->GetReservedInternalParamId(4, 0, recordId));
     CallOnMessageThread([&] {
@@ -691,7 +712,8 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
         return param;
     };
     // Each step selects on the message thread (as the editor does), then a host thread of its
-    // own sends the controller; the assignment and its record are there when the call returns.
+    // own sends the controller; the assignment and its record are there when the call returns,
+    // and the host hears of a new one on its own thread.
     const struct
     {
         Vst::ParamID mSelected;
@@ -709,8 +731,15 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
     {
         CallOnMessageThread(
             [&] { mController->SelectParamForLearn(static_cast<std::int32_t>(step.mSelected), false); });
+        const std::size_t restarts = handler.Threads().size();
         std::thread host([&] { EXPECT_EQ(Send(step.mChannel, step.mController, 1), kResultOk); });
+        const std::thread::id hostId = host.get_id();
         host.join();
+        const std::vector<std::thread::id> restartThreads = handler.Threads();
+        EXPECT_EQ(std::vector<std::thread::id>(restartThreads.begin() + static_cast<std::ptrdiff_t>(restarts),
+                                               restartThreads.end()),
+                  std::vector<std::thread::id>(step.mHeard.empty() ? 0 : 1, hostId))
+            << step.mSelected << " " << step.mController;
         EXPECT_EQ(assigned(step.mController, step.mChannel), static_cast<std::int32_t>(step.mSelected));
         const std::vector<std::string> events = listener.Events();
         ASSERT_GE(events.size(), heard);
@@ -729,7 +758,14 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
         EXPECT_EQ(mController->GetAssignedParam(30, 1, 0), static_cast<std::int32_t>(kLevel));
     });
     EXPECT_EQ(listener.Events().back(), "3 30 1");
+    const std::thread::id messageThread = [] {
+        std::thread::id id;
+        CallOnMessageThread([&] { id = std::this_thread::get_id(); });
+        return id;
+    }();
+    EXPECT_EQ(handler.Threads().back(), messageThread);
     CallOnMessageThread([&] { mController->SetMidiLearn(false); });
+    mController->setComponentHandler(nullptr);
 }
 
 TEST_F(MidiMapping, ALearnTheBusyMessageThreadCannotTakeUpNeverRunsNotEvenAfterTheControllerIsTornDown)

@@ -484,15 +484,21 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
     if (controller != -1)
         record = RecordOfCell(config.Find(controller, channel), controller, channel, configuration);
     WriteAssignmentRecord(mFace, record);
-    const bool makersWrapper = mFace.GetHostName() == "VST2 Wrapper" || mFace.GetHostName() == "VST3-AU Wrapper" ||
-                               mFace.GetHostName() == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
-    if (notifyHost && mFace.GetComponentHandler() != nullptr &&
-        (mRecords.mHostFacts.mHostKind != HostDetection::kKindLive || makersWrapper))
-        mFace.GetComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
+    if (notifyHost)
+        AskHostToReadAssignments();
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
                                       record.mMaximum);
     return true;
+}
+
+void ControllerMidiControl::AskHostToReadAssignments()
+{
+    const bool makersWrapper = mFace.GetHostName() == "VST2 Wrapper" || mFace.GetHostName() == "VST3-AU Wrapper" ||
+                               mFace.GetHostName() == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
+    if (mFace.GetComponentHandler() != nullptr &&
+        (mRecords.mHostFacts.mHostKind != HostDetection::kKindLive || makersWrapper))
+        mFace.GetComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
 }
 
 void ControllerMidiControl::PublishAssignments(bool cleared)
@@ -517,34 +523,37 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
 {
     if (!mState->mLearnOn)
         return;
+    if (mHost.IsMessageThread())
+    {
+        LearnFromController(controller, channel, true);
+        return;
+    }
     // A learn moves the current configuration's cells and writes the editor's record, which
     // belong to the message thread: one heard on a host thread is carried out there. The host
     // thread waits for it, so that learns heard one after another keep their order and the
-    // assignment is made when the host's call returns. The message thread never takes the MIDI
-    // road's lock the host thread holds meanwhile (ControllerHostParams), and a learn it does
-    // not take up within the wait limit is withdrawn (logged): it never runs, so it cannot reach
-    // a controller that has gone meanwhile.
-    if (!mHost.IsMessageThread())
-    {
-        CallOnMessageThreadWithin([this, controller, channel] { LearnFromController(controller, channel); },
-                                  "MIDI learn", LateCall::kWithdraw);
-        return;
-    }
-    LearnFromController(controller, channel);
+    // assignment is made when the host's call returns; the host hears of it on its own thread.
+    // The message thread never takes the MIDI road's lock the host thread holds meanwhile
+    // (ControllerHostParams), and a learn it does not take up within the wait limit is
+    // withdrawn (logged): it never runs, so it cannot reach a controller gone meanwhile.
+    bool learned = false;
+    if (CallOnMessageThreadWithin([&] { learned = LearnFromController(controller, channel, false); }, "MIDI learn",
+                                  LateCall::kWithdraw) &&
+        learned)
+        AskHostToReadAssignments();
 }
 
-void ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel)
+bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost)
 {
     const std::int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !mState->mLearnOn)
-        return;
+        return false;
     const auto pairs = mRecords.mConfigs.GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
     if (pairs.size() == 1 && pairs[0] == std::make_pair(controller, channel))
-        return;
+        return false;
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
     if (holder != -1 && holder != selected)
         SetMidiAssignment(holder, -1, -1, 0, false);
-    SetMidiAssignment(selected, controller, channel, 0, true);
+    return SetMidiAssignment(selected, controller, channel, 0, notifyHost);
 }
 } // namespace Quilvane::WrapperLib
 

@@ -95,7 +95,8 @@ public:
         parameter: the controls then show the current configuration's assignments. */
     void PublishAssignments(bool cleared);
     /** A controller message heard while learn is on: the selected parameter takes the
-        controller, on the message thread (a host thread waits for it there). */
+        controller, on the message thread (a host thread waits for it there, then tells the
+        host). */
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
@@ -125,8 +126,11 @@ public:
     void SetTransportRunning(bool running) override;
 
 private:
-    /** OnMidiControllerReceived on the message thread. */
-    void LearnFromController(std::int32_t controller, std::int32_t channel);
+    /** OnMidiControllerReceived on the message thread; whether the selected parameter took
+        the controller (the host is asked to read the assignments again with `notifyHost`). */
+    bool LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost);
+    /** Asks the host to read the MIDI assignments again, where its kind of host does. */
+    void AskHostToReadAssignments();
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
