@@ -1,9 +1,11 @@
-// The controller's performance manager as every instance holds one: made as
-// the controller makes it (value-initialised), its render ring costs no
-// resident page until an editor draws, while its audio ring is whole from the
-// start, so the audio thread's pushes never write a page for the first time.
-// The records pushed come back as they went in.
+// The controller's performance manager as every instance holds one: made
+// value-initialised in pages of its own, its render ring costs no resident
+// page until an editor draws, while its audio ring is whole from the start, so
+// the audio thread's pushes never write a page for the first time. The
+// controller keeps it so whatever its heap held before. The records pushed
+// come back as they went in.
 
+#include "ControllerModelSupport.h"
 #include "VST3/ControllerPerformanceManager.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -23,6 +28,34 @@ using Quilvane::WrapperLib::ControllerPerformanceManager;
 
 namespace
 {
+/** The resident pages among the whole pages under `bytes` from `first`. */
+std::size_t ResidentPagesUnder(const void* first, std::size_t bytes, std::size_t* pageCount = nullptr)
+{
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(first) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes + pageSize - 1) / pageSize * pageSize;
+    std::vector<unsigned char> residency((end - begin) / pageSize);
+    if (pageCount != nullptr)
+        *pageCount = residency.size();
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, residency.data()) != 0)
+        return 0;
+    std::size_t count = 0;
+    for (const unsigned char page : residency)
+        count += page & 1u;
+    return count;
+}
+
+/** The render ring's whole pages: its 1,025 records of 28 bytes span 7 pages of the 4 KiB
+    kind, and the two at its ends may hold neighbouring members. */
+std::size_t RenderRingInnerPages()
+{
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes =
+        (Quilvane::JuceQuilvaneLib::Performance::PerformanceManagerImpl::kRenderQueueCapacity + 1) *
+        sizeof(OpenGLStatistics);
+    return bytes / pageSize >= 2 ? bytes / pageSize - 2 : 0;
+}
+
 /** A manager in pages of its own, so that what is resident is the manager's doing alone. */
 class ManagerInFreshPages
 {
@@ -54,16 +87,7 @@ public:
 
     ControllerPerformanceManager* Manager() const { return mManager; }
     std::size_t PageCount() const { return mBytes / mPageSize; }
-    std::size_t ResidentPages() const
-    {
-        std::vector<unsigned char> residency(PageCount());
-        if (mincore(mPages, mBytes, residency.data()) != 0)
-            return 0;
-        std::size_t count = 0;
-        for (const unsigned char page : residency)
-            count += page & 1u;
-        return count;
-    }
+    std::size_t ResidentPages() const { return ResidentPagesUnder(mPages, mBytes); }
 
 private:
     std::size_t mPageSize;
@@ -89,14 +113,10 @@ TEST(ControllerPerformanceManager, OnlyAnEditorsFramesMakeTheRenderRingResidentA
     ManagerInFreshPages fresh;
     ControllerPerformanceManager* manager = fresh.Manager();
     ASSERT_NE(manager, nullptr);
-    // The render ring's 1,025 records of 28 bytes span 7 pages of the 4 KiB kind; the two at
-    // its ends may hold neighbouring members.
-    const std::size_t renderPages =
-        ((Quilvane::JuceQuilvaneLib::Performance::PerformanceManagerImpl::kRenderQueueCapacity + 1) *
-         sizeof(OpenGLStatistics)) /
-        4096;
+    const std::size_t renderPages = RenderRingInnerPages();
+    ASSERT_GT(renderPages, 0u);
     const std::size_t made = fresh.ResidentPages();
-    ASSERT_LE(made + renderPages - 2, fresh.PageCount());
+    ASSERT_LE(made + renderPages, fresh.PageCount());
 
     // More than a whole ring of blocks, as the audio thread pushes them (pushes past a full ring drop).
     for (int index = 0; index < 5000; ++index)
@@ -106,7 +126,33 @@ TEST(ControllerPerformanceManager, OnlyAnEditorsFramesMakeTheRenderRingResidentA
     const OpenGLStatistics frame{16.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.125f, 0.0f};
     for (int index = 0; index < 1024; ++index)
         manager->PushRenderStatistics(frame);
-    EXPECT_GE(fresh.ResidentPages(), made + renderPages - 2) << "the render ring was resident before any frame";
+    EXPECT_GE(fresh.ResidentPages(), made + renderPages) << "the render ring was resident before any frame";
+}
+
+TEST(ControllerPerformanceManager, AControllersManagerKeepsItsRenderRingOutOfMemoryWhateverItsHeapHeld)
+{
+    // A heap whose free room was written, as a host's is after a while: once a block of
+    // 8 MiB was given back, the C library serves blocks below that size from the heap's
+    // own room rather than from fresh pages, and there a manager made on the heap would
+    // have its render ring on pages already in memory.
+    // (Through volatile pointers: the compiler may drop a block's calls and stores that
+    // nothing reads.)
+    void* volatile large = std::malloc(std::size_t(8) << 20);
+    std::free(large);
+    {
+        const std::size_t dirtyBytes = std::size_t(4) << 20;
+        void* volatile dirty = std::malloc(dirtyBytes);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0x5a, dirtyBytes);
+        std::free(dirty);
+    }
+    controllertest::ModelController model;
+    const ControllerPerformanceManager& manager = model.PerformanceManager();
+    std::size_t pageCount = 0;
+    const std::size_t resident = ResidentPagesUnder(&manager, sizeof(ControllerPerformanceManager), &pageCount);
+    ASSERT_GT(RenderRingInnerPages(), 0u);
+    EXPECT_LE(resident + RenderRingInnerPages(), pageCount)
+        << "the render ring of a controller's manager is in memory before any editor drew";
 }
 
 TEST(ControllerPerformanceManager, AFreshManagerHoldsNoBlockAndGivesBackThoseItWasPushedInOrder)

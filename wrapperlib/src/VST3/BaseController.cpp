@@ -66,7 +66,7 @@ BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
           ControllerLifecycle::Faces{*this, *this, *this, *this, *this, *this, *this, *this},
           ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
-      mPerformanceManager(std::make_unique<ControllerPerformanceManager>()),
+      mPerformanceManager(MakeFreshObject<ControllerPerformanceManager>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,

@@ -16,6 +16,7 @@
 #include "Params/IParamListener.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
+#include "Memory/FreshPages.h"
 #include "Processing/EngineCacheSettings.h"
 #include "Processing/IParametersModifier.h"
 #include "DeclarativeUI/IUndoSystem.h"
@@ -1027,7 +1028,9 @@ protected:
         read while the other members are taken down. */
     std::unique_ptr<ControllerLifecycle> mLifecycle;
 
-    std::unique_ptr<ControllerPerformanceManager> mPerformanceManager;
+    /** In fresh pages of its own: the render ring, written only while an editor draws,
+        takes no memory before that, whatever the heap held (MakeFreshObject). */
+    FreshObject<ControllerPerformanceManager> mPerformanceManager;
     std::optional<EngineCacheSettings> mEngineCacheSettings;
     std::unique_ptr<ParamLookupRecord> mParamLookup;
     bool mValidatedByTimeout = false;

@@ -11,7 +11,7 @@ class ControllerPerformanceManager : public JuceQuilvaneLib::Performance::Perfor
                                      public IPerformanceManager
 {
 public:
-    // Written out, not defaulted: value-initialisation (`make_unique`) would
+    // Written out, not defaulted: value-initialisation (`T()`) would
     // otherwise zero the whole object first, making the render ring's pages
     // resident in every instance although only an open editor writes them.
     ControllerPerformanceManager() {}
