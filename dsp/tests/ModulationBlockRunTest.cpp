@@ -12,6 +12,7 @@
 #include "WaitUntil.h"
 
 #include "modsources/ADSR.h"
+#include "modsources/LFO.h"
 #include "modsystem/ADSREnvelope.h"
 #include "modsystem/DspScheduler.h"
 #include "modsystem/Modulations.h"
@@ -673,6 +674,129 @@ TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksG
     // The held notes reached their sustain: the second half of the run held
     // a level, not silence.
     EXPECT_GT(*alone.GetEnvelopeOutput(0, 5), 0.0f);
+    for (Modulations* m : systems)
+        m->Terminate();
+}
+
+/** `f` on each of the modulation system's cloners that may serve every
+    voice with one clone: the LFOs, vibrato, tremolo and the functions. */
+template <class F>
+void ForEachSharedSource(Modulations& m, F&& f)
+{
+    f(m.Child<Modulations::kVibrato>());
+    f(m.Child<Modulations::kTremolo>());
+    f(m.Child<Modulations::kLfo1>());
+    f(m.Child<Modulations::kLfo2>());
+    f(m.Child<Modulations::kFunction1>());
+    f(m.Child<Modulations::kFunction2>());
+}
+
+TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsClonersBlockGivesToTheBit)
+{
+    // Before each block the second system's shared-source cloners are told
+    // a reset is pending, which only keeps their clones from running alone:
+    // each takes its cloner's block, while the first system's shared clones
+    // run alone whenever their cloners have nothing pending. LFO 1 and the
+    // first function turn per voice and back on the way, and their settings
+    // and routes change while the notes hold.
+    Modulations alone;
+    Modulations full;
+    Modulations* const systems[2] = {&alone, &full};
+    for (Modulations* m : systems)
+        m->Prepare(64, 48000.0f);
+    dsp::ProcessContext context;
+    context.frameCount = 64;
+
+    enum class Change
+    {
+        kNone,
+        kRoutes,    // every shared source routed, vibrato and tremolo onto macros the walk reads
+        kRates,     // new rates and a new LFO 1 waveform, through the cloners
+        kPerVoice,  // LFO 1 and function 1 per voice
+        kShared,    // and shared again
+        kRoutesGone // the routes removed: nothing reads the sources
+    };
+    struct Step
+    {
+        const char* what;
+        int noteOn;  // a voice started, or -1
+        int noteOff; // a voice released and ended, or -1
+        Change change;
+        std::vector<std::uint8_t> voices;
+    };
+    const Step steps[] = {
+        {"one note, nothing routed", 0, -1, Change::kNone, {0}},
+        {"every shared source routed", -1, -1, Change::kRoutes, {0}},
+        {"a second note", 3, -1, Change::kNone, {0, 3}},
+        {"new rates and waveform while both hold", -1, -1, Change::kRates, {0, 3}},
+        {"LFO 1 and function 1 per voice", -1, -1, Change::kPerVoice, {0, 3}},
+        {"a third note while they run per voice", 6, -1, Change::kNone, {0, 3, 6}},
+        {"shared again", -1, -1, Change::kShared, {0, 3, 6}},
+        {"the first note released and ended", -1, 0, Change::kNone, {3, 6}},
+        {"the routes gone", -1, -1, Change::kRoutesGone, {3, 6}},
+    };
+    const std::pair<std::uint32_t, std::uint32_t> routes[] = {{5, 1}, {6, 87}, {9, 75}, {10, 2}, {25, 0}, {26, 3}};
+    std::set<float> seen;
+    std::uint32_t held = 0;
+    int block = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.noteOn >= 0)
+            ++held;
+        if (step.noteOff >= 0)
+            --held;
+        for (Modulations* m : systems)
+        {
+            if (step.noteOn >= 0)
+                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
+            if (step.noteOff >= 0)
+            {
+                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
+                m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
+            }
+            switch (step.change)
+            {
+            case Change::kNone:
+                break;
+            case Change::kRoutes:
+            case Change::kRoutesGone:
+                for (const auto& [source, destination] : routes)
+                    m->SetParameterValue(AmountId(source, destination), step.change == Change::kRoutes ? 0.6f : 0.0f);
+                break;
+            case Change::kRates:
+                m->Child<Modulations::kLfo1>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 7.5f);
+                m->Child<Modulations::kLfo1>().SetParameterValue(dsp::LFO::kWaveform, 1.0f);
+                m->Child<Modulations::kLfo2>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 0.7f);
+                m->Child<Modulations::kVibrato>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 5.0f);
+                break;
+            case Change::kPerVoice:
+            case Change::kShared:
+            {
+                const float perVoice = step.change == Change::kPerVoice ? 1.0f : 0.0f;
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kLfo1Poly, perVoice);
+                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kFunction1Poly, perVoice);
+                break;
+            }
+            }
+        }
+        for (int i = 0; i < 40; ++i, ++block)
+        {
+            SettleOrders(systems, 2, context);
+            ForEachSharedSource(full, [](auto& cloner) { cloner.resetPending = true; });
+            const auto count = static_cast<std::uint32_t>(step.voices.size());
+            alone.RunSources(context, step.voices.data(), count);
+            full.RunSources(context, step.voices.data(), count);
+            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
+            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            // The sources moved: shared LFO 1 and vibrato, and voice 3's LFO 1.
+            dsp::PolyModulations& matrix = alone.GetMatrix();
+            for (const float* source :
+                 {matrix.GetSourceBuffer(5), matrix.GetSourceBuffer(25), matrix.GetVoiceSourceBuffer(3, 5)})
+                seen.insert(source[0]);
+        }
+    }
+    EXPECT_GT(seen.size(), 100u) << "the sources held still: the comparison saw nothing move";
     for (Modulations* m : systems)
         m->Terminate();
 }

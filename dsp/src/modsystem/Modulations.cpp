@@ -1034,10 +1034,15 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
                                   const std::uint32_t* voices, std::uint32_t count)
 {
     const auto run = [&] { cloner.ProcessVoices(context, count, voices); };
+    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
+    // While voices sound a shared cloner's block is its one clone's on the
+    // shared group, whichever voices are listed: with nothing of the
+    // cloner's own pending, that clone runs alone.
+    if (!mResting && shared && count != 0 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+        return;
     // At rest one clone runs: the shared one, or the newest voice's.
     if (!mResting || count != 1)
         return run();
-    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
     const std::uint32_t clone = shared ? 0 : voices[0];
     if (clone >= cloner.kCloneCount)
         return run();
@@ -1190,7 +1195,9 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
                     NoteRestingClock(source, group);
                     return true;
                 };
-                if (!mDisplaysRead && turing.RunSourceAlone(row, rest))
+                // Only a resting walk marks the source's outputs unread: while
+                // voices sound its resting block would refuse.
+                if (mResting && !mDisplaysRead && turing.RunSourceAlone(row, rest))
                     return;
                 dsp::RunModule(turing, row);
             });
