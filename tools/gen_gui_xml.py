@@ -188,6 +188,115 @@ def musicians_words(text, bound=False):
     return text if bound else text.replace(BOUND, " ")
 
 
+# What the editor's root paints under everything (its colour over black), and
+# the colour a box that cannot be edited fills itself with unless given one
+# (jucequilvanelib: ViewComp.cpp, ComponentColours.h).
+ROOT_BACKGROUND = 0xEE2A2A2A
+DISABLED_TINT = 0xD4555555
+
+
+def over(upper, lower):
+    """The opaque colour of `upper` (ARGB) drawn over the opaque `lower`: each
+    channel plus the difference scaled by the alpha plus one, in 256ths, the
+    pixels the editor's frames show (77,77,77 for the disabled tint over the
+    root's background, in the captures of every page)."""
+    alpha = (upper >> 24) + 1
+    channels = []
+    for shift in (16, 8, 0):
+        a, b = (upper >> shift) & 0xFF, (lower >> shift) & 0xFF
+        channels.append(b + (((a - b) * alpha) >> 8))
+    return "FF%02X%02X%02X" % tuple(channels)
+
+
+# The root's background as it shows (over black), and a frame's disabled
+# colour drawn over it.
+ROOT_SHOWN = int(over(ROOT_BACKGROUND, 0xFF000000), 16)
+FRAME_OVER_ROOT = over(DISABLED_TINT, ROOT_SHOWN)
+# The holders that paint nothing of their own: their only attributes place
+# and name them.
+PLAIN_HOLDERS = ("smartcomponent", "draggable_modulation_container")
+PLAIN_HOLDER_KEYS = {"title", "x", "y", "w", "h", "visible", "build-when-shown"}
+
+
+def frames_over_the_root(text):
+    """The titles of the frames (boxes that cannot be edited, with no colour
+    of their own for that) that lie on the root's own background alone: every
+    holder around them paints nothing, and nothing before them in the order
+    of painting covers any of their area but the other pages of a tabbed
+    group that holds them (one page of a group shows at a time)."""
+    import xml.etree.ElementTree as ET
+    root = ET.fromstring(text.encode("utf-8"))
+    groups = {}
+    actions = root.find("actions")
+    for n, group in enumerate(actions.iter("tabbed_group") if actions is not None else ()):
+        for controller in group.iter("controller"):
+            if controller.get("component") is not None:
+                groups[controller.get("component")] = n
+
+    def plain(e):
+        return (e.tag in PLAIN_HOLDERS and set(e.attrib) <= PLAIN_HOLDER_KEYS and
+                all(c.get("w") is not None for c in e))
+
+    placed = []  # (element, area, holders)
+
+    def walk(parent, x0, y0, holders):
+        for e in parent:
+            if e.get("w") is None or e.get("h") is None:
+                continue
+            x, y = x0 + int(e.get("x", 0)), y0 + int(e.get("y", 0))
+            area = (x, y, x + int(e.get("w")), y + int(e.get("h")))
+            placed.append((e, area, holders))
+            walk(e, x, y, holders + [e])
+
+    walk(root.find("components"), 0, 0, [])
+
+    def meet(a, b):
+        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+    found = set()
+    for i, (e, area, holders) in enumerate(placed):
+        if not (e.tag == "textbox" and e.get("editable") == "false" and e.get("disable-color") is None and
+                e.get("title", "").endswith(" Frame") and not list(e)):
+            continue
+        if not all(plain(h) for h in holders):
+            continue
+        # The pages a tabbed group shows instead of one that holds the frame.
+        others = set()
+        for h in holders:
+            if h.get("title") in groups:
+                others |= {id(o) for o, _, _ in placed
+                           if groups.get(o.get("title")) == groups[h.get("title")] and o is not h}
+        inside = {id(h) for h in holders}
+        if all(not meet(area, a) or id(o) in inside or plain(o) or id(o) in others or
+               any(id(h) in others for h in hs) for o, a, hs in placed[:i]):
+            found.add(e.get("title"))
+    return found
+
+
+def opaque_frames_over_the_root(text):
+    """The frames on the root's background alone filled with their disabled
+    colour already drawn over it, so that the root's background need not show
+    through them. Their insides show the same pixels; where a corner's curve
+    covers a pixel of their top row in part, it comes out a level lighter (the
+    toolkit scales a part-covered pixel of a translucent colour a little
+    differently)."""
+    titles = frames_over_the_root(text)
+    lines = text.split("\n")
+    for n, line in enumerate(lines):
+        start = line.find('<textbox title="')
+        if start < 0:
+            continue
+        title = unescape(line[start + 16:line.index('"', start + 16)], {"&quot;": '"'})
+        if title in titles:
+            if not line.endswith('"/>'):
+                raise SystemExit("a frame's line is not one element: " + title)
+            lines[n] = line[:-2] + ' disable-color="%s"/>' % FRAME_OVER_ROOT
+            titles.discard(title)
+    if titles:
+        raise SystemExit("frames not found in the text: " + ", ".join(sorted(titles)[:5]))
+    return "\n".join(lines)
+
+
 def opaque_box(colour, opaque=True):
     """The attributes that make a box that cannot be edited fill itself with
     its own colour instead of the translucent disabled colour: for the backs
@@ -4370,7 +4479,7 @@ def generate(params):
                                              ("src", "Synth %d Unison Detune Enabler" % part),
                                              ("slot", "SetActivePage"), ("dest", group)])]
     out += ["  </actions>", "</rootnode>", ""]
-    return "\n".join(out), w.bound
+    return opaque_frames_over_the_root("\n".join(out)), w.bound
 
 
 # The tours' GUI (its own file): the mask over the whole editor, the text box

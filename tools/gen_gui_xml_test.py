@@ -160,6 +160,60 @@ SIZED_PAGES = ("Modulation", "Master FX", "Global")
 MOST_SPARE_H = 10 * gen.GRID
 
 
+class FramesOverTheRoot(unittest.TestCase):
+    FRAME = '<textbox title="%s Frame" x="%d" y="%d" w="40" h="30" editable="false" bg-color="FF2A2F36"/>'
+
+    def found(self, components, actions=""):
+        text = ('<rootnode><components w="400" h="300">%s</components><actions>%s</actions></rootnode>'
+                % (components, actions))
+        return gen.frames_over_the_root(text)
+
+    def test_only_frames_on_the_roots_background_alone_take_its_blend(self):
+        group = ('<tabbed_group title="G"><controller component="P1"/><controller component="P2"/>'
+                 '<default idx="0"/></tabbed_group>')
+        cases = [
+            # (what, components, found)
+            ("in plain holders", '<smartcomponent title="H" x="5" y="5" w="200" h="200">%s</smartcomponent>'
+             % (self.FRAME % ("A", 10, 10)), {"A Frame"}),
+            ("in a holder with a colour", '<smartcomponent title="H" x="0" y="0" w="200" h="200" '
+             'bg-color="FF102030">%s</smartcomponent>' % (self.FRAME % ("A", 10, 10)), set()),
+            ("over an earlier box", '<button title="B" x="20" y="20" w="10" h="10"/>' +
+             self.FRAME % ("A", 10, 10), set()),
+            ("beside an earlier box", '<button title="B" x="100" y="100" w="10" h="10"/>' +
+             self.FRAME % ("A", 10, 10), {"A Frame"}),
+            ("over a frame", self.FRAME % ("A", 10, 10) + self.FRAME % ("B", 20, 20), {"A Frame"}),
+            ("over a hidden box", '<button title="B" x="20" y="20" w="10" h="10" visible="false"/>' +
+             self.FRAME % ("A", 10, 10), set()),
+            ("on the later of a group's pages",
+             '<smartcomponent title="P1" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+             '<smartcomponent title="P2" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+             % (self.FRAME % ("A", 10, 10), self.FRAME % ("B", 10, 10)), {"A Frame", "B Frame"}),
+            ("given its disabled colour", self.FRAME.replace("/>", ' disable-color="FF000000"/>') % ("A", 1, 1),
+             set()),
+            ("that can be edited", self.FRAME.replace("false", "true") % ("A", 1, 1), set()),
+        ]
+        for what, components, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(components, group), expected)
+        # Pages of no group hide nothing.
+        pages = ('<smartcomponent title="P1" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+                 '<smartcomponent title="P2" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+                 % (self.FRAME % ("A", 10, 10), self.FRAME % ("B", 10, 10)))
+        self.assertEqual(self.found(pages), {"A Frame"})
+
+    def test_the_frames_of_the_written_gui_on_the_root_show_the_tint_over_the_root_opaquely(self):
+        root = ET.parse(WRITTEN).getroot()
+        frames = [e for e in root.find("components").iter("textbox") if e.get("title", "").endswith(" Frame")]
+        blended = [e.get("title") for e in frames if e.get("disable-color") == gen.FRAME_OVER_ROOT]
+        # The disabled tint over the root's shown colour: the captures' pixels.
+        self.assertEqual(gen.FRAME_OVER_ROOT, "FF4D4D4D")
+        self.assertIn("Mix Master Section 2 Frame", blended)
+        self.assertIn("Header Frame", blended)
+        # Over the Parts page's background picture: as it was.
+        self.assertNotIn("Parts Synth 1 Frame", blended)
+        self.assertEqual(gen.frames_over_the_root(open(WRITTEN, encoding="utf-8").read()), set())
+
+
 class RareValues(unittest.TestCase):
     """A module's rarely used values on its page when they fit there, on a
     "More" sub-page when they do not."""

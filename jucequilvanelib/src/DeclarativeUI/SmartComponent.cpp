@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -304,6 +305,49 @@ void SmartComponent::PaintBackground(juce::Graphics& g)
     PaintImageOfKey(g, GetCurrentImageName());
     for (const auto& drawable : mGraphicsDrawables)
         drawable->Paint(g);
+}
+
+bool SmartComponent::PaintsItsBackgroundFirst() const
+{
+    return typeid(*this) == typeid(SmartComponent);
+}
+
+juce::Rectangle<int> SmartComponent::GetOpaqueInterior() const
+{
+    if (!PaintsItsBackgroundFirst() || RendersWithOpenGL() || mShowSnapshot || mFXStack != nullptr)
+        return {};
+    const ADrawable& look = GetCurrentDrawable();
+    const FilledDrawable& background = look.GetBackground();
+    if (background.IsGradientEnabled() || !background.GetColour().isOpaque())
+        return {};
+    const DrawableShape shape = look.GetDrawBounds({});
+    juce::Rectangle<float> box;
+    float radius = 0.0f;
+    if (shape.kind == DrawableShape::Kind::Rectangle)
+        box = shape.bounds;
+    else if (shape.kind == DrawableShape::Kind::Path && !shape.roundedBox.isEmpty() &&
+             std::isfinite(shape.cornerRadius) && shape.cornerRadius >= 0.0f &&
+             shape.path.getBounds() == shape.roundedBox)
+    {
+        box = shape.roundedBox;
+        radius = shape.cornerRadius;
+    }
+    else
+        return {};
+    if (!(box.getWidth() > 0.0f && box.getHeight() > 0.0f))
+        return {};
+    // Between its corners' rows a rounded box covers its width whole; the
+    // rows its corners take are left out on every side, and one pixel more.
+    const float inset = std::ceil(radius) + 1.0f;
+    const float left = std::ceil(box.getX() + inset);
+    const float top = std::ceil(box.getY() + inset);
+    const float right = std::floor(box.getRight() - inset);
+    const float bottom = std::floor(box.getBottom() - inset);
+    if (!(right > left && bottom > top))
+        return {};
+    const auto interior = juce::Rectangle<float>::leftTopRightBottom(left, top, right, bottom)
+                              .getIntersection(getLocalBounds().reduced(1).toFloat());
+    return interior.toNearestInt();
 }
 
 void SmartComponent::PaintDisabledTint(juce::Graphics& g)

@@ -220,6 +220,19 @@ public:
     /** The current look with its text, the background image of the state
         (GetCurrentImageName), then the "graphics" drawables. */
     virtual void PaintBackground(juce::Graphics& g);
+    /** The part of the component (its own coordinates) that its paint fills
+        with one opaque colour at every pixel's full coverage, whatever lies
+        below: its current look's background box less its corners' rows and
+        columns and a pixel more on each side (the toolkit leaves the last
+        column of a clip a level short), within its bounds. Empty where that
+        is not known: a kind whose paint is not its background first, a
+        gradient, a translucent colour, a shape other than a box, a
+        component drawn with OpenGL, showing a snapshot or with effects. */
+    juce::Rectangle<int> GetOpaqueInterior() const;
+    /** Whether this kind's paint is the look's background between the
+        effect layers and nothing under it (SmartComponent::paint): true for
+        the plain component alone; kinds whose paint is the same say so. */
+    virtual bool PaintsItsBackgroundFirst() const;
     /** The image key the background shows: "disable-bg-image" while
         disabled, "bg-image-hover" while hovered (each only when registered),
         else "bg-image". */

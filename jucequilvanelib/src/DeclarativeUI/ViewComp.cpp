@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -359,6 +361,7 @@ void ViewComp::newOpenGLContextCreated()
     // The toolkit makes the context before it takes the message thread's
     // lock: the walk of the tree waits for the frame that holds it.
     DrawableShape::MarkOpenGLRenderThread();
+    mFirstPaintOfContext = true;
     mContextMadeTold.store(false);
     mContextMadePending.store(true);
 }
@@ -572,6 +575,13 @@ void ViewComp::UpdateBaseViewBounds()
 
 void ViewComp::paint(juce::Graphics& g)
 {
+    // A context's first paint is the whole area in one rectangle (the
+    // toolkit has nothing of it yet): under the boxes above that fill with
+    // an opaque colour, the background would be painted over whole.
+    if (mOpenGLContext != nullptr && juce::OpenGLContext::getCurrentContext() == mOpenGLContext.get() &&
+        std::exchange(mFirstPaintOfContext, false) && g.getClipBounds() == getLocalBounds() &&
+        g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && !HasOpaqueSiblingAbove())
+        LeaveOutOpaqueFillsAbove(*this, g);
     // The OpenGL pass clears these areas to the background and draws there.
     LeaveOutOpenGLDrawnAbove(*this, g, true);
     // The root is opaque: nothing behind it is painted, so its translucent
@@ -580,6 +590,88 @@ void ViewComp::paint(juce::Graphics& g)
     // it over black to that colour exactly, and a full-window fill is one
     // more pass of the window's pixels for a software rasteriser).
     g.fillAll(juce::Colours::black.overlaidWith(kBackgroundColour));
+}
+
+bool ViewComp::HasOpaqueSiblingAbove() const
+{
+    const juce::Component* parent = getParentComponent();
+    if (parent == nullptr)
+        return false;
+    for (int i = parent->getIndexOfChildComponent(this) + 1; i < parent->getNumChildComponents(); ++i)
+        if (const juce::Component* sibling = parent->getChildComponent(i);
+            sibling->isVisible() && sibling->isOpaque() && sibling->getBounds().intersects(getBounds()))
+            return true;
+    return false;
+}
+
+namespace
+{
+struct OpaqueFill
+{
+    const juce::Component* component;
+    /** Both in the root's coordinates. */
+    juce::Rectangle<int> interior;
+    juce::Rectangle<int> shown;
+};
+
+struct MarkedOpaque
+{
+    const juce::Component* component;
+    juce::Rectangle<int> shown;
+};
+
+void CollectOpaqueFills(const juce::Component& parent, juce::Point<int> origin, juce::Rectangle<int> visible,
+                        std::vector<OpaqueFill>& fills, std::vector<MarkedOpaque>& marked)
+{
+    for (const juce::Component* child : parent.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const juce::Rectangle<int> bounds = child->getBounds() + origin;
+        const juce::Rectangle<int> shown = visible.getIntersection(bounds);
+        if (shown.isEmpty())
+            continue;
+        // The toolkit takes a component marked opaque out of the clip of
+        // what it covers: the clips around it are not known here.
+        if (child->isOpaque())
+            marked.push_back({child, shown});
+        // Painted in a space or a layer of its own, or from an image.
+        const juce::CachedComponentImage* image = child->getCachedComponentImage();
+        if (child->isTransformed() || child->getAlpha() < 1.0f || child->getComponentEffect() != nullptr ||
+            (image != nullptr && dynamic_cast<const LeavesOpenGLDrawnOut*>(image) == nullptr))
+            continue;
+        if (const auto* smart = dynamic_cast<const SmartComponent*>(child))
+            if (const juce::Rectangle<int> interior = smart->GetOpaqueInterior(); !interior.isEmpty())
+                fills.push_back({child, interior + bounds.getPosition(), shown});
+        CollectOpaqueFills(*child, bounds.getPosition(), shown, fills, marked);
+    }
+}
+} // namespace
+
+int ViewComp::LeaveOutOpaqueFillsAbove(const juce::Component& root, juce::Graphics& g)
+{
+    std::vector<OpaqueFill> fills;
+    std::vector<MarkedOpaque> marked;
+    CollectOpaqueFills(root, {}, root.getLocalBounds(), fills, marked);
+    int taken = 0;
+    for (const OpaqueFill& fill : fills)
+    {
+        // A component marked opaque over it or within it changes its clip.
+        const bool touched = std::any_of(marked.begin(), marked.end(), [&fill](const MarkedOpaque& other) {
+            return other.component != fill.component && !other.component->isParentOf(fill.component) &&
+                   other.shown.intersects(fill.shown);
+        });
+        if (touched)
+            continue;
+        // The box's clip is what of it shows; it leaves a level out of that
+        // clip's last column, so a pixel of it on every side stays painted.
+        const juce::Rectangle<int> area = fill.interior.getIntersection(fill.shown.reduced(1));
+        if (area.isEmpty())
+            continue;
+        g.excludeClipRegion(area);
+        ++taken;
+    }
+    return taken;
 }
 
 bool ViewComp::PaintsAbove(const juce::Component& upper, const juce::Component& lower)

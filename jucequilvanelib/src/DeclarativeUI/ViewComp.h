@@ -122,6 +122,18 @@ public:
     /** Whether the toolkit paints `upper` after `lower` starts painting: a
         descendant of `lower`, or in a branch later in z-order. */
     static bool PaintsAbove(const juce::Component& upper, const juce::Component& lower);
+    /** For the own paint of `root` (under all of its descendants), with `g`'s
+        clip one rectangle, `root`'s bounds, and its origin `root`'s: takes
+        out of the clip what showing descendants fill opaquely above it
+        (SmartComponent::GetOpaqueInterior) where their own paint's clip is
+        then what it would be anyway, so that every pixel comes out the
+        same: a descendant under or holding a component the toolkit takes
+        out of its clip (one marked opaque) is left alone, and so is a
+        subtree turned, translucent, with an effect or painted from an
+        image. Returns how many areas it took out. */
+    static int LeaveOutOpaqueFillsAbove(const juce::Component& root, juce::Graphics& g);
+    /** Whether a later child of the parent, marked opaque, covers part of this root. */
+    bool HasOpaqueSiblingAbove() const;
 
     // ---------------------------------------------------------------- renderer (render thread)
     void newOpenGLContextCreated() override;
@@ -213,6 +225,9 @@ private:
     std::atomic<bool> mContextMadePending{false};
     /** The tree was told the context is made (a later page gets its own call). */
     std::atomic<bool> mContextMadeTold{false};
+    /** Render thread: no component paint yet in the context made last (the
+        toolkit's first one paints the whole area, one rectangle). */
+    bool mFirstPaintOfContext = false;
     /** Pages added after the tree was told, waiting for their call; written
         on the message thread, taken on the render thread under the lock. */
     std::vector<juce::Component::SafePointer<SmartComponent>> mAdoptedPages;

@@ -280,6 +280,68 @@ TEST(RootViewBackground, TheRootsBackgroundIsItsColourOverBlackInOneFill)
     }
 }
 
+/** A root over the built tree's boxes: its own paint is the background,
+    less what LeaveOutOpaqueFillsAbove takes out when asked to. */
+class OpaqueFillsRoot : public juce::Component
+{
+public:
+    bool mLeaveOut = false;
+    int mTaken = -1;
+
+    void paint(juce::Graphics& g) override
+    {
+        if (mLeaveOut)
+            mTaken = ui::ViewComp::LeaveOutOpaqueFillsAbove(*this, g);
+        g.fillAll(juce::Colour(0xFF272727u));
+    }
+};
+
+using RootViewOpaqueFillsTest = ViewsFixture;
+
+TEST_F(RootViewOpaqueFillsTest, TheBackgroundUnderOpaqueBoxesIsLeftOutWithEveryPixelTheSame)
+{
+    ASSERT_TRUE(Build("opaque-fills.xml"));
+    juce::Component* cover = mRoot->FindChild("cover", true);
+    juce::Component* faded = mRoot->FindChild("faded", true);
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(faded, nullptr);
+    OpaqueFillsRoot root;
+    root.setSize(400, 300);
+    while (mRoot->getNumChildComponents() > 0)
+        root.addAndMakeVisible(mRoot->getChildComponent(0));
+    // The toolkit takes a component marked opaque out of the clips of those
+    // it covers; a translucent holder paints its subtree in a layer.
+    cover->setOpaque(true);
+    faded->setAlpha(0.5f);
+
+    const auto paint = [&root](bool leaveOut) {
+        juce::Image image(juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
+        root.mLeaveOut = leaveOut;
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, false);
+        return image;
+    };
+    const juce::Image plain = paint(false);
+    const juce::Image leftOut = paint(true);
+    // framed, square, cut (short of its holder's edge), cover and round; not
+    // the translucent box, the tinted frame, the gradient, the covered one
+    // nor the one in the faded holder.
+    EXPECT_EQ(root.mTaken, 5);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (plain.getPixelAt(x, y).getARGB() != leftOut.getPixelAt(x, y).getARGB() && differing++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(differing, 0) << "first at " << first;
+
+    // Nothing showing: nothing taken out.
+    for (juce::Component* child : root.getChildren())
+        child->setVisible(false);
+    paint(true);
+    EXPECT_EQ(root.mTaken, 0);
+}
+
 TEST(RootViewHighlight, RepaintHighlightTintsOnlyWhenSwitchedOn)
 {
     ui::ViewComp root("View Component");

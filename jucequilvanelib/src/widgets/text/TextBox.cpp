@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -536,6 +537,11 @@ void TextBox::paint(juce::Graphics& g)
     PaintFXLayer(g, 0);
     PaintBackground(g);
     PaintFXLayer(g, 1);
+}
+
+bool TextBox::PaintsItsBackgroundFirst() const
+{
+    return typeid(*this) == typeid(TextBox);
 }
 
 // ---------------------------------------------------------------- editing

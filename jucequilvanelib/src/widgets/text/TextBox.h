@@ -161,6 +161,8 @@ public:
     void LayoutChildren() override;
     void resized() override;
     void paint(juce::Graphics& g) override;
+    /** The box's paint is the plain component's: true for a box itself. */
+    bool PaintsItsBackgroundFirst() const override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
