@@ -355,11 +355,13 @@ TEST_F(OrvellaEditorFilterModel, TheEQInsertShowsAHandlePerBandAndADragOnBand3Mo
                              "," + std::to_string(toY);
     const std::string probe = " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + 2);
     const std::string before = folder + "/before.png";
-    const Run run = Editor("orvella-eq-screen-drag",
-                           " --state-in " + ShellQuote(state) +
-                               Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
-                               " --wait 0.5 --capture " + ShellQuote(before) + probe + drag + " --wait 0.5" + probe);
+    const Run run = Editor(
+        "orvella-eq-screen-drag",
+        " --state-in " + ShellQuote(state) + Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
+            " --wait 0.5" + kUndoReady + " --capture " + ShellQuote(before) + probe + drag + " --wait 0.5" + probe);
     ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    // The drag came once the edit history records edits (not before the restored state has settled).
+    ASSERT_TRUE(HistoryRecording(run.run.result.out)) << run.run.result.out;
 
     // Before the drag: each band's handle (a ring in the text colour round a
     // faint fill) stands where its values put it: its ring crosses the
