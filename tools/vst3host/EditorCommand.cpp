@@ -449,7 +449,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         if (!options.chooserAnswers.empty ())
             AnswerFileChoosers (*host.instance, options.chooserAnswers);
         RunMessageLoop (0.05);
-        PrintThreads ("before", SettledCounts ());
+        const ProcessCounts beforeOpening = SettledCounts ();
+        PrintThreads ("before", beforeOpening);
         std::unique_ptr<SilentPlayer> player;
         if (options.play)
             player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNotes, options.recordFile);
@@ -644,7 +645,9 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             SaveStateToFile (*host.instance, options.stateOut, true);
         gestures.Print ();
         gestures.PrintCounts ();
-        PrintThreads ("closed", SettledCounts ());
+        // A thread the editor started may take a while to end on a loaded machine: the counts are read
+        // until they are back to those before the first opening (a second at most), else as they settled.
+        PrintThreads ("closed", CountsOnceBackTo (beforeOpening));
         PrintLeakCheck ("closed");
         PrintParameters (*host.instance);
         HangGuard::Step ("unloading the plug-in");
