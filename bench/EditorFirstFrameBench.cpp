@@ -5,11 +5,15 @@
 //
 // The first painted frame is found from the host's side, as a user would
 // see it: the host's window is filled with a sentinel colour and shown
-// before the view is created, then the editor's area is read back from the
-// X server (XGetImage) after each turn of the message loop, until it holds
-// a pixel that is neither the sentinel nor the toolkit's black fill. The
-// time of each opening is the benchmark's (manual) time; showing the
-// host's window and closing the editor are outside it.
+// before the view is created, then the X server tells each time it draws
+// into the window (the DAMAGE extension) and the part of the editor's area
+// it drew is read back (XShmGetImage), until the area holds a pixel that is
+// neither the sentinel nor the toolkit's black fill. Between the server's
+// reports the host's thread sleeps in poll, woken by them or by the message
+// loop, so the detection takes next to nothing of the core the editor draws
+// on. (A server without DAMAGE has the whole area read back after each turn
+// of the message loop.) The time of each opening is the benchmark's (manual)
+// time; showing the host's window and closing the editor are outside it.
 //
 // BM_EditorIdleCpu measures what an open editor costs while nobody touches
 // it: after its first frame, the message loop runs for two seconds per

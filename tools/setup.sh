@@ -20,6 +20,9 @@ PACKAGES=(
   juce-modules-source juce-tools
   libx11-dev libxext-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libasound2-dev
+  # the command-line host's wait for an editor's drawing (DAMAGE, and the
+  # XFixes regions it reports in)
+  libxdamage-dev libxfixes-dev
   # image codecs of the graphics module (Debian builds them against these)
   libpng-dev libjpeg-dev
   # libraries loaded at run time by name

@@ -33,20 +33,25 @@ double Now ()
 // The longest the loop waits for an event before it looks at the clock again.
 constexpr double kLongestWaitMs = 100.0;
 
-// Waits until a descriptor of the message loop has something to read, or
-// `timeoutMs` pass; true when something arrived (or, with no loop to watch
-// yet, when the time was slept).
-bool WaitForEvents (int timeoutMs)
+// Waits until a descriptor of the message loop, or `other` when it is not
+// -1, has something to read, or `timeoutMs` pass; true when one of the
+// loop's has (or, with no loop to watch yet, when the time was waited).
+bool WaitForEvents (int timeoutMs, int other = -1)
 {
     std::vector<pollfd> watched;
     for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
         watched.push_back ({fd, POLLIN, 0});
+    const size_t loops = watched.size ();
+    if (other >= 0)
+        watched.push_back ({other, POLLIN, 0});
     if (watched.empty ())
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));
         return true;
     }
-    return ::poll (watched.data (), static_cast<nfds_t> (watched.size ()), timeoutMs) != 0;
+    if (::poll (watched.data (), static_cast<nfds_t> (watched.size ()), timeoutMs) <= 0)
+        return false;
+    return loops == 0 || std::any_of (watched.begin (), watched.begin () + static_cast<std::ptrdiff_t> (loops), [] (const pollfd& p) { return p.revents != 0; });
 }
 
 } // namespace
@@ -188,6 +193,10 @@ bool EditorSession::Open (double timeoutSeconds)
             throw std::runtime_error ("the host's window did not show on the screen");
     }
 
+    // From here on the server tells what it draws into the window: the
+    // wait for the first frame reads back only what was drawn.
+    mWatchingDrawing = mDesktop.WatchDrawing (WindowId ());
+
     HangGuard::Step ("creating the editor");
     mCreatedAt = Now ();
     mSinceCreated = std::make_unique<Patience> ();
@@ -239,6 +248,45 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
     if (mEditor == nullptr || mSinceCreated == nullptr)
         return -1.0;
     HangGuard::Step ("waiting for the editor's first frame");
+    const double ms = mWatchingDrawing ? WaitForDrawnFrame (timeoutSeconds) : PollForFrame (timeoutSeconds);
+    StopWatchingDrawing ();
+    return ms;
+}
+
+double EditorSession::WaitForDrawnFrame (double timeoutSeconds)
+{
+    // Open saw the sentinel all over the window before the watch began, so
+    // only what the server drew since can have changed: each look reads
+    // back the part of the editor's area that was drawn, and the loop sleeps
+    // until the server or the message loop has something. The wait takes
+    // nothing of the processor the plug-in draws with but for the reads of
+    // the drawing the server reports (one an opening of the product's
+    // editor: its frame).
+    Pixels shown;
+    for (;;)
+    {
+        HangGuard::Beat ();
+        const Area editor{mEditor->getX (), mEditor->getY (), mEditor->getWidth (), mEditor->getHeight ()};
+        if (Area drawn; mDesktop.TakeDrawn (editor, drawn))
+        {
+            mDesktop.Capture (WindowId (), drawn.x, drawn.y, drawn.width, drawn.height, shown);
+            const double at = Now ();
+            if (std::any_of (shown.rgb.begin (), shown.rgb.end (), IsPluginPixel))
+                return at - mCreatedAt;
+        }
+        if (mSinceCreated->Passed (timeoutSeconds))
+            return -1.0;
+        if (mDesktop.EventsQueued ())
+            continue;
+        if (WaitForEvents (static_cast<int> (kLongestWaitMs), mDesktop.Descriptor ()))
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
+    }
+}
+
+double EditorSession::PollForFrame (double timeoutSeconds)
+{
+    // A server that cannot tell what it drew: the whole area is read back
+    // after each turn of the message loop.
     Pixels shown;
     for (;;)
     {
@@ -251,6 +299,13 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
             return -1.0;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
     }
+}
+
+void EditorSession::StopWatchingDrawing ()
+{
+    if (mWatchingDrawing)
+        mDesktop.StopWatchingDrawing ();
+    mWatchingDrawing = false;
 }
 
 void EditorSession::SetButtonReader (std::function<int ()> reader)
@@ -350,6 +405,7 @@ void EditorSession::Close ()
     // view is removed and released), then the window.
     if (mEditor != nullptr)
         HangGuard::Step ("closing the editor");
+    StopWatchingDrawing ();
     mEditor.reset ();
     if (mWindow != nullptr)
     {

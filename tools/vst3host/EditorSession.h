@@ -12,7 +12,11 @@
 // just before, the root window) never pass for the plug-in's drawing. A
 // pixel of the editor's area is the plug-in's own when it is neither the
 // sentinel colour nor the toolkit's black fill behind an embedded view; the
-// first frame is on the screen once the area holds such a pixel.
+// first frame is on the screen once the area holds such a pixel. The server
+// tells what it draws into the window from the view's creation until that
+// frame (the DAMAGE extension), and only what it drew is read back; a server
+// without the extension has the whole area read after each turn of the
+// message loop.
 
 #include "Patience.h"
 #include "X11Desktop.h"
@@ -129,6 +133,9 @@ public:
 private:
     struct Window;
     unsigned long WindowId () const;
+    double WaitForDrawnFrame (double timeoutSeconds);
+    double PollForFrame (double timeoutSeconds);
+    void StopWatchingDrawing ();
     void MoveTo (int x, int y);
     void WaitForButton (bool down);
 
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
     double mCreatedAt = 0.0; // ms, the toolkit's high-resolution counter
     std::unique_ptr<Patience> mSinceCreated;
+    bool mWatchingDrawing = false; // the desktop watches the window's drawing
     std::function<int ()> mButtonReader;
     int mButtonsTold = 0;
     int mButtonsTaken = 0;

@@ -4,9 +4,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -101,10 +104,15 @@ X11Desktop::X11Desktop ()
     int event = 0, error = 0, major = 0, minor = 0;
     mXTest = XTestQueryExtension (display, &event, &error, &major, &minor) == True;
     mShareMemory = XShmQueryExtension (display) == True;
+    // Both extensions must be told the version this side speaks before
+    // their first request.
+    int fixesMajor = 5, fixesMinor = 0, damageMajor = 1, damageMinor = 1;
+    mDamage = XFixesQueryExtension (display, &event, &error) == True && XFixesQueryVersion (display, &fixesMajor, &fixesMinor) != 0 && fixesMajor >= 2 && XDamageQueryExtension (display, &mDamageEvent, &error) == True && XDamageQueryVersion (display, &damageMajor, &damageMinor) != 0;
 }
 
 X11Desktop::~X11Desktop ()
 {
+    StopWatchingDrawing ();
     mShared.reset ();
     XCloseDisplay (DisplayOf (mDisplay));
 }
@@ -220,6 +228,101 @@ Pixels X11Desktop::CaptureScreen () const
     Display* display = DisplayOf (mDisplay);
     Screen* screen = DefaultScreenOfDisplay (display);
     return Capture (DefaultRootWindow (display), 0, 0, WidthOfScreen (screen), HeightOfScreen (screen));
+}
+
+bool X11Desktop::WatchDrawing (unsigned long window)
+{
+    StopWatchingDrawing ();
+    if (!mDamage)
+        return false;
+    Display* display = DisplayOf (mDisplay);
+    // One event each time the drawn area stops being empty: the area is
+    // taken (and emptied) by TakeDrawn, so nothing drawn in between is lost.
+    mWatch = XDamageCreate (display, window, XDamageReportNonEmpty);
+    mDrawn = XFixesCreateRegion (display, nullptr, 0);
+    // A new watch starts with the whole window drawn, and tells so: that
+    // first area and its event are dropped.
+    XDamageSubtract (display, mWatch, None, None);
+    XSync (display, False);
+    DropEvents ();
+    return true;
+}
+
+bool X11Desktop::TakeDrawn (const Area& within, Area& drawn)
+{
+    drawn = {};
+    if (mWatch == 0)
+        return false;
+    Display* display = DisplayOf (mDisplay);
+    bool reported = false;
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+        if (event.type == mDamageEvent + XDamageNotify && reinterpret_cast<const XDamageNotifyEvent&> (event).damage == mWatch)
+            reported = true;
+    }
+    if (!reported)
+        return false;
+    XDamageSubtract (display, mWatch, None, mDrawn);
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* parts = XFixesFetchRegionAndBounds (display, mDrawn, &count, &bounds);
+    // The parts, not their bounds: what a window draws around a child (a
+    // host's window around an embedded view) has bounds over the child too.
+    int left = within.x + within.width, top = within.y + within.height, right = within.x, bottom = within.y;
+    for (int i = 0; i < count && parts != nullptr; ++i)
+    {
+        const int x0 = std::max (within.x, static_cast<int> (parts[i].x));
+        const int y0 = std::max (within.y, static_cast<int> (parts[i].y));
+        const int x1 = std::min (within.x + within.width, parts[i].x + static_cast<int> (parts[i].width));
+        const int y1 = std::min (within.y + within.height, parts[i].y + static_cast<int> (parts[i].height));
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        left = std::min (left, x0);
+        top = std::min (top, y0);
+        right = std::max (right, x1);
+        bottom = std::max (bottom, y1);
+    }
+    if (parts != nullptr)
+        XFree (parts);
+    if (left >= right || top >= bottom)
+        return false;
+    drawn = {left, top, right - left, bottom - top};
+    return true;
+}
+
+void X11Desktop::StopWatchingDrawing ()
+{
+    if (mWatch == 0)
+        return;
+    Display* display = DisplayOf (mDisplay);
+    XDamageDestroy (display, mWatch);
+    XFixesDestroyRegion (display, mDrawn);
+    XSync (display, False);
+    // The watch's events still queued are of no use to the next one.
+    DropEvents ();
+    mWatch = mDrawn = 0;
+}
+
+void X11Desktop::DropEvents ()
+{
+    Display* display = DisplayOf (mDisplay);
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+    }
+}
+
+int X11Desktop::Descriptor () const
+{
+    return ConnectionNumber (DisplayOf (mDisplay));
+}
+
+bool X11Desktop::EventsQueued () const
+{
+    return XEventsQueued (DisplayOf (mDisplay), QueuedAlready) > 0;
 }
 
 bool X11Desktop::ToScreen (unsigned long window, int x, int y, int& screenX, int& screenY) const
