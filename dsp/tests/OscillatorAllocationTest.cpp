@@ -2,9 +2,12 @@
 // prepared: sample playback with loops and each effect, the grain engine with
 // full pools, pool overflow and slot changes, and the harmonic engine with its
 // layout effects, stereo spreads and modulation; and a leaf built from the
-// records its type keeps allocates no more than a copy of it.
+// records its type keeps allocates no more than a copy of it; a copy of a
+// leaf with frozen records takes its own at its first store that changes a
+// reading, into the block it was given when it was made, without allocating.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "framework/FreshBlocks.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularOsc.h"
 #include "primitives/NoiseGenerator.h"
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -224,5 +229,143 @@ TEST(OscillatorAllocation, ALeafBuiltFromItsTypesListAllocatesAsACopyOfItDoes)
     };
     for (const auto& [name, counts] : cases)
         EXPECT_EQ(counts.first, counts.second) << name;
+}
+/** A leaf with a stepped, a continuous and a mapped record. */
+class RecordsLeaf : public UnitModule
+{
+public:
+    enum : std::uint32_t
+    {
+        kMode,
+        kDepth,
+        kCutoff
+    };
+    RecordsLeaf() : UnitModule("Leaf", 0, 0, 3u)
+    {
+        AddParameter(ModuleParam::InitStepped("Mode", 4, 0.0f, 1.0f));
+        AddParameter(ModuleParam::InitContinuous("Depth"));
+        AddParameter(MappedLinear("Cutoff", 10.0f, 20.0f));
+    }
+    void PrepareImpl(std::uint32_t, float) override {}
+    void ResetImpl(bool) override {}
+    bool ControlPass(const ProcessContext&) override { return true; }
+    bool AudioPass(const ProcessContext&) override { return true; }
+};
+
+std::uint32_t BitsOf(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** What every record of a leaf reads (plain value and position) and its
+    flags, bit for bit. */
+std::vector<std::uint32_t> ReadingsOf(const UnitModule& leaf)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t p = 0; p < leaf.GetNumParameters(); ++p)
+    {
+        out.push_back(BitsOf(leaf.params[p].PeekValue()));
+        out.push_back(BitsOf(leaf.params[p].PeekNormalized()));
+        out.push_back(leaf.changed[p]);
+    }
+    out.push_back(leaf.anyChanged);
+    return out;
+}
+
+/** A position of the Cutoff record whose plain value converts back into a
+    position of other bits. */
+float PositionNotGivenBack()
+{
+    for (int i = 1; i < 1000; ++i)
+    {
+        ModuleParam record = MappedLinear("Cutoff", 10.0f, 20.0f);
+        const float position = float(i) / 1000.0f;
+        record.StorePosition(position);
+        ModuleParam back = record;
+        back.StoreValue(record.PeekValue());
+        if (BitsOf(back.PeekNormalized()) != BitsOf(position))
+            return position;
+    }
+    return -1.0f;
+}
+
+TEST(OscillatorAllocation, ACopyOfAFrozenLeafTakesItsOwnRecordsOnceAtAStoreThatChangesAReading)
+{
+    // Each store a voice makes into a sub-module copied from a frozen model,
+    // against the same store into a copy of the same model unfrozen: the
+    // readings agree to the bit either way. A store that leaves every reading
+    // as it was keeps the copy on the shared records; any other copies them,
+    // without allocating, into the block reserved for the copy, and neither
+    // the model nor another copy sees it.
+    const float lossy = PositionNotGivenBack();
+    ASSERT_GE(lossy, 0.0f);
+    const auto setUp = [lossy](RecordsLeaf& m) {
+        m.SetParameterValue(RecordsLeaf::kMode, 2.0f);
+        m.SetParameter(RecordsLeaf::kDepth, 0.5f);
+        m.SetParameter(RecordsLeaf::kCutoff, lossy);
+        m.ClearChanged(false);
+    };
+    RecordsLeaf model;
+    setUp(model);
+    model.FreezeRecordsForCopiesThatWrite();
+    ASSERT_TRUE(model.params.IsFrozen());
+    RecordsLeaf unfrozen;
+    setUp(unfrozen);
+    const float heldCutoff = model.GetParameterValue(RecordsLeaf::kCutoff);
+
+    using Store = void (*)(UnitModule&, float, float);
+    struct Case
+    {
+        const char* name;
+        Store store;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"the held position", [](UnitModule& m, float, float) { m.SetParameter(RecordsLeaf::kDepth, 0.5f); }, false},
+        {"the held plain value of a stepped record",
+         [](UnitModule& m, float, float) { m.SetParameterValue(RecordsLeaf::kMode, 2.0f); }, false},
+        {"the held position of a mapped record",
+         [](UnitModule& m, float position, float) { m.SetParameter(RecordsLeaf::kCutoff, position); }, false},
+        {"the held plain value of a mapped record whose position it does not give back",
+         [](UnitModule& m, float, float value) { m.SetParameterValue(RecordsLeaf::kCutoff, value); }, true},
+        {"a zero of the other sign",
+         [](UnitModule& m, float, float) { m.SetParameterValue(RecordsLeaf::kMode, -0.0f); }, true},
+        {"another position", [](UnitModule& m, float, float) { m.SetParameter(RecordsLeaf::kDepth, 0.25f); }, true},
+        {"another plain value", [](UnitModule& m, float, float) { m.SetParameterValue(RecordsLeaf::kMode, 3.0f); },
+         true},
+        {"a mapping",
+         [](UnitModule& m, float, float) { m.SetParamMapping(RecordsLeaf::kDepth, 1, false, 0.0f, 4.0f, 1.0f, 0.5f); },
+         true},
+        {"steps", [](UnitModule& m, float, float) { m.SetParamStepped(RecordsLeaf::kDepth, 3, 0.0f, 1.0f); }, true},
+    };
+    const std::vector<std::uint32_t> shared = ReadingsOf(model);
+    ASSERT_EQ(shared, ReadingsOf(unfrozen));
+    for (const Case& c : cases)
+    {
+        RecordsLeaf today(unfrozen);
+        c.store(today, lossy, heldCutoff); // a shape it makes is then the process's already
+        RecordsLeaf writer(model);
+        const RecordsLeaf other(model);
+        ASSERT_EQ(writer.params.data(), model.params.data()) << c.name;
+        EXPECT_EQ(CountAllocations([&] { c.store(writer, lossy, heldCutoff); }), 0) << c.name;
+        EXPECT_EQ(ReadingsOf(writer), ReadingsOf(today)) << c.name;
+        EXPECT_EQ(writer.params.IsFrozen(), !c.copies) << c.name;
+        if (c.copies)
+        {
+            const ModuleParam* own = writer.params.data();
+            EXPECT_TRUE(IsFreshBlock(own)) << c.name;
+            // Later stores write the copy's own records in place.
+            EXPECT_EQ(CountAllocations([&] { writer.SetParameter(RecordsLeaf::kDepth, 0.125f); }), 0) << c.name;
+            EXPECT_EQ(writer.params.data(), own) << c.name;
+        }
+        else
+            EXPECT_EQ(writer.params.data(), model.params.data()) << c.name;
+        EXPECT_EQ(ReadingsOf(model), shared) << c.name;
+        EXPECT_EQ(ReadingsOf(other), shared) << c.name;
+        EXPECT_EQ(other.params.data(), model.params.data()) << c.name;
+    }
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }
 } // namespace

@@ -879,14 +879,22 @@ TEST(VA3Osc, TheUnisonItRunsFadesNewVoicesInAndKeepsNoFlagsPending)
 namespace
 {
 /** A module of the oscillator's kind built on its own, then given the
-    positions the oscillator gives every one of its kind. */
+    positions the oscillator gives every one of its kind; for a kind whose
+    slots share their model's records (`shared`), which are frozen with every
+    conversion made (ParamRecords::Freeze), its records are then read once each. */
 template <class T>
-std::unique_ptr<Quilvane::dsp::UnitModule> BuiltAlone(const char* name,
-                                                      std::vector<std::pair<std::uint32_t, float>> set)
+std::unique_ptr<Quilvane::dsp::UnitModule>
+BuiltAlone(const char* name, std::vector<std::pair<std::uint32_t, float>> set, bool shared = true)
 {
     auto module = std::make_unique<T>(name);
     for (const auto& [index, position] : set)
         module->SetParameter(index, position);
+    if (shared)
+        for (Quilvane::dsp::ModuleParam& record : module->params)
+        {
+            record.GetNormalized();
+            record.GetValue();
+        }
     return module;
 }
 
@@ -910,7 +918,8 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
         std::unique_ptr<Quilvane::dsp::UnitModule> alone;
     };
     const Case cases[] = {
-        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
+        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>,
+         BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {}, false)},
         {"sine", SlotOf<&VA3Osc::SineModule>, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
         {"square", SlotOf<&VA3Osc::SquareModule>,
          BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},

@@ -2,7 +2,9 @@
 
 #include "Sanitizers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdint>
 #include <mutex>
 #include <type_traits>
@@ -62,8 +64,8 @@ struct Arena
     bool reserveFailed = false;
     /** Chunks made accessible so far (from the range's start). */
     std::uint32_t opened = 0;
-    /** The chunk blocks are carved from. */
-    std::uint32_t current = kNoChunk;
+    /** The chunk blocks of each kind are carved from. */
+    std::uint32_t current[kFreshKindCount] = {kNoChunk, kNoChunk};
     /** Zeroed chunks with no block, ready to be carved again. */
     std::uint32_t freeCount = 0;
     std::uint32_t freeList[kChunkCount];
@@ -126,7 +128,7 @@ void ZeroChunk(std::uint32_t index)
 }
 } // namespace
 
-void* AllocateFreshBlock(std::size_t bytes) noexcept
+void* AllocateFreshBlock(std::size_t bytes, FreshKind kind) noexcept
 {
     if (bytes > kFreshBlockMaxBytes)
         return nullptr;
@@ -134,16 +136,17 @@ void* AllocateFreshBlock(std::size_t bytes) noexcept
     std::lock_guard<std::mutex> guard(gArena.lock);
     if (Base() == nullptr)
         return nullptr;
-    if (gArena.current == kNoChunk || gArena.chunks[gArena.current].used + size > kFreshChunkBytes)
+    std::uint32_t& current = gArena.current[static_cast<std::uint32_t>(kind)];
+    if (current == kNoChunk || gArena.chunks[current].used + size > kFreshChunkBytes)
     {
         // The full chunk keeps its blocks; its last release frees it.
         const std::uint32_t next = TakeChunk();
         if (next == kNoChunk)
             return nullptr;
-        gArena.current = next;
+        current = next;
     }
-    Chunk& chunk = gArena.chunks[gArena.current];
-    char* block = ChunkStart(gArena.current) + chunk.used;
+    Chunk& chunk = gArena.chunks[current];
+    char* block = ChunkStart(current) + chunk.used;
     chunk.used += size;
     ++chunk.live;
 #if defined(ORVELLA_ADDRESS_SANITIZER)
@@ -157,6 +160,18 @@ bool IsFreshBlock(const void* block) noexcept
     const char* base = gArena.base.load(std::memory_order_acquire);
     const auto* at = static_cast<const char*>(block);
     return base != nullptr && at >= base && at < base + kReservedBytes;
+}
+
+std::uint32_t FreshBlockNumber(const void* block) noexcept
+{
+    static_assert(kReservedBytes / kFreshBlockAlignment < (std::size_t(1) << 31), "a number fits in 31 bits");
+    const char* base = gArena.base.load(std::memory_order_relaxed);
+    return static_cast<std::uint32_t>(std::size_t(static_cast<const char*>(block) - base) / kFreshBlockAlignment) + 1;
+}
+
+void* FreshBlockAt(std::uint32_t number) noexcept
+{
+    return gArena.base.load(std::memory_order_relaxed) + std::size_t(number - 1) * kFreshBlockAlignment;
 }
 
 bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept
@@ -179,7 +194,7 @@ bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept
     if (--chunk.live > 0)
         return true;
     ZeroChunk(index);
-    if (index != gArena.current)
+    if (std::find(std::begin(gArena.current), std::end(gArena.current), index) == std::end(gArena.current))
         gArena.freeList[gArena.freeCount++] = index;
     return true;
 }

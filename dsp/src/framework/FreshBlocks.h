@@ -6,6 +6,7 @@
 // the heap between other objects, they cost no memory until then.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Quilvane::dsp
 {
@@ -18,9 +19,21 @@ constexpr std::size_t kFreshBlockMaxBytes = 256 * 1024;
 constexpr std::size_t kFreshBlockAlignment = 64;
 constexpr std::size_t kFreshChunkBytes = 1024 * 1024;
 
+/** The blocks of each kind are carved from chunks of their own, so a page
+    written for one kind brings no block of the other into memory. */
+enum class FreshKind : std::uint32_t
+{
+    /** The buffers modules size when prepared, written when they run. */
+    kBuffers,
+    /** The blocks copies of a frozen parameter list take their own records
+        into at their first write (ParamRecords). */
+    kRecords,
+};
+constexpr std::uint32_t kFreshKindCount = 2;
+
 /** A zeroed block of `bytes` (none is taken as one alignment unit); null
     when `bytes` exceeds kFreshBlockMaxBytes or no chunk can be had. */
-void* AllocateFreshBlock(std::size_t bytes) noexcept;
+void* AllocateFreshBlock(std::size_t bytes, FreshKind kind = FreshKind::kBuffers) noexcept;
 /** Gives back a block of AllocateFreshBlock of `bytes` (as asked for there)
     and answers true: the whole pages inside it leave memory at once, the
     rest with its chunk. Answers false (and does nothing) for any other
@@ -28,4 +41,10 @@ void* AllocateFreshBlock(std::size_t bytes) noexcept;
 bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept;
 /** True when `block` lies in the storage AllocateFreshBlock hands out. */
 bool IsFreshBlock(const void* block) noexcept;
+/** A block of AllocateFreshBlock as a number from 1 to below 2^31 (its
+    place in the storage, in alignment units, plus one), for a holder with
+    no room for a second address. */
+std::uint32_t FreshBlockNumber(const void* block) noexcept;
+/** The block of a number of FreshBlockNumber. Takes no lock: for any thread. */
+void* FreshBlockAt(std::uint32_t number) noexcept;
 } // namespace Quilvane::dsp

@@ -26,6 +26,20 @@ const auto& ProcessModel(Make make)
     return model;
 }
 
+/** The module `make` builds, with its records frozen
+    (FreezeRecordsForCopiesThatWrite): a
+    model whose copies read its records in place until one of them stores a
+    value that changes one (each copy then takes its own, into a block
+    reserved for it when it was made). For a leaf whose records are written
+    only through UnitModule's setters. Not for the audio thread. */
+template <class Make>
+auto FrozenModel(Make make)
+{
+    auto module = make();
+    module.FreezeRecordsForCopiesThatWrite();
+    return module;
+}
+
 /** A fixed array of copies of one module, each made by `copy(model)` (a
     module with a seed of its own copies through a function that reseeds). */
 template <class T, class Copy, std::size_t... I>

@@ -1,8 +1,12 @@
 #include "framework/UnitModule.h"
 
+#include "framework/FreshBlocks.h"
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -39,6 +43,26 @@ FrozenBlocks& Frozen()
     // are listed where a leak checker sees them.
     static auto* blocks = new FrozenBlocks();
     return *blocks;
+}
+
+static_assert(std::is_trivially_copyable_v<ModuleParam> && std::is_trivially_destructible_v<ModuleParam>,
+              "records are copied as bytes and dropped without a destructor");
+
+/** A frozen list's reserved block for `count` records: its number, or 0
+    when none can be had (fresh blocks cannot be had, or the list is empty). */
+std::uint32_t ReserveRecords(std::uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    void* block = AllocateFreshBlock(std::size_t{count} * sizeof(ModuleParam), FreshKind::kRecords);
+    return block != nullptr ? FreshBlockNumber(block) : 0;
+}
+
+/** Gives back a block of records: a fresh block, or one of operator new[]. */
+void ReleaseRecords(ModuleParam* block, std::size_t capacity) noexcept
+{
+    if (block != nullptr && !ReleaseFreshBlock(block, capacity * sizeof(ModuleParam)))
+        delete[] block;
 }
 
 /** FNV-1a over the bytes of `count` records. */
@@ -79,11 +103,22 @@ ParamRecords::ParamRecords(const std::vector<ModuleParam>& records)
 
 ParamRecords::ParamRecords(const ParamRecords& other) : mSize(other.mSize)
 {
-    if (other.IsFrozen())
+    if (other.IsFrozen() && (other.mCapacity & kCopiesReserve) == 0)
     {
         mData = other.mData;
         mCapacity = kFrozen;
         return;
+    }
+    if (other.IsFrozen())
+    {
+        // Where no block can be reserved, the copy takes its own records now
+        // rather than at a first write, which may be on the audio thread.
+        if (const std::uint32_t reserve = ReserveRecords(other.mSize); reserve != 0 || other.mSize == 0)
+        {
+            mData = other.mData;
+            mCapacity = kFrozen | kCopiesReserve | reserve;
+            return;
+        }
     }
     mSize = 0;
     Reallocate(other.mSize);
@@ -122,8 +157,10 @@ ParamRecords& ParamRecords::operator=(ParamRecords&& other) noexcept
 
 void ParamRecords::Release() noexcept
 {
-    if (!IsFrozen())
-        delete[] mData;
+    if (HasReserve())
+        ReleaseFreshBlock(FreshBlockAt(mCapacity & kReserveMask), std::size_t{mSize} * sizeof(ModuleParam));
+    else if (!IsFrozen())
+        ReleaseRecords(mData, mCapacity);
     mData = nullptr;
     mSize = 0;
     mCapacity = 0;
@@ -138,6 +175,21 @@ void ParamRecords::Reallocate(std::size_t capacity)
     mData = block;
     mSize = kept;
     mCapacity = static_cast<std::uint32_t>(capacity);
+}
+
+void ParamRecords::CopyOut()
+{
+    if (!HasReserve())
+    {
+        Reallocate(mSize);
+        return;
+    }
+    // The reserved block reads as zeros and was never written: the records
+    // are copied in as they are, and it becomes the list's own.
+    auto* own = static_cast<ModuleParam*>(FreshBlockAt(mCapacity & kReserveMask));
+    std::memcpy(static_cast<void*>(own), mData, std::size_t{mSize} * sizeof(ModuleParam));
+    mData = own;
+    mCapacity = mSize;
 }
 
 void ParamRecords::reserve(std::size_t count)
@@ -168,7 +220,7 @@ void ParamRecords::shrink_to_fit()
         Reallocate(mSize);
 }
 
-void ParamRecords::Freeze()
+void ParamRecords::Freeze(bool copiesMayWrite)
 {
     if (IsFrozen())
         return;
@@ -191,7 +243,7 @@ void ParamRecords::Freeze()
     Release();
     mData = frozen;
     mSize = count;
-    mCapacity = kFrozen;
+    mCapacity = kFrozen | (copiesMayWrite ? kCopiesReserve : 0);
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
@@ -239,7 +291,7 @@ void UnitModule::Reset(bool hard)
 
 bool UnitModule::SetParameter(std::uint32_t index, float position)
 {
-    return Store(index, position, &StorePositionTracked);
+    return Store(index, position, &StorePositionTracked, true);
 }
 
 float UnitModule::GetParameter(std::uint32_t index)
@@ -269,14 +321,52 @@ void UnitModule::FitRecords()
 
 bool UnitModule::SetParameterValue(std::uint32_t index, float value)
 {
-    return Store(index, value, &StoreValueTracked);
+    return Store(index, value, &StoreValueTracked, false);
 }
 
-bool UnitModule::Store(std::uint32_t index, float x, TrackedStore store)
+namespace
+{
+/** Whether a tracked store of `x` into a clean record (every frozen one is)
+    would leave it reading exactly as it reads now: x is the side stored,
+    bit for bit, and the other side's conversion of x is what the record
+    caches. The store would only mark that side newer, and the next read
+    would convert it back into the same bits. */
+bool StoreKeepsReading(const ModuleParam& record, float x, bool isPosition)
+{
+    const auto bits = [](float f) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    if (record.state != ModuleParam::kClean || x != x || bits(x) != bits(isPosition ? record.position : record.value))
+        return false;
+    ModuleParam stored = record;
+    if (isPosition)
+    {
+        stored.StorePosition(x);
+        return bits(stored.PeekValue()) == bits(record.value);
+    }
+    stored.StoreValue(x);
+    return bits(stored.PeekNormalized()) == bits(record.position);
+}
+} // namespace
+
+bool UnitModule::Store(std::uint32_t index, float x, TrackedStore store, bool isPosition)
 {
     if (index >= params.size())
         return false;
-    params.Own();
+    if (params.IsFrozen())
+    {
+        // The store changes no reading: the shared records stay shared. Its
+        // only effect left is on the flags (a set changed byte sets any-changed).
+        if (StoreKeepsReading(params[index], x, isPosition))
+        {
+            if (changed[index] != 0)
+                anyChanged = 1;
+            return true;
+        }
+        params.Own();
+    }
     if (store(params[index], changed[index], x))
         anyChanged = 1;
     return true;

@@ -15,10 +15,16 @@ namespace Quilvane::dsp
 {
 /** A leaf's parameter records: a block of its own, or the block of a module
     frozen once for the process (FreezeRecords), which copies of it read in
-    place until one of them writes (Own). Reads go straight to the records
+    place until one of them writes (Own). A copy of a list frozen for copies
+    that may write (Freeze(true)) is given, when it is made, a block of fresh
+    zero pages for its own records (see FreshBlocks.h): its first write
+    copies the shared records there, without allocating, so a voice may
+    first write on the audio thread, and a copy never written takes no
+    memory for them. Reads go straight to the records
     either way. The stores of UnitModule (SetParameter, SetParameterValue,
     SetParamMapping, SetParamStepped, AddParameter) take the copy's own
-    records first; a write through operator[], data(), begin(), back() or
+    records first, except a store that would leave the record reading as it
+    does; a write through operator[], data(), begin(), back() or
     UnitModule::FindParam does not, and would change the block every copy
     reads. FrozenBlocksUnchanged tells whether one did. Sixteen bytes: a
     leaf type held by the thousand keeps its list small. */
@@ -59,15 +65,22 @@ public:
     void shrink_to_fit();
 
     /** Read in place from a frozen block. */
-    bool IsFrozen() const noexcept { return mCapacity == kFrozen; }
+    bool IsFrozen() const noexcept { return (mCapacity & kFrozen) != 0; }
+    /** A frozen list with a block of its own waiting for its first write
+        (a copy of a frozen list): Own then neither allocates nor locks. */
+    bool HasReserve() const noexcept { return IsFrozen() && (mCapacity & kReserveMask) != 0; }
     /** Places in the block of its own (0 for a frozen list). */
     std::size_t capacity() const noexcept { return IsFrozen() ? 0 : mCapacity; }
     /** Each record brought up to date (no conversion left for a read to
         write), then moved into a block kept for the rest of the process
         that no one writes: this list and every copy of it read it in place.
-        Not for the audio thread. */
-    void Freeze();
-    /** A frozen list takes a copy of its own (allocates); nothing for an owned one. */
+        With `copiesMayWrite`, every copy made of it (and of a copy) is given
+        a reserved block for its own records (HasReserve). Not for the audio
+        thread. */
+    void Freeze(bool copiesMayWrite = false);
+    /** A frozen list takes a copy of its own: into its reserved block when
+        it has one (no allocation; the block's pages come into memory), else
+        into a block allocated here; nothing for an owned one. */
     void Own()
     {
         if (IsFrozen())
@@ -78,15 +91,20 @@ public:
     static bool FrozenBlocksUnchanged();
 
 private:
-    static constexpr std::uint32_t kFrozen = 0xFFFFFFFFu;
+    /** mCapacity of a frozen list: this bit, kCopiesReserve when its copies
+        are given a reserved block, and the reserved block's number
+        (FreshBlockNumber) or 0 in the others. */
+    static constexpr std::uint32_t kFrozen = 0x80000000u;
+    static constexpr std::uint32_t kCopiesReserve = 0x40000000u;
+    static constexpr std::uint32_t kReserveMask = 0x3FFFFFFFu;
     void Release() noexcept;
     /** A block of its own for the records, of `capacity` places. */
     void Reallocate(std::size_t capacity);
-    void CopyOut() { Reallocate(mSize); }
+    void CopyOut();
 
     ModuleParam* mData = nullptr;
     std::uint32_t mSize = 0;
-    /** Places in the owned block, or kFrozen. */
+    /** Places in the owned block, or kFrozen with the reserved block's number. */
     std::uint32_t mCapacity = 0;
 };
 static_assert(sizeof(ParamRecords) == 16, "a record list is two words");
@@ -152,6 +170,12 @@ public:
         records first; a write through `params` or FindParam does not (see
         ParamRecords). Not for the audio thread. */
     void FreezeRecords() { params.Freeze(); }
+    /** FreezeRecords for a module whose copies may write their records (on
+        the audio thread too): each copy is given a block for its own records
+        when it is made, which its first store that changes a reading fills
+        without allocating (ParamRecords::Freeze(true)). Not for the audio
+        thread. */
+    void FreezeRecordsForCopiesThatWrite() { params.Freeze(true); }
 
     /** The number of parameters. */
     std::uint32_t GetNumParameters() const { return static_cast<std::uint32_t>(params.size()); }
@@ -168,7 +192,7 @@ private:
     /** StorePositionTracked or StoreValueTracked. */
     using TrackedStore = bool (*)(ModuleParam&, std::uint8_t&, float);
     /** Stores into a parameter with its change bytes; false beyond the list. */
-    bool Store(std::uint32_t index, float x, TrackedStore store);
+    bool Store(std::uint32_t index, float x, TrackedStore store, bool isPosition);
     /** Every changed byte and any-changed set. */
     void MarkAllChanged();
     /** Sets a changed byte after a parameter was re-formed. */

@@ -325,11 +325,19 @@ void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, Va3OwnRecords(), kMaxVoices),
       mPhaseGens(CopiesOf(ProcessModel([] { return PhaseGen("PolyBlepPhaseGen"); }), kEverySlot)),
-      mSines(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Sine>("PolyBlepSine"); }), kEverySlot)),
-      mSquares(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Square>("PolyBlepSquare"); }), kEverySlot)),
-      mSaws(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Saw>("PolyBlepSaw"); }), kEverySlot)),
-      mTriangles(CopiesOf(ProcessModel([] { return Va3AntiAliasedWave<Triangle>("PolyBlepTriangle"); }), kEverySlot)),
-      mPostFilters(CopiesOf(ProcessModel([] { return PolyBlepPostFilter("PolyBlepPostFilter"); }), kEverySlot)),
+      mSines(CopiesOf(ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Sine>("PolyBlepSine"); }); }),
+                      kEverySlot)),
+      mSquares(CopiesOf(
+          ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Square>("PolyBlepSquare"); }); }),
+          kEverySlot)),
+      mSaws(CopiesOf(ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Saw>("PolyBlepSaw"); }); }),
+                     kEverySlot)),
+      mTriangles(CopiesOf(
+          ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Triangle>("PolyBlepTriangle"); }); }),
+          kEverySlot)),
+      mPostFilters(
+          CopiesOf(ProcessModel([] { return FrozenModel([] { return PolyBlepPostFilter("PolyBlepPostFilter"); }); }),
+                   kEverySlot)),
       mNoise(seed), mPulseWidthControl{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime),
                                        SmootherSRL(kPulseWidthTime)},
       mPulseWidthSample{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)}
