@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace editorpages;
@@ -137,6 +138,14 @@ protected:
         return rows;
     }
 
+    /** How much brighter the dot makes the background: the sum of the three channels rises by more. */
+    static constexpr int kDotStep = 60;
+    /** A pixel's brightness: the sum of its three channels. */
+    static int Level(uint32_t rgb)
+    {
+        return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+    }
+
     /** Where the playhead dot of the editor at `r` is in picture `a`, compared with picture `b`:
         the mean x of the columns whose pixels are brighter in `a` than in `b`
         (the dot lights the dark background); -1 when none is. The whole width
@@ -144,19 +153,35 @@ protected:
         passes over them where the period ends and starts again. */
     static double DotX(const Png& a, const Png& b, const Rect& r)
     {
-        const auto level = [](uint32_t rgb) {
-            return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
-        };
         double sum = 0.0;
         int count = 0;
         for (int x = r.x; x < r.x + r.w; ++x)
             for (int y = r.y; y < r.y + r.h; ++y)
-                if (level(a.At(x, y)) - level(b.At(x, y)) > 60)
+                if (Level(a.At(x, y)) - Level(b.At(x, y)) > kDotStep)
                 {
                     sum += x;
                     ++count;
                 }
         return count == 0 ? -1.0 : sum / count;
+    }
+
+    /** What picture `a` shows at `r` beside picture `b` when DotX finds no dot in it: how
+        many of the editor's pixels differ, and by how much the brightest step up in `a` is. */
+    static std::string Seen(const Png& a, const Png& b, const Rect& r)
+    {
+        int differing = 0;
+        int brightest = 0;
+        for (int x = r.x; x < r.x + r.w; ++x)
+            for (int y = r.y; y < r.y + r.h; ++y)
+            {
+                differing += a.At(x, y) != b.At(x, y) ? 1 : 0;
+                brightest = std::max(brightest, Level(a.At(x, y)) - Level(b.At(x, y)));
+            }
+        if (differing == 0)
+            return "the editor shows the same pixels in both pictures (no playhead, or one held still)";
+        return std::to_string(differing) + " pixels of the editor differ between the pictures, the brightest step up " +
+               "in this one by " + std::to_string(brightest) + " levels (the dot lights one by more than " +
+               std::to_string(kDotStep) + ")";
     }
 };
 } // namespace
@@ -197,8 +222,8 @@ TEST_F(OrvellaEditorFunctions, WithANoteHeldFunction1sPlayheadMovesAlongItsCurve
     ASSERT_EQ(second.width, kEditorWidth);
     const double before = DotX(first, second, editor.rect);
     const double after = DotX(second, first, editor.rect);
-    ASSERT_GE(before, 0.0) << "no playhead seen in the first picture";
-    ASSERT_GE(after, 0.0) << "no playhead seen in the second picture";
+    ASSERT_GE(before, 0.0) << "no dot lit in the first picture: " << Seen(first, second, editor.rect);
+    ASSERT_GE(after, 0.0) << "no dot lit in the second picture: " << Seen(second, first, editor.rect);
     EXPECT_GT(std::abs(after - before), 4.0) << before << " then " << after;
 }
 

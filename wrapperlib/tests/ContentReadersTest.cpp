@@ -27,14 +27,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-/** The processor every parameter of these tests is sent to. */
+/** The processor every parameter of these tests is sent to, added to the process's list
+    when it is not there (a test program run whole frees the list between test files, and
+    this file's parameterised cases run after the other files' tests). */
 const std::string& Engine()
 {
-    static const std::string name = [] {
-        const std::string instance = "ReadersEngine" + std::to_string(::getpid());
-        ProcessorDescriptors::GetInstance()->Add("/bundle/libengine.so", instance, true);
-        return instance;
-    }();
+    static const std::string name = "ReadersEngine" + std::to_string(::getpid());
+    ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
+    if (!processors.Contains(name))
+        processors.Add("/bundle/libengine.so", name, true);
     return name;
 }
 

@@ -5,6 +5,7 @@
 // scratch folder. The tests that hold the class include ControllerTestSupport.h;
 // those that see the controller's faces only, ControllerModelSupport.h.
 
+#include "FreshProcessPerFile.h"
 #include "HostFakes.h"
 #include "MessageThreadWait.h"
 #include "ParamTestSupport.h"

@@ -19,6 +19,8 @@
 
 #include "../../basictools/tests/ResidentPages.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +120,18 @@ public:
 class MixerTest : public ::testing::Test
 {
 protected:
+    /** The manager starts its drain timer with no toolkit running, which makes the toolkit's
+        timer thread, never started without a message loop: it is taken back once the manager
+        is gone, or no timer of this process would fire in a later run of the toolkit. */
+    struct TimerThreadTakenBack
+    {
+        ~TimerThreadTakenBack()
+        {
+            if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                juce::DeletedAtShutdown::deleteAll();
+        }
+    } mTimerThreadTakenBack; // first: it goes after the manager
+
     void Build(std::uint32_t slots)
     {
         InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(kMixerInstrument);

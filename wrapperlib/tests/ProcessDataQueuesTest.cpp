@@ -1297,6 +1297,16 @@ TEST(SpareWakes, AManagerMadeWhileTheToolkitShutsDownLeavesLaterRunsWakesWatched
     };
     {
         juce::ScopedJuceInitialiser_GUI toolkit;
+        // The toolkit's timer thread, made before the late manager's object, goes after it: the
+        // late manager's timer joins it. Made during the deletions, a timer thread would be
+        // left out of them, never started, and no timer of this process would fire again.
+        {
+            struct Idle : juce::Timer
+            {
+                void timerCallback() override {}
+            } idle;
+            idle.startTimer(1000);
+        }
         new MadeAtShutdown; // deleted after the list the manager below makes
         ProcessDataManager first;
     }

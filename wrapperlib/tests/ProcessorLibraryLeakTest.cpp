@@ -70,6 +70,14 @@ TEST(ProcessorLibraryLifetime, LoadCyclesLeaveNothingBehind)
     const std::string path = testsupport::BuiltProcessorLibrary();
     if (path.empty())
         GTEST_SKIP() << "the processor library is not built";
+    // A library that made an engine stays loaded: after another file's tests that made one
+    // (the test program run whole, not a file to a process as CTest runs it), the first
+    // cycle cannot unload it.
+    if (void* loaded = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD))
+    {
+        ::dlclose(loaded);
+        GTEST_SKIP() << "an earlier test of this process made an engine of the processor library";
+    }
     // In this order, first in the file's process: the first cycle makes no
     // engine, so the library really unloads and its unload path is checked
     // for leaks; the second makes the process's first engine, and the library

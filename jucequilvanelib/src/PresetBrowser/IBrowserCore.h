@@ -119,6 +119,9 @@ public:
     virtual void SetBrowserViewMaker(std::function<void()> maker, const void* owner) = 0;
     /** Drops the maker when `owner` set it (a later editor's stays). */
     virtual void ForgetBrowserViewMaker(const void* owner) = 0;
+    /** Whether a view can be made on demand: an editor is open whose browser page waited
+        at its opening (the maker stays once the page is built). */
+    virtual bool HasBrowserViewMaker() const = 0;
     /** The bound browser view, built first when the editor holds it on a page not built
         yet; null without one (no editor, or a GUI without a browser). */
     virtual IPresetBrowserView* MakeBrowserView() = 0;

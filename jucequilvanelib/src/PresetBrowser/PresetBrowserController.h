@@ -497,8 +497,7 @@ public:
         if (owner != nullptr && owner == mBrowserViewMakerOwner)
             SetBrowserViewMaker(nullptr, nullptr);
     }
-    /** Whether a view can be made on demand: an editor is open whose browser page still waits. */
-    bool HasBrowserViewMaker() const { return static_cast<bool>(mBrowserViewMaker); }
+    bool HasBrowserViewMaker() const override { return static_cast<bool>(mBrowserViewMaker); }
     IPresetBrowserView* MakeBrowserView() override
     {
         if (mBrowserView == nullptr && mBrowserViewMaker)

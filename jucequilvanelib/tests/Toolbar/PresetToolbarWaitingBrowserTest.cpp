@@ -3,7 +3,9 @@
 // it); the save popup and the preset information's background are taken when
 // the page is built, whatever builds it; a save as, and the browser's
 // shortcuts through its controller, build the page when they need it; a
-// preset loaded while the page waits is the row the list selects once built.
+// preset loaded while the page waits is the row the list selects once built;
+// the browser's filter mode is set at the opening, and a mode chosen before
+// the page is built stays when it is.
 
 #include "PresetToolbarTestSupport.h"
 
@@ -68,6 +70,33 @@ TEST_F(PresetToolbarWaitingBrowser, TheOpeningLeavesThePageWaitingAndItsBuildHan
     LoadRow(1);
     EXPECT_EQ(NameShown(), "Beta");
     EXPECT_EQ(mBrowser->GetBrowserView()->GetSelectedRows(), std::vector<std::int32_t>{1});
+}
+
+TEST_F(PresetToolbarWaitingBrowser, TheOpeningSetsTheFilterModeAndThePageBuiltLaterKeepsTheModeChosenSince)
+{
+    struct Case
+    {
+        const char* mName;
+        std::function<void()> mBuild;
+    };
+    const Case cases[] = {
+        {"shown", [this] { Page().setVisible(true); }},
+        {"asked for", [this] { Controller().MakeBrowserView(); }},
+    };
+    for (const Case& c : cases)
+    {
+        mManager.mFilterModeParameter = 0.5f;
+        Rebuild();
+        ASSERT_FALSE(PageBuilt()) << c.mName;
+        // As a panel built with the GUI: the browser opens on its filtered results.
+        EXPECT_EQ(mManager.mFilterModeParameter, 1.0f) << c.mName;
+        // A controller chosen with SHIFT held sets the filters' mode before the page is built.
+        mManager.SetFilterModeParameter(0.0f);
+        c.mBuild();
+        ASSERT_TRUE(PageBuilt()) << c.mName;
+        EXPECT_EQ(mManager.mFilterModeParameter, 0.0f)
+            << c.mName << ": the page's build reset the mode chosen before it";
+    }
 }
 
 TEST_F(PresetToolbarWaitingBrowser, ASaveAsOpensThePopupWhetherItsPageWaitsOrIsBuilt)
@@ -176,6 +205,7 @@ TEST_F(PresetToolbarWaitingBrowser, WithTheBuilderGoneBeforeItsComponentsNothing
 {
     // The editor's close destroys the builder (and its table) before the component tree:
     // a view asked for, or a save as, in between finds the page waiting and builds nothing.
+    // Only the sanitizer tree sees a read of the freed table: in Release a fault here passes.
     for (const bool saveAs : {false, true})
     {
         Rebuild();

@@ -422,6 +422,9 @@ private:
     };
     std::array<SlotValues, 3> mHostValues;
     std::array<SlotValues, 3> mInternalValues;
+    /** The table that holds a parameter's entry, and the entry's index in it; null for a
+        parameter without an entry (the one look-up of the entry and of its table). */
+    const SlotValueTable* TableOf(std::uint32_t paramId, std::uint32_t& index) const;
     /** Every table a slot was given (message thread). */
     std::vector<std::unique_ptr<SlotValueTable>> mValueTables;
     /** Sizes a slot's values for `count` entries and fills them with `valueOf` (message thread). */

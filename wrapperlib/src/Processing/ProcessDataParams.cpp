@@ -84,17 +84,23 @@ bool CanMakePacket(PlugInHandler& handler, const ParameterDescriptor& descriptor
 }
 } // namespace
 
-std::atomic<float>* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
+const ProcessDataManager::SlotValueTable* ProcessDataManager::TableOf(std::uint32_t paramId, std::uint32_t& index) const
 {
     const std::uint32_t slot = SlotOfParamId(paramId);
     if (slot >= mHostValues.size())
         return nullptr;
     const SlotValues& values = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
-    SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
-    const std::uint32_t index = IndexOfParamId(paramId);
-    return table != nullptr && index < values.mCount.load(std::memory_order_acquire) && index < table->mSize
-               ? &table->mEntries[index]
-               : nullptr;
+    const SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
+    index = IndexOfParamId(paramId);
+    return table != nullptr && index < values.mCount.load(std::memory_order_acquire) && index < table->mSize ? table
+                                                                                                             : nullptr;
+}
+
+std::atomic<float>* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
+{
+    std::uint32_t index = 0;
+    const SlotValueTable* table = TableOf(paramId, index);
+    return table != nullptr ? &table->mEntries[index] : nullptr;
 }
 
 float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
@@ -117,11 +123,10 @@ void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
 
 std::pair<const void*, std::size_t> ProcessDataManager::SlotValueTableOf(std::uint32_t paramId) const
 {
-    if (const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId) == nullptr)
+    std::uint32_t index = 0;
+    const SlotValueTable* table = TableOf(paramId, index);
+    if (table == nullptr)
         return {nullptr, 0};
-    const std::uint32_t slot = SlotOfParamId(paramId);
-    const SlotValues& values = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
-    const SlotValueTable* table = values.mTable.load(std::memory_order_acquire);
     return {table->mEntries.get(), table->mSize * sizeof(std::atomic<float>)};
 }
 

@@ -329,6 +329,9 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
         LookUpSavePopup(shared);
     if (!mBrowserViewName.empty() && shared.IsWaiting(mBrowserViewName))
     {
+        // The browser opens on its filtered results, as a panel built with the GUI sets; the
+        // panel built later keeps the mode chosen meanwhile (SHIFT held at a controller's choice).
+        mPresetManager->SetFilterModeParameter(1.0f);
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
         mBoundBrowser->SetBrowserViewMaker(
             [self] {

@@ -233,7 +233,10 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
             CLog::LogParts("gui", CLog::kError, "[PresetBrowser] ", SmartComponent::GetName(), ": the selector ",
                            mSelectorName, " is not a tabbed group of the GUI");
     }
-    mPresetManager.SetFilterModeParameter(1.0f);
+    // The browser opens on its filtered results. A panel whose page waited at the opening had
+    // the mode set then by the toolbar that makes it: what was chosen since stays.
+    if (!mBrowserController->HasBrowserViewMaker())
+        mPresetManager.SetFilterModeParameter(1.0f);
     mBrowserController->UpdateSmartFilledControllers(false);
     if (mResetFiltersOnInit)
     {
