@@ -365,6 +365,15 @@ TEST(KeptValues, AreListedInTheOrderOfTheirLastKeepWhateverTheMemoryHeld)
     for (const std::int32_t id : {5, 3, 9, 6})
         queues->KeepNewerValue(id, 0.125f);
     EXPECT_EQ(listed(), (std::vector<std::uint32_t>{5, 3, 9, 6}));
+    // What a forgotten list left is not followed: 4 was listed after 1, whose next it never had.
+    queues->ForgetKeptValues();
+    queues->KeepNewerValue(1, 0.125f);
+    queues->KeepNewerValue(4, 0.125f);
+    queues->UnlistKept(1);
+    queues->ForgetKeptValues();
+    for (const std::int32_t id : {1, 3, 4})
+        queues->KeepNewerValue(id, 0.125f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{1, 3, 4}));
     queues->~SlotQueues();
 }
 
