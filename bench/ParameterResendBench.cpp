@@ -115,39 +115,47 @@ void BM_ResendAfterARestoredState(benchmark::State& state)
         record->parametersIn.count = 0;
         manager->SetUpParams(changes, *record, 0, handler);
     };
-    for (auto _ : state)
-    {
-        state.PauseTiming();
+    // One round: the state beside the host's blocks, its last values, the two blocks sending the
+    // host's values again (`timing`, when given, times the one asked for), one block with no state.
+    const auto round = [&](benchmark::State* timing) {
         manager->PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), values);
         for (testsupport::HostParamChanges& changes : hostBlocks)
         {
             block(&changes);
             manager->timerCallback();
         }
-        // The state's last values, then the ids sent again over two blocks.
         block(nullptr);
         manager->timerCallback();
         const SlotQueues& queues = manager->GetSlotQueues(0);
         if (queues.mPlayingSnapshot == nullptr || queues.mSnapshotCursor != values.size() ||
             record->parametersIn.count != kList - 1)
-        {
-            state.SkipWithError("the state's last block holds more than its values");
-            return;
-        }
+            return false;
         for (int resend = 0; resend < 2; ++resend)
         {
-            if (resend == timedBlock)
-                state.ResumeTiming();
+            if (timing != nullptr && resend == timedBlock)
+                timing->ResumeTiming();
             block(nullptr);
-            if (resend == timedBlock)
+            if (timing != nullptr && resend == timedBlock)
             {
-                state.PauseTiming();
+                timing->PauseTiming();
                 sent += record->parametersIn.count;
             }
             manager->timerCallback();
         }
         block(nullptr);
         manager->timerCallback();
+        return true;
+    };
+    // A first round untimed: the pages the tables take are written once per instance.
+    if (!round(nullptr))
+    {
+        state.SkipWithError("the state's last block holds more than its values");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        round(&state);
         state.ResumeTiming();
     }
     state.counters["entries"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kAvgIterations);
@@ -157,5 +165,6 @@ void BM_ResendAfterARestoredState(benchmark::State& state)
 BENCHMARK(BM_ResendAfterARestoredState)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"shuffled", "block"})
+    ->Iterations(300) // each runs the blocks before the one timed as well
     ->Unit(benchmark::kMicrosecond);
 } // namespace
