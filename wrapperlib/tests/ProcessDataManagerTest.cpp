@@ -1245,7 +1245,8 @@ TEST_F(ManagerTest, AHostValueThatDrivesOthersStillDrivesThemAfterTheRestOfAStat
 }
 
 // A value the host gives a driven id and one it gives the id driving it, in turn while a state
-// plays, end as the host left them: the later one wins, as when the state plays whole first.
+// plays, end as the host left them: the later one wins, as when the state plays whole first; an id
+// given a value again after another counts from its last value.
 TEST_F(ManagerTest, DriverAndDrivenSetInTurnWhileAStatePlaysEndAsTheHostLeftThem)
 {
     mPlugIns.GetMainSlots().resize(1);
@@ -1254,44 +1255,50 @@ TEST_F(ManagerTest, DriverAndDrivenSetInTurnWhileAStatePlaysEndAsTheHostLeftThem
     struct Case
     {
         const char* name;
-        std::int32_t first, second; // the ids the host moves in the state's first and second blocks
-        float firstValue, secondValue;
+        // The ids the host moves in the state's first three blocks (0: none) and their values.
+        std::array<std::pair<std::int32_t, float>, 3> points;
     };
     const Case cases[] = {
         // P1 drives P3 and P4.
-        {"driven first (P3), driver after (P1)", 3, 1, 0.5f, 0.75f},
-        {"driver first (P1), driven after (P3)", 1, 3, 0.625f, 0.375f},
-        {"driver twice", 1, 1, 0.4375f, 0.6875f},
-        {"driven first (P4), driver after (P1)", 4, 1, 0.3125f, 0.5625f},
+        {"driven first (P3), driver after (P1)", {{{3, 0.5f}, {1, 0.75f}, {0, 0.0f}}}},
+        {"driver first (P1), driven after (P3)", {{{1, 0.625f}, {3, 0.375f}, {0, 0.0f}}}},
+        {"driver twice", {{{1, 0.4375f}, {1, 0.6875f}, {0, 0.0f}}}},
+        {"driven first (P4), driver after (P1)", {{{4, 0.3125f}, {1, 0.5625f}, {0, 0.0f}}}},
+        {"driver, driven, driver again", {{{1, 0.625f}, {3, 0.375f}, {1, 0.8125f}}}},
+        {"driven, driver, driven again", {{{3, 0.5f}, {1, 0.75f}, {3, 0.1875f}}}},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        std::vector<ParameterInputEntry> values(2 * room, {kInstrumentId, 6, 0.25f});
+        std::vector<ParameterInputEntry> values(3 * room, {kInstrumentId, 6, 0.25f});
         for (const std::int32_t index : {1, 3, 4, 5})
             values.push_back({kInstrumentId, index, 0.25f});
         mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
         EngineValues engine;
         engine.mDrives[1] = {3, 4};
         std::map<std::int32_t, float> expected{{6, 0.25f}, {1, 0.25f}, {3, 0.25f}, {4, 0.25f}, {5, 0.25f}};
-        for (const auto& [id, value] :
-             {std::pair{test.first, test.firstValue}, std::pair{test.second, test.secondValue}})
+        for (const auto& [id, value] : test.points)
         {
+            if (id == 0)
+                continue;
             expected[id] = value;
             if (id == 1)
                 expected[3] = expected[4] = value;
         }
-        for (int block = 0; block < 6; ++block)
+        for (int block = 0; block < 7; ++block)
         {
             testsupport::HostParamChanges changes;
-            if (block < 2)
+            if (block < 3 && test.points[block].first != 0)
                 changes.mQueues.emplace_back(
-                    ParamIdInSlot(static_cast<std::uint32_t>(block == 0 ? test.first : test.second), 0),
-                    std::vector<std::pair<Steinberg::int32, double>>{
-                        {0, block == 0 ? test.firstValue : test.secondValue}});
+                    ParamIdInSlot(static_cast<std::uint32_t>(test.points[block].first), 0),
+                    std::vector<std::pair<Steinberg::int32, double>>{{0, test.points[block].second}});
             mRecord.parametersIn.count = 0;
-            mManager.SetUpParams(block < 2 ? &changes : nullptr, mRecord, 0, *mHandler);
+            mManager.SetUpParams(block < 3 ? &changes : nullptr, mRecord, 0, *mHandler);
             engine.Take(mRecord);
+            if (block == 2)
+            {
+                ASSERT_NE(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+            }
             mManager.timerCallback();
         }
         EXPECT_EQ(engine.mValues, expected);
@@ -1346,6 +1353,82 @@ TEST_F(ManagerTest, AResendThatRunsOverEndsWithTheHostsValuesOfTheBlockBetween)
               (std::map<std::int32_t, float>{{1, 0.75f}, {3, 0.75f}, {4, 0.75f}, {5, 0.125f}, {6, 0.25f}}));
     EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
     EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+}
+
+// A later state handed over while an earlier one's resend is deferred (its last values played, the
+// ids the host gave it not all sent again): the host's values given before the later state are older
+// than its values, and none of them is sent after those; the ones given since are newer and are sent
+// again after the later state's last value, even where the earlier state sent them too.
+TEST_F(ManagerTest, AStateHandedOverWhileAResendRunsOverEndsWithTheValuesGivenAfterIt)
+{
+    mPlugIns.GetMainSlots().resize(1);
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    const auto kInstrumentId = static_cast<std::int32_t>(kInstrument);
+    struct Case
+    {
+        const char* name;
+        int handedOverBefore; // the block the later state is handed over before
+        std::map<std::int32_t, float> expected;
+    };
+    // The host gives P5 and P3 in the first state's first block, P1 in its second, whose resend
+    // runs out of room (P5 sent again, P3 and P1 left), and P2 in the third. P1 drives P3 and
+    // P4, P2 drives P5; the later state holds P1 to P5 at 0.375.
+    const Case cases[] = {
+        {"before the block that runs over: P1 given after it",
+         1,
+         {{1, 0.75f}, {2, 0.625f}, {3, 0.75f}, {4, 0.75f}, {5, 0.625f}, {6, 0.25f}}},
+        {"after the block that runs over: P1 given before it",
+         2,
+         {{1, 0.375f}, {2, 0.625f}, {3, 0.375f}, {4, 0.375f}, {5, 0.625f}, {6, 0.25f}}},
+    };
+    const std::pair<std::int32_t, double> hostPoints[3][2] = {{{5, 0.125}, {3, 0.5}}, {{1, 0.75}}, {{2, 0.625}}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        // Its first block plays room - 4 values beside two points, its second room - 3 (P3 and P5
+        // left out) beside one point with room for one id sent again.
+        std::vector<ParameterInputEntry> values(2 * room - 9, {kInstrumentId, 6, 0.25f});
+        for (const std::int32_t index : {1, 3, 4, 5})
+            values.push_back({kInstrumentId, index, 0.25f});
+        const std::size_t stateSize = values.size();
+        mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(values));
+        EngineValues engine;
+        engine.mDrives[1] = {3, 4};
+        engine.mDrives[2] = {5};
+        for (int block = 0; block < 6; ++block)
+        {
+            if (block == test.handedOverBefore)
+            {
+                std::vector<ParameterInputEntry> later;
+                for (const std::int32_t index : {1, 2, 3, 4, 5})
+                    later.push_back({kInstrumentId, index, 0.375f});
+                mManager.PublishParameterSnapshot(0, kInstrumentId, std::move(later));
+            }
+            testsupport::HostParamChanges changes;
+            if (block < 3)
+                for (const auto& [index, value] : hostPoints[block])
+                    if (index != 0)
+                        changes.mQueues.emplace_back(ParamIdInSlot(static_cast<std::uint32_t>(index), 0),
+                                                     std::vector<std::pair<Steinberg::int32, double>>{{0, value}});
+            mRecord.parametersIn.count = 0;
+            mManager.SetUpParams(block < 3 ? &changes : nullptr, mRecord, 0, *mHandler);
+            engine.Take(mRecord);
+            if (block == 1)
+            {
+                const SlotQueues& queues = mManager.GetSlotQueues(0);
+                ASSERT_NE(queues.mPlayingSnapshot, nullptr);
+                ASSERT_EQ(queues.mSnapshotCursor, stateSize);
+                EXPECT_EQ(engine.mValues[5], 0.125f);
+                EXPECT_EQ(engine.mValues[3], 0.75f);
+            }
+            mManager.timerCallback();
+        }
+        EXPECT_EQ(engine.mValues, test.expected);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPendingSnapshot.load(), nullptr);
+        EXPECT_EQ(mManager.GetSlotQueues(0).mPlayingSnapshot, nullptr);
+        EXPECT_EQ(mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kParameterInputOverflow), 0u);
+        mManager.timerCallback();
+    }
 }
 
 // The marks of what the host changed while a state waited belong to that state alone: a state

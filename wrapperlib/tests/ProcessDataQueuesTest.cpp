@@ -34,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -314,10 +315,66 @@ TEST(EngineIdMarks, AddOnlyTheIdsMarkedSinceTheLastClearingWhateverTheMemoryHeld
     EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{3, 64, 70, 4097, 65535}));
     // A bitmap shorter than the marks takes those within it.
     EXPECT_EQ(added(2), (std::vector<std::uint32_t>{3, 64, 70}));
+    EXPECT_TRUE(marks->IsMarked(4097));
+    marks->Unmark(4097);
+    marks->Unmark(4098);
+    EXPECT_FALSE(marks->IsMarked(4097));
+    EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{3, 64, 70, 65535}));
     marks->Clear();
     marks->Mark(5);
     EXPECT_EQ(added(EngineIdMarks::kWords), (std::vector<std::uint32_t>{5}));
+    for (const std::int32_t id : {3, 4, 6, 64, 65535, -1, 65536})
+        EXPECT_FALSE(marks->IsMarked(id)) << id;
+    EXPECT_TRUE(marks->IsMarked(5));
     marks->~EngineIdMarks();
+}
+
+// The values kept beside a restored state are listed in the order they were last kept, whatever
+// the memory of the list held before, and once forgotten none of the earlier ids is listed.
+TEST(KeptValues, AreListedInTheOrderOfTheirLastKeepWhateverTheMemoryHeld)
+{
+    const auto storage = std::make_unique<unsigned char[]>(sizeof(SlotQueues) + alignof(SlotQueues));
+    void* place = storage.get();
+    std::size_t space = sizeof(SlotQueues) + alignof(SlotQueues);
+    ASSERT_NE(std::align(alignof(SlotQueues), sizeof(SlotQueues), place, space), nullptr);
+    std::memset(place, 0xa5, sizeof(SlotQueues));
+    auto* const queues = ::new (place) SlotQueues;
+    const auto listed = [&] {
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = queues->mKeptHead; id != SlotQueues::kNoKeptId && ids.size() <= 8;
+             id = queues->NextKept(id))
+            ids.push_back(id);
+        return ids;
+    };
+    EXPECT_TRUE(listed().empty());
+    for (const std::int32_t id : {7, 3, 9, 3, 65535, -1, 65536, 0, 7})
+        queues->KeepNewerValue(id, static_cast<float>(id) / 65536.0f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{9, 3, 65535, 0, 7}));
+    EXPECT_EQ(queues->mNewerValues[65535], 65535.0f / 65536.0f);
+    // Taken out in the middle, at the head and at the tail; a keep of the tail leaves it there.
+    queues->UnlistKept(65535);
+    queues->UnlistKept(9);
+    queues->KeepNewerValue(7, 0.5f);
+    queues->UnlistKept(7);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{3, 0}));
+    EXPECT_EQ(queues->mNewerValues[7], 0.5f);
+    queues->KeepNewerValue(9, 0.25f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{3, 0, 9}));
+    queues->ForgetKeptValues();
+    EXPECT_TRUE(listed().empty());
+    for (const std::int32_t id : {5, 3, 9, 6})
+        queues->KeepNewerValue(id, 0.125f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{5, 3, 9, 6}));
+    // What a forgotten list left is not followed: 4 was listed after 1, whose next it never had.
+    queues->ForgetKeptValues();
+    queues->KeepNewerValue(1, 0.125f);
+    queues->KeepNewerValue(4, 0.125f);
+    queues->UnlistKept(1);
+    queues->ForgetKeptValues();
+    for (const std::int32_t id : {1, 3, 4})
+        queues->KeepNewerValue(id, 0.125f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{1, 3, 4}));
+    queues->~SlotQueues();
 }
 
 TEST_F(QueuesTest, OneTickDeliversAFullMessageQueueAndFreesEverything)

@@ -235,27 +235,25 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
         // The engine ids given newer values while the state played or waited take them again
         // after its last value, in the order they were given: the engine may tie other values of
         // the state to one of them (a value that drives others), which would otherwise keep the
-        // state's. Each id's mark goes once it is sent; what does not fit waits for the next
-        // block (which hears the state's values until then), and is put in order again there
-        // with what that block's host gave meanwhile. The sort is bounded by the ids the host
-        // moved while the state played (a host sending every parameter beside a restore marks
-        // ~20,000: ~0.1 ms a block in order, ~0.9 ms shuffled), once per block until all are sent.
-        std::uint32_t count = 0;
-        const std::size_t words = std::min<std::size_t>(playing->mSuperseded.size(), EngineIdMarks::kWords);
-        for (std::size_t word = 0; word < words; ++word)
-            for (std::uint64_t bits = playing->mSuperseded[word]; bits != 0; bits &= bits - 1)
-                queues.mReplayOrder[count++] =
-                    static_cast<std::uint16_t>(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits)));
-        const auto& stamps = queues.mNewerStamps;
-        std::sort(queues.mReplayOrder.begin(), queues.mReplayOrder.begin() + count,
-                  [&stamps](std::uint16_t left, std::uint16_t right) { return stamps[left] < stamps[right]; });
-        for (std::uint32_t index = 0; index < count; ++index)
+        // state's. The kept values' list holds that order; each id the state marked is sent and
+        // leaves the list, and so does one nobody waits for. What does not fit waits for the
+        // next block (which hears the state's values until then): the ids its host gives
+        // meanwhile move to the list's tail, after the rest. A later state handed over waits to
+        // take the ids given since then again after its own values: those stay in the list.
+        const bool laterStateWaits = queues.mWaitingGeneration != playing->mGeneration;
+        for (std::uint32_t id = queues.mKeptHead; id != SlotQueues::kNoKeptId;)
         {
-            if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
-                return false;
-            const std::uint16_t id = queues.mReplayOrder[index];
-            AppendEngineEntry(record, id, 0, queues.mNewerValues[id]);
-            playing->mSuperseded[id / 64u] &= ~(std::uint64_t{1} << (id % 64u));
+            const std::uint32_t next = queues.NextKept(id);
+            if (playing->IsSuperseded(id))
+            {
+                if (Capacity::kParameterInput - record.parametersIn.count <= 1 + hostRoom)
+                    return false;
+                AppendEngineEntry(record, static_cast<std::int32_t>(id), 0, queues.mNewerValues[id]);
+                playing->mSuperseded[id / 64u] &= ~(std::uint64_t{1} << (id % 64u));
+            }
+            if (!laterStateWaits || !queues.mWaiting.IsMarked(static_cast<std::int32_t>(id)))
+                queues.UnlistKept(id);
+            id = next;
         }
     }
     // What the engine reports from this block on follows the restored values.
@@ -305,9 +303,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // values beside a state that waits.
     const bool statePlays =
         queues.mPlayingSnapshot != nullptr || queues.mPendingSnapshot.load(std::memory_order_relaxed) != nullptr;
-    // With no state left, no kept value waits to be sent again: their order starts afresh.
+    // With no state left, no kept value waits to be sent again: their list starts afresh.
     if (!statePlays)
-        queues.mNextStamp = 0;
+        queues.ForgetKeptValues();
     const std::uint32_t hostRoom = changes != nullptr && statePlays ? HostRoom(*changes, slot) : 0;
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument, hostRoom);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1 + hostRoom)

@@ -125,6 +125,19 @@ public:
         else
             mMarks[word] |= bit;
     }
+    /** Takes an id's mark away; ids outside the range are never marked. */
+    void Unmark(std::int32_t engineId)
+    {
+        const auto id = static_cast<std::uint32_t>(engineId);
+        if (engineId >= 0 && id < kEngineIds && (mWritten[id / 4096] >> (id / 64 % 64) & 1u) != 0)
+            mMarks[id / 64] &= ~(std::uint64_t{1} << (id % 64));
+    }
+    bool IsMarked(std::int32_t engineId) const
+    {
+        const auto id = static_cast<std::uint32_t>(engineId);
+        return engineId >= 0 && id < kEngineIds && (mWritten[id / 4096] >> (id / 64 % 64) & 1u) != 0 &&
+               (mMarks[id / 64] >> (id % 64) & 1u) != 0;
+    }
     void Clear() { mWritten.fill(0u); }
     /** The words of marks (for the checks of the pages they take). */
     const std::uint64_t* Words() const { return mMarks.data(); }
@@ -262,28 +275,70 @@ struct SlotQueues
     std::uint32_t mWaitingGeneration = 0;
     /** Processing thread: the last value each engine id took from something newer than a
         restored state still playing or waiting, entered in the blocks that mark it (kept for
-        ids below EngineIdMarks::kEngineIds), and when it was kept (a count from the last block
-        with no state). Once a state's last value has played, the ids it left out take these
-        values again, in the order they were kept: what the engine ties to one of them (a value
-        that drives others) then follows the newer values as they came, not the state's. Read
-        only for ids a state marked, each written with its mark: left default-initialised.
-        Their pages, and the order's, are taken when first written, on the processing thread:
-        in the blocks beside a state (KeepNewerValue) and once its last value has played (the
-        order), one minor fault a page, at most 64 pages of values, 64 of stamps and 32 of the
-        order a slot, for engine ids up to 20,177 at most 20, 20 and 10, once per instance. */
+        ids below EngineIdMarks::kEngineIds). Once a state's last value has played, the ids it
+        left out take these values again, in the order they were kept: what the engine ties to
+        one of them (a value that drives others) then follows the newer values as they came, not
+        the state's. Read only for ids a state marked, each written with its mark: left
+        default-initialised. */
     std::array<float, EngineIdMarks::kEngineIds> mNewerValues;
-    std::array<std::uint32_t, EngineIdMarks::kEngineIds> mNewerStamps;
-    std::uint32_t mNextStamp = 0;
-    /** Processing thread: the ids the playing state takes again, gathered from its marks and
-        put in the order their values were kept. */
-    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mReplayOrder;
+    /** Processing thread: the ids of the kept values, in the order they were last kept, from
+        mKeptHead to mKeptTail (kNoKeptId: none), linked through mKeptNext and mKeptPrev;
+        mKeptListed marks the ids in the list. A link is written before it is read (the tail's
+        next and the head's prev never are), and the list starts afresh in a block with no state
+        (ForgetKeptValues), when no kept value waits to be sent again. The pages of the values
+        and the links are taken when first written, on the processing thread, in the blocks
+        beside a state (KeepNewerValue): one minor fault a page, at most 64 pages of values and
+        32 of each link table a slot (for engine ids up to 20,177 at most 20 and 10 of each),
+        plus the listed marks' 2, once per instance. */
+    static constexpr std::uint32_t kNoKeptId = EngineIdMarks::kEngineIds;
+    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptNext;
+    std::array<std::uint16_t, EngineIdMarks::kEngineIds> mKeptPrev;
+    EngineIdMarks mKeptListed;
+    std::uint32_t mKeptHead = kNoKeptId;
+    std::uint32_t mKeptTail = kNoKeptId;
+    /** Keeps an id's newer value, the id moved to the list's tail. */
     void KeepNewerValue(std::int32_t engineId, float value)
     {
-        if (engineId >= 0 && static_cast<std::uint32_t>(engineId) < EngineIdMarks::kEngineIds)
+        if (engineId < 0 || static_cast<std::uint32_t>(engineId) >= EngineIdMarks::kEngineIds)
+            return;
+        const auto id = static_cast<std::uint32_t>(engineId);
+        mNewerValues[id] = value;
+        if (id == mKeptTail)
+            return;
+        if (mKeptListed.IsMarked(engineId))
+            UnlistKept(id);
+        if (mKeptTail == kNoKeptId)
+            mKeptHead = id;
+        else
         {
-            mNewerValues[static_cast<std::uint32_t>(engineId)] = value;
-            mNewerStamps[static_cast<std::uint32_t>(engineId)] = ++mNextStamp;
+            mKeptNext[mKeptTail] = static_cast<std::uint16_t>(id);
+            mKeptPrev[id] = static_cast<std::uint16_t>(mKeptTail);
         }
+        mKeptTail = id;
+        mKeptListed.Mark(engineId);
+    }
+    /** The id after a listed one, or kNoKeptId after the tail. */
+    std::uint32_t NextKept(std::uint32_t id) const { return id == mKeptTail ? kNoKeptId : mKeptNext[id]; }
+    /** Takes a listed id out of the list. */
+    void UnlistKept(std::uint32_t id)
+    {
+        const std::uint32_t before = id == mKeptHead ? kNoKeptId : mKeptPrev[id];
+        const std::uint32_t after = NextKept(id);
+        if (before == kNoKeptId)
+            mKeptHead = after;
+        if (after == kNoKeptId)
+            mKeptTail = before;
+        if (before != kNoKeptId && after != kNoKeptId)
+        {
+            mKeptNext[before] = static_cast<std::uint16_t>(after);
+            mKeptPrev[after] = static_cast<std::uint16_t>(before);
+        }
+        mKeptListed.Unmark(static_cast<std::int32_t>(id));
+    }
+    void ForgetKeptValues()
+    {
+        mKeptHead = mKeptTail = kNoKeptId;
+        mKeptListed.Clear();
     }
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */

@@ -181,8 +181,9 @@ TEST(FreshPages, SlotQueuesInFreshPagesTakeMessagePagesOnlyForTheBlocksTaken)
         EXPECT_LE(ResidentPages(slot.mMessagePool.Buffer(), MessagePool::kBufferSize), 2u);
         // So may the tables of values kept beside a restored state, and of its marks.
         EXPECT_LE(ResidentPages(slot.mNewerValues.data(), sizeof(slot.mNewerValues)), 2u);
-        EXPECT_LE(ResidentPages(slot.mNewerStamps.data(), sizeof(slot.mNewerStamps)), 2u);
-        EXPECT_LE(ResidentPages(slot.mReplayOrder.data(), sizeof(slot.mReplayOrder)), 2u);
+        EXPECT_LE(ResidentPages(slot.mKeptNext.data(), sizeof(slot.mKeptNext)), 2u);
+        EXPECT_LE(ResidentPages(slot.mKeptPrev.data(), sizeof(slot.mKeptPrev)), 2u);
+        EXPECT_LE(ResidentPages(slot.mKeptListed.Words(), EngineIdMarks::kWords * sizeof(std::uint64_t)), 2u);
         EXPECT_LE(ResidentPages(slot.mWaiting.Words(), EngineIdMarks::kWords * sizeof(std::uint64_t)), 2u);
         EXPECT_EQ(slot.mMessagePool.AllocatePosition(), 0u);
         EXPECT_EQ(slot.mMessagePool.ReleasePosition().load(), 0u);
