@@ -380,8 +380,10 @@ TEST_F(EditorView, SizeQueriesWithoutContent)
 // would count.
 TEST_F(EditorView, DestroyedWithoutRemovedLeaksNothing)
 {
-    // In a test program run whole, other files' tests rendered with OpenGL before this one.
-    if (__lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0)
+    // In a test program run whole, other files' tests rendered with OpenGL before this one; run a
+    // file a process (as CTest runs it), a leak found here is this test's to report.
+    if (controllertest::FreshProcessPerFile::EarlierFileRan() && __lsan_do_recoverable_leak_check != nullptr &&
+        __lsan_do_recoverable_leak_check() != 0)
         GTEST_SKIP() << "earlier tests of this process left leaks (a software GL driver's once it rendered)";
     HostWindow window;
     ASSERT_TRUE(window.IsOpen()) << "no X display";

@@ -44,6 +44,7 @@ public:
         mFile = file;
         if (first)
             return;
+        EarlierFile() = true;
         Restore("HOME", mHome);
         Restore("XDG_DATA_HOME", mDataHome);
         if (const std::int32_t living = Quilvane::WrapperLib::BaseControllerInitFirst::GetControllerCount())
@@ -59,6 +60,10 @@ public:
         Quilvane::Resources::DestroyInstance();
     }
 
+    /** Whether suites of another test file ran in this process before the current one's
+        (the program run whole, not one file a process as CTest runs it). */
+    static bool EarlierFileRan() { return EarlierFile(); }
+
     /** Appends the one listener of the program (at its static initialisation). */
     static bool Install()
     {
@@ -67,6 +72,11 @@ public:
     }
 
 private:
+    static bool& EarlierFile()
+    {
+        static bool ran = false;
+        return ran;
+    }
     static std::optional<std::string> Variable(const char* name)
     {
         const char* value = std::getenv(name);
