@@ -10,7 +10,9 @@
 // initialize). So at the first suite of every file after the first, what the
 // files before it left is put back as a fresh process has it: the
 // environment's two folders as the program started with them, and the
-// records freed as the module's unloading frees them. Nothing is freed while
+// product records freed as the module's unloading frees them (the content
+// loader's list of files read and the logger stay: no two files install a
+// product of one name). Nothing is freed while
 // a controller of an earlier file still lives (that is reported).
 
 #include "Content/ProcessorDescriptors.h"

@@ -105,8 +105,9 @@ std::atomic<float>* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
 
 float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
 {
-    const std::atomic<float>* entry = const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId);
-    return entry != nullptr ? entry->load(std::memory_order_relaxed) : 0.0f;
+    std::uint32_t index = 0;
+    const SlotValueTable* table = TableOf(paramId, index);
+    return table != nullptr ? table->mEntries[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
 void ProcessDataManager::StoreSlotValue(std::uint32_t paramId, float value)
