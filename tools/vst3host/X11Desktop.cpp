@@ -254,15 +254,7 @@ bool X11Desktop::TakeDrawn (const Area& within, Area& drawn)
     if (mWatch == 0)
         return false;
     Display* display = DisplayOf (mDisplay);
-    bool reported = false;
-    while (XPending (display) > 0)
-    {
-        XEvent event;
-        XNextEvent (display, &event);
-        if (event.type == mDamageEvent + XDamageNotify && reinterpret_cast<const XDamageNotifyEvent&> (event).damage == mWatch)
-            reported = true;
-    }
-    if (!reported)
+    if (!DropEvents ())
         return false;
     XDamageSubtract (display, mWatch, None, mDrawn);
     int count = 0;
@@ -305,14 +297,19 @@ void X11Desktop::StopWatchingDrawing ()
     mWatch = mDrawn = 0;
 }
 
-void X11Desktop::DropEvents ()
+bool X11Desktop::DropEvents ()
 {
     Display* display = DisplayOf (mDisplay);
+    bool reported = false;
     while (XPending (display) > 0)
     {
         XEvent event;
         XNextEvent (display, &event);
+        if (mWatch != 0 && event.type == mDamageEvent + XDamageNotify &&
+            reinterpret_cast<const XDamageNotifyEvent&> (event).damage == mWatch)
+            reported = true;
     }
+    return reported;
 }
 
 int X11Desktop::Descriptor () const

@@ -105,8 +105,8 @@ private:
     // machine), else in an image of their own (sent through the connection);
     // null when the server gives none. `owned` tells which.
     void* Read (unsigned long window, int x, int y, int width, int height, int depth, void* visual, bool& owned) const;
-    // Drops the events the server has sent.
-    void DropEvents ();
+    // Drops the events the server has sent; whether the drawing watch reported among them.
+    bool DropEvents ();
 
     void* mDisplay = nullptr;
     bool mXTest = false;
