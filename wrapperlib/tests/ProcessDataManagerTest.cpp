@@ -1347,6 +1347,11 @@ TEST_F(ManagerTest, AResendThatRunsOverEndsWithTheHostsValuesOfTheBlockBetween)
             EXPECT_EQ(engine.mValues[5], 0.125f);
             EXPECT_EQ(engine.mValues[3], 0.75f);
         }
+        // The resend ends in block 2 and leaves no id listed: a later walk goes over none of them.
+        if (block == 2)
+        {
+            EXPECT_EQ(mManager.GetSlotQueues(0).mKeptHead, SlotQueues::kNoKeptId);
+        }
         mManager.timerCallback();
     }
     EXPECT_EQ(engine.mValues,

@@ -374,6 +374,14 @@ TEST(KeptValues, AreListedInTheOrderOfTheirLastKeepWhateverTheMemoryHeld)
     for (const std::int32_t id : {1, 3, 4})
         queues->KeepNewerValue(id, 0.125f);
     EXPECT_EQ(listed(), (std::vector<std::uint32_t>{1, 3, 4}));
+    // Ids taken out side by side and one kept again: each left unlisted, its neighbours linked.
+    queues->ForgetKeptValues();
+    for (const std::int32_t id : {1, 2, 3, 4})
+        queues->KeepNewerValue(id, 0.125f);
+    queues->UnlistKept(2);
+    queues->UnlistKept(3);
+    queues->KeepNewerValue(2, 0.125f);
+    EXPECT_EQ(listed(), (std::vector<std::uint32_t>{1, 4, 2}));
     queues->~SlotQueues();
 }
 
