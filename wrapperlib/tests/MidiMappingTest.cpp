@@ -837,6 +837,51 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadWhileTheMessageThreadIsBusyReturnsAt
     mController->setComponentHandler(nullptr);
 }
 
+TEST_F(MidiMapping, TheHostHearsOfAQueuedLearnOnlyOnceNoThreadOfOursWaitsForTheMessageThread)
+{
+    ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    // A learn is queued; behind it a thread of ours waits for the message thread (as setState
+    // does, perhaps holding a lock of the host's). The learn lands first, but the host hears
+    // of it only after that thread's work is done.
+    std::vector<std::string> heardMeanwhile;
+    std::size_t restartsMeanwhile = 99;
+    bool inTime = false;
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
+        host.join();
+        std::thread waiter([&] {
+            inTime = CallOnMessageThreadWithin(
+                [&] {
+                    heardMeanwhile = listener.Events();
+                    restartsMeanwhile = handler.Threads().size();
+                },
+                "a waiting thread", LateCall::kWithdraw);
+        });
+        // (Polled here: WaitFor asks the message thread, which is held.)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AThreadWaitsForTheMessageThread() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(AThreadWaitsForTheMessageThread());
+        busy.Free();
+        waiter.join();
+    }
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(heardMeanwhile, std::vector<std::string>{"2 40 2"});
+    EXPECT_EQ(restartsMeanwhile, 0u);
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{MessageThreadId()});
+    CallOnMessageThread([&] { mController->SetMidiLearn(false); });
+    mController->setComponentHandler(nullptr);
+}
+
 TEST_F(MidiMapping, ALearnStillQueuedWhenTheControllerIsTornDownDoesNothing)
 {
     ThreadProbeListener listener; // both outlive the controller
