@@ -569,8 +569,10 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // queued for it and the host's call returns at once, without waiting for the message
     // thread (the host may send from its audio or MIDI thread). The one queue keeps the order
     // of learns; a repeat of the pair queued last (a moved control's stream) adds nothing, as
-    // it would learn nothing there. The message thread then tells the host
-    // (RunQueuedLearns); a learn still queued when the controller goes does nothing.
+    // it would learn nothing there. The host hears of what was learned from the message thread
+    // (RunQueuedLearns: restartComponent, on the thread a host expects it), never while a
+    // thread of ours waits for that thread. A learn still queued when the controller goes
+    // does nothing.
     const std::shared_ptr<LearnQueue> queue = mLearnQueue;
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
