@@ -227,6 +227,8 @@ private:
 using ControllerPtr = std::unique_ptr<MidiController>;
 using controllertest::WaitFor;
 
+namespace
+{
 /** Waits (bounded) until the message thread has run what was posted to it before, the learns
     a host thread queued among them. It waits on a posted job of its own, not as
     CallOnMessageThread does: the message thread sees no thread of ours waiting for it. */
@@ -238,6 +240,7 @@ bool LearnsRun()
         return false;
     return ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
+} // namespace
 
 class MidiMapping : public ::testing::Test
 {
@@ -700,6 +703,8 @@ struct RestartThreadHandler : controllertest::RecordingHandler
 };
 } // namespace
 
+namespace
+{
 /** The message thread's id. */
 std::thread::id MessageThreadId()
 {
@@ -707,6 +712,7 @@ std::thread::id MessageThreadId()
     CallOnMessageThread([&] { id = std::this_thread::get_id(); });
     return id;
 }
+} // namespace
 
 TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheOrderHeard)
 {
@@ -909,6 +915,34 @@ TEST_F(MidiMapping, ALearnStillQueuedWhenTheControllerIsTornDownDoesNothing)
     EXPECT_TRUE(LearnsRun());
     EXPECT_EQ(listener.Events(), std::vector<std::string>{});
     EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+}
+
+TEST_F(MidiMapping, ALearnQueuedWhenTheTeardownBeginsIsWithdrawnThoughTheControllerIsStillWhole)
+{
+    // What terminate does first, seen alone: the controller and its parameters are all still
+    // there, yet the queued learn does nothing and the host hears of none.
+    ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
+        host.join();
+        mController->MidiControl().WithdrawQueuedLearns();
+    }
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mController->GetAssignedParam(40, 2, 0), -1);
+        mController->SetMidiLearn(false);
+    });
+    mController->setComponentHandler(nullptr);
 }
 
 TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
