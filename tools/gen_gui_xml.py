@@ -197,9 +197,10 @@ DISABLED_TINT = 0xD4555555
 
 def over(upper, lower):
     """The opaque colour of `upper` (ARGB) drawn over the opaque `lower`: each
-    channel plus the difference scaled by the alpha plus one, in 256ths, the
-    pixels the editor's frames show (77,77,77 for the disabled tint over the
-    root's background, in the captures of every page)."""
+    channel plus the difference scaled by the alpha plus one, in 256ths, as
+    the toolkit's OpenGL renderer blends (77,77,77 for the disabled tint over
+    the root's background, in the captures of every page at 100 %; the
+    software renderer blends that tint to 76)."""
     alpha = (upper >> 24) + 1
     channels = []
     for shift in (16, 8, 0):
@@ -223,7 +224,15 @@ def frames_over_the_root(text):
     of their own for that) that lie on the root's own background alone: every
     holder around them paints nothing, and nothing before them in the order
     of painting covers any of their area but the other pages of a tabbed
-    group that holds them (one page of a group shows at a time)."""
+    group that holds them (one page of a group shows at a time).
+
+    The order of painting is taken as the order of the XML: a component is
+    painted over its earlier siblings. A widget that moves itself in that
+    order at run time breaks this: the envelope and curve editors call
+    toBack() in their display state 0 (BasicMultiPointEnvelopEditor,
+    ADSREnvelope), and one that follows a chosen frame and overlaps it would
+    then go under that frame, opaque now, and not show. No page sets that
+    state today."""
     import xml.etree.ElementTree as ET
     root = ET.fromstring(text.encode("utf-8"))
     groups = {}
@@ -276,17 +285,30 @@ def frames_over_the_root(text):
 def opaque_frames_over_the_root(text):
     """The frames on the root's background alone filled with their disabled
     colour already drawn over it, so that the root's background need not show
-    through them. Their insides show the same pixels; where a corner's curve
-    covers a pixel of their top row in part, it comes out a level lighter (the
-    toolkit scales a part-covered pixel of a translucent colour a little
-    differently)."""
+    through them. The colour is the OpenGL renderer's blend, so the pixels
+    stay the same only where that renderer draws the frame's pixels whole:
+    the insides at 100 %. Pixels a frame's outline covers partly come out one
+    level lighter per channel (a translucent colour at partial coverage
+    blends a little lighter than its opaque result): at 100 % the corners'
+    pixels of the top row, at 90 % and 75 % also whole columns of frame
+    edges and the bottom corners. The software renderer (no OpenGL 2, or a
+    component's snapshot) blended the tint to 76 inside, so there every
+    inside pixel now reads a level lighter, 77 as on OpenGL, and at the
+    scaled sizes edge pixels differ by up to four levels."""
     titles = frames_over_the_root(text)
     lines = text.split("\n")
+    named = {}  # line number: the title of the box it starts
     for n, line in enumerate(lines):
         start = line.find('<textbox title="')
-        if start < 0:
-            continue
-        title = unescape(line[start + 16:line.index('"', start + 16)], {"&quot;": '"'})
+        if start >= 0:
+            named[n] = unescape(line[start + 16:line.index('"', start + 16)], {"&quot;": '"'})
+    # A chosen title must be one box's, or its line may be another box's.
+    seen = [t for t in named.values() if t in titles]
+    twice = sorted({t for t in seen if seen.count(t) > 1})
+    if twice:
+        raise SystemExit("chosen frames' titles on more than one box: " + ", ".join(twice[:5]))
+    for n, title in named.items():
+        line = lines[n]
         if title in titles:
             if not line.endswith('"/>'):
                 raise SystemExit("a frame's line is not one element: " + title)

@@ -201,6 +201,18 @@ class FramesOverTheRoot(unittest.TestCase):
                  % (self.FRAME % ("A", 10, 10), self.FRAME % ("B", 10, 10)))
         self.assertEqual(self.found(pages), {"A Frame"})
 
+    def test_a_chosen_frames_title_on_two_boxes_fails_the_pass(self):
+        # The second box is inside a coloured holder: not chosen, but its
+        # line would otherwise take the colour meant for the first.
+        text = ('<rootnode><components w="400" h="300">\n%s\n<smartcomponent title="H" x="200" y="0" '
+                'w="100" h="100" bg-color="FF102030">\n%s\n</smartcomponent>\n</components><actions/></rootnode>'
+                % (self.FRAME % ("A", 10, 10), self.FRAME % ("A", 10, 10)))
+        self.assertEqual(gen.frames_over_the_root(text), {"A Frame"})
+        with self.assertRaises(SystemExit):
+            gen.opaque_frames_over_the_root(text)
+        alone = text.replace(self.FRAME % ("A", 10, 10), self.FRAME % ("B", 10, 10), 1)
+        self.assertIn('disable-color="%s"' % gen.FRAME_OVER_ROOT, gen.opaque_frames_over_the_root(alone))
+
     def test_the_frames_of_the_written_gui_on_the_root_show_the_tint_over_the_root_opaquely(self):
         root = ET.parse(WRITTEN).getroot()
         frames = [e for e in root.find("components").iter("textbox") if e.get("title", "").endswith(" Frame")]
@@ -211,7 +223,8 @@ class FramesOverTheRoot(unittest.TestCase):
         self.assertIn("Header Frame", blended)
         # Over the Parts page's background picture: as it was.
         self.assertNotIn("Parts Synth 1 Frame", blended)
-        self.assertEqual(gen.frames_over_the_root(open(WRITTEN, encoding="utf-8").read()), set())
+        with open(WRITTEN, encoding="utf-8") as f:
+            self.assertEqual(gen.frames_over_the_root(f.read()), set())
 
 
 class RareValues(unittest.TestCase):

@@ -325,11 +325,10 @@ juce::Rectangle<int> SmartComponent::GetOpaqueInterior() const
     float radius = 0.0f;
     if (shape.kind == DrawableShape::Kind::Rectangle)
         box = shape.bounds;
-    else if (shape.kind == DrawableShape::Kind::Path && !shape.roundedBox.isEmpty() &&
-             std::isfinite(shape.cornerRadius) && shape.cornerRadius >= 0.0f &&
-             shape.path.getBounds() == shape.roundedBox)
+    else if (shape.kind == DrawableShape::Kind::Path && std::isfinite(shape.cornerRadius))
     {
-        box = shape.roundedBox;
+        // The box Fill fills whole between its corners' rows, or none.
+        box = DrawableShape::TrustedBox(shape);
         radius = shape.cornerRadius;
     }
     else

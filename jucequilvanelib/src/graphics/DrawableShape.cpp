@@ -157,16 +157,14 @@ juce::Range<int> WholeColumns(float x, float half)
     constexpr float kSlack = 1.0f / 1024.0f;
     return {static_cast<int>(std::ceil(x - half - kSlack)), static_cast<int>(std::floor(x + half + kSlack))};
 }
+} // namespace
 
-/** The shape's marked box, when its path is the rounded rectangle of that
-    box (see Fill); an empty box otherwise. */
-juce::Rectangle<float> TrustedBox(const DrawableShape& shape)
+juce::Rectangle<float> DrawableShape::TrustedBox(const DrawableShape& shape)
 {
-    const bool marked = shape.kind == DrawableShape::Kind::Path && !shape.roundedBox.isEmpty() &&
-                        shape.cornerRadius >= 0.0f && shape.path.getBounds() == shape.roundedBox;
+    const bool marked = shape.kind == Kind::Path && !shape.roundedBox.isEmpty() && shape.cornerRadius >= 0.0f &&
+                        shape.path.getBounds() == shape.roundedBox;
     return marked ? shape.roundedBox : juce::Rectangle<float>();
 }
-} // namespace
 
 bool DrawableShape::operator!=(const DrawableShape& other) const
 {

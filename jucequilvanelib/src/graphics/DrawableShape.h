@@ -78,6 +78,11 @@ struct DrawableShape
 #else
     static constexpr bool kSplitsOpenGLLastColumn = false;
 #endif
+    /** The shape's marked box (roundedBox) when it is a path whose bounds
+        are that box, so that Fill and Stroke may take its sides between the
+        corners' rows as whole; an empty box otherwise (a box left over from
+        another outline, or no box). */
+    static juce::Rectangle<float> TrustedBox(const DrawableShape& shape);
     /** The path g.fillRoundedRectangle(box, corner) fills, marked as such. */
     static DrawableShape RoundedRectangle(juce::Rectangle<float> box, float corner);
 };

@@ -303,8 +303,10 @@ TEST_F(RootViewOpaqueFillsTest, TheBackgroundUnderOpaqueBoxesIsLeftOutWithEveryP
     ASSERT_TRUE(Build("opaque-fills.xml"));
     juce::Component* cover = mRoot->FindChild("cover", true);
     juce::Component* faded = mRoot->FindChild("faded", true);
+    juce::Component* turned = mRoot->FindChild("turned", true);
     ASSERT_NE(cover, nullptr);
     ASSERT_NE(faded, nullptr);
+    ASSERT_NE(turned, nullptr);
     OpaqueFillsRoot root;
     root.setSize(400, 300);
     while (mRoot->getNumChildComponents() > 0)
@@ -313,6 +315,8 @@ TEST_F(RootViewOpaqueFillsTest, TheBackgroundUnderOpaqueBoxesIsLeftOutWithEveryP
     // it covers; a translucent holder paints its subtree in a layer.
     cover->setOpaque(true);
     faded->setAlpha(0.5f);
+    // Painted in a space of its own: its box shows beside where it lies.
+    turned->setTransform(juce::AffineTransform::translation(100.0f, 0.0f));
 
     const auto paint = [&root](bool leaveOut) {
         juce::Image image(juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
@@ -324,8 +328,9 @@ TEST_F(RootViewOpaqueFillsTest, TheBackgroundUnderOpaqueBoxesIsLeftOutWithEveryP
     const juce::Image plain = paint(false);
     const juce::Image leftOut = paint(true);
     // framed, square, cut (short of its holder's edge), cover and round; not
-    // the translucent box, the tinted frame, the gradient, the covered one
-    // nor the one in the faded holder.
+    // the translucent box, the tinted frame, the gradient, the covered one,
+    // the one in the faded holder, the one in the moved holder, the one
+    // with an effect nor the button (a widget paints its own way).
     EXPECT_EQ(root.mTaken, 5);
     int differing = 0;
     std::string first;
