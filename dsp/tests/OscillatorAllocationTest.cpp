@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -252,13 +251,6 @@ public:
     bool ControlPass(const ProcessContext&) override { return true; }
     bool AudioPass(const ProcessContext&) override { return true; }
 };
-
-std::uint32_t BitsOf(float x)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 /** What every record of a leaf reads (plain value and position) and its
     flags, bit for bit. */
