@@ -1,6 +1,7 @@
 // Fresh blocks: zeroed, aligned, out of memory until written, zeros again
-// after their chunk was given back, safe from several threads; and the
-// prepare-time buffers built on them (ResizeZeroed, small zero-page vectors);
+// after their chunk was given back, safe from several threads, each kind in
+// chunks of its own; and the prepare-time buffers built on them
+// (ResizeZeroed, small zero-page vectors);
 // under the address checker, an overrun past a block is reported.
 
 #include "framework/AlignedAllocator.h"
@@ -28,6 +29,8 @@ namespace
 {
 using Quilvane::dsp::AlignedFloatVector;
 using Quilvane::dsp::AllocateFreshBlock;
+using Quilvane::dsp::FreshBlockAt;
+using Quilvane::dsp::FreshKind;
 using Quilvane::dsp::IsFreshBlock;
 using Quilvane::dsp::kFreshBlockAlignment;
 using Quilvane::dsp::kFreshBlockMaxBytes;
@@ -150,6 +153,40 @@ TEST(FreshBlocks, ThreadsGetBlocksOfTheirOwn)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(faults[t], 0) << "thread " << t;
+}
+
+TEST(FreshBlocks, EachKindIsCarvedFromChunksOfItsOwn)
+{
+    // Blocks of both kinds asked for in turn: no chunk holds blocks of both,
+    // so a page written for one kind brings no block of the other into
+    // memory; and giving one kind's blocks back leaves the other's as they were.
+    constexpr int kEach = 16;
+    constexpr std::size_t kBytes = 100;
+    std::vector<void*> blocks[2];
+    for (int i = 0; i < kEach; ++i)
+        for (FreshKind kind : {FreshKind::kBuffers, FreshKind::kRecords})
+        {
+            void* block = AllocateFreshBlock(kBytes, kind);
+            ASSERT_NE(block, nullptr);
+            blocks[static_cast<int>(kind)].push_back(block);
+        }
+    const auto* base = static_cast<const char*>(FreshBlockAt(1));
+    const auto chunkOf = [base](const void* block) {
+        return std::size_t(static_cast<const char*>(block) - base) / kFreshChunkBytes;
+    };
+    for (void* buffer : blocks[0])
+        for (void* records : blocks[1])
+            EXPECT_NE(chunkOf(buffer), chunkOf(records));
+    for (void* buffer : blocks[0])
+        std::memset(buffer, 0x5a, kBytes);
+    for (void* records : blocks[1])
+        ASSERT_TRUE(ReleaseFreshBlock(records, kBytes));
+    for (void* buffer : blocks[0])
+    {
+        const auto* at = static_cast<const unsigned char*>(buffer);
+        EXPECT_TRUE(at[0] == 0x5a && at[kBytes - 1] == 0x5a);
+        ASSERT_TRUE(ReleaseFreshBlock(buffer, kBytes));
+    }
 }
 
 TEST(ResizeZeroed, GivesExactlyTheSizeInZerosAfterAnyUse)

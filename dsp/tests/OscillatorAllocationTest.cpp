@@ -4,7 +4,8 @@
 // layout effects, stereo spreads and modulation; and a leaf built from the
 // records its type keeps allocates no more than a copy of it; a copy of a
 // leaf with frozen records takes its own at its first store that changes a
-// reading, into the block it was given when it was made, without allocating.
+// reading, into the block it was given when it was made, without allocating;
+// a dropped copy gives that block back, and a copy of a copy is given one too.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "framework/FreshBlocks.h"
@@ -18,7 +19,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -252,13 +252,6 @@ public:
     bool AudioPass(const ProcessContext&) override { return true; }
 };
 
-std::uint32_t BitsOf(float x)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 /** What every record of a leaf reads (plain value and position) and its
     flags, bit for bit. */
 std::vector<std::uint32_t> ReadingsOf(const UnitModule& leaf)
@@ -365,6 +358,43 @@ TEST(OscillatorAllocation, ACopyOfAFrozenLeafTakesItsOwnRecordsOnceAtAStoreThatC
         EXPECT_EQ(ReadingsOf(model), shared) << c.name;
         EXPECT_EQ(ReadingsOf(other), shared) << c.name;
         EXPECT_EQ(other.params.data(), model.params.data()) << c.name;
+    }
+    EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
+}
+
+TEST(OscillatorAllocation, CopiesOfAFrozenListGiveTheirReservedBlocksBackAndACopysCopyGetsOneToo)
+{
+    // A list of the largest block a reserve can be: a reserve a dropped copy
+    // kept would use the fresh range up long before the last of these copies.
+    std::vector<ModuleParam> records(kFreshBlockMaxBytes / sizeof(ModuleParam), ModuleParam::InitContinuous("P"));
+    ParamRecords model(std::move(records));
+    model.Freeze(true);
+    ASSERT_TRUE(model.IsFrozen());
+    int withoutReserve = 0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const ParamRecords copy(model);
+        withoutReserve += copy.HasReserve() ? 0 : 1;
+    }
+    EXPECT_EQ(withoutReserve, 0);
+
+    // A copy of a copy (and of a copy assigned or moved) still shares the
+    // block and takes its own records without allocating; the copy it was
+    // made from keeps reading the shared block.
+    ParamRecords first(model);
+    ParamRecords assigned;
+    assigned = first;
+    ParamRecords moved(std::move(assigned));
+    for (const ParamRecords* source : {&first, &moved})
+    {
+        ParamRecords second(*source);
+        EXPECT_TRUE(second.HasReserve());
+        EXPECT_EQ(second.data(), model.data());
+        EXPECT_EQ(CountAllocations([&] { second.Own(); }), 0);
+        EXPECT_FALSE(second.IsFrozen());
+        EXPECT_TRUE(IsFreshBlock(second.data()));
+        EXPECT_TRUE(source->HasReserve());
+        EXPECT_EQ(source->data(), model.data());
     }
     EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
 }

@@ -940,6 +940,36 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
     }
 }
 
+TEST(VA3Osc, ItsWavesAndPostFiltersKeepReadingTheSharedRecordsWhereABlockChangesNoReading)
+{
+    // The waves and post filters of all 24 slots share their kind's frozen
+    // records until a store changes one of their readings. A block of the
+    // default patch stores into every slot, but only the sines take a reading
+    // that differs (switched on: each oscillator plays its sine); each other
+    // store leaves the records reading as they did.
+    constexpr std::uint32_t kSlots = VA3Osc::kMaxVoices * VA3Osc::kOscCount;
+    const auto frozen = [](VA3Osc& osc) {
+        std::uint32_t count = 0;
+        for (std::uint32_t k = 0; k < VA3Osc::kMaxVoices; ++k)
+            for (std::uint32_t i = 0; i < VA3Osc::kOscCount; ++i)
+                for (const Quilvane::dsp::UnitModule* m :
+                     {static_cast<Quilvane::dsp::UnitModule*>(&osc.SineModule(k, i)),
+                      static_cast<Quilvane::dsp::UnitModule*>(&osc.SquareModule(k, i)),
+                      static_cast<Quilvane::dsp::UnitModule*>(&osc.SawModule(k, i)),
+                      static_cast<Quilvane::dsp::UnitModule*>(&osc.TriangleModule(k, i)),
+                      static_cast<Quilvane::dsp::UnitModule*>(&osc.PostFilter(k, i))})
+                    count += m->params.IsFrozen() ? 1u : 0u;
+        return count;
+    };
+    VA3Osc osc("VA3Osc", 777);
+    EXPECT_EQ(frozen(osc), 5 * kSlots);
+    osc.Prepare(kVa3Block, kRate);
+    osc.Reset(true);
+    EXPECT_EQ(frozen(osc), 5 * kSlots);
+    Va3OneBlock(osc);
+    EXPECT_EQ(frozen(osc), 5 * kSlots - kSlots);
+}
+
 // A block that derives from the same values as the last one keeps the flags
 // that one derived. Whatever reaches the oscillator between two blocks (a
 // parameter, modulation starting or stopping, automation, a voice's start or

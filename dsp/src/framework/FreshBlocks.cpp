@@ -164,7 +164,7 @@ bool IsFreshBlock(const void* block) noexcept
 
 std::uint32_t FreshBlockNumber(const void* block) noexcept
 {
-    static_assert(kReservedBytes / kFreshBlockAlignment < (std::size_t(1) << 31), "a number fits in 31 bits");
+    static_assert(kReservedBytes / kFreshBlockAlignment < kFreshBlockNumberLimit, "a number fits in 30 bits");
     const char* base = gArena.base.load(std::memory_order_relaxed);
     return static_cast<std::uint32_t>(std::size_t(static_cast<const char*>(block) - base) / kFreshBlockAlignment) + 1;
 }

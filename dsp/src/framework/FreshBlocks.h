@@ -41,9 +41,12 @@ void* AllocateFreshBlock(std::size_t bytes, FreshKind kind = FreshKind::kBuffers
 bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept;
 /** True when `block` lies in the storage AllocateFreshBlock hands out. */
 bool IsFreshBlock(const void* block) noexcept;
-/** A block of AllocateFreshBlock as a number from 1 to below 2^31 (its
-    place in the storage, in alignment units, plus one), for a holder with
-    no room for a second address. */
+/** FreshBlockNumber's numbers lie below this (2^30): a holder keeps one in
+    30 bits, with two bits to spare for its own flags. */
+constexpr std::uint32_t kFreshBlockNumberLimit = std::uint32_t(1) << 30;
+/** A block of AllocateFreshBlock as a number from 1 to below
+    kFreshBlockNumberLimit (its place in the storage, in alignment units,
+    plus one), for a holder with no room for a second address. */
 std::uint32_t FreshBlockNumber(const void* block) noexcept;
 /** The block of a number of FreshBlockNumber. Takes no lock: for any thread. */
 void* FreshBlockAt(std::uint32_t number) noexcept;

@@ -172,14 +172,6 @@ struct ResentValue
     bool writesHeld = false;
 };
 
-/** A float's bits, which tell -0 from +0. */
-inline std::uint32_t BitsOf(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 namespace detail
 {
 /** The children of a container, by value and in list order (std::tuple

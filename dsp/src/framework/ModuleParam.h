@@ -210,6 +210,14 @@ bool StorePositionTracked(ModuleParam& param, std::uint8_t& changed, float posit
     against the current plain value (that of a pending position included). */
 bool StoreValueTracked(ModuleParam& param, std::uint8_t& changed, float value);
 
+/** A float's bits, which tell -0 from +0. */
+inline std::uint32_t BitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 /** Whether a tracked store of `x` (a position when `isPosition`, else a
     plain value) would leave the record and its clear changed byte exactly as
     they are: that side is the newer one already and holds x with the same
@@ -218,10 +226,6 @@ inline bool StoreWouldKeep(const ModuleParam& param, std::uint8_t changed, float
 {
     const float held = isPosition ? param.position : param.value;
     const std::uint32_t newer = isPosition ? ModuleParam::kPositionNewer : ModuleParam::kValueNewer;
-    std::uint32_t heldBits = 0;
-    std::uint32_t bits = 0;
-    std::memcpy(&heldBits, &held, sizeof heldBits);
-    std::memcpy(&bits, &x, sizeof bits);
-    return changed == 0 && param.state == newer && heldBits == bits && x == x;
+    return changed == 0 && param.state == newer && BitsOf(held) == BitsOf(x) && x == x;
 }
 } // namespace Quilvane::dsp

@@ -333,21 +333,17 @@ namespace
     would convert it back into the same bits. */
 bool StoreKeepsReading(const ModuleParam& record, float x, bool isPosition)
 {
-    const auto bits = [](float f) {
-        std::uint32_t b = 0;
-        std::memcpy(&b, &f, sizeof b);
-        return b;
-    };
-    if (record.state != ModuleParam::kClean || x != x || bits(x) != bits(isPosition ? record.position : record.value))
+    if (record.state != ModuleParam::kClean || x != x ||
+        BitsOf(x) != BitsOf(isPosition ? record.position : record.value))
         return false;
     ModuleParam stored = record;
     if (isPosition)
     {
         stored.StorePosition(x);
-        return bits(stored.PeekValue()) == bits(record.value);
+        return BitsOf(stored.PeekValue()) == BitsOf(record.value);
     }
     stored.StoreValue(x);
-    return bits(stored.PeekNormalized()) == bits(record.position);
+    return BitsOf(stored.PeekNormalized()) == BitsOf(record.position);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // which of them changed since its last block.
 
 #include "framework/ChangedBytes.h"
+#include "framework/FreshBlocks.h"
 #include "framework/Module.h"
 #include "framework/ModuleParam.h"
 
@@ -23,8 +24,9 @@ namespace Quilvane::dsp
     memory for them. Reads go straight to the records
     either way. The stores of UnitModule (SetParameter, SetParameterValue,
     SetParamMapping, SetParamStepped, AddParameter) take the copy's own
-    records first, except a store that would leave the record reading as it
-    does; a write through operator[], data(), begin(), back() or
+    records first (SetParameter and SetParameterValue not when the store
+    would leave the record reading as it does); a write through operator[],
+    data(), begin(), back() or
     UnitModule::FindParam does not, and would change the block every copy
     reads. FrozenBlocksUnchanged tells whether one did. Sixteen bytes: a
     leaf type held by the thousand keeps its list small. */
@@ -97,6 +99,7 @@ private:
     static constexpr std::uint32_t kFrozen = 0x80000000u;
     static constexpr std::uint32_t kCopiesReserve = 0x40000000u;
     static constexpr std::uint32_t kReserveMask = 0x3FFFFFFFu;
+    static_assert(kReserveMask == kFreshBlockNumberLimit - 1, "every FreshBlockNumber fits below kCopiesReserve");
     void Release() noexcept;
     /** A block of its own for the records, of `capacity` places. */
     void Reallocate(std::size_t capacity);
