@@ -4,7 +4,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -14,17 +13,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-std::atomic<int> gWaiting{0};
-
-/** Counts the calling thread as waiting for the message thread for its lifetime. */
-struct Waiting
-{
-    Waiting() { gWaiting.fetch_add(1); }
-    Waiting(const Waiting&) = delete;
-    Waiting& operator=(const Waiting&) = delete;
-    ~Waiting() { gWaiting.fetch_sub(1); }
-};
-
 struct Call
 {
     const std::function<void()>* mAction = nullptr;
@@ -122,10 +110,7 @@ void CallOnMessageThread(const std::function<void()>& action)
     }
     Call call;
     call.mAction = &action;
-    {
-        const Waiting waiting;
-        manager->callFunctionOnMessageThread(RunCall, &call);
-    }
+    manager->callFunctionOnMessageThread(RunCall, &call);
     if (call.mError)
         std::rethrow_exception(call.mError);
 }
@@ -146,7 +131,6 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
         CLog::LogParts("internal", CLog::kError, what, ": the message thread takes no work");
         return false;
     }
-    const Waiting waiting;
     std::unique_lock<std::mutex> lock(call->mMutex);
     const bool started = call->mChanged.wait_for(lock, kMessageThreadWaitLimit,
                                                  [&] { return call->mStage != BoundedCall::Stage::kPosted; });
@@ -166,10 +150,5 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
     if (error)
         std::rethrow_exception(error);
     return true;
-}
-
-bool AThreadWaitsForTheMessageThread()
-{
-    return gWaiting.load() > 0;
 }
 } // namespace Quilvane::WrapperLib
