@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -110,6 +112,14 @@ TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheContr
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsSelectedForMidiAssignment(); }));
 
     ASSERT_EQ(Send(2, 74, 1), kResultOk);
+    // Heard on this thread, the learn is carried out on the message thread: wait for it to
+    // have run what was posted before.
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ran = done->get_future();
+        ASSERT_TRUE(juce::MessageManager::callAsync([done] { done->set_value(); }));
+        ASSERT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
     EXPECT_EQ(mController->MidiAssignments().GetConfig(0).PairsOf(kLearnCutoff),
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{74, 2}}));
     EXPECT_EQ(mController->MidiControl().GetAssignedParam(74, 2, 0), static_cast<std::int32_t>(kLearnCutoff));

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -225,6 +226,21 @@ private:
 };
 using ControllerPtr = std::unique_ptr<MidiController>;
 using controllertest::WaitFor;
+
+namespace
+{
+/** Waits (bounded) until the message thread has run what was posted to it before, the learns
+    a host thread queued among them. It waits on a posted job of its own, not as
+    CallOnMessageThread does: the message thread sees no thread of ours waiting for it. */
+bool LearnsRun()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (!juce::MessageManager::callAsync([done] { done->set_value(); }))
+        return false;
+    return ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+} // namespace
 
 class MidiMapping : public ::testing::Test
 {
@@ -490,12 +506,14 @@ TEST_F(MidiMapping, LearningMovesAnAssignment)
     mController->SelectParamForLearn(kCutoff, false);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kCutoff));
     EXPECT_EQ(Send(0, 10, 1), kResultOk);
+    ASSERT_TRUE(LearnsRun());
     EXPECT_EQ(mController->GetAssignedParam(10, 0, 0), static_cast<std::int32_t>(kCutoff));
     // Learning the same pair again sends nothing new.
     EXPECT_FALSE(mController->SetMidiAssignment(kCutoff, 10, 0, 0, true));
 
     mController->SelectParamForLearn(kLevel, false);
     EXPECT_EQ(Send(0, 10, 1), kResultOk);
+    ASSERT_TRUE(LearnsRun());
     EXPECT_EQ(mController->GetAssignedParam(10, 0, 0), static_cast<std::int32_t>(kLevel));
     EXPECT_TRUE(mController->GetConfig(0).PairsOf(kCutoff).empty());
     // The last record names the new assignment.
@@ -616,6 +634,7 @@ TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHosts
         const auto send = [&] {
             EXPECT_EQ(controller->setParamNormalized(controller->MidiControl().GetFirstMidiHelperId() + 10, 1 / 127.0),
                       kResultOk);
+            EXPECT_TRUE(LearnsRun());
         };
         controller->SetMidiLearn(true);
         controller->SelectParamForLearn(kCutoff, false);
@@ -684,11 +703,23 @@ struct RestartThreadHandler : controllertest::RecordingHandler
 };
 } // namespace
 
+namespace
+{
+/** The message thread's id. */
+std::thread::id MessageThreadId()
+{
+    std::thread::id id;
+    CallOnMessageThread([&] { id = std::this_thread::get_id(); });
+    return id;
+}
+} // namespace
+
 TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheOrderHeard)
 {
     ThreadProbeListener listener;
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
+    const std::thread::id messageThread = MessageThreadId();
     std::uint32_t recordId = 0;
     ASSERT_TRUE(mController->GetReservedInternalParamId(4, 0, recordId));
     CallOnMessageThread([&] {
@@ -712,8 +743,8 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
         return param;
     };
     // Each step selects on the message thread (as the editor does), then a host thread of its
-    // own sends the controller; the assignment and its record are there when the call returns,
-    // and the host hears of a new one on its own thread.
+    // own sends the controller; once the message thread has run the learn, the assignment and
+    // its record are there, and the host heard of a new one once, from the message thread.
     const struct
     {
         Vst::ParamID mSelected;
@@ -733,46 +764,137 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
             [&] { mController->SelectParamForLearn(static_cast<std::int32_t>(step.mSelected), false); });
         const std::size_t restarts = handler.Threads().size();
         std::thread host([&] { EXPECT_EQ(Send(step.mChannel, step.mController, 1), kResultOk); });
-        const std::thread::id hostId = host.get_id();
         host.join();
+        ASSERT_TRUE(LearnsRun());
         const std::vector<std::thread::id> restartThreads = handler.Threads();
         EXPECT_EQ(std::vector<std::thread::id>(restartThreads.begin() + static_cast<std::ptrdiff_t>(restarts),
                                                restartThreads.end()),
-                  std::vector<std::thread::id>(step.mHeard.empty() ? 0 : 1, hostId))
+                  std::vector<std::thread::id>(step.mHeard.empty() ? 0 : 1, messageThread))
             << step.mSelected << " " << step.mController;
         EXPECT_EQ(assigned(step.mController, step.mChannel), static_cast<std::int32_t>(step.mSelected));
         const std::vector<std::string> events = listener.Events();
-        ASSERT_GE(events.size(), heard);
-        EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(heard), events.end()),
-                  step.mHeard)
-            << step.mSelected << " " << step.mController;
+        EXPECT_GE(events.size(), heard);
+        if (events.size() >= heard)
+        {
+            EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(heard), events.end()),
+                      step.mHeard)
+                << step.mSelected << " " << step.mController;
+        }
         heard = events.size();
         EXPECT_EQ(record(), (std::vector<std::int32_t>{static_cast<std::int32_t>(step.mSelected), step.mController,
                                                        step.mChannel}));
     }
     EXPECT_EQ(assigned(10, 0), static_cast<std::int32_t>(kLevel));
-    // Heard on the message thread, a learn acts at once.
+    // Heard on the message thread, a learn acts at once, and the host hears of it once.
+    const std::size_t restarts = handler.Threads().size();
     CallOnMessageThread([&] {
         mController->SelectParamForLearn(static_cast<std::int32_t>(kLevel), false);
         EXPECT_EQ(Send(1, 30, 1), kResultOk);
         EXPECT_EQ(mController->GetAssignedParam(30, 1, 0), static_cast<std::int32_t>(kLevel));
     });
     EXPECT_EQ(listener.Events().back(), "3 30 1");
-    const std::thread::id messageThread = [] {
-        std::thread::id id;
-        CallOnMessageThread([&] { id = std::this_thread::get_id(); });
-        return id;
-    }();
-    EXPECT_EQ(handler.Threads().back(), messageThread);
+    ASSERT_TRUE(LearnsRun());
+    const std::vector<std::thread::id> restartThreads = handler.Threads();
+    EXPECT_EQ(std::vector<std::thread::id>(restartThreads.begin() + static_cast<std::ptrdiff_t>(restarts),
+                                           restartThreads.end()),
+              std::vector<std::thread::id>{messageThread});
     CallOnMessageThread([&] { mController->SetMidiLearn(false); });
     mController->setComponentHandler(nullptr);
 }
 
-TEST_F(MidiMapping, ALearnTheBusyMessageThreadCannotTakeUpNeverRunsNotEvenAfterTheControllerIsTornDown)
+TEST_F(MidiMapping, ALearnHeardOnAHostThreadWhileTheMessageThreadIsBusyReturnsAtOnceAndLandsAfter)
 {
-    ThreadProbeListener listener; // outlives the controller
+    testsupport::LogLinesCapture log({"internal"});
+    ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    const std::thread::id messageThread = MessageThreadId();
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    {
+        controllertest::BusyMessageThread busy;
+        // The host's calls return while the message thread is held: a moved control's stream
+        // (40 on channel 2, its repeat), then another control; nothing is assigned yet.
+        std::thread host([&] {
+            EXPECT_EQ(Send(2, 40, 1), kResultOk);
+            EXPECT_EQ(Send(2, 40, 2), kResultOk);
+            EXPECT_EQ(Send(2, 41, 3), kResultOk);
+        });
+        host.join();
+        EXPECT_EQ(listener.Events(), std::vector<std::string>{});
+        EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+    }
+    // Once the message thread is free the learns land there, in the order heard, and the host
+    // hears of them once, from there.
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(listener.Events(), (std::vector<std::string>{"2 40 2", "2 41 2"}));
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{messageThread});
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Timeout waiting for the message thread").size(), 0u);
+    }
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mController->GetAssignedParam(41, 2, 0), static_cast<std::int32_t>(kCutoff));
+        mController->SetMidiLearn(false);
+    });
+    mController->setComponentHandler(nullptr);
+}
+
+TEST_F(MidiMapping, TheHostHearsOfAQueuedLearnOnlyOnceNoThreadOfOursWaitsForTheMessageThread)
+{
+    ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    // A learn is queued; behind it a thread of ours waits for the message thread (as setState
+    // does, perhaps holding a lock of the host's). The learn lands first, but the host hears
+    // of it only after that thread's work is done.
+    std::vector<std::string> heardMeanwhile;
+    std::size_t restartsMeanwhile = 99;
+    bool inTime = false;
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
+        host.join();
+        std::thread waiter([&] {
+            inTime = CallOnMessageThreadWithin(
+                [&] {
+                    heardMeanwhile = listener.Events();
+                    restartsMeanwhile = handler.Threads().size();
+                },
+                "a waiting thread", LateCall::kWithdraw);
+        });
+        // (Polled here: WaitFor asks the message thread, which is held.)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AThreadWaitsForTheMessageThread() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(AThreadWaitsForTheMessageThread());
+        busy.Free();
+        waiter.join();
+    }
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(heardMeanwhile, std::vector<std::string>{"2 40 2"});
+    EXPECT_EQ(restartsMeanwhile, 0u);
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{MessageThreadId()});
+    CallOnMessageThread([&] { mController->SetMidiLearn(false); });
+    mController->setComponentHandler(nullptr);
+}
+
+TEST_F(MidiMapping, ALearnStillQueuedWhenTheControllerIsTornDownDoesNothing)
+{
+    ThreadProbeListener listener; // both outlive the controller
+    RestartThreadHandler handler;
     auto controller = std::make_unique<MidiController>();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
     const Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 40;
     CallOnMessageThread([&] {
         controller->MidiControl().AddMidiLearnListener(&listener);
@@ -781,16 +903,46 @@ TEST_F(MidiMapping, ALearnTheBusyMessageThreadCannotTakeUpNeverRunsNotEvenAfterT
     });
     {
         controllertest::BusyMessageThread busy;
-        // The host's call returns without the learn (withdrawn), and the host lets the
-        // controller go at once (its teardown is queued behind the busy work).
+        // The host's call queues the learn and returns; the host then lets the controller go at
+        // once (its teardown is queued behind the learn and the busy work).
         std::thread host([&] { EXPECT_EQ(controller->setParamNormalized(helper, 1 / 127.0), kResultOk); });
         host.join();
         controller.reset();
     }
-    // Once the message thread is free its queue runs out: the learn never comes.
-    EXPECT_TRUE(WaitFor([] { return true; }));
-    EXPECT_TRUE(WaitFor([] { return true; }));
+    // Once the message thread is free its queue runs out: the learn never comes, nor does the
+    // host hear of one.
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_TRUE(LearnsRun());
     EXPECT_EQ(listener.Events(), std::vector<std::string>{});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+}
+
+TEST_F(MidiMapping, ALearnQueuedWhenTheTeardownBeginsIsWithdrawnThoughTheControllerIsStillWhole)
+{
+    // What terminate does first, seen alone: the controller and its parameters are all still
+    // there, yet the queued learn does nothing and the host hears of none.
+    ThreadProbeListener listener;
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->MidiControl().AddMidiLearnListener(&listener);
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
+        host.join();
+        mController->MidiControl().WithdrawQueuedLearns();
+    }
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mController->GetAssignedParam(40, 2, 0), -1);
+        mController->SetMidiLearn(false);
+    });
+    mController->setComponentHandler(nullptr);
 }
 
 TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
@@ -1292,6 +1444,7 @@ TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
     mController->SetMidiLearn(true);
     mController->SelectParamForLearn(kLevel, false);
     EXPECT_EQ(Send(3, 21, 1), kResultOk);
+    ASSERT_TRUE(LearnsRun());
     mController->SetMidiLearn(false);
     EXPECT_EQ(LookedUp(*mController, 21, 3), static_cast<std::int32_t>(kLevel));
     // Removal, then a loaded configuration replacing the current one.

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -13,6 +14,17 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
+std::atomic<int> gWaiting{0};
+
+/** Counts the calling thread as waiting for the message thread for its lifetime. */
+struct Waiting
+{
+    Waiting() { gWaiting.fetch_add(1); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    ~Waiting() { gWaiting.fetch_sub(1); }
+};
+
 struct Call
 {
     const std::function<void()>* mAction = nullptr;
@@ -110,7 +122,10 @@ void CallOnMessageThread(const std::function<void()>& action)
     }
     Call call;
     call.mAction = &action;
-    manager->callFunctionOnMessageThread(RunCall, &call);
+    {
+        const Waiting waiting;
+        manager->callFunctionOnMessageThread(RunCall, &call);
+    }
     if (call.mError)
         std::rethrow_exception(call.mError);
 }
@@ -131,6 +146,7 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
         CLog::LogParts("internal", CLog::kError, what, ": the message thread takes no work");
         return false;
     }
+    const Waiting waiting;
     std::unique_lock<std::mutex> lock(call->mMutex);
     const bool started = call->mChanged.wait_for(lock, kMessageThreadWaitLimit,
                                                  [&] { return call->mStage != BoundedCall::Stage::kPosted; });
@@ -150,5 +166,10 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
     if (error)
         std::rethrow_exception(error);
     return true;
+}
+
+bool AThreadWaitsForTheMessageThread()
+{
+    return gWaiting.load() > 0;
 }
 } // namespace Quilvane::WrapperLib

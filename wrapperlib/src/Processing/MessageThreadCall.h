@@ -37,4 +37,8 @@ enum class LateCall
     error naming `what`, and the answer is false. A late action that runs
     later must keep alive what it uses; what it throws then is logged. */
 bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, LateCall late);
+
+/** True while a thread waits in CallOnMessageThread or CallOnMessageThreadWithin for the
+    message thread to take up its action (such a thread may hold a lock of the host's). */
+bool AThreadWaitsForTheMessageThread();
 } // namespace Quilvane::WrapperLib

@@ -3,6 +3,7 @@
 // actions XML; and two helpers of the start-up, the swap lock around a step and
 // the choice of the MIDI controller.
 
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/BaseController.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -271,6 +272,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
 tresult PLUGIN_API BaseController::terminate()
 {
+    if (mMidiControl != nullptr)
+        mMidiControl->WithdrawQueuedLearns();
     return mLifecycle->Terminate();
 }
 

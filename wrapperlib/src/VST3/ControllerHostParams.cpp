@@ -224,9 +224,9 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
     {
         // The MIDI road: controllers the host maps to the helper and program-change parameters.
         // Its state (the controller decoders, the takeover, the browser's selections) is one per
-        // controller: host threads take the road in turn. The message thread never takes it: a
-        // host thread on the road may wait for the message thread (a MIDI learn is carried out
-        // there).
+        // controller: host threads take the road in turn. The message thread never takes it. A
+        // MIDI learn heard on the road is queued for the message thread and the road goes on
+        // without waiting for it (ControllerMidiControl::OnMidiControllerReceived).
         std::unique_lock<std::mutex> midiRoad(mRecords->mHostMidiRoadMutex, std::defer_lock);
         if ((mMidi.IsMidiHelperId(tag) || mMidi.ProgramChangeChannel(tag)) && !mMidiHost.IsMessageThread())
             midiRoad.lock();

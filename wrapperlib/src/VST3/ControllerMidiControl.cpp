@@ -30,9 +30,13 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -110,13 +114,43 @@ void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record
 }
 } // namespace
 
-ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records)
-    : mFace(face), mHost(host), mRecords(records), mState(new ControllerMidiState)
+/** The learns heard on host threads, waiting for the message thread. The host thread only
+    adds to it under `mMutex` and returns; the message thread takes them out and carries them
+    out, unless the controller's teardown has begun (`mWithdrawn`, set without a wait) or the
+    MIDI control is gone (`mOwner`, cleared under `mOwnerMutex` by its destructor). */
+struct ControllerMidiControl::LearnQueue
 {
+    std::mutex mMutex;
+    std::vector<std::pair<std::int32_t, std::int32_t>> mPending;
+    bool mPosted = false;
+    std::atomic<bool> mWithdrawn{false};
+    std::mutex mOwnerMutex;
+    ControllerMidiControl* mOwner = nullptr;
+
+    /** Runs `work` on the MIDI control on the message thread while neither is so. */
+    template <typename Work>
+    static void RunForOwner(const std::shared_ptr<LearnQueue>& queue, Work work)
+    {
+        std::lock_guard<std::mutex> lock(queue->mOwnerMutex);
+        if (queue->mOwner != nullptr && !queue->mWithdrawn.load())
+            work(*queue->mOwner);
+    }
+};
+
+ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records)
+    : mFace(face), mHost(host), mRecords(records), mState(new ControllerMidiState),
+      mLearnQueue(std::make_shared<LearnQueue>())
+{
+    mLearnQueue->mOwner = this;
 }
 
 ControllerMidiControl::~ControllerMidiControl()
 {
+    WithdrawQueuedLearns();
+    {
+        std::lock_guard<std::mutex> lock(mLearnQueue->mOwnerMutex);
+        mLearnQueue->mOwner = nullptr;
+    }
     delete mState;
 }
 
@@ -525,21 +559,82 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         return;
     if (mHost.IsMessageThread())
     {
+        // Those heard before on a host thread go first.
+        RunQueuedLearns();
         LearnFromController(controller, channel, true);
         return;
     }
     // A learn moves the current configuration's cells and writes the editor's record, which
-    // belong to the message thread: one heard on a host thread is carried out there. The host
-    // thread waits for it, so that learns heard one after another keep their order and the
-    // assignment is made when the host's call returns; the host hears of it on its own thread.
-    // The message thread never takes the MIDI road's lock the host thread holds meanwhile
-    // (ControllerHostParams), and a learn it does not take up within the wait limit is
-    // withdrawn (logged): it never runs, so it cannot reach a controller gone meanwhile.
+    // belong to the message thread, the one writer of both: one heard on a host thread is
+    // queued for it and the host's call returns at once, without waiting for the message
+    // thread (the host may send from its audio or MIDI thread). The one queue keeps the order
+    // of learns; a repeat of the pair queued last (a moved control's stream) adds nothing, as
+    // it would learn nothing there. The host hears of what was learned from the message thread
+    // (RunQueuedLearns: restartComponent, on the thread a host expects it), never while a
+    // thread of ours waits for that thread. A learn still queued when the controller goes
+    // does nothing.
+    const std::shared_ptr<LearnQueue> queue = mLearnQueue;
+    {
+        std::lock_guard<std::mutex> lock(queue->mMutex);
+        if (queue->mWithdrawn.load())
+            return;
+        const std::pair<std::int32_t, std::int32_t> pair(controller, channel);
+        if (!queue->mPending.empty() && queue->mPending.back() == pair)
+            return;
+        queue->mPending.push_back(pair);
+        if (queue->mPosted)
+            return;
+        queue->mPosted = true;
+    }
+    const auto run = [queue] {
+        LearnQueue::RunForOwner(queue, [](ControllerMidiControl& owner) { owner.RunQueuedLearns(); });
+    };
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(run))
+    {
+        std::lock_guard<std::mutex> lock(queue->mMutex);
+        queue->mPending.clear();
+        queue->mPosted = false;
+        CLog::LogParts("internal", CLog::kError, "MIDI learn: the message thread takes no work");
+    }
+}
+
+void ControllerMidiControl::RunQueuedLearns()
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> pending;
+    {
+        std::lock_guard<std::mutex> lock(mLearnQueue->mMutex);
+        pending.swap(mLearnQueue->mPending);
+        mLearnQueue->mPosted = false;
+    }
     bool learned = false;
-    if (CallOnMessageThreadWithin([&] { learned = LearnFromController(controller, channel, false); }, "MIDI learn",
-                                  LateCall::kWithdraw) &&
-        learned)
+    for (const auto& [controller, channel] : pending)
+        learned = LearnFromController(controller, channel, false) || learned;
+    if (learned)
+        TellHostOfLearns();
+}
+
+void ControllerMidiControl::TellHostOfLearns()
+{
+    // A thread of ours that waits for the message thread (setState, a view's hop) may hold a
+    // lock of the host's that restartComponent takes: the host hears once no thread waits,
+    // from a later turn of the message thread (behind the work waited for).
+    if (!AThreadWaitsForTheMessageThread())
+    {
         AskHostToReadAssignments();
+        return;
+    }
+    const std::shared_ptr<LearnQueue> queue = mLearnQueue;
+    juce::MessageManager::callAsync(
+        [queue] { LearnQueue::RunForOwner(queue, [](ControllerMidiControl& owner) { owner.TellHostOfLearns(); }); });
+}
+
+void ControllerMidiControl::WithdrawQueuedLearns()
+{
+    // No wait for the message thread: a learn it runs meanwhile ends before the teardown,
+    // which is queued behind it.
+    mLearnQueue->mWithdrawn.store(true);
+    std::lock_guard<std::mutex> lock(mLearnQueue->mMutex);
+    mLearnQueue->mPending.clear();
 }
 
 bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost)

@@ -95,9 +95,11 @@ public:
         parameter: the controls then show the current configuration's assignments. */
     void PublishAssignments(bool cleared);
     /** A controller message heard while learn is on: the selected parameter takes the
-        controller, on the message thread (a host thread waits for it there, then tells the
-        host). */
+        controller, on the message thread (heard on a host thread, it is queued there and the
+        call returns at once; the host hears of it from the message thread). */
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
+    /** The controller's teardown begins: a learn still queued, or heard from now on, does nothing. */
+    void WithdrawQueuedLearns();
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
@@ -131,6 +133,12 @@ private:
     bool LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost);
     /** Asks the host to read the MIDI assignments again, where its kind of host does. */
     void AskHostToReadAssignments();
+    /** On the message thread: carries out the learns queued by host threads, in order, then
+        tells the host when one assigned. */
+    void RunQueuedLearns();
+    /** On the message thread: AskHostToReadAssignments, once no thread of ours waits for the
+        message thread (otherwise from a later turn of it). */
+    void TellHostOfLearns();
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
@@ -139,5 +147,7 @@ private:
     Records mRecords;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     ControllerMidiState* mState;
+    struct LearnQueue;
+    std::shared_ptr<LearnQueue> mLearnQueue;
 };
 } // namespace Quilvane::WrapperLib
