@@ -117,6 +117,7 @@ class MidiController
 {
 public:
     tresult initialize(FUnknown* context) const { return mModel.Edit().initialize(context); }
+    tresult terminate() const { return mModel.Edit().terminate(); }
     void SetHost(const std::string& name, std::int32_t kind) const
     {
         mModel.Lifecycle().Facts().mHostName = name;
@@ -705,6 +706,16 @@ struct RestartThreadHandler : controllertest::RecordingHandler
 
 namespace
 {
+/** Whether the host has heard `count` requests to read the assignments within 10 s (a
+    put-off one comes from a timer). */
+bool RestartsArrive(RestartThreadHandler& handler, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (handler.Threads().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return handler.Threads().size() == count;
+}
+
 /** The message thread's id. */
 std::thread::id MessageThreadId()
 {
@@ -793,7 +804,8 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadIsCarriedOutOnTheMessageThreadInTheO
         EXPECT_EQ(mController->GetAssignedParam(30, 1, 0), static_cast<std::int32_t>(kLevel));
     });
     EXPECT_EQ(listener.Events().back(), "3 30 1");
-    ASSERT_TRUE(LearnsRun());
+    // (This thread waited for the message thread meanwhile: the host hears once it is done.)
+    EXPECT_TRUE(RestartsArrive(handler, restarts + 1));
     const std::vector<std::thread::id> restartThreads = handler.Threads();
     EXPECT_EQ(std::vector<std::thread::id>(restartThreads.begin() + static_cast<std::ptrdiff_t>(restarts),
                                            restartThreads.end()),
@@ -882,10 +894,111 @@ TEST_F(MidiMapping, TheHostHearsOfAQueuedLearnOnlyOnceNoThreadOfOursWaitsForTheM
     EXPECT_TRUE(inTime);
     EXPECT_EQ(heardMeanwhile, std::vector<std::string>{"2 40 2"});
     EXPECT_EQ(restartsMeanwhile, 0u);
-    ASSERT_TRUE(LearnsRun());
+    EXPECT_TRUE(RestartsArrive(handler, 1));
     EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{MessageThreadId()});
     CallOnMessageThread([&] { mController->SetMidiLearn(false); });
     mController->setComponentHandler(nullptr);
+}
+
+TEST_F(MidiMapping, ARestartPutOffWhileTheWaitedWorkTurnsTheMessageLoopLetsItTurnAndArrivesOnceAfter)
+{
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    // A learn is queued behind a held message thread; the work a thread of ours then waits for
+    // turns the message loop itself (as a nested dialog does) and learns another control on
+    // the message thread. Neither restart may reach the host while that thread waits, nor may
+    // the put-off restart keep the loop from turning.
+    std::size_t restartsMeanwhile = 99;
+    int turns = 0;
+    bool inTime = false;
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
+        host.join();
+        std::thread waiter([&] {
+            inTime = CallOnMessageThreadWithin(
+                [&] {
+                    EXPECT_EQ(Send(2, 42, 1), kResultOk);
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                    while (std::chrono::steady_clock::now() < end)
+                    {
+                        juce::MessageManager::callAsync([&turns] { ++turns; });
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+                    }
+                    restartsMeanwhile = handler.Threads().size();
+                },
+                "a waiting thread", LateCall::kWithdraw);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AThreadWaitsForTheMessageThread() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        busy.Free();
+        waiter.join();
+    }
+    EXPECT_TRUE(inTime);
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(restartsMeanwhile, 0u);
+    // Once the wait is over the host hears once, from the message thread, of both.
+    EXPECT_TRUE(RestartsArrive(handler, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{MessageThreadId()});
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mController->GetAssignedParam(42, 2, 0), static_cast<std::int32_t>(kCutoff));
+        mController->SetMidiLearn(false);
+    });
+    mController->setComponentHandler(nullptr);
+}
+
+TEST_F(MidiMapping, LearnsFromAHostThreadLandAgainOnceTheControllerIsInitializedAfterATerminate)
+{
+    // The maker's wrappers run initialize again after terminate, on the same controller.
+    RestartThreadHandler handler;
+    auto controller = std::make_unique<MidiController>();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    const Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 40;
+    const auto learnOn = [&] {
+        CallOnMessageThread([&] {
+            controller->SetMidiLearn(true);
+            controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+        });
+    };
+    const auto sendFromHost = [&](double value, bool initialized) {
+        std::thread host([&] {
+            const tresult result = controller->setParamNormalized(helper, value);
+            if (initialized)
+            {
+                EXPECT_EQ(result, kResultOk);
+            }
+        });
+        host.join();
+        EXPECT_TRUE(LearnsRun());
+        EXPECT_TRUE(LearnsRun());
+    };
+    const auto assigned = [&] {
+        std::int32_t param = -2;
+        CallOnMessageThread([&] { param = controller->GetAssignedParam(40, 2, 0); });
+        return param;
+    };
+    learnOn();
+    controller->terminate();
+    ASSERT_TRUE(LearnsRun());       // the teardown runs
+    sendFromHost(1 / 127.0, false); // between terminate and initialize: nothing
+    EXPECT_EQ(assigned(), -1);
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    learnOn();
+    sendFromHost(2 / 127.0, true);
+    EXPECT_EQ(assigned(), static_cast<std::int32_t>(kCutoff));
+    CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+    controller->setComponentHandler(nullptr);
+    controller->terminate();
+    EXPECT_TRUE(LearnsRun());
 }
 
 TEST_F(MidiMapping, ALearnStillQueuedWhenTheControllerIsTornDownDoesNothing)

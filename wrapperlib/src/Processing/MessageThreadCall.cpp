@@ -141,12 +141,13 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
     auto call = std::make_shared<BoundedCall>();
     call->mAction = std::move(action);
     call->mWhat = what;
+    // Counted before the post: a learn's drain that runs at once already sees this thread wait.
+    const Waiting waiting;
     if (!juce::MessageManager::callAsync([call] { RunBoundedCall(call); }))
     {
         CLog::LogParts("internal", CLog::kError, what, ": the message thread takes no work");
         return false;
     }
-    const Waiting waiting;
     std::unique_lock<std::mutex> lock(call->mMutex);
     const bool started = call->mChanged.wait_for(lock, kMessageThreadWaitLimit,
                                                  [&] { return call->mStage != BoundedCall::Stage::kPosted; });

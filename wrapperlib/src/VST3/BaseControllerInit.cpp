@@ -267,7 +267,11 @@ std::string BaseController::ChooseControllerName(const std::vector<std::string>&
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 {
-    return mLifecycle->Initialize(context);
+    const tresult result = mLifecycle->Initialize(context);
+    // Initialized again (the maker's wrappers) after the last teardown ran: learns count again.
+    if (result == kResultOk && mMidiControl != nullptr)
+        mMidiControl->AdmitLearns();
+    return result;
 }
 
 tresult PLUGIN_API BaseController::terminate()

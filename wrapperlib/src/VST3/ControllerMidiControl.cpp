@@ -124,6 +124,8 @@ struct ControllerMidiControl::LearnQueue
     std::vector<std::pair<std::int32_t, std::int32_t>> mPending;
     bool mPosted = false;
     std::atomic<bool> mWithdrawn{false};
+    // A restart put off while a thread of ours waits: one timer chain re-tries it.
+    std::atomic<bool> mRestartOwed{false};
     std::mutex mOwnerMutex;
     ControllerMidiControl* mOwner = nullptr;
 
@@ -559,9 +561,11 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         return;
     if (mHost.IsMessageThread())
     {
-        // Those heard before on a host thread go first.
-        RunQueuedLearns();
-        LearnFromController(controller, channel, true);
+        // Those heard before on a host thread go first; the host hears of all at once.
+        bool learned = RunQueuedLearns();
+        learned = LearnFromController(controller, channel, false) || learned;
+        if (learned)
+            TellHostOfLearns();
         return;
     }
     // A learn moves the current configuration's cells and writes the editor's record, which
@@ -587,7 +591,10 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         queue->mPosted = true;
     }
     const auto run = [queue] {
-        LearnQueue::RunForOwner(queue, [](ControllerMidiControl& owner) { owner.RunQueuedLearns(); });
+        LearnQueue::RunForOwner(queue, [](ControllerMidiControl& owner) {
+            if (owner.RunQueuedLearns())
+                owner.TellHostOfLearns();
+        });
     };
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(run))
     {
@@ -598,7 +605,7 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     }
 }
 
-void ControllerMidiControl::RunQueuedLearns()
+bool ControllerMidiControl::RunQueuedLearns()
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> pending;
     {
@@ -609,23 +616,47 @@ void ControllerMidiControl::RunQueuedLearns()
     bool learned = false;
     for (const auto& [controller, channel] : pending)
         learned = LearnFromController(controller, channel, false) || learned;
-    if (learned)
-        TellHostOfLearns();
+    return learned;
 }
 
 void ControllerMidiControl::TellHostOfLearns()
 {
     // A thread of ours that waits for the message thread (setState, a view's hop) may hold a
-    // lock of the host's that restartComponent takes: the host hears once no thread waits,
-    // from a later turn of the message thread (behind the work waited for).
+    // lock of the host's that restartComponent takes: the host hears once no thread waits.
+    // Meanwhile one timer re-tries, so the message thread keeps turning (a nested loop of the
+    // work waited for included) and restarts put off together are told once.
     if (!AThreadWaitsForTheMessageThread())
     {
+        mLearnQueue->mRestartOwed.store(false);
         AskHostToReadAssignments();
         return;
     }
-    const std::shared_ptr<LearnQueue> queue = mLearnQueue;
-    juce::MessageManager::callAsync(
-        [queue] { LearnQueue::RunForOwner(queue, [](ControllerMidiControl& owner) { owner.TellHostOfLearns(); }); });
+    if (mLearnQueue->mRestartOwed.exchange(true))
+        return;
+    RetryTellingHostLater(mLearnQueue);
+}
+
+void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQueue>& queue)
+{
+    juce::Timer::callAfterDelay(kRestartRetryMs, [queue] {
+        LearnQueue::RunForOwner(queue, [&queue](ControllerMidiControl& owner) {
+            if (!queue->mRestartOwed.load())
+                return;
+            if (AThreadWaitsForTheMessageThread())
+            {
+                RetryTellingHostLater(queue);
+                return;
+            }
+            queue->mRestartOwed.store(false);
+            owner.AskHostToReadAssignments();
+        });
+    });
+}
+
+void ControllerMidiControl::AdmitLearns()
+{
+    mLearnQueue->mRestartOwed.store(false);
+    mLearnQueue->mWithdrawn.store(false);
 }
 
 void ControllerMidiControl::WithdrawQueuedLearns()

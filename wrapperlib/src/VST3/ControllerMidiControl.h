@@ -100,6 +100,8 @@ public:
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     /** The controller's teardown begins: a learn still queued, or heard from now on, does nothing. */
     void WithdrawQueuedLearns();
+    /** initialize again after the last teardown ran: learns heard from now on are carried out. */
+    void AdmitLearns();
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
@@ -134,11 +136,15 @@ private:
     /** Asks the host to read the MIDI assignments again, where its kind of host does. */
     void AskHostToReadAssignments();
     /** On the message thread: carries out the learns queued by host threads, in order, then
-        tells the host when one assigned. */
-    void RunQueuedLearns();
+        says whether one assigned. */
+    bool RunQueuedLearns();
     /** On the message thread: AskHostToReadAssignments, once no thread of ours waits for the
         message thread (otherwise from a later turn of it). */
     void TellHostOfLearns();
+    /** A timer's re-try of a restart put off (nothing once the controller is withdrawn). */
+    struct LearnQueue;
+    static void RetryTellingHostLater(const std::shared_ptr<LearnQueue>& queue);
+    static constexpr int kRestartRetryMs = 10;
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
@@ -147,7 +153,6 @@ private:
     Records mRecords;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     ControllerMidiState* mState;
-    struct LearnQueue;
     std::shared_ptr<LearnQueue> mLearnQueue;
 };
 } // namespace Quilvane::WrapperLib
