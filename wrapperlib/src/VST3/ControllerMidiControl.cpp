@@ -563,7 +563,7 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     {
         // Those heard before on a host thread go first; the host hears of all at once.
         bool learned = RunQueuedLearns();
-        learned = LearnFromController(controller, channel, false) || learned;
+        learned = LearnFromController(controller, channel) || learned;
         if (learned)
             TellHostOfLearns();
         return;
@@ -615,7 +615,7 @@ bool ControllerMidiControl::RunQueuedLearns()
     }
     bool learned = false;
     for (const auto& [controller, channel] : pending)
-        learned = LearnFromController(controller, channel, false) || learned;
+        learned = LearnFromController(controller, channel) || learned;
     return learned;
 }
 
@@ -668,7 +668,7 @@ void ControllerMidiControl::WithdrawQueuedLearns()
     mLearnQueue->mPending.clear();
 }
 
-bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost)
+bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel)
 {
     const std::int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !mState->mLearnOn)
@@ -679,7 +679,7 @@ bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::in
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
     if (holder != -1 && holder != selected)
         SetMidiAssignment(holder, -1, -1, 0, false);
-    return SetMidiAssignment(selected, controller, channel, 0, notifyHost);
+    return SetMidiAssignment(selected, controller, channel, 0, false);
 }
 } // namespace Quilvane::WrapperLib
 

@@ -131,8 +131,8 @@ public:
 
 private:
     /** OnMidiControllerReceived on the message thread; whether the selected parameter took
-        the controller (the host is asked to read the assignments again with `notifyHost`). */
-    bool LearnFromController(std::int32_t controller, std::int32_t channel, bool notifyHost);
+        the controller (the caller tells the host, TellHostOfLearns). */
+    bool LearnFromController(std::int32_t controller, std::int32_t channel);
     /** Asks the host to read the MIDI assignments again, where its kind of host does. */
     void AskHostToReadAssignments();
     /** On the message thread: carries out the learns queued by host threads, in order, then
