@@ -507,15 +507,22 @@ TEST_F(EditorShortcuts, TheDebugWindowPicksTheCutoffKnobAndRebuildsTheGuiWithIts
     EXPECT_FALSE(shownOff);
 
     const juce::Rectangle<int> moved(140, 120, 500, 680);
+    // The new window may take the old one's address: the old one is followed until it is gone.
+    juce::Component::SafePointer<DebugWindow> old;
     CallOnMessageThread([&] {
+        old = debug;
         debug->setBounds(moved);
         ClickThroughPeer(debug->GetController().GetRebuildButton(), {});
     });
-    // The rebuild waits a little, then replaces the window by a new one at the same place.
-    ASSERT_TRUE(controllertest::WaitFor([&] {
-        DebugWindow* now = window();
-        return now != nullptr && now != debug;
-    }));
+    // The rebuild waits a little, then replaces the window by a new one at the same place
+    // (the whole GUI is built again in between: a loaded machine takes its time).
+    ASSERT_TRUE(controllertest::WaitFor(
+        [&] {
+            bool replaced = false;
+            CallOnMessageThread([&] { replaced = old == nullptr && mView->GetBuilder()->GetDebugWindow() != nullptr; });
+            return replaced;
+        },
+        std::chrono::seconds(30)));
     juce::Rectangle<int> reopened;
     unsigned bound = 0;
     CallOnMessageThread([&] {
