@@ -44,6 +44,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
@@ -1053,6 +1054,293 @@ TEST_F(MidiMapping, ALearnQueuedWhenTheTeardownBeginsIsWithdrawnThoughTheControl
     EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
     CallOnMessageThread([&] {
         EXPECT_EQ(mController->GetAssignedParam(40, 2, 0), -1);
+        mController->SetMidiLearn(false);
+    });
+    mController->setComponentHandler(nullptr);
+}
+
+namespace
+{
+/** Every cell of a controller's current configuration, read on the message thread. */
+std::vector<std::string> CellsOf(MidiController& controller)
+{
+    std::vector<std::string> cells;
+    CallOnMessageThread([&] {
+        for (std::int32_t number = 0; number < MidiAssignments::kControllersPerChannel; ++number)
+            for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+                if (const MidiAssignmentCell* cell = controller.GetConfig(0).Find(number, channel))
+                    cells.push_back(std::to_string(number) + "/" + std::to_string(channel) + ": " +
+                                    std::to_string(static_cast<std::int32_t>(cell->mParamId)) + " mode " +
+                                    std::to_string(cell->mTakeoverMode) + (cell->mEditable ? " editable" : "") +
+                                    (cell->mNonExclusive ? " shared" : "") + (cell->mIgnore ? " ignored" : ""));
+    });
+    return cells;
+}
+
+/** A cell set up before the learns: its parameter, controller, channel and flags. */
+struct CellSetUp
+{
+    Vst::ParamID mParam;
+    std::int32_t mController;
+    std::int32_t mChannel;
+    std::int32_t mMode;
+    bool mEditable;
+    bool mShared;
+    bool mIgnored;
+};
+
+/** A controller with learn on for kCutoff and `cells` assigned. */
+ControllerPtr LearningController(const std::vector<CellSetUp>& cells)
+{
+    auto controller = std::make_unique<MidiController>();
+    EXPECT_EQ(controller->initialize(nullptr), kResultOk);
+    CallOnMessageThread([&] {
+        for (const CellSetUp& cell : cells)
+        {
+            controller->SetMidiAssignment(static_cast<std::int32_t>(cell.mParam), cell.mController, cell.mChannel, 0,
+                                          false);
+            controller->GetConfig(0).Update(cell.mController, cell.mChannel, [&](MidiAssignmentCell& made) {
+                made.mTakeoverMode = cell.mMode;
+                made.mEditable = cell.mEditable;
+                made.mNonExclusive = cell.mShared;
+                made.mIgnore = cell.mIgnored;
+            });
+        }
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    return controller;
+}
+
+/** Hears `pairs` on a host thread of its own while the message thread is held, then lets the
+    message thread run them; the allocations that thread made after the first (which posts
+    the queue's turn). */
+long LearnQueuedFromAHostThread(MidiController& controller,
+                                const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs)
+{
+    long allocations = -1;
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] {
+            controller.MidiControl().OnMidiControllerReceived(pairs.front().first, pairs.front().second);
+            allocationcounting::AllocationWatch watch(allocationcounting::AllocationWatch::Scope::kThisThread);
+            for (std::size_t index = 1; index < pairs.size(); ++index)
+                controller.MidiControl().OnMidiControllerReceived(pairs[index].first, pairs[index].second);
+            allocations = watch.Count();
+        });
+        host.join();
+    }
+    EXPECT_TRUE(LearnsRun());
+    return allocations;
+}
+
+/** Hears `pairs` on the message thread, one learn after the other, in a posted job (no thread
+    of ours waits for it: the host hears at once, and no put-off restart outlives the test). */
+void LearnOnTheMessageThread(MidiController& controller,
+                             const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    ASSERT_TRUE(juce::MessageManager::callAsync([&controller, &pairs, done] {
+        for (const auto& [number, channel] : pairs)
+            controller.MidiControl().OnMidiControllerReceived(number, channel);
+        done->set_value();
+    }));
+    ASSERT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> Alternating(std::pair<std::int32_t, std::int32_t> first,
+                                                               std::pair<std::int32_t, std::int32_t> second,
+                                                               std::size_t count)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::size_t index = 0; index < count; ++index)
+        pairs.push_back(index % 2 == 0 ? first : second);
+    return pairs;
+}
+} // namespace
+
+TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsIfEachHadRunThere)
+{
+    // Each stream is heard twice: on a host thread while the message thread is held (queued,
+    // each pair waiting once), and on the message thread, each learn at once. Both controllers
+    // end with the same cells, and the host thread takes no memory past its first message.
+    const struct
+    {
+        const char* mName;
+        std::vector<CellSetUp> mCells;
+        std::vector<std::pair<std::int32_t, std::int32_t>> mPairs;
+    } cases[] = {
+        {"two faders moved at once", {}, Alternating({10, 0}, {11, 0}, 80)},
+        {"a 14-bit pair", {{kLevel, 33, 0, 1, false, false, false}}, Alternating({1, 0}, {33, 0}, 61)},
+        {"a pair again after another", {}, {{10, 0}, {11, 0}, {10, 0}}},
+        {"again after another held by a parameter",
+         {{kLevel, 11, 0, 2, false, false, false}},
+         {{10, 0}, {11, 0}, {10, 0}}},
+        {"again after others, cells kept and shared",
+         {{kCutoff, 12, 1, 3, false, true, false}, {kLevel, 10, 1, 4, true, false, false}},
+         {{10, 1}, {11, 1}, {12, 1}, {10, 1}, {11, 1}}},
+        {"again among ignored and shared cells",
+         {{kLevel, 20, 5, 1, false, false, true},
+          {kCutoff, 21, 5, 2, false, true, false},
+          {kLevel, 22, 5, 4, true, true, false}},
+         {{21, 5}, {20, 5}, {21, 5}, {22, 5}, {20, 5}, {23, 5}, {22, 5}}},
+    };
+    for (const auto& test : cases)
+    {
+        ControllerPtr queued = LearningController(test.mCells);
+        ControllerPtr direct = LearningController(test.mCells);
+        EXPECT_EQ(LearnQueuedFromAHostThread(*queued, test.mPairs), 0) << test.mName;
+        LearnOnTheMessageThread(*direct, test.mPairs);
+        const std::vector<std::string> cells = CellsOf(*direct);
+        EXPECT_FALSE(cells.empty()) << test.mName;
+        EXPECT_EQ(CellsOf(*queued), cells) << test.mName;
+        EXPECT_EQ(queued->GetAssignedParam(test.mPairs.back().first, test.mPairs.back().second, 0),
+                  static_cast<std::int32_t>(kCutoff))
+            << test.mName;
+        for (MidiController* controller : {queued.get(), direct.get()})
+        {
+            CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+            controller->terminate();
+        }
+        EXPECT_TRUE(LearnsRun());
+    }
+}
+
+TEST_F(MidiMapping, LearnsBeyondTheQueuesRoomAreDroppedAndLoggedOncePerTurn)
+{
+    testsupport::LogLinesCapture log({"midi"});
+    // Seventy controls heard at once while the message thread is held: the first 64 are
+    // learned, as if heard alone, and the message thread logs the rest once.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::int32_t number = 10; number < 80; ++number)
+        pairs.emplace_back(number, 3);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> kept(pairs.begin(), pairs.begin() + 64);
+    ControllerPtr queued = LearningController({});
+    ControllerPtr direct = LearningController({});
+    LearnOnTheMessageThread(*direct, kept);
+    EXPECT_EQ(LearnQueuedFromAHostThread(*queued, pairs), 0);
+    EXPECT_EQ(CellsOf(*queued), CellsOf(*direct));
+    EXPECT_EQ(queued->GetAssignedParam(73, 3, 0), static_cast<std::int32_t>(kCutoff));
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("controls heard at once").size(), 1u);
+    }
+    // The next full queue is logged again; a turn that drops nothing logs nothing.
+    EXPECT_EQ(LearnQueuedFromAHostThread(*queued, pairs), 0);
+    EXPECT_EQ(LearnQueuedFromAHostThread(*queued, kept), 0);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("controls heard at once").size(), 2u);
+    }
+    for (MidiController* controller : {queued.get(), direct.get()})
+    {
+        CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+        controller->terminate();
+    }
+    EXPECT_TRUE(LearnsRun());
+}
+
+namespace
+{
+/** A host whose request to read the assignments again runs `mOnRestart` (once). */
+struct ReleasingHandler : RestartThreadHandler
+{
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        RestartThreadHandler::restartComponent(flags);
+        if (std::function<void()> release = std::exchange(mOnRestart, nullptr))
+            release();
+        return kResultOk;
+    }
+    std::function<void()> mOnRestart;
+};
+
+/** A learn widget that runs `mOnChange` (once) when it hears of an assignment. */
+struct ReleasingListener : ThreadProbeListener
+{
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                             std::int32_t configuration, float minimum, float maximum) override
+    {
+        ThreadProbeListener::OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+        if (std::function<void()> release = std::exchange(mOnChange, nullptr))
+            release();
+    }
+    std::function<void()> mOnChange;
+};
+} // namespace
+
+TEST_F(MidiMapping, AControllerLetGoFromInsideTheCallsOfAQueuedLearnIsTouchedNoMore)
+{
+    // Three learns are queued behind a held message thread; while the message thread runs
+    // them, the host (in its restart) or a learn widget (hearing the first) lets the
+    // controller go. The message thread goes on turning, and what is left is not carried out.
+    const struct
+    {
+        const char* mName;
+        bool mInListener;
+        std::vector<std::string> mHeard;
+        std::size_t mRestarts;
+    } cases[] = {
+        {"the host's restart", false, {"2 40 2", "2 41 2", "2 42 2"}, 1},
+        {"a learn widget", true, {"2 40 2"}, 0},
+    };
+    for (const auto& test : cases)
+    {
+        ReleasingHandler handler; // both outlive the controller
+        ReleasingListener listener;
+        ControllerPtr controller = LearningController({});
+        controller->setComponentHandler(&handler);
+        const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
+        CallOnMessageThread([&] { controller->MidiControl().AddMidiLearnListener(&listener); });
+        (test.mInListener ? listener.mOnChange : handler.mOnRestart) = [&controller] { controller.reset(); };
+        {
+            controllertest::BusyMessageThread busy;
+            std::thread host([&] {
+                for (std::int32_t number : {40, 41, 42})
+                    EXPECT_EQ(controller->setParamNormalized(helpers + static_cast<Vst::ParamID>(number), 1 / 127.0),
+                              kResultOk);
+            });
+            host.join();
+        }
+        ASSERT_TRUE(LearnsRun()) << test.mName;
+        EXPECT_TRUE(LearnsRun()) << test.mName;
+        EXPECT_EQ(controller, nullptr) << test.mName;
+        EXPECT_EQ(listener.Events(), test.mHeard) << test.mName;
+        EXPECT_EQ(handler.Threads().size(), test.mRestarts) << test.mName;
+    }
+}
+
+TEST_F(MidiMapping, RestartsPutOffTogetherWhileAThreadOfOursWaitsStartOneRetryChainAndReachTheHostOnce)
+{
+    RestartThreadHandler handler;
+    mController->setComponentHandler(&handler);
+    CallOnMessageThread([&] {
+        mController->SetMidiLearn(true);
+        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    // The work this thread waits for learns eight controls in turn on the message thread:
+    // each would tell the host, and each is put off while this thread waits.
+    const std::size_t chains = mController->MidiControl().RestartRetryChains();
+    std::size_t restartsMeanwhile = 99;
+    const bool inTime = CallOnMessageThreadWithin(
+        [&] {
+            for (std::int32_t number = 50; number < 58; ++number)
+                mController->MidiControl().OnMidiControllerReceived(number, 4);
+            restartsMeanwhile = handler.Threads().size();
+        },
+        "a waiting thread", LateCall::kWithdraw);
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(restartsMeanwhile, 0u);
+    EXPECT_EQ(mController->MidiControl().RestartRetryChains(), chains + 1);
+    // Once the wait is over the host hears once, from the message thread.
+    EXPECT_TRUE(RestartsArrive(handler, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{MessageThreadId()});
+    EXPECT_EQ(mController->MidiControl().RestartRetryChains(), chains + 1);
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mController->GetAssignedParam(57, 4, 0), static_cast<std::int32_t>(kCutoff));
         mController->SetMidiLearn(false);
     });
     mController->setComponentHandler(nullptr);

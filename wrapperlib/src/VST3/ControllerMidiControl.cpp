@@ -33,11 +33,14 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,27 +118,66 @@ void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record
 } // namespace
 
 /** The learns heard on host threads, waiting for the message thread. The host thread only
-    adds to it under `mMutex` and returns; the message thread takes them out and carries them
-    out, unless the controller's teardown has begun (`mWithdrawn`, set without a wait) or the
-    MIDI control is gone (`mOwner`, cleared under `mOwnerMutex` by its destructor). */
+    adds to it under `mMutex` and returns, taking no memory: the pairs sit in a fixed array,
+    each at most once. The message thread takes them out and carries them out, unless the
+    controller's teardown has begun (`mWithdrawn`, set without a wait) or the MIDI control is
+    gone (`mOwner`, cleared by its destructor). */
 struct ControllerMidiControl::LearnQueue
 {
+    using Pair = std::pair<std::int32_t, std::int32_t>;
+    /** The pairs one turn of the message thread takes at most; a learn beyond them is dropped. */
+    static constexpr std::size_t kCapacity = 64;
+
     std::mutex mMutex;
-    std::vector<std::pair<std::int32_t, std::int32_t>> mPending;
+    std::array<Pair, kCapacity> mPending{};
+    std::size_t mCount = 0;
     bool mPosted = false;
+    /** A learn found the queue full since the last turn (the message thread logs it). */
+    bool mDropped = false;
     std::atomic<bool> mWithdrawn{false};
     // A restart put off while a thread of ours waits: one timer chain re-tries it.
     std::atomic<bool> mRestartOwed{false};
+    std::atomic<std::size_t> mRetryChains{0};
+
+    // The work run on the owner from the message thread. No lock is held while it runs:
+    // the host or a listener it calls may let the controller go from inside the call, and
+    // the work then touches the owner no more (Gone). A destructor on another thread waits
+    // for the work to end.
     std::mutex mOwnerMutex;
-    ControllerMidiControl* mOwner = nullptr;
+    std::condition_variable mOwnerIdle;
+    std::atomic<ControllerMidiControl*> mOwner{nullptr};
+    int mRunning = 0;
+    std::thread::id mRunningThread;
+
+    /** Whether the MIDI control is destroyed (or being so). */
+    bool Gone() const { return mOwner.load() == nullptr; }
 
     /** Runs `work` on the MIDI control on the message thread while neither is so. */
     template <typename Work>
     static void RunForOwner(const std::shared_ptr<LearnQueue>& queue, Work work)
     {
-        std::lock_guard<std::mutex> lock(queue->mOwnerMutex);
-        if (queue->mOwner != nullptr && !queue->mWithdrawn.load())
-            work(*queue->mOwner);
+        ControllerMidiControl* owner = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(queue->mOwnerMutex);
+            owner = queue->mOwner.load();
+            if (owner == nullptr || queue->mWithdrawn.load())
+                return;
+            ++queue->mRunning;
+            queue->mRunningThread = std::this_thread::get_id();
+        }
+        struct Ended
+        {
+            LearnQueue& mQueue;
+            ~Ended()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(mQueue.mOwnerMutex);
+                    --mQueue.mRunning;
+                }
+                mQueue.mOwnerIdle.notify_all();
+            }
+        } ended{*queue};
+        work(*owner);
     }
 };
 
@@ -143,15 +185,20 @@ ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControl
     : mFace(face), mHost(host), mRecords(records), mState(new ControllerMidiState),
       mLearnQueue(std::make_shared<LearnQueue>())
 {
-    mLearnQueue->mOwner = this;
+    mLearnQueue->mOwner.store(this);
 }
 
 ControllerMidiControl::~ControllerMidiControl()
 {
     WithdrawQueuedLearns();
     {
-        std::lock_guard<std::mutex> lock(mLearnQueue->mOwnerMutex);
-        mLearnQueue->mOwner = nullptr;
+        // Work running on another thread ends first; work running on this one is what lets
+        // the controller go, and touches it no more once this returns.
+        LearnQueue& queue = *mLearnQueue;
+        std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
+        queue.mOwner.store(nullptr);
+        queue.mOwnerIdle.wait(
+            lock, [&queue] { return queue.mRunning == 0 || queue.mRunningThread == std::this_thread::get_id(); });
     }
     delete mState;
 }
@@ -520,11 +567,14 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
     if (controller != -1)
         record = RecordOfCell(config.Find(controller, channel), controller, channel, configuration);
     WriteAssignmentRecord(mFace, record);
+    // The host or a listener may let the controller go from inside its call: nothing of it is
+    // touched after that.
+    const std::shared_ptr<LearnQueue> queue = mLearnQueue;
     if (notifyHost)
         AskHostToReadAssignments();
-    for (IMidiLearnListener* listener : mState->mLearnListeners)
-        listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
-                                      record.mMaximum);
+    for (std::size_t index = 0; !queue->Gone() && index < mState->mLearnListeners.size(); ++index)
+        mState->mLearnListeners[index]->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration,
+                                                            record.mMinimum, record.mMaximum);
     return true;
 }
 
@@ -562,9 +612,12 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     if (mHost.IsMessageThread())
     {
         // Those heard before on a host thread go first; the host hears of all at once.
+        const std::shared_ptr<LearnQueue> queue = mLearnQueue;
         bool learned = RunQueuedLearns();
+        if (queue->Gone())
+            return;
         learned = LearnFromController(controller, channel) || learned;
-        if (learned)
+        if (learned && !queue->Gone())
             TellHostOfLearns();
         return;
     }
@@ -572,8 +625,11 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // belong to the message thread, the one writer of both: one heard on a host thread is
     // queued for it and the host's call returns at once, without waiting for the message
     // thread (the host may send from its audio or MIDI thread). The one queue keeps the order
-    // of learns; a repeat of the pair queued last (a moved control's stream) adds nothing, as
-    // it would learn nothing there. The host hears of what was learned from the message thread
+    // of learns and takes no memory here. A pair already waiting moves to the end instead of
+    // waiting twice (moved controls' streams): the earlier learn of it would be undone by the
+    // later one, whatever comes between, so the message thread ends as if it ran both. Beyond
+    // the queue's room a learn is dropped (the message thread logs it once). The host hears
+    // of what was learned from the message thread
     // (RunQueuedLearns: restartComponent, on the thread a host expects it), never while a
     // thread of ours waits for that thread. A learn still queued when the controller goes
     // does nothing.
@@ -582,10 +638,20 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         std::lock_guard<std::mutex> lock(queue->mMutex);
         if (queue->mWithdrawn.load())
             return;
-        const std::pair<std::int32_t, std::int32_t> pair(controller, channel);
-        if (!queue->mPending.empty() && queue->mPending.back() == pair)
+        const LearnQueue::Pair pair(controller, channel);
+        LearnQueue::Pair* const begin = queue->mPending.data();
+        LearnQueue::Pair* const end = begin + queue->mCount;
+        if (LearnQueue::Pair* const waiting = std::find(begin, end, pair); waiting != end)
+        {
+            std::rotate(waiting, waiting + 1, end);
             return;
-        queue->mPending.push_back(pair);
+        }
+        if (queue->mCount == LearnQueue::kCapacity)
+        {
+            queue->mDropped = true;
+            return;
+        }
+        queue->mPending[queue->mCount++] = pair;
         if (queue->mPosted)
             return;
         queue->mPosted = true;
@@ -599,7 +665,8 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(run))
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
-        queue->mPending.clear();
+        queue->mCount = 0;
+        queue->mDropped = false;
         queue->mPosted = false;
         CLog::LogParts("internal", CLog::kError, "MIDI learn: the message thread takes no work");
     }
@@ -607,16 +674,26 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
 
 bool ControllerMidiControl::RunQueuedLearns()
 {
-    std::vector<std::pair<std::int32_t, std::int32_t>> pending;
+    const std::shared_ptr<LearnQueue> queue = mLearnQueue;
+    std::array<LearnQueue::Pair, LearnQueue::kCapacity> pending;
+    std::size_t count = 0;
+    bool dropped = false;
     {
-        std::lock_guard<std::mutex> lock(mLearnQueue->mMutex);
-        pending.swap(mLearnQueue->mPending);
-        mLearnQueue->mPosted = false;
+        std::lock_guard<std::mutex> lock(queue->mMutex);
+        count = queue->mCount;
+        std::copy_n(queue->mPending.begin(), count, pending.begin());
+        dropped = queue->mDropped;
+        queue->mCount = 0;
+        queue->mDropped = false;
+        queue->mPosted = false;
     }
+    if (dropped)
+        CLog::LogParts("midi", CLog::kWarning, "MIDI learn: more than ", LearnQueue::kCapacity,
+                       " controls heard at once, the later ones are not learned");
     bool learned = false;
-    for (const auto& [controller, channel] : pending)
-        learned = LearnFromController(controller, channel) || learned;
-    return learned;
+    for (std::size_t index = 0; index < count && !queue->Gone(); ++index)
+        learned = LearnFromController(pending[index].first, pending[index].second) || learned;
+    return learned && !queue->Gone();
 }
 
 void ControllerMidiControl::TellHostOfLearns()
@@ -633,6 +710,7 @@ void ControllerMidiControl::TellHostOfLearns()
     }
     if (mLearnQueue->mRestartOwed.exchange(true))
         return;
+    mLearnQueue->mRetryChains.fetch_add(1);
     RetryTellingHostLater(mLearnQueue);
 }
 
@@ -653,6 +731,11 @@ void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQue
     });
 }
 
+std::size_t ControllerMidiControl::RestartRetryChains() const
+{
+    return mLearnQueue->mRetryChains.load();
+}
+
 void ControllerMidiControl::AdmitLearns()
 {
     mLearnQueue->mRestartOwed.store(false);
@@ -665,7 +748,8 @@ void ControllerMidiControl::WithdrawQueuedLearns()
     // which is queued behind it.
     mLearnQueue->mWithdrawn.store(true);
     std::lock_guard<std::mutex> lock(mLearnQueue->mMutex);
-    mLearnQueue->mPending.clear();
+    mLearnQueue->mCount = 0;
+    mLearnQueue->mDropped = false;
 }
 
 bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel)
@@ -678,7 +762,12 @@ bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::in
         return false;
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
     if (holder != -1 && holder != selected)
+    {
+        const std::shared_ptr<LearnQueue> queue = mLearnQueue;
         SetMidiAssignment(holder, -1, -1, 0, false);
+        if (queue->Gone())
+            return false;
+    }
     return SetMidiAssignment(selected, controller, channel, 0, false);
 }
 } // namespace Quilvane::WrapperLib

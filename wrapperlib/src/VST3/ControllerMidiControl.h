@@ -102,6 +102,8 @@ public:
     void WithdrawQueuedLearns();
     /** initialize again after the last teardown ran: learns heard from now on are carried out. */
     void AdmitLearns();
+    /** How many timer chains a restart put off while a thread of ours waited has started. */
+    std::size_t RestartRetryChains() const;
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
