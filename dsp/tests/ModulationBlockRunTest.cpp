@@ -697,9 +697,10 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
     // Before each block the second system's shared-source cloners are told
     // a reset is pending, which only keeps their clones from running alone:
     // each takes its cloner's block, while the first system's shared clones
-    // run alone whenever their cloners have nothing pending. LFO 1 and the
-    // first function turn per voice and back on the way, and their settings
-    // and routes change while the notes hold.
+    // run alone whenever their cloners have nothing pending. LFO 1, the
+    // first function, vibrato and tremolo turn per voice and back on the
+    // way, their settings and routes change while the notes hold, and frame
+    // count and tempo move from block to block.
     Modulations alone;
     Modulations full;
     Modulations* const systems[2] = {&alone, &full};
@@ -713,7 +714,7 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         kNone,
         kRoutes,    // every shared source routed, vibrato and tremolo onto macros the walk reads
         kRates,     // new rates and a new LFO 1 waveform, through the cloners
-        kPerVoice,  // LFO 1 and function 1 per voice
+        kPerVoice,  // LFO 1, function 1, vibrato and tremolo per voice
         kShared,    // and shared again
         kRoutesGone // the routes removed: nothing reads the sources
     };
@@ -730,7 +731,7 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         {"every shared source routed", -1, -1, Change::kRoutes, {0}},
         {"a second note", 3, -1, Change::kNone, {0, 3}},
         {"new rates and waveform while both hold", -1, -1, Change::kRates, {0, 3}},
-        {"LFO 1 and function 1 per voice", -1, -1, Change::kPerVoice, {0, 3}},
+        {"LFO 1, function 1, vibrato and tremolo per voice", -1, -1, Change::kPerVoice, {0, 3}},
         {"a third note while they run per voice", 6, -1, Change::kNone, {0, 3, 6}},
         {"shared again", -1, -1, Change::kShared, {0, 3, 6}},
         {"the first note released and ended", -1, 0, Change::kNone, {3, 6}},
@@ -775,14 +776,17 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
             case Change::kShared:
             {
                 const float perVoice = step.change == Change::kPerVoice ? 1.0f : 0.0f;
-                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kLfo1Poly, perVoice);
-                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kFunction1Poly, perVoice);
+                for (const std::uint32_t own : {Modulations::kLfo1Poly, Modulations::kFunction1Poly,
+                                                Modulations::kVibratoPoly, Modulations::kTremoloPoly})
+                    m->SetParameterValue(Modulations::kFirstOwnPosition + own, perVoice);
                 break;
             }
             }
         }
         for (int i = 0; i < 40; ++i, ++block)
         {
+            context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
+            context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
             SettleOrders(systems, 2, context);
             ForEachSharedSource(full, [](auto& cloner) { cloner.resetPending = true; });
             const auto count = static_cast<std::uint32_t>(step.voices.size());
