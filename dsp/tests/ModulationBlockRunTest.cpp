@@ -16,6 +16,7 @@
 #include "modsystem/ADSREnvelope.h"
 #include "modsystem/DspScheduler.h"
 #include "modsystem/Modulations.h"
+#include "modsystem/SampleAndHold.h"
 
 #include <gtest/gtest.h>
 
@@ -696,9 +697,10 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
     // Before each block the second system's shared-source cloners are told
     // a reset is pending, which only keeps their clones from running alone:
     // each takes its cloner's block, while the first system's shared clones
-    // run alone whenever their cloners have nothing pending. LFO 1 and the
-    // first function turn per voice and back on the way, and their settings
-    // and routes change while the notes hold.
+    // run alone whenever their cloners have nothing pending. LFO 1, the
+    // first function, vibrato and tremolo turn per voice and back on the
+    // way, their settings and routes change while the notes hold, and frame
+    // count and tempo move from block to block.
     Modulations alone;
     Modulations full;
     Modulations* const systems[2] = {&alone, &full};
@@ -712,7 +714,7 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         kNone,
         kRoutes,    // every shared source routed, vibrato and tremolo onto macros the walk reads
         kRates,     // new rates and a new LFO 1 waveform, through the cloners
-        kPerVoice,  // LFO 1 and function 1 per voice
+        kPerVoice,  // LFO 1, function 1, vibrato and tremolo per voice
         kShared,    // and shared again
         kRoutesGone // the routes removed: nothing reads the sources
     };
@@ -729,7 +731,7 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         {"every shared source routed", -1, -1, Change::kRoutes, {0}},
         {"a second note", 3, -1, Change::kNone, {0, 3}},
         {"new rates and waveform while both hold", -1, -1, Change::kRates, {0, 3}},
-        {"LFO 1 and function 1 per voice", -1, -1, Change::kPerVoice, {0, 3}},
+        {"LFO 1, function 1, vibrato and tremolo per voice", -1, -1, Change::kPerVoice, {0, 3}},
         {"a third note while they run per voice", 6, -1, Change::kNone, {0, 3, 6}},
         {"shared again", -1, -1, Change::kShared, {0, 3, 6}},
         {"the first note released and ended", -1, 0, Change::kNone, {3, 6}},
@@ -774,14 +776,17 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
             case Change::kShared:
             {
                 const float perVoice = step.change == Change::kPerVoice ? 1.0f : 0.0f;
-                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kLfo1Poly, perVoice);
-                m->SetParameterValue(Modulations::kFirstOwnPosition + Modulations::kFunction1Poly, perVoice);
+                for (const std::uint32_t own : {Modulations::kLfo1Poly, Modulations::kFunction1Poly,
+                                                Modulations::kVibratoPoly, Modulations::kTremoloPoly})
+                    m->SetParameterValue(Modulations::kFirstOwnPosition + own, perVoice);
                 break;
             }
             }
         }
         for (int i = 0; i < 40; ++i, ++block)
         {
+            context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
+            context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
             SettleOrders(systems, 2, context);
             ForEachSharedSource(full, [](auto& cloner) { cloner.resetPending = true; });
             const auto count = static_cast<std::uint32_t>(step.voices.size());
@@ -789,6 +794,11 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
             full.RunSources(context, step.voices.data(), count);
             const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
             ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            // Each cloner took what it had pending: its block ended with
+            // nothing of its own left.
+            ForEachSharedSource(alone, [&](auto& cloner) {
+                ASSERT_FALSE(cloner.resetPending || cloner.HasChangePending()) << "block " << block;
+            });
             // The sources moved: shared LFO 1 and vibrato, and voice 3's LFO 1.
             dsp::PolyModulations& matrix = alone.GetMatrix();
             for (const float* source :
@@ -797,6 +807,177 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         }
     }
     EXPECT_GT(seen.size(), 100u) << "the sources held still: the comparison saw nothing move";
+    for (Modulations* m : systems)
+        m->Terminate();
+}
+
+/** `f` on each of the cloners RunClones runs while voices sound: the random
+    slots' sample-and-hold and the layers' filter envelopes. */
+template <class F>
+void ForEachHoldAndFilterSet(Modulations& m, F&& f)
+{
+    f(m.Child<Modulations::kRandom1SampleAndHold>());
+    f(m.Child<Modulations::kRandom2SampleAndHold>());
+    f(m.Child<Modulations::kLayerAFilterEnvelope>());
+    f(m.Child<Modulations::kLayerBFilterEnvelope>());
+}
+
+TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWhatTheirClonersBlocksGiveToTheBit)
+{
+    // The random slots on their sample-and-hold and the layers' filter
+    // envelopes, shared and per voice: before each block the second system's
+    // four cloners are told a reset is pending, which only keeps their clones
+    // from running alone. The poly switches, the trigger modes and a slot's
+    // module type change while notes hold; frame count, tempo and transport
+    // move from block to block.
+    Modulations alone;
+    Modulations full;
+    Modulations* const systems[2] = {&alone, &full};
+    for (Modulations* m : systems)
+    {
+        m->Prepare(64, 48000.0f);
+        for (const std::uint32_t own : {Modulations::kRandom1ModuleType, Modulations::kRandom2ModuleType})
+            m->SetParameterValue(Modulations::kFirstOwnPosition + own, 1.0f);
+        for (auto* hold :
+             {&m->Child<Modulations::kRandom1SampleAndHold>(), &m->Child<Modulations::kRandom2SampleAndHold>()})
+        {
+            // A sine instead of the random steps: each system's random state
+            // comes from the clock.
+            hold->SetParameterValue(dsp::LFO::kWaveform, 0.0f);
+            hold->SetParameterValue(dsp::IGenerator::kRateUnSynced, 9.0f);
+        }
+        for (auto* envelope :
+             {&m->Child<Modulations::kLayerAFilterEnvelope>(), &m->Child<Modulations::kLayerBFilterEnvelope>()})
+        {
+            envelope->SetParameterValue(Processor::ADSREnvelope::kAttack, 0.05f);
+            envelope->SetParameterValue(Processor::ADSREnvelope::kDecay, 0.2f);
+            envelope->SetParameterValue(Processor::ADSREnvelope::kRelease, 0.1f);
+        }
+    }
+    dsp::ProcessContext context;
+
+    // Own parameter changes, then whether the routes are set (1), removed
+    // (0) or left (-1), and new settings written through the cloners.
+    using Own = std::vector<std::pair<std::uint32_t, float>>;
+    struct Step
+    {
+        const char* what;
+        int noteOn;  // a voice started, or -1
+        int noteOff; // a voice released and ended, or -1
+        Own own;
+        int routes;
+        bool settings;
+        std::vector<std::uint8_t> voices;
+    };
+    const Step steps[] = {
+        {"one note, everything shared, nothing routed", 0, -1, {}, -1, false, {0}},
+        {"the sources routed and modulated", -1, -1, {}, 1, false, {0}},
+        {"a second note", 3, -1, {}, -1, false, {0, 3}},
+        {"new rates, rise time and sustain while both hold", -1, -1, {}, -1, true, {0, 3}},
+        {"random 1 retriggered by every note, random 2 free running",
+         -1,
+         -1,
+         {{Modulations::kRandom1TrigMode, 1.0f}, {Modulations::kRandom2TrigMode, 2.0f}},
+         -1,
+         false,
+         {0, 3}},
+        {"random 1 and layer A's filter envelope per voice mid-note",
+         -1,
+         -1,
+         {{Modulations::kRandom1Poly, 1.0f}, {Modulations::kLayerAVcfPoly, 1.0f}},
+         -1,
+         false,
+         {0, 3}},
+        {"a third note while they run per voice", 6, -1, {}, -1, false, {0, 3, 6}},
+        {"random 2 per voice, but free running", -1, -1, {{Modulations::kRandom2Poly, 1.0f}}, -1, false, {0, 3, 6}},
+        {"shared again",
+         -1,
+         -1,
+         {{Modulations::kRandom1Poly, 0.0f}, {Modulations::kLayerAVcfPoly, 0.0f}},
+         -1,
+         false,
+         {0, 3, 6}},
+        {"random 2 on its Turing source", -1, -1, {{Modulations::kRandom2ModuleType, 0.0f}}, -1, false, {0, 3, 6}},
+        {"and back on its sample-and-hold", -1, -1, {{Modulations::kRandom2ModuleType, 1.0f}}, -1, false, {0, 3, 6}},
+        {"the first note released and ended", -1, 0, {{Modulations::kRandom1TrigMode, 0.0f}}, -1, false, {3, 6}},
+        {"layer B's filter envelope per voice", -1, -1, {{Modulations::kLayerBVcfPoly, 1.0f}}, -1, false, {3, 6}},
+        {"the routes gone", -1, -1, {{Modulations::kLayerBVcfPoly, 0.0f}}, 0, false, {3, 6}},
+    };
+    // Random 1 and 2 onto macros the walk reads, the filter envelopes onto
+    // Colour and Reverb; LFO 1 onto random 1's rate, Colour onto layer A's
+    // sustain and layer B's attack: the sets are read.
+    const std::pair<std::uint32_t, std::uint32_t> routes[] = {{7, 1},  {8, 3},    {15, 0},  {16, 7},
+                                                              {5, 75}, {18, 114}, {18, 118}};
+    std::set<float> seenHold;
+    std::set<float> seenEnvelope;
+    std::uint32_t held = 0;
+    int block = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.noteOn >= 0)
+            ++held;
+        if (step.noteOff >= 0)
+            --held;
+        for (Modulations* m : systems)
+        {
+            if (step.noteOn >= 0)
+                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
+            if (step.noteOff >= 0)
+            {
+                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
+                m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
+            }
+            for (const auto& [own, value] : step.own)
+                m->SetParameterValue(Modulations::kFirstOwnPosition + own, value);
+            if (step.routes >= 0)
+                for (const auto& [source, destination] : routes)
+                    m->SetParameterValue(AmountId(source, destination), step.routes == 1 ? 0.5f : 0.0f);
+            if (step.settings)
+            {
+                m->Child<Modulations::kRandom1SampleAndHold>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 4.0f);
+                m->Child<Modulations::kRandom2SampleAndHold>().SetParameterValue(Processor::SampleAndHold::kRiseTime,
+                                                                                 0.5f);
+                m->Child<Modulations::kLayerAFilterEnvelope>().SetParameterValue(dsp::ADSR::kSustain, 0.3f);
+            }
+        }
+        for (int i = 0; i < 40; ++i, ++block)
+        {
+            context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
+            context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
+            context.playing = (block / 25) % 2 == 1 ? 1 : 0;
+            context.songPosition = block % 60 == 59 ? 0.0f : context.songPosition + 0.125f;
+            SettleOrders(systems, 2, context);
+            ForEachHoldAndFilterSet(full, [](auto& cloner) { cloner.resetPending = true; });
+            const auto count = static_cast<std::uint32_t>(step.voices.size());
+            alone.RunSources(context, step.voices.data(), count);
+            full.RunSources(context, step.voices.data(), count);
+            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
+            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            // Each cloner that ran took what it had pending: its block ended
+            // with nothing of its own left (a slot on its Turing source does
+            // not run its sample-and-hold).
+            std::uint32_t index = 0;
+            ForEachHoldAndFilterSet(alone, [&](auto& cloner) {
+                const bool ran = index >= 2 || alone.OwnValue(Modulations::kRandom1ModuleType + index) == 1.0f;
+                if (ran)
+                {
+                    ASSERT_FALSE(cloner.resetPending || cloner.HasChangePending())
+                        << "block " << block << ", cloner " << index;
+                }
+                ++index;
+            });
+            // The sources moved: shared random 1 and voice 3's, and the
+            // filter envelopes shared and voice 3's.
+            dsp::PolyModulations& matrix = alone.GetMatrix();
+            for (const float* source : {matrix.GetSourceBuffer(7), matrix.GetVoiceSourceBuffer(3, 7)})
+                seenHold.insert(source[0]);
+            for (const float* envelope : {alone.GetEnvelopeOutput(4, 0), alone.GetEnvelopeOutput(4, 3)})
+                seenEnvelope.insert(envelope[0]);
+        }
+    }
+    EXPECT_GT(seenHold.size(), 20u) << "the sample-and-hold held still: the comparison saw nothing move";
+    EXPECT_GT(seenEnvelope.size(), 100u) << "the filter envelopes held still: the comparison saw nothing move";
     for (Modulations* m : systems)
         m->Terminate();
 }

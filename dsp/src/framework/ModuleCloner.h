@@ -136,6 +136,10 @@ public:
         MirrorParameters(clones[0]);
     }
 
+    /** Whether the clones' block is clone 0's alone on the shared group
+        (ClonerMode 1 with `polyphonic` clear), whichever voices are listed. */
+    bool RunsShared() const { return Mode == ClonerMode::kPerVoiceOrShared && !polyphonic; }
+
     /** The clone of voice v, to be written or run (the cloner counts as
         touched); the const form only reads. */
     T& Clone(std::uint32_t voice)
@@ -387,8 +391,6 @@ private:
         changed[index] = 1;
         mAnyChanged = 1;
     }
-
-    bool RunsShared() const { return Mode == ClonerMode::kPerVoiceOrShared && !polyphonic; }
 
     /** The shared group lies after the voices' groups; a context too short
         to reach it runs nothing. */

@@ -1034,7 +1034,7 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
                                   const std::uint32_t* voices, std::uint32_t count)
 {
     const auto run = [&] { cloner.ProcessVoices(context, count, voices); };
-    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
+    const bool shared = cloner.RunsShared();
     // While voices sound a shared cloner's block is its one clone's on the
     // shared group, whichever voices are listed: with nothing of the
     // cloner's own pending, that clone runs alone.
@@ -1077,8 +1077,11 @@ template <class Cloner>
 void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
                             const std::uint32_t* voices, std::uint32_t voiceCount)
 {
-    // At rest one clone runs: alone when its cloner has nothing pending.
-    if (mResting && voiceCount == 1 && RunRowCloneAlone(cloner, row, block, voices[0], RunCloneBlock()))
+    // At rest one clone runs, and while voices sound a shared cloner's block
+    // is its one clone's on the shared group, whichever voices are listed:
+    // that clone runs alone when its cloner has nothing pending.
+    const bool one = mResting ? voiceCount == 1 : voiceCount != 0 && cloner.RunsShared();
+    if (one && RunRowCloneAlone(cloner, row, block, voices[0], RunCloneBlock()))
         return;
     cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
 }
@@ -1105,7 +1108,7 @@ void Modulations::RunEnvelopeSet(Cloner& cloner, std::uint32_t set, const dsp::P
     const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
         return clone.RepeatSkippedBlock(group);
     };
-    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
+    const bool shared = cloner.RunsShared();
     if (shared)
     {
         // One clone serves every voice.

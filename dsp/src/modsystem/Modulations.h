@@ -323,8 +323,9 @@ private:
     template <class Cloner, class Run>
     bool RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, std::uint32_t voice,
                           Run&& run);
-    /** Runs a cloner's block on binding row `row` for the voices (at rest
-        its one clone alone when the cloner has nothing pending). */
+    /** Runs a cloner's block on binding row `row` for the voices (at rest,
+        or while voices sound a shared cloner, its one clone alone when the
+        cloner has nothing pending). */
     template <class Cloner>
     void RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, const std::uint32_t* voices,
                    std::uint32_t voiceCount);
