@@ -131,13 +131,27 @@ bool WaitForTheFramesAskedFor(const PaintCounter& probe)
         30000);
 }
 
-/** The base view's own window paints what lies on it, as an exposure does. */
+/** The base view's own window paints what lies on it, as an exposure does.
+    The toolkit paints nothing while the server has not finished the
+    window's earlier paints (a loaded machine): a test that waits for a paint
+    asks again until it comes (PaintTheWindowUntil). */
 void PaintTheWindow(ui::BaseView& view)
 {
     juce::ComponentPeer* peer = view.getPeer();
     ASSERT_NE(peer, nullptr);
     peer->repaint(view.getLocalBounds());
     peer->performAnyPendingRepaintsNow();
+}
+
+/** Paints the base view's window until `painted` holds, for five seconds at most. */
+bool PaintTheWindowUntil(ui::BaseView& view, const std::function<bool()>& painted)
+{
+    return RunMessageLoopUntil(
+        [&] {
+            PaintTheWindow(view);
+            return painted();
+        },
+        5000);
 }
 
 constexpr std::uint32_t kBack = 0x800000u, kView = 0x00A000u, kCover = 0x0000A0u;
@@ -219,8 +233,7 @@ TEST_F(OpenGLCompositionTest, TheWindowUnderTheContextLeavesTheRootOutAndTheFram
     mRoot->addAndMakeVisible(probe);
 
     // Without a context the window paints the root.
-    PaintTheWindow(*mView);
-    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+    EXPECT_TRUE(PaintTheWindowUntil(*mView, [&] { return probe.mOnMessageThread.load() > 0; }));
 
     // With one, the context's window lies over the root: the base view's
     // window leaves it out, and the frames still paint it.
@@ -238,8 +251,7 @@ TEST_F(OpenGLCompositionTest, TheWindowUnderTheContextLeavesTheRootOutAndTheFram
     // Released, the window paints the root again.
     mRoot->ReleaseOpenGLContext();
     probe.Reset();
-    PaintTheWindow(*mView);
-    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+    EXPECT_TRUE(PaintTheWindowUntil(*mView, [&] { return probe.mOnMessageThread.load() > 0; }));
     mRoot->removeChildComponent(&probe);
 }
 
