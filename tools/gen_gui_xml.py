@@ -217,6 +217,12 @@ FRAME_OVER_ROOT = over(DISABLED_TINT, ROOT_SHOWN)
 # and name them.
 PLAIN_HOLDERS = ("smartcomponent", "draggable_modulation_container")
 PLAIN_HOLDER_KEYS = {"title", "x", "y", "w", "h", "visible", "build-when-shown"}
+# The editors that move themselves behind their siblings (toBack()) in their
+# display state 0, and the slot that sets that state: the envelope editors
+# (BasicMultiPointEnvelopEditor and its kinds) and the ADSR editor.
+BEHIND_IN_STATE_0 = {"multisegment": "Status", "loopablemultisegment": "Status",
+                     "regen-drawing_multisegment": "Status", "regen-drawing_loopablemultisegment": "Status",
+                     "adsrenvelope": "adsrenvelope_status"}
 
 
 def frames_over_the_root(text):
@@ -229,10 +235,12 @@ def frames_over_the_root(text):
     The order of painting is taken as the order of the XML: a component is
     painted over its earlier siblings. A widget that moves itself in that
     order at run time breaks this: the envelope and curve editors call
-    toBack() in their display state 0 (BasicMultiPointEnvelopEditor,
-    ADSREnvelope), and one that follows a chosen frame and overlaps it would
-    then go under that frame, opaque now, and not show. No page sets that
-    state today."""
+    toBack() in their display state 0 (BEHIND_IN_STATE_0), and one that
+    follows a frame and overlaps it, as a sibling of the frame or of one of
+    its holders, would then go under that frame, opaque, and not show. So
+    such a frame is left out while anything connects to the slot that sets
+    the state of that editor's kind (whichever editor the connection
+    reaches). No page connects to those slots today."""
     import xml.etree.ElementTree as ET
     root = ET.fromstring(text.encode("utf-8"))
     groups = {}
@@ -241,6 +249,11 @@ def frames_over_the_root(text):
         for controller in group.iter("controller"):
             if controller.get("component") is not None:
                 groups[controller.get("component")] = n
+
+    connected = {e.get("slot").split("(")[0].strip() for e in root.iter() if e.get("slot")}
+
+    def goes_behind(e):
+        return BEHIND_IN_STATE_0.get(e.tag) in connected
 
     def plain(e):
         return (e.tag in PLAIN_HOLDERS and set(e.attrib) <= PLAIN_HOLDER_KEYS and
@@ -276,8 +289,15 @@ def frames_over_the_root(text):
                 others |= {id(o) for o, _, _ in placed
                            if groups.get(o.get("title")) == groups[h.get("title")] and o is not h}
         inside = {id(h) for h in holders}
+
+        # A later editor that goes behind its siblings goes under the frame
+        # when they hold the frame: its holder is one of the frame's.
+        def under_when_behind(o, a, hs):
+            return goes_behind(o) and meet(area, a) and (id(hs[-1]) in inside if hs else True)
+
         if all(not meet(area, a) or id(o) in inside or plain(o) or id(o) in others or
-               any(id(h) in others for h in hs) for o, a, hs in placed[:i]):
+               any(id(h) in others for h in hs) for o, a, hs in placed[:i]) and \
+                not any(under_when_behind(o, a, hs) for o, a, hs in placed[i + 1:]):
             found.add(e.get("title"))
     return found
 

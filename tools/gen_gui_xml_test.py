@@ -201,6 +201,36 @@ class FramesOverTheRoot(unittest.TestCase):
                  % (self.FRAME % ("A", 10, 10), self.FRAME % ("B", 10, 10)))
         self.assertEqual(self.found(pages), {"A Frame"})
 
+    def test_a_frame_an_editor_that_can_go_behind_it_would_cover_is_not_chosen(self):
+        frame = self.FRAME % ("A", 10, 10)
+        over = '<multisegment title="E" x="20" y="20" w="60" h="40"/>'
+        beside = '<multisegment title="E" x="200" y="200" w="60" h="40"/>'
+        adsr = '<adsrenvelope title="E" x="20" y="20" w="60" h="40"/>'
+        held = '<smartcomponent title="%s" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+        status = '<connect signal="ToggleOn" src="B" slot="%s" dest="E"/>'
+        cases = [
+            # (what, components, actions, found)
+            ("an envelope editor over it, its state never set", frame + over, "", {"A Frame"}),
+            ("an envelope editor over it, its state set", frame + over, status % "Status", set()),
+            ("the same, the slot given values", frame + over, status % "Status(0, 0)", set()),
+            ("a looping one over it, its state set", frame + over.replace("multisegment", "loopablemultisegment"),
+             status % "Status", set()),
+            ("an ADSR editor over it, its state set", frame + adsr, status % "adsrenvelope_status", set()),
+            ("an ADSR editor over it, the envelope editors' state set", frame + adsr, status % "Status", {"A Frame"}),
+            ("an envelope editor beside it, its state set", frame + beside, status % "Status", {"A Frame"}),
+            # Behind its siblings in the holder of both: under the frame.
+            ("after it in its holder, its state set", held % ("H", frame + over), status % "Status", set()),
+            # Behind its siblings in a holder of its own, later than the
+            # frame: still over it.
+            ("in a later holder of its own, its state set", frame + held % ("L", over), status % "Status",
+             {"A Frame"}),
+            # Earlier than the frame, it lies under it already: the frame is not chosen anyway.
+            ("before it, its state set", over + frame, status % "Status", set()),
+        ]
+        for what, components, actions, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(components, actions), expected)
+
     def test_a_chosen_frames_title_on_two_boxes_fails_the_pass(self):
         # The second box is inside a coloured holder: not chosen, but its
         # line would otherwise take the colour meant for the first.

@@ -240,6 +240,8 @@ bool X11Desktop::WatchDrawing (unsigned long window)
     // taken (and emptied) by TakeDrawn, so nothing drawn in between is lost.
     mWatch = XDamageCreate (display, window, XDamageReportNonEmpty);
     mDrawn = XFixesCreateRegion (display, nullptr, 0);
+    mOutside = XFixesCreateRegion (display, nullptr, 0);
+    mKeptOutside = false;
     // A new watch starts with the whole window drawn, and tells so: that
     // first area and its event are dropped.
     XDamageSubtract (display, mWatch, None, None);
@@ -254,21 +256,34 @@ bool X11Desktop::TakeDrawn (const Area& within, Area& drawn)
     if (mWatch == 0)
         return false;
     Display* display = DisplayOf (mDisplay);
-    if (!DropEvents ())
+    const bool reported = DropEvents ();
+    if (!reported && !mKeptOutside)
         return false;
-    XDamageSubtract (display, mWatch, None, mDrawn);
+    // What was drawn since the last take, and what earlier takes found
+    // outside the area they were asked for: the area may have grown over it.
+    if (!reported)
+        XFixesCopyRegion (display, mDrawn, mOutside);
+    else
+    {
+        XDamageSubtract (display, mWatch, None, mDrawn);
+        if (mKeptOutside)
+            XFixesUnionRegion (display, mDrawn, mDrawn, mOutside);
+    }
     int count = 0;
     XRectangle bounds{};
     XRectangle* parts = XFixesFetchRegionAndBounds (display, mDrawn, &count, &bounds);
     // The parts, not their bounds: what a window draws around a child (a
     // host's window around an embedded view) has bounds over the child too.
     int left = within.x + within.width, top = within.y + within.height, right = within.x, bottom = within.y;
+    bool outside = false;
     for (int i = 0; i < count && parts != nullptr; ++i)
     {
         const int x0 = std::max (within.x, static_cast<int> (parts[i].x));
         const int y0 = std::max (within.y, static_cast<int> (parts[i].y));
         const int x1 = std::min (within.x + within.width, parts[i].x + static_cast<int> (parts[i].width));
         const int y1 = std::min (within.y + within.height, parts[i].y + static_cast<int> (parts[i].height));
+        outside = outside || x0 != parts[i].x || y0 != parts[i].y || x1 != parts[i].x + static_cast<int> (parts[i].width) ||
+                  y1 != parts[i].y + static_cast<int> (parts[i].height);
         if (x0 >= x1 || y0 >= y1)
             continue;
         left = std::min (left, x0);
@@ -278,6 +293,16 @@ bool X11Desktop::TakeDrawn (const Area& within, Area& drawn)
     }
     if (parts != nullptr)
         XFree (parts);
+    // Kept for a later take: what lies outside the area is not told now.
+    mKeptOutside = outside;
+    if (outside)
+    {
+        XRectangle box{static_cast<short> (within.x), static_cast<short> (within.y), static_cast<unsigned short> (std::max (0, within.width)),
+                       static_cast<unsigned short> (std::max (0, within.height))};
+        const XserverRegion asked = XFixesCreateRegion (display, &box, 1);
+        XFixesSubtractRegion (display, mOutside, mDrawn, asked);
+        XFixesDestroyRegion (display, asked);
+    }
     if (left >= right || top >= bottom)
         return false;
     drawn = {left, top, right - left, bottom - top};
@@ -291,10 +316,12 @@ void X11Desktop::StopWatchingDrawing ()
     Display* display = DisplayOf (mDisplay);
     XDamageDestroy (display, mWatch);
     XFixesDestroyRegion (display, mDrawn);
+    XFixesDestroyRegion (display, mOutside);
     XSync (display, False);
     // The watch's events still queued are of no use to the next one.
     DropEvents ();
-    mWatch = mDrawn = 0;
+    mWatch = mDrawn = mOutside = 0;
+    mKeptOutside = false;
 }
 
 bool X11Desktop::DropEvents ()

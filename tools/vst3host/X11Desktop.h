@@ -73,8 +73,9 @@ public:
     // The bounding box of what was drawn into the watched window within
     // the area `within` since the watch began or since the last call
     // (window coordinates); false when nothing was, or nothing is watched.
-    // What was drawn outside the area is taken too, and not told. Reads the
-    // events that came, and asks the server only when one did.
+    // What was drawn outside the area is kept, and told by a later call
+    // whose area holds it (an area that has grown since). Reads the events
+    // that came, and asks the server only when one did or something is kept.
     bool TakeDrawn (const Area& within, Area& drawn);
     // Ends the watch. Call it before the window goes: the server ends a
     // watch with its window, and ending it again is an error it reports.
@@ -114,6 +115,10 @@ private:
     int mDamageEvent = 0;     // the extension's first event code
     unsigned long mWatch = 0; // the damage object of the watched window, 0 for none
     unsigned long mDrawn = 0; // the region the drawn parts are taken into
+    // The region of what was taken outside the area asked for, not told
+    // yet, and whether it holds anything.
+    unsigned long mOutside = 0;
+    bool mKeptOutside = false;
     // One image in memory shared with the server, made again when a look
     // needs another size: the looks of a run are of a few sizes.
     mutable std::unique_ptr<SharedImage> mShared;

@@ -5,7 +5,8 @@
 // shortcuts through its controller, build the page when they need it; a
 // preset loaded while the page waits is the row the list selects once built;
 // the browser's filter mode is set at the opening, and a mode chosen before
-// the page is built stays when it is.
+// the page is built stays when it is, whatever maker of the view another GUI
+// or owner left with the controller.
 
 #include "PresetToolbarTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace toolbartest;
 
@@ -97,6 +99,51 @@ TEST_F(PresetToolbarWaitingBrowser, TheOpeningSetsTheFilterModeAndThePageBuiltLa
         EXPECT_EQ(mManager.mFilterModeParameter, 0.0f)
             << c.mName << ": the page's build reset the mode chosen before it";
     }
+}
+
+TEST_F(PresetToolbarWaitingBrowser, WhetherThePanelSetsTheFilterModeIsOfItsOwnPage)
+{
+    // The controller's maker of the browser's view is not this page's: its page waits, and
+    // another owner has taken the maker over (or none is left). The page's build keeps the
+    // mode chosen since the opening.
+    ASSERT_FALSE(PageBuilt());
+    int other = 0;
+    Controller().SetBrowserViewMaker(nullptr, &other);
+    mManager.SetFilterModeParameter(0.0f);
+    Page().setVisible(true);
+    ASSERT_TRUE(PageBuilt());
+    EXPECT_EQ(mManager.mFilterModeParameter, 0.0f) << "the page's build reset the mode chosen before it";
+
+    // A GUI made before the last one goes (a rebuild), its browser built with it: the last
+    // GUI's toolbar left its maker for its own waiting page, and this panel sets the mode.
+    Rebuild();
+    ASSERT_TRUE(Controller().HasBrowserViewMaker());
+    std::unique_ptr<ui::SmartComponent> firstRoot = std::move(mRoot);
+    std::unique_ptr<ui::UIBuilder> firstBuilder = std::move(mBuilder);
+    mManager.SetFilterModeParameter(0.0f);
+    std::string text;
+    {
+        std::ifstream waiting(DataFolder() + "toolbar-waiting-browser.xml");
+        text.assign(std::istreambuf_iterator<char>(waiting), std::istreambuf_iterator<char>());
+    }
+    // The same GUI with the page built with it, less the search bar (its dialog is not there).
+    for (const std::string cut :
+         {R"( build-when-shown="1")", R"(<smartsearchbarpresetbrowser title="searchbar" w="200" h="20"/>)"})
+    {
+        const auto at = text.find(cut);
+        ASSERT_NE(at, std::string::npos) << cut;
+        text.erase(at, cut.size());
+    }
+    const std::string eager = mFolder + "/toolbar-eager-browser.xml";
+    std::ofstream(eager) << text;
+    mRoot = std::make_unique<ui::SmartComponent>("root");
+    mRoot->setSize(800, 600);
+    mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), 0);
+    ASSERT_TRUE(mBuilder->BuildUI(eager, "", "", true, nullptr)) << mBuilder->GetBuildError();
+    ASSERT_TRUE(PageBuilt());
+    EXPECT_EQ(mManager.mFilterModeParameter, 1.0f) << "the panel took another GUI's maker for its own page's";
+    firstBuilder.reset();
+    firstRoot.reset();
 }
 
 TEST_F(PresetToolbarWaitingBrowser, ASaveAsOpensThePopupWhetherItsPageWaitsOrIsBuilt)

@@ -1,21 +1,56 @@
 // Views drawn with OpenGL among painted components, under a virtual X server
 // with Mesa's software GL: what the window shows where a panel of an earlier
-// branch lies under such a view and where a later panel covers one, and the
-// painting order the composition follows.
+// branch lies under such a view and where a later panel covers one, the
+// painting order the composition follows, and the paints in which the root
+// leaves its background out under boxes that fill opaquely.
 
 #include "ViewsTestSupport.h"
+
+#include "DeclarativeUI/IOpenGLBackground.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace viewstest
 {
 namespace
 {
+/** The last frame the window of `view` shows, 0xRRGGBB by row from the
+    top; empty when the render thread did not read it in time. */
+std::vector<std::uint32_t> ReadShownFrame(ui::ViewComp& root, const juce::Component& view)
+{
+    const int width = view.getWidth(), height = view.getHeight();
+    auto rgba = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(width * height * 4));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    root.GetOpenGLContext()->executeOnGLThread(
+        [rgba, done, width, height](juce::OpenGLContext&) {
+            using namespace juce::gl;
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+            glReadBuffer(GL_BACK);
+            done->store(true);
+        },
+        false);
+    if (!RunMessageLoopUntil([&] { return done->load(); }, 5000))
+        return {};
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned char* p = rgba->data() + 4 * ((height - 1 - y) * width + x);
+            rows[static_cast<std::size_t>(y * width + x)] =
+                (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+        }
+    return rows;
+}
+
 /** Views drawn with OpenGL among painted panels (data/opengl-composition.xml). */
 class OpenGLCompositionTest : public ViewsFixture
 {
@@ -39,35 +74,8 @@ protected:
         });
     }
 
-    /** The last frame the window shows, 0xRRGGBB by row from the top; empty
-        when the render thread did not read it in time. */
-    std::vector<std::uint32_t> ShownFrame()
-    {
-        const int width = mView->getWidth(), height = mView->getHeight();
-        auto rgba = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(width * height * 4));
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        mRoot->GetOpenGLContext()->executeOnGLThread(
-            [rgba, done, width, height](juce::OpenGLContext&) {
-                using namespace juce::gl;
-                glReadBuffer(GL_BACK);
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
-                glReadBuffer(GL_BACK);
-                done->store(true);
-            },
-            false);
-        if (!RunMessageLoopUntil([&] { return done->load(); }, 5000))
-            return {};
-        std::vector<std::uint32_t> rows(static_cast<std::size_t>(width * height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const unsigned char* p = rgba->data() + 4 * ((height - 1 - y) * width + x);
-                rows[static_cast<std::size_t>(y * width + x)] =
-                    (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
-            }
-        return rows;
-    }
+    /** The last frame the window shows (see the free function). */
+    std::vector<std::uint32_t> ShownFrame() { return ReadShownFrame(*mRoot, *mView); }
 
     std::uint32_t At(const std::vector<std::uint32_t>& frame, int x, int y) const
     {
@@ -123,13 +131,27 @@ bool WaitForTheFramesAskedFor(const PaintCounter& probe)
         30000);
 }
 
-/** The base view's own window paints what lies on it, as an exposure does. */
+/** The base view's own window paints what lies on it, as an exposure does.
+    The toolkit paints nothing while the server has not finished the
+    window's earlier paints (a loaded machine): a test that waits for a paint
+    asks again until it comes (PaintTheWindowUntil). */
 void PaintTheWindow(ui::BaseView& view)
 {
     juce::ComponentPeer* peer = view.getPeer();
     ASSERT_NE(peer, nullptr);
     peer->repaint(view.getLocalBounds());
     peer->performAnyPendingRepaintsNow();
+}
+
+/** Paints the base view's window until `painted` holds, for five seconds at most. */
+bool PaintTheWindowUntil(ui::BaseView& view, const std::function<bool()>& painted)
+{
+    return RunMessageLoopUntil(
+        [&] {
+            PaintTheWindow(view);
+            return painted();
+        },
+        5000);
 }
 
 constexpr std::uint32_t kBack = 0x800000u, kView = 0x00A000u, kCover = 0x0000A0u;
@@ -211,8 +233,7 @@ TEST_F(OpenGLCompositionTest, TheWindowUnderTheContextLeavesTheRootOutAndTheFram
     mRoot->addAndMakeVisible(probe);
 
     // Without a context the window paints the root.
-    PaintTheWindow(*mView);
-    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+    EXPECT_TRUE(PaintTheWindowUntil(*mView, [&] { return probe.mOnMessageThread.load() > 0; }));
 
     // With one, the context's window lies over the root: the base view's
     // window leaves it out, and the frames still paint it.
@@ -230,8 +251,7 @@ TEST_F(OpenGLCompositionTest, TheWindowUnderTheContextLeavesTheRootOutAndTheFram
     // Released, the window paints the root again.
     mRoot->ReleaseOpenGLContext();
     probe.Reset();
-    PaintTheWindow(*mView);
-    EXPECT_GT(probe.mOnMessageThread.load(), 0);
+    EXPECT_TRUE(PaintTheWindowUntil(*mView, [&] { return probe.mOnMessageThread.load() > 0; }));
     mRoot->removeChildComponent(&probe);
 }
 
@@ -284,6 +304,156 @@ TEST_F(OpenGLCompositionTest, MarksMadeAgainAsTheyWereOrOnlyForHiddenViewsAskFor
     EXPECT_EQ(At(frame, kShownX, kShownY), kView);
     EXPECT_EQ(At(frame, kBackX, kBackY), kBack);
     mRoot->removeChildComponent(&probe);
+}
+
+/** Says that it fills its look's opaque colour first, as a plain box does,
+    and paints nothing: where the root leaves its background out under it,
+    what lies under the root shows through. */
+class UnpaintedBox : public ui::SmartComponent
+{
+public:
+    UnpaintedBox() : ui::SmartComponent("unpainted") { GetBackground().SetColour(juce::Colour(0xFF3060A0u)); }
+    bool PaintsItsBackgroundFirst() const override { return true; }
+    void paint(juce::Graphics&) override {}
+};
+
+/** Red all over, under the root. */
+class RedBackground : public Quilvane::JuceQuilvaneLib::IOpenGLBackground
+{
+public:
+    void RenderBackground() override
+    {
+        using namespace juce::gl;
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+constexpr std::uint32_t kRed = 0xFF0000u;
+
+/** A root with a box that claims an opaque fill and paints nothing, over an
+    OpenGL background of red: red shows where a paint left the root's
+    background out. */
+class RootLeaveOutTest : public ViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Build("plain.xml")) << mBuilder->GetBuildError();
+        mBox.setBounds(mBoxArea);
+        mRoot->addAndMakeVisible(mBox);
+        mRoot->SetOpenGLBackground(&mBackground);
+        MakeBaseView();
+        mView->addToDesktop(0);
+        mView->setVisible(true);
+        ASSERT_TRUE(RunMessageLoopUntil([this] { return mView->isShowing(); }, 5000));
+    }
+
+    void TearDown() override
+    {
+        mRoot->ReleaseOpenGLContext();
+        mRoot->SetOpenGLBackground(nullptr);
+        mRoot->removeChildComponent(&mBox);
+    }
+
+    /** Attaches a new context and waits for its first frame, with no repaint
+        asked for: the context's first paint is the only one. */
+    bool StartAndWaitForFrame()
+    {
+        mRoot->AttachOpenGLContext();
+        return RunMessageLoopUntil([this] { return mRoot->HasRenderedFrame() && !mView->GetOpenGLVersion().empty(); });
+    }
+
+    /** The frame shown once `shows` holds for it, or the last one read when
+        it did not within five seconds. */
+    std::vector<std::uint32_t> FrameWhere(const std::function<bool(const std::vector<std::uint32_t>&)>& shows)
+    {
+        std::vector<std::uint32_t> frame;
+        RunMessageLoopUntil(
+            [&] {
+                frame = ReadShownFrame(*mRoot, *mView);
+                return !frame.empty() && shows(frame);
+            },
+            5000);
+        return frame;
+    }
+
+    std::uint32_t At(const std::vector<std::uint32_t>& frame, juce::Point<int> p) const
+    {
+        return frame[static_cast<std::size_t>(p.y * mView->getWidth() + p.x)];
+    }
+
+    /** How many pixels of `area` are not `colour`, and the first of them. */
+    int Differing(const std::vector<std::uint32_t>& frame, juce::Rectangle<int> area, std::uint32_t colour,
+                  std::string& first) const
+    {
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (At(frame, {x, y}) != colour && differing++ == 0)
+                    first = juce::Point<int>(x, y).toString().toStdString() + ": " + std::to_string(At(frame, {x, y}));
+        return differing;
+    }
+
+    const juce::Rectangle<int> mBoxArea{100, 80, 120, 90};
+    UnpaintedBox mBox;
+    RedBackground mBackground;
+};
+
+TEST_F(RootLeaveOutTest, OnlyAContextsFirstPaintOfTheWholeAreaAtScaleOneLeavesTheBackgroundOut)
+{
+    ASSERT_FALSE(mBox.GetOpaqueInterior().isEmpty());
+    const juce::Point<int> centre = mBoxArea.getCentre();
+    const juce::Point<int> nearCorner{12, 12};
+    const juce::Point<int> rightOfCentre = centre.translated(mBoxArea.getWidth() / 4, 0);
+
+    // The context's first paint: the whole area at scale 1, and the
+    // background under the box is left out.
+    ASSERT_TRUE(StartAndWaitForFrame());
+    std::vector<std::uint32_t> frame = FrameWhere([&](const auto& f) { return At(f, centre) == kRed; });
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(At(frame, centre), kRed) << "the background was painted under the box";
+    const std::uint32_t fill = At(frame, nearCorner);
+    ASSERT_NE(fill, kRed);
+
+    std::string first;
+    // A later paint of some of the area: every pixel it paints is the fill.
+    const juce::Rectangle<int> some = mBoxArea.withWidth(mBoxArea.getWidth() / 2).expanded(8);
+    mRoot->repaint(some);
+    frame = FrameWhere([&](const auto& f) { return At(f, some.getCentre()) == fill; });
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Differing(frame, some, fill, first), 0)
+        << "a later paint of some of the area left out: first at " << first;
+    // What it did not paint keeps the first paint's pixels.
+    EXPECT_EQ(At(frame, rightOfCentre), kRed);
+
+    // A later paint of the whole area.
+    mRoot->repaint();
+    frame = FrameWhere([&](const auto& f) { return At(f, rightOfCentre) == fill; });
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Differing(frame, mRoot->getLocalBounds(), fill, first), 0)
+        << "a later paint of the whole area left out: first at " << first;
+
+    // A new context's first paint, at three quarters of the size.
+    mRoot->ReleaseOpenGLContext();
+    mRoot->setTransform(juce::AffineTransform::scale(0.75f));
+    ASSERT_TRUE(StartAndWaitForFrame());
+    const juce::Rectangle<int> scaled{0, 0, 300, 225};
+    frame = FrameWhere([&](const auto& f) { return At(f, nearCorner) == fill && At(f, {350, 250}) == kRed; });
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Differing(frame, scaled, fill, first), 0) << "a scaled first paint left out: first at " << first;
+
+    // A new context's first paint of a root the window shows only some of
+    // (moved 50 pixels to the left): its clip is not the root's area.
+    mRoot->ReleaseOpenGLContext();
+    mRoot->setTransform(juce::AffineTransform::translation(-50.0f, 0.0f));
+    ASSERT_TRUE(StartAndWaitForFrame());
+    frame = FrameWhere([&](const auto& f) { return At(f, nearCorner) == fill && At(f, {380, 150}) == kRed; });
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Differing(frame, {0, 0, 350, 300}, fill, first), 0)
+        << "a first paint of some of the root left out: first at " << first;
+    mRoot->setTransform({});
 }
 
 } // namespace

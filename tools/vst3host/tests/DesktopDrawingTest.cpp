@@ -2,7 +2,8 @@
 // WatchDrawing and TakeDrawn), against windows of the test's own on a display
 // of its own: what is drawn into the window and into its child windows is
 // told in the window's coordinates, drawing elsewhere or before the watch
-// is not, and what was told once is not told again.
+// is not, what was told once is not told again, and what was drawn outside
+// the area asked for is told once a later area holds it.
 
 #include "X11Desktop.h"
 
@@ -119,21 +120,26 @@ TEST (Vst3HostDesktop, WhatIsDrawnIntoTheWindowOrItsChildrenIsToldInTheWindowsCo
         Area within;             // the area asked for
         bool told;
         Area drawn; // in the top window's coordinates
+        Area rest;  // what the next take of the whole window tells: what lay outside `within`
     };
     const Case cases[] = {
-        {"the window itself", {{&Windows::top, {0, 0, 8, 8}}}, kTop, true, {0, 0, 8, 8}},
-        {"a grandchild", {{&Windows::grandchild, {5, 5, 10, 10}}}, kTop, true, {65, 45, 10, 10}},
-        {"a child and a grandchild, one take", {{&Windows::child, {0, 0, 4, 4}}, {&Windows::grandchild, {30, 20, 10, 10}}}, kTop, true, {40, 30, 60, 40}},
+        {"the window itself", {{&Windows::top, {0, 0, 8, 8}}}, kTop, true, {0, 0, 8, 8}, {}},
+        {"a grandchild", {{&Windows::grandchild, {5, 5, 10, 10}}}, kTop, true, {65, 45, 10, 10}, {}},
+        {"a child and a grandchild, one take", {{&Windows::child, {0, 0, 4, 4}}, {&Windows::grandchild, {30, 20, 10, 10}}}, kTop, true, {40, 30, 60, 40}, {}},
         // Clipped to the grandchild's 50 x 40.
-        {"beyond the grandchild's bounds", {{&Windows::grandchild, {40, 30, 100, 100}}}, kTop, true, {100, 70, 10, 10}},
-        // Only the part within the area asked for.
-        {"a child, asked for its left half", {{&Windows::child, {0, 0, 120, 100}}}, {0, 0, 100, 200}, true, {40, 30, 60, 100}},
+        {"beyond the grandchild's bounds", {{&Windows::grandchild, {40, 30, 100, 100}}}, kTop, true, {100, 70, 10, 10}, {}},
+        // Only what lies within the area asked for; the rest later.
+        {"a child, asked for its left half", {{&Windows::child, {0, 0, 120, 100}}}, {0, 0, 100, 200}, true, {40, 30, 60, 100}, {100, 30, 60, 100}},
         // The whole window drawn around its child (the host's window repainted
         // around an embedded view) has not drawn within the child.
-        {"the window all over, asked for its child", {{&Windows::top, {0, 0, 300, 200}}}, kChild, false, {}},
+        {"the window all over, asked for its child", {{&Windows::top, {0, 0, 300, 200}}}, kChild, false, {}, kTop},
+        // An editor that grows between its first paint and the paint of its
+        // content: the content, drawn beyond its first area, is told when
+        // the grown area is asked for.
+        {"a first paint, then content beyond it", {{&Windows::top, {0, 0, 100, 80}}, {&Windows::child, {100, 70, 10, 10}}}, {0, 0, 100, 80}, true, {0, 0, 100, 80}, {140, 100, 10, 10}},
         // The other window's drawing, over the watched one's corner, is not
         // the watched window's: only the mark drawn after it is told.
-        {"another window over it, then a mark", {{&Windows::other, {0, 0, 50, 50}}, {&Windows::top, {10, 190, 2, 2}}}, kTop, true, {10, 190, 2, 2}},
+        {"another window over it, then a mark", {{&Windows::other, {0, 0, 50, 50}}, {&Windows::top, {10, 190, 2, 2}}}, kTop, true, {10, 190, 2, 2}, {}},
     };
     for (const Case& c : cases)
     {
@@ -143,6 +149,12 @@ TEST (Vst3HostDesktop, WhatIsDrawnIntoTheWindowOrItsChildrenIsToldInTheWindowsCo
         Area told;
         ASSERT_EQ (Take (desktop, c.within, told), c.told) << c.what << ": " << Text (told);
         EXPECT_EQ (told, c.drawn) << c.what << ": " << Text (told);
+        if (!c.rest.Empty ())
+        {
+            // Told at once: nothing new has to come from the server.
+            EXPECT_TRUE (desktop.TakeDrawn (kTop, told)) << c.what << ": the rest not told";
+            EXPECT_EQ (told, c.rest) << c.what << ": " << Text (told);
+        }
         EXPECT_FALSE (desktop.TakeDrawn (kTop, told)) << c.what << ": told again " << Text (told);
     }
 }

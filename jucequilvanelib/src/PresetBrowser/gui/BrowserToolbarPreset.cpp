@@ -8,6 +8,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/gui/PresetBrowser.h"
 #include "Preset/IPresetManager.h"
 #include "DeclarativeUI/DeveloperTools.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -332,6 +333,10 @@ void BrowserToolbarPreset::TakeBrowserPageComponents(ui::SShared& shared)
         // The browser opens on its filtered results, as a panel built with the GUI sets; the
         // panel built later keeps the mode chosen meanwhile (SHIFT held at a controller's choice).
         mPresetManager->SetFilterModeParameter(1.0f);
+        shared.WhenBuilt(mBrowserViewName, [](ui::SmartComponent* panel) {
+            if (auto* browser = dynamic_cast<PresetBrowser*>(panel))
+                browser->TakeFilterModeOfTheOpening();
+        });
         // The controller asks for its view (a shortcut, the hardware): the panel's page is built.
         mBoundBrowser->SetBrowserViewMaker(
             [self] {

@@ -235,7 +235,7 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     }
     // The browser opens on its filtered results. A panel whose page waited at the opening had
     // the mode set then by the toolbar that makes it: what was chosen since stays.
-    if (!mBrowserController->HasBrowserViewMaker())
+    if (!mFilterModeSetAtOpening)
         mPresetManager.SetFilterModeParameter(1.0f);
     mBrowserController->UpdateSmartFilledControllers(false);
     if (mResetFiltersOnInit)

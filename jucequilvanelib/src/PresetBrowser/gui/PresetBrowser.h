@@ -112,6 +112,10 @@ public:
     void SelectPack(const std::string& pack, bool fromBrowser);
     /** Opens (or closes) one filter panel: only the opened list tracks its matching values. */
     void SetFilterPanelVisible(SmartFilledController& list, Button* focusOnClose, bool open);
+    /** Told by the toolbar that builds this panel's page when it is first shown: the toolbar
+        set the filter mode at the opening, while the page waited, and the panel's own set-up
+        keeps the mode chosen since. */
+    void TakeFilterModeOfTheOpening() { mFilterModeSetAtOpening = true; }
 
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
@@ -138,6 +142,8 @@ private:
     IMessagePopup* mMessagePopup = nullptr;
     Button* mMessageButton = nullptr;
     bool mResetFiltersOnInit = true;
+    /** The filter mode was set at the opening for this panel (TakeFilterModeOfTheOpening). */
+    bool mFilterModeSetAtOpening = false;
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mResultHeader = nullptr;
     Button* mClearSearchButton = nullptr;
