@@ -868,6 +868,7 @@ TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWha
         int routes;
         bool settings;
         std::vector<std::uint8_t> voices;
+        std::vector<std::uint8_t> released = {}; // voices released that still sound
     };
     const Step steps[] = {
         {"one note, everything shared, nothing routed", 0, -1, {}, -1, false, {0}},
@@ -900,8 +901,10 @@ TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWha
         {"random 2 on its Turing source", -1, -1, {{Modulations::kRandom2ModuleType, 0.0f}}, -1, false, {0, 3, 6}},
         {"and back on its sample-and-hold", -1, -1, {{Modulations::kRandom2ModuleType, 1.0f}}, -1, false, {0, 3, 6}},
         {"the first note released and ended", -1, 0, {{Modulations::kRandom1TrigMode, 0.0f}}, -1, false, {3, 6}},
-        {"layer B's filter envelope per voice", -1, -1, {{Modulations::kLayerBVcfPoly, 1.0f}}, -1, false, {3, 6}},
-        {"the routes gone", -1, -1, {{Modulations::kLayerBVcfPoly, 0.0f}}, 0, false, {3, 6}},
+        {"the other notes released, still sounding", -1, -1, {}, -1, false, {3, 6}, {3, 6}},
+        {"a new note retriggers the shared sources", 9, -1, {}, -1, false, {3, 6, 9}},
+        {"layer B's filter envelope per voice", -1, -1, {{Modulations::kLayerBVcfPoly, 1.0f}}, -1, false, {3, 6, 9}},
+        {"the routes gone", -1, -1, {{Modulations::kLayerBVcfPoly, 0.0f}}, 0, false, {3, 6, 9}},
     };
     // Random 1 and 2 onto macros the walk reads, the filter envelopes onto
     // Colour and Reverb; LFO 1 onto random 1's rate, Colour onto layer A's
@@ -919,6 +922,7 @@ TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWha
             ++held;
         if (step.noteOff >= 0)
             --held;
+        held -= static_cast<std::uint32_t>(step.released.size());
         for (Modulations* m : systems)
         {
             if (step.noteOn >= 0)
@@ -928,6 +932,8 @@ TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWha
                 m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
                 m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
             }
+            for (std::size_t k = 0; k < step.released.size(); ++k)
+                m->NoteOff(step.released[k], held + static_cast<std::uint32_t>(step.released.size() - 1 - k));
             for (const auto& [own, value] : step.own)
                 m->SetParameterValue(Modulations::kFirstOwnPosition + own, value);
             if (step.routes >= 0)
