@@ -502,8 +502,7 @@ std::vector<StartPhaseKind> StartPhaseKinds()
              return sharedModOscs(static_cast<O&>(m), O::kMaxVoices,
                                   [](const O& o, std::uint32_t v) -> const ModOsc& { return o.ModOscPart(v); });
          },
-         O::kMaxVoices,
-         [](Module& m) { static_cast<O&>(m).SetParameterValue(Unison::kVoices, 8.0f); },
+         O::kMaxVoices, [](Module& m) { static_cast<O&>(m).SetParameterValue(Unison::kVoices, 8.0f); },
          [](Module& m) { static_cast<O&>(m).SetParameterValue(O::Position(O::kModOscWf), 2.0f); }},
         {"harmonic",
          [] {
@@ -512,8 +511,7 @@ std::vector<StartPhaseKind> StartPhaseKinds()
              osc->SetParameterValue(HarmonicOsc::kModOscVolume, 0.0f);
              return osc;
          },
-         [](Module& m) { return static_cast<HarmonicOsc&>(m).ModOscPart().ReadsSharedRecords() ? 1u : 0u; },
-         1,
+         [](Module& m) { return static_cast<HarmonicOsc&>(m).ModOscPart().ReadsSharedRecords() ? 1u : 0u; }, 1,
          [](Module&) {},
          [](Module& m) { static_cast<HarmonicOsc&>(m).SetParameterValue(HarmonicOsc::kModOscWf, 3.0f); }},
     };
@@ -536,8 +534,18 @@ TEST(OscillatorAllocation, ResetsGiveTheVoicesStartPhasesWithoutTakingTheSharedR
         const std::pair<const char*, std::function<void()>> steps[] = {
             {"hard reset", [&] { osc->Reset(true); }},
             {"soft reset", [&] { osc->Reset(false); }},
-            {"more voices", [&] { kind.moreVoices(*osc); osc->Reset(true); osc->Reset(false); }},
-            {"other start phases", [&] { kind.otherPhases(*osc); osc->Reset(true); osc->Reset(false); }},
+            {"more voices",
+             [&] {
+                 kind.moreVoices(*osc);
+                 osc->Reset(true);
+                 osc->Reset(false);
+             }},
+            {"other start phases",
+             [&] {
+                 kind.otherPhases(*osc);
+                 osc->Reset(true);
+                 osc->Reset(false);
+             }},
         };
         for (const auto& [what, step] : steps)
         {

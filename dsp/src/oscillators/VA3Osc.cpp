@@ -324,8 +324,8 @@ void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 
 VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, Va3OwnRecords(), kMaxVoices),
-      mPhaseGens(CopiesOf(ProcessModel([] { return FrozenModel([] { return PhaseGen("PolyBlepPhaseGen"); }); }),
-                          kEverySlot)),
+      mPhaseGens(
+          CopiesOf(ProcessModel([] { return FrozenModel([] { return PhaseGen("PolyBlepPhaseGen"); }); }), kEverySlot)),
       mSines(CopiesOf(ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Sine>("PolyBlepSine"); }); }),
                       kEverySlot)),
       mSquares(CopiesOf(
