@@ -54,7 +54,6 @@ void PolyBlepPhaseGenBase<FourLanes>::PrepareImpl(std::uint32_t, float sampleRat
     // A rate that cannot be right leaves the phase standing instead of
     // filling the stream with infinities.
     const bool usable = sampleRate > 0.0f && std::isfinite(sampleRate);
-    mSampleRate = sampleRate;
     mInvSampleRate = usable ? 1.0f / sampleRate : 0.0f;
 }
 

@@ -204,7 +204,6 @@ private:
     /** Any mode, one sample at a time. */
     void RenderScalar(const ProcessContext& context, std::uint32_t frames, bool slave, bool fm);
 
-    float mSampleRate = 44100.0f;
     float mInvSampleRate = 1.0f / 44100.0f;
     float mFrequency = -1.0f;
     float mHSPhase0 = -1.0f;
