@@ -140,6 +140,60 @@ TEST(IGenerator, SetTableParamsReformsTheRateParameters)
     EXPECT_EQ(probe.GetAllRateTable().front(), 3.0f);
 }
 
+TEST(IGenerator, GeneratorsOfOneRateTableShareItAndOthersKeepTheirOwnToTheBit)
+{
+    // Every generator of a table reads the one copy kept for the process
+    // (copies of a generator too), whichever way it got it; a table that
+    // differs in any bit (-0 for 0, another NaN) keeps a copy of its own, and
+    // one with a NaN is still found again (no copy made per generator).
+    const auto bits = [](const std::vector<float>& table) {
+        std::vector<std::uint32_t> out(table.size());
+        if (!table.empty())
+            std::memcpy(out.data(), table.data(), table.size() * sizeof(float));
+        return out;
+    };
+    Probe a;
+    Probe b;
+    const Probe copy(a);
+    EXPECT_EQ(&a.GetSyncedRateTable(), &b.GetSyncedRateTable());
+    EXPECT_EQ(&a.GetAllRateTable(), &b.GetAllRateTable());
+    EXPECT_EQ(&a.GetSyncedRateTable(), &copy.GetSyncedRateTable());
+    EXPECT_EQ(&a.GetAllRateTable(), &copy.GetAllRateTable());
+    b.SetTableParams(IGenerator::DefaultSyncedRates(), {});
+    EXPECT_EQ(&a.GetSyncedRateTable(), &b.GetSyncedRateTable());
+    EXPECT_EQ(&a.GetAllRateTable(), &b.GetAllRateTable());
+
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* name;
+        std::vector<float> table;
+        std::vector<float> other;
+    } cases[] = {
+        {"-0 for 0", {1.0f, 0.0f}, {1.0f, -0.0f}},
+        {"one more entry", {2.0f, 1.0f}, {2.0f, 1.0f, 0.5f}},
+        {"an entry one step apart", {0.25f}, {std::nextafter(0.25f, 1.0f)}},
+        {"two NaNs", {nan}, {-nan}},
+    };
+    for (const auto& c : cases)
+    {
+        Probe first;
+        Probe again;
+        Probe other;
+        first.SetTableParams(c.table, {});
+        again.SetTableParams(c.table, {});
+        other.SetTableParams(c.other, {});
+        EXPECT_EQ(&first.GetSyncedRateTable(), &again.GetSyncedRateTable()) << c.name;
+        EXPECT_EQ(&first.GetAllRateTable(), &again.GetAllRateTable()) << c.name;
+        EXPECT_NE(&first.GetSyncedRateTable(), &other.GetSyncedRateTable()) << c.name;
+        EXPECT_EQ(bits(first.GetSyncedRateTable()), bits(c.table)) << c.name;
+        EXPECT_EQ(bits(other.GetSyncedRateTable()), bits(c.other)) << c.name;
+        std::vector<float> all;
+        IGenerator::BuildAllRateTable(c.other, all);
+        EXPECT_EQ(bits(other.GetAllRateTable()), bits(all)) << c.name;
+    }
+}
+
 TEST(IGenerator, FreeRateStartsACycleEveryPeriod)
 {
     Clock clock(64, 48000.0f);

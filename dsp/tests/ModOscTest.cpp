@@ -1,6 +1,7 @@
 // The modulation oscillator: pitch and level of each shape, the pitch
 // offsets and their per-block modulation, the frequency limits, hard-sync
-// outputs, re-phasing, and blocks past the prepared length.
+// outputs, re-phasing, a start phase given beside the records, and blocks
+// past the prepared length.
 
 #include "ModuleHarness.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -360,5 +362,103 @@ TEST(ModOsc, CopiesShareTheirShapesRecordsAndPlayOnTheirOwn)
         EXPECT_EQ(RenderOsc(fresh, settingsFor(shapes[i]), 2048).channels, before[i]) << "fresh " << i;
     }
     EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
+}
+TEST(ModOsc, AStartPhaseGivenBesideTheRecordsActsAsItsStoreDoes)
+{
+    // A start phase given beside the records (SetStartPhase, as an owner's
+    // reset gives each voice its own) must leave the oscillator as a store
+    // of "Phase" does: changed bytes, any-changed, the phase it answers, and
+    // the output to the bit, whatever came before (a held phase, -0, a
+    // phase past the cycle, NaN, resets, a changed byte set already).
+    enum class Op
+    {
+        kGivePhase,
+        kSoft,
+        kHard,
+        kRunBlock
+    };
+    struct Step
+    {
+        Op op;
+        float phase = 0.0f;
+    };
+    const auto phase = [](float x) { return Step{Op::kGivePhase, x}; };
+    const Step block{Op::kRunBlock};
+    const Step soft{Op::kSoft};
+    const Step hard{Op::kHard};
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a new phase", {phase(0.25f), block, block}},
+        {"the phase it holds", {phase(0.0f), block}},
+        {"-0 for 0", {phase(-0.0f), block}},
+        {"a new phase, then a soft reset", {phase(0.6f), soft, block}},
+        {"a hard reset, then a phase", {hard, phase(0.3f), block}},
+        {"a phase and back before a block", {phase(0.4f), phase(0.0f), block}},
+        {"a phase past the cycle", {phase(1.5f), block}},
+        {"NaN", {phase(std::nanf("")), block}},
+        {"phases between blocks and resets", {phase(0.1f), block, phase(0.9f), soft, block, hard, phase(0.9f), block}},
+    };
+    constexpr std::uint32_t blockFrames = 64;
+    for (const Case& c : cases)
+    {
+        ModOsc stored("ModOsc");
+        ModOsc given("ModOsc");
+        std::vector<std::vector<float>> out[2];
+        ModOsc* oscs[2] = {&stored, &given};
+        for (int o = 0; o < 2; ++o)
+        {
+            oscs[o]->SetParameterValue(ModOsc::kFreq, 480.0f);
+            oscs[o]->SetParameterValue(ModOsc::kWaveform, float(ModOsc::kRisingSaw));
+            oscs[o]->Prepare(blockFrames, kRate);
+        }
+        const auto run = [&](int o) {
+            std::vector<std::vector<float>> channels(3, std::vector<float>(blockFrames));
+            float* outputs[3] = {channels[0].data(), channels[1].data(), channels[2].data()};
+            ProcessContext context;
+            context.outputs = outputs;
+            context.outputCount = 3;
+            context.frameCount = blockFrames;
+            RunModule(*oscs[o], context);
+            out[o].insert(out[o].end(), channels.begin(), channels.end());
+        };
+        run(0);
+        run(1);
+        for (std::size_t s = 0; s < c.steps.size(); ++s)
+        {
+            const Step& step = c.steps[s];
+            const std::string where = std::string(c.name) + ", step " + std::to_string(s);
+            switch (step.op)
+            {
+            case Op::kGivePhase:
+                stored.SetParameter(ModOsc::kPhase, step.phase);
+                given.SetStartPhase(step.phase);
+                break;
+            case Op::kSoft:
+            case Op::kHard:
+                stored.Reset(step.op == Op::kHard);
+                given.Reset(step.op == Op::kHard);
+                break;
+            case Op::kRunBlock:
+                run(0);
+                run(1);
+                break;
+            }
+            ASSERT_EQ(std::vector<std::uint8_t>(stored.changed.begin(), stored.changed.end()),
+                      std::vector<std::uint8_t>(given.changed.begin(), given.changed.end()))
+                << where;
+            ASSERT_EQ(stored.anyChanged, given.anyChanged) << where;
+            const float a = stored.GetParameter(ModOsc::kPhase);
+            const float b = given.GetParameter(ModOsc::kPhase);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << where;
+            ASSERT_EQ(out[0].size(), out[1].size()) << where;
+            for (std::size_t ch = 0; ch < out[0].size(); ++ch)
+                ASSERT_EQ(0, std::memcmp(out[0][ch].data(), out[1][ch].data(), blockFrames * sizeof(float)))
+                    << where << ", block channel " << ch;
+        }
+    }
 }
 } // namespace

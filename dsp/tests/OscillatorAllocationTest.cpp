@@ -5,12 +5,17 @@
 // records its type keeps allocates no more than a copy of it; a copy of a
 // leaf with frozen records takes its own at its first store that changes a
 // reading, into the block it was given when it was made, without allocating;
-// a dropped copy gives that block back, and a copy of a copy is given one too.
+// a dropped copy gives that block back, and a copy of a copy is given one too;
+// the voices' start phases that every reset gives keep the phase generators'
+// and modulation oscillators' records shared.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "framework/FreshBlocks.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularOsc.h"
+#include "oscillators/VA3Osc.h"
+#include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableOsc.h"
 #include "primitives/NoiseGenerator.h"
 #include "primitives/PolyBlepPostFilter.h"
 #include "primitives/PolyBlepSineBase.h"
@@ -397,5 +402,175 @@ TEST(OscillatorAllocation, CopiesOfAFrozenListGiveTheirReservedBlocksBackAndACop
         EXPECT_EQ(source->data(), model.data());
     }
     EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged());
+}
+/** An oscillator of each kind, the lists of its records that copy those of
+    a model kept for the process and that a reset's start phases reach (the
+    phase generators', the modulation oscillators' own and theirs), and
+    the changes that give the voices other start phases. */
+struct StartPhaseKind
+{
+    const char* name;
+    std::function<std::unique_ptr<Module>()> make;
+    /** Lists still shared, of `total`. */
+    std::function<std::uint32_t(Module&)> shared;
+    std::uint32_t total;
+    /** More unison voices, then another way of giving start phases. */
+    std::function<void(Module&)> moreVoices;
+    std::function<void(Module&)> otherPhases;
+};
+
+std::vector<StartPhaseKind> StartPhaseKinds()
+{
+    using O = SampleGranularOsc;
+    const auto sharedModOscs = [](auto& osc, std::uint32_t count, auto part) {
+        std::uint32_t n = 0;
+        for (std::uint32_t v = 0; v < count; ++v)
+            n += part(osc, v).ReadsSharedRecords() ? 1u : 0u;
+        return n;
+    };
+    return {
+        {"VA3",
+         [] {
+             auto osc = std::make_unique<VA3Osc>("VA3Osc", 4321);
+             osc->SetParameterValue(VA3Osc::OwnPosition(VA3Osc::kFreq), 220.0f);
+             osc->SetParameterValue(VA3Osc::OwnPosition(VA3Osc::kOsc2Volume), 0.0f);
+             return osc;
+         },
+         [](Module& m) {
+             auto& osc = static_cast<VA3Osc&>(m);
+             std::uint32_t n = 0;
+             for (std::uint32_t k = 0; k < VA3Osc::kMaxVoices; ++k)
+                 for (std::uint32_t i = 0; i < VA3Osc::kOscCount; ++i)
+                     n += osc.PhaseGenerator(k, i).params.IsFrozen() ? 1u : 0u;
+             return n;
+         },
+         VA3Osc::kMaxVoices * VA3Osc::kOscCount,
+         [](Module& m) {
+             auto& osc = static_cast<VA3Osc&>(m);
+             osc.SetParameterValue(Unison::kVoices, 8.0f);
+             osc.SetParameter(Unison::kDetune, 0.5f);
+         },
+         [](Module& m) {
+             auto& osc = static_cast<VA3Osc&>(m);
+             osc.SetParameterValue(VA3Osc::OwnPosition(VA3Osc::kPitchDriftST), 0.3f);
+             osc.SetParameterValue(VA3Osc::OwnPosition(VA3Osc::kHardSync), 1.0f);
+         }},
+        {"wavetable",
+         [] {
+             static const std::vector<MipMapFrame> table = [] {
+                 std::vector<float> saw(kWavetableFrameSize);
+                 for (std::uint32_t n = 0; n < kWavetableFrameSize; ++n)
+                     saw[n] = 1.0f - 2.0f * float(n) / float(kWavetableFrameSize);
+                 std::vector<MipMapFrame> frames(1);
+                 BandLimitFFTs ffts;
+                 PrepareBandLimitFFTs(ffts);
+                 BandLimitFrame(frames[0], saw.data(), ffts);
+                 return frames;
+             }();
+             auto osc = std::make_unique<WTOsc>(4321);
+             osc->SetWavetable(table.data(), table.data() + table.size());
+             osc->SetParameterValue(WTOsc::OwnPosition(WTOsc::kFreq), 220.0f);
+             osc->SetParamMapping(WTOsc::OwnPosition(WTOsc::kModOscVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
+             osc->SetParameterValue(WTOsc::OwnPosition(WTOsc::kModOscVolume), 0.0f);
+             return osc;
+         },
+         [sharedModOscs](Module& m) {
+             return sharedModOscs(static_cast<WTOsc&>(m), WTOsc::kMaxVoices,
+                                  [](WTOsc& o, std::uint32_t v) -> const ModOsc& { return o.ModOscPart(v); });
+         },
+         WTOsc::kMaxVoices,
+         [](Module& m) {
+             auto& osc = static_cast<WTOsc&>(m);
+             osc.SetParameterValue(Unison::kVoices, 8.0f);
+             osc.SetParameter(Unison::kDetune, 0.5f);
+         },
+         [](Module& m) {
+             auto& osc = static_cast<WTOsc&>(m);
+             osc.SetParameterValue(WTOsc::OwnPosition(WTOsc::kSync), float(WTOsc::kSyncRandomStart));
+         }},
+        {"sample granular",
+         [] {
+             static const SmartSampleData sample = MakeSample(48000, false);
+             auto osc = std::make_unique<O>();
+             osc->SetSlotSample(&sample, 0);
+             osc->SetParameterValue(O::Position(O::kSampleMode), 4.0f);
+             osc->SetParameter(O::Position(O::kGranularOn), 1.0f);
+             osc->SetParameterValue(O::Position(O::kModOscVolume), -6.0f);
+             return osc;
+         },
+         [sharedModOscs](Module& m) {
+             return sharedModOscs(static_cast<O&>(m), O::kMaxVoices,
+                                  [](const O& o, std::uint32_t v) -> const ModOsc& { return o.ModOscPart(v); });
+         },
+         O::kMaxVoices, [](Module& m) { static_cast<O&>(m).SetParameterValue(Unison::kVoices, 8.0f); },
+         [](Module& m) { static_cast<O&>(m).SetParameterValue(O::Position(O::kModOscWf), 2.0f); }},
+        {"harmonic",
+         [] {
+             auto osc = std::make_unique<HarmonicOsc>();
+             osc->SetParameterValue(HarmonicOsc::kFreq, 110.0f);
+             osc->SetParameterValue(HarmonicOsc::kModOscVolume, 0.0f);
+             return osc;
+         },
+         [](Module& m) { return static_cast<HarmonicOsc&>(m).ModOscPart().ReadsSharedRecords() ? 1u : 0u; }, 1,
+         [](Module&) {},
+         [](Module& m) { static_cast<HarmonicOsc&>(m).SetParameterValue(HarmonicOsc::kModOscWf, 3.0f); }},
+    };
+}
+
+TEST(OscillatorAllocation, ResetsGiveTheVoicesStartPhasesWithoutTakingTheSharedRecords)
+{
+    // Every reset gives each unison voice its start phase. Kept beside the
+    // records, it leaves the phase generators and modulation oscillators
+    // reading their model's records: built, prepared, reset hard and soft,
+    // with more voices and with start phases given another way (drift, sync,
+    // random), none takes a copy and none allocates. A note's first blocks
+    // store into some (their first stores fill the blocks reserved for them,
+    // without allocating) and a reset after them takes no more.
+    for (const StartPhaseKind& kind : StartPhaseKinds())
+    {
+        std::unique_ptr<Module> osc = kind.make();
+        EXPECT_EQ(kind.shared(*osc), kind.total) << kind.name << ", built";
+        osc->Prepare(kBlock, kRate);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"hard reset", [&] { osc->Reset(true); }},
+            {"soft reset", [&] { osc->Reset(false); }},
+            {"more voices",
+             [&] {
+                 kind.moreVoices(*osc);
+                 osc->Reset(true);
+                 osc->Reset(false);
+             }},
+            {"other start phases",
+             [&] {
+                 kind.otherPhases(*osc);
+                 osc->Reset(true);
+                 osc->Reset(false);
+             }},
+        };
+        for (const auto& [what, step] : steps)
+        {
+            EXPECT_EQ(CountAllocations(step), 0) << kind.name << ", " << what;
+            EXPECT_EQ(kind.shared(*osc), kind.total) << kind.name << ", " << what;
+        }
+        Block block;
+        EXPECT_EQ(CountAllocations([&] {
+                      for (std::uint32_t b = 0; b < 8; ++b)
+                          RunModule(*osc, block.context);
+                  }),
+                  0)
+            << kind.name << ", a note's first blocks";
+        const std::uint32_t played = kind.shared(*osc);
+        EXPECT_LT(played, kind.total) << kind.name << ": the note stored into none";
+        EXPECT_EQ(CountAllocations([&] {
+                      osc->Reset(true);
+                      RunModule(*osc, block.context);
+                      osc->Reset(false);
+                      RunModule(*osc, block.context);
+                  }),
+                  0)
+            << kind.name << ", resets after playing";
+        EXPECT_EQ(kind.shared(*osc), played) << kind.name << ", resets after playing";
+        EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged()) << kind.name;
+    }
 }
 } // namespace

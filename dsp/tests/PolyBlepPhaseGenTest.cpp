@@ -1,6 +1,6 @@
 // The phase generator: free-running phase and its timing stream, backward
-// running, frequency modulation, hard sync as master and slave, and the
-// cases where the increment vanishes.
+// running, frequency modulation, hard sync as master and slave, the cases
+// where the increment vanishes, and a start phase given beside the records.
 
 #include "ModuleHarness.h"
 
@@ -11,6 +11,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -371,5 +374,107 @@ TEST(PolyBlepPhaseGen, MissingSyncOrModulationInputsTurnThoseFeaturesOff)
         gen, {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f), Value(PhaseGen::kFMOn, 1.0f)}, 32);
     EXPECT_FLOAT_EQ(out[0][31], 0.32f);
     EXPECT_FLOAT_EQ(out[1][31], 0.01f);
+}
+TEST(PolyBlepPhaseGen, AStartPhaseGivenBesideTheRecordsActsAsItsStoreDoes)
+{
+    // A start phase given beside the records (SetStartPhase, as an owner's
+    // reset gives each voice its own) must run the generator as a store of
+    // "Phase0" does: the phase it answers and its five streams to the bit,
+    // after resets soft and hard and after switching off and on again.
+    enum class Op
+    {
+        kGivePhase,
+        kSoft,
+        kHard,
+        kOffAndOn,
+        kRunBlock
+    };
+    struct Step
+    {
+        Op op;
+        float phase = 0.0f;
+    };
+    const auto phase = [](float x) { return Step{Op::kGivePhase, x}; };
+    const Step block{Op::kRunBlock};
+    const Step soft{Op::kSoft};
+    const Step hard{Op::kHard};
+    const Step offOn{Op::kOffAndOn};
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a phase, then a soft reset", {phase(0.25f), soft, block, block}},
+        {"a phase, then a hard reset", {phase(0.7f), hard, block}},
+        {"a phase, then switched off and on", {phase(0.4f), block, offOn, block}},
+        {"a phase past the cycle", {phase(1.25f), soft, block}},
+        {"-0", {phase(-0.0f), hard, block}},
+        {"phases between blocks", {phase(0.1f), soft, block, phase(0.9f), offOn, block, phase(0.0f), hard, block}},
+    };
+    constexpr std::uint32_t blockFrames = 32;
+    for (const Case& c : cases)
+    {
+        PhaseGen stored("Gen");
+        PhaseGen given("Gen");
+        PhaseGen* gens[2] = {&stored, &given};
+        std::vector<float> out[2];
+        for (PhaseGen* g : gens)
+        {
+            g->Prepare(blockFrames, kRate);
+            g->SetParameterValue(PhaseGen::kFrequency, 480.0f);
+            g->SetParameter(PhaseGen::kOn, 1.0f);
+        }
+        const auto run = [&](int g) {
+            std::vector<std::vector<float>> channels(5, std::vector<float>(blockFrames));
+            float* outputs[5];
+            for (int ch = 0; ch < 5; ++ch)
+                outputs[ch] = channels[std::size_t(ch)].data();
+            ProcessContext context;
+            context.outputs = outputs;
+            context.outputCount = 5;
+            context.frameCount = blockFrames;
+            RunModule(*gens[g], context);
+            for (const auto& channel : channels)
+                out[g].insert(out[g].end(), channel.begin(), channel.end());
+        };
+        for (std::size_t s = 0; s < c.steps.size(); ++s)
+        {
+            const Step& step = c.steps[s];
+            switch (step.op)
+            {
+            case Op::kGivePhase:
+                stored.SetParameter(PhaseGen::kPhase0, step.phase);
+                given.SetStartPhase(step.phase);
+                break;
+            case Op::kSoft:
+            case Op::kHard:
+                for (PhaseGen* g : gens)
+                    g->Reset(step.op == Op::kHard);
+                break;
+            case Op::kOffAndOn:
+                for (PhaseGen* g : gens)
+                {
+                    g->SetParameter(PhaseGen::kOn, 0.0f);
+                    RunModule(*g, ProcessContext{});
+                    g->SetParameter(PhaseGen::kOn, 1.0f);
+                }
+                break;
+            case Op::kRunBlock:
+                run(0);
+                run(1);
+                break;
+            }
+            const std::string where = std::string(c.name) + ", step " + std::to_string(s);
+            const float a = stored.GetParameter(PhaseGen::kPhase0);
+            const float b = given.GetParameter(PhaseGen::kPhase0);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << where;
+            const float pa = stored.CurrentPhase();
+            const float pb = given.CurrentPhase();
+            ASSERT_EQ(0, std::memcmp(&pa, &pb, sizeof pa)) << where;
+            ASSERT_EQ(out[0].size(), out[1].size()) << where;
+            ASSERT_EQ(0, std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float))) << where;
+        }
+    }
 }
 } // namespace

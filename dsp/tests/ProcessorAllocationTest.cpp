@@ -127,6 +127,8 @@ TEST(ProcessorAllocation, NotesLoadsFeedbackAndParallelBlocksAllocateNothing)
     EXPECT_EQ(engine.GetSampleManager().GetSample(6)->channels, 2);
     ASSERT_NE(engine.GetSampleManager().GetSample(7), nullptr);
     EXPECT_TRUE(engine.GetSampleManager().GetSample(7)->IsEmpty());
+    // The voices that played wrote none of the records their modules share.
+    EXPECT_TRUE(Quilvane::dsp::ParamRecords::FrozenBlocksUnchanged());
 }
 
 // Offline, each block that changes a route between two module sources orders

@@ -918,8 +918,7 @@ TEST(VA3Osc, EverySlotsSubModulesAreTheModulesBuiltAloneWithAntiAliasingOn)
         std::unique_ptr<Quilvane::dsp::UnitModule> alone;
     };
     const Case cases[] = {
-        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>,
-         BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {}, false)},
+        {"phase generator", SlotOf<&VA3Osc::PhaseGenerator>, BuiltAlone<VA3Osc::PhaseGen>("PolyBlepPhaseGen", {})},
         {"sine", SlotOf<&VA3Osc::SineModule>, BuiltAlone<VA3Osc::Sine>("PolyBlepSine", {{VA3Osc::Sine::kAAOn, 1.0f}})},
         {"square", SlotOf<&VA3Osc::SquareModule>,
          BuiltAlone<VA3Osc::Square>("PolyBlepSquare", {{VA3Osc::Square::kAAOn, 1.0f}})},

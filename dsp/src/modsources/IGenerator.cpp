@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -59,6 +61,31 @@ inline double CyclesPerBeat(float duration, double scale)
     return duration > 0.0f ? scale / (4.0 * static_cast<double>(duration)) : 0.0;
 }
 
+/** The table holding exactly `table`'s floats (bit for bit), kept for the
+    rest of the process: each distinct table once, however many generators
+    use it. Takes a lock: not for the audio thread. */
+const std::vector<float>* SharedRateTable(const std::vector<float>& table)
+{
+    static std::mutex mutex;
+    // A deque keeps every table where it was made as more are added.
+    static std::deque<std::vector<float>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const std::vector<float>& kept : tables)
+        if (kept.size() == table.size() &&
+            (table.empty() || std::memcmp(kept.data(), table.data(), table.size() * sizeof(float)) == 0))
+            return &kept;
+    tables.push_back(table);
+    tables.back().shrink_to_fit();
+    return &tables.back();
+}
+
+/** SharedRateTable of the all-rates table built from `source`. */
+const std::vector<float>* SharedAllRateTable(const std::vector<float>& source)
+{
+    std::vector<float> all;
+    IGenerator::BuildAllRateTable(source, all);
+    return SharedRateTable(all);
+}
 } // namespace
 
 IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
@@ -102,8 +129,10 @@ void IGenerator::BuildAllRateTable(const std::vector<float>& source, std::vector
 
 void IGenerator::BuildBase()
 {
-    mSyncedRates = DefaultSyncedRates();
-    BuildAllRateTable(mSyncedRates, mAllRates);
+    static const std::vector<float>* const defaultSynced = SharedRateTable(DefaultSyncedRates());
+    static const std::vector<float>* const defaultAll = SharedAllRateTable(DefaultSyncedRates());
+    mSyncedRates = defaultSynced;
+    mAllRates = defaultAll;
     // Every generator starts from the same records (the rate tables are the
     // default ones here), made once per process.
     static const std::vector<ModuleParam> base = [](std::uint32_t synced, std::uint32_t all) {
@@ -121,7 +150,7 @@ void IGenerator::BuildBase()
                                         ModuleParam::InitContinuous("ControlRate"),
                                         ModuleParam::InitContinuous("SppHardFollow"),
                                         MappedLinear("Swing", 50.0f, 75.0f)};
-    }(static_cast<std::uint32_t>(mSyncedRates.size()), static_cast<std::uint32_t>(mAllRates.size()));
+    }(static_cast<std::uint32_t>(mSyncedRates->size()), static_cast<std::uint32_t>(mAllRates->size()));
     for (const ModuleParam& record : base)
         AddParameter(ModuleParam(record));
     SetParameter(kControlRate, 0.0f);
@@ -131,10 +160,10 @@ void IGenerator::BuildBase()
 
 void IGenerator::SetTableParams(const std::vector<float>& table, const std::vector<float>& allRatesSource)
 {
-    mSyncedRates = table;
-    SetParamStepped(kRateSynced, static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f);
-    BuildAllRateTable(allRatesSource.empty() ? mSyncedRates : allRatesSource, mAllRates);
-    SetParamStepped(kAllRateSynced, static_cast<std::uint32_t>(mAllRates.size()), 0.0f, 1.0f);
+    mSyncedRates = SharedRateTable(table);
+    SetParamStepped(kRateSynced, static_cast<std::uint32_t>(mSyncedRates->size()), 0.0f, 1.0f);
+    mAllRates = SharedAllRateTable(allRatesSource.empty() ? table : allRatesSource);
+    SetParamStepped(kAllRateSynced, static_cast<std::uint32_t>(mAllRates->size()), 0.0f, 1.0f);
 }
 
 float IGenerator::ProcessControl()
@@ -201,12 +230,13 @@ float IGenerator::RateTypeMultiplier()
 
 float IGenerator::SyncedDuration(float index) const
 {
-    if (mSyncedRates.empty())
+    const std::vector<float>& rates = *mSyncedRates;
+    if (rates.empty())
         return 0.0f;
-    const std::size_t last = mSyncedRates.size() - 1;
+    const std::size_t last = rates.size() - 1;
     const std::size_t entry =
         index >= 1.0f ? std::min(static_cast<std::size_t>(std::min(index, 1.0e9f)), last) : std::size_t{0};
-    return mRateTypeMultiplier * mSyncedRates[entry];
+    return mRateTypeMultiplier * rates[entry];
 }
 
 void IGenerator::UpdateRate()

@@ -95,8 +95,8 @@ public:
     /** 8, 4, 2, 1, 1/2, 1/4, 1/8, 1/16, 1/32 whole notes. */
     static const std::vector<float>& DefaultSyncedRates();
 
-    const std::vector<float>& GetSyncedRateTable() const { return mSyncedRates; }
-    const std::vector<float>& GetAllRateTable() const { return mAllRates; }
+    const std::vector<float>& GetSyncedRateTable() const { return *mSyncedRates; }
+    const std::vector<float>& GetAllRateTable() const { return *mAllRates; }
 
     /** Per-point buffers, valid for the points of the last audio pass. */
     const float* RateBuffer() const { return mRate; }
@@ -394,9 +394,11 @@ private:
     /** Free-rate cycles per point per hertz in the current block. */
     double mFreeScale = 0.0;
 
-    std::vector<float> mAllRates;
+    /** The rate tables, each kept once per process for every generator
+        that uses it (SharedRateTable) and never written. */
+    const std::vector<float>* mAllRates = nullptr;
     AlignedFloatVector mPoints;
-    std::vector<float> mSyncedRates;
+    const std::vector<float>* mSyncedRates = nullptr;
     float* mRate = nullptr;
     /** The first mRateHeldCount rates all hold the bits of mRateHeld
         (none after a prepare or a per-point fill). */

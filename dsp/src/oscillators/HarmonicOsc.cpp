@@ -191,6 +191,7 @@ HarmonicOsc::HarmonicOsc()
           ModOsc osc("ModOsc");
           osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
           osc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+          osc.FreezeRecordsForCopiesThatWrite();
           return osc;
       }))),
       mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials), mSteps(kPartials)

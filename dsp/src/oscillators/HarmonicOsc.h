@@ -177,6 +177,8 @@ public:
     static constexpr float FrequencyLimit() { return kFrequencyLimit; }
     const float* DisplaySignal(std::uint32_t channel) const { return channel == 0 ? mDisplayL : mDisplayR; }
     std::uint32_t DisplayFrames() const { return mDisplayFrames; }
+    /** The modulation oscillator. */
+    const ModOsc& ModOscPart() const { return mModOsc; }
 
 private:
     /** Rows of the per-partial block, 512 floats each. The rows that a

@@ -163,6 +163,7 @@ SampleGranularOsc::SampleGranularOsc()
         osc.SetParameterValue(ModOsc::kFinetune, 0.0f);
         osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
         osc.SetParameterValue(ModOsc::kSemitone, 0.0f);
+        osc.FreezeRecordsForCopiesThatWrite();
         return osc;
     });
     for (auto& osc : mModOscs)
@@ -526,7 +527,7 @@ void SampleGranularOsc::ResetImpl(bool hard)
     {
         osc->Reset(hard);
         if (!first)
-            osc->SetParameter(ModOsc::kPhase, mRandom.NextUnipolar());
+            osc->SetStartPhase(mRandom.NextUnipolar());
         first = false;
     }
 }

@@ -223,6 +223,8 @@ public:
     const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const;
     /** Whether the resonator effect has needed the banks yet. */
     bool ResonatorBanksMade() const { return mBanks != nullptr; }
+    /** The modulation oscillator of unison voice v. */
+    const ModOsc& ModOscPart(std::uint32_t v) const { return *mModOscs[v]; }
 
 private:
     using Callback = void (SampleGranularOsc::*)(const ProcessContext&);

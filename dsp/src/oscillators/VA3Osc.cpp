@@ -324,7 +324,8 @@ void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 
 VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, Va3OwnRecords(), kMaxVoices),
-      mPhaseGens(CopiesOf(ProcessModel([] { return PhaseGen("PolyBlepPhaseGen"); }), kEverySlot)),
+      mPhaseGens(
+          CopiesOf(ProcessModel([] { return FrozenModel([] { return PhaseGen("PolyBlepPhaseGen"); }); }), kEverySlot)),
       mSines(CopiesOf(ProcessModel([] { return FrozenModel([] { return Va3AntiAliasedWave<Sine>("PolyBlepSine"); }); }),
                       kEverySlot)),
       mSquares(CopiesOf(
@@ -452,19 +453,19 @@ void VA3Osc::ResetImpl(bool hard)
         if (drift == 0.0f)
         {
             for (std::uint32_t k = 0; k < kMaxVoices; ++k)
-                PhaseGenerator(k, i).SetParameter(PhaseGen::kPhase0, UnisonStartPhase(k));
+                PhaseGenerator(k, i).SetStartPhase(UnisonStartPhase(k));
             mOsc[i].drift = 0.0f;
             continue;
         }
         for (std::uint32_t k = 0; k < kMaxVoices; ++k)
-            PhaseGenerator(k, i).SetParameter(PhaseGen::kPhase0, float(NextRandom()) * 0x1p-32f);
+            PhaseGenerator(k, i).SetStartPhase(float(NextRandom()) * 0x1p-32f);
         mOsc[i].drift = (float(NextRandom()) * 0x1p-31f - 1.0f) * drift;
     }
     // Master and slave start together. The parameter is read here, not the
     // control pass's copy, so that this holds from the very first reset.
     if (OwnValue(kHardSync) != 0.0f)
         for (std::uint32_t k = 0; k < kMaxVoices; ++k)
-            PhaseGenerator(k, 1).SetParameter(PhaseGen::kPhase0, PhaseGenerator(k, 0).GetParameter(PhaseGen::kPhase0));
+            PhaseGenerator(k, 1).SetStartPhase(PhaseGenerator(k, 0).StartPhase());
     mFrequenciesDirty = true;
     mHeld.valid = false;
 
@@ -866,8 +867,12 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
-    // A held pitch hands the generator the value it holds: nothing to store.
-    SetValueUnlessHeld(PhaseGenerator(k, i), PhaseGen::kFrequency, f);
+    // A held pitch hands the generator the value it holds: nothing to store
+    // (SetValueUnlessHeld's test; the generator's store of a frequency is
+    // UnitModule's, its own stores differ only for the start phase).
+    PhaseGen& gen = PhaseGenerator(k, i);
+    if (!StoreWouldKeep(gen.params[PhaseGen::kFrequency], gen.changed[PhaseGen::kFrequency], f, false))
+        gen.SetParameterValue(PhaseGen::kFrequency, f);
     return pwm;
 }
 

@@ -140,6 +140,7 @@ WTOsc::WTOsc(std::uint32_t seed)
                             ModOsc osc("ModOsc");
                             osc.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
                             osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+                            osc.FreezeRecordsForCopiesThatWrite();
                             return osc;
                         }),
                         std::make_index_sequence<kMaxVoices>{}, ModOsc::CopyWithOwnNoise)),
@@ -268,7 +269,7 @@ void WTOsc::ResetImpl(bool hard)
     for (std::uint32_t v = 0; v < kMaxVoices; ++v)
     {
         if (v != 0)
-            mModOscs[v].SetParameter(ModOsc::kPhase, UnisonStartPhase(v));
+            mModOscs[v].SetStartPhase(UnisonStartPhase(v));
         mModOscs[v].Reset(hard);
     }
     mSyncPending.fill(0);

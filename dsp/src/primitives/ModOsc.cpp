@@ -77,6 +77,33 @@ ModOsc::ModOsc(std::string moduleName)
     mNoise.SetParameterValue(NoiseGenerator::kNoiseType, 1.0f);
 }
 
+bool ModOsc::SetParameter(std::uint32_t index, float position)
+{
+    const bool stored = UnitModule::SetParameter(index, position);
+    if (index == kPhase)
+        mStartPhase = params[kPhase].GetNormalized();
+    return stored;
+}
+
+bool ModOsc::SetParameterValue(std::uint32_t index, float value)
+{
+    const bool stored = UnitModule::SetParameterValue(index, value);
+    if (index == kPhase)
+        mStartPhase = params[kPhase].GetNormalized();
+    return stored;
+}
+
+float ModOsc::GetParameter(std::uint32_t index)
+{
+    return index == kPhase ? mStartPhase : UnitModule::GetParameter(index);
+}
+
+void ModOsc::FreezeRecordsForCopiesThatWrite()
+{
+    UnitModule::FreezeRecordsForCopiesThatWrite();
+    mPhaseGen.FreezeRecordsForCopiesThatWrite();
+}
+
 ModOsc ModOsc::CopyWithOwnNoise(const ModOsc& model)
 {
     ModOsc copy(model);
@@ -129,7 +156,7 @@ bool ModOsc::ControlPass(const ProcessContext&)
                      std::exp2((params[kSemitone].GetValue() + params[kFinetune].GetValue()) * kOctavesPerSemitone);
     if (changed[kPhase])
     {
-        mPhaseGen.SetParameter(decltype(mPhaseGen)::kPhase0, params[kPhase].GetNormalized());
+        mPhaseGen.SetStartPhase(mStartPhase);
         mPhaseGen.ResetImpl(false);
         mPhaseGen.resetPending = true;
     }

@@ -86,6 +86,33 @@ public:
                mTriangle.params.IsFrozen();
     }
 
+    /** UnitModule's stores; one of "Phase" also gives the start phase. */
+    bool SetParameter(std::uint32_t index, float position) final;
+    bool SetParameterValue(std::uint32_t index, float value) final;
+    /** "Phase" answers the start phase. */
+    float GetParameter(std::uint32_t index) final;
+    /** A store of "Phase" (the start phase, with its changed byte as the
+        store sets it) that leaves the records as they are: an owner that
+        gives every voice a start phase of its own at each reset leaves the
+        records the voices copy from one oscillator shared. */
+    void SetStartPhase(float phase)
+    {
+        if (!changed[kPhase] && phase != mStartPhase)
+            changed[kPhase] = 1;
+        if (changed[kPhase])
+            anyChanged = 1;
+        mStartPhase = phase;
+    }
+    /** For the one kept for the process (see ProcessModel): its records and
+        its phase generator's frozen for copies that write
+        (UnitModule::FreezeRecordsForCopiesThatWrite), the shapes' frozen as
+        they are built. Not for the audio thread. */
+    void FreezeRecordsForCopiesThatWrite();
+
+    /** Its own records and its phase generator's still read those of the
+        one kept for the process (neither took a copy of its own). */
+    bool ReadsSharedRecords() const { return params.IsFrozen() && mPhaseGen.params.IsFrozen(); }
+
     /** Prepares the children (phase generator, sine, square, saw, triangle,
         noise) and sizes the four scratch buffers. */
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
@@ -122,6 +149,8 @@ private:
     NoiseGenerator mNoise{0};
 
     float mFrequency = 0.0f;
+    /** "Phase" as it reads, kept beside the records (SetStartPhase). */
+    float mStartPhase = 0.0f;
     std::int32_t mWaveform = kSine;
     std::uint32_t mMaxFrames = 0;
     /** Phase, increment, waveform and spare buffers, mCapacity floats each. */

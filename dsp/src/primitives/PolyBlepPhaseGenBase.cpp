@@ -54,14 +54,37 @@ void PolyBlepPhaseGenBase<FourLanes>::PrepareImpl(std::uint32_t, float sampleRat
     // A rate that cannot be right leaves the phase standing instead of
     // filling the stream with infinities.
     const bool usable = sampleRate > 0.0f && std::isfinite(sampleRate);
-    mSampleRate = sampleRate;
     mInvSampleRate = usable ? 1.0f / sampleRate : 0.0f;
 }
 
 template <bool FourLanes>
 void PolyBlepPhaseGenBase<FourLanes>::ResetImpl(bool)
 {
-    mPhase = params[kPhase0].GetNormalized();
+    mPhase = mStartPhase;
+}
+
+template <bool FourLanes>
+bool PolyBlepPhaseGenBase<FourLanes>::SetParameter(std::uint32_t index, float position)
+{
+    const bool stored = UnitModule::SetParameter(index, position);
+    if (index == kPhase0)
+        mStartPhase = params[kPhase0].GetNormalized();
+    return stored;
+}
+
+template <bool FourLanes>
+bool PolyBlepPhaseGenBase<FourLanes>::SetParameterValue(std::uint32_t index, float value)
+{
+    const bool stored = UnitModule::SetParameterValue(index, value);
+    if (index == kPhase0)
+        mStartPhase = params[kPhase0].GetNormalized();
+    return stored;
+}
+
+template <bool FourLanes>
+float PolyBlepPhaseGenBase<FourLanes>::GetParameter(std::uint32_t index)
+{
+    return index == kPhase0 ? mStartPhase : UnitModule::GetParameter(index);
 }
 
 template <bool FourLanes>
@@ -72,7 +95,7 @@ bool PolyBlepPhaseGenBase<FourLanes>::ControlPass(const ProcessContext&)
     if (changed[kOn])
     {
         mRunning = params[kOn].GetValue() >= 0.5f;
-        mPhase = params[kPhase0].GetNormalized();
+        mPhase = mStartPhase;
     }
     if (changed[kFrequency])
     {

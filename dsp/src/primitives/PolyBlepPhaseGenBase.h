@@ -36,8 +36,21 @@ public:
     explicit PolyBlepPhaseGenBase(std::string moduleName);
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
-    /** The phase returns to "Phase0" (soft and hard alike). */
+    /** The phase returns to the start phase (soft and hard alike). */
     void ResetImpl(bool hard) override;
+    /** UnitModule's stores; one of "Phase0" also gives the start phase. */
+    bool SetParameter(std::uint32_t index, float position) final;
+    bool SetParameterValue(std::uint32_t index, float value) final;
+    /** "Phase0" answers the start phase. */
+    float GetParameter(std::uint32_t index) final;
+    /** Gives the start phase (what a store of "Phase0" reads as) without a
+        store into the records: an owner that gives every voice a start
+        phase of its own at each reset leaves the records those voices copy
+        from one generator shared. No changed byte is set: the start phase
+        is read only by a reset and by switching on. */
+    void SetStartPhase(float phase) { mStartPhase = phase; }
+    /** The phase a reset and switching on start from. */
+    float StartPhase() const { return mStartPhase; }
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
@@ -191,13 +204,14 @@ private:
     /** Any mode, one sample at a time. */
     void RenderScalar(const ProcessContext& context, std::uint32_t frames, bool slave, bool fm);
 
-    float mSampleRate = 44100.0f;
     float mInvSampleRate = 1.0f / 44100.0f;
     float mFrequency = -1.0f;
     float mHSPhase0 = -1.0f;
     float mIncrement = 0.0f;
     float mPeriod = 0.0f;
     float mPhase = 0.0f;
+    /** The start phase, kept beside the records (SetStartPhase). */
+    float mStartPhase = 0.0f;
     bool mRunning = false;
     bool mMaster = false;
     bool mSlave = false;
