@@ -106,7 +106,7 @@ public:
         const bool twoSided = stereo || voiceStereo[voice];
         for (std::uint32_t i = 0; i < context.frameCount; ++i)
         {
-            const double t = static_cast<double>(position[voice] + i) / kRate;
+            const double t = static_cast<double>(position[voice] + i) / rate;
             const float x = frequency == 0.0
                                 ? level
                                 : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
@@ -125,6 +125,8 @@ public:
     bool PlaysNoVoice() override { return playsNone; }
 
     double frequency = 110.0;
+    /** The sample rate the sine's time counts in. */
+    double rate = kRate;
     float level = 0.25f;
     bool stereo = false;
     std::vector<bool> stereoPlan;
@@ -143,8 +145,10 @@ public:
 /** A prepared layer with two fake parts, its inputs and outputs. */
 struct LayerRig
 {
-    explicit LayerRig(std::uint32_t blockFrames = kBlock) : layer("LayerA", 0), frames(blockFrames)
+    explicit LayerRig(std::uint32_t blockFrames = kBlock, float sampleRate = kRate)
+        : layer("LayerA", 0), frames(blockFrames)
     {
+        part1.rate = part2.rate = sampleRate;
         for (auto& env : envelopes)
             env = Channel(frames, 1.0f, Quilvane::dsp::kLiveMarker);
         for (std::uint32_t v = 0; v < 16; ++v)
@@ -154,7 +158,7 @@ struct LayerRig
         part2.level = 0.0f;
         left.assign(frames, 0.0f);
         right.assign(frames, 0.0f);
-        layer.Prepare(frames, kRate);
+        layer.Prepare(frames, sampleRate);
         // Centred pans, unity part gains and layer volume, effects off,
         // filters off.
         layer.SetParameter(PanMixer::kPart1Pan, 0.5f);
@@ -1454,7 +1458,8 @@ TEST(Layer, AFilterBeforeTheMixerFoldsInTheBlockItsVoiceTurnsMono)
     second part is stereo and silent, so that its filter stays stereo. */
 struct FoldPair
 {
-    FoldPair(FilterVariant::Type type, const std::function<void(LayerRig&)>& settings)
+    FoldPair(FilterVariant::Type type, const std::function<void(LayerRig&)>& settings, float rate = kRate)
+        : moving(kBlock, rate), reference(kBlock, rate)
     {
         reference.part2.stereo = true;
         for (LayerRig* rig : {&moving, &reference})
@@ -1498,8 +1503,9 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
     // second part is stereo and silent, so its filter is stereo throughout.
     // The right side's difference from the reference takes no step at the
     // fold beyond the pan law's rounding (an immediate fold steps by 2.7e-3
-    // to 6.2e-3 here). The biquad, ringing longest, folds at the hold's end
-    // of 1 s still a little apart; comb and formant carry nothing over.
+    // to 6.2e-3 here). The biquad, ringing longest, is still a little apart
+    // at the hold's end of 1 s and folds once its outputs have come close;
+    // comb and formant carry nothing over.
     struct Case
     {
         const char* name;
@@ -1507,7 +1513,7 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
         double largestStep;
     };
     const Case cases[] = {
-        {"SEM", FilterVariant::kSemType, 1e-6},         {"biquad", FilterVariant::kBiquadType, 2e-4},
+        {"SEM", FilterVariant::kSemType, 1e-6},         {"biquad", FilterVariant::kBiquadType, 1e-6},
         {"comb", FilterVariant::kCombType, 1e-6},       {"phaser", FilterVariant::kPhaserType, 1e-6},
         {"formant", FilterVariant::kFormantType, 1e-6},
     };
@@ -1518,10 +1524,10 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
                 rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
                 rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
             });
-            // 0.2 s centred, 0.3 s away, 1.5 s back on the centre.
+            // 0.2 s centred, 0.3 s away, 3 s back on the centre.
             const std::uint32_t away = 69;
             const std::uint32_t back = 172;
-            for (std::uint32_t block = 0; block < back + 517; ++block)
+            for (std::uint32_t block = 0; block < back + 1034; ++block)
             {
                 for (LayerRig* rig : {&pair.moving, &pair.reference})
                     rig->layer.SetParameter(PanMixer::kPart1Pan, block >= away && block < back ? 0.15f : 0.5f);
@@ -1539,7 +1545,7 @@ TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
             // Told mono at `back`, the filter is mono at the end; the types whose
             // outputs meet (phaser, comb, formant) fold on meeting, well before
             // the 1 s backstop (345 blocks), not by it. The biquad and, at this
-            // setting, SEM (its states still apart to the bit) fold by the
+            // setting, SEM (its states still apart to the bit) fold after the
             // backstop.
             EXPECT_EQ(0.0f, moving.layer.GetVoiceFilters().Clone(0).GetParameterValue(VCF::kIsStereoId)) << what;
             EXPECT_GT(folded, back) << what;
@@ -1642,6 +1648,131 @@ TEST(Layer, ACombAfterTheMixerFoldsOnlyOnceItsLinesHoldNoSideLeft)
             EXPECT_GT(echo, 1e-2) << what << ": no echo of the side";
             EXPECT_LE(apart, 1e-6) << what << ": the side apart by " << apart << " in block " << worst / kBlock
                                    << " (folded in block " << folded << ")";
+        }
+}
+
+TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
+{
+    // A part stereo for its first 0.25 s (or only for its last two blocks),
+    // then mono, through a filter after the mixer. A tail that still sounds
+    // apart a second after the voice turned mono (a comb feeding back 0.99,
+    // a resonant biquad, the sparse echoes of a low comb) must not be cut
+    // off by the fold: the moving filter's right side against the
+    // reference's (its second part stereo and silent, so it never folds)
+    // takes no step a listener could hear and loses no echo, and the filter
+    // still folds in the end. An ordinary filter, whose states meet soon,
+    // folds as soon as before.
+    struct Case
+    {
+        const char* name;
+        FilterVariant::Type type;
+        std::function<void(LayerRig&)> settings;
+        /** Whether it meets well before the 1 s hold. */
+        bool meetsSoon;
+        /** Stereo blocks before the voice turns mono (0: from the start). */
+        std::uint32_t stereoBlocks;
+    };
+    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
+    const Case cases[] = {
+        {"comb feeding back 0.99", FilterVariant::kCombType,
+         [](LayerRig& rig) {
+             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
+             rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
+             rig.Set(5 + FilterVariant::kCombGain, 0.99f);
+         },
+         false, 0},
+        {"low comb's sparse echoes", FilterVariant::kCombType,
+         [](LayerRig& rig) {
+             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
+             rig.Set(5 + FilterVariant::kCombFreqInternalId, 25.0f);
+             rig.Set(5 + FilterVariant::kCombGain, 0.85f);
+         },
+         false, 2},
+        {"resonant biquad", FilterVariant::kBiquadType,
+         [](LayerRig& rig) {
+             rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
+             rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
+         },
+         false, 0},
+        {"ordinary SEM", FilterVariant::kSemType,
+         [](LayerRig& rig) {
+             rig.Set(5 + FilterVariant::kCutoffId, 3000.0f);
+             rig.Set(5 + FilterVariant::kResonanceId, 0.3f);
+         },
+         true, 0},
+    };
+    for (const float rate : {44100.0f, 96000.0f})
+        for (const Case& c : cases)
+        {
+            const auto second = static_cast<std::uint32_t>(rate) / kBlock;
+            const std::uint32_t monoFrom = second / 4;
+            const std::uint32_t blocks = monoFrom + 4 * second;
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin() + (c.stereoBlocks == 0 ? 0 : monoFrom - c.stereoBlocks), plan.begin() + monoFrom,
+                      true);
+            FoldPair pair(
+                c.type,
+                [&](LayerRig& rig) {
+                    rig.part1.stereoPlan = plan;
+                    c.settings(rig);
+                },
+                rate);
+            for (std::uint32_t block = 0; block < blocks; ++block)
+                pair.Block(false, monoFrom);
+            const std::string what = std::string(c.name) + " at " + std::to_string(static_cast<int>(rate)) + " Hz";
+            const std::vector<float>& l1 = pair.l1;
+            const std::vector<float>& r1 = pair.r1;
+            const std::vector<float>& l2 = pair.l2;
+            const std::vector<float>& r2 = pair.r2;
+            ASSERT_GE(pair.folded, monoFrom) << what << ": not folded";
+            if (c.meetsSoon)
+            {
+                EXPECT_LT(pair.folded, monoFrom + second / 2)
+                    << what << ": folded " << pair.folded - monoFrom << " blocks after the voice turned mono";
+            }
+            ASSERT_GT(Rms(l1), 1e-3) << what;
+            for (std::size_t i = 0; i < l1.size(); ++i)
+                ASSERT_EQ(l1[i], l2[i]) << what << ", left at " << i;
+            // The reference still sounds apart a second after the voice
+            // turned mono (over the 1/20 s of the comb's longest loop) where
+            // the tail outlives the hold.
+            double apartAfterHold = 0.0;
+            const std::size_t holdEnd = static_cast<std::size_t>(monoFrom + second) * kBlock;
+            for (std::size_t i = holdEnd; i < holdEnd + static_cast<std::size_t>(rate / 20.0f); ++i)
+                apartAfterHold = std::max(apartAfterHold, std::abs(static_cast<double>(l2[i]) - r2[i]));
+            if (!c.meetsSoon)
+            {
+                EXPECT_GT(apartAfterHold, 1e-4) << what << ": the tail does not outlive the hold";
+            }
+            // The right side's own largest step, the largest step of its
+            // difference from the reference's, and the largest difference.
+            double ownStep = 0.0;
+            double largest = 0.0;
+            double apart = 0.0;
+            std::size_t worst = 0;
+            for (std::size_t i = 1; i < r1.size(); ++i)
+            {
+                apart = std::max(apart, std::abs(static_cast<double>(r1[i]) - r2[i]));
+                ownStep = std::max(ownStep, std::abs(static_cast<double>(r2[i]) - r2[i - 1]));
+                const double step = (static_cast<double>(r1[i]) - r2[i]) - (static_cast<double>(r1[i - 1]) - r2[i - 1]);
+                if (std::abs(step) > largest)
+                {
+                    largest = std::abs(step);
+                    worst = i;
+                }
+            }
+            ASSERT_GT(ownStep, 1e-5) << what;
+            EXPECT_LE(largest, 4e-6) << what << ": the right side steps by " << largest << " (its own steps up to "
+                                     << ownStep << ") in block " << worst / kBlock << ", folded in block "
+                                     << pair.folded;
+            EXPECT_LE(apart, 4e-6) << what << ": the right side apart from the reference's by " << apart;
+            ASSERT_EQ(
+                0, std::memcmp(l1.data() + l1.size() - kBlock, r1.data() + r1.size() - kBlock, kBlock * sizeof(float)))
+                << what << ": not folded at the end";
         }
 }
 

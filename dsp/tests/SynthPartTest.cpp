@@ -485,6 +485,54 @@ TEST(DCBlocker, BothChannelsOnOneInputMatchTwoCopiesOfIt)
     }
 }
 
+TEST(DCBlocker, ARightSideBackFromMonoStepsOnlyAsItsInputDoes)
+{
+    // As the engine drives it: stereo, then mono (its left channel read for
+    // both sides), then stereo again, the sides on offsets of their own.
+    // While mono the right side's state runs on the left's input, its own
+    // offset fading; back in stereo it goes on from there. Its output then
+    // steps as its input does (times b0), plus the blocker's own share of a
+    // sample, (1 - p) times its last output: it takes over no other state
+    // (the left's would step by what is left of the offset it removed).
+    const float gain = EngineVariant::kOutputGain;
+    const std::uint32_t block = 64;
+    for (const std::uint32_t monoBlocks : {2u, 15u, 75u, 750u})
+    {
+        DCBlockerN<2> dc("DCBlocker", 2, 2);
+        dc.SetParameterValue(0, 2.0f);
+        dc.Prepare(block, 48000.0f);
+        dc.SetInputGain(gain);
+        const std::uint32_t stereoBlocks = 750;
+        const std::uint32_t blocks = stereoBlocks + monoBlocks + 10;
+        std::vector<float> x[2] = {std::vector<float>(blocks * block), std::vector<float>(blocks * block)};
+        for (std::size_t i = 0; i < x[0].size(); ++i)
+        {
+            x[0][i] = 0.3f + 0.5f * std::sin(0.031f * static_cast<float>(i));
+            x[1][i] = -0.5f + 0.4f * std::sin(0.017f * static_cast<float>(i));
+        }
+        std::vector<float> y[2] = {std::vector<float>(x[0].size()), std::vector<float>(x[0].size())};
+        for (std::uint32_t b = 0; b < blocks; ++b)
+        {
+            const bool mono = b >= stereoBlocks && b < stereoBlocks + monoBlocks;
+            float* left = x[0].data() + b * block;
+            float* right = mono ? left : x[1].data() + b * block;
+            ASSERT_TRUE(RunBlockerBlock(dc, {left, right}, {y[0].data() + b * block, y[1].data() + b * block}, block));
+        }
+        const std::size_t back = static_cast<std::size_t>(stereoBlocks + monoBlocks) * block;
+        const double b0 = dc.GetB0();
+        const double pole = -static_cast<double>(dc.GetA1());
+        const double last = y[1][back - 1];
+        const double inputStep = gain * (static_cast<double>(x[1][back]) - x[0][back - 1]);
+        const double own = (static_cast<double>(y[1][back]) - last) - b0 * inputStep;
+        // What the right side still removes of its own offset at the return.
+        const double carried = std::abs(static_cast<double>(y[1][back - 1]) - y[0][back - 1]);
+        EXPECT_LE(std::abs(own), (1.0 - pole) * std::abs(last) + 1e-6)
+            << monoBlocks << " mono blocks: the right side steps by " << own << " of its own (carrying " << carried
+            << ")";
+        EXPECT_TRUE(harness::AllFinite(y[1]));
+    }
+}
+
 TEST(DCBlocker, AnInputGainFiltersAsTheScaledInputsWouldToTheBit)
 {
     // The blocker told an input gain against one reading copies scaled

@@ -160,6 +160,7 @@ float* Layer::MonoDestination(std::uint32_t k) const
 void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mFoldHoldLongest = static_cast<std::uint32_t>(std::max(0.0f, sampleRate));
+    mFoldQuietLongest = static_cast<std::uint32_t>(std::ceil(std::max(0.0f, sampleRate) / 20.0f));
     mStride = (maxFrames + 3u) & ~3u;
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
     mPartPlanes = {};
@@ -244,6 +245,7 @@ void Layer::ResetImpl(bool)
                 slot.part->EndVoice(v);
     mFoldHeld.fill(0);
     mFoldWroteEqual.fill(false);
+    mFoldQuiet.fill(0);
     mVolume.Reset(DecibelGain(GetParameterValue(kVolumeId)));
     mPartGain[0].Reset(PartGain(GetParameterValue(kPart1VolumeId)));
     mPartGain[1].Reset(PartGain(GetParameterValue(kPart2VolumeId)));
@@ -585,9 +587,13 @@ void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t fram
         FilterVariant& variant = filter.Variant();
         const bool equal =
             (mFoldWroteEqual[voice] && variant.EqualOutputsMeanStatesMet()) || variant.ChannelStatesEqual();
-        if (!equal && held < mFoldHoldLongest)
+        // Past the longest hold a tail may still sound apart: the fold
+        // waits until the outputs have been close for long enough.
+        if (!equal && (held < mFoldHoldLongest || mFoldQuiet[voice] < mFoldQuietLongest))
         {
-            held += std::max<std::uint32_t>(frames, 1);
+            if (held == 0)
+                mFoldQuiet[voice] = 0;
+            held = std::max<std::uint32_t>(std::min(held + std::max<std::uint32_t>(frames, 1), mFoldHoldLongest), 1);
             return;
         }
     }
@@ -598,14 +604,19 @@ void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t fram
         filter.SetParameter(VCF::kIsStereoId, value);
 }
 
-void Layer::TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames)
+void Layer::CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames)
 {
-    if (mFoldHeld[voice] == 0)
-        return;
     const float* left = mFilterOutputs[2 * voice];
     const float* right = mFilterOutputs[2 * voice + 1];
-    mFoldWroteEqual[voice] =
-        left != nullptr && right != nullptr && std::memcmp(left, right, sizeof(float) * frames) == 0;
+    const bool written = left != nullptr && right != nullptr;
+    mFoldWroteEqual[voice] = written && std::memcmp(left, right, sizeof(float) * frames) == 0;
+    if (mFoldHeld[voice] < mFoldHoldLongest)
+        return;
+    bool close = written;
+    for (std::uint32_t i = 0; close && i < frames; ++i)
+        close = std::abs(left[i] - right[i]) <= kFoldQuietLevel;
+    std::uint32_t& quiet = mFoldQuiet[voice];
+    quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
 }
 
 void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)

@@ -186,14 +186,23 @@ private:
         a filter told mono while it runs in stereo goes on in stereo (on
         equal inputs) until its two channels' states are equal (SEM, comb)
         or its last block wrote equal outputs (every type but the comb,
-        whose lines may still hold an echo), for at most
-        `mFoldHoldLongest`: a fold before would drop the right state in one
-        sample, a step in the right channel. Without it (a filter before a
-        mixer told mono, which reads no right input) it folds at once. */
+        whose lines may still hold an echo): a fold before would drop the
+        right state in one sample, a step in the right channel. After
+        `mFoldHoldLongest` it also folds once its outputs have stayed within
+        `kFoldQuietLevel` of each other for `mFoldQuietLongest` (a long tail,
+        a comb's echoes or a resonance, still sounds apart until then).
+        Without it (a filter before a mixer told mono, which reads no right
+        input) it folds at once. */
     void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold);
     /** After voice filter `voice` ran on `frames`: whether a held fold may
-        follow (its outputs equal). */
-    void TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames);
+        follow (its outputs equal, or close for long enough). */
+    void TakeFilterOutputs(std::uint32_t voice, std::uint32_t frames)
+    {
+        if (mFoldHeld[voice] != 0)
+            CompareFilterOutputs(voice, frames);
+    }
+    /** `TakeFilterOutputs` while the fold is held. */
+    void CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
     /** The listed voices' filters for one block, their SEM recursions side
@@ -217,8 +226,18 @@ private:
         whether its last block wrote equal outputs meanwhile. */
     std::array<std::uint32_t, kVoices> mFoldHeld{};
     std::array<bool, kVoices> mFoldWroteEqual{};
-    /** The longest such hold (1 s): a fold after it may step. */
+    /** Per voice, past the longest hold: the frames its outputs have
+        stayed within `kFoldQuietLevel` of each other up to now. */
+    std::array<std::uint32_t, kVoices> mFoldQuiet{};
+    /** The hold (1 s) after which outputs close enough fold: before it
+        only equal states or outputs do, as they fold without any step. */
     std::uint32_t mFoldHoldLongest = 44100;
+    /** How long the outputs stay close before such a fold: the comb's
+        longest line (1/20 s), which the outputs have then passed through. */
+    std::uint32_t mFoldQuietLongest = 2205;
+    /** The largest difference of the outputs such a fold may drop (-120
+        dBFS), far below hearing. */
+    static constexpr float kFoldQuietLevel = 1e-6f;
     bool mEffectsOn = true;
     bool mEffectsResetPending = false;
     std::int32_t mMorphLaw = 2;
