@@ -260,10 +260,9 @@ double EditorSession::WaitForDrawnFrame (double timeoutSeconds)
     // back the part of the editor's area that was drawn (drawing an earlier
     // look found beyond the editor's area then, once the editor has grown
     // over it), and the loop sleeps until the server or the message loop
-    // has something. The wait takes
-    // nothing of the processor the plug-in draws with but for the reads of
-    // the drawing the server reports (one an opening of the product's
-    // editor: its frame).
+    // has something. The wait takes nothing of the processor the plug-in
+    // draws with but for the reads of the drawing the server reports (one
+    // an opening of the product's editor: its frame).
     Pixels shown;
     for (;;)
     {

@@ -159,6 +159,36 @@ TEST (Vst3HostDesktop, WhatIsDrawnIntoTheWindowOrItsChildrenIsToldInTheWindowsCo
     }
 }
 
+// An editor that grows keeps drawing: what a take kept from beyond its area
+// is told with what the window drew before the next take.
+TEST (Vst3HostDesktop, DrawingKeptBeyondTheAreaIsToldWithWhatIsDrawnBeforeTheNextTake)
+{
+    if (!HaveDisplay ())
+        GTEST_SKIP () << "no X display";
+    Windows windows;
+    ASSERT_NE (windows.display, nullptr);
+    X11Desktop desktop;
+    ASSERT_TRUE (desktop.WatchDrawing (windows.top));
+    Area drawn;
+    EXPECT_FALSE (Take (desktop, kTop, drawn)) << Text (drawn);
+
+    windows.Fill (windows.top, 0, 0, 100, 80);
+    windows.Fill (windows.child, 100, 70, 10, 10); // at 140, 100 in the top window: beyond the first area
+    XSync (windows.display, False);
+    ASSERT_TRUE (Take (desktop, {0, 0, 100, 80}, drawn));
+    EXPECT_EQ (drawn, (Area{0, 0, 100, 80})) << Text (drawn);
+
+    // New drawing reaches the desktop's connection before the grown area is
+    // asked for (a poll on it: a queue check does not read the connection).
+    windows.Fill (windows.top, 10, 190, 2, 2);
+    XSync (windows.display, False);
+    pollfd watched{desktop.Descriptor (), POLLIN, 0};
+    ASSERT_EQ (::poll (&watched, 1, 2000), 1) << "the server told nothing of the new drawing";
+    ASSERT_TRUE (desktop.TakeDrawn (kTop, drawn));
+    EXPECT_EQ (drawn, (Area{10, 100, 140, 92})) << "the kept drawing and the new one: " << Text (drawn);
+    EXPECT_FALSE (desktop.TakeDrawn (kTop, drawn)) << "told again " << Text (drawn);
+}
+
 TEST (Vst3HostDesktop, AnEndedWatchTellsNothingAndANewOneOnlyWhatIsDrawnOnceItRuns)
 {
     if (!HaveDisplay ())
