@@ -43,6 +43,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -1160,11 +1161,12 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Alternating(std::pair<std::in
 }
 } // namespace
 
-TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsIfEachHadRunThere)
+TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsTheSameStreamsHeardThere)
 {
-    // Each stream is heard twice: on a host thread while the message thread is held (queued,
-    // each pair waiting once), and on the message thread, each learn at once. Both controllers
-    // end with the same cells, and the host thread takes no memory past its first message.
+    // Each stream is heard twice: on a host thread while the message thread is held (queued),
+    // and on the message thread, each learn at once. Both controllers end with the same cells,
+    // and the host thread takes no memory past its first message. The long streams of two
+    // controls fill the queue, and the last of them must still be learned.
     const struct
     {
         const char* mName;
@@ -1172,7 +1174,11 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsI
         std::vector<std::pair<std::int32_t, std::int32_t>> mPairs;
     } cases[] = {
         {"two faders moved at once", {}, Alternating({10, 0}, {11, 0}, 80)},
+        {"two faders moved at once, ending on the first", {}, Alternating({10, 0}, {11, 0}, 81)},
         {"a 14-bit pair", {{kLevel, 33, 0, 1, false, false, false}}, Alternating({1, 0}, {33, 0}, 61)},
+        {"a 14-bit pair on an ignored cell that carries its mode",
+         {{kLevel, 33, 0, 4, false, false, true}},
+         Alternating({1, 0}, {33, 0}, 4)},
         {"a pair again after another", {}, {{10, 0}, {11, 0}, {10, 0}}},
         {"again after another held by a parameter",
          {{kLevel, 11, 0, 2, false, false, false}},
@@ -1205,6 +1211,96 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsI
         }
         EXPECT_TRUE(LearnsRun());
     }
+}
+
+TEST_F(MidiMapping, RandomLearnStreamsQueuedFromAHostThreadEndAsWhenHeardOneByOneOnTheMessageThread)
+{
+    // Random cells on four controls (free or held by one of three parameters, any takeover
+    // mode and flags) and a random short stream over them, heard both ways.
+    const std::int32_t numbers[] = {10, 11, 12, 13};
+    const Vst::ParamID params[] = {kCutoff, kLevel, kBend};
+    std::mt19937 random(146);
+    const auto below = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    for (int round = 0; round < 150; ++round)
+    {
+        std::vector<CellSetUp> cells;
+        for (std::int32_t number : numbers)
+            if (below(4) != 0)
+                cells.push_back({params[below(3)], number, 0, below(5), below(2) == 0, below(2) == 0, below(3) == 0});
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        for (int count = 2 + below(6); count > 0; --count)
+            pairs.emplace_back(numbers[below(4)], 0);
+        ThreadProbeListener queuedListener; // both outlive the controllers
+        ThreadProbeListener directListener;
+        ControllerPtr queued = LearningController(cells);
+        ControllerPtr direct = LearningController(cells);
+        CallOnMessageThread([&] {
+            queued->MidiControl().AddMidiLearnListener(&queuedListener);
+            direct->MidiControl().AddMidiLearnListener(&directListener);
+        });
+        LearnQueuedFromAHostThread(*queued, pairs);
+        LearnOnTheMessageThread(*direct, pairs);
+        EXPECT_EQ(CellsOf(*queued), CellsOf(*direct)) << "round " << round;
+        const std::vector<std::string> heard = directListener.Events();
+        const std::vector<std::string> heardQueued = queuedListener.Events();
+        EXPECT_EQ(heardQueued.empty(), heard.empty()) << "round " << round;
+        if (!heard.empty() && !heardQueued.empty())
+        {
+            EXPECT_EQ(heardQueued.back(), heard.back()) << "round " << round;
+        }
+        for (MidiController* controller : {queued.get(), direct.get()})
+        {
+            CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+            controller->terminate();
+        }
+        EXPECT_TRUE(LearnsRun());
+    }
+}
+
+TEST_F(MidiMapping, AHostThreadLearnWhoseTurnWasRefusedAtTerminateLetsLaterOnesLandAfterInitialize)
+{
+    RestartThreadHandler handler;
+    auto controller = std::make_unique<MidiController>();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
+    const auto learnOn = [&] {
+        CallOnMessageThread([&] {
+            controller->SetMidiLearn(true);
+            controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+        });
+    };
+    const auto sendFromHost = [&](std::int32_t number) {
+        std::thread host(
+            [&] { controller->setParamNormalized(helpers + static_cast<Vst::ParamID>(number), 1 / 127.0); });
+        host.join();
+    };
+    const auto assigned = [&](std::int32_t number) {
+        std::int32_t param = -2;
+        CallOnMessageThread([&] { param = controller->GetAssignedParam(number, 2, 0); });
+        return param;
+    };
+    learnOn();
+    {
+        // The learn's turn is posted, then the teardown begins before it comes.
+        controllertest::BusyMessageThread busy;
+        sendFromHost(40);
+        controller->terminate();
+    }
+    ASSERT_TRUE(LearnsRun());
+    ASSERT_TRUE(LearnsRun());
+    EXPECT_EQ(assigned(40), -1);
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    learnOn();
+    sendFromHost(41);
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_EQ(assigned(41), static_cast<std::int32_t>(kCutoff));
+    CallOnMessageThread([&] { controller->SetMidiLearn(false); });
+    controller->setComponentHandler(nullptr);
+    controller->terminate();
+    EXPECT_TRUE(LearnsRun());
 }
 
 TEST_F(MidiMapping, LearnsBeyondTheQueuesRoomAreDroppedAndLoggedOncePerTurn)
@@ -1275,25 +1371,44 @@ TEST_F(MidiMapping, AControllerLetGoFromInsideTheCallsOfAQueuedLearnIsTouchedNoM
     // Three learns are queued behind a held message thread; while the message thread runs
     // them, the host (in its restart) or a learn widget (hearing the first) lets the
     // controller go. The message thread goes on turning, and what is left is not carried out.
+    // A learn heard on the message thread itself ends the same way when the host lets go in
+    // the restart it asks for at once.
     const struct
     {
         const char* mName;
         bool mInListener;
+        bool mOnMessageThread;
+        std::vector<CellSetUp> mCells;
         std::vector<std::string> mHeard;
         std::size_t mRestarts;
     } cases[] = {
-        {"the host's restart", false, {"2 40 2", "2 41 2", "2 42 2"}, 1},
-        {"a learn widget", true, {"2 40 2"}, 0},
+        {"the host's restart", false, false, {}, {"2 40 2", "2 41 2", "2 42 2"}, 1},
+        {"a learn widget", true, false, {}, {"2 40 2"}, 0},
+        {"a learn widget told the old holder lost it",
+         true,
+         false,
+         {{kLevel, 40, 2, 0, false, false, false}},
+         {"3 -1 -1"},
+         0},
+        {"the host's restart, heard on the message thread", false, true, {}, {"2 40 2"}, 1},
     };
     for (const auto& test : cases)
     {
         ReleasingHandler handler; // both outlive the controller
         ReleasingListener listener;
-        ControllerPtr controller = LearningController({});
+        ControllerPtr controller = LearningController(test.mCells);
         controller->setComponentHandler(&handler);
         const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
         CallOnMessageThread([&] { controller->MidiControl().AddMidiLearnListener(&listener); });
         (test.mInListener ? listener.mOnChange : handler.mOnRestart) = [&controller] { controller.reset(); };
+        if (test.mOnMessageThread)
+        {
+            // A posted job: no thread of ours waits, so the host is asked at once.
+            MidiController* const raw = controller.get();
+            ASSERT_TRUE(juce::MessageManager::callAsync(
+                [raw, helpers] { EXPECT_EQ(raw->setParamNormalized(helpers + 40, 1 / 127.0), kResultOk); }));
+        }
+        else
         {
             controllertest::BusyMessageThread busy;
             std::thread host([&] {

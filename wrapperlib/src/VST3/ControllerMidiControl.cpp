@@ -118,8 +118,8 @@ void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record
 } // namespace
 
 /** The learns heard on host threads, waiting for the message thread. The host thread only
-    adds to it under `mMutex` and returns, taking no memory: the pairs sit in a fixed array,
-    each at most once. The message thread takes them out and carries them out, unless the
+    adds to it under `mMutex` and returns, taking no memory: the pairs sit in a fixed array.
+    The message thread takes them out and carries them out, unless the
     controller's teardown has begun (`mWithdrawn`, set without a wait) or the MIDI control is
     gone (`mOwner`, cleared by its destructor). */
 struct ControllerMidiControl::LearnQueue
@@ -151,6 +151,14 @@ struct ControllerMidiControl::LearnQueue
 
     /** Whether the MIDI control is destroyed (or being so). */
     bool Gone() const { return mOwner.load() == nullptr; }
+
+    /** Empties the queue; no turn is posted any more. The caller holds `mMutex`. */
+    void ClearLocked()
+    {
+        mCount = 0;
+        mDropped = false;
+        mPosted = false;
+    }
 
     /** Runs `work` on the MIDI control on the message thread while neither is so. */
     template <typename Work>
@@ -192,8 +200,9 @@ ControllerMidiControl::~ControllerMidiControl()
 {
     WithdrawQueuedLearns();
     {
-        // Work running on another thread ends first; work running on this one is what lets
-        // the controller go, and touches it no more once this returns.
+        // Work running on another thread ends first. Work running on this one is what lets
+        // the controller go: it and its callers check Gone (or read what they need before
+        // the call) and touch nothing of it after that.
         LearnQueue& queue = *mLearnQueue;
         std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
         queue.mOwner.store(nullptr);
@@ -351,8 +360,11 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
             browser.SelectPlaylistByIndex(To7Bit(value));
         return kResultOk;
     }
+    // Read before the learn: on the message thread the host may let the controller go from
+    // inside the restart the learn asks for.
+    const bool learning = midi.mLearnOn;
     OnMidiControllerReceived(controller, channel);
-    if (midi.mLearnOn)
+    if (learning)
         return kResultOk;
 
     // The current configuration and the hardware controller's own, in their order of priority.
@@ -625,14 +637,16 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // belong to the message thread, the one writer of both: one heard on a host thread is
     // queued for it and the host's call returns at once, without waiting for the message
     // thread (the host may send from its audio or MIDI thread). The one queue keeps the order
-    // of learns and takes no memory here. A pair already waiting moves to the end instead of
-    // waiting twice (moved controls' streams): the earlier learn of it would be undone by the
-    // later one, whatever comes between, so the message thread ends as if it ran both. Beyond
-    // the queue's room a learn is dropped (the message thread logs it once). The host hears
-    // of what was learned from the message thread
-    // (RunQueuedLearns: restartComponent, on the thread a host expects it), never while a
-    // thread of ours waits for that thread. A learn still queued when the controller goes
-    // does nothing.
+    // of learns and takes no memory here. A repeat of the pair queued last (a moved control's
+    // stream) adds nothing: there it would find the pair learned already. Any other pair
+    // waits again, as an earlier learn of it need not end as a later one does (a takeover
+    // mode it carried, a no-op it made). Only once the queue is full does a pair already
+    // waiting move to the end rather than be dropped, so that the control heard last is
+    // learned (two faders, or a 14-bit pair, moved at length); a new pair is then dropped
+    // (the message thread logs it once). The host
+    // hears of what was learned from the message thread (RunQueuedLearns: restartComponent,
+    // on the thread a host expects it), never while a thread of ours waits for that thread.
+    // A learn still queued when the controller goes does nothing.
     const std::shared_ptr<LearnQueue> queue = mLearnQueue;
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
@@ -641,14 +655,14 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         const LearnQueue::Pair pair(controller, channel);
         LearnQueue::Pair* const begin = queue->mPending.data();
         LearnQueue::Pair* const end = begin + queue->mCount;
-        if (LearnQueue::Pair* const waiting = std::find(begin, end, pair); waiting != end)
-        {
-            std::rotate(waiting, waiting + 1, end);
+        if (queue->mCount != 0 && end[-1] == pair)
             return;
-        }
         if (queue->mCount == LearnQueue::kCapacity)
         {
-            queue->mDropped = true;
+            if (LearnQueue::Pair* const waiting = std::find(begin, end, pair); waiting != end)
+                std::rotate(waiting, waiting + 1, end);
+            else
+                queue->mDropped = true;
             return;
         }
         queue->mPending[queue->mCount++] = pair;
@@ -665,9 +679,7 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(run))
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
-        queue->mCount = 0;
-        queue->mDropped = false;
-        queue->mPosted = false;
+        queue->ClearLocked();
         CLog::LogParts("internal", CLog::kError, "MIDI learn: the message thread takes no work");
     }
 }
@@ -683,9 +695,7 @@ bool ControllerMidiControl::RunQueuedLearns()
         count = queue->mCount;
         std::copy_n(queue->mPending.begin(), count, pending.begin());
         dropped = queue->mDropped;
-        queue->mCount = 0;
-        queue->mDropped = false;
-        queue->mPosted = false;
+        queue->ClearLocked();
     }
     if (dropped)
         CLog::LogParts("midi", CLog::kWarning, "MIDI learn: more than ", LearnQueue::kCapacity,
@@ -745,11 +755,11 @@ void ControllerMidiControl::AdmitLearns()
 void ControllerMidiControl::WithdrawQueuedLearns()
 {
     // No wait for the message thread: a learn it runs meanwhile ends before the teardown,
-    // which is queued behind it.
+    // which is queued behind it. A turn posted already is refused when it comes, so the next
+    // learn after AdmitLearns posts one of its own.
     mLearnQueue->mWithdrawn.store(true);
     std::lock_guard<std::mutex> lock(mLearnQueue->mMutex);
-    mLearnQueue->mCount = 0;
-    mLearnQueue->mDropped = false;
+    mLearnQueue->ClearLocked();
 }
 
 bool ControllerMidiControl::LearnFromController(std::int32_t controller, std::int32_t channel)
