@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -192,6 +195,44 @@ TEST(IGenerator, GeneratorsOfOneRateTableShareItAndOthersKeepTheirOwnToTheBit)
         IGenerator::BuildAllRateTable(c.other, all);
         EXPECT_EQ(bits(other.GetAllRateTable()), bits(all)) << c.name;
     }
+}
+
+/** Generators read at the program's exit, after the statics made while it
+    ran are destroyed: made before main, this is destroyed after them. A
+    reader that finds its tables changed (or gone) fails the program. */
+struct RateTablesReadAtExit
+{
+    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<std::vector<float>> synced;
+    std::vector<std::vector<float>> all;
+
+    ~RateTablesReadAtExit()
+    {
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            if (probes[i]->GetSyncedRateTable() != synced[i] || probes[i]->GetAllRateTable() != all[i])
+            {
+                std::fputs("a generator read at exit found its rate tables changed\n", stderr);
+                std::_Exit(1);
+            }
+    }
+} gRateTablesReadAtExit;
+
+TEST(IGenerator, RateTablesOutliveTheStaticsDestroyedAtExit)
+{
+    // An instance may still read its generators' rate tables while the
+    // process exits or the library is unloaded (a host's audio thread, an
+    // instance held by a static): the tables are never freed. The check runs
+    // when this program exits, for the default tables and one of its own.
+    auto probe = std::make_unique<Probe>();
+    auto own = std::make_unique<Probe>();
+    own->SetTableParams({0.75f, 0.5f, 0.125f}, {});
+    for (auto* p : {&probe, &own})
+    {
+        gRateTablesReadAtExit.synced.push_back((*p)->GetSyncedRateTable());
+        gRateTablesReadAtExit.all.push_back((*p)->GetAllRateTable());
+        gRateTablesReadAtExit.probes.push_back(std::move(*p));
+    }
+    EXPECT_EQ(gRateTablesReadAtExit.synced[0], IGenerator::DefaultSyncedRates());
 }
 
 TEST(IGenerator, FreeRateStartsACycleEveryPeriod)

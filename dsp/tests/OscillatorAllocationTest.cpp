@@ -7,10 +7,12 @@
 // reading, into the block it was given when it was made, without allocating;
 // a dropped copy gives that block back, and a copy of a copy is given one too;
 // the voices' start phases that every reset gives keep the phase generators'
-// and modulation oscillators' records shared.
+// and modulation oscillators' records shared, and reach each voice's
+// modulation oscillator.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "framework/FreshBlocks.h"
+#include "modsources/XorShift32.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularOsc.h"
 #include "oscillators/VA3Osc.h"
@@ -22,10 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -571,6 +576,97 @@ TEST(OscillatorAllocation, ResetsGiveTheVoicesStartPhasesWithoutTakingTheSharedR
             << kind.name << ", resets after playing";
         EXPECT_EQ(kind.shared(*osc), played) << kind.name << ", resets after playing";
         EXPECT_TRUE(ParamRecords::FrozenBlocksUnchanged()) << kind.name;
+    }
+}
+
+/** Whether `draws` are consecutive draws (NextUnipolar) of one XorShift32
+    stream, whatever its seed: some state that gives the first also gives
+    each of the others in turn. */
+bool ConsecutiveUnipolarDraws(const std::vector<float>& draws)
+{
+    if (draws.empty())
+        return false;
+    // The first draw is the state times 2^-32 rounded to a float: the states
+    // that give it lie within a float's step of draws[0] x 2^32.
+    const double centre = static_cast<double>(draws[0]) * 4294967296.0;
+    const double low = std::max(1.0, std::floor(centre) - 1024.0);
+    const double high = std::min(4294967295.0, std::floor(centre) + 1024.0);
+    for (double s = low; s <= high; s += 1.0)
+    {
+        XorShift32 stream(1);
+        stream.state = static_cast<std::uint32_t>(s);
+        if (static_cast<float>(stream.state) * 2.3283064e-10f != draws[0])
+            continue;
+        std::size_t i = 1;
+        while (i < draws.size() && stream.NextUnipolar() == draws[i])
+            ++i;
+        if (i == draws.size())
+            return true;
+    }
+    return false;
+}
+
+TEST(OscillatorAllocation, ResetsGiveEachModulationOscillatorItsVoicesStartPhase)
+{
+    // The wavetable oscillator's modulation oscillators start where their
+    // unison voices do (the first at 0); the grain engine's, after the first,
+    // start at fresh draws of its random stream, seven at each reset, hard or
+    // soft, so that two resets give fourteen consecutive draws.
+    const std::vector<StartPhaseKind> kinds = StartPhaseKinds();
+    const auto kind = [&](const char* name) -> const StartPhaseKind& {
+        for (const StartPhaseKind& k : kinds)
+            if (std::string(k.name) == name)
+                return k;
+        ADD_FAILURE() << name;
+        return kinds.front();
+    };
+
+    {
+        const StartPhaseKind& wt = kind("wavetable");
+        std::unique_ptr<Module> module = wt.make();
+        module->Prepare(kBlock, kRate);
+        wt.moreVoices(*module);
+        auto& osc = static_cast<WTOsc&>(*module);
+        for (const bool hard : {true, false})
+        {
+            osc.Reset(hard);
+            float sum = 0.0f;
+            for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
+            {
+                const float expected = v == 0 ? 0.0f : osc.UnisonStartPhase(v);
+                EXPECT_EQ(osc.ModOscPart(v).GetParameter(ModOsc::kPhase), expected) << "voice " << v << ", " << hard;
+                sum += expected;
+            }
+            EXPECT_GT(sum, 0.0f) << "the voices start apart";
+        }
+    }
+
+    {
+        const StartPhaseKind& grains = kind("sample granular");
+        std::unique_ptr<Module> module = grains.make();
+        module->Prepare(kBlock, kRate);
+        grains.moreVoices(*module);
+        auto& osc = static_cast<SampleGranularOsc&>(*module);
+        const auto phase = [&](std::uint32_t v) {
+            return const_cast<ModOsc&>(osc.ModOscPart(v)).GetParameter(ModOsc::kPhase);
+        };
+        std::vector<float> draws;
+        for (const bool hard : {true, false})
+        {
+            osc.Reset(hard);
+            EXPECT_EQ(phase(0), 0.0f) << hard;
+            for (std::uint32_t v = 1; v < SampleGranularOsc::kMaxVoices; ++v)
+                draws.push_back(phase(v));
+        }
+        ASSERT_EQ(draws.size(), 2u * (SampleGranularOsc::kMaxVoices - 1));
+        EXPECT_TRUE(ConsecutiveUnipolarDraws(draws)) << ::testing::PrintToString(draws);
+        // The check itself: a lost draw or a voice out of turn is no stream.
+        std::vector<float> skipped = draws;
+        skipped.erase(skipped.begin() + 3);
+        EXPECT_FALSE(ConsecutiveUnipolarDraws(skipped));
+        std::vector<float> swapped = draws;
+        std::swap(swapped[1], swapped[2]);
+        EXPECT_FALSE(ConsecutiveUnipolarDraws(swapped));
     }
 }
 } // namespace

@@ -66,17 +66,21 @@ inline double CyclesPerBeat(float duration, double scale)
     use it. Takes a lock: not for the audio thread. */
 const std::vector<float>* SharedRateTable(const std::vector<float>& table)
 {
-    static std::mutex mutex;
-    // A deque keeps every table where it was made as more are added.
-    static std::deque<std::vector<float>> tables;
-    const std::lock_guard<std::mutex> lock(mutex);
-    for (const std::vector<float>& kept : tables)
+    // Never freed: generators read the tables in place, and one may still
+    // do so after static destruction has begun (an instance held by a static
+    // made before the first table, or rendering while the process exits or
+    // the library is unloaded). A deque keeps every table where it was made
+    // as more are added.
+    static auto* const mutex = new std::mutex();
+    static auto* const tables = new std::deque<std::vector<float>>();
+    const std::lock_guard<std::mutex> lock(*mutex);
+    for (const std::vector<float>& kept : *tables)
         if (kept.size() == table.size() &&
             (table.empty() || std::memcmp(kept.data(), table.data(), table.size() * sizeof(float)) == 0))
             return &kept;
-    tables.push_back(table);
-    tables.back().shrink_to_fit();
-    return &tables.back();
+    tables->push_back(table);
+    tables->back().shrink_to_fit();
+    return &tables->back();
 }
 
 /** SharedRateTable of the all-rates table built from `source`. */

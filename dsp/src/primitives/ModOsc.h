@@ -94,7 +94,9 @@ public:
     /** A store of "Phase" (the start phase, with its changed byte as the
         store sets it) that leaves the records as they are: an owner that
         gives every voice a start phase of its own at each reset leaves the
-        records the voices copy from one oscillator shared. */
+        records the voices copy from one oscillator shared. The records
+        still hold the phase stored before: read the start phase through
+        GetParameter, not through the records (GetParameterValue, FindParam). */
     void SetStartPhase(float phase)
     {
         if (!changed[kPhase] && phase != mStartPhase)
@@ -106,7 +108,9 @@ public:
     /** For the one kept for the process (see ProcessModel): its records and
         its phase generator's frozen for copies that write
         (UnitModule::FreezeRecordsForCopiesThatWrite), the shapes' frozen as
-        they are built. Not for the audio thread. */
+        they are built. Not for the audio thread. It hides UnitModule's
+        function, which is not virtual: call it on the ModOsc, since through
+        a UnitModule& it freezes only the ModOsc's own records. */
     void FreezeRecordsForCopiesThatWrite();
 
     /** Its own records and its phase generator's still read those of the

@@ -47,7 +47,9 @@ public:
         store into the records: an owner that gives every voice a start
         phase of its own at each reset leaves the records those voices copy
         from one generator shared. No changed byte is set: the start phase
-        is read only by a reset and by switching on. */
+        is read only by a reset and by switching on. The records still hold
+        the phase stored before: readers take StartPhase, not the records
+        (GetParameterValue, FindParam). */
     void SetStartPhase(float phase) { mStartPhase = phase; }
     /** The phase a reset and switching on start from. */
     float StartPhase() const { return mStartPhase; }
