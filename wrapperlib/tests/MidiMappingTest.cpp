@@ -1165,8 +1165,8 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsT
 {
     // Each stream is heard twice: on a host thread while the message thread is held (queued),
     // and on the message thread, each learn at once. Both controllers end with the same cells,
-    // and the host thread takes no memory past its first message. The long streams of two
-    // controls fill the queue, and the last of them must still be learned.
+    // and the host thread takes no memory past its first message. The streams of two faders
+    // fill the queue, and the last of them must still be learned.
     const struct
     {
         const char* mName;

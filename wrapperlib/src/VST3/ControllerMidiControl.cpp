@@ -360,11 +360,9 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
             browser.SelectPlaylistByIndex(To7Bit(value));
         return kResultOk;
     }
-    // Read before the learn: on the message thread the host may let the controller go from
-    // inside the restart the learn asks for.
-    const bool learning = midi.mLearnOn;
-    OnMidiControllerReceived(controller, channel);
-    if (learning)
+    // Nothing of the controller is read after a learn: on the message thread the host may let
+    // the controller go from inside the restart the learn asks for.
+    if (OnMidiControllerReceived(controller, channel))
         return kResultOk;
 
     // The current configuration and the hardware controller's own, in their order of priority.
@@ -617,21 +615,21 @@ void ControllerMidiControl::PublishAssignments(bool cleared)
         WriteAssignmentRecord(mFace, {-1, -1, -1, 0.0f, 1.0f, 0, 0, {0, 0}});
 }
 
-void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
+bool ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
 {
     if (!mState->mLearnOn)
-        return;
+        return false;
     if (mHost.IsMessageThread())
     {
         // Those heard before on a host thread go first; the host hears of all at once.
         const std::shared_ptr<LearnQueue> queue = mLearnQueue;
         bool learned = RunQueuedLearns();
         if (queue->Gone())
-            return;
+            return true;
         learned = LearnFromController(controller, channel) || learned;
         if (learned && !queue->Gone())
             TellHostOfLearns();
-        return;
+        return true;
     }
     // A learn moves the current configuration's cells and writes the editor's record, which
     // belong to the message thread, the one writer of both: one heard on a host thread is
@@ -642,8 +640,10 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // waits again, as an earlier learn of it need not end as a later one does (a takeover
     // mode it carried, a no-op it made). Only once the queue is full does a pair already
     // waiting move to the end rather than be dropped, so that the control heard last is
-    // learned (two faders, or a 14-bit pair, moved at length); a new pair is then dropped
-    // (the message thread logs it once). The host
+    // learned (two faders, or a 14-bit pair, moved at length); the pair's earlier learn it
+    // moves past is then lost, which may leave that pair's mode or the editor's last record
+    // as a later learn alone makes them, where running every learn would not. A new pair is
+    // then dropped (the message thread logs it once). The host
     // hears of what was learned from the message thread (RunQueuedLearns: restartComponent,
     // on the thread a host expects it), never while a thread of ours waits for that thread.
     // A learn still queued when the controller goes does nothing.
@@ -651,23 +651,23 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
         if (queue->mWithdrawn.load())
-            return;
+            return true;
         const LearnQueue::Pair pair(controller, channel);
         LearnQueue::Pair* const begin = queue->mPending.data();
         LearnQueue::Pair* const end = begin + queue->mCount;
         if (queue->mCount != 0 && end[-1] == pair)
-            return;
+            return true;
         if (queue->mCount == LearnQueue::kCapacity)
         {
             if (LearnQueue::Pair* const waiting = std::find(begin, end, pair); waiting != end)
                 std::rotate(waiting, waiting + 1, end);
             else
                 queue->mDropped = true;
-            return;
+            return true;
         }
         queue->mPending[queue->mCount++] = pair;
         if (queue->mPosted)
-            return;
+            return true;
         queue->mPosted = true;
     }
     const auto run = [queue] {
@@ -682,6 +682,7 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
         queue->ClearLocked();
         CLog::LogParts("internal", CLog::kError, "MIDI learn: the message thread takes no work");
     }
+    return true;
 }
 
 bool ControllerMidiControl::RunQueuedLearns()

@@ -96,8 +96,10 @@ public:
     void PublishAssignments(bool cleared);
     /** A controller message heard while learn is on: the selected parameter takes the
         controller, on the message thread (heard on a host thread, it is queued there and the
-        call returns at once; the host hears of it from the message thread). */
-    void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
+        call returns at once; the host hears of it from the message thread). Whether learn
+        was on: the message was taken as a learn, and on the message thread the controller may
+        be gone on return. */
+    bool OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     /** The controller's teardown begins: a learn still queued, or heard from now on, does nothing. */
     void WithdrawQueuedLearns();
     /** initialize again after the last teardown ran: learns heard from now on are carried out. */
