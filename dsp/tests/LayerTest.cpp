@@ -1653,10 +1653,10 @@ TEST(Layer, ACombAfterTheMixerFoldsOnlyOnceItsLinesHoldNoSideLeft)
 
 TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
 {
-    // A part stereo for its first 0.25 s (or only for its last two blocks),
+    // A part stereo for its first 0.25 s (or only for its last block),
     // then mono, through a filter after the mixer. A tail that still sounds
     // apart a second after the voice turned mono (a comb feeding back 0.99,
-    // a resonant biquad, the sparse echoes of a low comb) must not be cut
+    // a resonant biquad, the sparse echoes of the lowest comb) must not be cut
     // off by the fold: the moving filter's right side against the
     // reference's (its second part stereo and silent, so it never folds)
     // takes no step a listener could hear and loses no echo, and the filter
@@ -1688,10 +1688,10 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
          [](LayerRig& rig) {
              rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
              rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
-             rig.Set(5 + FilterVariant::kCombFreqInternalId, 25.0f);
+             rig.Set(5 + FilterVariant::kCombFreqInternalId, 20.0f);
              rig.Set(5 + FilterVariant::kCombGain, 0.85f);
          },
-         false, 2},
+         false, 1},
         {"resonant biquad", FilterVariant::kBiquadType,
          [](LayerRig& rig) {
              rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
@@ -1774,6 +1774,130 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
                 0, std::memcmp(l1.data() + l1.size() - kBlock, r1.data() + r1.size() - kBlock, kBlock * sizeof(float)))
                 << what << ": not folded at the end";
         }
+}
+
+TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
+{
+    // A filter told mono after 0.25 s, its volume shut to silence for 40
+    // blocks (in both rigs): a comb feeding back 0.99 around the hold's end,
+    // a resonant biquad from the turn to mono on. Silence hides how far
+    // apart the two sides are: once the volume is back, the right side still
+    // matches the reference's, which never folds.
+    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
+    const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
+    const std::uint32_t monoFrom = second / 4;
+    struct Case
+    {
+        const char* name;
+        FilterVariant::Type type;
+        std::function<void(LayerRig&)> settings;
+        std::uint32_t dipFrom;
+    };
+    const Case cases[] = {
+        {"comb feeding back 0.99", FilterVariant::kCombType,
+         [](LayerRig& rig) {
+             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
+             rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
+             rig.Set(5 + FilterVariant::kCombGain, 0.99f);
+         },
+         monoFrom + second - 5},
+        {"resonant biquad", FilterVariant::kBiquadType,
+         [](LayerRig& rig) {
+             rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
+             rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
+         },
+         monoFrom},
+    };
+    for (const Case& c : cases)
+    {
+        const std::uint32_t dipTo = c.dipFrom + 40;
+        const std::uint32_t blocks = monoFrom + 4 * second;
+        std::vector<bool> plan(blocks + 1, false);
+        std::fill(plan.begin(), plan.begin() + monoFrom, true);
+        FoldPair pair(c.type, [&](LayerRig& rig) {
+            rig.part1.stereoPlan = plan;
+            c.settings(rig);
+        });
+        for (std::uint32_t block = 0; block < blocks; ++block)
+        {
+            if (block == c.dipFrom || block == dipTo)
+                for (LayerRig* rig : {&pair.moving, &pair.reference})
+                    rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
+            pair.Block(false, monoFrom);
+        }
+        ASSERT_GT(pair.folded, dipTo) << c.name << ": folded in block " << pair.folded;
+        double apart = 0.0;
+        std::size_t worst = 0;
+        for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
+        {
+            const double d = std::abs(static_cast<double>(pair.r1[i]) - pair.r2[i]);
+            if (d > apart)
+                apart = d, worst = i;
+        }
+        EXPECT_LE(apart, 1e-6) << c.name << ": the right side apart from the reference's by " << apart << " in block "
+                               << worst / kBlock << " (folded in block " << pair.folded << ")";
+        ASSERT_GT(Rms(pair.r2), 1e-3) << c.name;
+        ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
+                                 kBlock * sizeof(float)))
+            << c.name << ": not folded at the end";
+    }
+}
+
+TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
+{
+    // A voice mono past the hold whose outputs come close folds; a stereo
+    // block, then mono again: the new hold starts the close count afresh, so
+    // past its second it folds only after the comb's longest loop of close
+    // blocks, never on what the first hold counted.
+    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
+    const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
+    const std::uint32_t closeBlocks =
+        (static_cast<std::uint32_t>(std::ceil(Quilvane::dsp::CombFilter::LongestLoop(kRate))) + kBlock - 1) / kBlock;
+    const auto settings = [&](LayerRig& rig) {
+        rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+        rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
+        rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
+        rig.Set(5 + FilterVariant::kCombGain, 0.97f);
+    };
+    const std::uint32_t monoFrom = second / 4;
+    const std::uint32_t blocks = monoFrom + 8 * second;
+    // First run: where the first hold folds.
+    std::uint32_t firstFold = 0;
+    {
+        std::vector<bool> plan(blocks + 1, false);
+        std::fill(plan.begin(), plan.begin() + monoFrom, true);
+        FoldPair probe(FilterVariant::kCombType, [&](LayerRig& rig) {
+            rig.part1.stereoPlan = plan;
+            settings(rig);
+        });
+        for (std::uint32_t block = 0; block < blocks && probe.folded == 0; ++block)
+            probe.Block(false, monoFrom);
+        firstFold = probe.folded;
+    }
+    ASSERT_GT(firstFold, monoFrom + second) << "the first hold folds before its second";
+    const std::uint32_t again = firstFold + 4;
+    std::vector<bool> plan(blocks + 1, false);
+    std::fill(plan.begin(), plan.begin() + monoFrom, true);
+    plan[again] = true;
+    FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
+        rig.part1.stereoPlan = plan;
+        settings(rig);
+    });
+    for (std::uint32_t block = 0; block < blocks; ++block)
+    {
+        if (block == again)
+            pair.folded = 0;
+        pair.Block(false, again + 1);
+    }
+    ASSERT_NE(pair.folded, 0u) << "not folded again";
+    // The hold fills in its last block, the close span after it.
+    const std::uint32_t holdBlocks = (static_cast<std::uint32_t>(kRate) + kBlock - 1) / kBlock;
+    EXPECT_GE(pair.folded, again + holdBlocks + closeBlocks) << "folded in block " << pair.folded;
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

@@ -60,14 +60,14 @@ void CombFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mSampleRate = sampleRate;
     mInvSampleRate = 1.0f / sampleRate;
-    mMaxDelay = sampleRate / 20.0f;
+    mMaxDelay = LongestLoop(sampleRate);
     mMaxBlock = std::max<std::uint32_t>(1, maxFrames);
     for (DelayLineBase<float>& line : mLines)
-        line.Resize(static_cast<std::int32_t>(sampleRate / 20.0f) + 5);
+        line.Resize(static_cast<std::int32_t>(LongestLoop(sampleRate)) + 5);
 
     PrepareInterpSmoother(mGainSmoother, 0.001f, sampleRate, mMaxBlock);
     PrepareInterpSmoother(mLevelSmoother, 0.001f, sampleRate, mMaxBlock);
-    PrepareLimiter(mDelaySmoother, sampleRate, sampleRate / 20.0f - sampleRate / 2000.0f, 1);
+    PrepareLimiter(mDelaySmoother, sampleRate, LongestLoop(sampleRate) - sampleRate / 2000.0f, 1);
     const ModuleParam& damping = params[kDampingFreq];
     PrepareLimiter(mDampingSmoother, sampleRate, damping.Mapping().GetMaximum() - damping.Mapping().GetMinimum(),
                    mMaxBlock);

@@ -51,6 +51,9 @@ public:
     /** The output level correction of a loop gain m (before the damped
         types' extra 1.15). */
     static float LevelForGain(float m);
+    /** The longest loop (in frames) at `sampleRate`: one period at the
+        lowest frequency, 20 Hz; the lines hold it. */
+    static float LongestLoop(float sampleRate) { return sampleRate / 20.0f; }
     /** The loop's frequency after keyboard tracking, as the last control
         pass computed it. */
     float CurrentFrequency() const { return mFrequency; }

@@ -160,7 +160,7 @@ float* Layer::MonoDestination(std::uint32_t k) const
 void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mFoldHoldLongest = static_cast<std::uint32_t>(std::max(0.0f, sampleRate));
-    mFoldQuietLongest = static_cast<std::uint32_t>(std::ceil(std::max(0.0f, sampleRate) / 20.0f));
+    mFoldQuietLongest = static_cast<std::uint32_t>(std::ceil(dsp::CombFilter::LongestLoop(std::max(0.0f, sampleRate))));
     mStride = (maxFrames + 3u) & ~3u;
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
     mPartPlanes = {};
@@ -608,13 +608,17 @@ void Layer::CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames)
 {
     const float* left = mFilterOutputs[2 * voice];
     const float* right = mFilterOutputs[2 * voice + 1];
-    const bool written = left != nullptr && right != nullptr;
+    // The outputs are compared in the filter's own scale, before its volume:
+    // a volume shut to silence hides how far apart the two sides are.
+    const float gain = GetVoiceFilters().Clone(voice).LeastGain();
+    const bool written = left != nullptr && right != nullptr && gain > 0.0f;
     mFoldWroteEqual[voice] = written && std::memcmp(left, right, sizeof(float) * frames) == 0;
     if (mFoldHeld[voice] < mFoldHoldLongest)
         return;
+    const float level = kFoldQuietLevel * gain;
     bool close = written;
     for (std::uint32_t i = 0; close && i < frames; ++i)
-        close = std::abs(left[i] - right[i]) <= kFoldQuietLevel;
+        close = std::abs(left[i] - right[i]) <= level;
     std::uint32_t& quiet = mFoldQuiet[voice];
     quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
 }

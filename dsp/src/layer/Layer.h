@@ -235,8 +235,9 @@ private:
     /** How long the outputs stay close before such a fold: the comb's
         longest line (1/20 s), which the outputs have then passed through. */
     std::uint32_t mFoldQuietLongest = 2205;
-    /** The largest difference of the outputs such a fold may drop (-120
-        dBFS), far below hearing. */
+    /** The largest difference of the filter's outputs before its volume
+        (-120 dBFS) such a fold may drop; the volumes after it (the filter's,
+        the layer's) raise it by as much as they raise the sound. */
     static constexpr float kFoldQuietLevel = 1e-6f;
     bool mEffectsOn = true;
     bool mEffectsResetPending = false;

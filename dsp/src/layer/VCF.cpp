@@ -321,6 +321,8 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         variant.OfferGain(1.0f);
     }
 
+    if (gainGiven)
+        mLeastGain = static_cast<float>(mGain.mCurrent);
     if (left == nullptr || right == nullptr || gainGiven)
         return true;
     mVolumeOut[0] = left;
@@ -342,6 +344,7 @@ void VCF::ApplyVolume()
     if (mGain.mCurrent == mGain.mTarget)
     {
         const auto g = static_cast<float>(mGain.mCurrent);
+        mLeastGain = g;
         if (g == 1.0f)
             return;
         if (g == 0.0f)
@@ -359,6 +362,8 @@ void VCF::ApplyVolume()
     }
     const std::uint32_t n = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(mGainRamp.size()));
     FillGainRamp(mGain, mGainRamp.data(), n);
+    // The ramp moves one way: its least gain is at one of its ends.
+    mLeastGain = n != 0 ? std::min(mGainRamp[0], mGainRamp[n - 1]) : 0.0f;
     MultiplyByGains(left, mGainRamp.data(), n);
     MultiplyByGains(right, mGainRamp.data(), n);
 }

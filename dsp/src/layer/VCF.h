@@ -206,6 +206,9 @@ public:
 
     FilterVariant& Variant() { return Child<0>(); }
     const dsp::SmootherLPF& GetGainSmoother() const { return mGain; }
+    /** The smallest gain the volume put on the last block's outputs (0: it
+        shut them, whatever the filter wrote). */
+    float LeastGain() const { return mLeastGain; }
     /** The envelope control signal handed to the filters (its marker just
         before it). */
     const float* GetEnvelopeSignal() const { return mEnvelope.data() + 4; }
@@ -224,6 +227,7 @@ private:
     /** The gain of mVolumeDb (the bottom of the range: silence). */
     float mVolumeGain = 0.0f;
     float mLastVolumeModulation = 0.0f;
+    float mLeastGain = 1.0f;
     bool mModulated = false;
     dsp::AlignedFloatVector mGainRamp;
     /** 0, 0, 0, marker, value. */
