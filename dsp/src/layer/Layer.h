@@ -191,8 +191,13 @@ private:
         `mFoldHoldLongest` it also folds once its outputs have stayed within
         `kFoldQuietLevel` of each other for `mFoldQuietLongest` (a long tail,
         a comb's echoes or a resonance, still sounds apart until then).
-        Without it (a filter before a mixer told mono, which reads no right
-        input) it folds at once. */
+        Outputs count as equal or close only while the filter's volume lets
+        them through (a volume shut hides how far apart the sides are): a
+        filter whose states cannot be compared (every type but the SEM and
+        the comb) and whose volume stays shut runs in stereo until its
+        volume opens or the voice ends, as does one whose sides never meet.
+        Without `hold` (a filter before a mixer told mono, which reads no
+        right input) it folds at once. */
     void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold);
     /** After voice filter `voice` ran on `frames`: whether a held fold may
         follow (its outputs equal, or close for long enough). */
