@@ -1494,6 +1494,22 @@ struct FoldPair
     std::uint32_t folded = 0;
 };
 
+namespace
+{
+/** The voice filter (its parameters from 5 on) a comb of `type` at `hertz`
+    with loop gain `gain`, its envelope off. */
+void SetVoiceComb(LayerRig& rig, Quilvane::dsp::CombFilter::Type type, float hertz, float gain)
+{
+    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
+                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
+    rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+    rig.Set(5 + kCombTypeId, static_cast<float>(type));
+    rig.Set(5 + FilterVariant::kCombFreqInternalId, hertz);
+    rig.Set(5 + FilterVariant::kCombGain, gain);
+}
+} // namespace
+
 TEST(Layer, AFilterWhosePanReturnsToTheCentreFoldsWithoutAStepInItsRightSide)
 {
     // A mono part, the filter after the mixer, a resonant low cutoff: the
@@ -1598,9 +1614,6 @@ TEST(Layer, ACombAfterTheMixerFoldsOnlyOnceItsLinesHoldNoSideLeft)
         {"feedback at 40 Hz", Quilvane::dsp::CombFilter::kFeedback, 40.0f, 0.5f, false},
     };
     const auto backstop = static_cast<std::uint32_t>(kRate) / kBlock;
-    constexpr std::uint32_t kCombType = std::uint32_t{FilterVariant::kCombFreq} -
-                                        std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
-                                        std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
     // Stereo in blocks 40 and 41 only.
     constexpr std::uint32_t kStereoFrom = 40;
     constexpr std::uint32_t kMonoFrom = 42;
@@ -1612,10 +1625,7 @@ TEST(Layer, ACombAfterTheMixerFoldsOnlyOnceItsLinesHoldNoSideLeft)
         {
             FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
                 rig.part1.stereoPlan = plan;
-                rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
-                rig.Set(5 + kCombType, static_cast<float>(c.type));
-                rig.Set(5 + FilterVariant::kCombFreqInternalId, c.hertz);
-                rig.Set(5 + FilterVariant::kCombGain, c.gain);
+                SetVoiceComb(rig, c.type, c.hertz, c.gain);
             });
             for (std::uint32_t block = 0; block < kBlocks; ++block)
                 pair.Block(jobs, kMonoFrom);
@@ -1672,26 +1682,11 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
         /** Stereo blocks before the voice turns mono (0: from the start). */
         std::uint32_t stereoBlocks;
     };
-    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
     const Case cases[] = {
         {"comb feeding back 0.99", FilterVariant::kCombType,
-         [](LayerRig& rig) {
-             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
-             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
-             rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
-             rig.Set(5 + FilterVariant::kCombGain, 0.99f);
-         },
-         false, 0},
+         [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); }, false, 0},
         {"low comb's sparse echoes", FilterVariant::kCombType,
-         [](LayerRig& rig) {
-             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
-             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
-             rig.Set(5 + FilterVariant::kCombFreqInternalId, 20.0f);
-             rig.Set(5 + FilterVariant::kCombGain, 0.85f);
-         },
-         false, 1},
+         [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 20.0f, 0.85f); }, false, 1},
         {"resonant biquad", FilterVariant::kBiquadType,
          [](LayerRig& rig) {
              rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
@@ -1783,9 +1778,6 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
     // a resonant biquad from the turn to mono on. Silence hides how far
     // apart the two sides are: once the volume is back, the right side still
     // matches the reference's, which never folds.
-    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t monoFrom = second / 4;
     struct Case
@@ -1797,12 +1789,7 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
     };
     const Case cases[] = {
         {"comb feeding back 0.99", FilterVariant::kCombType,
-         [](LayerRig& rig) {
-             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
-             rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
-             rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
-             rig.Set(5 + FilterVariant::kCombGain, 0.99f);
-         },
+         [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); },
          monoFrom + second - 5},
         {"resonant biquad", FilterVariant::kBiquadType,
          [](LayerRig& rig) {
@@ -1852,17 +1839,11 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
     // block, then mono again: the new hold starts the close count afresh, so
     // past its second it folds only after the comb's longest loop of close
     // blocks, never on what the first hold counted.
-    constexpr std::uint32_t kCombTypeId = std::uint32_t{FilterVariant::kCombFreq} -
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFreq} +
-                                          std::uint32_t{Quilvane::dsp::CombFilter::kFilterType};
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t closeBlocks =
         (static_cast<std::uint32_t>(std::ceil(Quilvane::dsp::CombFilter::LongestLoop(kRate))) + kBlock - 1) / kBlock;
     const auto settings = [&](LayerRig& rig) {
-        rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
-        rig.Set(5 + kCombTypeId, static_cast<float>(Quilvane::dsp::CombFilter::kFeedback));
-        rig.Set(5 + FilterVariant::kCombFreqInternalId, 500.0f);
-        rig.Set(5 + FilterVariant::kCombGain, 0.97f);
+        SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.97f);
     };
     const std::uint32_t monoFrom = second / 4;
     const std::uint32_t blocks = monoFrom + 8 * second;

@@ -243,6 +243,18 @@ bool LearnsRun()
         return false;
     return ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
+
+/** On the message thread: learn on, the cutoff selected for it (and `listener`, when given,
+    told of what is learned). */
+void LearnCutoff(MidiController& controller, IMidiLearnListener* listener = nullptr)
+{
+    CallOnMessageThread([&] {
+        if (listener != nullptr)
+            controller.MidiControl().AddMidiLearnListener(listener);
+        controller.SetMidiLearn(true);
+        controller.SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+}
 } // namespace
 
 class MidiMapping : public ::testing::Test
@@ -823,11 +835,7 @@ TEST_F(MidiMapping, ALearnHeardOnAHostThreadWhileTheMessageThreadIsBusyReturnsAt
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
     const std::thread::id messageThread = MessageThreadId();
-    CallOnMessageThread([&] {
-        mController->MidiControl().AddMidiLearnListener(&listener);
-        mController->SetMidiLearn(true);
-        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*mController, &listener);
     {
         controllertest::BusyMessageThread busy;
         // The host's calls return while the message thread is held: a moved control's stream
@@ -862,11 +870,7 @@ TEST_F(MidiMapping, TheHostHearsOfAQueuedLearnOnlyOnceNoThreadOfOursWaitsForTheM
     ThreadProbeListener listener;
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
-    CallOnMessageThread([&] {
-        mController->MidiControl().AddMidiLearnListener(&listener);
-        mController->SetMidiLearn(true);
-        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*mController, &listener);
     // A learn is queued; behind it a thread of ours waits for the message thread (as setState
     // does, perhaps holding a lock of the host's). The learn lands first, but the host hears
     // of it only after that thread's work is done.
@@ -906,10 +910,7 @@ TEST_F(MidiMapping, ARestartPutOffWhileTheWaitedWorkTurnsTheMessageLoopLetsItTur
 {
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
-    CallOnMessageThread([&] {
-        mController->SetMidiLearn(true);
-        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*mController);
     // A learn is queued behind a held message thread; the work a thread of ours then waits for
     // turns the message loop itself (as a nested dialog does) and learns another control on
     // the message thread. Neither restart may reach the host while that thread waits, nor may
@@ -964,12 +965,7 @@ TEST_F(MidiMapping, LearnsFromAHostThreadLandAgainOnceTheControllerIsInitialized
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     controller->setComponentHandler(&handler);
     const Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 40;
-    const auto learnOn = [&] {
-        CallOnMessageThread([&] {
-            controller->SetMidiLearn(true);
-            controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-        });
-    };
+    const auto learnOn = [&] { LearnCutoff(*controller); };
     const auto sendFromHost = [&](double value, bool initialized) {
         std::thread host([&] {
             const tresult result = controller->setParamNormalized(helper, value);
@@ -1011,11 +1007,7 @@ TEST_F(MidiMapping, ALearnStillQueuedWhenTheControllerIsTornDownDoesNothing)
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     controller->setComponentHandler(&handler);
     const Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 40;
-    CallOnMessageThread([&] {
-        controller->MidiControl().AddMidiLearnListener(&listener);
-        controller->SetMidiLearn(true);
-        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*controller, &listener);
     {
         controllertest::BusyMessageThread busy;
         // The host's call queues the learn and returns; the host then lets the controller go at
@@ -1039,11 +1031,7 @@ TEST_F(MidiMapping, ALearnQueuedWhenTheTeardownBeginsIsWithdrawnThoughTheControl
     ThreadProbeListener listener;
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
-    CallOnMessageThread([&] {
-        mController->MidiControl().AddMidiLearnListener(&listener);
-        mController->SetMidiLearn(true);
-        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*mController, &listener);
     {
         controllertest::BusyMessageThread busy;
         std::thread host([&] { EXPECT_EQ(Send(2, 40, 1), kResultOk); });
@@ -1264,12 +1252,7 @@ TEST_F(MidiMapping, AHostThreadLearnWhoseTurnWasRefusedAtTerminateLetsLaterOnesL
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     controller->setComponentHandler(&handler);
     const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
-    const auto learnOn = [&] {
-        CallOnMessageThread([&] {
-            controller->SetMidiLearn(true);
-            controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-        });
-    };
+    const auto learnOn = [&] { LearnCutoff(*controller); };
     const auto sendFromHost = [&](std::int32_t number) {
         std::thread host(
             [&] { controller->setParamNormalized(helpers + static_cast<Vst::ParamID>(number), 1 / 127.0); });
@@ -1430,10 +1413,7 @@ TEST_F(MidiMapping, RestartsPutOffTogetherWhileAThreadOfOursWaitsStartOneRetryCh
 {
     RestartThreadHandler handler;
     mController->setComponentHandler(&handler);
-    CallOnMessageThread([&] {
-        mController->SetMidiLearn(true);
-        mController->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
-    });
+    LearnCutoff(*mController);
     // The work this thread waits for learns eight controls in turn on the message thread:
     // each would tell the host, and each is put off while this thread waits.
     const std::size_t chains = mController->MidiControl().RestartRetryChains();
