@@ -226,13 +226,26 @@ int RenderAndCheck(EngineRenderer& renderer, int blocks)
     }
     return parallel->workerRuns.load();
 }
+
+/** Checked runs of `blocks` blocks until the woken workers took part in one,
+    for at most 10 s: on a loaded machine, or with the program held to one
+    core, a short run can end before a worker is ever given time. The jobs
+    the workers ran. */
+int RenderUntilWorkersHelp(EngineRenderer& renderer, int blocks)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int helped = RenderAndCheck(renderer, blocks);
+    while (helped == 0 && std::chrono::steady_clock::now() < end)
+        helped = RenderAndCheck(renderer, blocks);
+    return helped;
+}
 } // namespace
 
 TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
 {
     EngineRenderer renderer;
     // Over 300 blocks the woken workers took part.
-    EXPECT_GT(RenderAndCheck(renderer, 300), 0);
+    EXPECT_GT(RenderUntilWorkersHelp(renderer, 300), 0);
 }
 
 TEST(MultiThreadedEngineRenderer, RenderersOnSeveralAudioThreadsShareTheThreeWorkers)
@@ -252,7 +265,7 @@ TEST(MultiThreadedEngineRenderer, RenderersOnSeveralAudioThreadsShareTheThreeWor
     std::atomic<int> helped[kRenderers] = {};
     std::vector<std::thread> audioThreads;
     for (int i = 0; i < kRenderers; ++i)
-        audioThreads.emplace_back([&, i] { helped[i] = RenderAndCheck(*renderers[i], 600); });
+        audioThreads.emplace_back([&, i] { helped[i] = RenderUntilWorkersHelp(*renderers[i], 600); });
     for (std::thread& thread : audioThreads)
         thread.join();
     for (int i = 0; i < kRenderers; ++i)
@@ -260,7 +273,7 @@ TEST(MultiThreadedEngineRenderer, RenderersOnSeveralAudioThreadsShareTheThreeWor
 
     renderers.resize(1);
     EXPECT_EQ(threads::SettledCount(), before + 3);
-    EXPECT_GT(RenderAndCheck(*renderers[0], 100), 0);
+    EXPECT_GT(RenderUntilWorkersHelp(*renderers[0], 100), 0);
     renderers.clear();
     EXPECT_EQ(threads::SettledCount(), before);
 }
@@ -277,7 +290,7 @@ TEST(MultiThreadedEngineRenderer, RenderersBeyondTheSeatsRenderAloneOnTheirAudio
     seated.pop_back();
     EngineRenderer next;
     EXPECT_EQ(next.GetWorkerCount(), 3u);
-    EXPECT_GT(RenderAndCheck(next, 100), 0);
+    EXPECT_GT(RenderUntilWorkersHelp(next, 100), 0);
 }
 
 TEST(MultiThreadedEngineRenderer, WorkersStartNamedAndNoThreadRemainsAfterDestruction)
