@@ -1804,6 +1804,11 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
         rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
     };
+    const auto resonantSem = [](LayerRig& rig) {
+        rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+        rig.Set(5 + FilterVariant::kCutoffId, 50.0f);
+        rig.Set(5 + FilterVariant::kResonanceId, 1.0f);
+    };
     const auto ordinary = [](LayerRig& rig) {
         rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
         rig.Set(5 + FilterVariant::kCutoffId, 2000.0f);
@@ -1828,6 +1833,8 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         {"phaser shut from the start", FilterVariant::kPhaserType, ordinary, 0, monoFrom + 3 * second, true, false},
         {"formant shut from the start", FilterVariant::kFormantType, ordinary, 0, monoFrom + 3 * second, true, false},
         {"comb feeding back 0.99 shut from the start", FilterVariant::kCombType, comb, 0, monoFrom + 3 * second, true,
+         true},
+        {"resonant SEM shut from the start", FilterVariant::kSemType, resonantSem, 0, monoFrom + 3 * second, true,
          true},
     };
     for (const Case& c : cases)
