@@ -1671,7 +1671,9 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
     // reference's (its second part stereo and silent, so it never folds)
     // takes no step a listener could hear and loses no echo, and the filter
     // still folds in the end. An ordinary filter, whose states meet soon,
-    // folds as soon as before.
+    // folds as soon as before. A resonant SEM, its volume at -40 dB from the
+    // voice's start (the SEM then writes its outputs with that gain), is
+    // judged in its own scale: its differences count before the volume.
     struct Case
     {
         const char* name;
@@ -1681,6 +1683,8 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
         bool meetsSoon;
         /** Stereo blocks before the voice turns mono (0: from the start). */
         std::uint32_t stereoBlocks;
+        /** The filter's volume (dB), settled from the voice's start. */
+        float volumeDb = 0.0f;
     };
     const Case cases[] = {
         {"comb feeding back 0.99", FilterVariant::kCombType,
@@ -1699,6 +1703,13 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
              rig.Set(5 + FilterVariant::kResonanceId, 0.3f);
          },
          true, 0},
+        {"resonant SEM at -40 dB", FilterVariant::kSemType,
+         [](LayerRig& rig) {
+             rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+             rig.Set(5 + FilterVariant::kCutoffId, 50.0f);
+             rig.Set(5 + FilterVariant::kResonanceId, 1.0f);
+         },
+         false, 0, -40.0f},
     };
     for (const float rate : {44100.0f, 96000.0f})
         for (const Case& c : cases)
@@ -1714,8 +1725,11 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
                 [&](LayerRig& rig) {
                     rig.part1.stereoPlan = plan;
                     c.settings(rig);
+                    rig.Set(5 + VCF::kVolumeId, c.volumeDb);
                 },
                 rate);
+            // The differences below in the filter's own scale, before its volume.
+            const double scale = std::pow(10.0, c.volumeDb / 20.0);
             for (std::uint32_t block = 0; block < blocks; ++block)
                 pair.Block(false, monoFrom);
             const std::string what = std::string(c.name) + " at " + std::to_string(static_cast<int>(rate)) + " Hz";
@@ -1729,7 +1743,7 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
                 EXPECT_LT(pair.folded, monoFrom + second / 2)
                     << what << ": folded " << pair.folded - monoFrom << " blocks after the voice turned mono";
             }
-            ASSERT_GT(Rms(l1), 1e-3) << what;
+            ASSERT_GT(Rms(l1), 1e-3 * scale) << what;
             for (std::size_t i = 0; i < l1.size(); ++i)
                 ASSERT_EQ(l1[i], l2[i]) << what << ", left at " << i;
             // The reference still sounds apart a second after the voice
@@ -1741,7 +1755,7 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
                 apartAfterHold = std::max(apartAfterHold, std::abs(static_cast<double>(l2[i]) - r2[i]));
             if (!c.meetsSoon)
             {
-                EXPECT_GT(apartAfterHold, 1e-4) << what << ": the tail does not outlive the hold";
+                EXPECT_GT(apartAfterHold, 1e-4 * scale) << what << ": the tail does not outlive the hold";
             }
             // The right side's own largest step, the largest step of its
             // difference from the reference's, and the largest difference.
@@ -1760,11 +1774,11 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
                     worst = i;
                 }
             }
-            ASSERT_GT(ownStep, 1e-5) << what;
-            EXPECT_LE(largest, 4e-6) << what << ": the right side steps by " << largest << " (its own steps up to "
-                                     << ownStep << ") in block " << worst / kBlock << ", folded in block "
-                                     << pair.folded;
-            EXPECT_LE(apart, 4e-6) << what << ": the right side apart from the reference's by " << apart;
+            ASSERT_GT(ownStep, 1e-5 * scale) << what;
+            EXPECT_LE(largest, 4e-6 * scale)
+                << what << ": the right side steps by " << largest << " (its own steps up to " << ownStep
+                << ") in block " << worst / kBlock << ", folded in block " << pair.folded;
+            EXPECT_LE(apart, 4e-6 * scale) << what << ": the right side apart from the reference's by " << apart;
             ASSERT_EQ(
                 0, std::memcmp(l1.data() + l1.size() - kBlock, r1.data() + r1.size() - kBlock, kBlock * sizeof(float)))
                 << what << ": not folded at the end";
@@ -1773,49 +1787,90 @@ TEST(Layer, AFilterWhoseTailOutlivesTheHoldFoldsWithoutAStepInItsRightSide)
 
 TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
 {
-    // A filter told mono after 0.25 s, its volume shut to silence for 40
-    // blocks (in both rigs): a comb feeding back 0.99 around the hold's end,
-    // a resonant biquad from the turn to mono on. Silence hides how far
-    // apart the two sides are: once the volume is back, the right side still
-    // matches the reference's, which never folds.
+    // A filter told mono after 0.25 s, its volume shut to silence (in both
+    // rigs) for 40 blocks: a comb feeding back 0.99 around the hold's end, a
+    // resonant biquad from the turn to mono on. Silence hides how far apart
+    // the two sides are: once the volume is back, the right side still
+    // matches the reference's, which never folds. A volume shut from the
+    // voice's start until well after the fold neither keeps the filter in
+    // stereo nor lets it fold sooner: it folds in the block in which it folds
+    // with its volume open (on equal outputs, or past the hold on outputs
+    // close for long enough), and the right side heard once the volume opens
+    // is the reference's.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t monoFrom = second / 4;
+    const auto comb = [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); };
+    const auto resonant = [](LayerRig& rig) {
+        rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
+        rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
+    };
+    const auto resonantSem = [](LayerRig& rig) {
+        rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+        rig.Set(5 + FilterVariant::kCutoffId, 50.0f);
+        rig.Set(5 + FilterVariant::kResonanceId, 1.0f);
+    };
+    const auto ordinary = [](LayerRig& rig) {
+        rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+        rig.Set(5 + FilterVariant::kCutoffId, 2000.0f);
+        rig.Set(5 + FilterVariant::kResonanceId, 0.3f);
+    };
     struct Case
     {
         const char* name;
         FilterVariant::Type type;
         std::function<void(LayerRig&)> settings;
         std::uint32_t dipFrom;
+        std::uint32_t dipBlocks;
+        /** Whether the filter folds while its volume is shut, where it folds with the volume open. */
+        bool foldsInDip;
+        /** Whether it then folds past the hold (on outputs close for long enough). */
+        bool pastHold;
     };
     const Case cases[] = {
-        {"comb feeding back 0.99", FilterVariant::kCombType,
-         [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); },
-         monoFrom + second - 5},
-        {"resonant biquad", FilterVariant::kBiquadType,
-         [](LayerRig& rig) {
-             rig.Set(5 + FilterVariant::kCutoffId, 300.0f);
-             rig.Set(5 + FilterVariant::kResonanceId, 0.9f);
-         },
-         monoFrom},
+        {"comb feeding back 0.99", FilterVariant::kCombType, comb, monoFrom + second - 5, 40, false, false},
+        {"resonant biquad", FilterVariant::kBiquadType, resonant, monoFrom, 40, false, false},
+        {"biquad shut from the start", FilterVariant::kBiquadType, ordinary, 0, monoFrom + 3 * second, true, false},
+        {"phaser shut from the start", FilterVariant::kPhaserType, ordinary, 0, monoFrom + 3 * second, true, false},
+        {"formant shut from the start", FilterVariant::kFormantType, ordinary, 0, monoFrom + 3 * second, true, false},
+        {"comb feeding back 0.99 shut from the start", FilterVariant::kCombType, comb, 0, monoFrom + 3 * second, true,
+         true},
+        {"resonant SEM shut from the start", FilterVariant::kSemType, resonantSem, 0, monoFrom + 3 * second, true,
+         true},
     };
     for (const Case& c : cases)
     {
-        const std::uint32_t dipTo = c.dipFrom + 40;
+        const std::uint32_t dipTo = c.dipFrom + c.dipBlocks;
         const std::uint32_t blocks = monoFrom + 4 * second;
         std::vector<bool> plan(blocks + 1, false);
         std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        FoldPair pair(c.type, [&](LayerRig& rig) {
-            rig.part1.stereoPlan = plan;
-            c.settings(rig);
-        });
-        for (std::uint32_t block = 0; block < blocks; ++block)
+        const auto run = [&](bool dip) {
+            auto pair = std::make_unique<FoldPair>(c.type, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                c.settings(rig);
+            });
+            for (std::uint32_t block = 0; block < blocks; ++block)
+            {
+                if (dip && (block == c.dipFrom || block == dipTo))
+                    for (LayerRig* rig : {&pair->moving, &pair->reference})
+                        rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
+                pair->Block(false, monoFrom);
+            }
+            return pair;
+        };
+        const std::unique_ptr<FoldPair> shut = run(true);
+        const FoldPair& pair = *shut;
+        if (c.foldsInDip)
         {
-            if (block == c.dipFrom || block == dipTo)
-                for (LayerRig* rig : {&pair.moving, &pair.reference})
-                    rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
-            pair.Block(false, monoFrom);
+            const std::uint32_t foldedOpen = run(false)->folded;
+            ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << c.name;
+            ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << c.name;
+            EXPECT_EQ(pair.folded, foldedOpen)
+                << c.name << ": folded in block " << pair.folded << ", with the volume open in block " << foldedOpen;
         }
-        ASSERT_GT(pair.folded, dipTo) << c.name << ": folded in block " << pair.folded;
+        else
+        {
+            ASSERT_GT(pair.folded, dipTo) << c.name << ": folded in block " << pair.folded;
+        }
         double apart = 0.0;
         std::size_t worst = 0;
         for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
@@ -1826,7 +1881,7 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         }
         EXPECT_LE(apart, 1e-6) << c.name << ": the right side apart from the reference's by " << apart << " in block "
                                << worst / kBlock << " (folded in block " << pair.folded << ")";
-        ASSERT_GT(Rms(pair.r2), 1e-3) << c.name;
+        ASSERT_GT(Rms(pair.r2, static_cast<std::size_t>(dipTo) * kBlock), 1e-3) << c.name;
         ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
                                  kBlock * sizeof(float)))
             << c.name << ": not folded at the end";
@@ -1835,13 +1890,17 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
 
 TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
 {
-    // A voice mono past the hold whose outputs come close folds; a stereo
-    // block, then mono again: the new hold starts the close count afresh, so
-    // past its second it folds only after the comb's longest loop of close
-    // blocks, never on what the first hold counted.
+    // A voice mono past the hold whose outputs come close folds. A stereo
+    // block after that fold, then mono again: the new hold starts the close
+    // count afresh, so past its second it folds only after the comb's longest
+    // loop of close blocks, never on what the first hold counted. Both
+    // filters switched off while the first close count runs, then on again:
+    // the filter ran no block meanwhile, so the count starts afresh too.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t closeBlocks =
         (static_cast<std::uint32_t>(std::ceil(Quilvane::dsp::CombFilter::LongestLoop(kRate))) + kBlock - 1) / kBlock;
+    // The hold fills in its last block.
+    const std::uint32_t holdBlocks = (static_cast<std::uint32_t>(kRate) + kBlock - 1) / kBlock;
     const auto settings = [&](LayerRig& rig) {
         SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.97f);
     };
@@ -1861,24 +1920,43 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
         firstFold = probe.folded;
     }
     ASSERT_GT(firstFold, monoFrom + second) << "the first hold folds before its second";
-    const std::uint32_t again = firstFold + 4;
-    std::vector<bool> plan(blocks + 1, false);
-    std::fill(plan.begin(), plan.begin() + monoFrom, true);
-    plan[again] = true;
-    FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
-        rig.part1.stereoPlan = plan;
-        settings(rig);
-    });
-    for (std::uint32_t block = 0; block < blocks; ++block)
+    struct Case
     {
-        if (block == again)
-            pair.folded = 0;
-        pair.Block(false, again + 1);
+        const char* name;
+        /** The filters off from `from` for 20 blocks; else a stereo block at `from`. */
+        bool filtersOff;
+        std::uint32_t from;
+        /** The earliest block in which the filter may fold once more. */
+        std::uint32_t earliest;
+    };
+    const std::uint32_t offFrom = firstFold - closeBlocks / 2;
+    const Case cases[] = {
+        {"a stereo block after the fold", false, firstFold + 4, firstFold + 4 + holdBlocks + closeBlocks},
+        {"the filters off while the close count runs", true, offFrom, offFrom + 20 + closeBlocks},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<bool> plan(blocks + 1, false);
+        std::fill(plan.begin(), plan.begin() + monoFrom, true);
+        if (!c.filtersOff)
+            plan[c.from] = true;
+        FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
+            rig.part1.stereoPlan = plan;
+            settings(rig);
+        });
+        for (std::uint32_t block = 0; block < blocks; ++block)
+        {
+            if (c.filtersOff && (block == c.from || block == c.from + 20))
+                for (LayerRig* rig : {&pair.moving, &pair.reference})
+                    for (const std::uint32_t id : {Layer::kFilterOn1Id, Layer::kFilterOn2Id})
+                        rig->Set(id, block == c.from ? 0.0f : 1.0f);
+            if (block == c.from)
+                pair.folded = 0;
+            pair.Block(false, c.from + 1);
+        }
+        ASSERT_NE(pair.folded, 0u) << c.name << ": not folded again";
+        EXPECT_GE(pair.folded, c.earliest) << c.name << ": folded in block " << pair.folded;
     }
-    ASSERT_NE(pair.folded, 0u) << "not folded again";
-    // The hold fills in its last block, the close span after it.
-    const std::uint32_t holdBlocks = (static_cast<std::uint32_t>(kRate) + kBlock - 1) / kBlock;
-    EXPECT_GE(pair.folded, again + holdBlocks + closeBlocks) << "folded in block " << pair.folded;
 }
 
 TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)

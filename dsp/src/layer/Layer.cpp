@@ -246,6 +246,8 @@ void Layer::ResetImpl(bool)
     mFoldHeld.fill(0);
     mFoldWroteEqual.fill(false);
     mFoldQuiet.fill(0);
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+        GetVoiceFilters().Clone(v).WatchShutSides(false);
     mVolume.Reset(DecibelGain(GetParameterValue(kVolumeId)));
     mPartGain[0].Reset(PartGain(GetParameterValue(kPart1VolumeId)));
     mPartGain[1].Reset(PartGain(GetParameterValue(kPart2VolumeId)));
@@ -266,6 +268,10 @@ bool Layer::ControlPass(const dsp::ProcessContext& context)
     {
         mFilterOn[0] = own(kFilterOn1Id).GetValue() > 0.5f;
         mFilterOn[1] = own(kFilterOn2Id).GetValue() > 0.5f;
+        // Filters switched off run no block: where a fold waits, the count
+        // of close outputs starts afresh once they run again.
+        if (!mFilterOn[0] && !mFilterOn[1])
+            mFoldQuiet.fill(0);
         Route();
     }
     if (changed(kFxEnableId))
@@ -594,10 +600,17 @@ void Layer::SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t fram
             if (held == 0)
                 mFoldQuiet[voice] = 0;
             held = std::max<std::uint32_t>(std::min(held + std::max<std::uint32_t>(frames, 1), mFoldHoldLongest), 1);
+            // A volume shut to silence hides the outputs: the filter
+            // compares them itself before it silences them.
+            filter.WatchShutSides(true, kFoldQuietLevel);
             return;
         }
     }
-    held = 0;
+    if (held != 0)
+    {
+        held = 0;
+        filter.WatchShutSides(false);
+    }
     mFoldWroteEqual[voice] = false;
     const float value = stereo ? 1.0f : 0.0f;
     if (filter.GetParameterValue(VCF::kIsStereoId) != value)
@@ -608,10 +621,25 @@ void Layer::CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames)
 {
     const float* left = mFilterOutputs[2 * voice];
     const float* right = mFilterOutputs[2 * voice + 1];
-    // The outputs are compared in the filter's own scale, before its volume:
-    // a volume shut to silence hides how far apart the two sides are.
-    const float gain = GetVoiceFilters().Clone(voice).LeastGain();
-    const bool written = left != nullptr && right != nullptr && gain > 0.0f;
+    // The outputs are compared in the filter's own scale, before its volume.
+    // A volume shut to silence hides how far apart the two sides are: the
+    // filter compared them before it wrote the silence (a ramp closing onto
+    // silence compared nothing).
+    const VCF& filter = GetVoiceFilters().Clone(voice);
+    const float gain = filter.LeastGain();
+    const bool written = left != nullptr && right != nullptr;
+    std::uint32_t& quiet = mFoldQuiet[voice];
+    if (!(gain > 0.0f))
+    {
+        const VCF::ShutSides sides = written ? filter.LastShutSides() : VCF::ShutSides::kUnseen;
+        mFoldWroteEqual[voice] = sides == VCF::ShutSides::kEqual;
+        if (mFoldHeld[voice] >= mFoldHoldLongest)
+        {
+            const bool close = sides == VCF::ShutSides::kEqual || sides == VCF::ShutSides::kClose;
+            quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
+        }
+        return;
+    }
     mFoldWroteEqual[voice] = written && std::memcmp(left, right, sizeof(float) * frames) == 0;
     if (mFoldHeld[voice] < mFoldHoldLongest)
         return;
@@ -619,7 +647,6 @@ void Layer::CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames)
     bool close = written;
     for (std::uint32_t i = 0; close && i < frames; ++i)
         close = std::abs(left[i] - right[i]) <= level;
-    std::uint32_t& quiet = mFoldQuiet[voice];
     quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
 }
 

@@ -191,13 +191,13 @@ private:
         `mFoldHoldLongest` it also folds once its outputs have stayed within
         `kFoldQuietLevel` of each other for `mFoldQuietLongest` (a long tail,
         a comb's echoes or a resonance, still sounds apart until then).
-        Outputs count as equal or close only while the filter's volume lets
-        them through (a volume shut hides how far apart the sides are): a
-        filter whose states cannot be compared (every type but the SEM and
-        the comb) and whose volume stays shut runs in stereo until its
-        volume opens or the voice ends, as does one whose sides never meet.
-        Without `hold` (a filter before a mixer told mono, which reads no
-        right input) it folds at once. */
+        The outputs are judged as the filter wrote them, before its volume:
+        while the fold waits, a volume shut to silence has the filter compare
+        them before it writes the silence, so the fold comes where it would
+        with the volume open, and a volume that opens again later finds the
+        right side a stereo run gives. A filter whose sides never meet runs
+        in stereo until the voice ends. Without `hold` (a filter before a
+        mixer told mono, which reads no right input) it folds at once. */
     void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold);
     /** After voice filter `voice` ran on `frames`: whether a held fold may
         follow (its outputs equal, or close for long enough). */
@@ -232,7 +232,8 @@ private:
     std::array<std::uint32_t, kVoices> mFoldHeld{};
     std::array<bool, kVoices> mFoldWroteEqual{};
     /** Per voice, past the longest hold: the frames its outputs have
-        stayed within `kFoldQuietLevel` of each other up to now. */
+        stayed within `kFoldQuietLevel` of each other up to now (from 0 at
+        each new hold and once both filters are switched off). */
     std::array<std::uint32_t, kVoices> mFoldQuiet{};
     /** The hold (1 s) after which outputs close enough fold: before it
         only equal states or outputs do, as they fold without any step. */

@@ -45,6 +45,18 @@ float VolumeGain(float decibels)
     return decibels == kVcfSilentDb ? 0.0f : DecibelsToGain(decibels);
 }
 
+/** Two outputs of `frames` samples: equal to the bit, within `level` of
+    each other throughout, or apart. */
+VCF::ShutSides CompareSides(const float* left, const float* right, std::uint32_t frames, float level)
+{
+    if (std::memcmp(left, right, sizeof(float) * frames) == 0)
+        return VCF::ShutSides::kEqual;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        if (!(std::abs(left[i] - right[i]) <= level))
+            return VCF::ShutSides::kApart;
+    return VCF::ShutSides::kClose;
+}
+
 /** The first value of a live control input, or nothing. */
 const float* LiveInput(const dsp::ProcessContext& context, std::uint32_t input)
 {
@@ -349,6 +361,7 @@ void VCF::ApplyVolume()
             return;
         if (g == 0.0f)
         {
+            mShutSides = mWatchShut ? CompareSides(left, right, frames, mShutLevel) : ShutSides::kUnseen;
             std::fill(left, left + frames, 0.0f);
             std::fill(right, right + frames, 0.0f);
             return;
@@ -362,8 +375,10 @@ void VCF::ApplyVolume()
     }
     const std::uint32_t n = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(mGainRamp.size()));
     FillGainRamp(mGain, mGainRamp.data(), n);
-    // The ramp moves one way: its least gain is at one of its ends.
+    // The ramp moves one way: its least gain is at one of its ends (0 when
+    // it closes onto silence, its outputs then not compared).
     mLeastGain = n != 0 ? std::min(mGainRamp[0], mGainRamp[n - 1]) : 0.0f;
+    mShutSides = ShutSides::kUnseen;
     MultiplyByGains(left, mGainRamp.data(), n);
     MultiplyByGains(right, mGainRamp.data(), n);
 }

@@ -209,6 +209,26 @@ public:
     /** The smallest gain the volume put on the last block's outputs (0: it
         shut them, whatever the filter wrote). */
     float LeastGain() const { return mLeastGain; }
+    /** How the filter's own two outputs stood before a volume shut to
+        silence wrote zeros over them. */
+    enum class ShutSides : std::uint8_t
+    {
+        kUnseen,
+        kApart,
+        kClose,
+        kEqual
+    };
+    /** While `watch`, a block whose volume stays shut first compares the
+        filter's own outputs: equal, or within `level` of each other
+        throughout (the layer asks while a fold to mono waits). */
+    void WatchShutSides(bool watch, float level = 0.0f)
+    {
+        mWatchShut = watch;
+        mShutLevel = level;
+    }
+    /** With `LeastGain` 0: what the last block's filter wrote under the
+        silence, as far as it was watched (kUnseen: not compared). */
+    ShutSides LastShutSides() const { return mShutSides; }
     /** The envelope control signal handed to the filters (its marker just
         before it). */
     const float* GetEnvelopeSignal() const { return mEnvelope.data() + 4; }
@@ -228,6 +248,9 @@ private:
     float mVolumeGain = 0.0f;
     float mLastVolumeModulation = 0.0f;
     float mLeastGain = 1.0f;
+    float mShutLevel = 0.0f;
+    bool mWatchShut = false;
+    ShutSides mShutSides = ShutSides::kUnseen;
     bool mModulated = false;
     dsp::AlignedFloatVector mGainRamp;
     /** 0, 0, 0, marker, value. */
