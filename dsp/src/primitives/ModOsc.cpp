@@ -231,4 +231,6 @@ void ModOsc::RenderChunk(const ProcessContext& context, std::uint32_t start, std
     if (float* out = offset(0))
         std::copy(wave, wave + count, out);
 }
+
+template class StartPhaseLeaf<3>;
 } // namespace Quilvane::dsp

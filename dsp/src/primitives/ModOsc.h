@@ -142,8 +142,9 @@ private:
     using Saw = PolyBlepSawBase<true>;
     using Triangle = PolyBlepTriangleBase<true>;
 
-    /** Declared first: it fills the tail of StartPhaseLeaf's start phase,
-        so the oscillator is no larger than with the start phase its own. */
+    /** Declared first: it fills the four bytes after StartPhaseLeaf's start
+        phase, which the phase generator's alignment would leave empty, so
+        the oscillator keeps its size. */
     std::int32_t mWaveform = kSine;
     // The shapes' modules are copies of ones built once per process (see
     // ProcessModel); the noise takes a seed of its own.

@@ -240,5 +240,6 @@ void PolyBlepPhaseGenBase<FourLanes>::RenderScalar(const ProcessContext& context
     mPhase = p;
 }
 
+template class StartPhaseLeaf<2>;
 template class PolyBlepPhaseGenBase<true>;
 } // namespace Quilvane::dsp

@@ -15,8 +15,7 @@ namespace Quilvane::dsp
     member to the record's reading. GetParameter(PhaseIndex) answers the
     member. The records still hold the phase stored last: readers of the
     start phase take GetParameter, not the records (GetParameterValue,
-    FindParam). SetValueUnlessHeld takes such a leaf. Built for the phase
-    generator's (2) and the modulation oscillator's (3) indices. */
+    FindParam). SetValueUnlessHeld takes such a leaf. */
 template <std::uint32_t PhaseIndex>
 class StartPhaseLeaf : public UnitModule
 {
@@ -38,6 +37,33 @@ protected:
         the leaf's SetStartPhase gave it since. */
     float mStartPhase = 0.0f;
 };
+
+// Not inline: each leaf's source instantiates the form of its index, the
+// others call it (the phase generator's 2, the modulation oscillator's 3).
+
+template <std::uint32_t PhaseIndex>
+bool StartPhaseLeaf<PhaseIndex>::SetParameter(std::uint32_t index, float position)
+{
+    const bool stored = UnitModule::SetParameter(index, position);
+    if (index == PhaseIndex)
+        mStartPhase = params[PhaseIndex].GetNormalized();
+    return stored;
+}
+
+template <std::uint32_t PhaseIndex>
+bool StartPhaseLeaf<PhaseIndex>::SetParameterValue(std::uint32_t index, float value)
+{
+    const bool stored = UnitModule::SetParameterValue(index, value);
+    if (index == PhaseIndex)
+        mStartPhase = params[PhaseIndex].GetNormalized();
+    return stored;
+}
+
+template <std::uint32_t PhaseIndex>
+float StartPhaseLeaf<PhaseIndex>::GetParameter(std::uint32_t index)
+{
+    return index == PhaseIndex ? mStartPhase : UnitModule::GetParameter(index);
+}
 
 extern template class StartPhaseLeaf<2>;
 extern template class StartPhaseLeaf<3>;
