@@ -65,6 +65,9 @@ struct Patch
     std::vector<Setting> settings;
     bool usesSampleInstrument = false;
     std::vector<std::uint8_t> keys;
+    /** Whether Synth 1's first sample slot holds the generated tone (the
+        granular oscillator's sample). */
+    bool usesToneInSynth1 = false;
     /** Where the settings come from, shown beside the figures. */
     std::string source = "built-in table";
 };
@@ -121,11 +124,11 @@ std::string ScratchFolder()
     return folder.path;
 }
 
-/** The generated multi-sample instrument: one second of a 220 Hz sine made
-    by sox (a whole number of periods, so looping all of it is seamless), as
-    one looped region over the whole keyboard. Answers its SFZ path, or ""
-    when it cannot be made. */
-std::string SampleInstrument()
+/** The generated tone: one second of a 220 Hz sine made by sox (a whole
+    number of periods, so looping all of it is seamless), in a folder that
+    is the allowed sample folder. Answers its path, or "" when it cannot be
+    made. */
+std::string ToneSample()
 {
     static const std::string path = []() -> std::string {
         const std::string folder = ScratchFolder();
@@ -134,9 +137,22 @@ std::string SampleInstrument()
         const std::string command = "sox -q -n -r 48000 -c 1 -b 16 '" + folder + "/tone.wav' synth 1 sine 220 gain -6";
         if (std::system(command.c_str()) != 0)
             return {};
-        const std::string sfz = folder + "/Tone.sfz";
-        // Instruments play only from the allowed sample folders.
+        // Instruments and samples play only from the allowed sample folders.
         Quilvane::SfzPlayer::SetSampleFolders({folder});
+        return folder + "/tone.wav";
+    }();
+    return path;
+}
+
+/** The generated multi-sample instrument: the generated tone as one looped
+    region over the whole keyboard. Answers its SFZ path, or "" when it
+    cannot be made. */
+std::string SampleInstrument()
+{
+    static const std::string path = []() -> std::string {
+        if (ToneSample().empty())
+            return {};
+        const std::string sfz = ScratchFolder() + "/Tone.sfz";
         std::ofstream out(sfz);
         out << "<region> sample=tone.wav pitch_keycenter=57 lokey=0 hikey=127 amp_veltrack=0 "
                "loop_mode=loop_continuous loop_start=0 loop_end=47999\n";
@@ -262,6 +278,15 @@ public:
                     return "the processor refused the instrument path";
             }
         }
+        if (patch.usesToneInSynth1)
+        {
+            const std::string tone = ToneSample();
+            if (tone.empty())
+                return "the tone could not be made (is sox installed?)";
+            auto size = static_cast<std::uint32_t>(tone.size());
+            if (!mProcessor->SetDataParameter(kSynth1SampleFilePathFirstId, tone.data(), &size))
+                return "the processor refused the tone's path";
+        }
         mProcessor->SetParameterValue(kPresetLoadingId, 0.0f);
         // Loads start in the next block and finish on the processor's workers
         // while blocks run.
@@ -269,13 +294,17 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // Kept renders are compared sample for sample across builds: there
         // the engine runs no block while the files load, so that the render
-        // does not depend on how long the loading took.
+        // does not depend on how long the loading took. A synthesizer part's
+        // sample is installed by a block, though: there a block runs only
+        // once the worker has handed a decoded sample over, and it installs
+        // it, so these renders too run the same blocks on every run.
         const bool steady = std::getenv("ORVELLA_PATCH_RENDER_DIR") != nullptr;
+        auto& samples = mProcessor->GetProcessor().GetSampleManager();
         while (mProcessor->IsBusy())
         {
             if (std::chrono::steady_clock::now() > deadline)
                 return "the patch's files did not load within 20 s";
-            if (!steady)
+            if (!steady || !samples.AudioSideIdle())
                 Slice();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -651,6 +680,71 @@ Patch FilterVoicePatch()
     return patch;
 }
 
+/** The engine type switch has five steps: virtual analog, wavetable,
+    granular, harmonic, simple sampler. */
+constexpr float EngineType(int type)
+{
+    return static_cast<float>(type) / 4.0f;
+}
+
+/** The contents' defaults with Synth 1 alone in layer B (the other parts
+    off, no effects), playing the notes of the light patch. */
+Patch Synth1AlonePatch(const std::string& name)
+{
+    Patch patch{name, {}, false, {48, 55, 60, 64}};
+    PatchPlayer probe;
+    patch.settings = ContentsDefaults(probe.Names());
+    patch.source = "Orvella.xml defaults, then a built-in table";
+    AddLayer(patch.settings, "LayerB");
+    AddSlot(patch.settings, "LayerB", 1);
+    AddPartLevel(patch.settings, "Synth1");
+    patch.settings.insert(patch.settings.end(), {{"Synth1_Engine_Coarse", 0.5f},
+                                                 {"Synth1_Engine_LayerTuning", 0.5f},
+                                                 {"Synth1_Engine_CoarseInternal", 0.5f},
+                                                 {"Synth1_Engine_Fine", 0.5f},
+                                                 {"Synth1_Engine_KeyTrack", 1.0f},
+                                                 {"FX_Enable", 0.0f},
+                                                 {"MultiSample1_Bypass", 1.0f},
+                                                 {"MultiSample2_Bypass", 1.0f},
+                                                 {"Synth2_Bypass", 1.0f}});
+    return patch;
+}
+
+/** Synth 1 on the sample-granular oscillator: the generated tone in its
+    first slot, grains on with some random start (the grains' random draws:
+    the engine's random streams take their seeds from the clock, which the
+    kept renders stop), and its unison effect on 4 voices. The effect types
+    are 5 steps: none, unison, resonator, bit crusher, ring and FM. */
+Patch GranularVoicePatch()
+{
+    Patch patch = Synth1AlonePatch("granular_voice");
+    patch.usesToneInSynth1 = true;
+    const std::string osc = "Synth1_Engine_SampleGranularOsc_";
+    patch.settings.insert(patch.settings.end(), {{"Synth1_Engine_ModuleType_Internal", EngineType(2)},
+                                                 {osc + "GranularOn", 1.0f},
+                                                 {osc + "RandomStart", 0.3f},
+                                                 {osc + "FXOn", 1.0f},
+                                                 {osc + "FXType", 0.25f},
+                                                 {osc + "Unison_Voices", 3.0f / 7.0f},
+                                                 {osc + "Unison_Detune", 0.3f},
+                                                 {osc + "Unison_Mix", 1.0f}});
+    return patch;
+}
+
+/** Synth 1 on the wavetable oscillator (the built-in table) in 8-voice
+    unison. */
+Patch WavetableUnisonPatch()
+{
+    Patch patch = Synth1AlonePatch("wavetable_unison");
+    const std::string osc = "Synth1_Engine_WTOsc_";
+    patch.settings.insert(patch.settings.end(), {{"Synth1_Engine_ModuleType_Internal", EngineType(1)},
+                                                 {osc + "Unison_On", 1.0f},
+                                                 {osc + "Unison_Voices", 1.0f},
+                                                 {osc + "Unison_Detune", 0.3f},
+                                                 {osc + "Unison_Mix", 1.0f}});
+    return patch;
+}
+
 void BM_Patch_Initial(benchmark::State& state)
 {
     static const Patch patch = InitialPatch();
@@ -686,6 +780,18 @@ void BM_Patch_FilterVoice(benchmark::State& state)
     static const Patch patch = FilterVoicePatch();
     RunPatch(state, patch);
 }
+
+void BM_Patch_GranularVoice(benchmark::State& state)
+{
+    static const Patch patch = GranularVoicePatch();
+    RunPatch(state, patch);
+}
+
+void BM_Patch_WavetableUnison(benchmark::State& state)
+{
+    static const Patch patch = WavetableUnisonPatch();
+    RunPatch(state, patch);
+}
 } // namespace
 
 // Each run renders about a minute of audio or more, long enough for the
@@ -695,3 +801,5 @@ BENCHMARK(BM_Patch_Heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_Light)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_SawVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_FilterVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_GranularVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_WavetableUnison)->Unit(benchmark::kMillisecond)->MinTime(2.0);

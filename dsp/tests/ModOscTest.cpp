@@ -1,7 +1,8 @@
 // The modulation oscillator: pitch and level of each shape, the pitch
 // offsets and their per-block modulation, the frequency limits, hard-sync
-// outputs, re-phasing, a start phase given beside the records, and blocks
-// past the prepared length.
+// outputs, re-phasing, a start phase given beside the records (and the
+// stores of it that SetValueUnlessHeld always makes), and blocks past the
+// prepared length.
 
 #include "ModuleHarness.h"
 
@@ -459,6 +460,49 @@ TEST(ModOsc, AStartPhaseGivenBesideTheRecordsActsAsItsStoreDoes)
                 ASSERT_EQ(0, std::memcmp(out[0][ch].data(), out[1][ch].data(), blockFrames * sizeof(float)))
                     << where << ", block channel " << ch;
         }
+    }
+}
+
+TEST(ModOsc, SetValueUnlessHeldStoresAStartPhaseAsTheLeafsOwnStoreDoes)
+{
+    // SetValueUnlessHeld takes both leaves that keep their start phase
+    // beside the records, and must leave each as its own SetParameterValue
+    // leaves it. A value the record holds as its newer side is not stored
+    // again; for the start phase it must be all the same, since the start
+    // phase given since (SetStartPhase) may differ from the record.
+    struct Case
+    {
+        const char* name;
+        /** How the record came to hold 0.25. */
+        bool throughTheRecords;
+    };
+    const Case cases[] = {{"stored by the leaf", false}, {"written through the records", true}};
+    const auto check = [](auto& twin, auto& leaf, std::uint32_t phase, const Case& c) {
+        SCOPED_TRACE(c.name);
+        for (auto* l : {&twin, &leaf})
+        {
+            if (c.throughTheRecords)
+                l->FindParam(phase)->StoreValue(0.25f);
+            else
+                l->SetParameterValue(phase, 0.25f);
+            l->ClearChanged(false);
+            l->SetStartPhase(0.5f);
+            // The block that reads the start phase ends.
+            l->ClearChanged(false);
+        }
+        twin.SetParameterValue(phase, 0.25f);
+        SetValueUnlessHeld(leaf, phase, 0.25f);
+        EXPECT_EQ(leaf.GetParameter(phase), twin.GetParameter(phase));
+        EXPECT_EQ(leaf.GetParameter(phase), 0.25f);
+        EXPECT_EQ(leaf.changed[phase], twin.changed[phase]);
+        EXPECT_EQ(leaf.anyChanged, twin.anyChanged);
+    };
+    for (const Case& c : cases)
+    {
+        PolyBlepPhaseGenBase<true> gens[2] = {PolyBlepPhaseGenBase<true>("Gen"), PolyBlepPhaseGenBase<true>("Gen")};
+        check(gens[0], gens[1], PolyBlepPhaseGenBase<true>::kPhase0, c);
+        ModOsc oscs[2] = {ModOsc("Osc"), ModOsc("Osc")};
+        check(oscs[0], oscs[1], ModOsc::kPhase, c);
     }
 }
 } // namespace

@@ -220,15 +220,44 @@ void FinishExactUnitBlock(M& child)
         child.UnitModule::ClearChanged(false);
 }
 
+namespace detail
+{
+/** Whether M's stores are a StartPhaseLeaf's (primitives/StartPhaseLeaf.h):
+    UnitModule's, and for its start phase's index a member set besides. */
+template <class M, class = void>
+struct StoresAsStartPhaseLeaf : std::false_type
+{
+};
+template <class M>
+struct StoresAsStartPhaseLeaf<M, std::void_t<typename M::StartPhaseStores>>
+    : std::bool_constant<
+          std::is_same_v<decltype(&M::SetParameterValue), bool (M::StartPhaseStores::*)(std::uint32_t, float)>>
+{
+};
+} // namespace detail
+
 /** `child.SetParameterValue(index, value)` for a caller that hands the same
     value block after block: where the record already holds it as its newer
     side and its changed byte is clear, the store would change nothing, and
-    none is made. */
+    none is made. The child stores as UnitModule does, or is a leaf that
+    keeps its start phase beside the records (StartPhaseLeaf), whose store of
+    that phase is always made: it also sets the member, which may differ
+    from the record. */
 template <class M>
 [[gnu::always_inline]] inline void SetValueUnlessHeld(M& child, std::uint32_t index, float value)
 {
-    static_assert(std::is_same_v<decltype(&M::SetParameterValue), bool (UnitModule::*)(std::uint32_t, float)>,
+    constexpr bool startPhaseLeaf = detail::StoresAsStartPhaseLeaf<M>::value;
+    static_assert(startPhaseLeaf ||
+                      std::is_same_v<decltype(&M::SetParameterValue), bool (UnitModule::*)(std::uint32_t, float)>,
                   "the child stores its values as UnitModule does");
+    if constexpr (startPhaseLeaf)
+    {
+        if (index == M::kStartPhaseIndex)
+        {
+            child.SetParameterValue(index, value);
+            return;
+        }
+    }
     if (index < child.params.size() && StoreWouldKeep(child.params[index], child.changed[index], value, false))
         return;
     child.SetParameterValue(index, value);

@@ -867,12 +867,8 @@ void VA3Osc::RenderSawsTogether(const std::uint32_t* ks, std::uint32_t i, std::u
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
-    // A held pitch hands the generator the value it holds: nothing to store
-    // (SetValueUnlessHeld's test; the generator's store of a frequency is
-    // UnitModule's, its own stores differ only for the start phase).
-    PhaseGen& gen = PhaseGenerator(k, i);
-    if (!StoreWouldKeep(gen.params[PhaseGen::kFrequency], gen.changed[PhaseGen::kFrequency], f, false))
-        gen.SetParameterValue(PhaseGen::kFrequency, f);
+    // A held pitch hands the generator the value it holds: nothing to store.
+    SetValueUnlessHeld(PhaseGenerator(k, i), PhaseGen::kFrequency, f);
     return pwm;
 }
 

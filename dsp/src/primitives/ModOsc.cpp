@@ -53,7 +53,7 @@ float ModOsc::Ratio(std::int64_t index)
 }
 
 ModOsc::ModOsc(std::string moduleName)
-    : UnitModule(std::move(moduleName), 2, 3, ModOscRecords()), mPhaseGen(ProcessModel([] {
+    : StartPhaseLeaf(std::move(moduleName), 2, 3, ModOscRecords()), mPhaseGen(ProcessModel([] {
           return ModOscPart<PhaseGen>("PolyBlepPhaseGen", {{PhaseGen::kOn, 1.0f}});
       })),
       mSine(ProcessModel([] {
@@ -75,27 +75,6 @@ ModOsc::ModOsc(std::string moduleName)
     SetParamStepped(kWaveform, 10, 0.0f, 1.0f);
 
     mNoise.SetParameterValue(NoiseGenerator::kNoiseType, 1.0f);
-}
-
-bool ModOsc::SetParameter(std::uint32_t index, float position)
-{
-    const bool stored = UnitModule::SetParameter(index, position);
-    if (index == kPhase)
-        mStartPhase = params[kPhase].GetNormalized();
-    return stored;
-}
-
-bool ModOsc::SetParameterValue(std::uint32_t index, float value)
-{
-    const bool stored = UnitModule::SetParameterValue(index, value);
-    if (index == kPhase)
-        mStartPhase = params[kPhase].GetNormalized();
-    return stored;
-}
-
-float ModOsc::GetParameter(std::uint32_t index)
-{
-    return index == kPhase ? mStartPhase : UnitModule::GetParameter(index);
 }
 
 void ModOsc::FreezeRecordsForCopiesThatWrite()
@@ -252,4 +231,6 @@ void ModOsc::RenderChunk(const ProcessContext& context, std::uint32_t start, std
     if (float* out = offset(0))
         std::copy(wave, wave + count, out);
 }
+
+template class StartPhaseLeaf<3>;
 } // namespace Quilvane::dsp

@@ -11,6 +11,7 @@
 #include "primitives/PolyBlepSineBase.h"
 #include "primitives/PolyBlepSquareBase.h"
 #include "primitives/PolyBlepTriangleBase.h"
+#include "primitives/StartPhaseLeaf.h"
 
 #include <array>
 #include <cstddef>
@@ -27,7 +28,7 @@ namespace Quilvane::dsp
     signal, 1 the phase's discontinuity flag, 2 the samples since the last
     discontinuity (the hard-sync information, real only while
     "HardSyncMaster" is on). Audio thread only. */
-class ModOsc : public UnitModule
+class ModOsc : public StartPhaseLeaf<3>
 {
 public:
     enum Param : std::uint32_t
@@ -40,6 +41,7 @@ public:
         kHardSyncMaster,
         kNumParams
     };
+    static_assert(kPhase == kStartPhaseIndex, "a store of \"Phase\" also gives the start phase");
 
     enum Waveform : std::int32_t
     {
@@ -86,11 +88,8 @@ public:
                mTriangle.params.IsFrozen();
     }
 
-    /** UnitModule's stores; one of "Phase" also gives the start phase. */
-    bool SetParameter(std::uint32_t index, float position) final;
-    bool SetParameterValue(std::uint32_t index, float value) final;
-    /** "Phase" answers the start phase. */
-    float GetParameter(std::uint32_t index) final;
+    // The stores and GetParameter are StartPhaseLeaf's: one of "Phase" also
+    // gives the start phase, and "Phase" answers it.
     /** A store of "Phase" (the start phase, with its changed byte as the
         store sets it) that leaves the records as they are: an owner that
         gives every voice a start phase of its own at each reset leaves the
@@ -143,6 +142,10 @@ private:
     using Saw = PolyBlepSawBase<true>;
     using Triangle = PolyBlepTriangleBase<true>;
 
+    /** Declared first: it fills the four bytes after StartPhaseLeaf's start
+        phase, which the phase generator's alignment would leave empty, so
+        the oscillator keeps its size. */
+    std::int32_t mWaveform = kSine;
     // The shapes' modules are copies of ones built once per process (see
     // ProcessModel); the noise takes a seed of its own.
     PhaseGen mPhaseGen;
@@ -153,9 +156,6 @@ private:
     NoiseGenerator mNoise{0};
 
     float mFrequency = 0.0f;
-    /** "Phase" as it reads, kept beside the records (SetStartPhase). */
-    float mStartPhase = 0.0f;
-    std::int32_t mWaveform = kSine;
     std::uint32_t mMaxFrames = 0;
     /** Phase, increment, waveform and spare buffers, mCapacity floats each. */
     AlignedFloatVector mScratch;

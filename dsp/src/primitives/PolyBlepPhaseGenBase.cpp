@@ -43,7 +43,7 @@ float Capped(float samples)
 
 template <bool FourLanes>
 PolyBlepPhaseGenBase<FourLanes>::PolyBlepPhaseGenBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 4, 5, PhaseGenParams())
+    : StartPhaseLeaf(std::move(moduleName), 4, 5, PhaseGenParams())
 {
     SetParameter(kPhase0, 0.0f);
 }
@@ -61,30 +61,6 @@ template <bool FourLanes>
 void PolyBlepPhaseGenBase<FourLanes>::ResetImpl(bool)
 {
     mPhase = mStartPhase;
-}
-
-template <bool FourLanes>
-bool PolyBlepPhaseGenBase<FourLanes>::SetParameter(std::uint32_t index, float position)
-{
-    const bool stored = UnitModule::SetParameter(index, position);
-    if (index == kPhase0)
-        mStartPhase = params[kPhase0].GetNormalized();
-    return stored;
-}
-
-template <bool FourLanes>
-bool PolyBlepPhaseGenBase<FourLanes>::SetParameterValue(std::uint32_t index, float value)
-{
-    const bool stored = UnitModule::SetParameterValue(index, value);
-    if (index == kPhase0)
-        mStartPhase = params[kPhase0].GetNormalized();
-    return stored;
-}
-
-template <bool FourLanes>
-float PolyBlepPhaseGenBase<FourLanes>::GetParameter(std::uint32_t index)
-{
-    return index == kPhase0 ? mStartPhase : UnitModule::GetParameter(index);
 }
 
 template <bool FourLanes>
@@ -264,5 +240,6 @@ void PolyBlepPhaseGenBase<FourLanes>::RenderScalar(const ProcessContext& context
     mPhase = p;
 }
 
+template class StartPhaseLeaf<2>;
 template class PolyBlepPhaseGenBase<true>;
 } // namespace Quilvane::dsp

@@ -3,8 +3,8 @@
 // optional linear FM and hard sync, and the stream that tells the waveform
 // modules where their discontinuities fall.
 
-#include "framework/UnitModule.h"
 #include "primitives/PolyBlepMath.h"
+#include "primitives/StartPhaseLeaf.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ namespace Quilvane::dsp
     outputs 2 to 4), and frequency modulation in hertz. Only the four-lane
     form (`true`) is built. Audio thread only. */
 template <bool FourLanes>
-class PolyBlepPhaseGenBase : public UnitModule
+class PolyBlepPhaseGenBase : public StartPhaseLeaf<2>
 {
 public:
     enum Param : std::uint32_t
@@ -33,16 +33,15 @@ public:
         kNumParams
     };
 
+    static_assert(kPhase0 == kStartPhaseIndex, "a store of \"Phase0\" also gives the start phase");
+
     explicit PolyBlepPhaseGenBase(std::string moduleName);
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     /** The phase returns to the start phase (soft and hard alike). */
     void ResetImpl(bool hard) override;
-    /** UnitModule's stores; one of "Phase0" also gives the start phase. */
-    bool SetParameter(std::uint32_t index, float position) final;
-    bool SetParameterValue(std::uint32_t index, float value) final;
-    /** "Phase0" answers the start phase. */
-    float GetParameter(std::uint32_t index) final;
+    // The stores and GetParameter are StartPhaseLeaf's: one of "Phase0" also
+    // gives the start phase, and "Phase0" answers it.
     /** Gives the start phase (what a store of "Phase0" reads as) without a
         store into the records: an owner that gives every voice a start
         phase of its own at each reset leaves the records those voices copy
@@ -212,8 +211,6 @@ private:
     float mIncrement = 0.0f;
     float mPeriod = 0.0f;
     float mPhase = 0.0f;
-    /** The start phase, kept beside the records (SetStartPhase). */
-    float mStartPhase = 0.0f;
     bool mRunning = false;
     bool mMaster = false;
     bool mSlave = false;
