@@ -13,7 +13,9 @@
 #include "Midi/MidiTakeover.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
+#include "VST3/BaseController.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/HardwareServices.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
@@ -1407,6 +1409,90 @@ TEST_F(MidiMapping, AControllerLetGoFromInsideTheCallsOfAQueuedLearnIsTouchedNoM
         EXPECT_EQ(listener.Events(), test.mHeard) << test.mName;
         EXPECT_EQ(handler.Threads().size(), test.mRestarts) << test.mName;
     }
+}
+
+namespace
+{
+/** A learn widget that holds the first assignment it hears: it says so, waits until let go
+    (10 s at most), then runs `mThen`. */
+struct HoldingListener : ThreadProbeListener
+{
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                             std::int32_t configuration, float minimum, float maximum) override
+    {
+        ThreadProbeListener::OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+        if (mHolding.exchange(true))
+            return;
+        mHeard.set_value();
+        mLetGo.get_future().wait_for(std::chrono::seconds(10));
+        mThen();
+    }
+    std::atomic<bool> mHolding{false};
+    std::promise<void> mHeard;
+    std::promise<void> mLetGo;
+    std::function<void()> mThen;
+};
+} // namespace
+
+TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLearnOnTheMessageThreadFirst)
+{
+    // Two learns queued by a host thread run on the message thread, where a learn widget holds
+    // the first. Meanwhile another thread of the host lets the controller go without
+    // terminate. Its destruction waits before it takes anything down: the widget, let go
+    // later, finds the controller whole, and the second learn is not carried out.
+    RestartThreadHandler handler; // both outlive the controller
+    HoldingListener listener;
+    auto* controller = new Quilvane::WrapperLib::BaseController(); // the host's one reference
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
+    CallOnMessageThread([&] {
+        controller->MidiControl().AddMidiLearnListener(&listener);
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    const std::int32_t parameters = controller->getParameterCount();
+    ASSERT_GT(parameters, 0);
+    std::atomic<bool> destroyed{false};
+    bool destroyedMeanwhile = true;
+    bool runningMeanwhile = false;
+    std::int32_t parametersMeanwhile = -1;
+    listener.mThen = [&] {
+        destroyedMeanwhile = destroyed.load();
+        runningMeanwhile = RunningControllers::Contains(controller);
+        parametersMeanwhile = controller->getParameterCount();
+    };
+    std::future<void> heard = listener.mHeard.get_future();
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] {
+            for (std::int32_t number : {40, 41})
+                EXPECT_EQ(controller->setParamNormalized(helpers + static_cast<Vst::ParamID>(number), 1 / 127.0),
+                          kResultOk);
+        });
+        host.join();
+    }
+    ASSERT_EQ(heard.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The MIDI control is there until the learn ends, whatever its owner's destruction does.
+    const ControllerMidiControl& midi = controller->MidiControl();
+    std::thread destroyer([&] {
+        controller->release();
+        destroyed.store(true);
+    });
+    // The widget is let go once the destruction waits for the learn (the message thread is
+    // held meanwhile: this thread looks for itself).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(midi.LearnWorkStopped());
+    listener.mLetGo.set_value();
+    destroyer.join();
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_FALSE(destroyedMeanwhile);
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_EQ(parametersMeanwhile, parameters);
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{"2 40 2"});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
 }
 
 TEST_F(MidiMapping, RestartsPutOffTogetherWhileAThreadOfOursWaitsStartOneRetryChainAndReachTheHostOnce)

@@ -141,8 +141,8 @@ struct ControllerMidiControl::LearnQueue
 
     // The work run on the owner from the message thread. No lock is held while it runs:
     // the host or a listener it calls may let the controller go from inside the call, and
-    // the work then touches the owner no more (Gone). A destructor on another thread waits
-    // for the work to end.
+    // the work then touches the owner no more (Gone). The controller's destruction on another
+    // thread waits for the work to end (StopLearnWork).
     std::mutex mOwnerMutex;
     std::condition_variable mOwnerIdle;
     std::atomic<ControllerMidiControl*> mOwner{nullptr};
@@ -198,18 +198,21 @@ ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControl
 
 ControllerMidiControl::~ControllerMidiControl()
 {
-    WithdrawQueuedLearns();
-    {
-        // Work running on another thread ends first. Work running on this one is what lets
-        // the controller go: it and its callers check Gone (or read what they need before
-        // the call) and touch nothing of it after that.
-        LearnQueue& queue = *mLearnQueue;
-        std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
-        queue.mOwner.store(nullptr);
-        queue.mOwnerIdle.wait(
-            lock, [&queue] { return queue.mRunning == 0 || queue.mRunningThread == std::this_thread::get_id(); });
-    }
+    StopLearnWork();
     delete mState;
+}
+
+void ControllerMidiControl::StopLearnWork()
+{
+    WithdrawQueuedLearns();
+    // Work running on another thread ends first. Work running on this one is what lets the
+    // controller go: it and its callers check Gone (or read what they need before the call)
+    // and touch nothing of it after that.
+    LearnQueue& queue = *mLearnQueue;
+    std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
+    queue.mOwner.store(nullptr);
+    queue.mOwnerIdle.wait(
+        lock, [&queue] { return queue.mRunning == 0 || queue.mRunningThread == std::this_thread::get_id(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -740,6 +743,11 @@ void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQue
             owner.AskHostToReadAssignments();
         });
     });
+}
+
+bool ControllerMidiControl::LearnWorkStopped() const
+{
+    return mLearnQueue->Gone();
 }
 
 std::size_t ControllerMidiControl::RestartRetryChains() const
