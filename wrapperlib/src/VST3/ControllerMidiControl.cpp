@@ -643,13 +643,13 @@ bool ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // waits again, as an earlier learn of it need not end as a later one does (a takeover
     // mode it carried, a no-op it made). Only once the queue is full does a pair already
     // waiting move to the end rather than be dropped, so that the control heard last is
-    // learned (two faders, or a 14-bit pair, moved at length); the pair's earlier learn it
-    // moves past is then lost, which may leave that pair's mode or the editor's last record
-    // as a later learn alone makes them, where running every learn would not. A new pair is
-    // then dropped (the message thread logs it once). The host
-    // hears of what was learned from the message thread (RunQueuedLearns: restartComponent,
-    // on the thread a host expects it), never while a thread of ours waits for that thread.
-    // A learn still queued when the controller goes does nothing.
+    // learned (two faders, or a 14-bit pair, moved at length). Beyond the room, the moved
+    // pair's earlier learn is not carried out: a takeover mode it would have reset, or a
+    // no-op it would have made, can then differ from running every learn (the pair's cell,
+    // the editor's last record). A new pair is then dropped (the message thread logs it
+    // once). The host hears of what was learned from the message thread (RunQueuedLearns:
+    // restartComponent, on the thread a host expects it), never while a thread of ours waits
+    // for that thread. A learn still queued when the controller goes does nothing.
     const std::shared_ptr<LearnQueue> queue = mLearnQueue;
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
