@@ -225,6 +225,50 @@ BEHIND_IN_STATE_0 = {"multisegment": "Status", "loopablemultisegment": "Status",
                      "adsrenvelope": "adsrenvelope_status"}
 
 
+# What in a slot's text the builder substitutes only as it builds: a signal's
+# value ("$1"), a macro or a loop's variable that no constant here gives.
+LATER_SUBSTITUTION = r"\$\{[^}]*\}|\$\w*"
+# A constant whose text is known only then (one bound to a parameter).
+UNKNOWN_TEXT = "\0"
+
+
+def slot_name_patterns(root):
+    """The names of the slots the connections of the XML `root` reach, each as
+    a pattern. Their text is substituted as the builder does it
+    (SShared::Substitute): the root's string constants of a fixed value are
+    put in, in the plain syntax wherever a name occurs (the whole text first),
+    in the macro syntax (syntax_version above 1) as "${name}". What stays
+    unknown until the build (a constant bound to a parameter, a signal's
+    value, a loop's variable) stands for any text, so that such a slot is
+    taken to reach every slot whose name its known parts allow. The name is
+    the text before its arguments ("Press($1, 0)" names Press)."""
+    constants = {}
+    for block in root.findall("constants"):
+        for e in block.iter("string"):
+            if e.get("name") is not None:
+                fixed = e.get("value") is not None and e.get("param") is None
+                constants[e.get("name")] = e.get("value") if fixed else UNKNOWN_TEXT
+    macro = int(root.get("syntax_version", "1")) > 1
+
+    def substituted(text):
+        if macro:
+            return re.sub(r"\$\{([^}]*)\}", lambda m: constants.get(m.group(1), m.group(0)), text)
+        if text in constants:
+            return constants[text]
+        replaced = text
+        for name in sorted(constants):
+            replaced = replaced.replace(name, constants[name])
+        return constants.get(replaced, replaced) if replaced != text else text
+
+    patterns = []
+    for e in root.iter():
+        if e.get("slot"):
+            name = substituted(e.get("slot")).split("(")[0].strip()
+            parts = re.split("(%s|%s)" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name)
+            patterns.append(re.compile("".join(".*" if n % 2 else re.escape(part) for n, part in enumerate(parts))))
+    return patterns
+
+
 def frames_over_the_root(text):
     """The titles of the frames (boxes that cannot be edited, with no colour
     of their own for that) that lie on the root's own background alone: every
@@ -240,7 +284,8 @@ def frames_over_the_root(text):
     its holders, would then go under that frame, opaque, and not show. So
     such a frame is left out while anything connects to the slot that sets
     the state of that editor's kind (whichever editor the connection
-    reaches). No page connects to those slots today."""
+    reaches), or to a slot whose name may turn out to be it
+    (slot_name_patterns). No page connects to those slots today."""
     import xml.etree.ElementTree as ET
     root = ET.fromstring(text.encode("utf-8"))
     groups = {}
@@ -250,10 +295,11 @@ def frames_over_the_root(text):
             if controller.get("component") is not None:
                 groups[controller.get("component")] = n
 
-    connected = {e.get("slot").split("(")[0].strip() for e in root.iter() if e.get("slot")}
+    connected = slot_name_patterns(root)
 
     def goes_behind(e):
-        return BEHIND_IN_STATE_0.get(e.tag) in connected
+        slot = BEHIND_IN_STATE_0.get(e.tag)
+        return slot is not None and any(pattern.fullmatch(slot) for pattern in connected)
 
     def plain(e):
         return (e.tag in PLAIN_HOLDERS and set(e.attrib) <= PLAIN_HOLDER_KEYS and

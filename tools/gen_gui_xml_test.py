@@ -163,9 +163,9 @@ MOST_SPARE_H = 10 * gen.GRID
 class FramesOverTheRoot(unittest.TestCase):
     FRAME = '<textbox title="%s Frame" x="%d" y="%d" w="40" h="30" editable="false" bg-color="FF2A2F36"/>'
 
-    def found(self, components, actions=""):
-        text = ('<rootnode><components w="400" h="300">%s</components><actions>%s</actions></rootnode>'
-                % (components, actions))
+    def found(self, components, actions="", constants="", syntax=""):
+        text = ('<rootnode%s><constants>%s</constants><components w="400" h="300">%s</components>'
+                '<actions>%s</actions></rootnode>' % (syntax, constants, components, actions))
         return gen.frames_over_the_root(text)
 
     def test_only_frames_on_the_roots_background_alone_take_its_blend(self):
@@ -226,10 +226,44 @@ class FramesOverTheRoot(unittest.TestCase):
              {"A Frame"}),
             # Earlier than the frame, it lies under it already: the frame is not chosen anyway.
             ("before it, its state set", over + frame, status % "Status", set()),
+            # Holders moved from the corner: the areas met are the window's.
+            ("its holder moved off it, after that holder at the frame's place in it",
+             held.replace('x="0" y="0"', 'x="150" y="90"') % ("H", frame) + over, status % "Status", {"A Frame"}),
+            ("after its holder and over it where that holder put it",
+             held.replace('x="0" y="0"', 'x="150" y="90"') % ("H", frame) +
+             over.replace('x="20" y="20"', 'x="170" y="110"'), status % "Status", set()),
+            ("after the frame's holder in the holder around it, over it where both put it",
+             held.replace('x="0" y="0"', 'x="100" y="50"') % (
+                 "G", held.replace('x="0" y="0"', 'x="50" y="50"') % ("H", frame) +
+                 over.replace('x="20" y="20"', 'x="70" y="70"')), status % "Status", set()),
         ]
         for what, components, actions, expected in cases:
             with self.subTest(what):
                 self.assertEqual(self.found(components, actions), expected)
+
+    def test_a_slot_named_through_a_substitution_is_taken_as_any_slot_it_can_turn_out_to_be(self):
+        frame_and_editor = self.FRAME % ("A", 10, 10) + '<multisegment title="E" x="20" y="20" w="60" h="40"/>'
+        status = '<connect signal="ToggleOn" src="B" slot="%s" dest="E"/>'
+        macros = ' syntax_version="2"'
+        cases = [
+            # (what, slot, constants, syntax, found)
+            ("a signal's value", "$1", "", "", set()),
+            ("a signal's value given values", "$1(0, 0)", "", "", set()),
+            ("a name with a signal's value in it", "Sta$1", "", "", set()),
+            ("a name another's signal's value cannot complete", "Press$1", "", "", {"A Frame"}),
+            ("a signal's value among the arguments only", "Press($1, 0)", "", "", {"A Frame"}),
+            ("a constant naming the slot", "STATE_SLOT", '<string name="STATE_SLOT" value="Status"/>', "", set()),
+            ("a constant naming another", "STATE_SLOT", '<string name="STATE_SLOT" value="Press"/>', "",
+             {"A Frame"}),
+            ("a constant that completes the name", "StaTAIL", '<string name="TAIL" value="tus"/>', "", set()),
+            ("a constant a parameter chooses", "STATE_SLOT", '<string name="STATE_SLOT" param="P"/>', "", set()),
+            ("a macro naming the slot", "${slot}", '<string name="slot" value="Status"/>', macros, set()),
+            ("a macro naming another", "${slot}", '<string name="slot" value="Press"/>', macros, {"A Frame"}),
+            ("a macro no constant gives (a loop's variable)", "${slot}", "", macros, set()),
+        ]
+        for what, slot, constants, syntax, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(frame_and_editor, status % slot, constants, syntax), expected)
 
     def test_a_chosen_frames_title_on_two_boxes_fails_the_pass(self):
         # The second box is inside a coloured holder: not chosen, but its

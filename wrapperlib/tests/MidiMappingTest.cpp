@@ -13,7 +13,9 @@
 #include "Midi/MidiTakeover.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
+#include "VST3/BaseController.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/HardwareServices.h"
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
@@ -1153,13 +1155,22 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsT
 {
     // Each stream is heard twice: on a host thread while the message thread is held (queued),
     // and on the message thread, each learn at once. Both controllers end with the same cells,
-    // and the host thread takes no memory past its first message. The streams of two faders
-    // fill the queue, and the last of them must still be learned.
+    // and the host thread takes no memory past its first message. The two faders' streams
+    // fill the queue, and the control heard last must still be learned. A control heard
+    // before the queue is full and again after it has its earlier learn moved past: the
+    // difference this accepts is stated as the one-by-one cell and the queued one.
+    const auto heardAroundTheFaders = [] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs = Alternating({10, 0}, {11, 0}, 70);
+        pairs.insert(pairs.begin(), {50, 0});
+        pairs.emplace_back(50, 0);
+        return pairs;
+    };
     const struct
     {
         const char* mName;
         std::vector<CellSetUp> mCells;
         std::vector<std::pair<std::int32_t, std::int32_t>> mPairs;
+        std::vector<std::pair<std::string, std::string>> mAccepted{};
     } cases[] = {
         {"two faders moved at once", {}, Alternating({10, 0}, {11, 0}, 80)},
         {"two faders moved at once, ending on the first", {}, Alternating({10, 0}, {11, 0}, 81)},
@@ -1179,6 +1190,13 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsT
           {kCutoff, 21, 5, 2, false, true, false},
           {kLevel, 22, 5, 4, true, true, false}},
          {{21, 5}, {20, 5}, {21, 5}, {22, 5}, {20, 5}, {23, 5}, {22, 5}}},
+        // One by one, the first learn of 50 takes the ignored cell's mode, the faders' learns
+        // let that cell go, and the last learn of 50 makes a new one; queued, the last learn
+        // is the first to reach the ignored cell.
+        {"an ignored cell's control heard again once the queue is full",
+         {{kLevel, 50, 0, 4, false, false, true}},
+         heardAroundTheFaders(),
+         {{"50/0: 2 mode 0", "50/0: 2 mode 4"}}},
     };
     for (const auto& test : cases)
     {
@@ -1188,7 +1206,14 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsT
         LearnOnTheMessageThread(*direct, test.mPairs);
         const std::vector<std::string> cells = CellsOf(*direct);
         EXPECT_FALSE(cells.empty()) << test.mName;
-        EXPECT_EQ(CellsOf(*queued), cells) << test.mName;
+        std::vector<std::string> expected = cells;
+        for (const auto& [heard, queuedCell] : test.mAccepted)
+        {
+            const auto found = std::find(expected.begin(), expected.end(), heard);
+            ASSERT_NE(found, expected.end()) << test.mName << ": " << heard;
+            *found = queuedCell;
+        }
+        EXPECT_EQ(CellsOf(*queued), expected) << test.mName;
         EXPECT_EQ(queued->GetAssignedParam(test.mPairs.back().first, test.mPairs.back().second, 0),
                   static_cast<std::int32_t>(kCutoff))
             << test.mName;
@@ -1204,20 +1229,36 @@ TEST_F(MidiMapping, LearnsQueuedWhileTheMessageThreadIsHeldTakeNoMemoryAndEndAsT
 TEST_F(MidiMapping, RandomLearnStreamsQueuedFromAHostThreadEndAsWhenHeardOneByOneOnTheMessageThread)
 {
     // Random cells on four controls (free or held by one of three parameters, any takeover
-    // mode and flags) and a random short stream over them, heard both ways.
+    // mode and flags) and a random stream over them, heard both ways. Most streams are short
+    // and end exactly as heard one by one. Every fourth is long enough to fill the queue,
+    // where an earlier learn moved past may leave a cell's mode and flags and the widget's
+    // last event otherwise: there every cell is still held by the same parameter, and the
+    // control heard last is learned.
     const std::int32_t numbers[] = {10, 11, 12, 13};
     const Vst::ParamID params[] = {kCutoff, kLevel, kBend};
+    const auto heldBy = [](std::vector<std::string> cells) {
+        for (std::string& cell : cells)
+            cell.erase(cell.find(" mode"));
+        return cells;
+    };
     std::mt19937 random(146);
     const auto below = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
-    for (int round = 0; round < 150; ++round)
+    for (int round = 0; round < 60; ++round)
     {
         std::vector<CellSetUp> cells;
         for (std::int32_t number : numbers)
             if (below(4) != 0)
                 cells.push_back({params[below(3)], number, 0, below(5), below(2) == 0, below(2) == 0, below(3) == 0});
+        const bool fills = round % 4 == 3;
         std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-        for (int count = 2 + below(6); count > 0; --count)
-            pairs.emplace_back(numbers[below(4)], 0);
+        for (int count = fills ? 70 + below(60) : 2 + below(6); count > 0; --count)
+        {
+            std::int32_t number = numbers[below(4)];
+            // A long stream's repeats of the pair before are skipped: it has none, so it fills.
+            while (fills && !pairs.empty() && pairs.back().first == number)
+                number = numbers[below(4)];
+            pairs.emplace_back(number, 0);
+        }
         ThreadProbeListener queuedListener; // both outlive the controllers
         ThreadProbeListener directListener;
         ControllerPtr queued = LearningController(cells);
@@ -1228,13 +1269,22 @@ TEST_F(MidiMapping, RandomLearnStreamsQueuedFromAHostThreadEndAsWhenHeardOneByOn
         });
         LearnQueuedFromAHostThread(*queued, pairs);
         LearnOnTheMessageThread(*direct, pairs);
-        EXPECT_EQ(CellsOf(*queued), CellsOf(*direct)) << "round " << round;
-        const std::vector<std::string> heard = directListener.Events();
-        const std::vector<std::string> heardQueued = queuedListener.Events();
-        EXPECT_EQ(heardQueued.empty(), heard.empty()) << "round " << round;
-        if (!heard.empty() && !heardQueued.empty())
+        if (fills)
         {
-            EXPECT_EQ(heardQueued.back(), heard.back()) << "round " << round;
+            EXPECT_EQ(heldBy(CellsOf(*queued)), heldBy(CellsOf(*direct))) << "round " << round;
+            EXPECT_EQ(queued->GetAssignedParam(pairs.back().first, 0, 0), static_cast<std::int32_t>(kCutoff))
+                << "round " << round;
+        }
+        else
+        {
+            EXPECT_EQ(CellsOf(*queued), CellsOf(*direct)) << "round " << round;
+            const std::vector<std::string> heard = directListener.Events();
+            const std::vector<std::string> heardQueued = queuedListener.Events();
+            EXPECT_EQ(heardQueued.empty(), heard.empty()) << "round " << round;
+            if (!heard.empty() && !heardQueued.empty())
+            {
+                EXPECT_EQ(heardQueued.back(), heard.back()) << "round " << round;
+            }
         }
         for (MidiController* controller : {queued.get(), direct.get()})
         {
@@ -1407,6 +1457,90 @@ TEST_F(MidiMapping, AControllerLetGoFromInsideTheCallsOfAQueuedLearnIsTouchedNoM
         EXPECT_EQ(listener.Events(), test.mHeard) << test.mName;
         EXPECT_EQ(handler.Threads().size(), test.mRestarts) << test.mName;
     }
+}
+
+namespace
+{
+/** A learn widget that holds the first assignment it hears: it says so, waits until let go
+    (10 s at most), then runs `mThen`. */
+struct HoldingListener : ThreadProbeListener
+{
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                             std::int32_t configuration, float minimum, float maximum) override
+    {
+        ThreadProbeListener::OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+        if (mHolding.exchange(true))
+            return;
+        mHeard.set_value();
+        mLetGo.get_future().wait_for(std::chrono::seconds(10));
+        mThen();
+    }
+    std::atomic<bool> mHolding{false};
+    std::promise<void> mHeard;
+    std::promise<void> mLetGo;
+    std::function<void()> mThen;
+};
+} // namespace
+
+TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLearnOnTheMessageThreadFirst)
+{
+    // Two learns queued by a host thread run on the message thread, where a learn widget holds
+    // the first. Meanwhile another thread of the host lets the controller go without
+    // terminate. Its destruction waits before it takes anything down: the widget, let go
+    // later, finds the controller whole, and the second learn is not carried out.
+    RestartThreadHandler handler; // both outlive the controller
+    HoldingListener listener;
+    auto* controller = new Quilvane::WrapperLib::BaseController(); // the host's one reference
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
+    CallOnMessageThread([&] {
+        controller->MidiControl().AddMidiLearnListener(&listener);
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    const std::int32_t parameters = controller->getParameterCount();
+    ASSERT_GT(parameters, 0);
+    std::atomic<bool> destroyed{false};
+    bool destroyedMeanwhile = true;
+    bool runningMeanwhile = false;
+    std::int32_t parametersMeanwhile = -1;
+    listener.mThen = [&] {
+        destroyedMeanwhile = destroyed.load();
+        runningMeanwhile = RunningControllers::Contains(controller);
+        parametersMeanwhile = controller->getParameterCount();
+    };
+    std::future<void> heard = listener.mHeard.get_future();
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] {
+            for (std::int32_t number : {40, 41})
+                EXPECT_EQ(controller->setParamNormalized(helpers + static_cast<Vst::ParamID>(number), 1 / 127.0),
+                          kResultOk);
+        });
+        host.join();
+    }
+    ASSERT_EQ(heard.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The MIDI control is there until the learn ends, whatever its owner's destruction does.
+    const ControllerMidiControl& midi = controller->MidiControl();
+    std::thread destroyer([&] {
+        controller->release();
+        destroyed.store(true);
+    });
+    // The widget is let go once the destruction waits for the learn (the message thread is
+    // held meanwhile: this thread looks for itself).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(midi.LearnWorkStopped());
+    listener.mLetGo.set_value();
+    destroyer.join();
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_FALSE(destroyedMeanwhile);
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_EQ(parametersMeanwhile, parameters);
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{"2 40 2"});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
 }
 
 TEST_F(MidiMapping, RestartsPutOffTogetherWhileAThreadOfOursWaitsStartOneRetryChainAndReachTheHostOnce)

@@ -332,6 +332,14 @@ public:
 
 constexpr std::uint32_t kRed = 0xFF0000u;
 
+/** A component marked opaque that fills itself with one colour. */
+class OpaqueSibling : public juce::Component
+{
+public:
+    OpaqueSibling() { setOpaque(true); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::green); }
+};
+
 /** A root with a box that claims an opaque fill and paints nothing, over an
     OpenGL background of red: red shows where a paint left the root's
     background out. */
@@ -454,6 +462,21 @@ TEST_F(RootLeaveOutTest, OnlyAContextsFirstPaintOfTheWholeAreaAtScaleOneLeavesTh
     EXPECT_EQ(Differing(frame, {0, 0, 350, 300}, fill, first), 0)
         << "a first paint of some of the root left out: first at " << first;
     mRoot->setTransform({});
+
+    // A new context's first paint of the whole area at scale one, with a
+    // component marked opaque above the root and over part of it, away from
+    // the box: nothing is left out.
+    mRoot->ReleaseOpenGLContext();
+    OpaqueSibling sibling;
+    sibling.setBounds(300, 200, 60, 60);
+    mView->addAndMakeVisible(sibling);
+    ASSERT_GT(mView->getIndexOfChildComponent(&sibling), mView->getIndexOfChildComponent(mRoot.get()));
+    ASSERT_TRUE(StartAndWaitForFrame());
+    frame = FrameWhere([&](const auto& f) { return At(f, centre) == fill; });
+    mView->removeChildComponent(&sibling);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Differing(frame, mBoxArea, fill, first), 0)
+        << "a first paint under an opaque sibling left out: first at " << first;
 }
 
 } // namespace

@@ -123,6 +123,11 @@ BaseController::~BaseController()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", __FILE__, ":", __LINE__, " [", "~BaseController", "] ",
                    static_cast<const void*>(this), " FirstCtorLastDtor::Id ", FirstCtorLastDtor::GetCount());
+    // The MIDI learn work the message thread runs moves cells and writes parameters: it has
+    // ended before any of them goes (a host may let the controller go from another thread,
+    // without terminate, while it runs).
+    if (mMidiControl != nullptr)
+        mMidiControl->StopLearnWork();
     {
         std::lock_guard<std::mutex> lock(mAlive->mMutex);
         mAlive->mController = nullptr;

@@ -141,8 +141,8 @@ struct ControllerMidiControl::LearnQueue
 
     // The work run on the owner from the message thread. No lock is held while it runs:
     // the host or a listener it calls may let the controller go from inside the call, and
-    // the work then touches the owner no more (Gone). A destructor on another thread waits
-    // for the work to end.
+    // the work then touches the owner no more (Gone). The controller's destruction on another
+    // thread waits for the work to end (StopLearnWork).
     std::mutex mOwnerMutex;
     std::condition_variable mOwnerIdle;
     std::atomic<ControllerMidiControl*> mOwner{nullptr};
@@ -198,18 +198,21 @@ ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControl
 
 ControllerMidiControl::~ControllerMidiControl()
 {
-    WithdrawQueuedLearns();
-    {
-        // Work running on another thread ends first. Work running on this one is what lets
-        // the controller go: it and its callers check Gone (or read what they need before
-        // the call) and touch nothing of it after that.
-        LearnQueue& queue = *mLearnQueue;
-        std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
-        queue.mOwner.store(nullptr);
-        queue.mOwnerIdle.wait(
-            lock, [&queue] { return queue.mRunning == 0 || queue.mRunningThread == std::this_thread::get_id(); });
-    }
+    StopLearnWork();
     delete mState;
+}
+
+void ControllerMidiControl::StopLearnWork()
+{
+    WithdrawQueuedLearns();
+    // Work running on another thread ends first. Work running on this one is what lets the
+    // controller go: it and its callers check Gone (or read what they need before the call)
+    // and touch nothing of it after that.
+    LearnQueue& queue = *mLearnQueue;
+    std::unique_lock<std::mutex> lock(queue.mOwnerMutex);
+    queue.mOwner.store(nullptr);
+    queue.mOwnerIdle.wait(
+        lock, [&queue] { return queue.mRunning == 0 || queue.mRunningThread == std::this_thread::get_id(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -640,13 +643,13 @@ bool ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     // waits again, as an earlier learn of it need not end as a later one does (a takeover
     // mode it carried, a no-op it made). Only once the queue is full does a pair already
     // waiting move to the end rather than be dropped, so that the control heard last is
-    // learned (two faders, or a 14-bit pair, moved at length); the pair's earlier learn it
-    // moves past is then lost, which may leave that pair's mode or the editor's last record
-    // as a later learn alone makes them, where running every learn would not. A new pair is
-    // then dropped (the message thread logs it once). The host
-    // hears of what was learned from the message thread (RunQueuedLearns: restartComponent,
-    // on the thread a host expects it), never while a thread of ours waits for that thread.
-    // A learn still queued when the controller goes does nothing.
+    // learned (two faders, or a 14-bit pair, moved at length). Beyond the room, the moved
+    // pair's earlier learn is not carried out: a takeover mode it would have reset, or a
+    // no-op it would have made, can then differ from running every learn (the pair's cell,
+    // the editor's last record). A new pair is then dropped (the message thread logs it
+    // once). The host hears of what was learned from the message thread (RunQueuedLearns:
+    // restartComponent, on the thread a host expects it), never while a thread of ours waits
+    // for that thread. A learn still queued when the controller goes does nothing.
     const std::shared_ptr<LearnQueue> queue = mLearnQueue;
     {
         std::lock_guard<std::mutex> lock(queue->mMutex);
@@ -740,6 +743,11 @@ void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQue
             owner.AskHostToReadAssignments();
         });
     });
+}
+
+bool ControllerMidiControl::LearnWorkStopped() const
+{
+    return mLearnQueue->Gone();
 }
 
 std::size_t ControllerMidiControl::RestartRetryChains() const

@@ -104,6 +104,13 @@ public:
     void WithdrawQueuedLearns();
     /** initialize again after the last teardown ran: learns heard from now on are carried out. */
     void AdmitLearns();
+    /** The controller's destruction begins (before anything the learns write goes): what is
+        queued is withdrawn, no learn work starts any more, and work running on another thread
+        has ended on return. Work running on this thread, the one letting the controller go
+        from inside it, is not waited for. */
+    void StopLearnWork();
+    /** Whether StopLearnWork has begun. */
+    bool LearnWorkStopped() const;
     /** How many timer chains a restart put off while a thread of ours waited has started. */
     std::size_t RestartRetryChains() const;
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
