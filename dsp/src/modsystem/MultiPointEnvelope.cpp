@@ -414,7 +414,6 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         mHoldsSustain = true;
         mHeldSustain = ReadHeldSustain();
         mSustainX = c;
-        mLastX = a;
     }
     return true;
 }
@@ -500,10 +499,12 @@ bool MultiPointEnvelope<N>::RepeatsHeldSustain(const float* positions, std::uint
     const HeldSustain now = ReadHeldSustain();
     if (std::memcmp(&now, &mHeldSustain, sizeof(HeldSustain)) != 0)
         return false;
-    // Each point reaches the sustain point and stays within the last one
-    // (a position that does not compare, such as NaN, runs in full).
+    // Each point reaches the sustain point (a position that does not
+    // compare, such as NaN, runs in full); the holding branch puts it back
+    // there before the last point is looked at, so how far past it went
+    // does not matter.
     for (std::uint32_t i = 0; i < points; ++i)
-        if (!(positions[i] >= mSustainX) || positions[i] > mLastX)
+        if (!(positions[i] >= mSustainX))
             return false;
     return true;
 }

@@ -206,8 +206,8 @@ private:
     /** What a block that held the open gate at the sustain point reads
         and leaves: every point on the holding branch, the level already
         arrived (the slew kept it to the bit), no point past the last one.
-        Its points' positions are not part of it: each block's must lie
-        between `sustainX` and `lastX`. */
+        Its points' positions are not part of it: each block's must reach
+        `mSustainX`. */
     struct HeldSustain
     {
         float output;
@@ -225,8 +225,7 @@ private:
     HeldSustain ReadHeldSustain();
     /** Whether the block (gate open, loop off) repeats the last held
         sustain's block: it starts from what that block left, reads what it
-        read, and each point falls on the holding branch without passing the
-        last point. */
+        read, and each point falls on the holding branch. */
     bool RepeatsHeldSustain(const float* positions, std::uint32_t points);
 
     bool mReleased = false;
@@ -246,7 +245,6 @@ private:
     bool mHoldsSustain = false;
     HeldSustain mHeldSustain{};
     float mSustainX = 0.0f;
-    float mLastX = 0.0f;
     std::uint64_t mRepeatedSustainBlocks = 0;
 };
 
