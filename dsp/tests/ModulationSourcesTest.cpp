@@ -709,9 +709,9 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
           {20, {}, -1, -2, -2.0f, 0.0f, -1, 40}},
          false,
          40},
-        {"held at the sustain: smoothing towards a moved level",
+        {"held at the sustain: smoothing towards a moved level over several blocks",
          false,
-         {open, {20, {{Envelope::kSmooth, 0.05f}}, -1, -2}, {80, {{y3, 0.9f}}, -1, -2}, {20, {{y3, 0.1f}}, -1, -2}},
+         {open, {20, {{Envelope::kSmooth, 0.5f}}, -1, -2}, {80, {{y3, 0.9f}}, -1, -2}, {20, {{y3, 0.1f}}, -1, -2}},
          false,
          40},
         {"held at the sustain: scale, bipolar and the scale input (a level bipolar does not map to 0)",
@@ -739,7 +739,8 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
          {open, {20, {}, -1, -2}, {5, {{Envelope::kRateUnSynced, 40.0f}}, -1, -2}, {20, {}, 0, -2}},
          false,
          20},
-        {"held at the sustain, synced: tempo and transport, then a tempo that passes the last point within a block",
+        {"held at the sustain, synced: tempo and transport, a tempo that passes the last point within a block, one "
+         "that runs back",
          false,
          {{5, {{dsp::IGenerator::kMidiSync, 1.0f}, {dsp::IGenerator::kRateSynced, 4.0f}}, -1, -2},
           {80, {}, 1, -2},
@@ -747,7 +748,9 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
           {20, {}, -1, -2, -2.0f, 0.0f, 1},
           {20, {}, -1, -2, -2.0f, 90.0f},
           {20, {}, -1, -2, -2.0f, 0.0f, 0},
-          {5, {}, -1, -2, -2.0f, 4320.0f}},
+          {5, {}, -1, -2, -2.0f, 4320.0f},
+          {5, {}, -1, -2, -2.0f, 120.0f},
+          {20, {}, -1, -2, -2.0f, -120.0f}},
          false,
          40},
         {"held at the sustain: key tracking",
@@ -793,7 +796,7 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
                     rig->Gate(step.gate != 0);
                 rig->driver.SetInput(Envelope::kScaleInput, step.scaleInput, step.scaleInput >= -1.0f);
                 rig->driver.SetInput(Envelope::kRateInput, step.rateInput, step.rateInput >= -1.0f);
-                if (step.tempo > 0.0f)
+                if (step.tempo != 0.0f)
                     rig->driver.context.tempo = step.tempo;
                 if (step.playing >= 0)
                     rig->driver.context.playing = static_cast<std::uint8_t>(step.playing);
