@@ -823,6 +823,8 @@ void ForEachCloner(Modulations& m, F&& f)
     ForEachEnvelopeSet(m, f);
 }
 
+using FunctionEnvelope = Processor::FunctionEnvelopeCloner;
+
 /** The own parameters that switch a source between per voice and shared. */
 constexpr std::uint32_t kPolySwitches[] = {
     Modulations::kVibratoPoly,   Modulations::kTremoloPoly,  Modulations::kLfo1Poly,      Modulations::kLfo2Poly,
@@ -843,7 +845,9 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
     // each takes its cloner's block. The poly switches, the trigger modes
     // and a slot's module type change while notes hold, notes start while
     // released voices still sound (one on a released voice), and frame
-    // count, tempo and transport move from block to block.
+    // count, tempo and transport move from block to block. The second
+    // system's functions evaluate every block, the first's repeat their held
+    // sustains.
     struct Start
     {
         const char* what;
@@ -961,6 +965,11 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
                 hold->SetParameterValue(dsp::LFO::kWaveform, 0.0f);
                 hold->SetParameterValue(dsp::IGenerator::kRateUnSynced, 9.0f);
             }
+            // The functions hold a level their repeats can get wrong.
+            for (FunctionEnvelope* function :
+                 {&m->Child<Modulations::kFunction1>(), &m->Child<Modulations::kFunction2>()})
+                for (std::uint32_t point = 0; point < 4; ++point)
+                    function->SetParameterValue(dsp::MultiPointEnvelope<64u>::kPointY1 + point, 0.6f);
             for (auto* envelope :
                  {&m->Child<Modulations::kLayerAFilterEnvelope>(), &m->Child<Modulations::kLayerBFilterEnvelope>()})
             {
@@ -969,6 +978,12 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
                 envelope->SetParameterValue(Processor::ADSREnvelope::kRelease, 0.1f);
             }
         }
+        // The second system's functions also evaluate every block: the
+        // first's repeat their held sustains.
+        for (FunctionEnvelope* function :
+             {&full.Child<Modulations::kFunction1>(), &full.Child<Modulations::kFunction2>()})
+            for (auto& clone : function->Clones())
+                clone.repeatHeldBlocks = false;
         dsp::ProcessContext context;
         std::set<float> seenHold;
         std::set<float> seenLfo;
@@ -1049,9 +1064,15 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
                     seenEnvelope.insert(envelope[0]);
             }
         }
+        std::uint64_t sustainRepeats = 0;
+        for (FunctionEnvelope* function :
+             {&alone.Child<Modulations::kFunction1>(), &alone.Child<Modulations::kFunction2>()})
+            for (const auto& clone : std::as_const(*function).Clones())
+                sustainRepeats += clone.GetRepeatedSustainBlocks();
         EXPECT_GT(seenHold.size(), 20u) << "the sample-and-hold held still: the comparison saw nothing move";
         EXPECT_GT(seenLfo.size(), 100u) << "LFO 1 held still: the comparison saw nothing move";
         EXPECT_GT(seenEnvelope.size(), 100u) << "the filter envelopes held still: the comparison saw nothing move";
+        EXPECT_GT(sustainRepeats, 100u) << "the functions never repeated a held sustain";
         for (Modulations* m : systems)
             m->Terminate();
     }
