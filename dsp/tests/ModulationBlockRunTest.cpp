@@ -811,50 +811,49 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         m->Terminate();
 }
 
-/** `f` on each of the cloners RunClones runs while voices sound: the random
-    slots' sample-and-hold and the layers' filter envelopes. */
+/** `f` on each of the modulation system's cloners: the LFO-type sources and
+    the functions (0-5), the random slots' sample-and-hold (6, 7) and the
+    six envelope sets (8-13). */
 template <class F>
-void ForEachHoldAndFilterSet(Modulations& m, F&& f)
+void ForEachCloner(Modulations& m, F&& f)
 {
+    ForEachSharedSource(m, f);
     f(m.Child<Modulations::kRandom1SampleAndHold>());
     f(m.Child<Modulations::kRandom2SampleAndHold>());
-    f(m.Child<Modulations::kLayerAFilterEnvelope>());
-    f(m.Child<Modulations::kLayerBFilterEnvelope>());
+    ForEachEnvelopeSet(m, f);
 }
 
-TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWhatTheirClonersBlocksGiveToTheBit)
+using FunctionEnvelope = Processor::FunctionEnvelopeCloner;
+
+/** The own parameters that switch a source between per voice and shared. */
+constexpr std::uint32_t kPolySwitches[] = {
+    Modulations::kVibratoPoly,   Modulations::kTremoloPoly,  Modulations::kLfo1Poly,      Modulations::kLfo2Poly,
+    Modulations::kRandom1Poly,   Modulations::kRandom2Poly,  Modulations::kFunction1Poly, Modulations::kFunction2Poly,
+    Modulations::kLayerAVcfPoly, Modulations::kLayerBVcfPoly};
+
+bool IsPolySwitch(std::uint32_t own)
 {
-    // The random slots on their sample-and-hold and the layers' filter
-    // envelopes, shared and per voice: before each block the second system's
-    // four cloners are told a reset is pending, which only keeps their clones
-    // from running alone. The poly switches, the trigger modes and a slot's
-    // module type change while notes hold; frame count, tempo and transport
-    // move from block to block.
-    Modulations alone;
-    Modulations full;
-    Modulations* const systems[2] = {&alone, &full};
-    for (Modulations* m : systems)
+    return std::find(std::begin(kPolySwitches), std::end(kPolySwitches), own) != std::end(kPolySwitches);
+}
+
+TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGivesToTheBitSharedOrPerVoice)
+{
+    // Every cloner of the system, from two starts: every switchable source
+    // shared, or every one per voice (the steps' poly switches then go the
+    // other way). Before each block the second system's cloners are told a
+    // reset is pending, which only keeps their clones from running alone:
+    // each takes its cloner's block. The poly switches, the trigger modes
+    // and a slot's module type change while notes hold, notes start while
+    // released voices still sound (one on a released voice), and frame
+    // count, tempo and transport move from block to block. The second
+    // system's functions evaluate every block, the first's repeat their held
+    // sustains.
+    struct Start
     {
-        m->Prepare(64, 48000.0f);
-        for (const std::uint32_t own : {Modulations::kRandom1ModuleType, Modulations::kRandom2ModuleType})
-            m->SetParameterValue(Modulations::kFirstOwnPosition + own, 1.0f);
-        for (auto* hold :
-             {&m->Child<Modulations::kRandom1SampleAndHold>(), &m->Child<Modulations::kRandom2SampleAndHold>()})
-        {
-            // A sine instead of the random steps: each system's random state
-            // comes from the clock.
-            hold->SetParameterValue(dsp::LFO::kWaveform, 0.0f);
-            hold->SetParameterValue(dsp::IGenerator::kRateUnSynced, 9.0f);
-        }
-        for (auto* envelope :
-             {&m->Child<Modulations::kLayerAFilterEnvelope>(), &m->Child<Modulations::kLayerBFilterEnvelope>()})
-        {
-            envelope->SetParameterValue(Processor::ADSREnvelope::kAttack, 0.05f);
-            envelope->SetParameterValue(Processor::ADSREnvelope::kDecay, 0.2f);
-            envelope->SetParameterValue(Processor::ADSREnvelope::kRelease, 0.1f);
-        }
-    }
-    dsp::ProcessContext context;
+        const char* what;
+        bool perVoice;
+    };
+    const Start starts[] = {{"every switchable source shared", false}, {"every switchable source per voice", true}};
 
     // Own parameter changes, then whether the routes are set (1), removed
     // (0) or left (-1), and new settings written through the cloners.
@@ -871,121 +870,212 @@ TEST(ModulationSharedSources, SampleAndHoldAndFilterEnvelopesRunningAloneGiveWha
         std::vector<std::uint8_t> released = {}; // voices released that still sound
     };
     const Step steps[] = {
-        {"one note, everything shared, nothing routed", 0, -1, {}, -1, false, {0}},
+        {"one note, nothing routed", 0, -1, {}, -1, false, {0}},
         {"the sources routed and modulated", -1, -1, {}, 1, false, {0}},
         {"a second note", 3, -1, {}, -1, false, {0, 3}},
         {"new rates, rise time and sustain while both hold", -1, -1, {}, -1, true, {0, 3}},
-        {"random 1 retriggered by every note, random 2 free running",
+        {"random 1, LFO 1 and function 1 retriggered by every note, random 2 free running",
          -1,
          -1,
-         {{Modulations::kRandom1TrigMode, 1.0f}, {Modulations::kRandom2TrigMode, 2.0f}},
-         -1,
-         false,
-         {0, 3}},
-        {"random 1 and layer A's filter envelope per voice mid-note",
-         -1,
-         -1,
-         {{Modulations::kRandom1Poly, 1.0f}, {Modulations::kLayerAVcfPoly, 1.0f}},
+         {{Modulations::kRandom1TrigMode, 1.0f},
+          {Modulations::kRandom2TrigMode, 2.0f},
+          {Modulations::kLfo1TrigMode, 1.0f},
+          {Modulations::kFunction1TrigMode, 1.0f}},
          -1,
          false,
          {0, 3}},
-        {"a third note while they run per voice", 6, -1, {}, -1, false, {0, 3, 6}},
-        {"random 2 per voice, but free running", -1, -1, {{Modulations::kRandom2Poly, 1.0f}}, -1, false, {0, 3, 6}},
-        {"shared again",
+        {"random 1, LFO 1, function 1, vibrato and layer A's filter envelope switched mid-note",
          -1,
          -1,
-         {{Modulations::kRandom1Poly, 0.0f}, {Modulations::kLayerAVcfPoly, 0.0f}},
+         {{Modulations::kRandom1Poly, 1.0f},
+          {Modulations::kLfo1Poly, 1.0f},
+          {Modulations::kFunction1Poly, 1.0f},
+          {Modulations::kVibratoPoly, 1.0f},
+          {Modulations::kLayerAVcfPoly, 1.0f}},
+         -1,
+         false,
+         {0, 3}},
+        {"a third note while they run switched", 6, -1, {}, -1, false, {0, 3, 6}},
+        {"random 2 switched, but free running", -1, -1, {{Modulations::kRandom2Poly, 1.0f}}, -1, false, {0, 3, 6}},
+        {"switched back",
+         -1,
+         -1,
+         {{Modulations::kRandom1Poly, 0.0f},
+          {Modulations::kLfo1Poly, 0.0f},
+          {Modulations::kFunction1Poly, 0.0f},
+          {Modulations::kVibratoPoly, 0.0f},
+          {Modulations::kLayerAVcfPoly, 0.0f}},
          -1,
          false,
          {0, 3, 6}},
         {"random 2 on its Turing source", -1, -1, {{Modulations::kRandom2ModuleType, 0.0f}}, -1, false, {0, 3, 6}},
-        {"and back on its sample-and-hold", -1, -1, {{Modulations::kRandom2ModuleType, 1.0f}}, -1, false, {0, 3, 6}},
+        {"and back on its sample-and-hold, retriggered by notes",
+         -1,
+         -1,
+         {{Modulations::kRandom2ModuleType, 1.0f}, {Modulations::kRandom2TrigMode, 1.0f}},
+         -1,
+         false,
+         {0, 3, 6}},
         {"the first note released and ended", -1, 0, {{Modulations::kRandom1TrigMode, 0.0f}}, -1, false, {3, 6}},
         {"the other notes released, still sounding", -1, -1, {}, -1, false, {3, 6}, {3, 6}},
-        {"a new note retriggers the shared sources", 9, -1, {}, -1, false, {3, 6, 9}},
-        {"layer B's filter envelope per voice", -1, -1, {{Modulations::kLayerBVcfPoly, 1.0f}}, -1, false, {3, 6, 9}},
-        {"the routes gone", -1, -1, {{Modulations::kLayerBVcfPoly, 0.0f}}, 0, false, {3, 6, 9}},
+        {"a new note while they sound released", 9, -1, {}, -1, false, {3, 6, 9}},
+        {"a released voice started again", 6, -1, {}, -1, false, {3, 6, 9}},
+        {"vibrato restarted by notes, layer B's filter envelope and LFO 2 switched",
+         -1,
+         -1,
+         {{Modulations::kVibratoRetrig, 1.0f}, {Modulations::kLayerBVcfPoly, 1.0f}, {Modulations::kLfo2Poly, 1.0f}},
+         -1,
+         false,
+         {3, 6, 9}},
+        {"a note retriggers every source", 12, -1, {}, -1, false, {3, 6, 9, 12}},
+        {"the routes gone",
+         -1,
+         -1,
+         {{Modulations::kLayerBVcfPoly, 0.0f}, {Modulations::kLfo2Poly, 0.0f}},
+         0,
+         false,
+         {3, 6, 9, 12}},
     };
-    // Random 1 and 2 onto macros the walk reads, the filter envelopes onto
-    // Colour and Reverb; LFO 1 onto random 1's rate, Colour onto layer A's
-    // sustain and layer B's attack: the sets are read.
-    const std::pair<std::uint32_t, std::uint32_t> routes[] = {{7, 1},  {8, 3},    {15, 0},  {16, 7},
-                                                              {5, 75}, {18, 114}, {18, 118}};
-    std::set<float> seenHold;
-    std::set<float> seenEnvelope;
-    std::uint32_t held = 0;
-    int block = 0;
-    for (const Step& step : steps)
+    // Random 1 and 2, LFO 2, the functions, vibrato and tremolo onto macros
+    // the walk reads, the filter envelopes onto Colour and Reverb; LFO 1
+    // onto random 1's rate, LFO 2 onto synth 1's amplitude envelope, Colour
+    // onto layer A's sustain and layer B's attack: the sets are read.
+    const std::pair<std::uint32_t, std::uint32_t> routes[] = {{7, 1},    {8, 3},  {15, 0}, {16, 7}, {5, 75}, {18, 114},
+                                                              {18, 118}, {6, 87}, {9, 2},  {10, 4}, {25, 5}, {26, 6}};
+
+    for (const Start& start : starts)
     {
-        SCOPED_TRACE(step.what);
-        if (step.noteOn >= 0)
-            ++held;
-        if (step.noteOff >= 0)
-            --held;
-        held -= static_cast<std::uint32_t>(step.released.size());
+        SCOPED_TRACE(start.what);
+        Modulations alone;
+        Modulations full;
+        Modulations* const systems[2] = {&alone, &full};
         for (Modulations* m : systems)
         {
-            if (step.noteOn >= 0)
-                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
-            if (step.noteOff >= 0)
+            m->Prepare(64, 48000.0f);
+            for (const std::uint32_t own : {Modulations::kRandom1ModuleType, Modulations::kRandom2ModuleType})
+                m->SetParameterValue(Modulations::kFirstOwnPosition + own, 1.0f);
+            if (start.perVoice)
+                for (const std::uint32_t own : kPolySwitches)
+                    m->SetParameterValue(Modulations::kFirstOwnPosition + own, 1.0f);
+            for (auto* hold :
+                 {&m->Child<Modulations::kRandom1SampleAndHold>(), &m->Child<Modulations::kRandom2SampleAndHold>()})
             {
-                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
-                m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
+                // A sine instead of the random steps: each system's random
+                // state comes from the clock.
+                hold->SetParameterValue(dsp::LFO::kWaveform, 0.0f);
+                hold->SetParameterValue(dsp::IGenerator::kRateUnSynced, 9.0f);
             }
-            for (std::size_t k = 0; k < step.released.size(); ++k)
-                m->NoteOff(step.released[k], held + static_cast<std::uint32_t>(step.released.size() - 1 - k));
-            for (const auto& [own, value] : step.own)
-                m->SetParameterValue(Modulations::kFirstOwnPosition + own, value);
-            if (step.routes >= 0)
-                for (const auto& [source, destination] : routes)
-                    m->SetParameterValue(AmountId(source, destination), step.routes == 1 ? 0.5f : 0.0f);
-            if (step.settings)
+            // The functions hold a level their repeats can get wrong.
+            for (FunctionEnvelope* function :
+                 {&m->Child<Modulations::kFunction1>(), &m->Child<Modulations::kFunction2>()})
+                for (std::uint32_t point = 0; point < 4; ++point)
+                    function->SetParameterValue(dsp::MultiPointEnvelope<64u>::kPointY1 + point, 0.6f);
+            for (auto* envelope :
+                 {&m->Child<Modulations::kLayerAFilterEnvelope>(), &m->Child<Modulations::kLayerBFilterEnvelope>()})
             {
-                m->Child<Modulations::kRandom1SampleAndHold>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 4.0f);
-                m->Child<Modulations::kRandom2SampleAndHold>().SetParameterValue(Processor::SampleAndHold::kRiseTime,
-                                                                                 0.5f);
-                m->Child<Modulations::kLayerAFilterEnvelope>().SetParameterValue(dsp::ADSR::kSustain, 0.3f);
+                envelope->SetParameterValue(Processor::ADSREnvelope::kAttack, 0.05f);
+                envelope->SetParameterValue(Processor::ADSREnvelope::kDecay, 0.2f);
+                envelope->SetParameterValue(Processor::ADSREnvelope::kRelease, 0.1f);
             }
         }
-        for (int i = 0; i < 40; ++i, ++block)
+        // The second system's functions also evaluate every block: the
+        // first's repeat their held sustains.
+        for (FunctionEnvelope* function :
+             {&full.Child<Modulations::kFunction1>(), &full.Child<Modulations::kFunction2>()})
+            for (auto& clone : function->Clones())
+                clone.repeatHeldBlocks = false;
+        dsp::ProcessContext context;
+        std::set<float> seenHold;
+        std::set<float> seenLfo;
+        std::set<float> seenEnvelope;
+        std::uint32_t held = 0;
+        int block = 0;
+        for (const Step& step : steps)
         {
-            context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
-            context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
-            context.playing = (block / 25) % 2 == 1 ? 1 : 0;
-            context.songPosition = block % 60 == 59 ? 0.0f : context.songPosition + 0.125f;
-            SettleOrders(systems, 2, context);
-            ForEachHoldAndFilterSet(full, [](auto& cloner) { cloner.resetPending = true; });
-            const auto count = static_cast<std::uint32_t>(step.voices.size());
-            alone.RunSources(context, step.voices.data(), count);
-            full.RunSources(context, step.voices.data(), count);
-            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
-            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
-            // Each cloner that ran took what it had pending: its block ended
-            // with nothing of its own left (a slot on its Turing source does
-            // not run its sample-and-hold).
-            std::uint32_t index = 0;
-            ForEachHoldAndFilterSet(alone, [&](auto& cloner) {
-                const bool ran = index >= 2 || alone.OwnValue(Modulations::kRandom1ModuleType + index) == 1.0f;
-                if (ran)
+            SCOPED_TRACE(step.what);
+            if (step.noteOn >= 0)
+                ++held;
+            if (step.noteOff >= 0)
+                --held;
+            held -= static_cast<std::uint32_t>(step.released.size());
+            for (Modulations* m : systems)
+            {
+                if (step.noteOn >= 0)
+                    m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
+                if (step.noteOff >= 0)
                 {
-                    ASSERT_FALSE(cloner.resetPending || cloner.HasChangePending())
-                        << "block " << block << ", cloner " << index;
+                    m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
+                    m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
                 }
-                ++index;
-            });
-            // The sources moved: shared random 1 and voice 3's, and the
-            // filter envelopes shared and voice 3's.
-            dsp::PolyModulations& matrix = alone.GetMatrix();
-            for (const float* source : {matrix.GetSourceBuffer(7), matrix.GetVoiceSourceBuffer(3, 7)})
-                seenHold.insert(source[0]);
-            for (const float* envelope : {alone.GetEnvelopeOutput(4, 0), alone.GetEnvelopeOutput(4, 3)})
-                seenEnvelope.insert(envelope[0]);
+                for (std::size_t k = 0; k < step.released.size(); ++k)
+                    m->NoteOff(step.released[k], held + static_cast<std::uint32_t>(step.released.size() - 1 - k));
+                for (const auto& [own, value] : step.own)
+                    m->SetParameterValue(Modulations::kFirstOwnPosition + own,
+                                         start.perVoice && IsPolySwitch(own) ? 1.0f - value : value);
+                if (step.routes >= 0)
+                    for (const auto& [source, destination] : routes)
+                        m->SetParameterValue(AmountId(source, destination), step.routes == 1 ? 0.5f : 0.0f);
+                if (step.settings)
+                {
+                    m->Child<Modulations::kRandom1SampleAndHold>().SetParameterValue(dsp::IGenerator::kRateUnSynced,
+                                                                                     4.0f);
+                    m->Child<Modulations::kRandom2SampleAndHold>().SetParameterValue(
+                        Processor::SampleAndHold::kRiseTime, 0.5f);
+                    m->Child<Modulations::kLayerAFilterEnvelope>().SetParameterValue(dsp::ADSR::kSustain, 0.3f);
+                    m->Child<Modulations::kLfo1>().SetParameterValue(dsp::IGenerator::kRateUnSynced, 7.5f);
+                    m->Child<Modulations::kSynth1Envelope>().SetParameterValue(dsp::ADSR::kSustain, 0.4f);
+                }
+            }
+            for (int i = 0; i < 40; ++i, ++block)
+            {
+                context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
+                context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
+                context.playing = (block / 25) % 2 == 1 ? 1 : 0;
+                context.songPosition = block % 60 == 59 ? 0.0f : context.songPosition + 0.125f;
+                SettleOrders(systems, 2, context);
+                ForEachCloner(full, [](auto& cloner) { cloner.resetPending = true; });
+                const auto count = static_cast<std::uint32_t>(step.voices.size());
+                alone.RunSources(context, step.voices.data(), count);
+                full.RunSources(context, step.voices.data(), count);
+                const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
+                ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+                // Each cloner that ran took what it had pending: its block
+                // ended with nothing of its own left (a slot on its Turing
+                // source does not run its sample-and-hold).
+                std::uint32_t index = 0;
+                ForEachCloner(alone, [&](auto& cloner) {
+                    const bool hold = index == 6 || index == 7;
+                    const bool ran = !hold || alone.OwnValue(Modulations::kRandom1ModuleType + index - 6) == 1.0f;
+                    if (ran)
+                    {
+                        ASSERT_FALSE(cloner.resetPending || cloner.HasChangePending())
+                            << "block " << block << ", cloner " << index;
+                    }
+                    ++index;
+                });
+                // The sources moved: random 1 and LFO 1 shared and voice 3's,
+                // and the filter envelopes shared and voice 3's.
+                dsp::PolyModulations& matrix = alone.GetMatrix();
+                for (const float* source : {matrix.GetSourceBuffer(7), matrix.GetVoiceSourceBuffer(3, 7)})
+                    seenHold.insert(source[0]);
+                for (const float* source : {matrix.GetSourceBuffer(5), matrix.GetVoiceSourceBuffer(3, 5)})
+                    seenLfo.insert(source[0]);
+                for (const float* envelope : {alone.GetEnvelopeOutput(4, 0), alone.GetEnvelopeOutput(4, 3)})
+                    seenEnvelope.insert(envelope[0]);
+            }
         }
+        std::uint64_t sustainRepeats = 0;
+        for (FunctionEnvelope* function :
+             {&alone.Child<Modulations::kFunction1>(), &alone.Child<Modulations::kFunction2>()})
+            for (const auto& clone : std::as_const(*function).Clones())
+                sustainRepeats += clone.GetRepeatedSustainBlocks();
+        EXPECT_GT(seenHold.size(), 20u) << "the sample-and-hold held still: the comparison saw nothing move";
+        EXPECT_GT(seenLfo.size(), 100u) << "LFO 1 held still: the comparison saw nothing move";
+        EXPECT_GT(seenEnvelope.size(), 100u) << "the filter envelopes held still: the comparison saw nothing move";
+        EXPECT_GT(sustainRepeats, 100u) << "the functions never repeated a held sustain";
+        for (Modulations* m : systems)
+            m->Terminate();
     }
-    EXPECT_GT(seenHold.size(), 20u) << "the sample-and-hold held still: the comparison saw nothing move";
-    EXPECT_GT(seenEnvelope.size(), 100u) << "the filter envelopes held still: the comparison saw nothing move";
-    for (Modulations* m : systems)
-        m->Terminate();
 }
 
 TEST(ModulationEnvelopeSets, ASetWhoseClonesAllRepeatIsTakenWholeOnlyWhileNothingReachedThem)

@@ -639,22 +639,37 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
 {
     // Two envelopes through the same blocks, one evaluating every block: the
     // one that repeats held blocks matches it bit for bit (every point, the
-    // feedback, output and gate values, the position), through notes,
-    // releases, smoothing, scale and point changes at rest.
+    // feedback, output and gate values, the position, the phase), through
+    // notes, releases, smoothing, scale and point changes at rest, and with
+    // the gate held at the sustain point through every input of its level
+    // and of its positions: the sustain level and point, the point table,
+    // the slew, scale and bipolar, the scale and rate inputs, the rate,
+    // tempo and transport of a synced clock, key tracking, the loop, a
+    // retrigger and the frame count.
     struct Step
     {
         std::uint32_t blocks;
         std::vector<std::pair<std::uint32_t, float>> values;
-        int gate;         // -1 unchanged, else 0/1
-        float scaleInput; // < -1: not live
+        int gate;                 // -1 unchanged, else 0/1, 2: closed and opened again
+        float scaleInput;         // < -1: not live
+        float rateInput = -2.0f;  // < -1: not live
+        float tempo = 0.0f;       // 0: unchanged
+        int playing = -1;         // -1 unchanged, else 0/1
+        std::uint32_t frames = 0; // 0: unchanged
     };
     struct Case
     {
         const char* name;
         bool controlRate;
         std::vector<Step> steps;
+        bool rests = true;                // resting blocks repeat
+        std::uint32_t sustainRepeats = 0; // at least this many held sustain blocks repeat
     };
     const std::uint32_t y4 = Envelope::kPointY1 + 3;
+    const std::uint32_t y3 = Envelope::kPointY1 + 2;
+    // The gate opens and the envelope reaches its sustain point (x 0.5 at
+    // 1 Hz: 38 blocks) and holds there.
+    const Step open = {60, {}, 1, -2};
     const std::vector<Case> cases = {
         {"rest, a note, its release, rest",
          false,
@@ -676,6 +691,90 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
         {"sustain on the last point, released",
          false,
          {{10, {{Envelope::kSustainPoint, 4.0f}}, 1, -2}, {90, {}, -1, -2}, {30, {}, 0, -2}, {20, {}, -1, -2}}},
+        {"held at the sustain: its level and the other points moved, then released",
+         false,
+         {open,
+          {20, {{y3, 0.7f}}, -1, -2},
+          {20, {{Envelope::kPointY1 + 1, 0.2f}}, -1, -2},
+          {20, {{Envelope::kPointX1 + 1, 0.3f}}, -1, -2},
+          {20, {}, 0, -2},
+          {20, {}, -1, -2}},
+         false,
+         60},
+        {"held at the sustain at control rate, frame counts moving",
+         true,
+         {open,
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 17},
+          {20, {{y3, 0.3f}}, -1, -2, -2.0f, 0.0f, -1, 64},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 40}},
+         false,
+         40},
+        {"held at the sustain: smoothing towards a moved level over several blocks",
+         false,
+         {open, {20, {{Envelope::kSmooth, 0.5f}}, -1, -2}, {80, {{y3, 0.9f}}, -1, -2}, {20, {{y3, 0.1f}}, -1, -2}},
+         false,
+         40},
+        {"held at the sustain: scale, bipolar and the scale input (a level bipolar does not map to 0)",
+         false,
+         {open,
+          {20, {{Envelope::kScale, 0.5f}, {y3, 0.8f}}, -1, -2},
+          {20, {{Envelope::kBipolar, 1.0f}}, -1, -2},
+          {20, {}, -1, 0.3f},
+          {20, {}, -1, -0.6f},
+          {20, {}, -1, -2},
+          {20, {{Envelope::kScale, -0.5f}}, -1, -2}},
+         false,
+         80},
+        {"held at the sustain: the rate and a live rate input",
+         false,
+         {open,
+          {20, {{Envelope::kRateUnSynced, 3.0f}}, -1, -2},
+          {20, {}, -1, -2, 0.4f},
+          {20, {}, -1, -2, -0.9f},
+          {20, {}, -1, -2}},
+         false,
+         40},
+        {"held at the sustain: a rate that passes the last point within a block",
+         false,
+         {open, {20, {}, -1, -2}, {5, {{Envelope::kRateUnSynced, 40.0f}}, -1, -2}, {20, {}, 0, -2}},
+         false,
+         20},
+        {"held at the sustain, synced: tempo and transport, a tempo that passes the last point within a block, one "
+         "that runs back",
+         false,
+         {{5, {{dsp::IGenerator::kMidiSync, 1.0f}, {dsp::IGenerator::kRateSynced, 4.0f}}, -1, -2},
+          {80, {}, 1, -2},
+          {20, {}, -1, -2, -2.0f, 140.0f},
+          {20, {}, -1, -2, -2.0f, 0.0f, 1},
+          {20, {}, -1, -2, -2.0f, 90.0f},
+          {20, {}, -1, -2, -2.0f, 0.0f, 0},
+          {5, {}, -1, -2, -2.0f, 4320.0f},
+          {5, {}, -1, -2, -2.0f, 120.0f},
+          {20, {}, -1, -2, -2.0f, -120.0f}},
+         false,
+         40},
+        {"held at the sustain: key tracking",
+         false,
+         {open,
+          {20, {{dsp::IGenerator::kKbTracking, 1.0f}, {dsp::IGenerator::kKbTrackingAmount, 100.0f}}, -1, -2},
+          {20, {{dsp::IGenerator::kKbTrackingFreq, 880.0f}}, -1, -2},
+          {20, {{dsp::IGenerator::kKbTrackingFreq, 110.0f}}, -1, -2}},
+         false,
+         40},
+        {"held at the sustain: the sustain point moved, the loop on and off",
+         false,
+         {open,
+          {20, {{Envelope::kSustainPoint, 2.0f}}, -1, -2},
+          {20, {{Envelope::kSustainPoint, 3.0f}}, -1, -2},
+          {20, {{Envelope::kLoopOn, 1.0f}, {Envelope::kLoopStartPoint, 2.0f}}, -1, -2},
+          {40, {{Envelope::kLoopOn, 0.0f}}, -1, -2}},
+         false,
+         40},
+        {"held at the sustain: retriggered, then released and opened again",
+         false,
+         {open, {60, {}, 2, -2}, {10, {}, 0, -2}, {60, {}, 1, -2}},
+         false,
+         40},
     };
     for (const Case& c : cases)
     {
@@ -691,9 +790,18 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
             for (EnvelopeRig* rig : {&repeating, &evaluating})
             {
                 SetValues(rig->envelope, step.values);
+                if (step.gate == 2)
+                    rig->Gate(false);
                 if (step.gate >= 0)
-                    rig->Gate(step.gate == 1);
+                    rig->Gate(step.gate != 0);
                 rig->driver.SetInput(Envelope::kScaleInput, step.scaleInput, step.scaleInput >= -1.0f);
+                rig->driver.SetInput(Envelope::kRateInput, step.rateInput, step.rateInput >= -1.0f);
+                if (step.tempo != 0.0f)
+                    rig->driver.context.tempo = step.tempo;
+                if (step.playing >= 0)
+                    rig->driver.context.playing = static_cast<std::uint8_t>(step.playing);
+                if (step.frames != 0)
+                    rig->driver.context.frameCount = step.frames;
             }
             for (std::uint32_t b = 0; b < step.blocks; ++b, ++block)
             {
@@ -707,7 +815,8 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
                 const auto& a = repeating.driver.trace.outputs[0];
                 const auto& e = evaluating.driver.trace.outputs[0];
                 ASSERT_EQ(a.size(), e.size());
-                for (std::size_t i = a.size() - (c.controlRate ? 1 : 64); i < a.size(); ++i)
+                for (std::size_t i = a.size() - (c.controlRate ? 1 : repeating.driver.context.frameCount); i < a.size();
+                     ++i)
                     ASSERT_EQ(bits(a[i]), bits(e[i])) << c.name << " block " << block << " point " << i;
                 for (std::uint32_t p :
                      {std::uint32_t(Envelope::kOutputValue), std::uint32_t(Envelope::kGateOut),
@@ -721,7 +830,13 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
             }
         }
         EXPECT_EQ(evaluating.envelope.GetRepeatedBlocks(), 0u) << c.name;
-        EXPECT_GT(repeating.envelope.GetRepeatedBlocks(), 10u) << c.name << ": the resting blocks repeat";
+        EXPECT_EQ(evaluating.envelope.GetRepeatedSustainBlocks(), 0u) << c.name;
+        if (c.rests)
+        {
+            EXPECT_GT(repeating.envelope.GetRepeatedBlocks(), 10u) << c.name << ": the resting blocks repeat";
+        }
+        EXPECT_GE(repeating.envelope.GetRepeatedSustainBlocks(), c.sustainRepeats)
+            << c.name << ": the held sustain blocks repeat";
     }
 }
 

@@ -1035,10 +1035,10 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
 {
     const auto run = [&] { cloner.ProcessVoices(context, count, voices); };
     const bool shared = cloner.RunsShared();
-    // While voices sound a shared cloner's block is its one clone's on the
-    // shared group, whichever voices are listed: with nothing of the
-    // cloner's own pending, that clone runs alone.
-    if (!mResting && shared && count != 0 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+    // While voices sound, with nothing of the cloner's own pending, its
+    // clones run alone.
+    if (!mResting && RunListedClonesAlone(cloner, context, context.inputs, context.inputCount, context.outputs,
+                                          context.outputCount, voices, count))
         return;
     // At rest one clone runs: the shared one, or the newest voice's.
     if (!mResting || count != 1)
@@ -1074,14 +1074,37 @@ inline bool Modulations::RunRowCloneAlone(Cloner& cloner, std::uint32_t row, con
 }
 
 template <class Cloner>
+bool Modulations::RunListedClonesAlone(Cloner& cloner, const dsp::ProcessContext& block, float** inputs,
+                                       std::uint32_t inputCount, float** outputs, std::uint32_t outputCount,
+                                       const std::uint32_t* voices, std::uint32_t voiceCount)
+{
+    // With no reset or change of its own pending the cloner's block is its
+    // clones' blocks alone: its control pass does nothing (no cloner type
+    // has one of its own) and its flags are already clear. A shared
+    // cloner's block is its one clone's on the shared group, whichever
+    // voices are listed; with none listed it still runs, so the cloner's
+    // block stands for it.
+    if (cloner.RunsShared())
+        return voiceCount != 0 &&
+               cloner.RunCloneAlone(block, inputs, inputCount, outputs, outputCount, voices[0], RunCloneBlock());
+    if (cloner.resetPending || cloner.HasChangePending())
+        return false;
+    // A per-voice cloner runs the listed clones in list order. A voice
+    // beyond the clones, or lists short of the cloner's layout, run no clone
+    // in the cloner's block either.
+    cloner.RunClonesAlone(block, inputs, inputCount, outputs, outputCount, voices, voiceCount, RunCloneBlock(),
+                          [](std::uint32_t) {});
+    return true;
+}
+
+template <class Cloner>
 void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block,
                             const std::uint32_t* voices, std::uint32_t voiceCount)
 {
-    // At rest one clone runs, and while voices sound a shared cloner's block
-    // is its one clone's on the shared group, whichever voices are listed:
-    // that clone runs alone when its cloner has nothing pending.
-    const bool one = mResting ? voiceCount == 1 : voiceCount != 0 && cloner.RunsShared();
-    if (one && RunRowCloneAlone(cloner, row, block, voices[0], RunCloneBlock()))
+    Binding& binding = mBindings[row];
+    if (RunListedClonesAlone(cloner, block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
+                             binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voices,
+                             voiceCount))
         return;
     cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
 }

@@ -323,9 +323,18 @@ private:
     template <class Cloner, class Run>
     bool RunRowCloneAlone(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, std::uint32_t voice,
                           Run&& run);
-    /** Runs a cloner's block on binding row `row` for the voices (at rest,
-        or while voices sound a shared cloner, its one clone alone when the
-        cloner has nothing pending). */
+    /** Stands for the cloner's block on the channel lists given, for the
+        voices, by its clones alone when the cloner has nothing pending: a
+        shared cloner's one clone once (when a voice is listed), a per-voice
+        cloner's listed clones in list order. False, with nothing run,
+        otherwise. */
+    template <class Cloner>
+    bool RunListedClonesAlone(Cloner& cloner, const dsp::ProcessContext& block, float** inputs,
+                              std::uint32_t inputCount, float** outputs, std::uint32_t outputCount,
+                              const std::uint32_t* voices, std::uint32_t voiceCount);
+    /** Runs a cloner's block on binding row `row` for the voices: its
+        clones alone (RunListedClonesAlone) when the cloner has nothing
+        pending, else the cloner's block. */
     template <class Cloner>
     void RunClones(Cloner& cloner, std::uint32_t row, const dsp::ProcessContext& block, const std::uint32_t* voices,
                    std::uint32_t voiceCount);

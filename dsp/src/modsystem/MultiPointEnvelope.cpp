@@ -187,6 +187,7 @@ void MultiPointEnvelope<N>::ResetImpl(bool hard)
     Base::ResetImpl(hard);
     this->SetCycleFinished(true);
     mHeldRepeatStands = false;
+    mHoldsSustain = false;
 }
 
 template <std::uint32_t N>
@@ -198,6 +199,7 @@ void MultiPointEnvelope<N>::Restart()
     mPosition = 0.0f;
     mEndHold = false;
     mHeldRepeatStands = false;
+    mHoldsSustain = false;
 }
 
 template <std::uint32_t N>
@@ -266,7 +268,10 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
 {
     mHeldRepeatStands = false;
     if (!mEnvelopeMode)
+    {
+        mHoldsSustain = false;
         return Base::Generate(context);
+    }
 
     float* out = context.Output(0);
     const std::uint32_t points = context.frameCount;
@@ -282,6 +287,18 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         ++mRepeatedBlocks;
         return true;
     }
+    // Held at the sustain point with the level arrived, the block repeats
+    // the last one's level; only the phase is put back to the sustain point.
+    if (RepeatsHeldSustain(positions, points))
+    {
+        if (out != nullptr)
+            std::fill(out, out + points, this->mOutput);
+        mBlockStartPosition = positions[0];
+        WritePhase(mPosition);
+        ++mRepeatedSustainBlocks;
+        return true;
+    }
+    mHoldsSustain = false;
     if (out != nullptr)
         std::fill(out, out + points, 0.0f);
 
@@ -297,6 +314,9 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
     bool moved = false;
     bool holding = false;
     bool wrapped = false;
+    // Every point held the sustain level as it found it, none passed the
+    // last point.
+    bool keptSustain = points > 0 && gateOpen && !loopOn && !mEndHold;
     if (points > 0)
         mBlockStartPosition = positions[0];
     // The block holds when every point takes the finished branch and none
@@ -348,11 +368,14 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         {
             this->SetCycleFinished(true);
             m = a;
+            keptSustain = false;
         }
 
         if (holding || mEndHold)
         {
+            const float before = this->mOutput;
             this->SlewTowards(this->MappedPointLevel(s));
+            keptSustain = keptSustain && holding && std::memcmp(&before, &this->mOutput, sizeof(float)) == 0;
             this->SetParameterValue(Base::kFeedbackNextPoint, lastIsSustain ? 0.0f : static_cast<float>(s + 1));
             this->SetParameterValue(Base::kFeedbackPositionInSegment, 0.0f);
             if (!mEndHold)
@@ -360,6 +383,7 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         }
         else if (this->IsCycleFinished())
         {
+            keptSustain = false;
             const float target = this->Evaluate(lastIsSustain ? m : a, -1.0f);
             if (target != this->mOutput)
             {
@@ -370,6 +394,7 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         else
         {
             held = false;
+            keptSustain = false;
             const float start = mReleased && m < nextX ? mReleaseLevel : -1.0f;
             this->SlewTowards(this->Evaluate(m, start));
         }
@@ -384,6 +409,12 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
     mHeld = held && !moved && this->IsCycleFinished() && !mEndHold;
     if (mHeld)
         mHeldBlock = ReadHeldBlock(positions[0]);
+    if (keptSustain)
+    {
+        mHoldsSustain = true;
+        mHeldSustain = ReadHeldSustain();
+        mSustainX = c;
+    }
     return true;
 }
 
@@ -436,6 +467,46 @@ typename MultiPointEnvelope<N>::HeldBlock MultiPointEnvelope<N>::ReadHeldBlock(f
             value(Base::kOutputValue),
             value(Base::kGateOut),
             this->GetTableVersion()};
+}
+
+template <std::uint32_t N>
+typename MultiPointEnvelope<N>::HeldSustain MultiPointEnvelope<N>::ReadHeldSustain()
+{
+    const auto value = [this](std::uint32_t p) { return this->params[p].GetValue(); };
+    return {this->mOutput,
+            this->mScale,
+            this->GetSlewStep(),
+            value(kSustainPoint),
+            value(Base::kBipolar),
+            this->IsCycleFinished() ? 1.0f : 0.0f,
+            value(Base::kFeedbackNextPoint),
+            value(Base::kFeedbackPositionInSegment),
+            value(Base::kOutputValue),
+            value(Base::kGateOut),
+            this->GetTableVersion()};
+}
+
+template <std::uint32_t N>
+bool MultiPointEnvelope<N>::RepeatsHeldSustain(const float* positions, std::uint32_t points)
+{
+    static_assert(sizeof(HeldSustain) == 11 * sizeof(float), "compared bit for bit, without padding");
+    // The holding branch: the gate open, the loop off (the end hold goes
+    // with the loop). The sustain point, the point table, the scale, the
+    // slew, the output and what the block published are compared whole.
+    if (!repeatHeldBlocks || !mHoldsSustain || points == 0 || mEndHold ||
+        !(this->NormalisedPosition(IGenerator::kGateIn) > 0.5f) || this->NormalisedPosition(kLoopOn) > 0.5f)
+        return false;
+    const HeldSustain now = ReadHeldSustain();
+    if (std::memcmp(&now, &mHeldSustain, sizeof(HeldSustain)) != 0)
+        return false;
+    // Each point reaches the sustain point (a position that does not
+    // compare, such as NaN, runs in full); the holding branch puts it back
+    // there before the last point is looked at, so how far past it went
+    // does not matter.
+    for (std::uint32_t i = 0; i < points; ++i)
+        if (!(positions[i] >= mSustainX))
+            return false;
+    return true;
 }
 
 template <std::uint32_t N>

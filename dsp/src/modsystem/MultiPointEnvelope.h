@@ -152,8 +152,12 @@ public:
         return mRepeatedBlocks;
     }
 
+    /** Blocks held at the sustain point that repeated the last such block
+        instead of evaluating their points. */
+    std::uint64_t GetRepeatedSustainBlocks() const { return mRepeatedSustainBlocks; }
+
     /** Off: every block evaluates its points (the reference a held block's
-        repeat is measured against). */
+        or a held sustain's repeat is measured against). */
     bool repeatHeldBlocks = true;
 
 private:
@@ -199,6 +203,31 @@ private:
         repeat the last held block. */
     bool RepeatsHeldBlock(const float* positions, std::uint32_t points);
 
+    /** What a block that held the open gate at the sustain point reads
+        and leaves: every point on the holding branch, the level already
+        arrived (the slew kept it to the bit), no point past the last one.
+        Its points' positions are not part of it: each block's must reach
+        `mSustainX`. */
+    struct HeldSustain
+    {
+        float output;
+        float scale;
+        float slewStep;
+        float sustainPoint;
+        float bipolar;
+        float finished;
+        float nextPoint;
+        float positionInSegment;
+        float outputValue;
+        float gateOut;
+        std::uint32_t tableVersion;
+    };
+    HeldSustain ReadHeldSustain();
+    /** Whether the block (gate open, loop off) repeats the last held
+        sustain's block: it starts from what that block left, reads what it
+        read, and each point falls on the holding branch. */
+    bool RepeatsHeldSustain(const float* positions, std::uint32_t points);
+
     bool mReleased = false;
     float mReleaseLevel = 0.0f;
     float mPosition = 0.0f;
@@ -212,6 +241,11 @@ private:
         repeat, and nothing was generated since. */
     bool mHeldRepeatStands = false;
     std::uint64_t mRepeatedBlocks = 0;
+    /** mHeldSustain holds the last block's: that block held its sustain. */
+    bool mHoldsSustain = false;
+    HeldSustain mHeldSustain{};
+    float mSustainX = 0.0f;
+    std::uint64_t mRepeatedSustainBlocks = 0;
 };
 
 extern template class FunctionGenerator<64u, false>;
