@@ -624,29 +624,20 @@ void Layer::CompareFilterOutputs(std::uint32_t voice, std::uint32_t frames)
     // The outputs are compared in the filter's own scale, before its volume.
     // A volume shut to silence hides how far apart the two sides are: the
     // filter compared them before it wrote the silence (a ramp closing onto
-    // silence compared nothing).
+    // silence compared nothing). Both judge alike, through CompareSides;
+    // before the hold's end only equal outputs count.
     const VCF& filter = GetVoiceFilters().Clone(voice);
     const float gain = filter.LeastGain();
-    const bool written = left != nullptr && right != nullptr;
+    const bool pastHold = mFoldHeld[voice] >= mFoldHoldLongest;
+    VCF::ShutSides sides = VCF::ShutSides::kUnseen;
+    if (left != nullptr && right != nullptr)
+        sides = gain > 0.0f ? VCF::CompareSides(left, right, frames, pastHold ? kFoldQuietLevel * gain : -1.0f)
+                            : filter.LastShutSides();
+    mFoldWroteEqual[voice] = sides == VCF::ShutSides::kEqual;
+    if (!pastHold)
+        return;
     std::uint32_t& quiet = mFoldQuiet[voice];
-    if (!(gain > 0.0f))
-    {
-        const VCF::ShutSides sides = written ? filter.LastShutSides() : VCF::ShutSides::kUnseen;
-        mFoldWroteEqual[voice] = sides == VCF::ShutSides::kEqual;
-        if (mFoldHeld[voice] >= mFoldHoldLongest)
-        {
-            const bool close = sides == VCF::ShutSides::kEqual || sides == VCF::ShutSides::kClose;
-            quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
-        }
-        return;
-    }
-    mFoldWroteEqual[voice] = written && std::memcmp(left, right, sizeof(float) * frames) == 0;
-    if (mFoldHeld[voice] < mFoldHoldLongest)
-        return;
-    const float level = kFoldQuietLevel * gain;
-    bool close = written;
-    for (std::uint32_t i = 0; close && i < frames; ++i)
-        close = std::abs(left[i] - right[i]) <= level;
+    const bool close = sides == VCF::ShutSides::kEqual || sides == VCF::ShutSides::kClose;
     quiet = close ? std::min(quiet + frames, mFoldQuietLongest) : 0;
 }
 

@@ -193,11 +193,14 @@ private:
         a comb's echoes or a resonance, still sounds apart until then).
         The outputs are judged as the filter wrote them, before its volume:
         while the fold waits, a volume shut to silence has the filter compare
-        them before it writes the silence, so the fold comes where it would
-        with the volume open, and a volume that opens again later finds the
-        right side a stereo run gives. A filter whose sides never meet runs
-        in stereo until the voice ends. Without `hold` (a filter before a
-        mixer told mono, which reads no right input) it folds at once. */
+        them before it writes the silence. The fold comes no sooner than it
+        would with the volume open, and in that same block while the volume
+        stays shut (a ramp closing onto silence compares nothing and starts
+        the count again). A volume that opens again later finds a right side
+        within `kFoldQuietLevel` of the one a stereo run gives, raised by the
+        volume after it. A filter whose sides never meet runs in stereo
+        until the voice ends. Without `hold` (a filter before a mixer told
+        mono, which reads no right input) it folds at once. */
     void SetFilterStereo(std::uint32_t voice, bool stereo, std::uint32_t frames, bool hold);
     /** After voice filter `voice` ran on `frames`: whether a held fold may
         follow (its outputs equal, or close for long enough). */
@@ -228,7 +231,8 @@ private:
 
     std::array<bool, 2> mFilterOn{{true, true}};
     /** Per voice: frames its filter, told mono, has gone on in stereo, and
-        whether its last block wrote equal outputs meanwhile. */
+        whether its last block wrote equal outputs (before its volume)
+        meanwhile. */
     std::array<std::uint32_t, kVoices> mFoldHeld{};
     std::array<bool, kVoices> mFoldWroteEqual{};
     /** Per voice, past the longest hold: the frames its outputs have

@@ -45,18 +45,6 @@ float VolumeGain(float decibels)
     return decibels == kVcfSilentDb ? 0.0f : DecibelsToGain(decibels);
 }
 
-/** Two outputs of `frames` samples: equal to the bit, within `level` of
-    each other throughout, or apart. */
-VCF::ShutSides CompareSides(const float* left, const float* right, std::uint32_t frames, float level)
-{
-    if (std::memcmp(left, right, sizeof(float) * frames) == 0)
-        return VCF::ShutSides::kEqual;
-    for (std::uint32_t i = 0; i < frames; ++i)
-        if (!(std::abs(left[i] - right[i]) <= level))
-            return VCF::ShutSides::kApart;
-    return VCF::ShutSides::kClose;
-}
-
 /** The first value of a live control input, or nothing. */
 const float* LiveInput(const dsp::ProcessContext& context, std::uint32_t input)
 {
@@ -346,6 +334,16 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
     else
         ApplyVolume();
     return true;
+}
+
+VCF::ShutSides VCF::CompareSides(const float* left, const float* right, std::uint32_t frames, float level)
+{
+    if (std::memcmp(left, right, sizeof(float) * frames) == 0)
+        return ShutSides::kEqual;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        if (!(std::abs(left[i] - right[i]) <= level))
+            return ShutSides::kApart;
+    return ShutSides::kClose;
 }
 
 void VCF::ApplyVolume()

@@ -209,8 +209,9 @@ public:
     /** The smallest gain the volume put on the last block's outputs (0: it
         shut them, whatever the filter wrote). */
     float LeastGain() const { return mLeastGain; }
-    /** How the filter's own two outputs stood before a volume shut to
-        silence wrote zeros over them. */
+    /** How two outputs stand to each other: the filter's own before a
+        volume shut to silence wrote zeros over them (`LastShutSides`), or
+        any pair `CompareSides` is given. */
     enum class ShutSides : std::uint8_t
     {
         kUnseen,
@@ -218,6 +219,10 @@ public:
         kClose,
         kEqual
     };
+    /** Two outputs of `frames` samples: equal to the bit, within `level` of
+        each other throughout (NaN never is), or apart. With a negative
+        `level`: equal or apart. */
+    static ShutSides CompareSides(const float* left, const float* right, std::uint32_t frames, float level);
     /** While `watch`, a block whose volume stays shut first compares the
         filter's own outputs: equal, or within `level` of each other
         throughout (the layer asks while a fold to mono waits). */
