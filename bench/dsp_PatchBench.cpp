@@ -50,6 +50,8 @@ constexpr double kSilentRms = 1e-4;
 /** 0 dB on the volume mappings of parts, layers and the master (-70 to +12 dB,
     exponential). */
 constexpr float kUnityGain = 0.669951f;
+/** The sample manager's slot of Synth 1's first sample path. */
+constexpr std::uint32_t kSynth1FirstSampleSlot = 0;
 
 struct Setting
 {
@@ -308,6 +310,10 @@ public:
                 Slice();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // A refused or undecodable file ends its load too, leaving the slot
+        // as it was: empty here, and the part would play without its tone.
+        if (patch.usesToneInSynth1 && samples.GetSample(kSynth1FirstSampleSlot) == nullptr)
+            return "the tone did not load into Synth 1's first sample slot";
         for (const std::uint8_t key : patch.keys)
             mMidi.push_back(MidiRecord{{0x90, key, 100}, 0, 0, 3});
         return {};
