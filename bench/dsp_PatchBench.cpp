@@ -719,8 +719,10 @@ Patch Synth1AlonePatch(const std::string& name)
 /** Synth 1 on the sample-granular oscillator: the generated tone in its
     first slot, grains on with some random start (the grains' random draws:
     the engine's random streams take their seeds from the clock, which the
-    kept renders stop), and its unison effect on 4 voices. The effect types
-    are 5 steps: none, unison, resonator, bit crusher, ring and FM. */
+    kept renders stop), its unison effect on 4 voices and its modulation
+    oscillator sounding (the start phases of the unison voices' modulation
+    oscillators shape the render). The effect types are 5 steps: none, unison, resonator, bit crusher, ring
+    and FM. */
 Patch GranularVoicePatch()
 {
     Patch patch = Synth1AlonePatch("granular_voice");
@@ -733,12 +735,14 @@ Patch GranularVoicePatch()
                                                  {osc + "FXType", 0.25f},
                                                  {osc + "Unison_Voices", 3.0f / 7.0f},
                                                  {osc + "Unison_Detune", 0.3f},
-                                                 {osc + "Unison_Mix", 1.0f}});
+                                                 {osc + "Unison_Mix", 1.0f},
+                                                 {osc + "ModOscVolume", 0.7f}});
     return patch;
 }
 
 /** Synth 1 on the wavetable oscillator (the built-in table) in 8-voice
-    unison. */
+    unison, its modulation oscillator sounding (the start phases of the
+    unison voices' modulation oscillators shape the render). */
 Patch WavetableUnisonPatch()
 {
     Patch patch = Synth1AlonePatch("wavetable_unison");
@@ -747,7 +751,8 @@ Patch WavetableUnisonPatch()
                                                  {osc + "Unison_On", 1.0f},
                                                  {osc + "Unison_Voices", 1.0f},
                                                  {osc + "Unison_Detune", 0.3f},
-                                                 {osc + "Unison_Mix", 1.0f}});
+                                                 {osc + "Unison_Mix", 1.0f},
+                                                 {osc + "ModOscVolume", 0.7f}});
     return patch;
 }
 
