@@ -299,7 +299,10 @@ public:
         // does not depend on how long the loading took. A synthesizer part's
         // sample is installed by a block, though: there a block runs only
         // once the worker has handed a decoded sample over, and it installs
-        // it, so these renders too run the same blocks on every run.
+        // it, so these renders too run the same blocks on every run. This
+        // covers the sample manager's work only: a user wavetable's path is
+        // also sent by a block, and a kept render of a patch with one would
+        // wait here until the deadline.
         const bool steady = std::getenv("ORVELLA_PATCH_RENDER_DIR") != nullptr;
         auto& samples = mProcessor->GetProcessor().GetSampleManager();
         while (mProcessor->IsBusy())
