@@ -50,6 +50,8 @@ constexpr double kSilentRms = 1e-4;
 /** 0 dB on the volume mappings of parts, layers and the master (-70 to +12 dB,
     exponential). */
 constexpr float kUnityGain = 0.669951f;
+/** The sample manager's slot of Synth 1's first sample path. */
+constexpr std::uint32_t kSynth1FirstSampleSlot = 0;
 
 struct Setting
 {
@@ -297,7 +299,10 @@ public:
         // does not depend on how long the loading took. A synthesizer part's
         // sample is installed by a block, though: there a block runs only
         // once the worker has handed a decoded sample over, and it installs
-        // it, so these renders too run the same blocks on every run.
+        // it, so these renders too run the same blocks on every run. This
+        // covers the sample manager's work only: a user wavetable's path is
+        // also sent by a block, and a kept render of a patch with one would
+        // wait here until the deadline.
         const bool steady = std::getenv("ORVELLA_PATCH_RENDER_DIR") != nullptr;
         auto& samples = mProcessor->GetProcessor().GetSampleManager();
         while (mProcessor->IsBusy())
@@ -308,6 +313,10 @@ public:
                 Slice();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // A refused or undecodable file ends its load too, leaving the slot
+        // as it was: empty here, and the part would play without its tone.
+        if (patch.usesToneInSynth1 && samples.GetSample(kSynth1FirstSampleSlot) == nullptr)
+            return "the tone did not load into Synth 1's first sample slot";
         for (const std::uint8_t key : patch.keys)
             mMidi.push_back(MidiRecord{{0x90, key, 100}, 0, 0, 3});
         return {};
@@ -713,8 +722,10 @@ Patch Synth1AlonePatch(const std::string& name)
 /** Synth 1 on the sample-granular oscillator: the generated tone in its
     first slot, grains on with some random start (the grains' random draws:
     the engine's random streams take their seeds from the clock, which the
-    kept renders stop), and its unison effect on 4 voices. The effect types
-    are 5 steps: none, unison, resonator, bit crusher, ring and FM. */
+    kept renders stop), its unison effect on 4 voices and its modulation
+    oscillator sounding (the start phases of the unison voices' modulation
+    oscillators shape the render). The effect types are 5 steps: none, unison, resonator, bit crusher, ring
+    and FM. */
 Patch GranularVoicePatch()
 {
     Patch patch = Synth1AlonePatch("granular_voice");
@@ -727,12 +738,14 @@ Patch GranularVoicePatch()
                                                  {osc + "FXType", 0.25f},
                                                  {osc + "Unison_Voices", 3.0f / 7.0f},
                                                  {osc + "Unison_Detune", 0.3f},
-                                                 {osc + "Unison_Mix", 1.0f}});
+                                                 {osc + "Unison_Mix", 1.0f},
+                                                 {osc + "ModOscVolume", 0.7f}});
     return patch;
 }
 
 /** Synth 1 on the wavetable oscillator (the built-in table) in 8-voice
-    unison. */
+    unison, its modulation oscillator sounding (the start phases of the
+    unison voices' modulation oscillators shape the render). */
 Patch WavetableUnisonPatch()
 {
     Patch patch = Synth1AlonePatch("wavetable_unison");
@@ -741,7 +754,8 @@ Patch WavetableUnisonPatch()
                                                  {osc + "Unison_On", 1.0f},
                                                  {osc + "Unison_Voices", 1.0f},
                                                  {osc + "Unison_Detune", 0.3f},
-                                                 {osc + "Unison_Mix", 1.0f}});
+                                                 {osc + "Unison_Mix", 1.0f},
+                                                 {osc + "ModOscVolume", 0.7f}});
     return patch;
 }
 

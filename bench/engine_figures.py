@@ -76,6 +76,8 @@ FIGURES = {
     "patch_light_rtf": ("x real time", False),
     "patch_sawvoice_ns": ("ns per voice-sample", True),
     "patch_filtervoice_ns": ("ns per voice-sample", True),
+    "patch_granularvoice_ns": ("ns per voice-sample", True),
+    "patch_wavetableunison_rtf": ("x real time", False),
     "idle_cpu_ms_per_s": ("ms CPU per s of audio", True),
 }
 
@@ -94,6 +96,8 @@ REFERENCES = {
     "patch_light_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
     "patch_sawvoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
     "patch_filtervoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
+    "patch_granularvoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
+    "patch_wavetableunison_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
     "idle_cpu_ms_per_s": ("testsine_idle_cpu_ms_per_s", lambda f, r: f / r, "x test-sine bundle"),
 }
 

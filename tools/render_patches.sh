@@ -13,5 +13,24 @@ mkdir -p "$out"
 shim="$(mktemp -d)"
 trap 'rm -rf "$shim"' EXIT
 cc -shared -fPIC -O2 -o "$shim/fixedclock.so" "$root/tools/fixedclock/fixedclock.c" -ldl
-LD_PRELOAD="$shim/fixedclock.so" ORVELLA_PATCH_RENDER_DIR="$(cd "$out" && pwd)" "$bench" >/dev/null
+# A patch that fails (its files do not load, it is silent) is reported on the
+# bench's output while the bench still exits 0: that is a failed render here,
+# as is a patch that wrote no file.
+expected=$("$bench" --benchmark_list_tests | grep -c '^BM_Patch_' || true)
+touch "$shim/start"
+if ! report=$(LD_PRELOAD="$shim/fixedclock.so" ORVELLA_PATCH_RENDER_DIR="$(cd "$out" && pwd)" "$bench" 2>&1); then
+    printf '%s\n' "$report" >&2
+    echo "render_patches.sh: the bench failed" >&2
+    exit 1
+fi
+if grep -q 'ERROR OCCURRED' <<<"$report"; then
+    grep 'ERROR OCCURRED' <<<"$report" >&2
+    echo "render_patches.sh: a patch failed; its render is missing or not to be compared" >&2
+    exit 1
+fi
+written=$(find "$out" -maxdepth 1 -name '*.f32' -newer "$shim/start" | wc -l)
+if [ "$written" -ne "$expected" ]; then
+    echo "render_patches.sh: $expected patches, but $written renders were written" >&2
+    exit 1
+fi
 ls "$out"/*.f32
