@@ -226,46 +226,90 @@ BEHIND_IN_STATE_0 = {"multisegment": "Status", "loopablemultisegment": "Status",
 
 
 # What in a slot's text the builder substitutes only as it builds: a signal's
-# value ("$1"), a macro or a loop's variable that no constant here gives.
+# value ("$1"), and in the macro syntax a reference that no constant here gives
+# (a loop's variable, a template's attribute, a built-in constant).
 LATER_SUBSTITUTION = r"\$\{[^}]*\}|\$\w*"
-# A constant whose text is known only then (one bound to a parameter).
+# A constant whose text is known only then (one bound to a parameter, a
+# built-in one).
 UNKNOWN_TEXT = "\0"
+# The string constants the builder itself gives, whatever the XML says.
+BUILT_IN_STRING_CONSTANTS = ("PRODUCT_NAME", "__SKIN__", "__PROGRAM_DATA__", "BLOCK_IDX", "PARAM_IDX")
+# The elements through which names come that this XML does not give: loops,
+# conditions, "with" and array blocks, templates (their attributes become
+# constants) and constants files. (A component read from another file, the
+# tutorial layer, is not looked into: its connections are its own.)
+UNSEEN_NAMES = {"for", "if", "with", "array", "replace", "group", "template", "attribute", "xmlfile"}
 
 
 def slot_name_patterns(root):
     """The names of the slots the connections of the XML `root` reach, each as
     a pattern. Their text is substituted as the builder does it
-    (SShared::Substitute): the root's string constants of a fixed value are
-    put in, in the plain syntax wherever a name occurs (the whole text first),
-    in the macro syntax (syntax_version above 1) as "${name}". What stays
-    unknown until the build (a constant bound to a parameter, a signal's
-    value, a loop's variable) stands for any text, so that such a slot is
-    taken to reach every slot whose name its known parts allow. The name is
-    the text before its arguments ("Press($1, 0)" names Press)."""
-    constants = {}
-    for block in root.findall("constants"):
-        for e in block.iter("string"):
-            if e.get("name") is not None:
-                fixed = e.get("value") is not None and e.get("param") is None
-                constants[e.get("name")] = e.get("value") if fixed else UNKNOWN_TEXT
+    (SShared::Substitute) with the root's string constants, each expanded as
+    it is defined, in the order of the XML (the first of a name holds): in the
+    plain syntax wherever a name occurs (the whole text first, then each name,
+    then the whole result again), in the macro syntax (syntax_version above 1)
+    as "${name}", inner references first. What stays unknown until the build
+    stands for any text, so that such a slot is taken to reach every slot
+    whose name its known parts allow: a constant bound to a parameter or given
+    by the builder, a signal's value, and in the macro syntax a reference no
+    constant gives. In the plain syntax a name cannot be told from other
+    text: a text that takes an unknown constant stands for any text as a
+    whole, and while the XML holds a loop, a template, a constants file
+    or anything else that gives names it does not show (UNSEEN_NAMES, or
+    string constants outside the root's first block), every slot stands for any slot. The
+    name is the text before its arguments ("Press($1, 0)" names Press)."""
     macro = int(root.get("syntax_version", "1")) > 1
+    constants = {name: UNKNOWN_TEXT for name in BUILT_IN_STRING_CONSTANTS}
+    own = root.find("constants")  # the builder reads the first
+    unseen = any(e.tag in UNSEEN_NAMES or e.tag.startswith("template")
+                 or (e.tag == "constants" and e is not own and e.find(".//string") is not None) for e in root.iter())
+
+    def value(name):
+        known = constants.get(name)
+        # An inserted value is not searched again: one that could hold a
+        # reference is taken as unknown.
+        return UNKNOWN_TEXT if known is None or re.search(r"[${}]", known) else known
 
     def substituted(text):
         if macro:
-            return re.sub(r"\$\{([^}]*)\}", lambda m: constants.get(m.group(1), m.group(0)), text)
+            inner = re.compile(r"\$\{([^${}]*)\}")
+            while inner.search(text):
+                text = inner.sub(lambda m: value(m.group(1)), text)
+            start = text.find("${")
+            if start >= 0:  # a reference left open, or a name made of one
+                end = text.rfind("}")
+                text = text[:start] + UNKNOWN_TEXT + (text[end + 1:] if end > start else "")
+            return text
         if text in constants:
             return constants[text]
-        replaced = text
+        replaced, any_name = text, False
         for name in sorted(constants):
-            replaced = replaced.replace(name, constants[name])
-        return constants.get(replaced, replaced) if replaced != text else text
+            if name in replaced:
+                any_name = True
+                replaced = replaced.replace(name, constants[name])
+        if UNKNOWN_TEXT in replaced:
+            return UNKNOWN_TEXT
+        return constants.get(replaced, replaced) if any_name else text
+
+    for block in [own] if own is not None else []:
+        for e in block.iter("string"):
+            name = e.get("name")
+            if not name or name in constants:  # an empty name names nothing (the builder takes none)
+                continue
+            fixed = e.get("value") is not None and e.get("param") is None
+            text = substituted(e.get("value")) if fixed else UNKNOWN_TEXT
+            constants[name] = UNKNOWN_TEXT if text.startswith("item_list(") else text
 
     patterns = []
     for e in root.iter():
-        if e.get("slot"):
-            name = substituted(e.get("slot")).split("(")[0].strip()
-            parts = re.split("(%s|%s)" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name)
-            patterns.append(re.compile("".join(".*" if n % 2 else re.escape(part) for n, part in enumerate(parts))))
+        if not e.get("slot"):
+            continue
+        if unseen:
+            patterns.append(re.compile(".*", re.S))
+            continue
+        name = substituted(e.get("slot")).split("(")[0].strip()
+        parts = re.split("(%s|%s)" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name)
+        patterns.append(re.compile("".join(".*" if n % 2 else re.escape(part) for n, part in enumerate(parts))))
     return patterns
 
 

@@ -260,10 +260,28 @@ class FramesOverTheRoot(unittest.TestCase):
             ("a macro naming the slot", "${slot}", '<string name="slot" value="Status"/>', macros, set()),
             ("a macro naming another", "${slot}", '<string name="slot" value="Press"/>', macros, {"A Frame"}),
             ("a macro no constant gives (a loop's variable)", "${slot}", "", macros, set()),
+            ("nested macros naming the slot", "${SLOT_${N}}",
+             '<string name="N" value="1"/><string name="SLOT_1" value="Status"/>', macros, set()),
+            ("nested macros no constant gives", "${SLOT_${N}}", "", macros, set()),
+            ("nested macros naming another", "${SLOT_${N}}",
+             '<string name="N" value="1"/><string name="SLOT_1" value="Press"/>', macros, {"A Frame"}),
+            ("a constant naming an earlier constant", "SLOT_A",
+             '<string name="WORD" value="Status"/><string name="SLOT_A" value="WORD"/>', "", set()),
+            ("a name with a parameter's constant in it", "PressSTATE", '<string name="STATE" param="P"/>', "",
+             set()),
+            ("a built-in constant", "PRODUCT_NAME", "", "", set()),
+            ("an empty constant name", "Status", '<string name="" value="x"/>', "", set()),
+            ("a constants file", "FROM_FILE", '<xmlfile filename="more.xml"/>', "", set()),
+            ("a loop's variable in the plain syntax", '<for src="V" in="Status">%s</for>' % (status % "V"), "", "",
+             set()),
+            ("a template's attribute in the plain syntax", "ATTR", "", "", set(),
+             '<template id="T"><attribute name="ATTR" type="string"/></template>'),
         ]
-        for what, slot, constants, syntax, expected in cases:
+        for what, slot, constants, syntax, expected, *elsewhere in cases:
             with self.subTest(what):
-                self.assertEqual(self.found(frame_and_editor, status % slot, constants, syntax), expected)
+                actions = slot if slot.startswith("<") else status % slot
+                self.assertEqual(self.found(frame_and_editor + "".join(elsewhere), actions, constants, syntax),
+                                 expected)
 
     def test_a_chosen_frames_title_on_two_boxes_fails_the_pass(self):
         # The second box is inside a coloured holder: not chosen, but its

@@ -1487,7 +1487,8 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
     // Two learns queued by a host thread run on the message thread, where a learn widget holds
     // the first. Meanwhile another thread of the host lets the controller go without
     // terminate. Its destruction waits before it takes anything down: the widget, let go
-    // later, finds the controller whole, and the second learn is not carried out.
+    // later, turns the message loop and still finds the controller whole, and the second
+    // learn is not carried out.
     RestartThreadHandler handler; // both outlive the controller
     HoldingListener listener;
     auto* controller = new Quilvane::WrapperLib::BaseController(); // the host's one reference
@@ -1506,7 +1507,12 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
     bool runningMeanwhile = false;
     std::int32_t parametersMeanwhile = -1;
     listener.mThen = [&] {
+        // The learn turns the message loop, as a host's restart or a modal loop may: calls the
+        // destroyer sends to the message thread run meanwhile, and it must still wait.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         destroyedMeanwhile = destroyed.load();
+        if (destroyedMeanwhile)
+            return;
         runningMeanwhile = RunningControllers::Contains(controller);
         parametersMeanwhile = controller->getParameterCount();
     };

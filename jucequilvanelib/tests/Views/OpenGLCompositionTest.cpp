@@ -332,11 +332,11 @@ public:
 
 constexpr std::uint32_t kRed = 0xFF0000u;
 
-/** A component marked opaque that fills itself with one colour. */
-class OpaqueSibling : public juce::Component
+/** A component that fills itself with one colour, marked opaque or not. */
+class GreenSibling : public juce::Component
 {
 public:
-    OpaqueSibling() { setOpaque(true); }
+    explicit GreenSibling(bool opaque) { setOpaque(opaque); }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::green); }
 };
 
@@ -464,19 +464,42 @@ TEST_F(RootLeaveOutTest, OnlyAContextsFirstPaintOfTheWholeAreaAtScaleOneLeavesTh
     mRoot->setTransform({});
 
     // A new context's first paint of the whole area at scale one, with a
-    // component marked opaque above the root and over part of it, away from
-    // the box: nothing is left out.
-    mRoot->ReleaseOpenGLContext();
-    OpaqueSibling sibling;
-    sibling.setBounds(300, 200, 60, 60);
-    mView->addAndMakeVisible(sibling);
-    ASSERT_GT(mView->getIndexOfChildComponent(&sibling), mView->getIndexOfChildComponent(mRoot.get()));
-    ASSERT_TRUE(StartAndWaitForFrame());
-    frame = FrameWhere([&](const auto& f) { return At(f, centre) == fill; });
-    mView->removeChildComponent(&sibling);
-    ASSERT_FALSE(frame.empty());
-    EXPECT_EQ(Differing(frame, mBoxArea, fill, first), 0)
-        << "a first paint under an opaque sibling left out: first at " << first;
+    // sibling of the root: only one marked opaque above the root and over a
+    // corner of it, away from the box, keeps anything from being left out.
+    const struct
+    {
+        const char* mWhat;
+        bool mOpaque;
+        juce::Rectangle<int> mBounds;
+        bool mBelow;
+        bool mLeftOut;
+    } siblings[] = {
+        {"an opaque sibling above", true, {300, 200, 60, 60}, false, false},
+        {"a sibling above not marked opaque", false, {300, 200, 60, 60}, false, true},
+        {"an opaque sibling above beside the root", true, {mView->getWidth() + 10, 0, 60, 60}, false, true},
+        {"an opaque sibling below", true, {300, 200, 60, 60}, true, true},
+    };
+    for (const auto& test : siblings)
+    {
+        mRoot->ReleaseOpenGLContext();
+        GreenSibling sibling(test.mOpaque);
+        sibling.setBounds(test.mBounds);
+        mView->addAndMakeVisible(sibling);
+        if (test.mBelow)
+            sibling.toBack();
+        ASSERT_EQ(mView->getIndexOfChildComponent(&sibling) < mView->getIndexOfChildComponent(mRoot.get()), test.mBelow)
+            << test.mWhat;
+        ASSERT_TRUE(StartAndWaitForFrame()) << test.mWhat;
+        const std::uint32_t expected = test.mLeftOut ? kRed : fill;
+        frame = FrameWhere([&](const auto& f) { return At(f, centre) == expected; });
+        mView->removeChildComponent(&sibling);
+        ASSERT_FALSE(frame.empty()) << test.mWhat;
+        if (test.mLeftOut)
+            EXPECT_EQ(At(frame, centre), kRed) << test.mWhat << ": the background was painted under the box";
+        else
+            EXPECT_EQ(Differing(frame, mBoxArea, fill, first), 0)
+                << test.mWhat << ": a first paint left out: first at " << first;
+    }
 }
 
 } // namespace

@@ -192,6 +192,9 @@ public:
     static constexpr float kDefaultMaxSampleRate = 384000.0f;
 
     BaseController();
+    /** Waits first for the MIDI learn work running on another thread. A derived controller's
+        destructor runs before that: one that takes down anything the learn work reaches calls
+        `MidiControl().StopLearnWork()` first (a second call does nothing). */
     ~BaseController() override;
 
     // ---- Plug-in base, component and processor faces

@@ -120,8 +120,8 @@ void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record
 /** The learns heard on host threads, waiting for the message thread. The host thread only
     adds to it under `mMutex` and returns, taking no memory: the pairs sit in a fixed array.
     The message thread takes them out and carries them out, unless the
-    controller's teardown has begun (`mWithdrawn`, set without a wait) or the MIDI control is
-    gone (`mOwner`, cleared by its destructor). */
+    controller's teardown has begun (`mWithdrawn`, set without a wait) or its destruction has
+    (`mOwner`, cleared by StopLearnWork at the top of it). */
 struct ControllerMidiControl::LearnQueue
 {
     using Pair = std::pair<std::int32_t, std::int32_t>;
@@ -149,7 +149,7 @@ struct ControllerMidiControl::LearnQueue
     int mRunning = 0;
     std::thread::id mRunningThread;
 
-    /** Whether the MIDI control is destroyed (or being so). */
+    /** Whether the controller's destruction has begun (or the MIDI control's own). */
     bool Gone() const { return mOwner.load() == nullptr; }
 
     /** Empties the queue; no turn is posted any more. The caller holds `mMutex`. */
@@ -740,6 +740,8 @@ void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQue
                 return;
             }
             queue->mRestartOwed.store(false);
+            if (queue->Gone())
+                return; // the controller's destruction began meanwhile: the host asks no more
             owner.AskHostToReadAssignments();
         });
     });
