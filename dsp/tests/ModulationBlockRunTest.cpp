@@ -909,10 +909,17 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
          false,
          {0, 3, 6}},
         {"random 2 on its Turing source", -1, -1, {{Modulations::kRandom2ModuleType, 0.0f}}, -1, false, {0, 3, 6}},
-        {"and back on its sample-and-hold, retriggered by notes",
+        {"and back on its sample-and-hold, free-running",
          -1,
          -1,
-         {{Modulations::kRandom2ModuleType, 1.0f}, {Modulations::kRandom2TrigMode, 1.0f}},
+         {{Modulations::kRandom2ModuleType, 1.0f}},
+         -1,
+         false,
+         {0, 3, 6}},
+        {"its sample-and-hold retriggered by notes",
+         -1,
+         -1,
+         {{Modulations::kRandom2TrigMode, 1.0f}},
          -1,
          false,
          {0, 3, 6}},
@@ -965,11 +972,16 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
                 hold->SetParameterValue(dsp::LFO::kWaveform, 0.0f);
                 hold->SetParameterValue(dsp::IGenerator::kRateUnSynced, 9.0f);
             }
-            // The functions hold a level their repeats can get wrong.
+            // The functions hold a level their repeats can get wrong, at a
+            // sustain point whose level no other point has.
             for (FunctionEnvelope* function :
                  {&m->Child<Modulations::kFunction1>(), &m->Child<Modulations::kFunction2>()})
+            {
+                const float levels[4] = {0.2f, 0.6f, 0.35f, 0.9f};
                 for (std::uint32_t point = 0; point < 4; ++point)
-                    function->SetParameterValue(dsp::MultiPointEnvelope<64u>::kPointY1 + point, 0.6f);
+                    function->SetParameterValue(dsp::MultiPointEnvelope<64u>::kPointY1 + point, levels[point]);
+                function->SetParameterValue(dsp::MultiPointEnvelope<64u>::kSustainPoint, 2.0f);
+            }
             for (auto* envelope :
                  {&m->Child<Modulations::kLayerAFilterEnvelope>(), &m->Child<Modulations::kLayerBFilterEnvelope>()})
             {

@@ -641,18 +641,19 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
     // one that repeats held blocks matches it bit for bit (every point, the
     // feedback, output and gate values, the position, the phase), through
     // notes, releases, smoothing, scale and point changes at rest, and with
-    // the gate held at the sustain point through every input of its level
+    // the gate held at the sustain point through the inputs of its level
     // and of its positions: the sustain level and point, the point table,
-    // the slew, scale and bipolar, the scale and rate inputs, the rate,
-    // tempo and transport of a synced clock, key tracking, the loop, a
-    // retrigger and the frame count.
+    // the slew, scale and bipolar, the scale and rate inputs (a NaN among
+    // them), the rate, tempo and transport of a synced clock, key tracking,
+    // the loop, a retrigger, the frame count, and a longer block that
+    // carries the clock past its cycle end with no parameter changed.
     struct Step
     {
         std::uint32_t blocks;
         std::vector<std::pair<std::uint32_t, float>> values;
         int gate;                 // -1 unchanged, else 0/1, 2: closed and opened again
-        float scaleInput;         // < -1: not live
-        float rateInput = -2.0f;  // < -1: not live
+        float scaleInput;         // < -1: not live (NaN is)
+        float rateInput = -2.0f;  // < -1: not live (NaN is)
         float tempo = 0.0f;       // 0: unchanged
         int playing = -1;         // -1 unchanged, else 0/1
         std::uint32_t frames = 0; // 0: unchanged
@@ -739,6 +740,19 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
          {open, {20, {}, -1, -2}, {5, {{Envelope::kRateUnSynced, 40.0f}}, -1, -2}, {20, {}, 0, -2}},
          false,
          20},
+        {"held at the sustain: a longer block carries a fast clock past its cycle end",
+         false,
+         {{1, {}, -1, -2, -2.0f, 0.0f, -1, 17},
+          {300, {}, 1, -2},
+          {20, {{Envelope::kRateUnSynced, 60.0f}}, -1, -2},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 64}},
+         false,
+         40},
+        {"held at the sustain: a live rate input that does not compare (NaN)",
+         false,
+         {open, {20, {}, -1, -2, std::numeric_limits<float>::quiet_NaN()}, {20, {}, -1, -2}},
+         false,
+         20},
         {"held at the sustain, synced: tempo and transport, a tempo that passes the last point within a block, one "
          "that runs back",
          false,
@@ -794,8 +808,9 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
                     rig->Gate(false);
                 if (step.gate >= 0)
                     rig->Gate(step.gate != 0);
-                rig->driver.SetInput(Envelope::kScaleInput, step.scaleInput, step.scaleInput >= -1.0f);
-                rig->driver.SetInput(Envelope::kRateInput, step.rateInput, step.rateInput >= -1.0f);
+                // Live unless below -1 (a NaN is live).
+                rig->driver.SetInput(Envelope::kScaleInput, step.scaleInput, !(step.scaleInput < -1.0f));
+                rig->driver.SetInput(Envelope::kRateInput, step.rateInput, !(step.rateInput < -1.0f));
                 if (step.tempo != 0.0f)
                     rig->driver.context.tempo = step.tempo;
                 if (step.playing >= 0)

@@ -38,8 +38,10 @@ public:
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     /** Nothing: the clones reset themselves. */
     void ResetImpl(bool hard) override;
-    /** True: each clone runs its own control pass. */
-    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** True: each clone runs its own control pass. Final: the modulation
+        system runs clones alone, without the cloner's block, whenever the
+        cloner has nothing pending, so no cloner type may add a pass. */
+    bool ControlPass(const dsp::ProcessContext& context) final;
     /** Every changed byte = fill. */
     void ClearChanged(bool fill) override;
 

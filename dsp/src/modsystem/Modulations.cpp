@@ -1037,7 +1037,7 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     const bool shared = cloner.RunsShared();
     // While voices sound, with nothing of the cloner's own pending, its
     // clones run alone.
-    if (!mResting && RunListedClonesAlone(cloner, context, context.inputs, context.inputCount, context.outputs,
+    if (!mResting && RunListedClonesAlone(cloner, shared, context, context.inputs, context.inputCount, context.outputs,
                                           context.outputCount, voices, count))
         return;
     // At rest one clone runs: the shared one, or the newest voice's.
@@ -1074,7 +1074,7 @@ inline bool Modulations::RunRowCloneAlone(Cloner& cloner, std::uint32_t row, con
 }
 
 template <class Cloner>
-bool Modulations::RunListedClonesAlone(Cloner& cloner, const dsp::ProcessContext& block, float** inputs,
+bool Modulations::RunListedClonesAlone(Cloner& cloner, bool shared, const dsp::ProcessContext& block, float** inputs,
                                        std::uint32_t inputCount, float** outputs, std::uint32_t outputCount,
                                        const std::uint32_t* voices, std::uint32_t voiceCount)
 {
@@ -1084,7 +1084,7 @@ bool Modulations::RunListedClonesAlone(Cloner& cloner, const dsp::ProcessContext
     // cloner's block is its one clone's on the shared group, whichever
     // voices are listed; with none listed it still runs, so the cloner's
     // block stands for it.
-    if (cloner.RunsShared())
+    if (shared)
         return voiceCount != 0 &&
                cloner.RunCloneAlone(block, inputs, inputCount, outputs, outputCount, voices[0], RunCloneBlock());
     if (cloner.resetPending || cloner.HasChangePending())
@@ -1102,9 +1102,9 @@ void Modulations::RunClones(Cloner& cloner, std::uint32_t row, const dsp::Proces
                             const std::uint32_t* voices, std::uint32_t voiceCount)
 {
     Binding& binding = mBindings[row];
-    if (RunListedClonesAlone(cloner, block, binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
-                             binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()), voices,
-                             voiceCount))
+    if (RunListedClonesAlone(cloner, cloner.RunsShared(), block, binding.inputs.data(),
+                             static_cast<std::uint32_t>(binding.inputs.size()), binding.outputs.data(),
+                             static_cast<std::uint32_t>(binding.outputs.size()), voices, voiceCount))
         return;
     cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
 }

@@ -326,10 +326,10 @@ private:
     /** Stands for the cloner's block on the channel lists given, for the
         voices, by its clones alone when the cloner has nothing pending: a
         shared cloner's one clone once (when a voice is listed), a per-voice
-        cloner's listed clones in list order. False, with nothing run,
-        otherwise. */
+        cloner's listed clones in list order. `shared` is the cloner's
+        `RunsShared()`. False, with nothing run, otherwise. */
     template <class Cloner>
-    bool RunListedClonesAlone(Cloner& cloner, const dsp::ProcessContext& block, float** inputs,
+    bool RunListedClonesAlone(Cloner& cloner, bool shared, const dsp::ProcessContext& block, float** inputs,
                               std::uint32_t inputCount, float** outputs, std::uint32_t outputCount,
                               const std::uint32_t* voices, std::uint32_t voiceCount);
     /** Runs a cloner's block on binding row `row` for the voices: its
