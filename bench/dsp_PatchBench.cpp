@@ -50,7 +50,8 @@ constexpr double kSilentRms = 1e-4;
 /** 0 dB on the volume mappings of parts, layers and the master (-70 to +12 dB,
     exponential). */
 constexpr float kUnityGain = 0.669951f;
-/** The sample manager's slot of Synth 1's first sample path. */
+/** The sample manager's slot of Synth 1's first sample path (the processor
+    gives data parameter kSynth1SampleFilePathFirstId + n to slot n). */
 constexpr std::uint32_t kSynth1FirstSampleSlot = 0;
 
 struct Setting

@@ -16,8 +16,14 @@ cc -shared -fPIC -O2 -o "$shim/fixedclock.so" "$root/tools/fixedclock/fixedclock
 # A patch that fails (its files do not load, it is silent) is reported on the
 # bench's output while the bench still exits 0: that is a failed render here,
 # as is a patch that wrote no file.
+# Renders of an earlier run are removed first, so that only this run's are
+# listed and compared.
 expected=$("$bench" --benchmark_list_tests | grep -c '^BM_Patch_' || true)
-touch "$shim/start"
+if [ "$expected" -eq 0 ]; then
+    echo "render_patches.sh: $bench has no patch to render" >&2
+    exit 1
+fi
+rm -f "$out"/*.f32
 if ! report=$(LD_PRELOAD="$shim/fixedclock.so" ORVELLA_PATCH_RENDER_DIR="$(cd "$out" && pwd)" "$bench" 2>&1); then
     printf '%s\n' "$report" >&2
     echo "render_patches.sh: the bench failed" >&2
@@ -28,7 +34,7 @@ if grep -q 'ERROR OCCURRED' <<<"$report"; then
     echo "render_patches.sh: a patch failed; its render is missing or not to be compared" >&2
     exit 1
 fi
-written=$(find "$out" -maxdepth 1 -name '*.f32' -newer "$shim/start" | wc -l)
+written=$(find "$out" -maxdepth 1 -name '*.f32' | wc -l)
 if [ "$written" -ne "$expected" ]; then
     echo "render_patches.sh: $expected patches, but $written renders were written" >&2
     exit 1
