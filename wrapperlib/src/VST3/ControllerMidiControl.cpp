@@ -741,7 +741,7 @@ void ControllerMidiControl::RetryTellingHostLater(const std::shared_ptr<LearnQue
             }
             queue->mRestartOwed.store(false);
             if (queue->Gone())
-                return; // the controller's destruction began meanwhile: the host asks no more
+                return; // the controller's destruction began meanwhile: the host is asked no more
             owner.AskHostToReadAssignments();
         });
     });
