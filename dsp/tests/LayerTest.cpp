@@ -1796,7 +1796,10 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
     // stereo nor lets it fold sooner: it folds in the block in which it folds
     // with its volume open (on equal outputs, or past the hold on outputs
     // close for long enough), and the right side heard once the volume opens
-    // is the reference's.
+    // is the reference's. All of it in sequence and as jobs (where the filter
+    // runs without the side-by-side queue, and its volume, with the compare
+    // before a shut one, follows its block at once): the jobs fold in the
+    // same block and give the same bits as the sequence.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t monoFrom = second / 4;
     const auto comb = [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); };
@@ -1837,55 +1840,78 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         {"resonant SEM shut from the start", FilterVariant::kSemType, resonantSem, 0, monoFrom + 3 * second, true,
          true},
     };
-    for (const Case& c : cases)
+    // What each case gave in sequence: the fold block and the outputs.
+    struct Heard
     {
-        const std::uint32_t dipTo = c.dipFrom + c.dipBlocks;
-        const std::uint32_t blocks = monoFrom + 4 * second;
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        const auto run = [&](bool dip) {
-            auto pair = std::make_unique<FoldPair>(c.type, [&](LayerRig& rig) {
-                rig.part1.stereoPlan = plan;
-                c.settings(rig);
-            });
-            for (std::uint32_t block = 0; block < blocks; ++block)
+        std::uint32_t folded;
+        std::vector<float> left, right;
+    };
+    std::vector<Heard> inSequence;
+    for (const bool jobs : {false, true})
+        for (const Case& c : cases)
+        {
+            const std::string name = std::string(c.name) + (jobs ? " (as jobs)" : " (in sequence)");
+            const std::uint32_t dipTo = c.dipFrom + c.dipBlocks;
+            const std::uint32_t blocks = monoFrom + 4 * second;
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            const auto run = [&](bool dip) {
+                auto pair = std::make_unique<FoldPair>(c.type, [&](LayerRig& rig) {
+                    rig.part1.stereoPlan = plan;
+                    c.settings(rig);
+                });
+                for (std::uint32_t block = 0; block < blocks; ++block)
+                {
+                    if (dip && (block == c.dipFrom || block == dipTo))
+                        for (LayerRig* rig : {&pair->moving, &pair->reference})
+                            rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
+                    pair->Block(jobs, monoFrom);
+                }
+                return pair;
+            };
+            const std::unique_ptr<FoldPair> shut = run(true);
+            const FoldPair& pair = *shut;
+            if (c.foldsInDip)
             {
-                if (dip && (block == c.dipFrom || block == dipTo))
-                    for (LayerRig* rig : {&pair->moving, &pair->reference})
-                        rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
-                pair->Block(false, monoFrom);
+                const std::uint32_t foldedOpen = run(false)->folded;
+                ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << name;
+                ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << name;
+                EXPECT_EQ(pair.folded, foldedOpen)
+                    << name << ": folded in block " << pair.folded << ", with the volume open in block " << foldedOpen;
             }
-            return pair;
-        };
-        const std::unique_ptr<FoldPair> shut = run(true);
-        const FoldPair& pair = *shut;
-        if (c.foldsInDip)
-        {
-            const std::uint32_t foldedOpen = run(false)->folded;
-            ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << c.name;
-            ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << c.name;
-            EXPECT_EQ(pair.folded, foldedOpen)
-                << c.name << ": folded in block " << pair.folded << ", with the volume open in block " << foldedOpen;
+            else
+            {
+                ASSERT_GT(pair.folded, dipTo) << name << ": folded in block " << pair.folded;
+            }
+            double apart = 0.0;
+            std::size_t worst = 0;
+            for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
+            {
+                const double d = std::abs(static_cast<double>(pair.r1[i]) - pair.r2[i]);
+                if (d > apart)
+                    apart = d, worst = i;
+            }
+            EXPECT_LE(apart, 1e-6) << name << ": the right side apart from the reference's by " << apart << " in block "
+                                   << worst / kBlock << " (folded in block " << pair.folded << ")";
+            ASSERT_GT(Rms(pair.r2, static_cast<std::size_t>(dipTo) * kBlock), 1e-3) << name;
+            ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
+                                     kBlock * sizeof(float)))
+                << name << ": not folded at the end";
+            if (!jobs)
+            {
+                inSequence.push_back({pair.folded, pair.l1, pair.r1});
+                continue;
+            }
+            const Heard& sequence = inSequence[static_cast<std::size_t>(&c - cases)];
+            EXPECT_EQ(pair.folded, sequence.folded) << name << ": folded in block " << pair.folded;
+            ASSERT_EQ(pair.l1.size(), sequence.left.size()) << name;
+            ASSERT_EQ(pair.r1.size(), sequence.right.size()) << name;
+            const auto firstApart = [](const std::vector<float>& a, const std::vector<float>& b) {
+                return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+            };
+            EXPECT_EQ(firstApart(pair.l1, sequence.left), pair.l1.size()) << name << ": the left side as in sequence";
+            EXPECT_EQ(firstApart(pair.r1, sequence.right), pair.r1.size()) << name << ": the right side as in sequence";
         }
-        else
-        {
-            ASSERT_GT(pair.folded, dipTo) << c.name << ": folded in block " << pair.folded;
-        }
-        double apart = 0.0;
-        std::size_t worst = 0;
-        for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
-        {
-            const double d = std::abs(static_cast<double>(pair.r1[i]) - pair.r2[i]);
-            if (d > apart)
-                apart = d, worst = i;
-        }
-        EXPECT_LE(apart, 1e-6) << c.name << ": the right side apart from the reference's by " << apart << " in block "
-                               << worst / kBlock << " (folded in block " << pair.folded << ")";
-        ASSERT_GT(Rms(pair.r2, static_cast<std::size_t>(dipTo) * kBlock), 1e-3) << c.name;
-        ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
-                                 kBlock * sizeof(float)))
-            << c.name << ": not folded at the end";
-    }
 }
 
 TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
