@@ -1924,7 +1924,8 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
     // the filter ran no block meanwhile, so the count starts afresh too. The
     // volume shut, opened and shut again while the count runs: the block in
     // which its ramp closes onto silence compared nothing, so the count
-    // starts again after it (never on a verdict of the first shut).
+    // starts again after it (never on a verdict of the first shut). In
+    // sequence and as jobs, which fold in the same blocks.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t closeBlocks =
         (static_cast<std::uint32_t>(std::ceil(Quilvane::dsp::CombFilter::LongestLoop(kRate))) + kBlock - 1) / kBlock;
@@ -1935,85 +1936,104 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
     };
     const std::uint32_t monoFrom = second / 4;
     const std::uint32_t blocks = monoFrom + 8 * second;
-    // First run: where the first hold folds.
-    std::uint32_t firstFold = 0;
+    // In sequence and as jobs: the same fold blocks.
+    std::uint32_t firstFoldInSequence = 0;
+    std::vector<std::uint32_t> foldedInSequence;
+    for (const bool jobs : {false, true})
     {
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        FoldPair probe(FilterVariant::kCombType, [&](LayerRig& rig) {
-            rig.part1.stereoPlan = plan;
-            settings(rig);
-        });
-        for (std::uint32_t block = 0; block < blocks && probe.folded == 0; ++block)
-            probe.Block(false, monoFrom);
-        firstFold = probe.folded;
-    }
-    ASSERT_GT(firstFold, monoFrom + second) << "the first hold folds before its second";
-    enum class Break
-    {
-        kStereoBlock,
-        kFiltersOff,
-        kVolumeShutAgain
-    };
-    struct Case
-    {
-        const char* name;
-        /** A stereo block at `from`; or the filters off from `from` for 20
-            blocks; or the volume shut 106 blocks before the first fold,
-            opened 40 blocks later and shut again at `from`. */
-        Break what;
-        std::uint32_t from;
-        /** The earliest block in which the filter may fold once more (for
-            the volume: counted from the block its second ramp ends on
-            silence). */
-        std::uint32_t earliest;
-    };
-    const std::uint32_t offFrom = firstFold - closeBlocks / 2;
-    const std::uint32_t shutFrom = firstFold - 106;
-    const Case cases[] = {
-        {"a stereo block after the fold", Break::kStereoBlock, firstFold + 4, firstFold + 4 + holdBlocks + closeBlocks},
-        {"the filters off while the close count runs", Break::kFiltersOff, offFrom, offFrom + 20 + closeBlocks},
-        {"the volume shut again, its ramp closing early in the count", Break::kVolumeShutAgain, firstFold - 50,
-         closeBlocks + 1},
-        {"the volume shut again, its ramp closing late in the count", Break::kVolumeShutAgain, firstFold - 42,
-         closeBlocks + 1},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        if (c.what == Break::kStereoBlock)
-            plan[c.from] = true;
-        FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
-            rig.part1.stereoPlan = plan;
-            settings(rig);
-        });
-        std::uint32_t earliest = c.what == Break::kVolumeShutAgain ? 0 : c.earliest;
-        for (std::uint32_t block = 0; block < blocks; ++block)
+        const char* route = jobs ? " (as jobs)" : " (in sequence)";
+        // First run: where the first hold folds.
+        std::uint32_t firstFold = 0;
         {
-            if (c.what == Break::kFiltersOff && (block == c.from || block == c.from + 20))
-                for (LayerRig* rig : {&pair.moving, &pair.reference})
-                    for (const std::uint32_t id : {Layer::kFilterOn1Id, Layer::kFilterOn2Id})
-                        rig->Set(id, block == c.from ? 0.0f : 1.0f);
-            if (c.what == Break::kVolumeShutAgain && (block == shutFrom || block == shutFrom + 40 || block == c.from))
-                for (LayerRig* rig : {&pair.moving, &pair.reference})
-                    rig->Set(5 + VCF::kVolumeId, block == shutFrom + 40 ? 0.0f : -70.0f);
-            if (block == c.from)
-                pair.folded = 0;
-            pair.Block(false, c.from + 1);
-            if (c.what == Break::kVolumeShutAgain && block >= c.from && earliest == 0 &&
-                pair.moving.layer.GetVoiceFilters().Clone(0).LeastGain() == 0.0f)
-            {
-                // The ramp ends on silence within the close span before the
-                // block of the first fold.
-                ASSERT_GE(block, firstFold - closeBlocks) << c.name;
-                ASSERT_LT(block, firstFold) << c.name;
-                earliest = block + c.earliest;
-            }
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            FoldPair probe(FilterVariant::kCombType, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                settings(rig);
+            });
+            for (std::uint32_t block = 0; block < blocks && probe.folded == 0; ++block)
+                probe.Block(jobs, monoFrom);
+            firstFold = probe.folded;
         }
-        ASSERT_NE(earliest, 0u) << c.name << ": the volume never shut again";
-        ASSERT_NE(pair.folded, 0u) << c.name << ": not folded again";
-        EXPECT_GE(pair.folded, earliest) << c.name << ": folded in block " << pair.folded;
+        ASSERT_GT(firstFold, monoFrom + second) << route << ": the first hold folds before its second";
+        enum class Break
+        {
+            kStereoBlock,
+            kFiltersOff,
+            kVolumeShutAgain
+        };
+        struct Case
+        {
+            const char* name;
+            /** A stereo block at `from`; or the filters off from `from` for 20
+                blocks; or the volume shut 106 blocks before the first fold,
+                opened 40 blocks later and shut again at `from`. */
+            Break what;
+            std::uint32_t from;
+            /** The earliest block in which the filter may fold once more (for
+                the volume: counted from the block its second ramp ends on
+                silence). */
+            std::uint32_t earliest;
+        };
+        const std::uint32_t offFrom = firstFold - closeBlocks / 2;
+        const std::uint32_t shutFrom = firstFold - 106;
+        const Case cases[] = {
+            {"a stereo block after the fold", Break::kStereoBlock, firstFold + 4,
+             firstFold + 4 + holdBlocks + closeBlocks},
+            {"the filters off while the close count runs", Break::kFiltersOff, offFrom, offFrom + 20 + closeBlocks},
+            {"the volume shut again, its ramp closing early in the count", Break::kVolumeShutAgain, firstFold - 50,
+             closeBlocks + 1},
+            {"the volume shut again, its ramp closing late in the count", Break::kVolumeShutAgain, firstFold - 42,
+             closeBlocks + 1},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string name = std::string(c.name) + route;
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            if (c.what == Break::kStereoBlock)
+                plan[c.from] = true;
+            FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                settings(rig);
+            });
+            std::uint32_t earliest = c.what == Break::kVolumeShutAgain ? 0 : c.earliest;
+            for (std::uint32_t block = 0; block < blocks; ++block)
+            {
+                if (c.what == Break::kFiltersOff && (block == c.from || block == c.from + 20))
+                    for (LayerRig* rig : {&pair.moving, &pair.reference})
+                        for (const std::uint32_t id : {Layer::kFilterOn1Id, Layer::kFilterOn2Id})
+                            rig->Set(id, block == c.from ? 0.0f : 1.0f);
+                if (c.what == Break::kVolumeShutAgain &&
+                    (block == shutFrom || block == shutFrom + 40 || block == c.from))
+                    for (LayerRig* rig : {&pair.moving, &pair.reference})
+                        rig->Set(5 + VCF::kVolumeId, block == shutFrom + 40 ? 0.0f : -70.0f);
+                if (block == c.from)
+                    pair.folded = 0;
+                pair.Block(jobs, c.from + 1);
+                if (c.what == Break::kVolumeShutAgain && block >= c.from && earliest == 0 &&
+                    pair.moving.layer.GetVoiceFilters().Clone(0).LeastGain() == 0.0f)
+                {
+                    // The ramp ends on silence within the close span before the
+                    // block of the first fold.
+                    ASSERT_GE(block, firstFold - closeBlocks) << name;
+                    ASSERT_LT(block, firstFold) << name;
+                    earliest = block + c.earliest;
+                }
+            }
+            ASSERT_NE(earliest, 0u) << name << ": the volume never shut again";
+            ASSERT_NE(pair.folded, 0u) << name << ": not folded again";
+            EXPECT_GE(pair.folded, earliest) << name << ": folded in block " << pair.folded;
+            // As jobs, the block the sequence folds in.
+            if (!jobs)
+                foldedInSequence.push_back(pair.folded);
+            else
+                EXPECT_EQ(pair.folded, foldedInSequence[static_cast<std::size_t>(&c - cases)]) << name;
+        }
+        if (!jobs)
+            firstFoldInSequence = firstFold;
+        else
+            EXPECT_EQ(firstFold, firstFoldInSequence) << route;
     }
 }
 
