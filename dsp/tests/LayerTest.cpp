@@ -1796,7 +1796,10 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
     // stereo nor lets it fold sooner: it folds in the block in which it folds
     // with its volume open (on equal outputs, or past the hold on outputs
     // close for long enough), and the right side heard once the volume opens
-    // is the reference's.
+    // is the reference's. All of it in sequence and as jobs (where the filter
+    // runs without the side-by-side queue, and its volume, with the compare
+    // before a shut one, follows its block at once): the jobs fold in the
+    // same block and give the same bits as the sequence.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t monoFrom = second / 4;
     const auto comb = [](LayerRig& rig) { SetVoiceComb(rig, Quilvane::dsp::CombFilter::kFeedback, 500.0f, 0.99f); };
@@ -1837,55 +1840,78 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         {"resonant SEM shut from the start", FilterVariant::kSemType, resonantSem, 0, monoFrom + 3 * second, true,
          true},
     };
-    for (const Case& c : cases)
+    // What each case gave in sequence: the fold block and the outputs.
+    struct Heard
     {
-        const std::uint32_t dipTo = c.dipFrom + c.dipBlocks;
-        const std::uint32_t blocks = monoFrom + 4 * second;
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        const auto run = [&](bool dip) {
-            auto pair = std::make_unique<FoldPair>(c.type, [&](LayerRig& rig) {
-                rig.part1.stereoPlan = plan;
-                c.settings(rig);
-            });
-            for (std::uint32_t block = 0; block < blocks; ++block)
+        std::uint32_t folded;
+        std::vector<float> left, right;
+    };
+    std::vector<Heard> inSequence;
+    for (const bool jobs : {false, true})
+        for (const Case& c : cases)
+        {
+            const std::string name = std::string(c.name) + (jobs ? " (as jobs)" : " (in sequence)");
+            const std::uint32_t dipTo = c.dipFrom + c.dipBlocks;
+            const std::uint32_t blocks = monoFrom + 4 * second;
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            const auto run = [&](bool dip) {
+                auto pair = std::make_unique<FoldPair>(c.type, [&](LayerRig& rig) {
+                    rig.part1.stereoPlan = plan;
+                    c.settings(rig);
+                });
+                for (std::uint32_t block = 0; block < blocks; ++block)
+                {
+                    if (dip && (block == c.dipFrom || block == dipTo))
+                        for (LayerRig* rig : {&pair->moving, &pair->reference})
+                            rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
+                    pair->Block(jobs, monoFrom);
+                }
+                return pair;
+            };
+            const std::unique_ptr<FoldPair> shut = run(true);
+            const FoldPair& pair = *shut;
+            if (c.foldsInDip)
             {
-                if (dip && (block == c.dipFrom || block == dipTo))
-                    for (LayerRig* rig : {&pair->moving, &pair->reference})
-                        rig->Set(5 + VCF::kVolumeId, block == c.dipFrom ? -70.0f : 0.0f);
-                pair->Block(false, monoFrom);
+                const std::uint32_t foldedOpen = run(false)->folded;
+                ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << name;
+                ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << name;
+                EXPECT_EQ(pair.folded, foldedOpen)
+                    << name << ": folded in block " << pair.folded << ", with the volume open in block " << foldedOpen;
             }
-            return pair;
-        };
-        const std::unique_ptr<FoldPair> shut = run(true);
-        const FoldPair& pair = *shut;
-        if (c.foldsInDip)
-        {
-            const std::uint32_t foldedOpen = run(false)->folded;
-            ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << c.name;
-            ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << c.name;
-            EXPECT_EQ(pair.folded, foldedOpen)
-                << c.name << ": folded in block " << pair.folded << ", with the volume open in block " << foldedOpen;
+            else
+            {
+                ASSERT_GT(pair.folded, dipTo) << name << ": folded in block " << pair.folded;
+            }
+            double apart = 0.0;
+            std::size_t worst = 0;
+            for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
+            {
+                const double d = std::abs(static_cast<double>(pair.r1[i]) - pair.r2[i]);
+                if (d > apart)
+                    apart = d, worst = i;
+            }
+            EXPECT_LE(apart, 1e-6) << name << ": the right side apart from the reference's by " << apart << " in block "
+                                   << worst / kBlock << " (folded in block " << pair.folded << ")";
+            ASSERT_GT(Rms(pair.r2, static_cast<std::size_t>(dipTo) * kBlock), 1e-3) << name;
+            ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
+                                     kBlock * sizeof(float)))
+                << name << ": not folded at the end";
+            if (!jobs)
+            {
+                inSequence.push_back({pair.folded, pair.l1, pair.r1});
+                continue;
+            }
+            const Heard& sequence = inSequence[static_cast<std::size_t>(&c - cases)];
+            EXPECT_EQ(pair.folded, sequence.folded) << name << ": folded in block " << pair.folded;
+            ASSERT_EQ(pair.l1.size(), sequence.left.size()) << name;
+            ASSERT_EQ(pair.r1.size(), sequence.right.size()) << name;
+            const auto firstApart = [](const std::vector<float>& a, const std::vector<float>& b) {
+                return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+            };
+            EXPECT_EQ(firstApart(pair.l1, sequence.left), pair.l1.size()) << name << ": the left side as in sequence";
+            EXPECT_EQ(firstApart(pair.r1, sequence.right), pair.r1.size()) << name << ": the right side as in sequence";
         }
-        else
-        {
-            ASSERT_GT(pair.folded, dipTo) << c.name << ": folded in block " << pair.folded;
-        }
-        double apart = 0.0;
-        std::size_t worst = 0;
-        for (std::size_t i = static_cast<std::size_t>(dipTo) * kBlock; i < pair.r1.size(); ++i)
-        {
-            const double d = std::abs(static_cast<double>(pair.r1[i]) - pair.r2[i]);
-            if (d > apart)
-                apart = d, worst = i;
-        }
-        EXPECT_LE(apart, 1e-6) << c.name << ": the right side apart from the reference's by " << apart << " in block "
-                               << worst / kBlock << " (folded in block " << pair.folded << ")";
-        ASSERT_GT(Rms(pair.r2, static_cast<std::size_t>(dipTo) * kBlock), 1e-3) << c.name;
-        ASSERT_EQ(0, std::memcmp(pair.l1.data() + pair.l1.size() - kBlock, pair.r1.data() + pair.r1.size() - kBlock,
-                                 kBlock * sizeof(float)))
-            << c.name << ": not folded at the end";
-    }
 }
 
 TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
@@ -1898,7 +1924,8 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
     // the filter ran no block meanwhile, so the count starts afresh too. The
     // volume shut, opened and shut again while the count runs: the block in
     // which its ramp closes onto silence compared nothing, so the count
-    // starts again after it (never on a verdict of the first shut).
+    // starts again after it (never on a verdict of the first shut). In
+    // sequence and as jobs, which fold in the same blocks.
     const std::uint32_t second = static_cast<std::uint32_t>(kRate) / kBlock;
     const std::uint32_t closeBlocks =
         (static_cast<std::uint32_t>(std::ceil(Quilvane::dsp::CombFilter::LongestLoop(kRate))) + kBlock - 1) / kBlock;
@@ -1909,85 +1936,104 @@ TEST(Layer, AFoldHeldAgainWaitsTheFullCloseSpanOfItsOwn)
     };
     const std::uint32_t monoFrom = second / 4;
     const std::uint32_t blocks = monoFrom + 8 * second;
-    // First run: where the first hold folds.
-    std::uint32_t firstFold = 0;
+    // In sequence and as jobs: the same fold blocks.
+    std::uint32_t firstFoldInSequence = 0;
+    std::vector<std::uint32_t> foldedInSequence;
+    for (const bool jobs : {false, true})
     {
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        FoldPair probe(FilterVariant::kCombType, [&](LayerRig& rig) {
-            rig.part1.stereoPlan = plan;
-            settings(rig);
-        });
-        for (std::uint32_t block = 0; block < blocks && probe.folded == 0; ++block)
-            probe.Block(false, monoFrom);
-        firstFold = probe.folded;
-    }
-    ASSERT_GT(firstFold, monoFrom + second) << "the first hold folds before its second";
-    enum class Break
-    {
-        kStereoBlock,
-        kFiltersOff,
-        kVolumeShutAgain
-    };
-    struct Case
-    {
-        const char* name;
-        /** A stereo block at `from`; or the filters off from `from` for 20
-            blocks; or the volume shut 106 blocks before the first fold,
-            opened 40 blocks later and shut again at `from`. */
-        Break what;
-        std::uint32_t from;
-        /** The earliest block in which the filter may fold once more (for
-            the volume: counted from the block its second ramp ends on
-            silence). */
-        std::uint32_t earliest;
-    };
-    const std::uint32_t offFrom = firstFold - closeBlocks / 2;
-    const std::uint32_t shutFrom = firstFold - 106;
-    const Case cases[] = {
-        {"a stereo block after the fold", Break::kStereoBlock, firstFold + 4, firstFold + 4 + holdBlocks + closeBlocks},
-        {"the filters off while the close count runs", Break::kFiltersOff, offFrom, offFrom + 20 + closeBlocks},
-        {"the volume shut again, its ramp closing early in the count", Break::kVolumeShutAgain, firstFold - 50,
-         closeBlocks + 1},
-        {"the volume shut again, its ramp closing late in the count", Break::kVolumeShutAgain, firstFold - 42,
-         closeBlocks + 1},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<bool> plan(blocks + 1, false);
-        std::fill(plan.begin(), plan.begin() + monoFrom, true);
-        if (c.what == Break::kStereoBlock)
-            plan[c.from] = true;
-        FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
-            rig.part1.stereoPlan = plan;
-            settings(rig);
-        });
-        std::uint32_t earliest = c.what == Break::kVolumeShutAgain ? 0 : c.earliest;
-        for (std::uint32_t block = 0; block < blocks; ++block)
+        const char* route = jobs ? " (as jobs)" : " (in sequence)";
+        // First run: where the first hold folds.
+        std::uint32_t firstFold = 0;
         {
-            if (c.what == Break::kFiltersOff && (block == c.from || block == c.from + 20))
-                for (LayerRig* rig : {&pair.moving, &pair.reference})
-                    for (const std::uint32_t id : {Layer::kFilterOn1Id, Layer::kFilterOn2Id})
-                        rig->Set(id, block == c.from ? 0.0f : 1.0f);
-            if (c.what == Break::kVolumeShutAgain && (block == shutFrom || block == shutFrom + 40 || block == c.from))
-                for (LayerRig* rig : {&pair.moving, &pair.reference})
-                    rig->Set(5 + VCF::kVolumeId, block == shutFrom + 40 ? 0.0f : -70.0f);
-            if (block == c.from)
-                pair.folded = 0;
-            pair.Block(false, c.from + 1);
-            if (c.what == Break::kVolumeShutAgain && block >= c.from && earliest == 0 &&
-                pair.moving.layer.GetVoiceFilters().Clone(0).LeastGain() == 0.0f)
-            {
-                // The ramp ends on silence within the close span before the
-                // block of the first fold.
-                ASSERT_GE(block, firstFold - closeBlocks) << c.name;
-                ASSERT_LT(block, firstFold) << c.name;
-                earliest = block + c.earliest;
-            }
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            FoldPair probe(FilterVariant::kCombType, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                settings(rig);
+            });
+            for (std::uint32_t block = 0; block < blocks && probe.folded == 0; ++block)
+                probe.Block(jobs, monoFrom);
+            firstFold = probe.folded;
         }
-        ASSERT_NE(earliest, 0u) << c.name << ": the volume never shut again";
-        ASSERT_NE(pair.folded, 0u) << c.name << ": not folded again";
-        EXPECT_GE(pair.folded, earliest) << c.name << ": folded in block " << pair.folded;
+        ASSERT_GT(firstFold, monoFrom + second) << route << ": the first hold folds before its second";
+        enum class Break
+        {
+            kStereoBlock,
+            kFiltersOff,
+            kVolumeShutAgain
+        };
+        struct Case
+        {
+            const char* name;
+            /** A stereo block at `from`; or the filters off from `from` for 20
+                blocks; or the volume shut 106 blocks before the first fold,
+                opened 40 blocks later and shut again at `from`. */
+            Break what;
+            std::uint32_t from;
+            /** The earliest block in which the filter may fold once more (for
+                the volume: counted from the block its second ramp ends on
+                silence). */
+            std::uint32_t earliest;
+        };
+        const std::uint32_t offFrom = firstFold - closeBlocks / 2;
+        const std::uint32_t shutFrom = firstFold - 106;
+        const Case cases[] = {
+            {"a stereo block after the fold", Break::kStereoBlock, firstFold + 4,
+             firstFold + 4 + holdBlocks + closeBlocks},
+            {"the filters off while the close count runs", Break::kFiltersOff, offFrom, offFrom + 20 + closeBlocks},
+            {"the volume shut again, its ramp closing early in the count", Break::kVolumeShutAgain, firstFold - 50,
+             closeBlocks + 1},
+            {"the volume shut again, its ramp closing late in the count", Break::kVolumeShutAgain, firstFold - 42,
+             closeBlocks + 1},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string name = std::string(c.name) + route;
+            std::vector<bool> plan(blocks + 1, false);
+            std::fill(plan.begin(), plan.begin() + monoFrom, true);
+            if (c.what == Break::kStereoBlock)
+                plan[c.from] = true;
+            FoldPair pair(FilterVariant::kCombType, [&](LayerRig& rig) {
+                rig.part1.stereoPlan = plan;
+                settings(rig);
+            });
+            std::uint32_t earliest = c.what == Break::kVolumeShutAgain ? 0 : c.earliest;
+            for (std::uint32_t block = 0; block < blocks; ++block)
+            {
+                if (c.what == Break::kFiltersOff && (block == c.from || block == c.from + 20))
+                    for (LayerRig* rig : {&pair.moving, &pair.reference})
+                        for (const std::uint32_t id : {Layer::kFilterOn1Id, Layer::kFilterOn2Id})
+                            rig->Set(id, block == c.from ? 0.0f : 1.0f);
+                if (c.what == Break::kVolumeShutAgain &&
+                    (block == shutFrom || block == shutFrom + 40 || block == c.from))
+                    for (LayerRig* rig : {&pair.moving, &pair.reference})
+                        rig->Set(5 + VCF::kVolumeId, block == shutFrom + 40 ? 0.0f : -70.0f);
+                if (block == c.from)
+                    pair.folded = 0;
+                pair.Block(jobs, c.from + 1);
+                if (c.what == Break::kVolumeShutAgain && block >= c.from && earliest == 0 &&
+                    pair.moving.layer.GetVoiceFilters().Clone(0).LeastGain() == 0.0f)
+                {
+                    // The ramp ends on silence within the close span before the
+                    // block of the first fold.
+                    ASSERT_GE(block, firstFold - closeBlocks) << name;
+                    ASSERT_LT(block, firstFold) << name;
+                    earliest = block + c.earliest;
+                }
+            }
+            ASSERT_NE(earliest, 0u) << name << ": the volume never shut again";
+            ASSERT_NE(pair.folded, 0u) << name << ": not folded again";
+            EXPECT_GE(pair.folded, earliest) << name << ": folded in block " << pair.folded;
+            // As jobs, the block the sequence folds in.
+            if (!jobs)
+                foldedInSequence.push_back(pair.folded);
+            else
+                EXPECT_EQ(pair.folded, foldedInSequence[static_cast<std::size_t>(&c - cases)]) << name;
+        }
+        if (!jobs)
+            firstFoldInSequence = firstFold;
+        else
+            EXPECT_EQ(firstFold, firstFoldInSequence) << route;
     }
 }
 

@@ -638,15 +638,20 @@ TEST(MultiPointEnvelope, SyncedReleaseOnTheLastSustainPointFinishes)
 TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
 {
     // Two envelopes through the same blocks, one evaluating every block: the
-    // one that repeats held blocks matches it bit for bit (every point, the
-    // feedback, output and gate values, the position, the phase), through
-    // notes, releases, smoothing, scale and point changes at rest, and with
-    // the gate held at the sustain point through the inputs of its level
-    // and of its positions: the sustain level and point, the point table,
-    // the slew, scale and bipolar, the scale and rate inputs (a NaN among
-    // them), the rate, tempo and transport of a synced clock, key tracking,
-    // the loop, a retrigger, the frame count, and a longer block that
-    // carries the clock past its cycle end with no parameter changed.
+    // one that repeats held blocks matches it bit for bit (every point, every
+    // parameter's value, the position, the phase, the cycle starts and
+    // indices, the beat clock), through notes, releases, smoothing, scale and
+    // point changes at rest, and with the gate held at the sustain point
+    // through the inputs of its level and of its positions: the sustain level
+    // and point, the point table, the slew, scale and bipolar, the scale and
+    // rate inputs (a NaN among them), the rate, tempo and transport of a
+    // synced clock, the song position jumped back (below 0 too) and forward
+    // while the transport plays, stopped, moved while stopped and started
+    // again (synced, following the song position, and a free clock at control
+    // rate), key tracking, the loop, a retrigger, the frame count, and a
+    // longer block that carries the clock past its cycle end with no
+    // parameter changed. The held sustain keeps repeating while the
+    // transport plays and jumps.
     struct Step
     {
         std::uint32_t blocks;
@@ -657,6 +662,7 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
         float tempo = 0.0f;       // 0: unchanged
         int playing = -1;         // -1 unchanged, else 0/1
         std::uint32_t frames = 0; // 0: unchanged
+        double songJump = 0.0;    // beats added to the song position (a jump back below 0)
     };
     struct Case
     {
@@ -767,6 +773,61 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
           {20, {}, -1, -2, -2.0f, -120.0f}},
          false,
          40},
+        {"held at the sustain, synced while the transport plays: the song position jumped back and forward, the "
+         "transport stopped, moved and started again, the tempo changed",
+         false,
+         {{5, {{dsp::IGenerator::kMidiSync, 1.0f}, {dsp::IGenerator::kRateSynced, 4.0f}}, -1, -2, -2.0f, 0.0f, 1},
+          {80, {}, 1, -2},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -6.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, 32.0},
+          {1, {}, -1, -2, -2.0f, 0.0f, -1, 0, -0.25},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -200.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 0},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -3.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 1, 0, 12.0},
+          {20, {}, -1, -2, -2.0f, 150.0f},
+          {20, {}, -1, -2, -2.0f, 75.0f, -1, 0, -1.5},
+          {1, {}, -1, -2, -2.0f, 0.0f, 0, 0, 4.0},
+          {1, {}, -1, -2, -2.0f, 0.0f, 1, 0, -4.0},
+          {20, {}, -1, -2, -2.0f, 120.0f}},
+         false,
+         200},
+        {"held at the sustain, synced, its note started while the transport plays, following the song position: "
+         "jumps, a stop and a start",
+         false,
+         {{5,
+           {{dsp::IGenerator::kMidiSync, 1.0f},
+            {dsp::IGenerator::kRateSynced, 4.0f},
+            {dsp::IGenerator::kSppHardFollow, 1.0f}},
+           -1,
+           -2,
+           -2.0f,
+           0.0f,
+           1,
+           0,
+           7.5},
+          {80, {}, 1, -2},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -7.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, 64.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 0, 0, -60.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 1},
+          {20, {}, 2, -2, -2.0f, 0.0f, -1, 0, -2.0},
+          {60, {}, -1, -2, -2.0f, 0.0f, -1, 0, 5.0}},
+         false,
+         140},
+        {"held at the sustain at control rate, free, while the transport plays: jumps back and forward, a stop and a "
+         "start",
+         true,
+         {{5, {}, -1, -2, -2.0f, 0.0f, 1},
+          open,
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, 16.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -40.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 0},
+          {20, {}, -1, -2, -2.0f, 0.0f, -1, 0, -1.0},
+          {20, {}, -1, -2, -2.0f, 0.0f, 1, 0, 2.0},
+          {20, {}, -1, -2, -2.0f, 133.0f}},
+         false,
+         120},
         {"held at the sustain: key tracking",
          false,
          {open,
@@ -817,6 +878,7 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
                     rig->driver.context.playing = static_cast<std::uint8_t>(step.playing);
                 if (step.frames != 0)
                     rig->driver.context.frameCount = step.frames;
+                rig->driver.songBeats += step.songJump;
             }
             for (std::uint32_t b = 0; b < step.blocks; ++b, ++block)
             {
@@ -842,6 +904,15 @@ TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
                 ASSERT_EQ(bits(repeating.envelope.GetPosition()), bits(evaluating.envelope.GetPosition())) << c.name;
                 ASSERT_EQ(repeating.envelope.IsFinished(), evaluating.envelope.IsFinished()) << c.name;
                 ASSERT_EQ(repeating.driver.trace.phase, evaluating.driver.trace.phase) << c.name;
+                // The clock after the block, and every value the block could write.
+                ASSERT_EQ(repeating.driver.trace.cycleStart, evaluating.driver.trace.cycleStart) << c.name;
+                ASSERT_EQ(repeating.driver.trace.cycleIndex, evaluating.driver.trace.cycleIndex) << c.name;
+                ASSERT_EQ(repeating.envelope.GetBeatClock(), evaluating.envelope.GetBeatClock())
+                    << c.name << " block " << block;
+                for (std::uint32_t p = 0; p < repeating.envelope.GetNumParameters(); ++p)
+                    ASSERT_EQ(bits(repeating.envelope.GetParameterValue(p)),
+                              bits(evaluating.envelope.GetParameterValue(p)))
+                        << c.name << " block " << block << " parameter " << p;
             }
         }
         EXPECT_EQ(evaluating.envelope.GetRepeatedBlocks(), 0u) << c.name;
