@@ -257,7 +257,7 @@ def included_file_text(name):
         return f.read()
 
 
-def slot_name_patterns(root, included=included_file_text):
+def slot_name_patterns(root, included=included_file_text, files=None):
     """The names of the slots the connections of the XML `root` reach, each as
     a pattern, with those of the files it reads as components
     (xmlfile_component, whose text `included` gives by the file's name, and
@@ -282,7 +282,8 @@ def slot_name_patterns(root, included=included_file_text):
     template, a constants file or anything else that gives names it does not
     show (UNSEEN_NAMES, or string constants outside its first block), every
     slot stands for any slot. The name is the text before its arguments
-    ("Press($1, 0)" names Press)."""
+    ("Press($1, 0)" names Press). `files`, when given, takes each
+    xmlfile_component element read and the root of the file it reads."""
     import xml.etree.ElementTree as ET
     macro = int(root.get("syntax_version", "1")) > 1
     constants = {name: UNKNOWN_TEXT for name in BUILT_IN_STRING_CONSTANTS}
@@ -344,7 +345,10 @@ def slot_name_patterns(root, included=included_file_text):
             if text is None:
                 raise SystemExit("the paint-order check cannot read %s, which %r reads as a component"
                                  % (name, e.get("title")))
-            build(ET.fromstring(text.encode("utf-8")))
+            file_root = ET.fromstring(text.encode("utf-8"))
+            if files is not None:
+                files[e] = file_root
+            build(file_root)
         for e in root.iter():
             if not e.get("slot"):
                 continue
@@ -374,7 +378,14 @@ def frames_over_the_root(text, included=included_file_text):
     reaches), or to a slot whose name may turn out to be it
     (slot_name_patterns, which takes in the files the XML reads as
     components, their text given by `included`). No page connects to those
-    slots today."""
+    slots today.
+
+    A file read as a component (xmlfile_component, the tutorial layer) is
+    built where it stands, its components placed wherever the file puts
+    them: it is taken as covering the whole window there, and as an editor
+    that goes behind its siblings there when the file, or one it reads,
+    holds one whose state is set. Its own frames are not chosen (the
+    generator blends only the main file's)."""
     import xml.etree.ElementTree as ET
     root = ET.fromstring(text.encode("utf-8"))
     groups = {}
@@ -384,9 +395,12 @@ def frames_over_the_root(text, included=included_file_text):
             if controller.get("component") is not None:
                 groups[controller.get("component")] = n
 
-    connected = slot_name_patterns(root, included)
+    files = {}
+    connected = slot_name_patterns(root, included, files)
 
     def goes_behind(e):
+        if e in files:
+            return any(goes_behind(o) for o in files[e].iter() if o is not files[e])
         slot = BEHIND_IN_STATE_0.get(e.tag)
         return slot is not None and any(pattern.fullmatch(slot) for pattern in connected)
 
@@ -398,6 +412,9 @@ def frames_over_the_root(text, included=included_file_text):
 
     def walk(parent, x0, y0, holders):
         for e in parent:
+            if e in files:
+                placed.append((e, (-math.inf, -math.inf, math.inf, math.inf), holders))
+                continue
             if e.get("w") is None or e.get("h") is None:
                 continue
             x, y = x0 + int(e.get("x", 0)), y0 + int(e.get("y", 0))

@@ -324,6 +324,46 @@ class FramesOverTheRoot(unittest.TestCase):
         self.assertEqual(self.found(frame_and_editor + layer % "l.xml", status % "S", "", "",
                                     {"l.xml": file(constants='<string name="S" value="Status"/>')}), set())
 
+    def test_a_file_read_as_a_component_is_painted_where_it_stands(self):
+        frame = self.FRAME % ("A", 10, 10)
+        layer = '<xmlfile_component title="Layer" filename="l.xml"/>'
+        status = '<connect signal="ToggleOn" src="B" slot="%s" dest="E"/>'
+        held = '<smartcomponent title="%s" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+
+        def file(components, actions=""):
+            return '<rootnode><components>%s</components><actions>%s</actions></rootnode>' % (components, actions)
+        box = file('<button title="B" x="300" y="250" w="10" h="10"/>')
+        editor = file('<smartcomponent title="F" x="300" y="250" w="50" h="50">'
+                      '<multisegment title="E" x="0" y="0" w="40" h="40"/></smartcomponent>')
+        cases = [
+            # (what, the root's components, the root's actions, the file's text, found)
+            ("a file read after the frame", frame + layer, "", box, {"A Frame"}),
+            ("a file read before the frame", layer + frame, "", box, set()),
+            ("a file read before the frame, on another page of its group",
+             held % ("P2", layer) + held % ("P1", frame), "", box, {"A Frame"}),
+            ("a file read after the frame with an editor whose state is set", frame + layer, status % "Status",
+             editor, set()),
+            ("the same, the state set by the file", frame + layer, "", file(
+                editor[len("<rootnode><components>"):editor.index("</components>")], status % "Status"), set()),
+            ("the same, its state not set", frame + layer, "", editor, {"A Frame"}),
+            ("the same, another kind's state set", frame + layer, status % "adsrenvelope_status", editor,
+             {"A Frame"}),
+            ("a file read after the frame in a holder of its own", held % ("H", frame) + held % ("L", layer),
+             status % "Status", editor, {"A Frame"}),
+            ("a file read after the frame's holder", held % ("H", frame) + layer, status % "Status", editor, set()),
+        ]
+        group = ('<tabbed_group title="G"><controller component="P1"/><controller component="P2"/>'
+                 '<default idx="0"/></tabbed_group>')
+        for what, components, actions, text, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(components, group + actions, included={"l.xml": text}), expected)
+        # A frame of the file is not the generator's to blend.
+        self.assertEqual(self.found(layer, included={"l.xml": file(frame)}), set())
+        # A file read by the file read after the frame.
+        self.assertEqual(self.found(frame + layer, status % "Status",
+                                    included={"l.xml": file('<xmlfile_component title="M" filename="m.xml"/>'),
+                                              "m.xml": editor}), set())
+
     def test_a_file_read_as_a_component_that_the_check_cannot_read_fails_it(self):
         frame_and_editor = self.FRAME % ("A", 10, 10) + '<multisegment title="E" x="20" y="20" w="60" h="40"/>'
         cases = [
