@@ -237,32 +237,56 @@ BUILT_IN_STRING_CONSTANTS = ("PRODUCT_NAME", "__SKIN__", "__PROGRAM_DATA__", "BL
 # The elements through which names come that this XML does not give: loops,
 # conditions, "with" and array blocks, templates (their attributes become
 # constants) and constants files. (A component read from another file, the
-# tutorial layer, is not looked into: its connections are its own.)
+# tutorial layer, is read with it: its constants and connections are taken
+# in as the builder takes them, see slot_name_patterns.)
 UNSEEN_NAMES = {"for", "if", "with", "array", "replace", "group", "template", "attribute", "xmlfile"}
 
 
-def slot_name_patterns(root):
+def included_file_text(name):
+    """The text of a file that the editor's XML reads as a component
+    (xmlfile_component), by its name as the builder takes it (relative to the
+    resources): the text this generator writes for it, else the file in the
+    resources, else None."""
+    written = {TUTO_FILE: tutorial_gui}.get(name)
+    if written is not None:
+        return written()
+    path = os.path.join(RESOURCES, name)
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def slot_name_patterns(root, included=included_file_text, files=None):
     """The names of the slots the connections of the XML `root` reach, each as
-    a pattern. Their text is substituted as the builder does it
-    (SShared::Substitute) with the root's string constants, each expanded as
-    it is defined, in the order of the XML (the first of a name holds): in the
-    plain syntax wherever a name occurs (the whole text first, then each name,
-    then the whole result again), in the macro syntax (syntax_version above 1)
-    as "${name}", inner references first. What stays unknown until the build
-    stands for any text, so that such a slot is taken to reach every slot
-    whose name its known parts allow: a constant bound to a parameter or given
-    by the builder, a signal's value, and in the macro syntax a reference no
-    constant gives. In the plain syntax a name cannot be told from other
-    text: a text that takes an unknown constant stands for any text as a
-    whole, and while the XML holds a loop, a template, a constants file
-    or anything else that gives names it does not show (UNSEEN_NAMES, or
-    string constants outside the root's first block), every slot stands for any slot. The
-    name is the text before its arguments ("Press($1, 0)" names Press)."""
+    a pattern, with those of the files it reads as components
+    (xmlfile_component, whose text `included` gives by the file's name, and
+    theirs in turn): the builder builds such a file where it stands among the
+    components, its first constants block joining the constants, and then
+    connects its actions; the root's actions come after all its components.
+    A file `included` cannot give, or whose name is known only as the
+    builder runs, fails the check (SystemExit): its connections could reach
+    any slot. Their text is substituted as the builder does it
+    (SShared::Substitute) with the string constants known then, each
+    expanded as it is defined, in the order of the XML (the first of a name
+    holds): in the plain syntax wherever a name occurs (the whole text first,
+    then each name, then the whole result again), in the macro syntax
+    (syntax_version above 1, the root's: the builder refuses a file read with
+    another) as "${name}", inner references first. What stays unknown until
+    the build stands for any text, so that such a slot is taken to reach
+    every slot whose name its known parts allow: a constant bound to a
+    parameter or given by the builder, a signal's value, and in the macro
+    syntax a reference no constant gives. In the plain syntax a name cannot
+    be told from other text: a text that takes an unknown constant stands
+    for any text as a whole, and while any of the files holds a loop, a
+    template, a constants file or anything else that gives names it does not
+    show (UNSEEN_NAMES, or string constants outside its first block), every
+    slot stands for any slot. The name is the text before its arguments
+    ("Press($1, 0)" names Press). `files`, when given, takes each
+    xmlfile_component element read and the root of the file it reads."""
+    import xml.etree.ElementTree as ET
     macro = int(root.get("syntax_version", "1")) > 1
     constants = {name: UNKNOWN_TEXT for name in BUILT_IN_STRING_CONSTANTS}
-    own = root.find("constants")  # the builder reads the first
-    unseen = any(e.tag in UNSEEN_NAMES or e.tag.startswith("template")
-                 or (e.tag == "constants" and e is not own and e.find(".//string") is not None) for e in root.iter())
 
     def value(name):
         known = constants.get(name)
@@ -291,29 +315,52 @@ def slot_name_patterns(root):
             return UNKNOWN_TEXT
         return constants.get(replaced, replaced) if any_name else text
 
-    for block in [own] if own is not None else []:
-        for e in block.iter("string"):
-            name = e.get("name")
-            if not name or name in constants:  # an empty name names nothing (the builder takes none)
-                continue
-            fixed = e.get("value") is not None and e.get("param") is None
-            text = substituted(e.get("value")) if fixed else UNKNOWN_TEXT
-            constants[name] = UNKNOWN_TEXT if text.startswith("item_list(") else text
-
+    unseen = False
     patterns = []
-    for e in root.iter():
-        if not e.get("slot"):
-            continue
-        if unseen:
-            patterns.append(re.compile(".*", re.S))
-            continue
-        name = substituted(e.get("slot")).split("(")[0].strip()
-        parts = re.split("(%s|%s)" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name)
-        patterns.append(re.compile("".join(".*" if n % 2 else re.escape(part) for n, part in enumerate(parts))))
-    return patterns
+    read = set()
+
+    def build(root):
+        nonlocal unseen
+        own = root.find("constants")  # the builder reads the first
+        unseen = unseen or any(
+            e.tag in UNSEEN_NAMES or e.tag.startswith("template") or
+            (e.tag == "constants" and e is not own and e.find(".//string") is not None) for e in root.iter())
+        for block in [own] if own is not None else []:
+            for e in block.iter("string"):
+                name = e.get("name")
+                if not name or name in constants:  # an empty name names nothing (the builder takes none)
+                    continue
+                fixed = e.get("value") is not None and e.get("param") is None
+                text = substituted(e.get("value")) if fixed else UNKNOWN_TEXT
+                constants[name] = UNKNOWN_TEXT if text.startswith("item_list(") else text
+        for e in root.iter("xmlfile_component"):
+            name = substituted(e.get("filename", ""))
+            if not name or re.search("%s|%s" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name):
+                raise SystemExit("the paint-order check cannot tell which file %r reads as a component: %r"
+                                 % (e.get("title"), e.get("filename")))
+            if name in read:  # the builder would not build it twice (its components' titles)
+                continue
+            read.add(name)
+            text = included(name)
+            if text is None:
+                raise SystemExit("the paint-order check cannot read %s, which %r reads as a component"
+                                 % (name, e.get("title")))
+            file_root = ET.fromstring(text.encode("utf-8"))
+            if files is not None:
+                files[e] = file_root
+            build(file_root)
+        for e in root.iter():
+            if not e.get("slot"):
+                continue
+            name = substituted(e.get("slot")).split("(")[0].strip()
+            parts = re.split("(%s|%s)" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name)
+            patterns.append(re.compile("".join(".*" if n % 2 else re.escape(part) for n, part in enumerate(parts))))
+
+    build(root)
+    return [re.compile(".*", re.S)] * len(patterns) if unseen else patterns
 
 
-def frames_over_the_root(text):
+def frames_over_the_root(text, included=included_file_text):
     """The titles of the frames (boxes that cannot be edited, with no colour
     of their own for that) that lie on the root's own background alone: every
     holder around them paints nothing, and nothing before them in the order
@@ -329,7 +376,16 @@ def frames_over_the_root(text):
     such a frame is left out while anything connects to the slot that sets
     the state of that editor's kind (whichever editor the connection
     reaches), or to a slot whose name may turn out to be it
-    (slot_name_patterns). No page connects to those slots today."""
+    (slot_name_patterns, which takes in the files the XML reads as
+    components, their text given by `included`). No page connects to those
+    slots today.
+
+    A file read as a component (xmlfile_component, the tutorial layer) is
+    built where it stands, its components placed wherever the file puts
+    them: it is taken as covering the whole window there, and as an editor
+    that goes behind its siblings there when the file, or one it reads,
+    holds one whose state is set. Its own frames are not chosen (the
+    generator blends only the main file's)."""
     import xml.etree.ElementTree as ET
     root = ET.fromstring(text.encode("utf-8"))
     groups = {}
@@ -339,9 +395,12 @@ def frames_over_the_root(text):
             if controller.get("component") is not None:
                 groups[controller.get("component")] = n
 
-    connected = slot_name_patterns(root)
+    files = {}
+    connected = slot_name_patterns(root, included, files)
 
     def goes_behind(e):
+        if e in files:
+            return any(goes_behind(o) for o in files[e].iter() if o is not files[e])
         slot = BEHIND_IN_STATE_0.get(e.tag)
         return slot is not None and any(pattern.fullmatch(slot) for pattern in connected)
 
@@ -353,6 +412,9 @@ def frames_over_the_root(text):
 
     def walk(parent, x0, y0, holders):
         for e in parent:
+            if e in files:
+                placed.append((e, (-math.inf, -math.inf, math.inf, math.inf), holders))
+                continue
             if e.get("w") is None or e.get("h") is None:
                 continue
             x, y = x0 + int(e.get("x", 0)), y0 + int(e.get("y", 0))

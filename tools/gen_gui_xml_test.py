@@ -163,10 +163,10 @@ MOST_SPARE_H = 10 * gen.GRID
 class FramesOverTheRoot(unittest.TestCase):
     FRAME = '<textbox title="%s Frame" x="%d" y="%d" w="40" h="30" editable="false" bg-color="FF2A2F36"/>'
 
-    def found(self, components, actions="", constants="", syntax=""):
+    def found(self, components, actions="", constants="", syntax="", included=None):
         text = ('<rootnode%s><constants>%s</constants><components w="400" h="300">%s</components>'
                 '<actions>%s</actions></rootnode>' % (syntax, constants, components, actions))
-        return gen.frames_over_the_root(text)
+        return gen.frames_over_the_root(text, (included or {}).get)
 
     def test_only_frames_on_the_roots_background_alone_take_its_blend(self):
         group = ('<tabbed_group title="G"><controller component="P1"/><controller component="P2"/>'
@@ -283,6 +283,104 @@ class FramesOverTheRoot(unittest.TestCase):
                 self.assertEqual(self.found(frame_and_editor + "".join(elsewhere), actions, constants, syntax),
                                  expected)
 
+    def test_the_connections_of_a_file_read_as_a_component_count_as_the_roots(self):
+        frame_and_editor = self.FRAME % ("A", 10, 10) + '<multisegment title="E" x="20" y="20" w="60" h="40"/>'
+        status = '<connect signal="ToggleOn" src="B" slot="%s" dest="E"/>'
+        layer = '<xmlfile_component title="Layer" filename="%s"/>'
+
+        def file(actions="", constants="", components=""):
+            return ('<rootnode><constants>%s</constants><components>%s</components><actions>%s</actions>'
+                    '</rootnode>' % (constants, components, actions))
+        cases = [
+            # (what, the root's components, the root's constants, the files read, found)
+            ("a file that sets the state", layer % "l.xml", "", {"l.xml": file(status % "Status")}, set()),
+            ("a file that connects to another slot", layer % "l.xml", "", {"l.xml": file(status % "ShowPage0")},
+             {"A Frame"}),
+            ("a file with no actions", layer % "l.xml", "", {"l.xml": file()}, {"A Frame"}),
+            ("a file that sets the ADSR editors' state", layer % "l.xml", "",
+             {"l.xml": file(status % "adsrenvelope_status")}, {"A Frame"}),
+            ("a file read inside a holder", '<smartcomponent title="H" x="300" y="200" w="50" h="50">%s'
+             '</smartcomponent>' % layer % "l.xml", "", {"l.xml": file(status % "Status")}, set()),
+            ("a file read by a file that is read", layer % "l.xml", "",
+             {"l.xml": file(components=layer % "m.xml"), "m.xml": file(status % "Status")}, set()),
+            ("a file's slot named by a constant of the root", layer % "l.xml", '<string name="S" value="Status"/>',
+             {"l.xml": file(status % "S")}, set()),
+            ("a file's slot named by a constant of its own", layer % "l.xml", "",
+             {"l.xml": file(status % "S", '<string name="S" value="Status"/>')}, set()),
+            ("a file's slot given by a parameter's constant", layer % "l.xml", '<string name="S" param="P"/>',
+             {"l.xml": file(status % "S")}, set()),
+            ("a file's name given by a constant", layer % "NAME", '<string name="NAME" value="l.xml"/>',
+             {"l.xml": file(status % "Status")}, set()),
+            ("a file with a loop", layer % "l.xml", "", {"l.xml": file('<for src="V" in="Press">%s</for>' % (
+                status % "V"))}, set()),
+            ("a file's constants file", layer % "l.xml", "",
+             {"l.xml": file(status % "S", '<xmlfile filename="more.xml"/>')}, set()),
+        ]
+        for what, components, constants, included, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(frame_and_editor + components, "", constants, "", included), expected)
+        # The root's connections are made after its components, a read file's
+        # constants among them.
+        self.assertEqual(self.found(frame_and_editor + layer % "l.xml", status % "S", "", "",
+                                    {"l.xml": file(constants='<string name="S" value="Status"/>')}), set())
+
+    def test_a_file_read_as_a_component_is_painted_where_it_stands(self):
+        frame = self.FRAME % ("A", 10, 10)
+        layer = '<xmlfile_component title="Layer" filename="l.xml"/>'
+        status = '<connect signal="ToggleOn" src="B" slot="%s" dest="E"/>'
+        held = '<smartcomponent title="%s" x="0" y="0" w="200" h="200">%s</smartcomponent>'
+
+        def file(components, actions=""):
+            return '<rootnode><components>%s</components><actions>%s</actions></rootnode>' % (components, actions)
+        box = file('<button title="B" x="300" y="250" w="10" h="10"/>')
+        editor = file('<smartcomponent title="F" x="300" y="250" w="50" h="50">'
+                      '<multisegment title="E" x="0" y="0" w="40" h="40"/></smartcomponent>')
+        cases = [
+            # (what, the root's components, the root's actions, the file's text, found)
+            ("a file read after the frame", frame + layer, "", box, {"A Frame"}),
+            ("a file read before the frame", layer + frame, "", box, set()),
+            ("a file read before the frame, on another page of its group",
+             held % ("P2", layer) + held % ("P1", frame), "", box, {"A Frame"}),
+            ("a file read after the frame with an editor whose state is set", frame + layer, status % "Status",
+             editor, set()),
+            ("the same, the state set by the file", frame + layer, "", file(
+                editor[len("<rootnode><components>"):editor.index("</components>")], status % "Status"), set()),
+            ("the same, its state not set", frame + layer, "", editor, {"A Frame"}),
+            ("the same, another kind's state set", frame + layer, status % "adsrenvelope_status", editor,
+             {"A Frame"}),
+            ("a file read after the frame in a holder of its own", held % ("H", frame) + held % ("L", layer),
+             status % "Status", editor, {"A Frame"}),
+            ("a file read after the frame's holder", held % ("H", frame) + layer, status % "Status", editor, set()),
+        ]
+        group = ('<tabbed_group title="G"><controller component="P1"/><controller component="P2"/>'
+                 '<default idx="0"/></tabbed_group>')
+        for what, components, actions, text, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.found(components, group + actions, included={"l.xml": text}), expected)
+        # A frame of the file is not the generator's to blend.
+        self.assertEqual(self.found(layer, included={"l.xml": file(frame)}), set())
+        # A file read by the file read after the frame.
+        self.assertEqual(self.found(frame + layer, status % "Status",
+                                    included={"l.xml": file('<xmlfile_component title="M" filename="m.xml"/>'),
+                                              "m.xml": editor}), set())
+
+    def test_a_file_read_as_a_component_that_the_check_cannot_read_fails_it(self):
+        frame_and_editor = self.FRAME % ("A", 10, 10) + '<multisegment title="E" x="20" y="20" w="60" h="40"/>'
+        cases = [
+            # (what, the file's name, constants, what the failure names)
+            ("a file not given", "gone.xml", "", "gone.xml"),
+            ("a file named by a parameter's constant", "NAME", '<string name="NAME" param="P"/>', "'NAME'"),
+            ("a file named by a macro no constant gives", "${NAME}", "", "${NAME}"),
+            ("a file with no name", "", "", "'Layer'"),
+        ]
+        for what, name, constants, named in cases:
+            with self.subTest(what):
+                syntax = ' syntax_version="2"' if "${" in name else ""
+                with self.assertRaises(SystemExit) as failure:
+                    self.found(frame_and_editor + '<xmlfile_component title="Layer" filename="%s"/>' % name, "",
+                               constants, syntax, {"other.xml": "<rootnode/>"})
+                self.assertIn(named, str(failure.exception))
+
     def test_a_chosen_frames_title_on_two_boxes_fails_the_pass(self):
         # The second box is inside a coloured holder: not chosen, but its
         # line would otherwise take the colour meant for the first.
@@ -307,6 +405,57 @@ class FramesOverTheRoot(unittest.TestCase):
         self.assertNotIn("Parts Synth 1 Frame", blended)
         with open(WRITTEN, encoding="utf-8") as f:
             self.assertEqual(gen.frames_over_the_root(f.read()), set())
+
+
+class TutorialLayerInTheFramesCheck(unittest.TestCase):
+    """The written GUI's frames check reads the tutorial layer the generator
+    writes beside it."""
+
+    def test_the_tutorial_layers_connections_reach_the_check_of_the_written_gui(self):
+        with open(WRITTEN, encoding="utf-8") as f:
+            written = f.read()
+        self.assertIn('<xmlfile_component title="Tutorial Layer" filename="%s"/>' % gen.TUTO_FILE, written)
+        self.assertEqual(gen.included_file_text(gen.TUTO_FILE), gen.tutorial_gui())
+        blend = ' disable-color="%s"' % gen.FRAME_OVER_ROOT
+        blended = {e.get("title") for e in ET.fromstring(written).find("components").iter("textbox")
+                   if e.get("disable-color") == gen.FRAME_OVER_ROOT}
+        bare = written.replace(blend, "")
+        self.assertEqual(gen.frames_over_the_root(bare), blended)
+        tutorial = gen.tutorial_gui()
+
+        def setting(slot):
+            return tutorial.replace("  </actions>", '    <connect signal="TutoClicked" src="Tutorial" slot="%s" '
+                                    'dest="Tutorial List Group"/>\n  </actions>' % slot)
+        cases = [
+            # (the slot the tutorial layer connects to as well, frames no longer chosen)
+            ("Status", {"Velocity Curve 2 Frame", "Function 1 Shape 2 Frame"}),
+            ("adsrenvelope_status", {"Layer A Filter Envelope Section 2 Frame",
+                                     "Layer B Filter Envelope Section 2 Frame"}),
+        ]
+        for slot, left_out in cases:
+            with self.subTest(slot):
+                chosen = gen.frames_over_the_root(bare, {gen.TUTO_FILE: setting(slot)}.get)
+                self.assertTrue(left_out <= blended - chosen, sorted(blended - chosen))
+                self.assertTrue(chosen < blended)
+        with self.assertRaises(SystemExit) as failure:
+            gen.frames_over_the_root(bare, {}.get)
+        self.assertIn(gen.TUTO_FILE, str(failure.exception))
+
+    def test_a_file_read_as_a_component_is_the_generators_text_before_the_resources_one(self):
+        import tempfile
+        kept = gen.RESOURCES
+        with tempfile.TemporaryDirectory() as folder:
+            try:
+                gen.RESOURCES = folder
+                # The main file is checked before the tutorial layer is written.
+                self.assertEqual(gen.included_file_text(gen.TUTO_FILE), gen.tutorial_gui())
+                self.assertIsNone(gen.included_file_text("gui_xml/other.xml"))
+                os.makedirs(os.path.join(folder, "gui_xml"))
+                with open(os.path.join(folder, "gui_xml", "other.xml"), "w", encoding="utf-8") as f:
+                    f.write("<rootnode/>")
+                self.assertEqual(gen.included_file_text("gui_xml/other.xml"), "<rootnode/>")
+            finally:
+                gen.RESOURCES = kept
 
 
 class RareValues(unittest.TestCase):
