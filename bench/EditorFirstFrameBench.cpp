@@ -26,16 +26,16 @@
 // run (its own window's frames and timers), the floor under any editor's.
 //
 // Every run has a home of its own, made fresh for the process before any
-// plug-in loads ($HOME and the XDG folders point into it; it is removed at
-// the end). The editor is measured as a user meets it after its first start:
-// the welcome popup ("take a quick tour?") is shown once, at the first
-// opening after the installation, and the product keeps in the user's
-// preference file that it was; later starts show the editor alone. So the
-// bench writes that answer into the preference file of its home before the
-// plug-in loads (BM_EditorFirstFrame and the idle rows), and
-// BM_EditorFirstFrameWelcome measures the first start's editor, the popup
-// over it with its darkening at every opening, with no preference file (as a
-// fresh home has it).
+// plug-in loads ($HOME and the XDG data and configuration folders point into
+// it; it is removed at the end). The editor is measured as a user meets it
+// after its first start: the welcome popup ("take a quick tour?") is shown
+// once, at the first opening after the installation, and the product keeps in
+// the user's preference file that it was; later starts show the editor alone.
+// So the bench writes that answer into the preference file of its home before
+// the plug-in loads (BM_EditorFirstFrame and the idle rows), and
+// BM_EditorFirstFrameWelcome measures the first start's editor, the popup over
+// it with its darkening at every opening, with no preference file (as a fresh
+// home has it).
 
 #include "EditorSession.h"
 #include "HostedPlugin.h"
@@ -73,9 +73,12 @@ std::string BenchBundle()
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
 }
 
-/** The run's own home: a new folder that $HOME, $XDG_DATA_HOME, $XDG_CONFIG_HOME and
-    $XDG_CACHE_HOME point into from the first call on (made before any plug-in loads, so
-    the plug-in's folders are all in it); removed when the process ends. */
+/** The run's own home: a new folder that $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME
+    point into from the first call on (made before any plug-in loads, so the plug-in's
+    folders are all in it); removed when the process ends. The caches stay where the
+    caller's environment has them: the GL driver keeps its compiled shaders in the
+    user's cache ($XDG_CACHE_HOME, else the account's home), as a user's later start
+    finds them; an empty one makes the first opening much slower. */
 class BenchHome
 {
 public:
@@ -97,10 +100,8 @@ private:
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make the bench's home under " + pattern);
         mFolder = pattern;
-        const std::pair<const char*, const char*> variables[] = {{"HOME", ""},
-                                                                 {"XDG_DATA_HOME", "/.local/share"},
-                                                                 {"XDG_CONFIG_HOME", "/.config"},
-                                                                 {"XDG_CACHE_HOME", "/.cache"}};
+        const std::pair<const char*, const char*> variables[] = {
+            {"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"}};
         for (const auto& [name, under] : variables)
         {
             const std::string folder = mFolder + under;
