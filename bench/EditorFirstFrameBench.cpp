@@ -132,7 +132,11 @@ enum class Welcome
     with the two values the product saves when it has shown the popup, or no file. */
 void PrepareWelcome(const std::string& bundle, Welcome welcome)
 {
-    const std::filesystem::path folder = Quilvane::Resources::GetUserTemporaryFolder(bundle + "/Contents/Resources");
+    // The product's resources as the product sees them: the bundle's absolute path, without
+    // "." or ".." parts or a trailing "/" (which would change the folder's install name).
+    const std::filesystem::path resources =
+        std::filesystem::absolute(bundle).lexically_normal() / "Contents" / "Resources";
+    const std::filesystem::path folder = Quilvane::Resources::GetUserTemporaryFolder(resources.string());
     const std::filesystem::path file = folder / "plugin.pref.xml";
     std::error_code error;
     std::filesystem::remove(file, error);
