@@ -24,22 +24,43 @@
 // toolkit, no timer of its own but one 30 ms timer on the host's run loop):
 // their difference is what an open editor costs the host itself in the same
 // run (its own window's frames and timers), the floor under any editor's.
+//
+// Every run has a home of its own, made fresh for the process before any
+// plug-in loads ($HOME and the XDG data and configuration folders point into
+// it; it is removed at the end). The editor is measured as a user meets it
+// after its first start: the welcome popup ("take a quick tour?") is shown
+// once, at the first opening after the installation, and the product keeps in
+// the user's preference file that it was; later starts show the editor alone.
+// So the bench writes that answer into the preference file of its home before
+// the plug-in loads (BM_EditorFirstFrame and the idle rows), and
+// BM_EditorFirstFrameWelcome measures the first start's editor, the popup over
+// it with its darkening at every opening, with no preference file (as a fresh
+// home has it).
 
 #include "EditorSession.h"
 #include "HostedPlugin.h"
 #include "X11Desktop.h"
 
+#include "Resources.h"
+#include "xml_tools.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace
 {
@@ -50,6 +71,109 @@ std::string BenchBundle()
 {
     const char* bundle = std::getenv("ORVELLA_BENCH_BUNDLE");
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
+}
+
+/** The run's own home: a new folder that $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME
+    point into from the first call on (made before any plug-in loads, so the plug-in's
+    folders are all in it); removed when the process ends. The caches stay where the
+    caller's environment has them: the GL driver keeps its compiled shaders in the
+    user's cache ($XDG_CACHE_HOME, else the account's home), as a user's later start
+    finds them; an empty one makes the first opening much slower. */
+class BenchHome
+{
+public:
+    static const BenchHome& Use()
+    {
+        static const BenchHome home;
+        return home;
+    }
+
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+
+private:
+    BenchHome()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
+                              "/orvella-editor-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make the bench's home under " + pattern);
+        mFolder = pattern;
+        const std::pair<const char*, const char*> variables[] = {
+            {"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"}};
+        for (const auto& [name, under] : variables)
+        {
+            const std::string folder = mFolder + under;
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            ::setenv(name, folder.c_str(), 1);
+        }
+    }
+
+    ~BenchHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    std::string mFolder;
+};
+
+/** Whether the product's welcome popup has been shown before in the bench's home. */
+enum class Welcome
+{
+    kAnswered, ///< as at every start after the first: the editor shows without it
+    kShown,    ///< as at the first start after the installation: it shows over the editor
+};
+
+/** Leaves the bundle's preference file in the bench's home as `welcome` says: the
+    product's own file (the "tmp" folder the product chooses for the bundle's resources)
+    with the two values the product saves when it has shown the popup, or no file. */
+void PrepareWelcome(const std::string& bundle, Welcome welcome)
+{
+    // The product's resources as the product sees them: the bundle's absolute path, without
+    // "." or ".." parts or a trailing "/" (which would change the folder's install name).
+    const std::filesystem::path resources =
+        std::filesystem::absolute(bundle).lexically_normal() / "Contents" / "Resources";
+    const std::filesystem::path folder = Quilvane::Resources::GetUserTemporaryFolder(resources.string());
+    const std::filesystem::path file = folder / "plugin.pref.xml";
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    if (error)
+        throw std::runtime_error("cannot remove " + file.string() + ": " + error.message());
+    if (welcome == Welcome::kShown)
+        return;
+    std::filesystem::create_directories(folder, error);
+    rapidxml::xml_document<> document;
+    rapidxml::xml_node<>* root = xml_tools::CreateXmlDocument(&document);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"StartNewsTuto", "2"},
+                                      std::pair<const char*, const char*>{"StartTutoOnLaunch", "0"}})
+    {
+        rapidxml::xml_node<>* entry = xml_tools::AddElement(document, "guiStr", root);
+        xml_tools::AddAttribute(document, entry, "name", name);
+        xml_tools::AddAttribute(document, entry, "value", value);
+    }
+    if (!xml_tools::WriteXmlFile(file.string(), &document))
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+/** Makes the bench's home (the first time) and, for the product's bundle (a `welcome`
+    given), its preference file; false, with the reason given to `state`, on failure. */
+bool PrepareHome(benchmark::State& state, const std::string& bundle, std::optional<Welcome> welcome)
+{
+    try
+    {
+        BenchHome::Use();
+        if (welcome)
+            PrepareWelcome(bundle, *welcome);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        state.SkipWithError(e.what());
+        return false;
+    }
 }
 
 // Whether there is an X display (else the benchmark is skipped with the reason).
@@ -94,9 +218,9 @@ bool TimeOpenings(benchmark::State& state, juce::AudioPluginInstance& plugin, X1
     return !state.error_occurred();
 }
 
-void BM_EditorFirstFrame(benchmark::State& state)
+void MeasureOpenings(benchmark::State& state, Welcome welcome)
 {
-    if (!HaveDisplay(state))
+    if (!HaveDisplay(state) || !PrepareHome(state, BenchBundle(), welcome))
         return;
     // The toolkit for the run: its message thread is this one.
     const juce::ScopedJuceInitialiser_GUI toolkit;
@@ -113,7 +237,19 @@ void BM_EditorFirstFrame(benchmark::State& state)
     }
 }
 
+void BM_EditorFirstFrame(benchmark::State& state)
+{
+    MeasureOpenings(state, Welcome::kAnswered);
+}
+
 BENCHMARK(BM_EditorFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_EditorFirstFrameWelcome(benchmark::State& state)
+{
+    MeasureOpenings(state, Welcome::kShown);
+}
+
+BENCHMARK(BM_EditorFirstFrameWelcome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 double ProcessCpuSeconds()
 {
@@ -145,8 +281,10 @@ void MeasureIdle(benchmark::State& state)
 
 // The same with the plug-in loaded and no editor open: what the loaded
 // plug-in costs by itself, for comparison.
-void MeasurePluginIdle(benchmark::State& state, const std::string& bundle)
+void MeasurePluginIdle(benchmark::State& state, const std::string& bundle, std::optional<Welcome> welcome)
 {
+    if (!PrepareHome(state, bundle, welcome))
+        return;
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
     {
@@ -160,9 +298,9 @@ void MeasurePluginIdle(benchmark::State& state, const std::string& bundle)
     }
 }
 
-void MeasureEditorIdle(benchmark::State& state, const std::string& bundle)
+void MeasureEditorIdle(benchmark::State& state, const std::string& bundle, std::optional<Welcome> welcome)
 {
-    if (!HaveDisplay(state))
+    if (!HaveDisplay(state) || !PrepareHome(state, bundle, welcome))
         return;
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
@@ -187,28 +325,28 @@ void MeasureEditorIdle(benchmark::State& state, const std::string& bundle)
 
 void BM_PluginIdleCpu(benchmark::State& state)
 {
-    MeasurePluginIdle(state, BenchBundle());
+    MeasurePluginIdle(state, BenchBundle(), Welcome::kAnswered);
 }
 
 BENCHMARK(BM_PluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EditorIdleCpu(benchmark::State& state)
 {
-    MeasureEditorIdle(state, BenchBundle());
+    MeasureEditorIdle(state, BenchBundle(), Welcome::kAnswered);
 }
 
 BENCHMARK(BM_EditorIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainPluginIdleCpu(benchmark::State& state)
 {
-    MeasurePluginIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE);
+    MeasurePluginIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE, std::nullopt);
 }
 
 BENCHMARK(BM_PlainPluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainEditorIdleCpu(benchmark::State& state)
 {
-    MeasureEditorIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE);
+    MeasureEditorIdle(state, ORVELLA_PLAIN_EDITOR_BUNDLE, std::nullopt);
 }
 
 BENCHMARK(BM_PlainEditorIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
