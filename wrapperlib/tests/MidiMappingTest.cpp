@@ -1549,6 +1549,91 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
     EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
 }
 
+namespace
+{
+/** A learn panel of a derived controller: it hands what it hears to a test's widget, then
+    counts it. It says when it is taken down. */
+struct ForwardingPanel : IMidiLearnListener
+{
+    ForwardingPanel(IMidiLearnListener& to, std::atomic<bool>& gone) : mTo(to), mGone(gone) {}
+    ~ForwardingPanel() override { mGone.store(true); }
+    void OnAssignmentsReset() override {}
+    void OnSelectionChanged(std::int32_t, bool) override {}
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                             std::int32_t configuration, float minimum, float maximum) override
+    {
+        mTo.OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+        ++mHeard;
+    }
+    void OnRangeChanged(std::int32_t, std::int32_t, std::int32_t, float, float) override {}
+    IMidiLearnListener& mTo;
+    std::atomic<bool>& mGone;
+    int mHeard = 0;
+};
+
+/** A derived controller that owns a learn panel and takes it down in its own destructor. */
+class PanelController : public Quilvane::WrapperLib::BaseController
+{
+public:
+    PanelController(IMidiLearnListener& to, std::atomic<bool>& gone)
+        : mPanel(std::make_unique<ForwardingPanel>(to, gone))
+    {
+    }
+    ~PanelController() override { mPanel.reset(); }
+    void OpenPanel() { MidiControl().AddMidiLearnListener(mPanel.get()); }
+
+private:
+    std::unique_ptr<ForwardingPanel> mPanel;
+};
+} // namespace
+
+TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsOwnPartsDownOnlyOnceItsLearnHasEnded)
+{
+    // A derived controller's destructor runs before the base controller's. This one takes
+    // down a learn panel of its own, in which a learn queued by a host thread runs on the
+    // message thread, held by the widget the panel hands it to. Meanwhile another thread of
+    // the host lets the controller go without terminate: the panel goes only once the learn
+    // has left it.
+    RestartThreadHandler handler; // both outlive the controller
+    HoldingListener listener;
+    std::atomic<bool> panelGone{false};
+    auto* controller = new PanelController(listener, panelGone); // the host's one reference
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+    const Vst::ParamID helpers = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130;
+    CallOnMessageThread([&] {
+        controller->OpenPanel();
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
+    });
+    bool goneMeanwhile = true;
+    listener.mThen = [&] {
+        // Calls the destroyer sends to the message thread may run in a loop the learn turns.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        goneMeanwhile = panelGone.load();
+    };
+    std::future<void> heard = listener.mHeard.get_future();
+    {
+        controllertest::BusyMessageThread busy;
+        std::thread host([&] { EXPECT_EQ(controller->setParamNormalized(helpers + 40, 1 / 127.0), kResultOk); });
+        host.join();
+    }
+    ASSERT_EQ(heard.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const ControllerMidiControl& midi = controller->MidiControl(); // there until the learn ends
+    std::thread destroyer([&] { controller->release(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(midi.LearnWorkStopped());
+    listener.mLetGo.set_value();
+    destroyer.join();
+    EXPECT_TRUE(LearnsRun());
+    EXPECT_FALSE(goneMeanwhile);
+    EXPECT_TRUE(panelGone.load());
+    EXPECT_EQ(listener.Events(), std::vector<std::string>{"2 40 2"});
+    EXPECT_EQ(handler.Threads(), std::vector<std::thread::id>{});
+}
+
 TEST_F(MidiMapping, RestartsPutOffTogetherWhileAThreadOfOursWaitsStartOneRetryChainAndReachTheHostOnce)
 {
     RestartThreadHandler handler;

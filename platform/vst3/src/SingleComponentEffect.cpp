@@ -20,7 +20,10 @@ uint32 PLUGIN_API SingleComponentEffect::release ()
 {
     const uint32 left = refs.Release ();
     if (left == 0)
+    {
+        lastReleased ();
         delete this;
+    }
     return left;
 }
 

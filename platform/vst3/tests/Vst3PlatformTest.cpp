@@ -388,6 +388,46 @@ TEST (SingleComponentEffect, ReferencesTakenOnSeveralThreadsAtOnceEndInOneDestru
     }
 }
 
+namespace {
+
+int gLastReleases = 0;
+int gDestroyedAtTheLastRelease = -1;
+
+// An effect of a class derived from another, whose last release hands a
+// reference of itself out and takes it back (a listener told on the way out).
+class LastReleaseEffect : public TwoBusEffect
+{
+public:
+    ~LastReleaseEffect () override { ++gEffectsDestroyed; }
+
+protected:
+    void lastReleased () override
+    {
+        if (++gLastReleases > 1)
+            return;
+        gDestroyedAtTheLastRelease = gEffectsDestroyed;
+        addRef ();
+        release ();
+    }
+};
+
+} // namespace
+
+TEST (SingleComponentEffect, TheLastReleaseRunsItsStepOnceBeforeAnyDestructor)
+{
+    gEffectsDestroyed = 0;
+    gLastReleases = 0;
+    gDestroyedAtTheLastRelease = -1;
+    FUnknown* unknown = static_cast<IAudioProcessor*> (new LastReleaseEffect ());
+    unknown->addRef ();
+    EXPECT_EQ (unknown->release (), 1u);
+    EXPECT_EQ (gLastReleases, 0);
+    EXPECT_EQ (unknown->release (), 0u);
+    EXPECT_EQ (gLastReleases, 1);
+    EXPECT_EQ (gDestroyedAtTheLastRelease, 0);
+    EXPECT_EQ (gEffectsDestroyed, 2);
+}
+
 TEST (RefCount, OnlyTheFirstLastReleaseAnswersZero)
 {
     // An object being destroyed may hand a reference of itself out and take

@@ -125,7 +125,8 @@ BaseController::~BaseController()
                    static_cast<const void*>(this), " FirstCtorLastDtor::Id ", FirstCtorLastDtor::GetCount());
     // The MIDI learn work the message thread runs moves cells and writes parameters: it has
     // ended before any of them goes (a host may let the controller go from another thread,
-    // without terminate, while it runs).
+    // without terminate, while it runs). The last release has stopped it already; this call
+    // stops it for a controller deleted without one.
     if (mMidiControl != nullptr)
         mMidiControl->StopLearnWork();
     {
@@ -161,6 +162,14 @@ BaseController::~BaseController()
         }
     HostParams().GetHostParameters().removeAll();
     HostParams().GetAlternateHostParameters().removeAll();
+}
+
+void BaseController::lastReleased()
+{
+    // The destructors run next, a derived controller's first: the MIDI learn work has ended
+    // before any of them (the destructor's own call then does nothing).
+    if (mMidiControl != nullptr)
+        mMidiControl->StopLearnWork();
 }
 
 // ---------------------------------------------------------------------------

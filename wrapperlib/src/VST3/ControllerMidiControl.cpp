@@ -121,7 +121,8 @@ void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record
     adds to it under `mMutex` and returns, taking no memory: the pairs sit in a fixed array.
     The message thread takes them out and carries them out, unless the
     controller's teardown has begun (`mWithdrawn`, set without a wait) or its destruction has
-    (`mOwner`, cleared by StopLearnWork at the top of it). */
+    (`mOwner`, cleared by StopLearnWork at the controller's last release, before any of its
+    destructors, or at the top of its destruction). */
 struct ControllerMidiControl::LearnQueue
 {
     using Pair = std::pair<std::int32_t, std::int32_t>;

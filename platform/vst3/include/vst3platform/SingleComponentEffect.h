@@ -82,6 +82,11 @@ public:
     uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 protected:
+    // Run by the last release, once, before any destructor: a derived class ends there
+    // the work of other threads that reaches into it, even into the parts a class derived
+    // from it adds (their destructors run first).
+    virtual void lastReleased () {}
+
     ProcessSetup processSetup;
     uint32 processContextRequirements = 0;
 
