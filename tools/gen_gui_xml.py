@@ -338,7 +338,7 @@ def slot_name_patterns(root, included=included_file_text, files=None):
             if not name or re.search("%s|%s" % (UNKNOWN_TEXT, LATER_SUBSTITUTION), name):
                 raise SystemExit("the paint-order check cannot tell which file %r reads as a component: %r"
                                  % (e.get("title"), e.get("filename")))
-            if name in read:  # the builder would not build it twice (its components' titles)
+            if name in read:  # a second reading registers its components' titles again, which the builder refuses
                 continue
             read.add(name)
             text = included(name)

@@ -307,6 +307,10 @@ class FramesOverTheRoot(unittest.TestCase):
              {"l.xml": file(status % "S")}, set()),
             ("a file's slot named by a constant of its own", layer % "l.xml", "",
              {"l.xml": file(status % "S", '<string name="S" value="Status"/>')}, set()),
+            ("a root's slot named by a constant the file names again (the first holds)", layer % "l.xml",
+             '<string name="S" value="Status"/>',
+             {"l.xml": file(constants='<string name="S" value="ShowPage0" ignore-if-exists="1"/>')}, set(),
+             status % "S"),
             ("a file's slot given by a parameter's constant", layer % "l.xml", '<string name="S" param="P"/>',
              {"l.xml": file(status % "S")}, set()),
             ("a file's name given by a constant", layer % "NAME", '<string name="NAME" value="l.xml"/>',
@@ -316,9 +320,10 @@ class FramesOverTheRoot(unittest.TestCase):
             ("a file's constants file", layer % "l.xml", "",
              {"l.xml": file(status % "S", '<xmlfile filename="more.xml"/>')}, set()),
         ]
-        for what, components, constants, included, expected in cases:
+        for what, components, constants, included, expected, *actions in cases:
             with self.subTest(what):
-                self.assertEqual(self.found(frame_and_editor + components, "", constants, "", included), expected)
+                self.assertEqual(self.found(frame_and_editor + components, "".join(actions), constants, "", included),
+                                 expected)
         # The root's connections are made after its components, a read file's
         # constants among them.
         self.assertEqual(self.found(frame_and_editor + layer % "l.xml", status % "S", "", "",
@@ -447,10 +452,13 @@ class TutorialLayerInTheFramesCheck(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             try:
                 gen.RESOURCES = folder
-                # The main file is checked before the tutorial layer is written.
+                # The main file is checked before the tutorial layer is written:
+                # a copy left on disk from an earlier run is not the one checked.
+                os.makedirs(os.path.join(folder, "gui_xml"))
+                with open(os.path.join(folder, gen.TUTO_FILE), "w", encoding="utf-8") as f:
+                    f.write("<rootnode/>")
                 self.assertEqual(gen.included_file_text(gen.TUTO_FILE), gen.tutorial_gui())
                 self.assertIsNone(gen.included_file_text("gui_xml/other.xml"))
-                os.makedirs(os.path.join(folder, "gui_xml"))
                 with open(os.path.join(folder, "gui_xml", "other.xml"), "w", encoding="utf-8") as f:
                     f.write("<rootnode/>")
                 self.assertEqual(gen.included_file_text("gui_xml/other.xml"), "<rootnode/>")
