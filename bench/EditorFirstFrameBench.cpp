@@ -14,6 +14,8 @@
 // on. (A server without DAMAGE has the whole area read back after each turn
 // of the message loop.) The time of each opening is the benchmark's (manual)
 // time; showing the host's window and closing the editor are outside it.
+// "slowest_ms" is a fresh process's first opening only in the first row the
+// process runs: run each row alone (e.g. --benchmark_filter='^BM_EditorFirstFrame/').
 //
 // BM_EditorIdleCpu measures what an open editor costs while nobody touches
 // it: after its first frame, the message loop runs for two seconds per
@@ -27,7 +29,9 @@
 //
 // Every run has a home of its own, made fresh for the process before any
 // plug-in loads ($HOME and the XDG data and configuration folders point into
-// it; it is removed at the end). The editor is measured as a user meets it
+// it; it is removed at the end). Its name holds the process's id, so the home
+// of a run that was killed or timed out is removed by the next run, once that
+// process no longer runs. The editor is measured as a user meets it
 // after its first start: the welcome popup ("take a quick tour?") is shown
 // once, at the first opening after the installation, and the product keeps in
 // the user's preference file that it was; later starts show the editor alone.
@@ -47,11 +51,16 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -73,9 +82,63 @@ std::string BenchBundle()
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
 }
 
+constexpr char kHomePrefix[] = "orvella-editor-bench-";
+
+/** The id of the process that made the bench home `name`
+    ("orvella-editor-bench-<pid>-XXXXXX", as mkdtemp completes it), or 0 for any other name. */
+pid_t HomeOwner(const std::string& name)
+{
+    const std::string prefix = kHomePrefix;
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < prefix.size() + 2 + kSuffix || name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::size_t dash = name.size() - kSuffix - 1;
+    if (name[dash] != '-' || dash == prefix.size() || name[prefix.size()] == '0')
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = prefix.size(); i < dash; ++i)
+    {
+        if (name[i] < '0' || name[i] > '9' || pid > INT_MAX / 10)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    if (pid > INT_MAX)
+        return 0;
+    for (std::size_t i = dash + 1; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+/** Removes the bench homes in `temporary` left by runs that ended without removing theirs
+    (killed or timed out): only this user's folders named as HomeOwner reads them whose
+    process no longer runs. */
+void RemoveStaleHomes(const std::string& temporary)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(temporary, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        const std::filesystem::path folder = entry->path();
+        const pid_t owner = HomeOwner(folder.filename().string());
+        struct stat status = {};
+        if (owner <= 1 || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != ::getuid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue; // still running (or not ours to ask about)
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
 /** The run's own home: a new folder that $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME
     point into from the first call on (made before any plug-in loads, so the plug-in's
-    folders are all in it); removed when the process ends. The caches stay where the
+    folders are all in it); removed when the process ends, and otherwise by the next run
+    once this process no longer runs (RemoveStaleHomes). The caches stay where the
     caller's environment has them: the GL driver keeps its compiled shaders in the
     user's cache ($XDG_CACHE_HOME, else the account's home), as a user's later start
     finds them; an empty one makes the first opening much slower. */
@@ -94,9 +157,10 @@ public:
 private:
     BenchHome()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
-                              "/orvella-editor-bench-XXXXXX";
+        const char* variable = std::getenv("TMPDIR");
+        const std::string temporary = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
+        RemoveStaleHomes(temporary);
+        std::string pattern = temporary + "/" + kHomePrefix + std::to_string(::getpid()) + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make the bench's home under " + pattern);
         mFolder = pattern;
@@ -133,7 +197,7 @@ enum class Welcome
 void PrepareWelcome(const std::string& bundle, Welcome welcome)
 {
     // The product's resources as the product sees them: the bundle's absolute path, without
-    // "." or ".." parts or a trailing "/" (which would change the folder's install name).
+    // "." or ".." components or a trailing "/" (which would change the folder's install name).
     const std::filesystem::path resources =
         std::filesystem::absolute(bundle).lexically_normal() / "Contents" / "Resources";
     const std::filesystem::path folder = Quilvane::Resources::GetUserTemporaryFolder(resources.string());
