@@ -1480,6 +1480,20 @@ struct HoldingListener : ThreadProbeListener
     std::promise<void> mLetGo;
     std::function<void()> mThen;
 };
+
+/** Once the controller's destruction waits for the learn work (10 s at most), lets the widget
+    go and joins the thread that lets the controller go. The message thread is held by the
+    widget meanwhile: this thread looks for itself. */
+void LetTheWidgetGoOnceTheLearnWorkStops(const ControllerMidiControl& midi, HoldingListener& widget,
+                                         std::thread& destroyer)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(midi.LearnWorkStopped());
+    widget.mLetGo.set_value();
+    destroyer.join();
+}
 } // namespace
 
 TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLearnOnTheMessageThreadFirst)
@@ -1533,14 +1547,7 @@ TEST_F(MidiMapping, AControllerLetGoOnAnotherThreadWithoutTerminateWaitsForItsLe
         controller->release();
         destroyed.store(true);
     });
-    // The widget is let go once the destruction waits for the learn (the message thread is
-    // held meanwhile: this thread looks for itself).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(midi.LearnWorkStopped());
-    listener.mLetGo.set_value();
-    destroyer.join();
+    LetTheWidgetGoOnceTheLearnWorkStops(midi, listener, destroyer);
     EXPECT_TRUE(LearnsRun());
     EXPECT_FALSE(destroyedMeanwhile);
     EXPECT_TRUE(runningMeanwhile);
@@ -1587,7 +1594,7 @@ private:
 };
 } // namespace
 
-TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsOwnPartsDownOnlyOnceItsLearnHasEnded)
+TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsPanelDownOnlyOnceItsLearnHasEnded)
 {
     // A derived controller's destructor runs before the base controller's. This one takes
     // down a learn panel of its own, in which a learn queued by a host thread runs on the
@@ -1607,11 +1614,8 @@ TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsOwnPartsDownOn
         controller->SelectParamForLearn(static_cast<std::int32_t>(kCutoff), false);
     });
     bool goneMeanwhile = true;
-    listener.mThen = [&] {
-        // Calls the destroyer sends to the message thread may run in a loop the learn turns.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        goneMeanwhile = panelGone.load();
-    };
+    // A destruction that did not wait has taken the panel down before the widget is let go.
+    listener.mThen = [&] { goneMeanwhile = panelGone.load(); };
     std::future<void> heard = listener.mHeard.get_future();
     {
         controllertest::BusyMessageThread busy;
@@ -1621,12 +1625,7 @@ TEST_F(MidiMapping, ADerivedControllerLetGoOnAnotherThreadTakesItsOwnPartsDownOn
     ASSERT_EQ(heard.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const ControllerMidiControl& midi = controller->MidiControl(); // there until the learn ends
     std::thread destroyer([&] { controller->release(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!midi.LearnWorkStopped() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(midi.LearnWorkStopped());
-    listener.mLetGo.set_value();
-    destroyer.join();
+    LetTheWidgetGoOnceTheLearnWorkStops(midi, listener, destroyer);
     EXPECT_TRUE(LearnsRun());
     EXPECT_FALSE(goneMeanwhile);
     EXPECT_TRUE(panelGone.load());

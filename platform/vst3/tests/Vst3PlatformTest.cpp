@@ -401,7 +401,7 @@ public:
     ~LastReleaseEffect () override { ++gEffectsDestroyed; }
 
 protected:
-    void lastReleased () override
+    void lastReleased () noexcept override
     {
         if (++gLastReleases > 1)
             return;

@@ -164,7 +164,7 @@ BaseController::~BaseController()
     HostParams().GetAlternateHostParameters().removeAll();
 }
 
-void BaseController::lastReleased()
+void BaseController::lastReleased() noexcept
 {
     // The destructors run next, a derived controller's first: the MIDI learn work has ended
     // before any of them (the destructor's own call then does nothing).

@@ -192,9 +192,9 @@ public:
     static constexpr float kDefaultMaxSampleRate = 384000.0f;
 
     BaseController();
-    /** Waits first for the MIDI learn work running on another thread (the last release has
-        waited already, before a derived controller's destructor, lastReleased; a controller
-        deleted without a release waits only here, after it). */
+    /** Waits first for the MIDI learn work running on another thread. The last release
+        (lastReleased) has waited already, before a derived controller's destructor; a
+        controller deleted without a release waits only here, after it. */
     ~BaseController() override;
 
     // ---- Plug-in base, component and processor faces
@@ -826,8 +826,8 @@ public:
 protected:
     /** The last release stops the MIDI learn work here, before the controller's destructors
         run: a derived controller's destructor, which runs first, never meets learn work on
-        another thread. */
-    void lastReleased() override;
+        another thread. Final, so that no derived controller drops the stop. */
+    void lastReleased() noexcept final;
     /** Values the engines report (source 3) take the general road of SetParamData. */
     bool ReceiveEngineValue(std::int32_t origin, std::uint32_t id, ParamValue&& value) override;
     /** The parameter values the audio thread stored (the note-activity pulse) are applied by the

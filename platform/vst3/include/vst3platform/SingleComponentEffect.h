@@ -83,9 +83,10 @@ public:
 
 protected:
     // Run by the last release, once, before any destructor: a derived class ends there
-    // the work of other threads that reaches into it, even into the parts a class derived
-    // from it adds (their destructors run first).
-    virtual void lastReleased () {}
+    // the work of other threads that reaches into it, even into the members a class derived
+    // from it adds (their destructors run first). The count is spent by then: a reference
+    // taken here keeps nothing alive, and is given back before this returns.
+    virtual void lastReleased () noexcept {}
 
     ProcessSetup processSetup;
     uint32 processContextRequirements = 0;
