@@ -1840,10 +1840,12 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
         {"resonant SEM shut from the start", FilterVariant::kSemType, resonantSem, 0, monoFrom + 3 * second, true,
          true},
     };
-    // What each case gave in sequence: the fold block and the outputs.
+    // What each case gave in sequence: the fold block, the block in which its
+    // volume-open twin folds (cases folding in the dip) and the outputs.
     struct Heard
     {
         std::uint32_t folded;
+        std::uint32_t foldedOpen;
         std::vector<float> left, right;
     };
     std::vector<Heard> inSequence;
@@ -1871,9 +1873,14 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
             };
             const std::unique_ptr<FoldPair> shut = run(true);
             const FoldPair& pair = *shut;
+            const std::size_t index = static_cast<std::size_t>(&c - cases);
+            std::uint32_t foldedOpen = 0;
             if (c.foldsInDip)
             {
-                const std::uint32_t foldedOpen = run(false)->folded;
+                // As jobs, the sequence's volume-open twin serves: the jobs
+                // fold with the volume open where the sequence does (the
+                // layer's jobs tests hold the two routes to the same bits).
+                foldedOpen = jobs ? inSequence[index].foldedOpen : run(false)->folded;
                 ASSERT_GT(foldedOpen, c.pastHold ? monoFrom + second : monoFrom) << name;
                 ASSERT_LT(foldedOpen, c.pastHold ? dipTo : monoFrom + second) << name;
                 EXPECT_EQ(pair.folded, foldedOpen)
@@ -1899,15 +1906,19 @@ TEST(Layer, AFilterVolumeShutWhileTheFoldWaitsDoesNotLetTheFoldDropTheTail)
                 << name << ": not folded at the end";
             if (!jobs)
             {
-                inSequence.push_back({pair.folded, pair.l1, pair.r1});
+                inSequence.push_back({pair.folded, foldedOpen, pair.l1, pair.r1});
                 continue;
             }
-            const Heard& sequence = inSequence[static_cast<std::size_t>(&c - cases)];
+            const Heard& sequence = inSequence[index];
             EXPECT_EQ(pair.folded, sequence.folded) << name << ": folded in block " << pair.folded;
             ASSERT_EQ(pair.l1.size(), sequence.left.size()) << name;
             ASSERT_EQ(pair.r1.size(), sequence.right.size()) << name;
+            // The first sample whose bits differ (a zero's sign counts, a NaN
+            // matches the same NaN).
             const auto firstApart = [](const std::vector<float>& a, const std::vector<float>& b) {
-                return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+                const auto sameBits = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+                return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), sameBits).first -
+                                                a.begin());
             };
             EXPECT_EQ(firstApart(pair.l1, sequence.left), pair.l1.size()) << name << ": the left side as in sequence";
             EXPECT_EQ(firstApart(pair.r1, sequence.right), pair.r1.size()) << name << ": the right side as in sequence";

@@ -506,6 +506,44 @@ TEST(MultiPointEnvelope, EndGapMovesTheLastPointsBeforeOne)
     EXPECT_EQ(free.envelope.PointX(3), 1.0f);
 }
 
+TEST(MultiPointEnvelope, EnvelopeModeReadsTheModeAsTheClockDoesForAnyStoredValue)
+{
+    // Envelope mode needs clock mode 0; both must read the stored value the
+    // same way, NaN, infinities and values beyond any mode included.
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float stored;
+        std::int32_t mode;
+    } cases[] = {{0.0f, 0},
+                 {-0.0f, 0},
+                 {0.9f, 0},
+                 {-0.9f, 0},
+                 {1.0f, 1},
+                 {2.7f, 2},
+                 {-1.5f, -1},
+                 {999999.9f, 999999},
+                 {1.0e6f, 0},
+                 {-1.0e6f, 0},
+                 {1.5e6f, 0},
+                 {3.0e9f, 0},
+                 {-3.0e9f, 0},
+                 {1.0e30f, 0},
+                 {inf, 0},
+                 {-inf, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {-std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases)
+    {
+        EnvelopeRig rig;
+        rig.envelope.SetParameterValue(Envelope::kMode, c.stored);
+        rig.driver.Run();
+        EXPECT_EQ(rig.envelope.GetMode(), c.mode) << c.stored;
+        EXPECT_EQ(rig.envelope.IsEnvelopeModeActive(), c.mode == 0) << c.stored;
+        EXPECT_EQ(rig.envelope.PointX(3), c.mode == 0 ? 0.95f : 1.0f) << c.stored;
+    }
+}
+
 TEST(MultiPointEnvelope, HoldsAtTheSustainPointWhileTheGateIsHeld)
 {
     EnvelopeRig rig;

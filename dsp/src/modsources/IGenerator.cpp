@@ -263,9 +263,7 @@ bool IGenerator::ControlPass(const ProcessContext& context)
 
     if (changed[kMode])
     {
-        // Truncated; a value beyond any mode (stored unclamped) counts as 0.
-        const float mode = params[kMode].GetValue();
-        mMode = mode > -1.0e6f && mode < 1.0e6f ? static_cast<std::int32_t>(mode) : 0;
+        mMode = ModeOf(params[kMode].GetValue());
         if (mMode == 2)
             mReferenceBeat = 0.0;
     }

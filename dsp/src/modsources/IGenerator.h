@@ -120,6 +120,12 @@ public:
     bool IsSynced() const { return mSynced; }
     bool IsControlRate() const { return mControlRate; }
     std::int32_t GetMode() const { return mMode; }
+    /** The clock mode a stored "Mode" value gives: truncated toward zero; NaN
+        or a value beyond any mode (stored unclamped) counts as 0. */
+    static std::int32_t ModeOf(float value)
+    {
+        return value > -1.0e6f && value < 1.0e6f ? static_cast<std::int32_t>(value) : 0;
+    }
     float GetSampleRate() const { return mSampleRate; }
     std::uint32_t GetMaxFrames() const { return mMaxFrames; }
 

@@ -223,8 +223,9 @@ bool MultiPointEnvelope<N>::ControlPass(const ProcessContext& context)
 {
     if (this->changed[kEnvMode] != 0 || this->changed[IGenerator::kMode] != 0)
     {
-        const float mode = this->params[IGenerator::kMode].GetValue();
-        mEnvelopeMode = this->params[kEnvMode].GetValue() > 0.5f && static_cast<std::int32_t>(mode) == 0;
+        // The clock's own reading of the mode, so that envelope mode always runs mode 0.
+        mEnvelopeMode = this->params[kEnvMode].GetValue() > 0.5f &&
+                        IGenerator::ModeOf(this->params[IGenerator::kMode].GetValue()) == 0;
         this->mEndGap = mEnvelopeMode ? kEnvelopeEndGap : 0.0f;
     }
     const bool gateClosed =
