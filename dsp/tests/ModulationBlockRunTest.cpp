@@ -428,6 +428,24 @@ std::ptrdiff_t FirstDifference(Modulations& seen, Modulations& expected, std::ui
     return differs.first == a.end() ? -1 : differs.first - a.begin();
 }
 
+/** One block of two systems from the same voices, each system's order settled
+    first and `full`'s cloners first told a reset is pending (`pend`), which
+    only keeps their clones from running alone; fails at the first value the
+    two give apart. */
+template <typename Pend>
+void RunSideBySide(Modulations& alone, Modulations& full, const dsp::ProcessContext& context,
+                   const std::vector<std::uint8_t>& voices, int block, Pend&& pend)
+{
+    Modulations* const systems[2] = {&alone, &full};
+    SettleOrders(systems, 2, context);
+    pend(full);
+    const auto count = static_cast<std::uint32_t>(voices.size());
+    alone.RunSources(context, voices.data(), count);
+    full.RunSources(context, voices.data(), count);
+    const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
+    ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+}
+
 TEST(ModulationWalk, TheWalkRunsTheSourcesAsScanningTheOrderDoesToTheBit)
 {
     // Two systems side by side: one runs its walk, the other scans the
@@ -650,13 +668,9 @@ TEST(ModulationEnvelopeSets, HeldVoicesRepeatingAloneGiveWhatTheirClonersBlocksG
         }
         for (int i = 0; i < 60; ++i, ++block)
         {
-            SettleOrders(systems, 2, context);
-            forEachSet(full, [](auto& cloner) { cloner.resetPending = true; });
-            const auto count = static_cast<std::uint32_t>(step.voices.size());
-            alone.RunSources(context, step.voices.data(), count);
-            full.RunSources(context, step.voices.data(), count);
-            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
-            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            ASSERT_NO_FATAL_FAILURE(RunSideBySide(alone, full, context, step.voices, block, [&](Modulations& m) {
+                forEachSet(m, [](auto& cloner) { cloner.resetPending = true; });
+            }));
             for (const std::uint8_t voice : step.voices)
                 ASSERT_EQ(alone.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
                               Processor::ADSREnvelope::kOutState),
@@ -787,13 +801,9 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
         {
             context.frameCount = 16u * (1u + static_cast<std::uint32_t>(block) % 4u);
             context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
-            SettleOrders(systems, 2, context);
-            ForEachSharedSource(full, [](auto& cloner) { cloner.resetPending = true; });
-            const auto count = static_cast<std::uint32_t>(step.voices.size());
-            alone.RunSources(context, step.voices.data(), count);
-            full.RunSources(context, step.voices.data(), count);
-            const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
-            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            ASSERT_NO_FATAL_FAILURE(RunSideBySide(alone, full, context, step.voices, block, [](Modulations& m) {
+                ForEachSharedSource(m, [](auto& cloner) { cloner.resetPending = true; });
+            }));
             // Each cloner took what it had pending: its block ended with
             // nothing of its own left.
             ForEachSharedSource(alone, [&](auto& cloner) {
@@ -1044,13 +1054,9 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
                 context.tempo = 90.0f + 8.0f * static_cast<float>(block % 7);
                 context.playing = (block / 25) % 2 == 1 ? 1 : 0;
                 context.songPosition = block % 60 == 59 ? 0.0f : context.songPosition + 0.125f;
-                SettleOrders(systems, 2, context);
-                ForEachCloner(full, [](auto& cloner) { cloner.resetPending = true; });
-                const auto count = static_cast<std::uint32_t>(step.voices.size());
-                alone.RunSources(context, step.voices.data(), count);
-                full.RunSources(context, step.voices.data(), count);
-                const std::ptrdiff_t differs = FirstDifference(alone, full, context.frameCount);
-                ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+                ASSERT_NO_FATAL_FAILURE(RunSideBySide(alone, full, context, step.voices, block, [](Modulations& m) {
+                    ForEachCloner(m, [](auto& cloner) { cloner.resetPending = true; });
+                }));
                 // Each cloner that ran took what it had pending: its block
                 // ended with nothing of its own left (a slot on its Turing
                 // source does not run its sample-and-hold).
@@ -1196,16 +1202,12 @@ TEST(ModulationEnvelopeSets, ASetWhoseClonesAllRepeatIsTakenWholeOnlyWhileNothin
         for (Modulations* m : systems)
             step.reach(*m);
         context.frameCount = step.frames;
-        const auto count = static_cast<std::uint32_t>(step.voices.size());
         bool settled = false;
         for (int i = 0; i < 40; ++i, ++block)
         {
-            SettleOrders(systems, 2, context);
-            forEachSet(full, [](auto& cloner) { cloner.resetPending = true; });
-            whole.RunSources(context, step.voices.data(), count);
-            full.RunSources(context, step.voices.data(), count);
-            const std::ptrdiff_t differs = FirstDifference(whole, full, context.frameCount);
-            ASSERT_EQ(differs, -1) << "block " << block << ", value " << differs;
+            ASSERT_NO_FATAL_FAILURE(RunSideBySide(whole, full, context, step.voices, block, [&](Modulations& m) {
+                forEachSet(m, [](auto& cloner) { cloner.resetPending = true; });
+            }));
             for (const std::uint8_t voice : step.voices)
             {
                 const auto& seen = std::as_const(whole.Child<Modulations::kSynth1Envelope>()).Clone(voice);
