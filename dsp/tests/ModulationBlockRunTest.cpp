@@ -428,6 +428,19 @@ std::ptrdiff_t FirstDifference(Modulations& seen, Modulations& expected, std::ui
     return differs.first == a.end() ? -1 : differs.first - a.begin();
 }
 
+/** A step's notes in one system: `noteOn` started and `noteOff` released and
+    ended (-1 for none), `held` the notes held after the step. */
+void PlayNotes(Modulations& m, int noteOn, int noteOff, std::uint32_t held)
+{
+    if (noteOn >= 0)
+        m.NoteOn(static_cast<std::uint32_t>(noteOn), held, false);
+    if (noteOff >= 0)
+    {
+        m.NoteOff(static_cast<std::uint32_t>(noteOff), held);
+        m.VoiceEnded(static_cast<std::uint32_t>(noteOff));
+    }
+}
+
 /** One block of two systems from the same voices, each system's order settled
     first and `full`'s cloners first told a reset is pending (`pend`), which
     only keeps their clones from running alone; fails at the first value the
@@ -764,13 +777,7 @@ TEST(ModulationSharedSources, OneCloneRunningAloneWhileVoicesSoundGivesWhatItsCl
             --held;
         for (Modulations* m : systems)
         {
-            if (step.noteOn >= 0)
-                m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
-            if (step.noteOff >= 0)
-            {
-                m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
-                m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
-            }
+            PlayNotes(*m, step.noteOn, step.noteOff, held);
             switch (step.change)
             {
             case Change::kNone:
@@ -1022,13 +1029,7 @@ TEST(ModulationClonesAlone, EveryClonerRunningItsClonesAloneGivesWhatItsBlockGiv
             held -= static_cast<std::uint32_t>(step.released.size());
             for (Modulations* m : systems)
             {
-                if (step.noteOn >= 0)
-                    m->NoteOn(static_cast<std::uint32_t>(step.noteOn), held, false);
-                if (step.noteOff >= 0)
-                {
-                    m->NoteOff(static_cast<std::uint32_t>(step.noteOff), held);
-                    m->VoiceEnded(static_cast<std::uint32_t>(step.noteOff));
-                }
+                PlayNotes(*m, step.noteOn, step.noteOff, held);
                 for (std::size_t k = 0; k < step.released.size(); ++k)
                     m->NoteOff(step.released[k], held + static_cast<std::uint32_t>(step.released.size() - 1 - k));
                 for (const auto& [own, value] : step.own)
