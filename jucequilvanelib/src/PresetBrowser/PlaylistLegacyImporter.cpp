@@ -5,11 +5,16 @@
 #include "LogLocation.h"
 #include "Preset/PresetData.h"
 #include "ZipFile.h"
+#include "ZipStreamWriter.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
 #include <boost/filesystem/path.hpp>
 #include <rapidxml/rapidxml.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +23,10 @@
 #include <iomanip>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -37,6 +44,15 @@ const std::string kConcertFile = "plugin.concert.xml";
 const std::string kBackupName = "ProjectsBackup.zip";
 const std::string kDemoProject = "Demo Playlist";
 constexpr std::uint32_t kCatalogSize = 105;
+/** What an import reads and writes is bounded: a project archive, a concert's
+    presets, one preset, the copies of one project, what the copies leave free
+    on the disk, one file of the backup. */
+constexpr std::uint64_t kMaxProjectFileBytes = 512ull << 20;
+constexpr std::size_t kMaxPresetEntries = 10000;
+constexpr std::uint64_t kMaxPresetBytes = 64ull << 20;
+constexpr std::uint64_t kMaxProjectCopyBytes = 1ull << 30;
+constexpr std::uint64_t kFreeSpaceMargin = 256ull << 20;
+constexpr std::uint64_t kMaxBackedUpFileBytes = 1ull << 30;
 
 #define LEGACY_LOG(level, tag, ...) QUILVANE_LOG_AT(kCategory, (level), (tag), __VA_ARGS__)
 
@@ -102,6 +118,78 @@ bool IsReadablePreset(const std::string& path)
     catch (const std::exception&)
     {
         return false;
+    }
+}
+/** A descriptor, closed when it goes. */
+struct Descriptor
+{
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+/** Opens a regular file for reading without waiting (a FIFO or a device is never
+    read), checked on the opened descriptor, at most `maxBytes` long; its size, or
+    nothing with the reason. `follow`: whether a link at the path is followed. */
+std::optional<std::uint64_t> OpenRegular(const std::string& path, std::uint64_t maxBytes, bool follow, Descriptor& file,
+                                         std::string& reason)
+{
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    struct stat status
+    {
+    };
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0)
+    {
+        reason = errno == ELOOP && !follow ? "it is a link" : std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        reason = S_ISDIR(status.st_mode) ? "it is a folder" : "it is no regular file";
+        return std::nullopt;
+    }
+    if (std::uint64_t(status.st_size) > maxBytes)
+    {
+        reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+        return std::nullopt;
+    }
+    return std::uint64_t(status.st_size);
+}
+
+/** The whole of a regular file of at most `maxBytes`, or nothing with the reason. */
+std::optional<std::string> ReadRegular(const std::string& path, std::uint64_t maxBytes, std::string& reason)
+{
+    Descriptor file;
+    const std::optional<std::uint64_t> size = OpenRegular(path, maxBytes, true, file, reason);
+    if (!size)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(std::size_t(*size));
+    char chunk[64 * 1024];
+    for (;;)
+    {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got < 0)
+        {
+            reason = std::string("reading failed: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + std::size_t(got) > maxBytes)
+        {
+            reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+            return std::nullopt;
+        }
+        bytes.append(chunk, std::size_t(got));
     }
 }
 } // namespace
@@ -200,9 +288,11 @@ bool ImportLegacyPwv::UnzipAndRenameProject(const std::string& name) const
         // The whole archive is read and checked (names that would leave the
         // extraction folder refused) before any of it is written.
         ZipFile zip;
-        std::ifstream in(projectFile, std::ios::binary);
-        if (!in.is_open())
-            throw std::runtime_error(std::string("the archive cannot be opened: ") + std::strerror(errno));
+        std::string reason;
+        std::optional<std::string> archive = ReadRegular(projectFile, kMaxProjectFileBytes, reason);
+        if (!archive)
+            throw std::runtime_error("the archive cannot be read: " + reason);
+        std::istringstream in(std::move(*archive));
         zip.Read(in);
         for (const auto& [entryName, bytes] : zip.GetDatas())
         {
@@ -272,6 +362,19 @@ bool ImportLegacyPwv::ParseFromFile(const std::string& path, std::vector<LegacyP
                        " [ImportLegacyPwv::ParseFromFile] Error on opening playlist XML file : ", path);
             return false;
         }
+        // A concert that names more presets than any set list holds is refused before
+        // anything of it is read: each entry would cost a read and a copy.
+        std::size_t entries = 0;
+        for (rapidxml::xml_node<>* node = root->first_node("playlist"); node != nullptr;
+             node = node->next_sibling("playlist"))
+            for (rapidxml::xml_node<>* item = node->first_node("preset"); item != nullptr;
+                 item = item->next_sibling("preset"))
+                if (++entries > kMaxPresetEntries)
+                {
+                    LEGACY_LOG(CLog::kError, "ParseFromFile", "[ImportLegacyPwv::ParseFromFile] The playlist file ",
+                               path, " names more than ", kMaxPresetEntries, " presets; it is not imported");
+                    return false;
+                }
         std::int32_t playlistIndex = 0;
         for (rapidxml::xml_node<>* node = root->first_node("playlist"); node != nullptr;
              node = node->next_sibling("playlist"))
@@ -351,14 +454,39 @@ bool ImportLegacyPwv::UpdatePathPresetToMove(const std::string& project, const s
                                              std::vector<PresetToMove>& moves) const
 {
     const std::string packageFolder = fs::path(playlistFolder).parent_path().string();
+    // A file is read once however often the concert names it (its size, or nothing
+    // when it cannot be read), and copied once per playlist and name: the entries
+    // that name it again share that copy and its id.
+    std::map<std::string, std::optional<std::uint64_t>> sources;
+    std::map<std::tuple<std::string, std::string, std::string>, std::pair<std::string, std::string>> copies;
     for (LegacyPlaylistInfo& playlist : playlists)
         for (LegacyPresetInfo& preset : playlist.presets)
         {
             const std::string source = playlistFolder + "/" + playlist.name + "/" + preset.path;
             // Names become folder and file names of the copy, and the concert's
             // path must name a file of the package itself.
-            if (!IsOneComponent(playlist.name) || !IsOneComponent(preset.name) || !StaysInside(source, packageFolder) ||
-                !IsReadablePreset(source))
+            std::error_code error;
+            const std::string real = fs::weakly_canonical(fs::path(source), error).string();
+            const bool named = IsOneComponent(playlist.name) && IsOneComponent(preset.name) && !error &&
+                               StaysInside(source, packageFolder);
+            const auto key = std::make_tuple(playlist.name, real, preset.name);
+            if (const auto copy = copies.find(key); named && copy != copies.end())
+            {
+                preset.id = copy->second.first;
+                preset.path = copy->second.second;
+                continue;
+            }
+            auto known = named ? sources.find(real) : sources.end();
+            if (named && known == sources.end())
+            {
+                std::string reason;
+                Descriptor file;
+                std::optional<std::uint64_t> size = OpenRegular(source, kMaxPresetBytes, true, file, reason);
+                if (size && !IsReadablePreset(source))
+                    size.reset();
+                known = sources.emplace(real, size).first;
+            }
+            if (!named || !known->second)
             {
                 LEGACY_LOG(CLog::kWarning, "UpdatePathPresetToMove",
                            "[ImportLegacyPwv::UpdatePathPresetToMove] Preset ", source, " could not be read");
@@ -366,7 +494,8 @@ bool ImportLegacyPwv::UpdatePathPresetToMove(const std::string& project, const s
             }
             const std::string folder = PlaylistsFolderOf(project) + "/" + playlist.name + "/" + preset.id;
             const std::string file = folder + "/" + preset.name;
-            moves.push_back({source, folder, file});
+            moves.push_back({source, folder, file, *known->second});
+            copies.emplace(key, std::make_pair(preset.id, file));
             preset.path = file;
         }
     if (!moves.empty())
@@ -378,6 +507,28 @@ bool ImportLegacyPwv::UpdatePathPresetToMove(const std::string& project, const s
 
 bool ImportLegacyPwv::CopyPlaylists(const std::vector<PresetToMove>& moves) const
 {
+    // What the copies take is known before the first is made: more than a project
+    // may write, or more than the disk can spare, and none is made.
+    std::uint64_t needed = 0;
+    for (const PresetToMove& move : moves)
+        needed += move.size;
+    if (needed > kMaxProjectCopyBytes)
+    {
+        LEGACY_LOG(CLog::kError, "CopyPlaylists", "[ImportLegacyPwv::CopyPlaylists] The copies would take ", needed,
+                   " bytes, more than an import may write (", kMaxProjectCopyBytes, "): the project is not imported");
+        return false;
+    }
+    std::error_code spaceError;
+    const fs::space_info space = fs::space(fs::path(mPresetsFolder), spaceError);
+    if (spaceError || space.available < needed + kFreeSpaceMargin)
+    {
+        LEGACY_LOG(CLog::kError, "CopyPlaylists", "[ImportLegacyPwv::CopyPlaylists] The copies would take ", needed,
+                   " bytes, but ",
+                   spaceError ? "the free space of " + mPresetsFolder + " is unknown (" + spaceError.message() + ")"
+                              : std::to_string(space.available) + " bytes are free in " + mPresetsFolder,
+                   ": the project is not imported");
+        return false;
+    }
     for (const PresetToMove& move : moves)
     {
         std::error_code error;
@@ -459,40 +610,25 @@ bool ImportLegacyPwv::ImportFolder(const std::string& name, const std::string& f
 
 namespace
 {
-/** What the backup reads of the projects folder: the archive's entries, each
+/** The backup of the projects folder as it is written: the entries archived, each
     with the path it came from, and what could not be read, with the reason. */
-struct FolderReading
+struct FolderBackup
 {
-    ZipFile zip;
+    ZipStreamWriter writer;
     std::vector<fs::path> archived;
     std::vector<std::pair<fs::path, std::string>> unreadable;
 };
 
-/** The whole file, or the reason it cannot be read. */
-std::optional<std::string> ReadWhole(const fs::path& path, std::string& reason)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-    {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-    {
-        reason = "reading failed";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-void ReadFolder(const fs::path& root, const fs::path& folder, FolderReading& reading)
+/** Streams the folder's entries into the archive, links never followed: a file is
+    read through a descriptor of its own in pieces, and anything that is no folder
+    or regular file (a link, a FIFO, a device) is left where it is, unread. */
+void BackUpFolder(const fs::path& root, const fs::path& folder, FolderBackup& backup)
 {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error)
     {
-        reading.unreadable.emplace_back(folder, error.message());
+        backup.unreadable.emplace_back(folder, error.message());
         return;
     }
     const std::string prefix = kProjectsFolder + "/";
@@ -501,77 +637,118 @@ void ReadFolder(const fs::path& root, const fs::path& folder, FolderReading& rea
         const fs::path path = entries->path();
         const std::string name = prefix + path.lexically_relative(root).generic_string();
         std::error_code statusError;
-        if (fs::is_directory(fs::symlink_status(path, statusError)))
-        {
-            std::istringstream none;
-            reading.zip.AddFile(name + "/", none, true);
-            reading.archived.push_back(path);
-            ReadFolder(root, path, reading);
-            continue;
-        }
+        const fs::file_status status = fs::symlink_status(path, statusError);
         std::string reason;
-        const std::optional<std::string> bytes = ReadWhole(path, reason);
-        std::istringstream in(bytes.value_or(std::string()));
-        if (!bytes || !reading.zip.AddFile(name, in, true))
+        if (fs::is_directory(status))
         {
-            reading.unreadable.emplace_back(path, bytes ? std::string("it cannot be archived") : reason);
+            if (!backup.writer.AddFolder(name + "/", reason))
+            {
+                backup.unreadable.emplace_back(path, reason);
+                continue;
+            }
+            backup.archived.push_back(path);
+            BackUpFolder(root, path, backup);
             continue;
         }
-        reading.archived.push_back(path);
+        Descriptor file;
+        if (statusError)
+            reason = statusError.message();
+        else if (fs::is_symlink(status))
+            reason = "it is a link";
+        else if (!fs::is_regular_file(status))
+            reason = "it is no regular file";
+        else if (OpenRegular(path.string(), kMaxBackedUpFileBytes, false, file, reason) &&
+                 backup.writer.AddFile(name, file.fd, kMaxBackedUpFileBytes, reason))
+        {
+            backup.archived.push_back(path);
+            continue;
+        }
+        backup.unreadable.emplace_back(path, reason);
     }
     if (error)
-        reading.unreadable.emplace_back(folder, error.message());
+        backup.unreadable.emplace_back(folder, error.message());
+}
+
+/** The archive's name with a number: "ProjectsBackup (n).zip"; the plain name for 0. */
+std::string NumberedBackupName(int number)
+{
+    if (number == 0)
+        return kBackupName;
+    const std::string stem = kBackupName.substr(0, kBackupName.size() - 4);
+    return stem + " (" + std::to_string(number) + ").zip";
 }
 } // namespace
+
+std::optional<std::string> ImportLegacyPwv::PlaceBackup(const std::string& written) const
+{
+    // An archive of an earlier import is never replaced: the new one takes the first
+    // free name, taken at once (a link fails where anything is already).
+    for (int number = 0; number < 1000; ++number)
+    {
+        const std::string target = Join(mDataFolder, NumberedBackupName(number));
+        if (::link(written.c_str(), target.c_str()) == 0)
+        {
+            ::unlink(written.c_str());
+            return target;
+        }
+        const int linkError = errno;
+        if (linkError == EEXIST)
+            continue;
+        // A file system without hard links: renamed where nothing is.
+        struct stat status
+        {
+        };
+        if ((linkError == EPERM || linkError == ENOTSUP || linkError == EOPNOTSUPP) &&
+            ::lstat(target.c_str(), &status) != 0 && errno == ENOENT && ::rename(written.c_str(), target.c_str()) == 0)
+            return target;
+        LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Cannot name the archive ",
+                   Quoted(target), ": ", std::strerror(linkError));
+        return std::nullopt;
+    }
+    LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] No free name for the archive in ",
+               Quoted(mDataFolder));
+    return std::nullopt;
+}
 
 bool ImportLegacyPwv::BackupFolder() const
 {
     const std::string projects = GetProjectsFolder();
-    const std::string archivePath = GetBackupPath();
-    FolderReading reading;
-    std::istringstream none;
-    reading.zip.AddFile(kProjectsFolder + "/", none, true);
-    ReadFolder(fs::path(projects), fs::path(projects), reading);
+    const std::string written = Join(mDataFolder, kBackupName + ".partial-" + stlutils::RandomHexId("%%%%%%%%"));
+    const auto failed = [&](const std::string& reason) {
+        ::unlink(written.c_str());
+        LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Couldn't archive : \n",
+                   GetBackupPath(), " (", reason, ")");
+        return false;
+    };
+    FolderBackup backup;
+    std::string reason;
+    if (!backup.writer.Create(written, reason) || !backup.writer.AddFolder(kProjectsFolder + "/", reason))
+        return failed(reason);
+    BackUpFolder(fs::path(projects), fs::path(projects), backup);
     // What cannot be read cannot be kept in the archive either: it stays where
     // it is, and the rest is archived and cleared as usual.
-    for (const auto& [path, reason] : reading.unreadable)
+    for (const auto& [path, why] : backup.unreadable)
         LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Cannot archive ",
-                   Quoted(path.string()), ": ", reason, "; it stays in the projects folder");
-    {
-        std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
-        reading.zip.Write(out);
-    }
-
+                   Quoted(path.string()), ": ", why, "; it stays in the projects folder");
     // The folder goes only when the archive on disk reads back with every entry intact.
-    bool intact = false;
-    try
-    {
-        ZipFile back;
-        std::ifstream in(archivePath, std::ios::binary);
-        if (in.is_open())
-        {
-            back.Read(in);
-            intact = back.GetDatas() == reading.zip.GetDatas();
-        }
-    }
-    catch (const std::exception& error)
-    {
-        LEGACY_LOG(CLog::kError, "BackupFolder",
-                   "[ImportLegacyPwv::BackupFolder] The archive does not read back: ", error.what());
-    }
-    if (!intact)
-    {
-        LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Couldn't archive : \n", archivePath);
-        return false;
-    }
-    if (reading.unreadable.empty())
+    const std::size_t entries = backup.writer.GetEntryCount();
+    if (!backup.writer.Finish(reason))
+        return failed(reason);
+    if (!ZipStreamWriter::Verify(written, entries, reason))
+        return failed("it does not read back: " + reason);
+    const std::optional<std::string> archive = PlaceBackup(written);
+    if (!archive)
+        return failed("it cannot take its name");
+    LEGACY_LOG(CLog::kNotice, "BackupFolder", "[ImportLegacyPwv::BackupFolder] The projects are archived in ",
+               Quoted(*archive));
+    if (backup.unreadable.empty())
         return ClearPath(projects);
 
     // The archived files go, then the folders they leave empty (deepest first);
     // the marker goes in any case (only its presence counts), so that the
     // import does not run again for what is left.
     bool cleared = true;
-    for (auto path = reading.archived.rbegin(); path != reading.archived.rend(); ++path)
+    for (auto path = backup.archived.rbegin(); path != backup.archived.rend(); ++path)
     {
         std::error_code error;
         if (fs::is_directory(fs::symlink_status(*path, error)))

@@ -2,13 +2,19 @@
 // The one-time import of the playlists that the older preset player left in
 // projects: ".qplst" zip archives in the "projects" folder of the user's data
 // folder. Each project is unpacked, its concert file read, its presets copied
-// into the user presets folder below "Orvella/Playlists/<project>"; then the
-// whole projects folder is archived into "ProjectsBackup.zip" beside it and
-// removed, so the import does not run again. Runs on the database fill's
-// thread; everything it meets goes to the log (category "init").
+// into the user presets folder below "Orvella/Playlists/<project>" (each file
+// once per playlist and name, however often the concert names it; what the
+// copies take is bounded and checked against the free space first); then the
+// projects folder is streamed into "ProjectsBackup.zip" beside it (a numbered
+// name when an earlier archive is there) and removed, so the import does not
+// run again. Only regular files are opened, never waiting, each with a size
+// bound; what cannot be read stays in the folder, which loses its marker.
+// Runs on the database fill's thread; everything it meets goes to the log
+// (category "init").
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +84,9 @@ public:
 
     /** The folder that holds the projects. */
     std::string GetProjectsFolder() const;
-    /** The backup archive's path. */
+    /** The backup archive's path: "ProjectsBackup.zip" in the data folder. An import
+        never replaces an earlier archive: its own takes the first free name of
+        "ProjectsBackup (1).zip", "ProjectsBackup (2).zip" and so on. */
     std::string GetBackupPath() const;
 
 private:
@@ -87,6 +95,8 @@ private:
         std::string source;
         std::string folder;
         std::string file;
+        /** The source's size in bytes. */
+        std::uint64_t size = 0;
     };
 
     std::vector<std::string> GetAvailableProjectsPwv() const;
@@ -97,6 +107,8 @@ private:
                                 std::vector<LegacyPlaylistInfo>& playlists, std::vector<PresetToMove>& moves) const;
     bool CopyPlaylists(const std::vector<PresetToMove>& moves) const;
     bool BackupFolder() const;
+    /** Gives the written archive the first free backup name; that path, or nothing (logged). */
+    std::optional<std::string> PlaceBackup(const std::string& written) const;
     /** <presets folder>/Orvella/Playlists/<project>, where a project's copies go. */
     std::string PlaylistsFolderOf(const std::string& project) const;
     void ImportProject(const std::string& name, LegacyProjects& projects) const;

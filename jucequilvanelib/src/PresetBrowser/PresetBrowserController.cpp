@@ -30,13 +30,16 @@ std::string ParentFolderOf(const std::string& databasePath)
 {
     if (databasePath.empty())
         return std::string();
+    // The folder that holds the database's name, its own links resolved; the
+    // database's entry itself is not followed: a link there (to /dev/null, say,
+    // or to nowhere) says nothing about where the presets are.
     std::error_code error;
-    fs::path canonical = fs::weakly_canonical(fs::absolute(databasePath, error), error);
-    if (error)
-        canonical = fs::path(databasePath);
-    if (!canonical.has_parent_path() || canonical.parent_path() == canonical)
+    const fs::path absolute = fs::absolute(databasePath, error);
+    const fs::path path = error ? fs::path(databasePath) : absolute;
+    if (!path.has_parent_path() || path.parent_path() == path)
         return std::string();
-    return canonical.parent_path().string();
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+    return error ? path.parent_path().string() : folder.string();
 }
 
 IPresetMenuSource* BrowserOf(IPresetManager& manager)

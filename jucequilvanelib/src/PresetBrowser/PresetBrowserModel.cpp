@@ -338,6 +338,67 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
     return OpenDatabase(path, busyTimeoutMs, Database::LibraryCandidates());
 }
 
+namespace
+{
+/** "<path>.broken-<UTC time>", with "-<n>" added when that name is taken. */
+std::string AsideName(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = path + ".broken-" + stamp;
+    std::string name = base;
+    std::error_code error;
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(name, error)); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+/** What makes the entry at the database's path no database file: a folder, a link
+    that leads nowhere or to no regular file, a FIFO, a device; empty for a regular
+    file (a link to one included) and for nothing at all. */
+std::string OddEntry(const std::string& path)
+{
+    struct stat entry
+    {
+    };
+    if (::lstat(path.c_str(), &entry) != 0)
+        return {};
+    struct stat target
+    {
+    };
+    const bool isLink = S_ISLNK(entry.st_mode);
+    if (isLink && ::stat(path.c_str(), &target) != 0)
+        return std::string("it is a link that leads nowhere (") + std::strerror(errno) + ")";
+    const mode_t mode = isLink ? target.st_mode : entry.st_mode;
+    if (S_ISREG(mode))
+        return {};
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no regular file";
+    return isLink ? std::string("it is a link to ") + kind : std::string("it is ") + kind;
+}
+
+/** Moves an odd entry at the database's path aside (the entry itself, never what a
+    link points to), so that a new database can be made there; logged either way. */
+void SetOddEntryAside(const std::string& path)
+{
+    const std::string odd = OddEntry(path);
+    if (odd.empty())
+        return;
+    const std::string aside = AsideName(path);
+    if (std::rename(path.c_str(), aside.c_str()) != 0)
+        CLog::LogParts(kCategory, CLog::kError, "The preset database \"", path, "\" is no file (", odd,
+                       ") and cannot be moved aside to \"", aside, "\": ", std::strerror(errno));
+    else
+        CLog::LogParts(kCategory, CLog::kError, "The preset database \"", path, "\" is no file (", odd,
+                       "): it is kept as \"", aside, "\" and built again from the preset files");
+}
+} // namespace
+
 bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                                       const std::vector<std::string>& libraryCandidates)
 {
@@ -347,6 +408,7 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        SetOddEntryAside(path);
         SetDatabase(std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates, mStop));
         identity = IdentityOf(path);
     }
@@ -463,21 +525,6 @@ std::set<std::string> ExpectedColumns(const std::vector<std::string>& libraryCan
     return columns;
 }
 
-/** "<path>.broken-<UTC time>", with "-<n>" added when that name is taken. */
-std::string AsideName(const std::string& path)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char stamp[32] = {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-    const std::string base = path + ".broken-" + stamp;
-    std::string name = base;
-    std::error_code error;
-    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(name, error)); ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
 } // namespace
 
 PresetBrowserModel::FileIdentity PresetBrowserModel::IdentityOf(const std::string& path)

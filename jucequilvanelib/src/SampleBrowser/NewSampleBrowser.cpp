@@ -366,7 +366,7 @@ void NewSampleBrowser::LoadRelative(int step)
         const std::string folder = mShowingFolders ? row.GetPath()
                                                    : SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder,
                                                                                {row.GetPath(), row.IsFactory(), false});
-        banks.push_back(SampleLibrary::ListSamples(folder, mSampleList->mAcceptedExtensions));
+        banks.push_back(SampleLibrary::ListSamples(folder, mSampleList->mAcceptedExtensions, folder));
     }
     const std::string next = SampleLibrary::StepSample(banks, mLoadedPath, step);
     if (next.empty())

@@ -549,7 +549,7 @@ void SampleList::Fill(bool factory, bool withDefault)
 {
     if (withDefault && !mDefaultSample.empty())
         AddRow(mDefaultSample, RowStem(mDefaultSample), false, true).SetDefaultRow(true);
-    for (const std::string& path : SampleLibrary::ListSamples(GetFolder(), mAcceptedExtensions))
+    for (const std::string& path : SampleLibrary::ListSamples(GetFolder(), mAcceptedExtensions, GetFolder()))
         AddRow(path, RowStem(path), false, factory);
 }
 
@@ -622,9 +622,10 @@ SampleFolderExplorer::Create(const Node* element, const std::string& name, Decla
 std::size_t SampleFolderExplorer::ListFolder(const std::string& path, std::size_t index, int depth, bool factory)
 {
     std::size_t at = index;
-    for (const std::string& folder : SampleLibrary::ListBankFolders(path, {}))
+    // What a link in the shown folder reaches outside it is not the library's: it is not listed.
+    for (const std::string& folder : SampleLibrary::ListBankFolders(path, {}, GetFolder()))
         AddRow((sbfs::path(path) / folder).string(), folder, true, factory, depth, static_cast<int>(at++));
-    for (const std::string& file : SampleLibrary::ListSamples(path, mAcceptedExtensions))
+    for (const std::string& file : SampleLibrary::ListSamples(path, mAcceptedExtensions, GetFolder()))
         AddRow(file, RowStem(file), false, factory, depth, static_cast<int>(at++));
     return at - index;
 }

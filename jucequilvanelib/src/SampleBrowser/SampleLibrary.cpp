@@ -138,16 +138,43 @@ namespace
 /** The names of the entries directly in `folder` that `keep` takes (links
     followed), sorted byte-wise. A folder that cannot be listed is logged
     (a missing one silently); what was listed stays. The entries' kinds come
-    with the listing: only links cost a look at their target. */
+    with the listing: only links cost a look at their target. With `within`,
+    nothing is listed of a folder that lies outside it, and a link is listed
+    only when its target lies strictly inside it. */
 template <class Keep>
-std::vector<std::string> ListNames(const std::string& folder, const char* what, Keep keep)
+std::vector<std::string> ListNames(const std::string& folder, const char* what, const std::string& within, Keep keep)
 {
     std::vector<std::string> names;
     std::error_code error;
+    fs::path bound;
+    if (!within.empty())
+    {
+        bound = fs::canonical(within, error);
+        const fs::path real = error ? fs::path() : fs::canonical(folder, error);
+        if (error || (real != bound && !IsBelow(real, bound)))
+        {
+            if (error != std::errc::no_such_file_or_directory)
+                CLog::LogParts(kLogCategory, CLog::kWarning, "Not listing the ", what, " of ", folder,
+                               ": it lies outside ", within);
+            return names;
+        }
+    }
     fs::directory_iterator entry(folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error))
+    {
+        if (!bound.empty())
+        {
+            std::error_code linkError;
+            if (entry->is_symlink(linkError) || linkError)
+            {
+                const fs::path target = fs::canonical(entry->path(), linkError);
+                if (linkError || !IsBelow(target, bound))
+                    continue;
+            }
+        }
         if (keep(*entry))
             names.push_back(entry->path().filename().string());
+    }
     if (error && error != std::errc::no_such_file_or_directory)
         CLog::LogParts(kLogCategory, CLog::kError, "Cannot list the ", what, " of ", folder, ": ", error.message());
     SortByteWise(names);
@@ -161,9 +188,10 @@ bool IsSafeName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-std::vector<std::string> ListBankFolders(const std::string& folder, const std::vector<std::string>& ignored)
+std::vector<std::string> ListBankFolders(const std::string& folder, const std::vector<std::string>& ignored,
+                                         const std::string& within)
 {
-    return ListNames(folder, "banks", [&ignored](const fs::directory_entry& entry) {
+    return ListNames(folder, "banks", within, [&ignored](const fs::directory_entry& entry) {
         std::error_code kind;
         return entry.is_directory(kind) &&
                std::find(ignored.begin(), ignored.end(), entry.path().filename().string()) == ignored.end();
@@ -203,10 +231,11 @@ std::string BankFolder(const std::string& root, const std::string& subfolder, co
     return (Below(root, bank.mFactory ? "Factory" : "User", subfolder) / bank.mName).string();
 }
 
-std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions)
+std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions,
+                                     const std::string& within)
 {
     const std::vector<std::string> names =
-        ListNames(folder, "samples", [&extensions](const fs::directory_entry& entry) {
+        ListNames(folder, "samples", within, [&extensions](const fs::directory_entry& entry) {
             std::error_code kind;
             const std::string extension = LowerCase(entry.path().extension().string());
             return std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&

@@ -33,8 +33,11 @@ bool IsSafeName(const std::string& name);
 void SortByteWise(std::vector<std::string>& names);
 
 /** The names of the folders (links followed) directly in `folder`, less the
-    ignored names, sorted byte-wise; none when the folder cannot be listed (logged). */
-std::vector<std::string> ListBankFolders(const std::string& folder, const std::vector<std::string>& ignored);
+    ignored names, sorted byte-wise; none when the folder cannot be listed (logged).
+    With `within`, only what lies strictly inside that folder once links are
+    resolved: a link out of it (or to it, or above it) is left out. */
+std::vector<std::string> ListBankFolders(const std::string& folder, const std::vector<std::string>& ignored,
+                                         const std::string& within = {});
 
 /** The bank list: the factory banks, then the default user bank (its folder
     is made when missing), then the other user banks. */
@@ -47,8 +50,9 @@ std::string BankFolder(const std::string& root, const std::string& subfolder, co
 /** The full paths of the regular files (links followed) directly in `folder`
     whose extension, in lower case, is one of `extensions` (each with its dot,
     lower case), sorted byte-wise by name. A folder that cannot be listed is
-    logged; what was listed stays. */
-std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions);
+    logged; what was listed stays. `within` bounds them as for ListBankFolders. */
+std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions,
+                                     const std::string& within = {});
 
 /** `name` when nothing of that name is in `folder`, else the first free of
     "stem(1)ext", "stem(2)ext" and so on (a folder's name has no extension). */

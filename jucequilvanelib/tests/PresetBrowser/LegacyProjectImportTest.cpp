@@ -2,7 +2,7 @@
 // zip, presets copied into the presets folder, the backup archive checked with
 // unzip, and names or paths that would leave their folders.
 
-#include "BrowserControllerTestSupport.h"
+#include "LegacyImportTestSupport.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/PlaylistLegacyImporter.h"
@@ -33,64 +33,8 @@ using testsupport::WriteFileBytes;
 
 namespace
 {
-/** Every file and folder below the folder, as relative paths ("/" after folders). */
-std::set<std::string> Listing(const fs::path& folder)
-{
-    std::set<std::string> found;
-    if (!fs::exists(folder))
-        return found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        found.insert(fs::relative(entry.path(), folder).generic_string() + (entry.is_directory() ? "/" : ""));
-    return found;
-}
-
-/** A scratch folder with <data>/projects (marker included), <presets> and a
-    sibling "outside" folder; projects are zipped from staged packages. */
-struct LegacyFixture
-{
-    std::string folder;
-    fs::path data;
-    fs::path projects;
-    fs::path presets;
-
-    explicit LegacyFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
-    {
-        data = fs::path(folder) / "data";
-        projects = data / "projects";
-        presets = fs::path(folder) / "presets";
-        fs::create_directories(projects);
-        fs::create_directories(presets);
-        fs::create_directories(fs::path(folder) / "outside");
-        WriteFileBytes((projects / "project_info.xml").string(), "");
-    }
-
-    /** The package folder of a staged project, to fill before Zip. */
-    fs::path Stage(const std::string& project, const std::string& package) const
-    {
-        const fs::path stage = fs::path(folder) / "stage" / project / package;
-        fs::create_directories(stage / "Playlist");
-        return stage;
-    }
-
-    static void Concert(const fs::path& package, const std::string& xml)
-    {
-        WriteFileBytes((package / "Playlist" / "plugin.concert.xml").string(), xml);
-    }
-
-    /** Zips the staged project into projects/<project>.qplst with the zip tool. */
-    void Zip(const std::string& project) const
-    {
-        const fs::path stage = fs::path(folder) / "stage" / project;
-        const fs::path target = projects / (project + ".qplst");
-        ASSERT_EQ(
-            RunCommand("cd " + ShellQuote(stage.string()) + " && zip -q -9 -r " + ShellQuote(target.string()) + " ."),
-            0);
-    }
-
-    ImportLegacyPwv Importer() const { return ImportLegacyPwv(data.string(), presets.string()); }
-};
-
-#define SKIP_WITHOUT_ZIP() SKIP_WITHOUT(HaveTool("zip") && HaveTool("unzip"), "zip or unzip")
+using legacyimporttest::LegacyFixture;
+using legacyimporttest::Listing;
 
 const std::string kSongConcert = R"(<?xml version="1.0"?>
 <rootnode>
@@ -132,14 +76,13 @@ TEST(LegacyProjectImport, AProjectMadeWithZipImportsItsReadablePresetsAndIsBacke
     EXPECT_TRUE(playlists[1].presets.empty()); // kept, empty
     const auto& live = playlists[0].presets;
     ASSERT_EQ(live.size(), 5u);
-    // The two readable presets share their name but not their folder; both copies survive.
+    // The two entries that name one file under one name share its single copy.
     const std::string base = fixture.presets.string() + "/Orvella/Playlists/Song/Live/";
     EXPECT_EQ(live[0].path, base + live[0].id + "/Soft Pad");
-    EXPECT_EQ(live[1].path, base + live[1].id + "/Soft Pad");
-    EXPECT_NE(live[0].id, live[1].id);
+    EXPECT_EQ(live[1].path, live[0].path);
+    EXPECT_EQ(live[1].id, live[0].id);
     EXPECT_EQ(live[0].id.size(), 19u);
     EXPECT_EQ(ReadFileBytes(live[0].path), ReadFileBytes(preset.string()));
-    EXPECT_EQ(ReadFileBytes(live[1].path), ReadFileBytes(preset.string()));
     // The unreadable one, the one leaving the package and the one whose name is a path stay as given.
     EXPECT_EQ(live[2].path, "Keys/Missing");
     EXPECT_EQ(live[3].path, "../../../../../../outside/secret");
@@ -147,13 +90,11 @@ TEST(LegacyProjectImport, AProjectMadeWithZipImportsItsReadablePresetsAndIsBacke
     EXPECT_EQ(playlists[2].presets[0].path, "Keys/Soft Pad");
     EXPECT_EQ(log.LinesWith("could not be read").size(), 4u);
 
-    // Only the two copies were written below the presets folder; nothing outside changed.
+    // Only the one copy was written below the presets folder; nothing outside changed.
     EXPECT_EQ(Listing(fixture.presets),
               (std::set<std::string>{"Orvella/", "Orvella/Playlists/", "Orvella/Playlists/Song/",
                                      "Orvella/Playlists/Song/Live/", "Orvella/Playlists/Song/Live/" + live[0].id + "/",
-                                     "Orvella/Playlists/Song/Live/" + live[0].id + "/Soft Pad",
-                                     "Orvella/Playlists/Song/Live/" + live[1].id + "/",
-                                     "Orvella/Playlists/Song/Live/" + live[1].id + "/Soft Pad"}));
+                                     "Orvella/Playlists/Song/Live/" + live[0].id + "/Soft Pad"}));
     EXPECT_EQ(Listing(fs::path(fixture.folder) / "outside"), outsideBefore);
 
     // The backup holds the whole projects folder and passes unzip's test; the folder is gone.
@@ -239,13 +180,14 @@ TEST(LegacyProjectImport, FaultyProjectsAreDroppedWithTheirReasonAndStillBackedU
 TEST(LegacyProjectImport, ABackupThatCannotBeWrittenKeepsTheProjects)
 {
     SKIP_WITHOUT_ZIP();
+    RUN_UNPRIVILEGED_UNDER_ROOT();
     LegacyFixture fixture("legacy-nobackup");
     const fs::path package = fixture.Stage("Song", "Song.qplst");
     WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
     LegacyFixture::Concert(package, kSongConcert);
     fixture.Zip("Song");
-    // A folder where the archive should go: the archive cannot be written there.
-    fs::create_directories(fixture.data / "ProjectsBackup.zip");
+    // A data folder that takes no new file: the archive cannot be written there.
+    ::chmod(fixture.data.c_str(), 0500);
 
     testsupport::LogLinesCapture log({"init"});
     LegacyProjects projects;
@@ -256,7 +198,10 @@ TEST(LegacyProjectImport, ABackupThatCannotBeWrittenKeepsTheProjects)
     // Nothing of the run stays: the next one imports the project under its own name.
     EXPECT_TRUE(projects.empty());
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella" / "Playlists" / "Song"));
-    fs::remove(fixture.data / "ProjectsBackup.zip");
+    ::chmod(fixture.data.c_str(), 0700);
+    // Nothing half written stays beside the projects.
+    EXPECT_EQ(Listing(fixture.data),
+              (std::set<std::string>{"projects/", "projects/Song.qplst", "projects/project_info.xml"}));
     ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects.begin()->first, "Song");
@@ -296,14 +241,14 @@ TEST(LegacyProjectImport, AnUnreadableProjectIsLoggedAndTheOthersImportOnce)
         }
         // The unreadable file stays, alone: the marker is gone with the rest.
         EXPECT_EQ(Listing(fixture.projects), std::set<std::string>{"Locked.qplst"});
-        // One project's copies, the two readable presets, under its own name only.
+        // One project's copy of its one readable preset (named twice), under its own name only.
         std::size_t copies = 0;
         for (const std::string& entry : Listing(fixture.presets / "Orvella" / "Playlists"))
         {
             EXPECT_EQ(entry.rfind("Live Set/", 0), 0u) << entry;
             copies += entry.size() > 9 && entry.compare(entry.size() - 9, 9, "/Soft Pad") == 0 ? 1 : 0;
         }
-        EXPECT_EQ(copies, 2u);
+        EXPECT_EQ(copies, 1u);
     }
     const std::string backup = (fixture.data / "ProjectsBackup.zip").string();
     const std::string unpacked = fixture.folder + "/unpacked";
@@ -369,9 +314,9 @@ TEST(LegacyProjectImport, TheDatabaseFillImportsIntoThePlaylistsAndTheDatabase)
         ASSERT_GE(entries.size(), 2u);
         EXPECT_FALSE(entries[1].song);
         EXPECT_TRUE(fs::is_regular_file(entries[1].path));
-        // The copies are presets of the database like any other.
+        // The copy (of the one file the playlist names twice) is a preset of the database like any other.
         EXPECT_EQ(
-            QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Playlists/Song/Live/%';"), 2);
+            QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Playlists/Song/Live/%';"), 1);
         EXPECT_TRUE(fs::is_regular_file(data / "Quilvane" / "ProjectsBackup.zip"));
         EXPECT_FALSE(fs::exists(fixture.projects));
     }

@@ -16,6 +16,8 @@
 #include <vector>
 
 using namespace browsertest;
+using Quilvane::JuceQuilvaneLib::Database;
+using Quilvane::JuceQuilvaneLib::PresetDataId;
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Quilvane::JuceQuilvaneLib;
 using presetdbtest::FreshDatabasePath;
@@ -173,9 +174,10 @@ TEST(PresetSchema, CurrentVersionWithoutTablesGetsThem)
 TEST(PresetSchema, DatabaseThatCannotBeOpenedLeavesAnEmptyModel)
 {
     testsupport::LogLinesCapture log({"database"});
-    // A folder where the file should be.
-    const std::string path = testsupport::FreshScratchFolder("schema-unopenable") + "/db.db3";
-    std::filesystem::create_directories(path);
+    // A file where the database's folder should be.
+    const std::string blocking = testsupport::FreshScratchFolder("schema-unopenable") + "/file";
+    std::ofstream(blocking) << "no folder";
+    const std::string path = blocking + "/db.db3";
     PresetBrowserModel model;
     EXPECT_FALSE(model.OpenDatabase(path));
     EXPECT_EQ(log.LinesWith("Failed to open/create database : " + path).size(), 1u);

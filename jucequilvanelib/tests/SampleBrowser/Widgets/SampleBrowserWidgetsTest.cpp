@@ -176,7 +176,8 @@ TEST_F(SampleBrowserWidgets, AFailedDeleteOrCopyShowsThePopupNamingTheFileAndThe
     EXPECT_NE(Popup().GetMessageText().find(link), std::string::npos) << Popup().GetMessageText();
     EXPECT_TRUE(fs::exists(mScratch + "/outside.wav"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link", "mine"}));
+    // Nor is it listed: what a link reaches outside the bank is not the library's.
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"mine"}));
 
     // A file that cannot be copied: the popup names it, nothing is listed for it.
     Popup().Hide();
@@ -184,7 +185,7 @@ TEST_F(SampleBrowserWidgets, AFailedDeleteOrCopyShowsThePopupNamingTheFileAndThe
     browser.AddSample(missing);
     EXPECT_TRUE(Popup().IsShowing());
     EXPECT_NE(Popup().GetMessageText().find(missing), std::string::npos) << Popup().GetMessageText();
-    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link", "mine"}));
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"mine"}));
     EXPECT_EQ(Path(41), "");
 
     // A delete that succeeds is seen once the posted rebuild has run.
@@ -193,7 +194,7 @@ TEST_F(SampleBrowserWidgets, AFailedDeleteOrCopyShowsThePopupNamingTheFileAndThe
     RunMessages();
     EXPECT_FALSE(Popup().IsShowing());
     EXPECT_FALSE(fs::exists(mRootFolder + "/User/Mine/mine.wav"));
-    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link"}));
+    EXPECT_TRUE(Rows(*browser.GetSampleList()).empty());
 }
 
 TEST_F(SampleBrowserWidgets, AnImportedInstrumentLoadsWhereItLies)
