@@ -198,20 +198,27 @@ bool ZipStreamWriter::Append(const void* data, std::size_t size, std::string& re
     return true;
 }
 
+void ZipStreamWriter::PutSharedFields(std::string& out, const Entry& entry) const
+{
+    // From "version needed" to the extra field's length, the local header and the
+    // directory record hold the same fields.
+    Put16(out, kVersionNeeded);
+    Put16(out, 0);
+    Put16(out, entry.method);
+    Put16(out, mTime);
+    Put16(out, mDate);
+    Put32(out, entry.crc);
+    Put32(out, entry.compressedSize);
+    Put32(out, entry.plainSize);
+    Put16(out, std::uint16_t(entry.name.size()));
+    Put16(out, 0);
+}
+
 bool ZipStreamWriter::WriteLocalHeader(const Entry& entry, std::string& reason)
 {
     std::string header;
     Put32(header, kLocalSignature);
-    Put16(header, kVersionNeeded);
-    Put16(header, 0);
-    Put16(header, entry.method);
-    Put16(header, mTime);
-    Put16(header, mDate);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedSize);
-    Put32(header, entry.plainSize);
-    Put16(header, std::uint16_t(entry.name.size()));
-    Put16(header, 0);
+    PutSharedFields(header, entry);
     header += entry.name;
     return WriteAt(entry.offset, header.data(), header.size(), reason);
 }
@@ -330,16 +337,7 @@ bool ZipStreamWriter::Finish(std::string& reason)
     {
         Put32(directory, kCentralSignature);
         Put16(directory, kMadeByUnix);
-        Put16(directory, kVersionNeeded);
-        Put16(directory, 0);
-        Put16(directory, entry.method);
-        Put16(directory, mTime);
-        Put16(directory, mDate);
-        Put32(directory, entry.crc);
-        Put32(directory, entry.compressedSize);
-        Put32(directory, entry.plainSize);
-        Put16(directory, std::uint16_t(entry.name.size()));
-        Put16(directory, 0);
+        PutSharedFields(directory, entry);
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);

@@ -61,6 +61,8 @@ private:
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size, std::string& reason);
     bool Append(const void* data, std::size_t size, std::string& reason);
     bool WriteLocalHeader(const Entry& entry, std::string& reason);
+    /** The fields the local header and the directory record share, in their order. */
+    void PutSharedFields(std::string& out, const Entry& entry) const;
     /** Takes the archive back to the start of a dropped entry. */
     void Rewind(std::uint64_t offset);
     bool CheckName(const std::string& name, std::string& reason) const;

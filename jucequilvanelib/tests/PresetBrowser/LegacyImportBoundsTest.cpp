@@ -4,7 +4,7 @@
 // the first is made, earlier backup archives are kept beside the new one (checked
 // with unzip), and FIFOs, device links, links and files too large in the projects
 // folder are never opened, never hang the import and are kept aside while the
-// rest is archived and cleared.
+// rest is archived and cleared; a large file is streamed into the archive.
 
 #include "LegacyImportTestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,4 +289,40 @@ TEST(LegacyImportBounds, OddEntriesInTheProjectsFolderAreKeptAsideAndTheRestIsAr
     EXPECT_TRUE(fixture.Importer().ImportProjects(again));
     EXPECT_TRUE(again.empty());
     EXPECT_FALSE(fs::exists(fixture.data / "ProjectsBackup (1).zip"));
+}
+
+// A large file in the projects folder is streamed into the archive: it is kept
+// whole (unzip's test passes, the size is all there) and the import's memory does
+// not grow with it.
+TEST(LegacyImportBounds, ALargeFileIsArchivedWholeInBoundedMemory)
+{
+    SKIP_WITHOUT_ZIP();
+    LegacyFixture fixture("legacy-stream");
+    const fs::path package = fixture.Stage("Song", "Song.qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, ConcertOf({{"Keys/Soft Pad", ""}}));
+    fixture.Zip("Song");
+    const std::uint64_t size = 900ull << 20;
+    const fs::path large = fixture.projects / "Recording.wav";
+    WriteFileBytes(large.string(), "RIFF");
+    fs::resize_file(large, size);
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    LegacyProjects projects;
+    ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(projects.count("Song"), 1u);
+    EXPECT_FALSE(fs::exists(fixture.projects));
+    // The peak resident size (in KiB) grew by far less than the file.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "KiB more at the peak";
+
+    const fs::path archive = fixture.data / "ProjectsBackup.zip";
+    ASSERT_EQ(RunCommand("unzip -tq " + ShellQuote(archive.string()) + " > /dev/null"), 0);
+    EXPECT_EQ(CommandOutput("unzip -Zl " + ShellQuote(archive.string()) +
+                            " projects/Recording.wav | awk 'NR == 1 { print $4 }'"),
+              std::to_string(size) + "\n");
+    EXPECT_EQ(CommandOutput("unzip -p " + ShellQuote(archive.string()) + " projects/Recording.wav | head -c 4"),
+              "RIFF");
 }
