@@ -518,8 +518,12 @@ bool ImportLegacyPwv::CopyPlaylists(const std::vector<PresetToMove>& moves) cons
                    " bytes, more than an import may write (", kMaxProjectCopyBytes, "): the project is not imported");
         return false;
     }
+    // The free space where the copies go: the nearest folder of their way that exists.
     std::error_code spaceError;
-    const fs::space_info space = fs::space(fs::path(mPresetsFolder), spaceError);
+    fs::path existing = fs::absolute(fs::path(mPresetsFolder), spaceError);
+    while (!fs::exists(existing, spaceError) && existing.has_parent_path() && existing.parent_path() != existing)
+        existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing, spaceError);
     if (spaceError || space.available < needed + kFreeSpaceMargin)
     {
         LEGACY_LOG(CLog::kError, "CopyPlaylists", "[ImportLegacyPwv::CopyPlaylists] The copies would take ", needed,

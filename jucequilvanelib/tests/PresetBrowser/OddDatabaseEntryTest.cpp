@@ -46,6 +46,17 @@ std::vector<std::string> ListedNames(PresetBrowserController& controller)
     return names;
 }
 
+/** A start as the plug-in makes it: the database opens on its own thread, after the
+    controller has taken its folders; the fill runs on the calling thread. */
+std::unique_ptr<PresetBrowserController> StartAsThePlugIn(const std::string& database)
+{
+    auto controller =
+        std::make_unique<PresetBrowserController>(database, nullptr, std::vector<std::string>{"Orvella"},
+                                                  PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    controller->Initialize(true, false, false);
+    return controller;
+}
+
 std::vector<fs::path> KeptAside(const std::string& folder)
 {
     std::vector<fs::path> found;
@@ -108,7 +119,8 @@ TEST_F(OddDatabaseEntry, IsKeptAsideAndTheFirstStartListsEveryPreset)
 
         testsupport::LogLinesCapture log({"database"});
         {
-            const auto controller = FillNow(database);
+            const auto controller = StartAsThePlugIn(database);
+            EXPECT_TRUE(controller->HasDatabaseArrived());
             EXPECT_EQ(ListedNames(*controller), (std::vector<std::string>{"Deep Sub", "Glass Keys", "Rain Lead"}));
         }
         const std::vector<fs::path> aside = KeptAside(folder);
