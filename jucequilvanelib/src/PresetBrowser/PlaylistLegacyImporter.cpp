@@ -44,11 +44,12 @@ const std::string kConcertFile = "plugin.concert.xml";
 const std::string kBackupName = "ProjectsBackup.zip";
 const std::string kDemoProject = "Demo Playlist";
 constexpr std::uint32_t kCatalogSize = 105;
-/** What an import reads and writes is bounded: a project archive, a concert's
+/** What an import reads and writes is bounded: a project archive, a concert and its
     presets, one preset, the copies of one project, what the copies leave free
     on the disk, one file of the backup. */
 constexpr std::uint64_t kMaxProjectFileBytes = 512ull << 20;
 constexpr std::size_t kMaxPresetEntries = 10000;
+constexpr std::uint64_t kMaxConcertBytes = 16ull << 20;
 constexpr std::uint64_t kMaxPresetBytes = 64ull << 20;
 constexpr std::uint64_t kMaxProjectCopyBytes = 1ull << 30;
 constexpr std::uint64_t kFreeSpaceMargin = 256ull << 20;
@@ -120,6 +121,22 @@ bool IsReadablePreset(const std::string& path)
         return false;
     }
 }
+/** Why `bytes` more do not fit in the folder (where it would be made, the nearest
+    folder of its way that exists) with the margin left free; empty when they do. */
+std::string NoRoomFor(const std::string& folder, std::uint64_t bytes)
+{
+    std::error_code error;
+    fs::path existing = fs::absolute(fs::path(folder), error);
+    while (!fs::exists(existing, error) && existing.has_parent_path() && existing.parent_path() != existing)
+        existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing, error);
+    if (error)
+        return "the free space of " + folder + " is unknown (" + error.message() + ")";
+    if (space.available < bytes + kFreeSpaceMargin)
+        return std::to_string(space.available) + " bytes are free in " + folder;
+    return {};
+}
+
 /** A descriptor, closed when it goes. */
 struct Descriptor
 {
@@ -294,6 +311,12 @@ bool ImportLegacyPwv::UnzipAndRenameProject(const std::string& name) const
             throw std::runtime_error("the archive cannot be read: " + reason);
         std::istringstream in(std::move(*archive));
         zip.Read(in);
+        // What the archive unpacks to must fit on the disk beside the projects.
+        std::uint64_t unpacked = 0;
+        for (const auto& entry : zip.GetDatas())
+            unpacked += entry.second.size();
+        if (const std::string noRoom = NoRoomFor(GetProjectsFolder(), unpacked); !noRoom.empty())
+            throw std::runtime_error("it unpacks to " + std::to_string(unpacked) + " bytes, but " + noRoom);
         for (const auto& [entryName, bytes] : zip.GetDatas())
         {
             const fs::path target = fs::path(extraction) / entryName;
@@ -352,6 +375,17 @@ bool ImportLegacyPwv::ParseFromFile(const std::string& path, std::vector<LegacyP
     }
     try
     {
+        // A concert is a short list: one larger than any set list makes is not read.
+        std::error_code sizeError;
+        const std::uintmax_t size = fs::file_size(fs::path(path), sizeError);
+        if (sizeError || size > kMaxConcertBytes)
+        {
+            LEGACY_LOG(CLog::kError, "ParseFromFile", "[ImportLegacyPwv::ParseFromFile] The playlist file ", path,
+                       sizeError
+                           ? " cannot be read: " + sizeError.message()
+                           : " is larger than " + std::to_string(kMaxConcertBytes) + " bytes; it is not imported");
+            return false;
+        }
         rapidxml::xml_document<> document;
         std::string buffer;
         const bool parsed = xml_tools::ReadXmlFile(path, document, buffer, false);
@@ -518,19 +552,10 @@ bool ImportLegacyPwv::CopyPlaylists(const std::vector<PresetToMove>& moves) cons
                    " bytes, more than an import may write (", kMaxProjectCopyBytes, "): the project is not imported");
         return false;
     }
-    // The free space where the copies go: the nearest folder of their way that exists.
-    std::error_code spaceError;
-    fs::path existing = fs::absolute(fs::path(mPresetsFolder), spaceError);
-    while (!fs::exists(existing, spaceError) && existing.has_parent_path() && existing.parent_path() != existing)
-        existing = existing.parent_path();
-    const fs::space_info space = fs::space(existing, spaceError);
-    if (spaceError || space.available < needed + kFreeSpaceMargin)
+    if (const std::string noRoom = NoRoomFor(mPresetsFolder, needed); !noRoom.empty())
     {
         LEGACY_LOG(CLog::kError, "CopyPlaylists", "[ImportLegacyPwv::CopyPlaylists] The copies would take ", needed,
-                   " bytes, but ",
-                   spaceError ? "the free space of " + mPresetsFolder + " is unknown (" + spaceError.message() + ")"
-                              : std::to_string(space.available) + " bytes are free in " + mPresetsFolder,
-                   ": the project is not imported");
+                   " bytes, but ", noRoom, ": the project is not imported");
         return false;
     }
     for (const PresetToMove& move : moves)

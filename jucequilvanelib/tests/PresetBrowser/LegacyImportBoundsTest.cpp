@@ -101,7 +101,7 @@ TEST(LegacyImportBounds, APresetNamedTwoHundredTimesIsCopiedOncePerPlaylist)
     EXPECT_TRUE(log.LinesWith("could not be read").empty());
 }
 
-TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsIsRefusedUnread)
+TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsOrLargerThanAnyIsRefusedUnread)
 {
     SKIP_WITHOUT_ZIP();
     LegacyFixture fixture("legacy-flood");
@@ -118,7 +118,16 @@ TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsIsRefusedUnread)
     }
     LegacyFixture::Concert(package, ConcertOf(flood));
     fixture.Zip("Flood");
-    // A project beside it is imported as usual.
+    // A concert of a few presets padded past 16 MiB (with letters that do not pack much).
+    const fs::path padded = fixture.Stage("Padded", "Padded.qplst");
+    WritePreset(padded / "Playlist", "Live", "Keys", "Soft Pad");
+    std::string padding(17u << 20, 'a');
+    std::mt19937 letters(13);
+    for (char& letter : padding)
+        letter = char('a' + letters() % 26);
+    LegacyFixture::Concert(padded, ConcertOf({{"Keys/Soft Pad", ""}}, "<!-- " + padding + " -->\n"));
+    fixture.Zip("Padded");
+    // A project beside them is imported as usual.
     const fs::path other = fixture.Stage("Small", "Small.qplst");
     WritePreset(other / "Playlist", "Live", "Keys", "Soft Pad");
     LegacyFixture::Concert(other, ConcertOf({{"Keys/Soft Pad", ""}}));
@@ -132,11 +141,15 @@ TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsIsRefusedUnread)
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella" / "Playlists" / "Flood"));
     EXPECT_EQ(FilesBelow(fixture.presets), 1u);
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("names more than 10000 presets; it is not imported").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Padded.qplst/Playlist/plugin.concert.xml is larger than 16777216 bytes").size(), 1u);
+    }
     // Archived and cleared with the rest: the next start does not try it again.
     EXPECT_FALSE(fs::exists(fixture.projects));
     const std::set<std::string> entries = ArchiveEntries(fixture.data / "ProjectsBackup.zip");
-    for (const char* name : {"projects/project_info.xml", "projects/Flood.qplst", "projects/Small.qplst"})
+    for (const char* name :
+         {"projects/project_info.xml", "projects/Flood.qplst", "projects/Padded.qplst", "projects/Small.qplst"})
         EXPECT_EQ(entries.count(name), 1u) << name;
 
     // The same package through the playlist import of a folder (the console's import): refused.
