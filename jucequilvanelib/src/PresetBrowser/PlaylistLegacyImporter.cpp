@@ -47,7 +47,7 @@ constexpr std::uint32_t kCatalogSize = 105;
 /** What an import reads and writes is bounded: a project archive, a concert and its
     presets, one preset, the copies of one project, what the copies leave free
     on the disk, one file of the backup. */
-constexpr std::uint64_t kMaxProjectFileBytes = 512ull << 20;
+constexpr std::uint64_t kMaxProjectFileBytes = 256ull << 20;
 constexpr std::size_t kMaxPresetEntries = 10000;
 constexpr std::uint64_t kMaxConcertBytes = 16ull << 20;
 constexpr std::uint64_t kMaxPresetBytes = 64ull << 20;
@@ -136,6 +136,30 @@ std::string NoRoomFor(const std::string& folder, std::uint64_t bytes)
         return std::to_string(space.available) + " bytes are free in " + folder;
     return {};
 }
+
+/** Reads bytes held elsewhere in place, seekable: an archive read whole is not copied again. */
+class BytesReader : public std::streambuf
+{
+public:
+    explicit BytesReader(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override
+    {
+        const off_type size = egptr() - eback();
+        const off_type at = from == std::ios_base::beg   ? offset
+                            : from == std::ios_base::cur ? (gptr() - eback()) + offset
+                                                         : size + offset;
+        if (at < 0 || at > size)
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + at, egptr());
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
 
 /** A descriptor, closed when it goes. */
 struct Descriptor
@@ -309,7 +333,8 @@ bool ImportLegacyPwv::UnzipAndRenameProject(const std::string& name) const
         std::optional<std::string> archive = ReadRegular(projectFile, kMaxProjectFileBytes, reason);
         if (!archive)
             throw std::runtime_error("the archive cannot be read: " + reason);
-        std::istringstream in(std::move(*archive));
+        BytesReader reader(*archive);
+        std::istream in(&reader);
         zip.Read(in);
         // What the archive unpacks to must fit on the disk beside the projects.
         std::uint64_t unpacked = 0;
