@@ -46,6 +46,15 @@ std::string ConcertOf(const std::vector<std::pair<std::string, std::string>>& pr
     return xml.str();
 }
 
+/** Zips a project `name` whose one playlist "Live" names its one preset. */
+void ZipOnePresetProject(const LegacyFixture& fixture, const std::string& name)
+{
+    const fs::path package = fixture.Stage(name, name + ".qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, ConcertOf({{"Keys/Soft Pad", ""}}));
+    fixture.Zip(name);
+}
+
 /** The regular files below the folder. */
 std::size_t FilesBelow(const fs::path& folder)
 {
@@ -199,10 +208,7 @@ TEST(LegacyImportBounds, EveryEarlierBackupArchiveIsKept)
     const auto importProject = [&](const std::string& name) {
         fs::create_directories(fixture.projects);
         WriteFileBytes((fixture.projects / "project_info.xml").string(), "");
-        const fs::path package = fixture.Stage(name, name + ".qplst");
-        WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
-        LegacyFixture::Concert(package, ConcertOf({{"Keys/Soft Pad", ""}}));
-        fixture.Zip(name);
+        ZipOnePresetProject(fixture, name);
         archived["projects/" + name + ".qplst"] = ReadFileBytes((fixture.projects / (name + ".qplst")).string());
         LegacyProjects projects;
         EXPECT_TRUE(fixture.Importer().ImportProjects(projects));
@@ -241,10 +247,7 @@ TEST(LegacyImportBounds, OddEntriesInTheProjectsFolderAreKeptAsideAndTheRestIsAr
 {
     SKIP_WITHOUT_ZIP();
     LegacyFixture fixture("legacy-odd");
-    const fs::path package = fixture.Stage("Song", "Song.qplst");
-    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
-    LegacyFixture::Concert(package, ConcertOf({{"Keys/Soft Pad", ""}}));
-    fixture.Zip("Song");
+    ZipOnePresetProject(fixture, "Song");
     const std::string songArchive = ReadFileBytes((fixture.projects / "Song.qplst").string());
     WriteFileBytes((fixture.projects / "Broken.qplst").string(), "PK\x03\x04 not a whole archive");
     ASSERT_EQ(::mkfifo((fixture.projects / "Stuck.qplst").c_str(), 0600), 0);
@@ -311,10 +314,7 @@ TEST(LegacyImportBounds, ALargeFileIsArchivedWholeInBoundedMemory)
 {
     SKIP_WITHOUT_ZIP();
     LegacyFixture fixture("legacy-stream");
-    const fs::path package = fixture.Stage("Song", "Song.qplst");
-    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
-    LegacyFixture::Concert(package, ConcertOf({{"Keys/Soft Pad", ""}}));
-    fixture.Zip("Song");
+    ZipOnePresetProject(fixture, "Song");
     const std::uint64_t size = 900ull << 20;
     const fs::path large = fixture.projects / "Recording.wav";
     WriteFileBytes(large.string(), "RIFF");
