@@ -42,6 +42,37 @@ struct ControllerAmount
     float amount = 0.0f;
 };
 
+/** How a crossfade's gain follows its position across the range: in
+    amplitude (gain: the two sides' levels add up to one) or in power (the
+    square root of that: their powers add up to one). */
+enum class CrossfadeCurve : int
+{
+    Gain = 0,
+    Power = 1,
+};
+
+/** A crossfade's range in 0..127 units (key, velocity or controller): a fade
+    in rises from 0 at `low` to 1 at `high`, a fade out falls from 1 at `low`
+    to 0 at `high`. A range of no length is a step at its point. */
+struct CrossfadeRange
+{
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+/** The gain of a fade in over `range` at `value`. */
+float CrossfadeIn(const CrossfadeRange& range, float value, CrossfadeCurve curve);
+/** The gain of a fade out over `range` at `value`. */
+float CrossfadeOut(const CrossfadeRange& range, float value, CrossfadeCurve curve);
+
+/** A controller's fade in and fade out (xfin_loccN ... xfout_hiccN). */
+struct ControllerCrossfade
+{
+    int controller = 0;
+    CrossfadeRange in{0.0f, 0.0f};
+    CrossfadeRange out{127.0f, 127.0f};
+};
+
 /** Amplitude envelope times in seconds, sustain as a level 0..1. */
 struct Envelope
 {
@@ -94,7 +125,22 @@ struct Region
     Envelope ampeg;
     /** Per envelope value: the controllers that add to it (ampeg_<stage>_onccN). */
     std::vector<ControllerAmount> ampegControllers[Envelope::kStageCount];
+    /** Crossfades over the key, the velocity and controllers. */
+    CrossfadeRange fadeInKey{0.0f, 0.0f}, fadeOutKey{127.0f, 127.0f};
+    CrossfadeRange fadeInVelocity{0.0f, 0.0f}, fadeOutVelocity{127.0f, 127.0f};
+    CrossfadeCurve keyCurve = CrossfadeCurve::Power;
+    CrossfadeCurve velocityCurve = CrossfadeCurve::Power;
+    CrossfadeCurve controllerCurve = CrossfadeCurve::Power;
+    std::vector<ControllerCrossfade> controllerCrossfades;
+    /** Cents from the sample's own pitch to the key centre's: a generator's
+        cycle sounds note 60 as written, so its key centre shifts it. */
+    float rootCents = 0.0f;
+    /** The sample plays at its own rate whatever the note (noise). */
+    bool fixedPitch = false;
 };
+
+/** The gain of a region's key and velocity crossfades for a note. */
+float KeyVelocityCrossfade(const Region& region, int note, int velocity);
 
 /** A whole instrument. */
 struct Instrument

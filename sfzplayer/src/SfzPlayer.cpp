@@ -39,8 +39,9 @@ namespace
 {
 /** Regions one voice id can play at once (layers of one note). */
 constexpr int kMaxLayers = 8;
-/** Streaming rings per voice id: its streamed layers beyond these play their heads only. */
-constexpr uint32_t kRingsPerVoice = 2;
+/** Streaming rings per voice id: one for each layer it can play, so that
+    every layer a note starts streams (rings are in memory only once used). */
+constexpr uint32_t kRingsPerVoice = kMaxLayers;
 
 std::atomic<ThreadHook> gThreadHook{nullptr};
 std::atomic<void*> gThreadHookContext{nullptr};
@@ -182,8 +183,15 @@ struct LayerVoice
     double position = 0.0;
     double rateRatio = 1.0; // sample rate over output rate
     float baseCents = 0.0f;
+    /** The gains of the region's volume, velocity, pan and key and velocity crossfades. */
+    float baseLeft = 1.0f;
+    float baseRight = 1.0f;
+    /** Those times the controller crossfades' gain: as applied now, and
+        their steps a frame while a block ramps them to a new value. */
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
+    float stepLeft = 0.0f;
+    float stepRight = 0.0f;
     bool released = false;
     /** The ring the rest of a streamed sample comes from, its stream, how
         that runs through the sample and the loop's lap the layer plays. */
@@ -367,6 +375,19 @@ bool ControllersAllow(const Region& region, const VoiceSlot& slot, const Instrum
     return true;
 }
 
+/** The gain of a region's controller crossfades at the voice's controller values. */
+float ControllerCrossfadeGain(const Region& region, const VoiceSlot& slot, const Instrument& instrument)
+{
+    float gain = 1.0f;
+    for (const ControllerCrossfade& fade : region.controllerCrossfades)
+    {
+        const float value = ControllerValue(slot, instrument, fade.controller) * 127.0f;
+        gain *=
+            CrossfadeIn(fade.in, value, region.controllerCurve) * CrossfadeOut(fade.out, value, region.controllerCurve);
+    }
+    return gain;
+}
+
 /** Ends a layer: it gives its ring back. */
 void EndLayer(LayerVoice& layer)
 {
@@ -417,6 +438,8 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     double position = layer.position;
     // A release comes between blocks: the loop holds for the whole block.
     const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
+    float gainLeft = layer.gainLeft;
+    float gainRight = layer.gainRight;
 
     for (uint32_t i = 0; i < frames; ++i)
     {
@@ -436,14 +459,18 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
         const float l1 = hasNext ? dataLeft[nextIndex] : 0.0f;
         const float r1 = hasNext ? dataRight[nextIndex] : 0.0f;
         const float level = Held ? heldLevel : layer.envelope.Next();
-        left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
-        right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
+        left[i] += (l0 + frac * (l1 - l0)) * level * gainLeft;
+        right[i] += (r0 + frac * (r1 - r0)) * level * gainRight;
+        gainLeft += layer.stepLeft;
+        gainRight += layer.stepRight;
         position += increment;
         if (looping)
             while (position >= loopEnd)
                 position -= loopLength;
     }
     layer.position = position;
+    layer.gainLeft = gainLeft;
+    layer.gainRight = gainRight;
     return layer.active;
 }
 
@@ -478,7 +505,7 @@ bool FindRun(const LayerVoice& layer, int64_t index, int64_t lap, FrameRun& run)
     // Frames from `index` on lie side by side in the ring up to its end, the
     // last frame written and the lap's end.
     const int64_t slot = at % StreamRing::kFrames;
-    run = {layer.ring->left, sample.right.empty() ? layer.ring->left : layer.ring->right, index - slot,
+    run = {layer.ring->Left(), sample.right.empty() ? layer.ring->Left() : layer.ring->Right(), index - slot,
            std::min({index + written - at, index - slot + StreamRing::kFrames, layout.LapEnd(lap)})};
     return true;
 }
@@ -512,8 +539,10 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
     const float* runLeft = run.left;
     const float* runRight = run.right;
     const int64_t base = run.base;
-    const float gainLeft = layer.gainLeft;
-    const float gainRight = layer.gainRight;
+    float gainLeft = layer.gainLeft;
+    float gainRight = layer.gainRight;
+    const float stepLeft = layer.stepLeft;
+    const float stepRight = layer.stepRight;
     const float heldLevel = layer.envelope.level;
     const double stop = static_cast<double>(last);
     // The frames this block reads from the run, a cache line at a time.
@@ -541,9 +570,13 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
         const float level = Held ? heldLevel : layer.envelope.Next();
         left[i] += (l0 + frac * (l1 - l0)) * level * gainLeft;
         right[i] += (r0 + frac * (r1 - r0)) * level * gainRight;
+        gainLeft += stepLeft;
+        gainRight += stepRight;
         position += increment;
         ++i;
     } while (i < frames && position < stop);
+    layer.gainLeft = gainLeft;
+    layer.gainRight = gainRight;
     return i;
 }
 
@@ -624,6 +657,8 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
         }
         else
             missing = true;
+        layer.gainLeft += layer.stepLeft;
+        layer.gainRight += layer.stepRight;
         position += increment;
         wrap();
         ++i;
@@ -638,7 +673,9 @@ bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right,
                  bool wait)
 {
     const SampleData& sample = *layer.region->sample;
-    const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
+    const double increment = layer.region->fixedPitch
+                                 ? layer.rateRatio
+                                 : layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
     const bool held = layer.envelope.stage == EnvelopeState::Sustain;
     if (sample.Whole())
     {
@@ -836,6 +873,10 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
             continue;
         if (!ControllersAllow(region, *slot, *instrument))
             continue;
+        // A layer that the key or the velocity fades out entirely stays silent.
+        const float fade = KeyVelocityCrossfade(region, note, velocity);
+        if (fade <= 0.0f)
+            continue;
 
         LayerVoice& layer = slot->layers[slot->layerCount++];
         layer = LayerVoice{};
@@ -845,12 +886,16 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
         layer.position = static_cast<double>(region.offset);
         layer.rateRatio = region.sample->sampleRate / player->sampleRate;
         layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack +
-                          static_cast<float>(region.transpose) * 100.0f + region.tune;
+                          static_cast<float>(region.transpose) * 100.0f + region.tune + region.rootCents;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
-        const float gain = dsp::DecibelsToGainPow(region.volumeDb) * velocityGain;
-        layer.gainLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
-        layer.gainRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
+        const float gain = dsp::DecibelsToGainPow(region.volumeDb) * velocityGain * fade;
+        layer.baseLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
+        layer.baseRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
+        const float controllerFade =
+            region.controllerCrossfades.empty() ? 1.0f : ControllerCrossfadeGain(region, *slot, *instrument);
+        layer.gainLeft = layer.baseLeft * controllerFade;
+        layer.gainRight = layer.baseRight * controllerFade;
         layer.shape = region.ampeg;
         for (int stage = 0; stage < Envelope::kStageCount; ++stage)
         {
@@ -938,12 +983,33 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
         ReleaseSlot(*slot);
 
     const float cents = slot->pitchCents.load(std::memory_order_relaxed);
+    const Instrument* instrument = slot->instrument.load();
     bool sounding = false;
     for (int i = 0; i < slot->layerCount; ++i)
-        if (slot->layers[i].active)
-            sounding = RenderLayer(slot->layers[i], cents, left, right, frames, player->stream,
-                                   player->offline.load(std::memory_order_relaxed)) ||
-                       sounding;
+    {
+        LayerVoice& layer = slot->layers[i];
+        if (!layer.active)
+            continue;
+        // Controller crossfades follow the controllers, ramped over the block.
+        float targetLeft = layer.gainLeft, targetRight = layer.gainRight;
+        const bool fades = !layer.region->controllerCrossfades.empty() && instrument != nullptr && frames > 0;
+        if (fades)
+        {
+            const float fade = ControllerCrossfadeGain(*layer.region, *slot, *instrument);
+            targetLeft = layer.baseLeft * fade;
+            targetRight = layer.baseRight * fade;
+            layer.stepLeft = (targetLeft - layer.gainLeft) / static_cast<float>(frames);
+            layer.stepRight = (targetRight - layer.gainRight) / static_cast<float>(frames);
+        }
+        sounding = RenderLayer(layer, cents, left, right, frames, player->stream,
+                               player->offline.load(std::memory_order_relaxed)) ||
+                   sounding;
+        if (fades)
+        {
+            layer.gainLeft = targetLeft, layer.gainRight = targetRight;
+            layer.stepLeft = layer.stepRight = 0.0f;
+        }
+    }
     if (!sounding)
         SilenceSlot(*slot);
     return sounding;
