@@ -260,6 +260,24 @@ bool ApplyPlayedOpcode(Region& region, const PlacedOpcode& op, std::string& samp
         return setFloat(region.volumeDb, -144.0f, 48.0f);
     if (n == "pan")
         return setFloat(region.pan, -100.0f, 100.0f);
+    if (n == "amplitude")
+        return setFloat(region.amplitude, 0.0f, 100.0f);
+    if (auto cc = ControllerSuffix(n, "amplitude_oncc"))
+    {
+        float amount = 0.0f;
+        if (!setFloat(amount, 0.0f, 100.0f))
+            return false;
+        region.amplitudeControllers.push_back({*cc, amount});
+        return true;
+    }
+    if (auto cc = ControllerSuffix(n, "pan_oncc"))
+    {
+        float amount = 0.0f;
+        if (!setFloat(amount, -200.0f, 200.0f))
+            return false;
+        region.panControllers.push_back({*cc, amount});
+        return true;
+    }
     if (n == "amp_veltrack")
         return setFloat(region.velTrack, -100.0f, 100.0f);
     if (n == "offset")

@@ -115,8 +115,9 @@ struct Region
     float tune = 0.0f;       // cents
     int transpose = 0;       // semitones
     float volumeDb = 0.0f;
-    float pan = 0.0f;        // -100..100
-    float velTrack = 100.0f; // percent
+    float amplitude = 100.0f; // percent
+    float pan = 0.0f;         // -100..100
+    float velTrack = 100.0f;  // percent
     int64_t offset = 0;
     int64_t end = -1; // last frame played, -1: the sample's last
     LoopMode loopMode = LoopMode::NoLoop;
@@ -132,6 +133,15 @@ struct Region
     CrossfadeCurve velocityCurve = CrossfadeCurve::Power;
     CrossfadeCurve controllerCurve = CrossfadeCurve::Power;
     std::vector<ControllerCrossfade> controllerCrossfades;
+    /** Controllers whose values times their percent multiply the amplitude
+        (amplitude_onccN), and that add to the pan (pan_onccN, -200..200 at full). */
+    std::vector<ControllerAmount> amplitudeControllers;
+    std::vector<ControllerAmount> panControllers;
+    /** Whether the region's level or pan follows controllers while it plays. */
+    bool FollowsControllers() const
+    {
+        return !controllerCrossfades.empty() || !amplitudeControllers.empty() || !panControllers.empty();
+    }
     /** Cents from the sample's own pitch to the key centre's: a generator's
         cycle sounds note 60 as written, so its key centre shifts it. */
     float rootCents = 0.0f;

@@ -183,11 +183,11 @@ struct LayerVoice
     double position = 0.0;
     double rateRatio = 1.0; // sample rate over output rate
     float baseCents = 0.0f;
-    /** The gains of the region's volume, velocity, pan and key and velocity crossfades. */
-    float baseLeft = 1.0f;
-    float baseRight = 1.0f;
-    /** Those times the controller crossfades' gain: as applied now, and
-        their steps a frame while a block ramps them to a new value. */
+    /** The gain of the region's volume, amplitude, velocity and key and velocity crossfades. */
+    float baseGain = 1.0f;
+    /** That with the pan and the controllers' shares (crossfades, amplitude,
+        pan) per channel: as applied now, and their steps a frame while a
+        block ramps them to new values. */
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
     float stepLeft = 0.0f;
@@ -375,17 +375,27 @@ bool ControllersAllow(const Region& region, const VoiceSlot& slot, const Instrum
     return true;
 }
 
-/** The gain of a region's controller crossfades at the voice's controller values. */
-float ControllerCrossfadeGain(const Region& region, const VoiceSlot& slot, const Instrument& instrument)
+/** A layer's gains per channel at the voice's controller values: its base
+    gain, the controller crossfades and amplitude shares, and the pan with the
+    controllers' shares (a pan lowers the far side only). */
+void ChannelGains(const Region& region, float baseGain, const VoiceSlot& slot, const Instrument& instrument,
+                  float& left, float& right)
 {
-    float gain = 1.0f;
+    float gain = baseGain;
     for (const ControllerCrossfade& fade : region.controllerCrossfades)
     {
         const float value = ControllerValue(slot, instrument, fade.controller) * 127.0f;
         gain *=
             CrossfadeIn(fade.in, value, region.controllerCurve) * CrossfadeOut(fade.out, value, region.controllerCurve);
     }
-    return gain;
+    for (const ControllerAmount& share : region.amplitudeControllers)
+        gain *= share.amount * 0.01f * ControllerValue(slot, instrument, share.controller);
+    float pan = region.pan;
+    for (const ControllerAmount& share : region.panControllers)
+        pan += share.amount * ControllerValue(slot, instrument, share.controller);
+    pan = std::clamp(pan, -100.0f, 100.0f);
+    left = gain * std::min(1.0f, 1.0f - pan * 0.01f);
+    right = gain * std::min(1.0f, 1.0f + pan * 0.01f);
 }
 
 /** Ends a layer: it gives its ring back. */
@@ -889,13 +899,8 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
                           static_cast<float>(region.transpose) * 100.0f + region.tune + region.rootCents;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
-        const float gain = dsp::DecibelsToGainPow(region.volumeDb) * velocityGain * fade;
-        layer.baseLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
-        layer.baseRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
-        const float controllerFade =
-            region.controllerCrossfades.empty() ? 1.0f : ControllerCrossfadeGain(region, *slot, *instrument);
-        layer.gainLeft = layer.baseLeft * controllerFade;
-        layer.gainRight = layer.baseRight * controllerFade;
+        layer.baseGain = dsp::DecibelsToGainPow(region.volumeDb) * region.amplitude * 0.01f * velocityGain * fade;
+        ChannelGains(region, layer.baseGain, *slot, *instrument, layer.gainLeft, layer.gainRight);
         layer.shape = region.ampeg;
         for (int stage = 0; stage < Envelope::kStageCount; ++stage)
         {
@@ -990,14 +995,12 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
         LayerVoice& layer = slot->layers[i];
         if (!layer.active)
             continue;
-        // Controller crossfades follow the controllers, ramped over the block.
+        // Gains that follow controllers move to their new values over the block.
         float targetLeft = layer.gainLeft, targetRight = layer.gainRight;
-        const bool fades = !layer.region->controllerCrossfades.empty() && instrument != nullptr && frames > 0;
+        const bool fades = layer.region->FollowsControllers() && instrument != nullptr && frames > 0;
         if (fades)
         {
-            const float fade = ControllerCrossfadeGain(*layer.region, *slot, *instrument);
-            targetLeft = layer.baseLeft * fade;
-            targetRight = layer.baseRight * fade;
+            ChannelGains(*layer.region, layer.baseGain, *slot, *instrument, targetLeft, targetRight);
             layer.stepLeft = (targetLeft - layer.gainLeft) / static_cast<float>(frames);
             layer.stepRight = (targetRight - layer.gainRight) / static_cast<float>(frames);
         }

@@ -158,4 +158,47 @@ TEST_F(SfzCrossfadeTest, ControllerLayersFollowTheirControllers)
     out = Render(1, 7200);
     EXPECT_NEAR(Amplitude(out, 440.0), 0.5 * std::sqrt(32.0 / 127.0), 0.005);
 }
+// The amplitude and the pan follow their controllers (amplitude_onccN
+// multiplies, pan_onccN adds), from the values the instrument sets on.
+TEST_F(SfzCrossfadeTest, AmplitudeAndPanFollowTheirControllers)
+{
+    ASSERT_TRUE(LoadText("<control> set_cc7=100 set_cc10=64\n"
+                         "<global> amp_veltrack=0 pitch_keytrack=0 amplitude_oncc7=100 pan=-100 pan_oncc10=200\n"
+                         "<region> sample=a.wav key=60\n<region> sample=a.wav key=61 amplitude=50\n"
+                         "<region> sample=a.wav key=62 amplitude_oncc122=100\n"));
+    const double pan = -100.0 + 200.0 * 64.0 / 127.0;
+    struct Case
+    {
+        int note;
+        double left, right; // amplitudes
+    };
+    const double cc7 = 100.0 / 127.0;
+    const Case cases[] = {{60, 0.5 * cc7 * (1.0 - pan / 100.0), 0.5 * cc7},
+                          {61, 0.25 * cc7 * (1.0 - pan / 100.0), 0.25 * cc7},
+                          {62, 0.0, 0.0}}; // controller 122 at 0
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        StartVoice(player, 2, c.note, 100);
+        std::vector<float> right;
+        const std::vector<float> left = Render(2, 7200, &right);
+        EXPECT_NEAR(Amplitude(left, 440.0), c.left, 0.003);
+        EXPECT_NEAR(Amplitude(right, 440.0), c.right, 0.003);
+        KillVoice(player, 2);
+    }
+    // Controller 10 at 0 pans hard left while the note plays; 122 brings the third in.
+    StartVoice(player, 2, 60, 100);
+    StartVoice(player, 3, 62, 100);
+    SetController(player, 2, 10, 0.0f);
+    SetController(player, 3, 122, 1.0f);
+    Render(2, kBlock);
+    Render(3, kBlock);
+    std::vector<float> right;
+    std::vector<float> left = Render(2, 7200, &right);
+    EXPECT_NEAR(Amplitude(left, 440.0), 0.5 * cc7, 0.003);
+    EXPECT_LT(Amplitude(right, 440.0), 1e-6);
+    left = Render(3, 7200, &right);
+    EXPECT_NEAR(Amplitude(left, 440.0), 0.5 * cc7 * (1.0 - pan / 100.0), 0.003);
+    EXPECT_NEAR(Amplitude(right, 440.0), 0.5 * cc7, 0.003);
+}
 } // namespace
