@@ -261,7 +261,7 @@ bool ApplyPlayedOpcode(Region& region, const PlacedOpcode& op, std::string& samp
     if (n == "pan")
         return setFloat(region.pan, -100.0f, 100.0f);
     if (n == "amplitude")
-        return setFloat(region.amplitude, 0.0f, 100.0f);
+        return setFloat(region.amplitude, 0.0f, 100.0f, 0.01f);
     if (auto cc = ControllerSuffix(n, "amplitude_oncc"))
     {
         float amount = 0.0f;

@@ -115,9 +115,9 @@ struct Region
     float tune = 0.0f;       // cents
     int transpose = 0;       // semitones
     float volumeDb = 0.0f;
-    float amplitude = 100.0f; // percent
-    float pan = 0.0f;         // -100..100
-    float velTrack = 100.0f;  // percent
+    float amplitude = 1.0f;  // 0..1 (written in percent)
+    float pan = 0.0f;        // -100..100
+    float velTrack = 100.0f; // percent
     int64_t offset = 0;
     int64_t end = -1; // last frame played, -1: the sample's last
     LoopMode loopMode = LoopMode::NoLoop;

@@ -899,7 +899,7 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
                           static_cast<float>(region.transpose) * 100.0f + region.tune + region.rootCents;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
-        layer.baseGain = dsp::DecibelsToGainPow(region.volumeDb) * region.amplitude * 0.01f * velocityGain * fade;
+        layer.baseGain = dsp::DecibelsToGainPow(region.volumeDb) * region.amplitude * velocityGain * fade;
         ChannelGains(region, layer.baseGain, *slot, *instrument, layer.gainLeft, layer.gainRight);
         layer.shape = region.ampeg;
         for (int stage = 0; stage < Envelope::kStageCount; ++stage)
