@@ -99,6 +99,24 @@ inline double Rms(const float* x, size_t n)
     return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
 }
 
+/** The amplitude of the tone of `hz` in `x` over `span` frames from `from`
+    on, cut to whole cycles of `windowHz` (of every tone that sounds, so that
+    one does not leak into another; `hz` itself by default). */
+inline double Amplitude(const std::vector<float>& x, double hz, size_t from, size_t span, double windowHz = 0.0)
+{
+    const double window = windowHz > 0.0 ? windowHz : hz;
+    const auto frames =
+        static_cast<size_t>(std::lround(std::floor(static_cast<double>(span) * window / kRate) * kRate / window));
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double phase = 2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / kRate;
+        re += x[from + i] * std::cos(phase);
+        im += x[from + i] * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(frames);
+}
+
 /** A player over the scratch folder, with its messages collected. */
 class PlayerFixture : public ::testing::Test
 {

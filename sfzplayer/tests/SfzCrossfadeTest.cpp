@@ -27,19 +27,8 @@ protected:
         MakeSine(File("b.wav"), 660.0, 1.0);
     }
 
-    /** The amplitude of `hz` in 4800 frames of `x` from `from` on. */
-    static double Amplitude(const std::vector<float>& x, double hz, size_t from = 2400)
-    {
-        constexpr size_t kFrames = 4800;
-        double re = 0.0, im = 0.0;
-        for (size_t i = 0; i < kFrames; ++i)
-        {
-            const double phase = 2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / kRate;
-            re += x[from + i] * std::cos(phase);
-            im += x[from + i] * std::sin(phase);
-        }
-        return 2.0 * std::sqrt(re * re + im * im) / kFrames;
-    }
+    /** The amplitude of `hz` in 4800 frames of `x` from frame 2400 on. */
+    static double Amplitude(const std::vector<float>& x, double hz) { return playertest::Amplitude(x, hz, 2400, 4800); }
 
     /** The left channel of a note, 0.15 s. */
     std::vector<float> Note(int note, int velocity)
@@ -75,23 +64,22 @@ TEST_F(SfzCrossfadeTest, VelocityLayersKeepOneLayersLevelAcrossTheFade)
             EXPECT_NEAR(Amplitude(out, 660.0), 0.5 * c.gainIn(x), 0.005);
         }
     }
-    // Equal power: the two layers' powers add up to one layer's across the fade.
-    ASSERT_TRUE(LoadText("<group> amp_veltrack=0 pitch_keytrack=0\n"
-                         "<region> sample=a.wav xfout_lovel=40 xfout_hivel=80\n"
-                         "<region> sample=b.wav xfin_lovel=40 xfin_hivel=80\n"));
-    for (const int velocity : {20, 45, 60, 75, 110})
+    // Equal power over two tones: their powers add up to one layer's across
+    // the fade; equal gain over one sample in both layers: the amplitudes do.
+    for (const char* const instrument : {"<group> amp_veltrack=0 pitch_keytrack=0\n"
+                                         "<region> sample=a.wav xfout_lovel=40 xfout_hivel=80\n"
+                                         "<region> sample=b.wav xfin_lovel=40 xfin_hivel=80\n",
+                                         "<group> amp_veltrack=0 pitch_keytrack=0 xf_velcurve=gain\n"
+                                         "<region> sample=a.wav xfout_lovel=40 xfout_hivel=80\n"
+                                         "<region> sample=a.wav xfin_lovel=40 xfin_hivel=80\n"})
     {
-        const std::vector<float> out = Note(60, velocity);
-        EXPECT_NEAR(Rms(out.data() + 2400, 4800), 0.3536, 0.004) << velocity;
-    }
-    // Equal gain over one sample in both layers: the amplitudes add up to one.
-    ASSERT_TRUE(LoadText("<group> amp_veltrack=0 pitch_keytrack=0 xf_velcurve=gain\n"
-                         "<region> sample=a.wav xfout_lovel=40 xfout_hivel=80\n"
-                         "<region> sample=a.wav xfin_lovel=40 xfin_hivel=80\n"));
-    for (const int velocity : {20, 45, 60, 75, 110})
-    {
-        const std::vector<float> out = Note(60, velocity);
-        EXPECT_NEAR(Rms(out.data() + 2400, 4800), 0.3536, 0.004) << velocity;
+        SCOPED_TRACE(instrument);
+        ASSERT_TRUE(LoadText(instrument));
+        for (const int velocity : {20, 45, 60, 75, 110})
+        {
+            const std::vector<float> out = Note(60, velocity);
+            EXPECT_NEAR(Rms(out.data() + 2400, 4800), 0.3536, 0.004) << velocity;
+        }
     }
 }
 

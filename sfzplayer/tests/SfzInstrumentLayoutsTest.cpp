@@ -40,19 +40,10 @@ class SfzInstrumentLayoutsTest : public PlayerFixture
 {
 protected:
     /** The amplitude of `hz` in `x` from frame 2400 on, over whole cycles of
-        `windowHz` (of every tone that sounds: one does not leak into another). */
+        `windowHz` (of every tone that sounds). */
     static double Amplitude(const std::vector<float>& x, double hz, double windowHz = 0.0)
     {
-        const double window = windowHz > 0.0 ? windowHz : hz;
-        const auto frames = static_cast<size_t>(std::lround(std::floor(9600.0 * window / kRate) * kRate / window));
-        double re = 0.0, im = 0.0;
-        for (size_t i = 0; i < frames; ++i)
-        {
-            const double phase = 2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / kRate;
-            re += x[2400 + i] * std::cos(phase);
-            im += x[2400 + i] * std::sin(phase);
-        }
-        return 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(frames);
+        return playertest::Amplitude(x, hz, 2400, 9600, windowHz);
     }
 
     static float Peak(const std::vector<float>& left, const std::vector<float>& right)
