@@ -438,7 +438,9 @@ TEST_F(SfzPlayerTest, GeneratorsSoundAtTheirPitch)
             EXPECT_GT(peak, 0.97f) << note;
             EXPECT_LE(peak, 1.0001f) << note;
             if (c.rms > 0.0)
+            {
                 EXPECT_NEAR(Rms(out.data() + 2000, 20000), c.rms, 0.01) << note;
+            }
             KillVoice(player, 0);
         }
     }
