@@ -485,28 +485,26 @@ void AddRegion(Instrument& instrument, Region region)
     instrument.regions.push_back(std::move(region));
 }
 
-/** Frames of one cycle of a periodic generator's table. */
-constexpr int64_t kCycleFrames = 2048;
-/** Harmonics of the band-limited saw, square and triangle cycles. */
-constexpr int kGeneratorHarmonics = 40;
 /** Frames of the noise generator's loop, and the rate it plays at. */
 constexpr int64_t kNoiseFrames = 65536;
 constexpr double kNoiseRate = 48000.0;
-/** The frequency of MIDI note 60, which a generator's cycle sounds at its own rate. */
-constexpr double kMiddleCHz = 261.6255653005986;
 
 /** The sample of a generator ("*sine", "*saw", "*square", "*triangle" or
-    "*tri", "*noise", "*silence"), held whole: one cycle, looped, of
-    note 60 at peak level 1 (band-limited), noise of level 1 at its own
-    rate, or silence; null for any other name. */
+    "*tri", "*noise", "*silence"), held whole: cycles of note 60 at peak
+    level 1, band-limited (kGeneratorTables of them one after another, the
+    first of kGeneratorTopHarmonic harmonics, each next of half as many),
+    noise of level 1 at its own rate, or a cycle of silence; null for any
+    other name. Its frames are those of one cycle. */
 std::shared_ptr<SampleData> MakeGenerator(const std::string& name)
 {
     auto sample = std::make_shared<SampleData>();
     sample->path = name;
     std::vector<float>& data = sample->left;
     const double twoPi = 2.0 * 3.14159265358979323846;
+    int64_t frames = kGeneratorCycleFrames;
     if (name == "*noise")
     {
+        frames = kNoiseFrames;
         data.resize(static_cast<size_t>(kNoiseFrames));
         uint32_t state = 0x9E3779B9u;
         for (float& x : data)
@@ -530,23 +528,24 @@ std::shared_ptr<SampleData> MakeGenerator(const std::string& name)
             harmonic = [](int k) { return k % 2 == 1 ? ((k / 2) % 2 == 0 ? 1.0 : -1.0) / (double(k) * k) : 0.0; };
         else if (name != "*silence")
             return nullptr;
-        data.assign(static_cast<size_t>(kCycleFrames), 0.0f);
-        if (harmonic != nullptr)
+        const auto cycle = static_cast<size_t>(kGeneratorCycleFrames);
+        data.assign(cycle * kGeneratorTables, 0.0f);
+        for (int table = 0; table < kGeneratorTables && harmonic != nullptr; ++table)
         {
-            std::vector<double> wave(data.size(), 0.0);
-            for (int k = 1; k <= kGeneratorHarmonics; ++k)
+            std::vector<double> wave(cycle, 0.0);
+            for (int k = 1; k <= (kGeneratorTopHarmonic >> table); ++k)
                 if (const double a = harmonic(k); a != 0.0)
-                    for (size_t i = 0; i < wave.size(); ++i)
-                        wave[i] += a * std::sin(twoPi * k * static_cast<double>(i) / static_cast<double>(kCycleFrames));
+                    for (size_t i = 0; i < cycle; ++i)
+                        wave[i] += a * std::sin(twoPi * k * static_cast<double>(i) / static_cast<double>(cycle));
             double peak = 0.0;
             for (const double x : wave)
                 peak = std::max(peak, std::abs(x));
-            for (size_t i = 0; i < wave.size(); ++i)
-                data[i] = static_cast<float>(wave[i] / peak);
+            for (size_t i = 0; i < cycle; ++i)
+                data[size_t(table) * cycle + i] = static_cast<float>(wave[i] / peak);
         }
-        sample->sampleRate = kMiddleCHz * static_cast<double>(kCycleFrames);
+        sample->sampleRate = kGeneratorRootHz * static_cast<double>(kGeneratorCycleFrames);
     }
-    sample->frames = sample->heldFrames = static_cast<int64_t>(data.size());
+    sample->frames = sample->heldFrames = frames;
     sample->fileChannels = 1;
     return sample;
 }
@@ -561,6 +560,7 @@ void FitGenerator(Region& region, const std::string& name)
     region.loopStart = 0;
     region.loopEnd = region.sample->frames - 1;
     region.fixedPitch = name == "*noise";
+    region.bandLimited = !region.fixedPitch;
     region.rootCents = static_cast<float>(region.keyCenter - 60) * 100.0f;
 }
 } // namespace

@@ -147,7 +147,18 @@ struct Region
     float rootCents = 0.0f;
     /** The sample plays at its own rate whatever the note (noise). */
     bool fixedPitch = false;
+    /** The sample is a generator's band-limited cycles (MakeGenerator): a
+        note plays the richest that stays below the output's Nyquist. */
+    bool bandLimited = false;
 };
+
+/** A generator's cycle: its frames, the note it sounds at its own rate
+    (note 60), its band-limited tables and their harmonics (the first's; each
+    next has half as many). */
+constexpr int64_t kGeneratorCycleFrames = 2048;
+constexpr double kGeneratorRootHz = 261.6255653005986;
+constexpr int kGeneratorTables = 7;
+constexpr int kGeneratorTopHarmonic = 64;
 
 /** The gain of a region's key and velocity crossfades for a note. */
 float KeyVelocityCrossfade(const Region& region, int note, int velocity);

@@ -183,6 +183,9 @@ struct LayerVoice
     double position = 0.0;
     double rateRatio = 1.0; // sample rate over output rate
     float baseCents = 0.0f;
+    /** Where the layer's frames start in its sample's data: a generator's
+        band-limited cycle for the note. */
+    int64_t dataOffset = 0;
     /** The gain of the region's volume, amplitude, velocity and key and velocity crossfades. */
     float baseGain = 1.0f;
     /** That with the pan and the controllers' shares (crossfades, amplitude,
@@ -396,6 +399,18 @@ void ChannelGains(const Region& region, float baseGain, const VoiceSlot& slot, c
     pan = std::clamp(pan, -100.0f, 100.0f);
     left = gain * std::min(1.0f, 1.0f - pan * 0.01f);
     right = gain * std::min(1.0f, 1.0f + pan * 0.01f);
+}
+
+/** The offset of the band-limited generator cycle for a note `cents` from
+    note 60: the richest whose harmonics stay below 0.45 of the output rate
+    with two semitones to spare for bends. */
+int64_t GeneratorTableOffset(float cents, double outputRate)
+{
+    const double hz = kGeneratorRootHz * std::exp2((static_cast<double>(cents) + 200.0) / 1200.0);
+    int table = 0;
+    while (table + 1 < kGeneratorTables && (kGeneratorTopHarmonic >> table) * hz > 0.45 * outputRate)
+        ++table;
+    return table * kGeneratorCycleFrames;
 }
 
 /** Ends a layer: it gives its ring back. */
@@ -689,8 +704,8 @@ bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right,
     const bool held = layer.envelope.stage == EnvelopeState::Sustain;
     if (sample.Whole())
     {
-        const float* dataLeft = sample.left.data();
-        const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+        const float* dataLeft = sample.left.data() + layer.dataOffset;
+        const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data() + layer.dataOffset;
         if (held)
             return RenderFrames<true>(layer, dataLeft, dataRight, increment, left, right, frames);
         return RenderFrames<false>(layer, dataLeft, dataRight, increment, left, right, frames);
@@ -897,6 +912,9 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
         layer.rateRatio = region.sample->sampleRate / player->sampleRate;
         layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack +
                           static_cast<float>(region.transpose) * 100.0f + region.tune + region.rootCents;
+        layer.dataOffset = region.bandLimited
+                               ? GeneratorTableOffset(layer.baseCents + slot->pitchCents.load(), player->sampleRate)
+                               : 0;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
         layer.baseGain = dsp::DecibelsToGainPow(region.volumeDb) * region.amplitude * velocityGain * fade;

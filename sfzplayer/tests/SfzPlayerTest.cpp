@@ -467,6 +467,33 @@ TEST_F(SfzPlayerTest, GeneratorsSoundAtTheirPitch)
     EXPECT_TRUE(messages.Contains(kLogError, File("organ.sfz") + ":1: sample \"*organ\" is no generator"));
 }
 
+// High notes of a generator hold only harmonics below half the output rate:
+// all their power lies in them, none folds back in between.
+TEST_F(SfzPlayerTest, GeneratorsStayBandLimitedUpTheKeyboard)
+{
+    for (const char* generator : {"*saw", "*square", "*triangle"})
+    {
+        SCOPED_TRACE(generator);
+        ASSERT_TRUE(LoadText(std::string("<region> amp_veltrack=0 sample=") + generator + "\n"));
+        for (const int note : {60, 84, 96, 103, 110})
+        {
+            StartVoice(player, 0, note, 100);
+            const std::vector<float> out = Render(0, 14400);
+            KillVoice(player, 0);
+            const double hz = 440.0 * std::exp2((note - 69) / 12.0);
+            double harmonics = 0.0;
+            for (int k = 1; k * hz < kRate / 2; ++k)
+            {
+                const double a = Amplitude(out, k * hz, 2400, 9600, hz);
+                harmonics += a * a / 2.0;
+            }
+            const double total = Rms(out.data() + 2400, 9600);
+            EXPECT_GT(harmonics / (total * total), 0.995) << note;
+            EXPECT_GT(total, 0.3) << note;
+        }
+    }
+}
+
 TEST_F(SfzPlayerTest, OpcodesThePlayerDoesNotPlayAreReportedOncePerInstrument)
 {
     MakeSine(File("a.wav"), 440.0, 0.5);
