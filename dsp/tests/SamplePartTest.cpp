@@ -446,7 +446,8 @@ TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
     testsupport::LogLinesCapture capture({"audio_engine"});
     if (!capture.Active())
         GTEST_SKIP() << "the logger cannot be switched on";
-    WriteText(File("Broken.sfz"), "<region> sample=a440.wav\n<group>\n<region sample=a440.wav\n");
+    // Nothing in it can play: every region's line is broken.
+    WriteText(File("Broken.sfz"), "<region sample=a440.wav\n<group>\n<region sample=a440.wav\n");
     WriteText(File("Missing.sfz"), "<region>\n  sample=gone.wav\n");
     struct Case
     {
@@ -468,6 +469,18 @@ TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
         const std::vector<float> out = rig.Render(0, 2048);
         EXPECT_EQ(harness::Rms(out, 0, out.size()), 0.0);
     }
+
+    // A broken line loses only itself: the instrument loads and plays.
+    WriteText(File("Stray.sfz"), "A0 bankname: stray\n<region> sample=a440.wav\n");
+    capture.Clear();
+    EngineRig rig;
+    rig.SetPath(File("Stray.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::Loaded);
+    EXPECT_FALSE(capture.LinesWith(File("Stray.sfz") + ":1").empty()) << "no logged error at line 1";
+    rig.Start(0, 60);
+    const std::vector<float> out = rig.Render(0, 2048);
+    EXPECT_GT(harness::Rms(out, 0, out.size()), 0.01);
 }
 
 // The layer hands its tuning over in every pass: each new value reaches every

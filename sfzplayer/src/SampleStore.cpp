@@ -193,19 +193,12 @@ public:
         std::lock_guard<std::mutex> life(mLifecycle);
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            client.ringBytes = size_t(rings) * 2 * StreamRing::kFrames * sizeof(float);
+            client.ringBytes = size_t(rings) * StreamRing::kStride;
             void* block = ::mmap(nullptr, client.ringBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED)
                 throw std::bad_alloc();
             client.ringMemory = block;
-            auto* samples = static_cast<float*>(block);
-            for (uint32_t i = 0; i < rings; ++i)
-            {
-                client.rings.push_back(std::make_unique<StreamRing>());
-                client.rings.back()->left = samples + size_t(2 * i) * StreamRing::kFrames;
-                client.rings.back()->right = samples + size_t(2 * i + 1) * StreamRing::kFrames;
-                mRings.emplace(client.rings.back().get(), &client);
-            }
+            client.ringCount = rings;
             mClients.push_back(&client);
         }
     }
@@ -226,8 +219,6 @@ public:
         bool last = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            for (const auto& ring : client.rings)
-                mRings.erase(ring.get());
             mClients.erase(std::remove(mClients.begin(), mClients.end(), &client), mClients.end());
             last = mClients.empty();
         }
@@ -301,9 +292,12 @@ private:
     void Fill(const FillRequest& request)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        const auto found = mRings.find(request.ring);
-        if (found == mRings.end())
+        // A ring of a client that has gone is not touched.
+        const auto owner = std::find_if(mClients.begin(), mClients.end(),
+                                        [&](const StreamClient* client) { return client->Holds(request.ring); });
+        if (owner == mClients.end())
             return;
+        StreamClient& client = **owner;
         StreamRing& ring = *request.ring;
         ring.queued.store(false);
         // A request queued for the ring's previous stream serves the current one.
@@ -353,10 +347,9 @@ private:
         if (!read)
         {
             ring.failedStream.store(stream, std::memory_order_release);
-            if (!sample->failureLogged.exchange(true) && found->second->log != nullptr)
-                found->second->log->Write(kLogError, sample->path +
-                                                         ": the sample file vanished, changed or cannot be read "
-                                                         "while it plays; its voices are stopped");
+            if (!sample->failureLogged.exchange(true) && client.log != nullptr)
+                client.log->Write(kLogError, sample->path + ": the sample file vanished, changed or cannot be read "
+                                                            "while it plays; its voices are stopped");
             return;
         }
         // A stream stopped or let go of its loop meanwhile keeps what it had.
@@ -373,9 +366,9 @@ private:
         auto slot = static_cast<size_t>(index % StreamRing::kFrames);
         for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
         {
-            ring.left[slot] = mScratch[i * channels];
+            ring.Left()[slot] = mScratch[i * channels];
             if (channels >= 2)
-                ring.right[slot] = mScratch[i * channels + 1];
+                ring.Right()[slot] = mScratch[i * channels + 1];
             slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
         }
     }
@@ -466,7 +459,6 @@ private:
     std::mutex mLifecycle;
     /** Held by every fill: the rings and clients below, the open files. */
     std::mutex mMutex;
-    std::unordered_map<StreamRing*, StreamClient*> mRings;
     std::vector<StreamClient*> mClients;
     std::vector<OpenFile> mFiles;
     uint64_t mUses = 0;
@@ -588,10 +580,11 @@ void WithoutFills(const std::function<void()>& free)
 
 StreamRing* StartStream(StreamClient& client, const SampleData& sample, int64_t loopStart, int64_t loopEnd)
 {
-    for (const auto& ring : client.rings)
+    for (uint32_t i = 0; i < client.ringCount; ++i)
     {
+        StreamRing* ring = client.Ring(i);
         bool free = false;
-        if (!ring->taken.compare_exchange_strong(free, true))
+        if (ring->taken.load(std::memory_order_relaxed) || !ring->taken.compare_exchange_strong(free, true))
             continue;
         Streamer& streamer = Streamer::Instance();
         const uint32_t stream = streamer.NextStream();
@@ -603,7 +596,7 @@ StreamRing* StartStream(StreamClient& client, const SampleData& sample, int64_t 
         ring->consumed.store(PackStream(stream, 0), std::memory_order_relaxed);
         ring->stream.store(stream, std::memory_order_release);
         streamer.Queue(*ring);
-        return ring.get();
+        return ring;
     }
     return nullptr;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Quilvane
@@ -162,33 +163,44 @@ struct StreamLayout
     }
 };
 
-/** A ring that a voice layer plays a streamed sample's rest from. */
+/** A ring that a voice layer plays a streamed sample's rest from. The
+    rings of a player lie in fresh zero pages, each this header followed by its
+    samples: all zero bits is an idle ring, so a ring costs memory only once it
+    is used (StartStream sets everything a stream reads). */
 struct StreamRing
 {
     /** Frames a ring holds. */
     static constexpr uint32_t kFrames = 32768;
+    /** Bytes of the header, which the ring's samples follow. */
+    static constexpr size_t kHeaderBytes = 128;
+    /** Bytes from one ring to the next. */
+    static constexpr size_t kStride = kHeaderBytes + size_t(2) * kFrames * sizeof(float);
 
     /** Its two channels, kFrames floats each (a mono sample streams into the left one only). */
-    float* left = nullptr;
-    float* right = nullptr;
+    float* Left() { return reinterpret_cast<float*>(reinterpret_cast<char*>(this) + kHeaderBytes); }
+    float* Right() { return Left() + kFrames; }
     /** Taken by a layer (audio side). */
-    std::atomic<bool> taken{false};
+    std::atomic<bool> taken;
     /** The stream's number, unique in the process; 0 when idle. */
-    std::atomic<uint32_t> stream{0};
-    std::atomic<const SampleData*> sample{nullptr};
+    std::atomic<uint32_t> stream;
+    std::atomic<const SampleData*> sample;
     /** The stream's loop (StreamLayout), set before the stream starts. */
-    std::atomic<int64_t> loopStart{0};
-    std::atomic<int64_t> loopEnd{-1};
-    std::atomic<int64_t> tailLap{StreamLayout::kLoopsOn};
+    std::atomic<int64_t> loopStart;
+    std::atomic<int64_t> loopEnd;
+    std::atomic<int64_t> tailLap;
     /** PackStream(stream, the stream's frames written so far). */
-    std::atomic<uint64_t> written{0};
+    std::atomic<uint64_t> written;
     /** PackStream(stream, the first of the stream's frames the voice still reads). */
-    std::atomic<uint64_t> consumed{0};
+    std::atomic<uint64_t> consumed;
     /** A fill is queued. */
-    std::atomic<bool> queued{false};
+    std::atomic<bool> queued;
     /** The stream whose file vanished, changed or cannot be read. */
-    std::atomic<uint32_t> failedStream{0};
+    std::atomic<uint32_t> failedStream;
 };
+static_assert(std::is_aggregate_v<StreamRing> && std::is_trivially_destructible_v<StreamRing> &&
+                  std::is_trivially_default_constructible_v<StreamRing>,
+              "a ring lives in the zero pages as they are");
+static_assert(sizeof(StreamRing) <= StreamRing::kHeaderBytes, "the ring's samples follow its header");
 
 /** A player's part of the streaming: its rings and its underrun count. */
 struct StreamClient
@@ -198,10 +210,21 @@ struct StreamClient
     StreamClient(const StreamClient&) = delete;
     StreamClient& operator=(const StreamClient&) = delete;
 
-    std::vector<std::unique_ptr<StreamRing>> rings;
-    /** The rings' samples: fresh zero pages, in memory only once a ring is used. */
+    /** The rings, StreamRing::kStride bytes apart in fresh zero pages, in
+        memory only once a ring is used. */
     void* ringMemory = nullptr;
     size_t ringBytes = 0;
+    uint32_t ringCount = 0;
+    StreamRing* Ring(uint32_t index) const
+    {
+        return reinterpret_cast<StreamRing*>(static_cast<char*>(ringMemory) + size_t(index) * StreamRing::kStride);
+    }
+    bool Holds(const StreamRing* ring) const
+    {
+        const char* at = reinterpret_cast<const char*>(ring);
+        const char* base = static_cast<const char*>(ringMemory);
+        return ringMemory != nullptr && at >= base && at < base + size_t(ringCount) * StreamRing::kStride;
+    }
     std::atomic<uint64_t> underruns{0};
     const LoadLog* log = nullptr;
     /** Streamer side: the count last logged and when. */

@@ -39,8 +39,9 @@ namespace
 {
 /** Regions one voice id can play at once (layers of one note). */
 constexpr int kMaxLayers = 8;
-/** Streaming rings per voice id: its streamed layers beyond these play their heads only. */
-constexpr uint32_t kRingsPerVoice = 2;
+/** Streaming rings per voice id: one for each layer it can play, so that
+    every layer a note starts streams (rings are in memory only once used). */
+constexpr uint32_t kRingsPerVoice = kMaxLayers;
 
 std::atomic<ThreadHook> gThreadHook{nullptr};
 std::atomic<void*> gThreadHookContext{nullptr};
@@ -182,8 +183,18 @@ struct LayerVoice
     double position = 0.0;
     double rateRatio = 1.0; // sample rate over output rate
     float baseCents = 0.0f;
+    /** Where the layer's frames start in its sample's data: a generator's
+        band-limited cycle for the note. */
+    int64_t dataOffset = 0;
+    /** The gain of the region's volume, amplitude, velocity and key and velocity crossfades. */
+    float baseGain = 1.0f;
+    /** That with the pan and the controllers' shares (crossfades, amplitude,
+        pan) per channel: as applied now, and their steps a frame while a
+        block ramps them to new values. */
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
+    float stepLeft = 0.0f;
+    float stepRight = 0.0f;
     bool released = false;
     /** The ring the rest of a streamed sample comes from, its stream, how
         that runs through the sample and the loop's lap the layer plays. */
@@ -367,6 +378,41 @@ bool ControllersAllow(const Region& region, const VoiceSlot& slot, const Instrum
     return true;
 }
 
+/** A layer's gains per channel at the voice's controller values: its base
+    gain, the controller crossfades and amplitude shares, and the pan with the
+    controllers' shares (a pan lowers the far side only). */
+void ChannelGains(const Region& region, float baseGain, const VoiceSlot& slot, const Instrument& instrument,
+                  float& left, float& right)
+{
+    float gain = baseGain;
+    for (const ControllerCrossfade& fade : region.controllerCrossfades)
+    {
+        const float value = ControllerValue(slot, instrument, fade.controller) * 127.0f;
+        gain *=
+            CrossfadeIn(fade.in, value, region.controllerCurve) * CrossfadeOut(fade.out, value, region.controllerCurve);
+    }
+    for (const ControllerAmount& share : region.amplitudeControllers)
+        gain *= share.amount * 0.01f * ControllerValue(slot, instrument, share.controller);
+    float pan = region.pan;
+    for (const ControllerAmount& share : region.panControllers)
+        pan += share.amount * ControllerValue(slot, instrument, share.controller);
+    pan = std::clamp(pan, -100.0f, 100.0f);
+    left = gain * std::min(1.0f, 1.0f - pan * 0.01f);
+    right = gain * std::min(1.0f, 1.0f + pan * 0.01f);
+}
+
+/** The offset of the band-limited generator cycle for a note `cents` from
+    note 60: the richest whose harmonics stay below 0.45 of the output rate
+    with two semitones to spare for bends. */
+int64_t GeneratorTableOffset(float cents, double outputRate)
+{
+    const double hz = kGeneratorRootHz * std::exp2((static_cast<double>(cents) + 200.0) / 1200.0);
+    int table = 0;
+    while (table + 1 < kGeneratorTables && (kGeneratorTopHarmonic >> table) * hz > 0.45 * outputRate)
+        ++table;
+    return table * kGeneratorCycleFrames;
+}
+
 /** Ends a layer: it gives its ring back. */
 void EndLayer(LayerVoice& layer)
 {
@@ -417,6 +463,8 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     double position = layer.position;
     // A release comes between blocks: the loop holds for the whole block.
     const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
+    float gainLeft = layer.gainLeft;
+    float gainRight = layer.gainRight;
 
     for (uint32_t i = 0; i < frames; ++i)
     {
@@ -436,14 +484,18 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
         const float l1 = hasNext ? dataLeft[nextIndex] : 0.0f;
         const float r1 = hasNext ? dataRight[nextIndex] : 0.0f;
         const float level = Held ? heldLevel : layer.envelope.Next();
-        left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
-        right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
+        left[i] += (l0 + frac * (l1 - l0)) * level * gainLeft;
+        right[i] += (r0 + frac * (r1 - r0)) * level * gainRight;
+        gainLeft += layer.stepLeft;
+        gainRight += layer.stepRight;
         position += increment;
         if (looping)
             while (position >= loopEnd)
                 position -= loopLength;
     }
     layer.position = position;
+    layer.gainLeft = gainLeft;
+    layer.gainRight = gainRight;
     return layer.active;
 }
 
@@ -478,7 +530,7 @@ bool FindRun(const LayerVoice& layer, int64_t index, int64_t lap, FrameRun& run)
     // Frames from `index` on lie side by side in the ring up to its end, the
     // last frame written and the lap's end.
     const int64_t slot = at % StreamRing::kFrames;
-    run = {layer.ring->left, sample.right.empty() ? layer.ring->left : layer.ring->right, index - slot,
+    run = {layer.ring->Left(), sample.right.empty() ? layer.ring->Left() : layer.ring->Right(), index - slot,
            std::min({index + written - at, index - slot + StreamRing::kFrames, layout.LapEnd(lap)})};
     return true;
 }
@@ -512,8 +564,10 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
     const float* runLeft = run.left;
     const float* runRight = run.right;
     const int64_t base = run.base;
-    const float gainLeft = layer.gainLeft;
-    const float gainRight = layer.gainRight;
+    float gainLeft = layer.gainLeft;
+    float gainRight = layer.gainRight;
+    const float stepLeft = layer.stepLeft;
+    const float stepRight = layer.stepRight;
     const float heldLevel = layer.envelope.level;
     const double stop = static_cast<double>(last);
     // The frames this block reads from the run, a cache line at a time.
@@ -541,9 +595,13 @@ uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double 
         const float level = Held ? heldLevel : layer.envelope.Next();
         left[i] += (l0 + frac * (l1 - l0)) * level * gainLeft;
         right[i] += (r0 + frac * (r1 - r0)) * level * gainRight;
+        gainLeft += stepLeft;
+        gainRight += stepRight;
         position += increment;
         ++i;
     } while (i < frames && position < stop);
+    layer.gainLeft = gainLeft;
+    layer.gainRight = gainRight;
     return i;
 }
 
@@ -624,6 +682,8 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
         }
         else
             missing = true;
+        layer.gainLeft += layer.stepLeft;
+        layer.gainRight += layer.stepRight;
         position += increment;
         wrap();
         ++i;
@@ -638,12 +698,14 @@ bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right,
                  bool wait)
 {
     const SampleData& sample = *layer.region->sample;
-    const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
+    const double increment = layer.region->fixedPitch
+                                 ? layer.rateRatio
+                                 : layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
     const bool held = layer.envelope.stage == EnvelopeState::Sustain;
     if (sample.Whole())
     {
-        const float* dataLeft = sample.left.data();
-        const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+        const float* dataLeft = sample.left.data() + layer.dataOffset;
+        const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data() + layer.dataOffset;
         if (held)
             return RenderFrames<true>(layer, dataLeft, dataRight, increment, left, right, frames);
         return RenderFrames<false>(layer, dataLeft, dataRight, increment, left, right, frames);
@@ -836,6 +898,10 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
             continue;
         if (!ControllersAllow(region, *slot, *instrument))
             continue;
+        // A layer that the key or the velocity fades out entirely stays silent.
+        const float fade = KeyVelocityCrossfade(region, note, velocity);
+        if (fade <= 0.0f)
+            continue;
 
         LayerVoice& layer = slot->layers[slot->layerCount++];
         layer = LayerVoice{};
@@ -845,12 +911,14 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
         layer.position = static_cast<double>(region.offset);
         layer.rateRatio = region.sample->sampleRate / player->sampleRate;
         layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack +
-                          static_cast<float>(region.transpose) * 100.0f + region.tune;
+                          static_cast<float>(region.transpose) * 100.0f + region.tune + region.rootCents;
+        layer.dataOffset = region.bandLimited
+                               ? GeneratorTableOffset(layer.baseCents + slot->pitchCents.load(), player->sampleRate)
+                               : 0;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
-        const float gain = dsp::DecibelsToGainPow(region.volumeDb) * velocityGain;
-        layer.gainLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
-        layer.gainRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
+        layer.baseGain = dsp::DecibelsToGainPow(region.volumeDb) * region.amplitude * velocityGain * fade;
+        ChannelGains(region, layer.baseGain, *slot, *instrument, layer.gainLeft, layer.gainRight);
         layer.shape = region.ampeg;
         for (int stage = 0; stage < Envelope::kStageCount; ++stage)
         {
@@ -938,12 +1006,31 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
         ReleaseSlot(*slot);
 
     const float cents = slot->pitchCents.load(std::memory_order_relaxed);
+    const Instrument* instrument = slot->instrument.load();
     bool sounding = false;
     for (int i = 0; i < slot->layerCount; ++i)
-        if (slot->layers[i].active)
-            sounding = RenderLayer(slot->layers[i], cents, left, right, frames, player->stream,
-                                   player->offline.load(std::memory_order_relaxed)) ||
-                       sounding;
+    {
+        LayerVoice& layer = slot->layers[i];
+        if (!layer.active)
+            continue;
+        // Gains that follow controllers move to their new values over the block.
+        float targetLeft = layer.gainLeft, targetRight = layer.gainRight;
+        const bool fades = layer.region->FollowsControllers() && instrument != nullptr && frames > 0;
+        if (fades)
+        {
+            ChannelGains(*layer.region, layer.baseGain, *slot, *instrument, targetLeft, targetRight);
+            layer.stepLeft = (targetLeft - layer.gainLeft) / static_cast<float>(frames);
+            layer.stepRight = (targetRight - layer.gainRight) / static_cast<float>(frames);
+        }
+        sounding = RenderLayer(layer, cents, left, right, frames, player->stream,
+                               player->offline.load(std::memory_order_relaxed)) ||
+                   sounding;
+        if (fades)
+        {
+            layer.gainLeft = targetLeft, layer.gainRight = targetRight;
+            layer.stepLeft = layer.stepRight = 0.0f;
+        }
+    }
     if (!sounding)
         SilenceSlot(*slot);
     return sounding;

@@ -4,6 +4,7 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "ExternalTool.h"
+#include "PlayerFixture.h"
 #include "PlayerTestSupport.h"
 #include "ScratchFolder.h"
 #include "../../basictools/core/Sanitizers.h"
@@ -28,122 +29,10 @@ using namespace Quilvane::SfzPlayer;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 256;
+using namespace playertest;
 
-struct Messages
+class SfzPlayerTest : public PlayerFixture
 {
-    std::mutex mutex;
-    std::vector<std::pair<int, std::string>> lines;
-    bool Contains(int level, const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& [l, text] : lines)
-            if (l == level && text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-void Collect(int level, const char* text, void* context)
-{
-    auto* messages = static_cast<Messages*>(context);
-    std::lock_guard<std::mutex> lock(messages->mutex);
-    messages->lines.emplace_back(level, text);
-}
-
-bool HaveSox()
-{
-    return testsupport::RunCommand("sox --version") == 0;
-}
-
-/** A sine of `hz` at amplitude 0.5 for `seconds`, mono or stereo, at 44.1 kHz. */
-void MakeSine(const std::string& path, double hz, double seconds, int channels = 1)
-{
-    const std::string command = "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " +
-                                testsupport::ShellQuote(path) + " synth " + std::to_string(seconds) + " sine " +
-                                std::to_string(hz) + " vol 0.5";
-    ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
-
-/** The frequency of a rendered signal from its rising zero crossings. */
-double ZeroCrossingHz(const std::vector<float>& x, double rate)
-{
-    int first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            if (first < 0)
-                first = static_cast<int>(i);
-            last = static_cast<int>(i);
-            ++count;
-        }
-    if (count < 2)
-        return 0.0;
-    return (count - 1) * rate / (last - first);
-}
-
-double Rms(const float* x, size_t n)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
-}
-
-/** A player over the scratch folder, with its messages collected. */
-class SfzPlayerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT(HaveSox(), "sox");
-        folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetSampleFolders({folder});
-        player = Create(16, 4096, 32, &Collect, &messages);
-        SetDSPSettings(player, kBlock, 0, kRate);
-    }
-    void TearDown() override
-    {
-        ResetSampleFolders();
-        if (player != nullptr)
-            Destroy(player);
-    }
-
-    std::string File(const std::string& name) const { return folder + "/" + name; }
-
-    /** Writes an instrument file and loads it. */
-    bool LoadText(const std::string& text, const std::string& name = "instrument.sfz")
-    {
-        WriteText(File(name), text);
-        return Load(player, File(name).c_str());
-    }
-
-    /** Renders `frames` frames of a voice; `finished` tells whether RenderVoice said it ended. */
-    std::vector<float> Render(int voice, size_t frames, std::vector<float>* right = nullptr, bool* sounding = nullptr)
-    {
-        std::vector<float> left(frames), r(frames);
-        bool still = true;
-        for (size_t at = 0; at < frames; at += kBlock)
-        {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - at));
-            still = RenderVoice(player, voice, left.data() + at, r.data() + at, n);
-        }
-        if (right != nullptr)
-            *right = r;
-        if (sounding != nullptr)
-            *sounding = still;
-        return left;
-    }
-
-    std::string folder;
-    Messages messages;
-    Player* player = nullptr;
 };
 
 TEST_F(SfzPlayerTest, NotesPlayAtTheirPitchAndLevel)
@@ -437,17 +326,196 @@ TEST_F(SfzPlayerTest, InstrumentInfoAndControllerLabels)
     Destroy(empty);
 }
 
-TEST_F(SfzPlayerTest, MalformedInstrumentIsRefusedWithFileAndLine)
+TEST_F(SfzPlayerTest, ABrokenLineIsLoggedAndLosesOnlyItself)
 {
-    MakeSine(File("a.wav"), 440.0, 0.2);
-    EXPECT_FALSE(LoadText("<region> sample=a.wav\n\n<region sample=a.wav\n", "broken.sfz"));
-    EXPECT_TRUE(messages.Contains(kLogError, File("broken.sfz") + ":3")) << "no error at line 3";
-    StartVoice(player, 0, 60, 100);
-    EXPECT_TRUE(IsVoiceFinished(player, 0));
-    bool sounding = true;
-    const std::vector<float> out = Render(0, 1024, nullptr, &sounding);
-    EXPECT_FALSE(sounding);
-    EXPECT_EQ(Rms(out.data(), out.size()), 0.0);
+    MakeSine(File("a.wav"), 440.0, 0.5);
+    // A stray first line (as free instruments write a bank name), a broken header.
+    ASSERT_TRUE(LoadText("A0 bankname: Rhodes\n<region> sample=a.wav key=69 pitch_keycenter=69 amp_veltrack=0\n"
+                         "<region sample=a.wav\n<region> sample=a.wav key=81 pitch_keycenter=69 amp_veltrack=0\n",
+                         "stray.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("stray.sfz") + ":1: ")) << "no error at line 1";
+    EXPECT_TRUE(messages.Contains(kLogError, File("stray.sfz") + ":3: ")) << "no error at line 3";
+    for (const auto& [note, hz] : {std::pair<int, double>{69, 440.0}, {81, 880.0}})
+    {
+        StartVoice(player, 0, note, 100);
+        const std::vector<float> out = Render(0, 9600);
+        EXPECT_NEAR(ZeroCrossingHz(out, kRate), hz, hz * 0.005) << note;
+        EXPECT_NEAR(Rms(out.data() + 1000, 8000), 0.3536, 0.01) << note;
+        KillVoice(player, 0);
+    }
+
+    // Nothing but broken lines: nothing to play, refused with file and line.
+    EXPECT_FALSE(LoadText("<region sample=a.wav\nnothing here\n", "broken.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("broken.sfz") + ":1: ")) << "no error at line 1";
+    EXPECT_TRUE(messages.Contains(kLogError, File("broken.sfz") + ":1: the instrument has no playable region"));
+}
+
+TEST_F(SfzPlayerTest, EachControlHeaderStartsFromNoDefaultPath)
+{
+    fs::create_directories(File("one"));
+    fs::create_directories(File("two"));
+    MakeSine(File("one/s1.wav"), 220.0, 0.5);
+    MakeSine(File("two/s2.wav"), 330.0, 0.5);
+    ASSERT_TRUE(LoadText("<global> amp_veltrack=0 pitch_keytrack=0\n"
+                         "<region> sample=one/s1.wav key=60\n"
+                         "<control> default_path=two\\\n<region> sample=s2.wav key=61\n"
+                         "<control> default_path=one/s\n<region> sample=1.wav key=62\n"
+                         "<control> // a new control header: no default path\n"
+                         "<region> sample=two/s2.wav key=63\n"));
+    EXPECT_FALSE(messages.Contains(kLogError, "missing"));
+    for (const auto& [note, hz] : {std::pair<int, double>{60, 220.0}, {61, 330.0}, {62, 220.0}, {63, 330.0}})
+    {
+        StartVoice(player, 0, note, 100);
+        EXPECT_NEAR(ZeroCrossingHz(Render(0, 9600), kRate), hz, hz * 0.005) << note;
+        KillVoice(player, 0);
+    }
+}
+
+// A region with no opcode but its sample, at velocity 127, plays the sample at
+// its own level: a mono sample in both channels, a stereo one channel for
+// channel. Pan moves a mono sample by lowering the far side only.
+TEST_F(SfzPlayerTest, APlainRegionAtFullVelocityPlaysAtTheSamplesOwnLevel)
+{
+    MakeSine(File("mono.wav"), 440.0, 0.5, 1);
+    MakeSine(File("stereo.wav"), 440.0, 0.5, 2);
+    ASSERT_TRUE(LoadText("<region> sample=mono.wav key=69 pitch_keycenter=69\n"
+                         "<region> sample=stereo.wav key=70 pitch_keycenter=70\n"
+                         "<region> sample=mono.wav key=71 pitch_keycenter=71 pan=50\n"
+                         "<region> sample=mono.wav key=72 pitch_keycenter=72 volume=-6\n"));
+    struct Case
+    {
+        int note, velocity;
+        double left, right; // RMS; the sine's own is 0.3536
+    };
+    const double own = 0.5 / std::sqrt(2.0);
+    const double velocity100 = (100.0 * 100.0) / (127.0 * 127.0);
+    const double minus6 = std::pow(10.0, -6.0 / 20.0);
+    const Case cases[] = {{69, 127, own, own},
+                          {70, 127, own, own},
+                          {71, 127, own * 0.5, own},
+                          {72, 127, own * minus6, own * minus6},
+                          {69, 100, own * velocity100, own * velocity100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("note " + std::to_string(c.note) + " velocity " + std::to_string(c.velocity));
+        StartVoice(player, 0, c.note, c.velocity);
+        std::vector<float> right;
+        const std::vector<float> left = Render(0, 9600, &right);
+        EXPECT_NEAR(Rms(left.data() + 1000, 8000), c.left, c.left * 0.01);
+        EXPECT_NEAR(Rms(right.data() + 1000, 8000), c.right, c.right * 0.01);
+        float peak = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+        EXPECT_LT(peak, 0.5f * 1.01f);
+        KillVoice(player, 0);
+    }
+}
+
+TEST_F(SfzPlayerTest, GeneratorsSoundAtTheirPitch)
+{
+    struct Case
+    {
+        const char* generator;
+        double rms; // of a wave at peak 1, band-limited
+    };
+    const Case cases[] = {{"*sine", 0.7071}, {"*saw", 0.0}, {"*square", 0.0}, {"*triangle", 0.0}, {"*tri", 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.generator);
+        // The default key centre is 60; a key centre of its own moves the wave with it.
+        ASSERT_TRUE(LoadText(std::string("<control> default_path=nowhere/\n<region> amp_veltrack=0 lokey=0 hikey=80 "
+                                         "sample=") +
+                             c.generator + "\n<region> amp_veltrack=0 lokey=81 hikey=127 pitch_keycenter=84 sample=" +
+                             c.generator + "\n"));
+        for (const auto& [note, hz] : {std::pair<int, double>{69, 440.0}, {57, 220.0}, {81, 880.0}})
+        {
+            StartVoice(player, 0, note, 100);
+            const std::vector<float> out = Render(0, 24000);
+            EXPECT_NEAR(ZeroCrossingHz(out, kRate), hz, hz * 0.003) << note;
+            float peak = 0.0f;
+            for (const float x : out)
+                peak = std::max(peak, std::abs(x));
+            EXPECT_GT(peak, 0.97f) << note;
+            EXPECT_LE(peak, 1.0001f) << note;
+            if (c.rms > 0.0)
+            {
+                EXPECT_NEAR(Rms(out.data() + 2000, 20000), c.rms, 0.01) << note;
+            }
+            KillVoice(player, 0);
+        }
+    }
+
+    // Noise sounds alike on every key; silence holds its voice without a sound.
+    ASSERT_TRUE(LoadText("<region> amp_veltrack=0 lokey=0 hikey=100 sample=*noise\n"
+                         "<region> amp_veltrack=0 lokey=101 hikey=127 sample=*silence\n"));
+    for (const int note : {20, 60, 100})
+    {
+        StartVoice(player, 0, note, 127);
+        const std::vector<float> out = Render(0, 24000);
+        EXPECT_NEAR(Rms(out.data(), out.size()), 1.0 / std::sqrt(3.0), 0.03) << note;
+        EXPECT_GT(ZeroCrossingHz(out, kRate), 5000.0) << note;
+        KillVoice(player, 0);
+    }
+    StartVoice(player, 0, 110, 127);
+    bool sounding = false;
+    const std::vector<float> quiet = Render(0, 4800, nullptr, &sounding);
+    EXPECT_TRUE(sounding);
+    EXPECT_FALSE(IsVoiceFinished(player, 0));
+    EXPECT_EQ(Rms(quiet.data(), quiet.size()), 0.0);
+
+    EXPECT_FALSE(LoadText("<region> sample=*organ\n", "organ.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("organ.sfz") + ":1: sample \"*organ\" is no generator"));
+}
+
+// High notes of a generator hold only harmonics below half the output rate:
+// all their power lies in them, none folds back in between.
+TEST_F(SfzPlayerTest, GeneratorsStayBandLimitedUpTheKeyboard)
+{
+    for (const char* generator : {"*saw", "*square", "*triangle"})
+    {
+        SCOPED_TRACE(generator);
+        ASSERT_TRUE(LoadText(std::string("<region> amp_veltrack=0 sample=") + generator + "\n"));
+        for (const int note : {60, 84, 96, 103, 110})
+        {
+            StartVoice(player, 0, note, 100);
+            const std::vector<float> out = Render(0, 14400);
+            KillVoice(player, 0);
+            const double hz = 440.0 * std::exp2((note - 69) / 12.0);
+            double harmonics = 0.0;
+            for (int k = 1; k * hz < kRate / 2; ++k)
+            {
+                const double a = Amplitude(out, k * hz, 2400, 9600, hz);
+                harmonics += a * a / 2.0;
+            }
+            const double total = Rms(out.data() + 2400, 9600);
+            EXPECT_GT(harmonics / (total * total), 0.995) << note;
+            EXPECT_GT(total, 0.3) << note;
+        }
+    }
+}
+
+TEST_F(SfzPlayerTest, OpcodesThePlayerDoesNotPlayAreReportedOncePerInstrument)
+{
+    MakeSine(File("a.wav"), 440.0, 0.5);
+    const std::string text = "<control> label_cc1=Mod set_cc1=64 default_path=./ note_offset=12\n"
+                             "<global> amp_velcurve_1=0.2 amp_velcurve_127=1 cutoff=500\n"
+                             "<region> sample=a.wav key=60 volume=-3 xfin_lovel=1 xfin_hivel=20 eq1_gain=3\n"
+                             "<region> sample=a.wav key=61 amp_velcurve_64=0.5 eq2_gain=3 cutoff=900\n";
+    ASSERT_TRUE(LoadText(text, "opcodes.sfz"));
+    struct Case
+    {
+        const char* opcode;
+        int reports;
+    };
+    const Case cases[] = {{"amp_velcurve_N", 1}, {"cutoff", 1}, {"eqN_gain", 1},     {"note_offset", 1},
+                          {"label_cc", 0},       {"set_cc", 0}, {"default_path", 0}, {"volume", 0},
+                          {"xfin_", 0},          {"sample", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(messages.Count(kLogWarning, std::string("opcode ") + c.opcode), c.reports) << c.opcode;
+    EXPECT_TRUE(messages.Contains(kLogWarning, File("opcodes.sfz") + ":2: opcode amp_velcurve_N is not played"));
+    // Each load of an instrument reports them again.
+    ASSERT_TRUE(LoadText(text, "opcodes.sfz"));
+    EXPECT_EQ(messages.Count(kLogWarning, "opcode cutoff"), 2);
 }
 
 TEST_F(SfzPlayerTest, MissingSampleIsLoggedWithFileAndLine)

@@ -1,6 +1,7 @@
 // The audio side of streamed voices keeps the real-time rule: starting,
 // playing (across heads and rings, beside a looping voice held whole and a
-// long sustain loop streamed, then let go), stopping and killing voices
+// long sustain loop streamed, then let go, and layers crossfaded by a
+// controller that moves), stopping and killing voices
 // allocates nothing, waits for no lock and calls
 // no file function on the rendering thread, while the streaming thread reads.
 
@@ -31,7 +32,11 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
     // a long one of the second (streamed).
     std::ofstream(folder + "/Library.sfz", std::ios::app)
         << "<region> sample=n0.wav key=60 loop_mode=loop_continuous loop_start=100 loop_end=4000\n"
-        << "<region> sample=n1.wav key=61 loop_mode=loop_sustain loop_start=20000 loop_end=60000\n";
+        << "<region> sample=n1.wav key=61 loop_mode=loop_sustain loop_start=20000 loop_end=60000\n"
+        // Key 62: a generator and a streamed sample crossfaded by controller 1,
+        // with amplitude and pan on controllers, the sample faded in by velocity.
+        << "<region> sample=*saw key=62 xfin_locc1=0 xfin_hicc1=127 amplitude_oncc7=100 pan_oncc10=100\n"
+        << "<region> sample=n2.wav key=62 xfout_locc1=0 xfout_hicc1=127 xfin_lovel=1 xfin_hivel=127\n";
     Player* player = Create(16, 4096, 32);
     SetDSPSettings(player, 256, 0, 48000.0);
     SetStreaming(true);
@@ -63,6 +68,12 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
                 StopVoice(player, ((block - 200) / 20) % 10);
             if (block == 590)
                 KillVoice(player, 3);
+            // The crossfaded key comes and goes while controller 1 sweeps.
+            if (block % 20 == 5)
+                StartVoice(player, 12, 62, 100);
+            if (block % 20 == 15)
+                StopVoice(player, 12);
+            SetController(player, -1, 1, static_cast<float>(block % 64) / 63.0f);
             for (int v = 0; v < 16; ++v)
                 RenderVoice(player, v, left, right, 256);
             next += std::chrono::microseconds(5333);

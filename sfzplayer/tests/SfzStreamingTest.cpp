@@ -234,6 +234,52 @@ TEST_F(SfzStreamingTest, OfflineRenderWaitsForTheReader)
         EXPECT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]) << "voice " << v;
 }
 
+/** Rewrites "Library.sfz" over the library's 16 files: each key 36..51 plays
+    four velocity-crossfaded layers of four different files, all four sounding
+    at velocity 100. */
+void WriteCrossfadedLibrary(const std::string& folder)
+{
+    std::ofstream sfz(folder + "/Library.sfz");
+    const char* const fades[] = {"xfout_lovel=20 xfout_hivel=127", "xfin_lovel=20 xfin_hivel=127",
+                                 "xfout_lovel=60 xfout_hivel=127", "xfin_lovel=60 xfin_hivel=127"};
+    for (int key = 0; key < 16; ++key)
+        for (int layer = 0; layer < 4; ++layer)
+            sfz << "<region> sample=n" << (key + 5 * layer) % 16 << ".wav key=" << 36 + key
+                << " amp_veltrack=0 ampeg_release=0.05 " << fades[layer] << "\n";
+}
+
+// Sixteen notes of four crossfaded layers each: every layer streams, offline
+// (waiting for a slowed reader) and in real time, as from whole samples.
+TEST_F(SfzStreamingTest, EveryLayerOfSixteenNotesStreams)
+{
+    constexpr int kNotes = 16;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kNotes, 2.0));
+    WriteCrossfadedLibrary(folder);
+    Player* whole = Loaded(kPreloadWhole, kNotes);
+    Player* offline = Loaded(0, kNotes);
+    Player* realTime = Loaded(kHeadOf32Voices, kNotes);
+    SetOfflineRendering(offline, true);
+    const int blocks = static_cast<int>(1.6 * kRate / kBlock);
+    Renders expected, got;
+    StartAll(whole, kNotes);
+    RenderBlocks(whole, kNotes, blocks, false, expected);
+    for (const auto& voice : expected)
+        ASSERT_GT(voice.size(), 0u);
+
+    SetStreamReadDelayForTests(1000);
+    StartAll(offline, kNotes);
+    RenderBlocks(offline, kNotes, blocks, false, got);
+    EXPECT_EQ(UnderrunCount(offline), 0u);
+    for (int v = 0; v < kNotes; ++v)
+        EXPECT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]) << "voice " << v;
+
+    SetStreamReadDelayForTests(0);
+    got.clear();
+    StartAll(realTime, kNotes);
+    RenderBlocks(realTime, kNotes, blocks, true, got);
+    ExpectAsWhole(realTime, got, expected);
+}
+
 // Loops longer than the bound stream, the ring wrapping at the loop's
 // points: past the head, from inside the head, a sustain loop let go (its
 // tail read after the lap it was in), and one whose streamed stretch would be

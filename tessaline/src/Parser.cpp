@@ -227,6 +227,11 @@ void Parser::scanTopLevel()
         switch (reader.peekNext())
         {
         case -1:
+            if (reader.readFailed())
+            {
+                const SourcePosition at = reader.position();
+                reportError({at, at}, "Cannot read file: " + (at.file ? at.file->string() : std::string()));
+            }
             // Reading goes on in the including file, after its #include.
             mIncludeStack.pop_back();
             break;

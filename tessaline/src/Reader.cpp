@@ -1,5 +1,6 @@
 #include "Reader.h"
 
+#include <exception>
 #include <system_error>
 
 namespace sfz
@@ -160,10 +161,22 @@ bool FileReader::openFailed() const
 
 std::string_view FileReader::nextChunk()
 {
-    if (!mStream.is_open())
+    if (!mStream.is_open() || mReadFailed)
         return {};
     mChunk.resize(kFileChunkBytes);
-    const std::streamsize got = mStream.rdbuf()->sgetn(mChunk.data(), static_cast<std::streamsize>(mChunk.size()));
+    std::streamsize got = 0;
+    try
+    {
+        got = mStream.rdbuf()->sgetn(mChunk.data(), static_cast<std::streamsize>(mChunk.size()));
+    }
+    catch (const std::exception&)
+    {
+        // The file buffer throws when the system refuses a read (a file of
+        // /proc that opens but cannot be read, an I/O error): the source
+        // ends here and the parser reports it.
+        mReadFailed = true;
+        got = 0;
+    }
     return got > 0 ? std::string_view(mChunk.data(), static_cast<std::size_t>(got)) : std::string_view();
 }
 

@@ -112,6 +112,8 @@ public:
     bool atEnd() { return peekNext() == -1; }
     /** True when the next character is one of `set`. */
     bool nextIsOneOf(std::string_view set);
+    /** True once reading the source failed (its bytes up to there were handed over). */
+    virtual bool readFailed() const { return false; }
 
 protected:
     /** The next bytes of the underlying source, valid until the next call; empty when it has no more. */
@@ -180,6 +182,8 @@ public:
 
     /** True when the file could not be opened for reading (also for anything but a regular file). */
     bool openFailed() const;
+    /** True once a read of the opened file failed: the source ended there. */
+    bool readFailed() const override { return mReadFailed; }
 
 protected:
     std::string_view nextChunk() override;
@@ -187,6 +191,7 @@ protected:
 private:
     std::ifstream mStream;
     std::vector<char> mChunk;
+    bool mReadFailed = false;
 };
 
 /** Reads text held in memory by the caller, who keeps it alive while the reader exists. */

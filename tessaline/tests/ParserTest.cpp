@@ -427,6 +427,39 @@ TEST_F(ParserTest, DevicesPipesAndFoldersAreNotReadAsIncludes)
                       "error: Cannot open file for reading: " + folder, "<region>", "end=[1]"}));
 }
 
+TEST_F(ParserTest, AnIncludeThatFailsOnReadIsReportedAndTheRootReadsOn)
+{
+    // /proc/self/mem opens as a regular file of size 0, and its first read fails.
+    const std::string folder = testsupport::FreshScratchFolder("unreadable");
+    const std::string root =
+        WriteScratch(folder, "root.sfz", "<region> before=1\n#include \"/proc/self/mem\"\n<region> after=1\n");
+    parser.parsePath(root);
+    EXPECT_EQ(recorder.body(),
+              (Events{"<region>", "before=[1]", "error: Cannot read file: /proc/self/mem", "<region>", "after=[1]"}));
+    EXPECT_EQ(parser.errorCount(), 1u);
+    ASSERT_EQ(recorder.messageSpans.size(), 1u);
+    EXPECT_EQ(recorder.messageSpans[0].start.file->string(), "/proc/self/mem");
+    EXPECT_EQ(recorder.blocks, (Events{"region: before=1", "region: after=1"}));
+
+    // The same file as the root.
+    recorder.events.clear();
+    parser.parsePath("/proc/self/mem");
+    EXPECT_EQ(recorder.body(), (Events{"error: Cannot read file: /proc/self/mem"}));
+    EXPECT_EQ(parser.errorCount(), 1u);
+}
+
+TEST_F(ParserTest, ARootFileOverTheSizeBoundIsReportedAsRefused)
+{
+    const std::string folder = testsupport::FreshScratchFolder("big-root");
+    const std::string big = WriteScratch(folder, "big.sfz", "<region> a=1\n");
+    ASSERT_EQ(::truncate(big.c_str(), (off_t{64} << 20) + 1), 0);
+    parser.parsePath(big);
+    EXPECT_EQ(recorder.body(), (Events{"error: Exceeded maximum size of included files (67108864 bytes)"}));
+    EXPECT_EQ(parser.errorCount(), 1u);
+    ASSERT_EQ(recorder.messageSpans.size(), 1u);
+    EXPECT_EQ(recorder.messageSpans[0].start.file->string(), big);
+}
+
 TEST_F(ParserTest, SelfIncludeStopsAtTheDepthLimit)
 {
     parser.parsePath(kDataDir + "/self_include.sfz");
