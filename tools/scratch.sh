@@ -1,5 +1,5 @@
-# Runs commands in scratch folders of their own (sourced by tools/run.sh and
-# tools/bench.sh).
+# Runs commands in scratch folders of their own (sourced by tools/bench.sh,
+# tools/render_demo.sh and tools/editor_screenshot.sh).
 #   in_scratch COMMAND [ARGS...]
 # makes a fresh folder under the build tree's scratch root, points HOME, the
 # XDG data, configuration and runtime folders, TMPDIR and the test support's
@@ -11,7 +11,7 @@
 # SCRATCH_ROOT (set before sourcing) is the folder the scratch folders go in.
 
 in_scratch() {
-  local scratch status=0
+  local scratch status=0 cache="${XDG_CACHE_HOME:-$HOME/.cache}"
   mkdir -p "$SCRATCH_ROOT"
   scratch=$(mktemp -d "$SCRATCH_ROOT/run-XXXXXX")
   mkdir -p "$scratch/home/.local/share" "$scratch/home/.config" "$scratch/tmp" "$scratch/run" "$scratch/test"
@@ -19,7 +19,7 @@ in_scratch() {
   HOME="$scratch/home" \
     XDG_DATA_HOME="$scratch/home/.local/share" \
     XDG_CONFIG_HOME="$scratch/home/.config" \
-    XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}" \
+    XDG_CACHE_HOME="$cache" \
     XDG_RUNTIME_DIR="$scratch/run" \
     TMPDIR="$scratch/tmp" \
     ORVELLA_TEST_TMP="$scratch/test" \

@@ -6,7 +6,8 @@ Each runs with a private HOME and TMPDIR of this test's own (a few files put
 there beforehand stand for what a user already has); afterwards both hold
 exactly what they held before: nothing under ~/.local/share, ~/.config or the
 temporary folder, however much the plug-in and the benchmarks write for
-themselves. The benchmarks checked are those that write files (the plug-in's
+themselves (the benchmarks may use the user's cache, ~/.cache, as a user's
+later runs do). The benchmarks checked are those that write files (the plug-in's
 user data at its first start, a log configuration, a decoded sample file);
 the sanitizer trees build them for this test.
 
@@ -74,8 +75,9 @@ class ScratchUse(unittest.TestCase):
     def assert_left_alone(self, what, caches_too=True):
         home, tmp = listing(self.home), listing(self.tmp)
         if not caches_too:
-            # Without a runtime folder, the desktop's settings library keeps its cache in
-            # ~/.cache (not ours to move): only the data and configuration folders count.
+            # The user's cache stays the user's (the GL driver's compiled shaders are meant to be
+            # found again there, and without a runtime folder the desktop's settings library keeps
+            # its cache there too): only the data and configuration folders count.
             home = {k: v for k, v in home.items() if k != ".cache" and not k.startswith(".cache/")}
         self.assertEqual(home, self.before[0], "%s changed the home folder" % what)
         self.assertEqual(tmp, self.before[1], "%s changed the temporary folder" % what)
@@ -104,7 +106,7 @@ class ScratchUse(unittest.TestCase):
         # The instance benchmarks really ran (their first instance installs the factory content).
         self.assertIn("BM_InstanceStart", printed)
         self.assertIn("BM_InstanceStartWithState", printed)
-        self.assert_left_alone("the benchmarks")
+        self.assert_left_alone("the benchmarks", caches_too=False)
         self.assertFalse(os.path.exists(os.path.join(TREE, "bench-scratch")), "bench.sh left its scratch root")
 
     def test_benchmarks_run_directly_keep_to_a_folder_of_their_own(self):
