@@ -28,10 +28,9 @@
 // run (its own window's frames and timers), the floor under any editor's.
 //
 // Every run has a home of its own, made fresh for the process before any
-// plug-in loads ($HOME and the XDG data and configuration folders point into
-// it; it is removed at the end). Its name holds the process's id, so the home
-// of a run that was killed or timed out is removed by the next run, once that
-// process no longer runs. The editor is measured as a user meets it
+// plug-in loads (UseBenchHome, bench/BenchScratch.h: $HOME and the XDG data
+// and configuration folders point into the process's scratch folder, which
+// is removed at the end, or by the next run when this one was killed). The editor is measured as a user meets it
 // after its first start: the welcome popup ("take a quick tour?") is shown
 // once, at the first opening after the installation, and the product keeps in
 // the user's preference file that it was; later starts show the editor alone.
@@ -41,6 +40,7 @@
 // it with its darkening at every opening, with no preference file (as a fresh
 // home has it).
 
+#include "BenchScratch.h"
 #include "EditorSession.h"
 #include "HostedPlugin.h"
 #include "X11Desktop.h"
@@ -81,108 +81,6 @@ std::string BenchBundle()
     const char* bundle = std::getenv("ORVELLA_BENCH_BUNDLE");
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
 }
-
-constexpr char kHomePrefix[] = "orvella-editor-bench-";
-
-/** The id of the process that made the bench home `name`
-    ("orvella-editor-bench-<pid>-XXXXXX", as mkdtemp completes it), or 0 for any other name. */
-pid_t HomeOwner(const std::string& name)
-{
-    const std::string prefix = kHomePrefix;
-    constexpr std::size_t kSuffix = 6;
-    if (name.size() < prefix.size() + 2 + kSuffix || name.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    const std::size_t dash = name.size() - kSuffix - 1;
-    if (name[dash] != '-' || dash == prefix.size() || name[prefix.size()] == '0')
-        return 0;
-    long long pid = 0;
-    for (std::size_t i = prefix.size(); i < dash; ++i)
-    {
-        if (name[i] < '0' || name[i] > '9' || pid > INT_MAX / 10)
-            return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    if (pid > INT_MAX)
-        return 0;
-    for (std::size_t i = dash + 1; i < name.size(); ++i)
-    {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return 0;
-    }
-    return static_cast<pid_t>(pid);
-}
-
-/** Removes the bench homes in `temporary` left by runs that ended without removing theirs
-    (killed or timed out): only this user's folders named as HomeOwner reads them whose
-    process no longer runs. */
-void RemoveStaleHomes(const std::string& temporary)
-{
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(temporary, error), end; !error && entry != end;
-         entry.increment(error))
-    {
-        const std::filesystem::path folder = entry->path();
-        const pid_t owner = HomeOwner(folder.filename().string());
-        struct stat status = {};
-        if (owner <= 1 || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            status.st_uid != ::getuid())
-            continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH)
-            continue; // still running (or not ours to ask about)
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-}
-
-/** The run's own home: a new folder that $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME
-    point into from the first call on (made before any plug-in loads, so the plug-in's
-    folders are all in it); removed when the process ends, and otherwise by the next run
-    once this process no longer runs (RemoveStaleHomes). The caches stay where the
-    caller's environment has them: the GL driver keeps its compiled shaders in the
-    user's cache ($XDG_CACHE_HOME, else the account's home), as a user's later start
-    finds them; an empty one makes the first opening much slower. */
-class BenchHome
-{
-public:
-    static const BenchHome& Use()
-    {
-        static const BenchHome home;
-        return home;
-    }
-
-    BenchHome(const BenchHome&) = delete;
-    BenchHome& operator=(const BenchHome&) = delete;
-
-private:
-    BenchHome()
-    {
-        const char* variable = std::getenv("TMPDIR");
-        const std::string temporary = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
-        RemoveStaleHomes(temporary);
-        std::string pattern = temporary + "/" + kHomePrefix + std::to_string(::getpid()) + "-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make the bench's home under " + pattern);
-        mFolder = pattern;
-        const std::pair<const char*, const char*> variables[] = {
-            {"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"}};
-        for (const auto& [name, under] : variables)
-        {
-            const std::string folder = mFolder + under;
-            std::error_code ignored;
-            std::filesystem::create_directories(folder, ignored);
-            ::setenv(name, folder.c_str(), 1);
-        }
-    }
-
-    ~BenchHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
-    }
-
-    std::string mFolder;
-};
 
 /** Whether the product's welcome popup has been shown before in the bench's home. */
 enum class Welcome
@@ -228,7 +126,7 @@ bool PrepareHome(benchmark::State& state, const std::string& bundle, std::option
 {
     try
     {
-        BenchHome::Use();
+        UseBenchHome();
         if (welcome)
             PrepareWelcome(bundle, *welcome);
         return true;

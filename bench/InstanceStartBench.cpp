@@ -9,10 +9,13 @@
 // $ORVELLA_BENCH_STATE (the plug-in's chunk as the host's "state-save"
 // writes it), or else the chunk a first instance gives after a few edits.
 //
-// The plug-in writes its user data below $HOME: run it with a scratch HOME
-// (the first instance of a fresh one installs the factory content, made
-// before the timing starts).
+// The plug-in writes its user data below $HOME: the bench gives it a home of
+// its own in the process's scratch folder (UseBenchHome), removed at the end,
+// so a run leaves the user's data folders as they were. The first instance
+// in that fresh home installs the factory content, made before the timing
+// starts.
 
+#include "BenchScratch.h"
 #include "HostedPlugin.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +60,7 @@ juce::MemoryBlock BenchState()
 
 void BM_InstanceStart(benchmark::State& state)
 {
+    UseBenchHome();
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
     {
@@ -79,6 +83,7 @@ BENCHMARK(BM_InstanceStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_InstanceStartWithState(benchmark::State& state)
 {
+    UseBenchHome();
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
     {

@@ -1,6 +1,7 @@
 // Cost of logging calls that write nothing (the audio thread relies on it),
 // and of recording a duration in the performance logger.
 
+#include "BenchScratch.h"
 #include "CLog.h"
 #include "PerfLogger.h"
 #include "TickCounter.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +21,8 @@ namespace
 /** Loads a configuration text (standard output is silenced meanwhile). */
 void LoadConfText(const std::string& text)
 {
-    char path[] = "/tmp/logbench-XXXXXX";
+    std::string name = (BenchScratch() / "logbench-XXXXXX").string();
+    char* path = name.data();
     const int fd = ::mkstemp(path);
     if (fd < 0)
         return;

@@ -8,6 +8,7 @@
 // the drag is over it. The counters give the allocations of each. Needs an X
 // display (the toolkit's fonts): run it under `xvfb-run -a`.
 
+#include "BenchScratch.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/SShared.h"
 #include "qz11common/src/gui/SourcePanel.h"
@@ -163,7 +164,7 @@ struct Editors
     explicit Editors(benchmark::State& state) : mRoot(std::make_unique<ui::SmartComponent>("root"))
     {
         mRoot->setSize(1200, 780);
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "modulation-editors-bench.xml";
+        const std::filesystem::path file = BenchScratch() / "modulation-editors-bench.xml";
         std::ofstream(file) << EditorsXml();
         mBuilder = std::make_unique<Builder>(mRoot.get());
         const bool built = mBuilder->BuildUI(file.string(), "", "", true, nullptr);

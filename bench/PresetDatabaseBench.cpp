@@ -3,6 +3,7 @@
 // transaction, the browser's sorted result list read over them, and an
 // instance's opening of that file (its schema and damage checks included).
 
+#include "BenchScratch.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetBrowserModelQueries.h"
 
@@ -29,7 +30,7 @@ constexpr int kPresets = 10000;
 
 std::string FreshFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-presetdb-bench-XXXXXX").string();
+    std::string pattern = (BenchScratch() / "orvella-presetdb-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
     return pattern;

@@ -3,6 +3,7 @@
 // and, apart, the archive read alone. The preset is one of the factory bank's
 // sources, completed over the contents and written as the bank tool writes it.
 
+#include "BenchScratch.h"
 #include "Content/ContentsDescriptors.h"
 #include "Params/ParameterDescriptors.h"
 #include "Preset/FactoryBankSource.h"
@@ -29,7 +30,7 @@ namespace
 const std::string& FactoryPresetFile()
 {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvella-presetload-bench-XXXXXX").string();
+        std::string pattern = (BenchScratch() / "orvella-presetload-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         namespace Bank = Quilvane::WrapperLib;

@@ -3,6 +3,7 @@
 // files in banks of a hundred under "Orvella/Factory", written with the real
 // preset archive into a fresh temporary folder.
 
+#include "BenchScratch.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "Preset/PresetData.h"
@@ -22,7 +23,7 @@ namespace presetbench
 /** A fresh temporary folder whose name starts with the prefix; aborts when none can be made. */
 inline std::string FreshFolder(const std::string& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::string pattern = (BenchScratch() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
     return pattern;

@@ -6,6 +6,7 @@
 // The goal: a whole fill under 20 ms, so that the scans may stay on the
 // message thread.
 
+#include "BenchScratch.h"
 #include "SampleBrowser/SampleBrowserLists.h"
 #include "SampleBrowser/SampleLibrary.h"
 
@@ -33,7 +34,7 @@ constexpr int kFilesPerBank = 100;
 const std::string& LibraryRoot()
 {
     static const std::string root = [] {
-        std::string pattern = (fs::temp_directory_path() / "sample-browser-scan-XXXXXX").string();
+        std::string pattern = (BenchScratch() / "sample-browser-scan-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         for (int bank = 0; bank < kBanks; ++bank)

@@ -1,4 +1,4 @@
-// The sample views' costs: decoding a 60 s stereo file (sox makes it once),
+// The sample views' costs: decoding a 60 s stereo file (sox makes it in the run's scratch folder),
 // the longest turn of the message loop while the shared memory decodes it on
 // its worker and hands it over, and the viewer's reduction of the sample to
 // 1,000 columns after a change and its clean frame (nothing changed: no
@@ -8,6 +8,7 @@
 #include "DeclarativeUI/SampleMemory.h"
 #include "widgets/samples/SampleViewer.h"
 
+#include "BenchScratch.h"
 #include "CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -29,9 +30,8 @@ using Quilvane::JuceQuilvaneLib::SampleViewer;
 const std::string& SixtySeconds()
 {
     static const std::string path = [] {
-        const std::string file = "/tmp/orvella-bench-sixty-seconds.wav";
-        const std::string command =
-            "test -s " + file + " || sox -n -r 48000 -c 2 -b 16 " + file + " synth 60 sine 440 sine 660 2>/dev/null";
+        const std::string file = (BenchScratch() / "sixty-seconds.wav").string();
+        const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + file + "' synth 60 sine 440 sine 660 2>/dev/null";
         if (std::system(command.c_str()) != 0)
             std::abort();
         return file;

@@ -11,6 +11,7 @@
 // "lane_allocs_per_frame" is what the lanes themselves allocate. Needs an X
 // display (the toolkit's fonts): run it under `xvfb-run -a`.
 
+#include "BenchScratch.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/SShared.h"
 #include "chromaly_shared/gui/ADNSequencer.h"
@@ -186,7 +187,7 @@ void BM_StepLanesFrame(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI toolkit;
     auto root = std::make_unique<ui::SmartComponent>("root");
     root->setSize(888, 232);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "step-lanes-bench.xml";
+    const std::filesystem::path file = BenchScratch() / "step-lanes-bench.xml";
     std::ofstream(file) << LanesXml();
     Builder builder(root.get());
     if (!builder.BuildUI(file.string(), "", "", true, nullptr))

@@ -7,6 +7,7 @@
 // following the played position, and its full layout. The counters give the
 // allocations per frame. Needs an X display: run it under `xvfb-run -a`.
 
+#include "BenchScratch.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/SShared.h"
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
@@ -90,7 +91,7 @@ public:
 /** A 32-bit float mono WAV of `frames` frames of 2048 samples. */
 std::string WriteTable(std::uint32_t frames)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "wavetable-views-bench.wav";
+    const std::filesystem::path path = BenchScratch() / "wavetable-views-bench.wav";
     std::vector<float> samples(std::size_t(frames) * 2048);
     for (std::size_t i = 0; i < samples.size(); ++i)
     {

@@ -9,6 +9,7 @@
 
 #include "../dsp/tests/ModuleHarness.h"
 
+#include "BenchScratch.h"
 #include "DspBenchRig.h"
 
 #include <cstdlib>
@@ -120,7 +121,7 @@ void BM_ConvolutionHeadOnly(benchmark::State& state)
     half wet. The impulse file lives in a scratch content folder. */
 void BM_ConvolutionReverbModule3s(benchmark::State& state)
 {
-    const std::string root = harness::ScratchFolder() + "/convolution-bench";
+    const std::string root = (BenchScratch() / "convolution-bench").string();
     const std::string folder = root + "/Quilvane/Impulses";
     std::filesystem::create_directories(folder);
     ::setenv("XDG_DATA_HOME", root.c_str(), 1);

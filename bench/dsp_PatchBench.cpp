@@ -8,6 +8,7 @@
 // the output level. A patch that renders silence
 // stops with an error instead of reporting a figure.
 
+#include "BenchScratch.h"
 #include "processor/DsplibProcessor.h"
 #include "processor/ProcessorParameterTable.h"
 #include "processor/Vornak.h"
@@ -97,34 +98,16 @@ double ProcessCpuSeconds()
 
 /** A folder made for this run, removed with everything in it when the
     program ends. */
-struct OwnedFolder
-{
-    std::string path;
-
-    OwnedFolder(const OwnedFolder&) = delete;
-    OwnedFolder& operator=(const OwnedFolder&) = delete;
-    ~OwnedFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-};
-
-/** A folder of its own for the generated instrument: under ORVELLA_TEST_TMP
-    when set, else a fresh temporary folder. */
+/** A folder of its own for the generated instrument, in the run's scratch folder. */
 std::string ScratchFolder()
 {
-    static const OwnedFolder folder{[] {
-        const char* root = std::getenv("ORVELLA_TEST_TMP");
-        const std::string base = root != nullptr && *root != '\0' ? root : "/tmp";
+    static const std::string folder = [] {
+        const std::filesystem::path made = BenchScratch() / "patchbench";
         std::error_code ignored;
-        std::filesystem::create_directories(base, ignored);
-        std::string pattern = base + "/patchbench-XXXXXX";
-        std::string made = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-        return made;
-    }()};
-    return folder.path;
+        std::filesystem::create_directories(made, ignored);
+        return made.string();
+    }();
+    return folder;
 }
 
 /** The generated tone: one second of a 220 Hz sine made by sox (a whole

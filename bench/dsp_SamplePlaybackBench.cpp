@@ -6,7 +6,7 @@
 
 #include "samplepart/MultiSampleEngine.h"
 
-#include "../basictools/tests/ScratchFolder.h"
+#include "BenchScratch.h"
 #include "DspBenchRig.h"
 
 #include <sfzplayer/SfzPlayer.h>
@@ -32,7 +32,8 @@ constexpr double kRate = 48000.0;
 const std::string& Fixture()
 {
     static const std::string folder = [] {
-        const std::string made = testsupport::FreshScratchFolder("sample-bench");
+        const std::string made = (BenchScratch() / "sample-bench").string();
+        std::filesystem::create_directories(made);
         const std::uint32_t frames = 88200, rate = 44100;
         std::ofstream wav(made + "/sine.wav", std::ios::binary);
         auto u32 = [&](std::uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };

@@ -1,6 +1,7 @@
 // Build time of a GUI XML document: 2,000 plain components in nested groups,
 // each placed after its previous sibling through the position constants.
 
+#include "BenchScratch.h"
 #include "GuiBenchMain.h"
 #include "DeclarativeUI/UIBuilder.h"
 
@@ -25,7 +26,7 @@ constexpr int kChildrenPerGroup = 49; // 40 groups + 40 * 49 children = 2,000 co
 std::string GeneratedDocument()
 {
     static const std::string path = [] {
-        const auto folder = std::filesystem::temp_directory_path() / "bench-uibuilder";
+        const auto folder = BenchScratch() / "bench-uibuilder";
         std::filesystem::create_directories(folder);
         const auto file = folder / "generated-2000.xml";
         std::ofstream out(file, std::ios::trunc);

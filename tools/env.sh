@@ -1,4 +1,4 @@
-# Shared build settings of tools/test.sh and tools/run.sh (sourced).
+# Shared build settings of tools/test.sh, tools/run.sh and tools/bench.sh (sourced).
 # ccache hits from any checkout folder: paths are rewritten relative to it.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1

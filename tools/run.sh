@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The main job: a Release build, the benchmarks, and the install of whatever
-# deliverables exist for the current user.
+# The main job: a Release build of the plug-in, its install for the current
+# user (the VST3 bundle, the VST2 link, the factory bank and samples), and a
+# demo rendered through the installed plug-in (played where there is an audio
+# device). Nothing else is written to the user's data folders and nothing is
+# left in /tmp. The benchmarks are tools/bench.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/setup.sh"
@@ -9,19 +12,11 @@ source "$root/tools/env.sh"
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELLA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$ORVELLA_JOBS"
-
-for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  # The GUI benchmarks open windows and GL contexts: without a display each
-  # runs on a virtual X server of its own, as the display tests do.
-  if [ -z "${DISPLAY:-}" ]; then
-    bash "$root/tools/on_display.sh" "$b" --benchmark_min_time=0.2
-  else
-    "$b" --benchmark_min_time=0.2
-  fi
-done
+# What the install and the demo need: the bundle with its contents and
+# factory content, and the command-line host (the benchmarks are
+# tools/bench.sh's).
+cmake --build "$build" --parallel "$ORVELLA_JOBS" --target orvella_bundle_contents orvella_factory_bank \
+  orvella_factory_samples orvella_factory_wavetables orvella-vst3host
 
 # Install the plug-in for the current user (the VST3 convention on Linux).
 bundle="$build/bundles/Orvella.vst3"
@@ -56,19 +51,20 @@ if [ -d "$bundle" ]; then
 fi
 
 # A short demo phrase through the command-line VST3 host, as a host plays the
-# installed instrument; the WAV's level tells whether it sounded.
+# installed instrument, rendered to a WAV file (the plug-in in a scratch home
+# of its own: the render leaves the user's data folders and /tmp alone); it is
+# played where an audio device answers.
 host="$build/tools/vst3host/orvella-vst3host"
 installed="$HOME/.vst3/Orvella.vst3"
 if [ -x "$host" ] && [ -d "$installed" ]; then
   demo="$root/build/orvella-demo.wav"
-  notes=()
-  t=0
-  for key in 60 64 67 72 67 64; do
-    notes+=(--note "$t:$key:100:0.45")
-    t=$(awk "BEGIN{print $t + 0.5}")
-  done
-  notes+=(--note "3:48:90:2.5" --note "3:60:90:2.5" --note "3:64:90:2.5" --note "3:67:90:2.5")
-  "$host" render "$installed" --rate 48000 --block 512 --seconds 6.5 "${notes[@]}" --out "$demo"
-  level=$(sox "$demo" -n stats 2>&1 | awk '/^Pk lev dB/ {pk=$4} /^RMS lev dB/ {rms=$4} END {print "peak " pk " dBFS, RMS " rms " dBFS"}')
-  echo "demo: $demo ($level)"
+  bash "$root/tools/render_demo.sh" "$host" "$installed" "$demo"
+  if ! command -v aplay >/dev/null; then
+    echo "no player here (aplay, Debian's alsa-utils): the demo is in $demo"
+  elif ! aplay -l 2>/dev/null | grep -q '^card '; then
+    echo "no audio device here: the demo is in $demo"
+  else
+    echo "playing the demo (aplay)"
+    aplay -q "$demo" || echo "the demo could not be played; it is in $demo"
+  fi
 fi

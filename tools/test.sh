@@ -45,8 +45,8 @@ if [ "${ORVELLA_TSAN:-0}" = "1" ]; then
 else
   build="$root/build/asan"; flavour=(-DORVELLA_SANITIZE=ON -DORVELLA_TSAN=OFF)
 fi
-# The address-sanitizer tree is built with clang (README, "The two
-# commands"); the thread-sanitizer tree keeps the system's compiler. A tree's
+# The address-sanitizer tree is built with clang (docs/building.md,
+# "The trees"); the thread-sanitizer tree keeps the system's compiler. A tree's
 # compiler is fixed when it is first configured: an address-sanitizer tree
 # configured with another compiler before is made again from nothing.
 if [ "${ORVELLA_TSAN:-0}" != "1" ]; then

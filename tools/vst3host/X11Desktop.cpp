@@ -101,6 +101,17 @@ X11Desktop::X11Desktop ()
         throw std::runtime_error ("cannot open the X display (is DISPLAY set?)");
     mDisplay = display;
     XSetErrorHandler (ReportError);
+    // A desktop's window manager has made its atoms long before any plug-in
+    // loads; a bare server (the virtual one of the display tests and the
+    // benchmarks) has not, and the toolkit, which only looks them up, would
+    // then name atom 0 in its windows' hints (BadAtom). This connection stays
+    // open while the host runs, so the server keeps them.
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                             "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                             "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                             "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS"})
+        XInternAtom (display, name, False);
+    XSync (display, False);
     int event = 0, error = 0, major = 0, minor = 0;
     mXTest = XTestQueryExtension (display, &event, &error, &major, &minor) == True;
     mShareMemory = XShmQueryExtension (display) == True;

@@ -87,7 +87,8 @@ bool AccessibilityLayer::Insert(juce::Component* component, std::size_t position
 {
     if (component == nullptr || position > mItems.size() || GetPosition(component).has_value())
         return false;
-    mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(position), Item(component));
+    mItems.emplace(mItems.begin() + static_cast<std::ptrdiff_t>(position), std::in_place_type<juce::Component*>,
+                   component);
     LayerOfComponent()[component] = this;
     return true;
 }
