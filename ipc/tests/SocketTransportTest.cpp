@@ -9,6 +9,7 @@
 #include "IPC/SocketServer.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,6 +66,9 @@ public:
     {
         const SocketEndpoint endpoint = ResolveSocketEndpoint(serverName, false);
         mSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A server whose queue is full makes the connect wait: never for long.
+        timeval wait{5, 0};
+        ::setsockopt(mSocket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         if (!endpoint.usable ||
             ::connect(mSocket, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.addressLength) != 0)
         {
@@ -75,6 +82,7 @@ public:
             ::close(mSocket);
     }
     bool Connected() const { return mSocket >= 0; }
+    int Descriptor() const { return mSocket; }
     void Write(const std::string& bytes) const
     {
         ASSERT_EQ(::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
@@ -152,6 +160,78 @@ protected:
 std::string Frame(const std::string& text)
 {
     return WithLengthPrefix(text);
+}
+
+/** Descriptors of /dev/null held for its life, as a host full of plug-ins and files holds
+    them: whatever opens after it gets numbers above `count`. */
+class HeldDescriptors
+{
+public:
+    explicit HeldDescriptors(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                break;
+            mHeld.push_back(descriptor);
+        }
+    }
+    ~HeldDescriptors()
+    {
+        for (const int descriptor : mHeld)
+            ::close(descriptor);
+    }
+    HeldDescriptors(const HeldDescriptors&) = delete;
+    HeldDescriptors& operator=(const HeldDescriptors&) = delete;
+    std::size_t Count() const { return mHeld.size(); }
+
+private:
+    std::vector<int> mHeld;
+};
+
+/** Raises the soft limit of open descriptors to at least `needed`; false when the hard limit is lower. */
+bool AllowDescriptors(rlim_t needed)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+/** The connections among `peers` that the server has closed, waiting at most `limit` for
+    them; the others are still open. */
+std::vector<bool> ClosedByServer(const std::vector<std::unique_ptr<RawPeer>>& peers, std::size_t expectedClosed,
+                                 std::chrono::milliseconds limit)
+{
+    std::vector<bool> closed(peers.size(), false);
+    std::size_t count = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (count < expectedClosed && std::chrono::steady_clock::now() < end)
+    {
+        std::vector<pollfd> waits;
+        std::vector<std::size_t> which;
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            if (!closed[i])
+            {
+                waits.push_back(pollfd{peers[i]->Descriptor(), POLLIN, 0});
+                which.push_back(i);
+            }
+        if (::poll(waits.data(), waits.size(), 50) <= 0)
+            continue;
+        for (std::size_t k = 0; k < waits.size(); ++k)
+            if (waits[k].revents != 0 && peers[which[k]]->SeesEndOfStream(std::chrono::milliseconds(100)))
+            {
+                closed[which[k]] = true;
+                ++count;
+            }
+    }
+    return closed;
 }
 } // namespace
 
@@ -395,6 +475,102 @@ TEST_F(SocketTransportTest, FrameSentByteByByteArrivesWholeAndTwoFramesInOneWrit
     peer.Write(Frame("source:cli\nreply:0\nmessage:first") + Frame("source:cli\nreply:0\nmessage:second"));
     ASSERT_TRUE(WaitUntil([&] { return Received().size() == 3; }));
     EXPECT_EQ(Received(), (std::vector<std::string>{"one byte\nat a time", "first", "second"}));
+}
+
+TEST_F(SocketTransportTest, ConnectionsBeyondTheLimitAreRefusedAndTheOthersServedAboveTheSelectLimit)
+{
+    constexpr std::size_t kHeld = 1100;
+    constexpr std::size_t kPeers = 1300;
+    if (!AllowDescriptors(kHeld + kPeers * 2 + 256))
+        GTEST_SKIP() << "the hard limit of open descriptors is too low";
+    testsupport::LogLinesCapture log({"qrc"});
+    // Everything the server opens lies above the numbers a select set could hold.
+    HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
+    SocketServer server(mName);
+    server.RunServer(Echo());
+    ASSERT_TRUE(server.IsListening());
+    // A burst of connections far beyond the limit: the server takes all that wait at each
+    // pass, keeps the first ones and closes the others at once.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (std::size_t i = 0; i < kPeers; ++i)
+    {
+        peers.push_back(std::make_unique<RawPeer>(mName));
+        ASSERT_TRUE(peers.back()->Connected()) << i;
+        ASSERT_GT(peers.back()->Descriptor(), static_cast<int>(FD_SETSIZE));
+    }
+    const std::size_t extra = kPeers - SocketServer::kMaxSessions;
+    const std::vector<bool> closed = ClosedByServer(peers, extra, std::chrono::milliseconds(20000));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(closed.begin(), closed.end(), true)), extra);
+    EXPECT_EQ(server.GetSessionCount(), SocketServer::kMaxSessions);
+    // Every kept connection is served, the last one first.
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < kPeers; ++i)
+        if (!closed[i])
+            kept.push_back(i);
+    ASSERT_EQ(kept.size(), SocketServer::kMaxSessions);
+    for (auto at = kept.rbegin(); at != kept.rend(); ++at)
+    {
+        const std::string text = "peer " + std::to_string(*at);
+        peers[*at]->Write(Frame("source:cli\nreply:1\nmessage:" + text));
+        ASSERT_EQ(peers[*at]->ReadFrame(), "source:" + mName + "\nmessage:echo:" + text);
+    }
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("clients are connected already").empty());
+    }
+    // Connections that leave make room for new ones.
+    for (std::size_t i = 0; i < 10; ++i)
+        peers[kept[i]].reset();
+    ASSERT_TRUE(WaitUntil([&] { return server.GetSessionCount() == SocketServer::kMaxSessions - 10; }));
+    RawPeer later(mName);
+    later.Write(Frame("source:cli\nreply:1\nmessage:room again"));
+    EXPECT_EQ(later.ReadFrame(), "source:" + mName + "\nmessage:echo:room again");
+    server.StopServer();
+}
+
+TEST_F(SocketTransportTest, ConcurrentClientsAllGetTheirRepliesInAProcessHoldingManyDescriptors)
+{
+    constexpr std::size_t kHeld = 1100;
+    constexpr int kClients = 40;
+    if (!AllowDescriptors(kHeld + 512))
+        GTEST_SKIP() << "the hard limit of open descriptors is too low";
+    HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
+    SocketServer server(mName);
+    server.RunServer(Echo());
+    ASSERT_TRUE(server.IsListening());
+    // All clients connect at once and ask three times each; their sockets and wake-up pipes
+    // are above the select limit as well.
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(kClients);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            while (!go.load())
+                std::this_thread::yield();
+            SocketClient client("cli" + std::to_string(c), mName, nullptr, 5000, true);
+            for (int round = 0; round < 3; ++round)
+            {
+                const std::string text = std::to_string(c) + "/" + std::to_string(round);
+                std::string reply;
+                if (client.SendRequest(text, true).code != IPCErrorCode::Ok ||
+                    client.WaitForReply(reply).code != IPCErrorCode::Ok || reply != "echo:" + text)
+                {
+                    failures[static_cast<std::size_t>(c)] = text + " -> '" + reply + "'";
+                    return;
+                }
+                ++answered;
+            }
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), kClients * 3);
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    server.StopServer();
 }
 
 TEST_F(SocketTransportTest, PeerOfAnotherUserIsRefused)
