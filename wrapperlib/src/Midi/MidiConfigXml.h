@@ -6,7 +6,10 @@
 // relative flag, range (left out when full) and channel. Reading also takes
 // the takeover mode, the skip-equal flag ("onlyifchanged") and the RPN and
 // NRPN assignments; elements the configuration cannot hold are logged and
-// skipped, so a damaged text never leaves a half-assigned cell behind.
+// skipped, so a damaged text never leaves a half-assigned cell behind. A text
+// gives at most 4,096 configurations and a configuration 8,192 assignment
+// elements; the rest is logged and left. Reading takes time in proportion to
+// the text.
 
 #include "Midi/MidiAssignments.h"
 

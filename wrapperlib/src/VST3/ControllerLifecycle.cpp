@@ -647,10 +647,7 @@ void ControllerLifecycle::InitMidiConfiguration()
             return static_cast<std::int32_t>(id);
         };
         mFaces.mConfigs.LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
-        const std::string copy = mFaces.mConfigs.UserControllerConfigFilePath();
-        std::error_code error;
-        if (fs::exists(copy, error))
-            mFaces.mConfigs.LoadFallbackMIDIConfigs(copy, resolver, true);
+        mFaces.mConfigs.LoadUserControllerConfigs(resolver);
         std::vector<std::string> devices;
         if (OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager())
         {
