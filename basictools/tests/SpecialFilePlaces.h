@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace testsupport
@@ -47,12 +48,15 @@ inline const char* NameOf(SpecialEntry entry)
     return "?";
 }
 
-/** Replaces whatever is at `path` by the entry (its folder is made when missing). */
+/** Replaces whatever is at `path` by the entry (its folder is made when missing). The device
+    link of a test run as root leads to a device node of its own beside `path` (named
+    `path` + ".zero"), never to the system's. */
 inline void PlaceSpecialEntry(const std::string& path, SpecialEntry entry)
 {
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::remove_all(path, ignored);
+    fs::remove(path + ".zero", ignored);
     fs::create_directories(fs::path(path).parent_path(), ignored);
     switch (entry)
     {
@@ -60,8 +64,15 @@ inline void PlaceSpecialEntry(const std::string& path, SpecialEntry entry)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
         break;
     case SpecialEntry::kDeviceLink:
-        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+    {
+        // Run as root, code that wrote through the link could replace the system's device:
+        // root gets a device of its own with the numbers of /dev/zero.
+        std::string device = "/dev/zero";
+        if (::geteuid() == 0 && ::mknod((path + ".zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+            device = path + ".zero";
+        ASSERT_EQ(::symlink(device.c_str(), path.c_str()), 0) << path;
         break;
+    }
     case SpecialEntry::kFolder:
         ASSERT_TRUE(fs::create_directories(fs::path(path) / "inside")) << path;
         break;

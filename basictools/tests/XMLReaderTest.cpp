@@ -88,10 +88,10 @@ TEST_F(XMLReaderTest, SpecialEntriesAreSkippedAtOnceAndLeaveReaderClosed)
         ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(3), [&] { open = XMLReader(path).IsOpen(); }, {path}))
             << NameOf(entry);
         EXPECT_FALSE(open) << NameOf(entry);
-        // A link to nothing is not found; anything else is found and skipped by the reader.
-        const bool missing = entry == testsupport::SpecialEntry::kDanglingLink;
-        EXPECT_EQ(files.LinesWith("]  File not found : " + path).size(), missing ? 1u : 0u) << NameOf(entry);
-        EXPECT_EQ(files.LinesWith("Skipped " + path + ": ").size(), missing ? 0u : 1u) << NameOf(entry);
+        // Found, and skipped by the reader.
+        EXPECT_EQ(files.LinesWith("]  File not found : " + path).size(), 0u) << NameOf(entry);
+        EXPECT_EQ(files.LinesWith("Skipped " + path + ": ").size(), 1u) << NameOf(entry);
+        EXPECT_EQ(files.LinesWith("]  Error on opening XML file : " + path).size(), 1u) << NameOf(entry);
     }
 }
 

@@ -18,9 +18,10 @@ void LogOpenFailure(int line, const char* what, const std::string& path)
 XMLReader::XMLReader(const std::string& path)
 {
     // Only looked at, never opened here: the open of a FIFO would wait for a writer. The
-    // reader below opens it without waiting and skips what is no regular file.
+    // reader below opens it without waiting and skips (and logs) what is no regular file,
+    // a link to nothing among them.
     struct stat entry;
-    if (::stat(path.c_str(), &entry) != 0)
+    if (::lstat(path.c_str(), &entry) != 0)
     {
         LogOpenFailure(__LINE__, " File not found : ", path);
         return;
