@@ -9,6 +9,7 @@
 #include "IPC/SocketServer.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/HeldDescriptors.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
@@ -24,9 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,77 +160,6 @@ std::string Frame(const std::string& text)
     return WithLengthPrefix(text);
 }
 
-/** Descriptors of /dev/null held for its life, as a host full of plug-ins and files holds
-    them: whatever opens after it gets numbers above `count`. */
-class HeldDescriptors
-{
-public:
-    explicit HeldDescriptors(std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (descriptor < 0)
-                break;
-            mHeld.push_back(descriptor);
-        }
-    }
-    ~HeldDescriptors()
-    {
-        for (const int descriptor : mHeld)
-            ::close(descriptor);
-    }
-    HeldDescriptors(const HeldDescriptors&) = delete;
-    HeldDescriptors& operator=(const HeldDescriptors&) = delete;
-    std::size_t Count() const { return mHeld.size(); }
-
-private:
-    std::vector<int> mHeld;
-};
-
-/** Raises the soft limit of open descriptors to at least `needed`; false when the hard limit is lower. */
-bool AllowDescriptors(rlim_t needed)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur >= needed)
-        return true;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
-        return false;
-    limit.rlim_cur = needed;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
-/** The connections among `peers` that the server has closed, waiting at most `limit` for
-    them; the others are still open. */
-std::vector<bool> ClosedByServer(const std::vector<std::unique_ptr<RawPeer>>& peers, std::size_t expectedClosed,
-                                 std::chrono::milliseconds limit)
-{
-    std::vector<bool> closed(peers.size(), false);
-    std::size_t count = 0;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (count < expectedClosed && std::chrono::steady_clock::now() < end)
-    {
-        std::vector<pollfd> waits;
-        std::vector<std::size_t> which;
-        for (std::size_t i = 0; i < peers.size(); ++i)
-            if (!closed[i])
-            {
-                waits.push_back(pollfd{peers[i]->Descriptor(), POLLIN, 0});
-                which.push_back(i);
-            }
-        if (::poll(waits.data(), waits.size(), 50) <= 0)
-            continue;
-        for (std::size_t k = 0; k < waits.size(); ++k)
-            if (waits[k].revents != 0 && peers[which[k]]->SeesEndOfStream(std::chrono::milliseconds(100)))
-            {
-                closed[which[k]] = true;
-                ++count;
-            }
-    }
-    return closed;
-}
 } // namespace
 
 TEST(SocketFramesTest, HeadersAreReadOrRefused)
@@ -481,11 +408,11 @@ TEST_F(SocketTransportTest, ConnectionsBeyondTheLimitAreRefusedAndTheOthersServe
 {
     constexpr std::size_t kHeld = 1100;
     constexpr std::size_t kPeers = 1300;
-    if (!AllowDescriptors(kHeld + kPeers * 2 + 256))
+    if (!testsupport::AllowDescriptors(kHeld + kPeers * 2 + 256))
         GTEST_SKIP() << "the hard limit of open descriptors is too low";
     testsupport::LogLinesCapture log({"qrc"});
     // Everything the server opens lies above the numbers a select set could hold.
-    HeldDescriptors held(kHeld);
+    testsupport::HeldDescriptors held(kHeld);
     ASSERT_EQ(held.Count(), kHeld);
     SocketServer server(mName);
     server.RunServer(Echo());
@@ -500,7 +427,10 @@ TEST_F(SocketTransportTest, ConnectionsBeyondTheLimitAreRefusedAndTheOthersServe
         ASSERT_GT(peers.back()->Descriptor(), static_cast<int>(FD_SETSIZE));
     }
     const std::size_t extra = kPeers - SocketServer::kMaxSessions;
-    const std::vector<bool> closed = ClosedByServer(peers, extra, std::chrono::milliseconds(20000));
+    std::vector<int> connections;
+    for (const auto& peer : peers)
+        connections.push_back(peer->Descriptor());
+    const std::vector<bool> closed = testsupport::ClosedByPeer(connections, extra, std::chrono::milliseconds(20000));
     EXPECT_EQ(static_cast<std::size_t>(std::count(closed.begin(), closed.end(), true)), extra);
     EXPECT_EQ(server.GetSessionCount(), SocketServer::kMaxSessions);
     // Every kept connection is served, the last one first.
@@ -533,9 +463,9 @@ TEST_F(SocketTransportTest, ConcurrentClientsAllGetTheirRepliesInAProcessHolding
 {
     constexpr std::size_t kHeld = 1100;
     constexpr int kClients = 40;
-    if (!AllowDescriptors(kHeld + 512))
+    if (!testsupport::AllowDescriptors(kHeld + 512))
         GTEST_SKIP() << "the hard limit of open descriptors is too low";
-    HeldDescriptors held(kHeld);
+    testsupport::HeldDescriptors held(kHeld);
     ASSERT_EQ(held.Count(), kHeld);
     SocketServer server(mName);
     server.RunServer(Echo());

@@ -24,6 +24,7 @@
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/HeldDescriptors.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../basictools/tests/SpecialFilePlaces.h"
@@ -50,9 +51,6 @@
 #include <tuple>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -632,20 +630,6 @@ TEST_F(RemoteConsole, SavesToAFileOnlyWhereNothingIsOrOverAPresetFile)
 
 namespace
 {
-/** Raises the soft limit of open descriptors to at least `needed`; false when the hard limit is lower. */
-bool AllowDescriptors(rlim_t needed)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur >= needed)
-        return true;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
-        return false;
-    limit.rlim_cur = needed;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 /** A connection to the console, opened as an outside tool opens it (at most 5 s to connect). */
 int ConnectToConsole(const std::string& socketPath)
 {
@@ -686,14 +670,12 @@ TEST_F(RemoteConsole, AnswersInAHostHoldingManyDescriptorsAndRefusesConnectionsB
     constexpr std::size_t kHeld = 1100;
     constexpr std::size_t kConnections = 1300;
     constexpr int kConcurrent = 40;
-    if (!AllowDescriptors(kHeld + kConnections + 1024))
+    if (!testsupport::AllowDescriptors(kHeld + kConnections + 1024))
         GTEST_SKIP() << "the hard limit of open descriptors is too low";
     // The console opens anew in a host that holds more descriptors than a select set.
     mController.reset();
-    std::vector<int> held;
-    for (std::size_t i = 0; i < kHeld; ++i)
-        held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(*std::min_element(held.begin(), held.end()), 0);
+    const testsupport::HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
     mController = std::make_unique<ConsoleController>("Standalone Quilvane");
     CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
     ASSERT_NE(mController->GetRemoteController(), nullptr);
@@ -709,31 +691,9 @@ TEST_F(RemoteConsole, AnswersInAHostHoldingManyDescriptorsAndRefusesConnectionsB
         ASSERT_GE(connections.back(), 0) << i;
     }
     const std::size_t served = Quilvane::IPC::SocketServer::kMaxSessions;
-    std::vector<bool> refused(kConnections, false);
-    std::size_t refusals = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (refusals < kConnections - served && std::chrono::steady_clock::now() < end)
-    {
-        std::vector<pollfd> waits;
-        std::vector<std::size_t> which;
-        for (std::size_t i = 0; i < kConnections; ++i)
-            if (!refused[i])
-            {
-                waits.push_back(pollfd{connections[i], POLLIN, 0});
-                which.push_back(i);
-            }
-        if (::poll(waits.data(), waits.size(), 50) <= 0)
-            continue;
-        for (std::size_t k = 0; k < waits.size(); ++k)
-        {
-            char byte = 0;
-            if (waits[k].revents != 0 && ::recv(connections[which[k]], &byte, 1, MSG_DONTWAIT) <= 0)
-            {
-                refused[which[k]] = true;
-                ++refusals;
-            }
-        }
-    }
+    const std::vector<bool> refused =
+        testsupport::ClosedByPeer(connections, kConnections - served, std::chrono::milliseconds(20000));
+    const auto refusals = static_cast<std::size_t>(std::count(refused.begin(), refused.end(), true));
     EXPECT_EQ(refusals, kConnections - served);
     // The kept connections are answered as the console answers in-process.
     const std::string expected = Run("is_loading_preset");
@@ -775,8 +735,6 @@ TEST_F(RemoteConsole, AnswersInAHostHoldingManyDescriptorsAndRefusesConnectionsB
     for (const std::string& failure : failures)
         EXPECT_EQ(failure, "");
     mController.reset();
-    for (const int descriptor : held)
-        ::close(descriptor);
 }
 
 TEST_F(RemoteConsole, SwitchesSmoothPresetTransitionsOfThePlugInsManager)
