@@ -300,6 +300,63 @@ TEST(MidiConfigManager, TwoThousandConfigurationsOfOneHundredTwentyEightAssignme
     EXPECT_LT(seconds, kLimit);
 }
 
+TEST(MidiConfigManager, WhatAFileGivesBeyondItsBoundsIsLoggedAndLeftAndTheRestRead)
+{
+    const Folders folders = FreshFolders("bounds");
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    const auto Assignment = [](int k) {
+        return "<assignment controller=\"" + std::to_string(1 + k % 100) + "\" paramid=\"" + std::to_string(k + 1) +
+               "\" channel=\"" + std::to_string(k % 16) + "\"/>\n";
+    };
+    const auto Configs = [&](int configs, int assignments) {
+        std::string body;
+        for (int c = 0; c < configs; ++c)
+        {
+            body += "<midiconfig name=\"C" + std::to_string(c) + "\" factory=\"0\">\n";
+            for (int k = 0; k < assignments; ++k)
+                body += Assignment(k);
+            body += "</midiconfig>\n";
+        }
+        return RootOf(body);
+    };
+    testsupport::LogLinesCapture capture({"midi", "file"});
+    const struct
+    {
+        const char* mWhat;
+        int mConfigs;
+        int mAssignments;
+        std::uint32_t mRead;
+        std::string mLogged;
+    } cases[] = {
+        {"configurations", 4097, 1, 4096u, "More than 4096 configurations: the 1 from here on are left out"},
+        {"assignments of one", 1, 4100, 1u, "More than 4096 assignments in configuration C0: the rest are left out"},
+        {"assignments of the text", 257, 4096, 257u, "More than 1048576 assignments: the rest of the text is left out"},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::WriteFileBytes(path, Configs(c.mConfigs, c.mAssignments));
+        capture.Clear();
+        MidiConfigManager manager;
+        UseFolders(manager, folders);
+        EXPECT_TRUE(manager.LoadAllMIDIConfigs(false)) << c.mWhat;
+        EXPECT_EQ(manager.GetConfigCount(), c.mRead) << c.mWhat;
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(c.mLogged).size(), 1u) << c.mWhat;
+        }
+    }
+    // A file above the bound is not read at all (its size alone is looked at).
+    std::filesystem::resize_file(path, (std::uintmax_t(64) << 20) + 1);
+    capture.Clear();
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    EXPECT_FALSE(manager.LoadAllMIDIConfigs(false));
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Skipped " + path + ": 67108865 bytes, more than the 67108864").size(), 1u);
+    }
+}
+
 TEST(MidiConfigManager, AFailedSaveLeavesTheOldFileAndABrokenFileIsKeptAside)
 {
     const Folders folders = FreshFolders("saves");

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace Quilvane::WrapperLib
 {
@@ -80,11 +83,15 @@ std::optional<std::int32_t> TakeoverMode(const std::string& text)
     return std::nullopt;
 }
 
-/** At most this many configurations are read from one file, and this many assignment
-    elements from one configuration (a configuration holds at most 2,080 controller cells
-    and a few RPN numbers); the rest is logged and left. */
+/** At most this many configurations are read from one text, this many assignment elements
+    from one configuration (it holds at most 2,080 controller cells and a few RPN numbers)
+    and this many from the whole text; the rest is logged and left. A configuration file
+    is at most `kFileLimit` bytes. Assigning costs up to the configuration's cell count, so
+    these bound the time a read takes. */
 constexpr std::size_t kConfigLimit = 4096;
-constexpr std::size_t kAssignmentLimit = 8192;
+constexpr std::size_t kAssignmentLimit = 4096;
+constexpr std::size_t kTextAssignmentLimit = std::size_t(1) << 20;
+constexpr std::size_t kFileLimit = std::size_t(64) << 20;
 
 /** Lines of the buffer a document was parsed from in place, counted once: elements are
     asked for in document order, so each count goes on from the previous one. */
@@ -239,6 +246,16 @@ std::string Decimal(double value)
 /** The "rootnode" of a configuration file, with its buffer kept alive by the caller. */
 const Node* ReadRoot(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer)
 {
+    // The reader bounds every file; a configuration file is held to its own, smaller bound.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > kFileLimit)
+    {
+        CLog::LogParts("file", CLog::kWarning, "Skipped ", path, ": ", info.st_size, " bytes, more than the ",
+                       kFileLimit, " a MIDI configuration file may hold");
+        CLog::LogParts("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+        return nullptr;
+    }
     const Node* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
     if (root == nullptr)
         CLog::LogParts("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
@@ -267,7 +284,9 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
         CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text, " (",
                        source.mName.empty() ? std::string_view("text") : source.mName, ":", lines.LineOf(node), ")");
     };
-    for (const Node* node = first; node != nullptr; node = node->next_sibling())
+    std::size_t textAssignments = 0;
+    for (const Node* node = first; node != nullptr && textAssignments <= kTextAssignmentLimit;
+         node = node->next_sibling())
     {
         if (node->type() != rapidxml::node_element || NameOf(*node) != "midiconfig")
             continue;
@@ -293,6 +312,12 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
             {
                 LogLeft(*element, "More than " + std::to_string(kAssignmentLimit) + " assignments in configuration " +
                                       entry.mName + ": the rest are left out");
+                break;
+            }
+            if (++textAssignments > kTextAssignmentLimit)
+            {
+                LogLeft(*element, "More than " + std::to_string(kTextAssignmentLimit) +
+                                      " assignments: the rest of the text is left out");
                 break;
             }
             ReadAssignment(*element, entry.mAssignments, resolver, source, lines);
