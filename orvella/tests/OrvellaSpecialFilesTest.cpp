@@ -1,6 +1,7 @@
 // The product started by a host with something that is no regular file in each
 // place where it reads a user's file: the featured list, a tag, a playlist, a
-// tutorial, the MIDI configurations and the controllers' configurations. For a
+// tutorial, the MIDI configurations, the controllers' configurations and the
+// accessibility state. For a
 // FIFO, a link to a character device, a folder and a link to nothing, the host
 // loads the bundle and opens and closes its editor within its usual time, and
 // the log names every entry that was skipped.
@@ -24,10 +25,13 @@ using orvellatests::kBundle;
 using orvellatests::kVst3Host;
 
 /** The places below the user's data folder where the product reads a file of the user's. */
-const std::vector<std::string> kPlaces = {
-    "/Quilvane/preset/Orvella/presets.featured.xml",   "/Quilvane/preset/Shared/Tags/Red.json",
-    "/Quilvane/preset/Orvella/Playlists/Odd/Odd.json", "/Quilvane/tutorials/odd.xml",
-    "/Quilvane/Orvella/tmp/plugin.prefmidi.xml",       "/Quilvane/Orvella/tmp/controllers.prefmidi.xml"};
+const std::vector<std::string> kPlaces = {"/Quilvane/preset/Orvella/presets.featured.xml",
+                                          "/Quilvane/preset/Shared/Tags/Red.json",
+                                          "/Quilvane/preset/Orvella/Playlists/Odd/Odd.json",
+                                          "/Quilvane/tutorials/odd.xml",
+                                          "/Quilvane/Orvella/tmp/plugin.prefmidi.xml",
+                                          "/Quilvane/Orvella/tmp/controllers.prefmidi.xml",
+                                          "/Quilvane/AccessibilityState.txt"};
 } // namespace
 
 TEST(OrvellaSpecialFiles, EachStartWithSpecialEntriesInTheUsersFilesCompletesAndLogsWhatItSkipped)
