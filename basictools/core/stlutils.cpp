@@ -1,6 +1,7 @@
 #include "stlutils.h"
 
 #include "CLog.h"
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -289,30 +290,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 std::string ReadFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return {};
-    // Only regular files have a meaningful size; a folder or device would
-    // report a bogus length here.
-    struct stat info;
-    long length = -1;
-    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-    {
-        std::fclose(file);
-        return {};
-    }
-    std::string content(static_cast<std::size_t>(length), '\0');
-    const std::size_t got = std::fread(content.data(), 1, content.size(), file);
-    if (got < content.size())
-    {
-        if (std::feof(file))
-            CLog::LogParts("description", CLog::kError, "Unexpected end of file while reading: ", path);
-        else
-            CLog::LogParts("description", CLog::kError, "Error reading: ", path);
-    }
-    std::fclose(file);
+    std::string content;
+    ReadRegularFile(path, content);
     return content;
 }
 

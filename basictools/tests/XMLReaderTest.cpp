@@ -4,8 +4,11 @@
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using Quilvane::XMLReader;
 using testsupport::WriteFileBytes;
@@ -71,6 +74,25 @@ TEST_F(XMLReaderTest, MissingFileIsLoggedAndLeavesReaderClosed)
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(nullptr, reader.GetRoot());
     EXPECT_EQ(1u, Logged("]  File not found : ", path).size());
+}
+
+TEST_F(XMLReaderTest, SpecialEntriesAreSkippedAtOnceAndLeaveReaderClosed)
+{
+    testsupport::LogLinesCapture files({"file", "gui"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        const std::string path = mFolder + "/special.xml";
+        testsupport::PlaceSpecialEntry(path, entry);
+        files.Clear();
+        bool open = true;
+        ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(3), [&] { open = XMLReader(path).IsOpen(); }, {path}))
+            << NameOf(entry);
+        EXPECT_FALSE(open) << NameOf(entry);
+        // Found, and skipped by the reader.
+        EXPECT_EQ(files.LinesWith("]  File not found : " + path).size(), 0u) << NameOf(entry);
+        EXPECT_EQ(files.LinesWith("Skipped " + path + ": ").size(), 1u) << NameOf(entry);
+        EXPECT_EQ(files.LinesWith("]  Error on opening XML file : " + path).size(), 1u) << NameOf(entry);
+    }
 }
 
 TEST_F(XMLReaderTest, FilesWithoutRootnodeAreLoggedAndLeaveReaderClosed)

@@ -3,7 +3,7 @@
 #include "CLog.h"
 #include "xml_tools.h"
 
-#include <cstdio>
+#include <sys/stat.h>
 
 namespace Quilvane
 {
@@ -17,9 +17,11 @@ void LogOpenFailure(int line, const char* what, const std::string& path)
 
 XMLReader::XMLReader(const std::string& path)
 {
-    if (std::FILE* probe = std::fopen(path.c_str(), "rb"))
-        std::fclose(probe);
-    else
+    // Only looked at, never opened here: the open of a FIFO would wait for a writer. The
+    // reader below opens it without waiting and skips (and logs) what is no regular file,
+    // a link to nothing among them.
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0)
     {
         LogOpenFailure(__LINE__, " File not found : ", path);
         return;

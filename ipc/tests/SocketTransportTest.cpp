@@ -9,6 +9,8 @@
 #include "IPC/SocketServer.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/HeldDescriptors.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,9 @@ public:
     {
         const SocketEndpoint endpoint = ResolveSocketEndpoint(serverName, false);
         mSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A server whose queue is full makes the connect wait: never for long.
+        timeval wait{5, 0};
+        ::setsockopt(mSocket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         if (!endpoint.usable ||
             ::connect(mSocket, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.addressLength) != 0)
         {
@@ -75,6 +80,7 @@ public:
             ::close(mSocket);
     }
     bool Connected() const { return mSocket >= 0; }
+    int Descriptor() const { return mSocket; }
     void Write(const std::string& bytes) const
     {
         ASSERT_EQ(::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
@@ -153,6 +159,7 @@ std::string Frame(const std::string& text)
 {
     return WithLengthPrefix(text);
 }
+
 } // namespace
 
 TEST(SocketFramesTest, HeadersAreReadOrRefused)
@@ -395,6 +402,105 @@ TEST_F(SocketTransportTest, FrameSentByteByByteArrivesWholeAndTwoFramesInOneWrit
     peer.Write(Frame("source:cli\nreply:0\nmessage:first") + Frame("source:cli\nreply:0\nmessage:second"));
     ASSERT_TRUE(WaitUntil([&] { return Received().size() == 3; }));
     EXPECT_EQ(Received(), (std::vector<std::string>{"one byte\nat a time", "first", "second"}));
+}
+
+TEST_F(SocketTransportTest, ConnectionsBeyondTheLimitAreRefusedAndTheOthersServedAboveTheSelectLimit)
+{
+    constexpr std::size_t kHeld = 1100;
+    constexpr std::size_t kPeers = 1300;
+    if (!testsupport::AllowDescriptors(kHeld + kPeers * 2 + 256))
+        GTEST_SKIP() << "the hard limit of open descriptors is too low";
+    testsupport::LogLinesCapture log({"qrc"});
+    // Everything the server opens lies above the numbers a select set could hold.
+    testsupport::HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
+    SocketServer server(mName);
+    server.RunServer(Echo());
+    ASSERT_TRUE(server.IsListening());
+    // A burst of connections far beyond the limit: the server takes all that wait at each
+    // pass, keeps the first ones and closes the others at once.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (std::size_t i = 0; i < kPeers; ++i)
+    {
+        peers.push_back(std::make_unique<RawPeer>(mName));
+        ASSERT_TRUE(peers.back()->Connected()) << i;
+        ASSERT_GT(peers.back()->Descriptor(), static_cast<int>(FD_SETSIZE));
+    }
+    const std::size_t extra = kPeers - SocketServer::kMaxSessions;
+    std::vector<int> connections;
+    for (const auto& peer : peers)
+        connections.push_back(peer->Descriptor());
+    const std::vector<bool> closed = testsupport::ClosedByPeer(connections, extra, std::chrono::milliseconds(20000));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(closed.begin(), closed.end(), true)), extra);
+    EXPECT_EQ(server.GetSessionCount(), SocketServer::kMaxSessions);
+    // Every kept connection is served, the last one first.
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < kPeers; ++i)
+        if (!closed[i])
+            kept.push_back(i);
+    ASSERT_EQ(kept.size(), SocketServer::kMaxSessions);
+    for (auto at = kept.rbegin(); at != kept.rend(); ++at)
+    {
+        const std::string text = "peer " + std::to_string(*at);
+        peers[*at]->Write(Frame("source:cli\nreply:1\nmessage:" + text));
+        ASSERT_EQ(peers[*at]->ReadFrame(), "source:" + mName + "\nmessage:echo:" + text);
+    }
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("clients are connected already").empty());
+    }
+    // Connections that leave make room for new ones.
+    for (std::size_t i = 0; i < 10; ++i)
+        peers[kept[i]].reset();
+    ASSERT_TRUE(WaitUntil([&] { return server.GetSessionCount() == SocketServer::kMaxSessions - 10; }));
+    RawPeer later(mName);
+    later.Write(Frame("source:cli\nreply:1\nmessage:room again"));
+    EXPECT_EQ(later.ReadFrame(), "source:" + mName + "\nmessage:echo:room again");
+    server.StopServer();
+}
+
+TEST_F(SocketTransportTest, ConcurrentClientsAllGetTheirRepliesInAProcessHoldingManyDescriptors)
+{
+    constexpr std::size_t kHeld = 1100;
+    constexpr int kClients = 40;
+    if (!testsupport::AllowDescriptors(kHeld + 512))
+        GTEST_SKIP() << "the hard limit of open descriptors is too low";
+    testsupport::HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
+    SocketServer server(mName);
+    server.RunServer(Echo());
+    ASSERT_TRUE(server.IsListening());
+    // All clients connect at once and ask three times each; their sockets and wake-up pipes
+    // are above the select limit as well.
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(kClients);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            while (!go.load())
+                std::this_thread::yield();
+            SocketClient client("cli" + std::to_string(c), mName, nullptr, 5000, true);
+            for (int round = 0; round < 3; ++round)
+            {
+                const std::string text = std::to_string(c) + "/" + std::to_string(round);
+                std::string reply;
+                if (client.SendRequest(text, true).code != IPCErrorCode::Ok ||
+                    client.WaitForReply(reply).code != IPCErrorCode::Ok || reply != "echo:" + text)
+                {
+                    failures[static_cast<std::size_t>(c)] = text + " -> '" + reply + "'";
+                    return;
+                }
+                ++answered;
+            }
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), kClients * 3);
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    server.StopServer();
 }
 
 TEST_F(SocketTransportTest, PeerOfAnotherUserIsRefused)

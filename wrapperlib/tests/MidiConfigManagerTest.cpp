@@ -8,12 +8,16 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/SpecialFilePlaces.h"
 #include "../../basictools/tests/Unprivileged.h"
+
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -206,6 +210,150 @@ TEST(MidiConfigManager, HostileFilesAreRefusedWithTheirFileAndLine)
         {
             EXPECT_EQ(capture.LinesWith(c.mLogged).size(), 1u) << c.mWhat;
         }
+    }
+}
+
+TEST(MidiConfigManager, SpecialEntriesInPlaceOfTheConfigurationFilesAreSkippedAndLogged)
+{
+    testsupport::LogLinesCapture capture({"file", "midi"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        const Folders folders = FreshFolders("special");
+        MidiConfigManager manager;
+        UseFolders(manager, folders);
+        // The installed file, the user's file and the user's edits of the controllers' configurations.
+        const std::vector<std::string> places = {manager.FactoryConfigFilePath(), manager.UserConfigFilePath(),
+                                                 manager.UserControllerConfigFilePath()};
+        for (const std::string& place : places)
+            testsupport::PlaceSpecialEntry(place, entry);
+        capture.Clear();
+        bool loaded = true;
+        bool controllers = true;
+        ASSERT_TRUE(testsupport::EndsWithin(
+            std::chrono::seconds(5),
+            [&] {
+                loaded = manager.LoadAllMIDIConfigs(true);
+                controllers = manager.LoadUserControllerConfigs(nullptr);
+            },
+            places))
+            << NameOf(entry);
+        EXPECT_FALSE(loaded) << NameOf(entry);
+        EXPECT_FALSE(controllers) << NameOf(entry);
+        EXPECT_EQ(manager.GetConfigCount(), 0u) << NameOf(entry);
+        if (capture.Active())
+        {
+            for (const std::string& place : places)
+                EXPECT_EQ(capture.LinesWith("Skipped " + place + ": ").size(), 1u) << NameOf(entry) << " " << place;
+        }
+        // What was there stays: a save writes the user's file beside it only once it is whole.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(manager.UserConfigFilePath()))) << NameOf(entry);
+    }
+}
+
+TEST(MidiConfigManager, TwoThousandConfigurationsOfOneHundredTwentyEightAssignmentsLoadInLinearTime)
+{
+    const Folders folders = FreshFolders("many");
+    constexpr int kConfigs = 2000;
+    constexpr int kAssignments = 128;
+    // Controllers 0 to 127 on one channel, the reserved ones among them (each logged with its line).
+    std::string body;
+    body.reserve(std::size_t(kConfigs) * kAssignments * 60);
+    for (int c = 0; c < kConfigs; ++c)
+    {
+        body += "<midiconfig name=\"Setup " + std::to_string(c) + "\" factory=\"0\">\n";
+        for (int k = 0; k < kAssignments; ++k)
+            body += "<assignment controller=\"" + std::to_string(k) + "\" paramid=\"" +
+                    std::to_string((c * 7 + k) % 400 + 1) + "\" channel=\"" + std::to_string(c % 16) + "\"/>\n";
+        body += "</midiconfig>\n";
+    }
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    testsupport::WriteFileBytes(path, RootOf(body));
+    ASSERT_GT(fs::file_size(path), std::uintmax_t(12) << 20);
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    testsupport::LogLinesCapture capture({"midi"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(manager.LoadAllMIDIConfigs(false));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(manager.GetConfigCount(), std::size_t(kConfigs));
+    const MidiConfigEntry* last = manager.FindConfig({"Setup 1999", false});
+    ASSERT_NE(last, nullptr);
+    const MidiAssignmentCell* cell = last->mAssignments.Find(74, 1999 % 16);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->mParamId, std::uint32_t((1999 * 7 + 74) % 400 + 1));
+    if (capture.Active())
+    {
+        // Two header lines, then 130 lines a configuration: the last one's controller 32.
+        const std::size_t line = 3 + std::size_t(130) * (kConfigs - 1) + 1 + 32;
+        EXPECT_EQ(capture.LinesWith("(" + path + ":" + std::to_string(line) + ")").size(), 1u);
+        EXPECT_EQ(capture.LinesWith("is used internally for playlist/song selection").size(),
+                  std::size_t(2 * kConfigs));
+    }
+    // The load once took more than a minute (every logged line was counted from the file's
+    // start). An optimised build reads it within a second; the sanitizers' and a debug
+    // build's cost is allowed for, still far below what counting again would take.
+#if defined(ORVELLA_ADDRESS_SANITIZER) || defined(ORVELLA_THREAD_SANITIZER) || !defined(NDEBUG)
+    constexpr double kLimit = 20.0;
+#else
+    constexpr double kLimit = 1.0;
+#endif
+    EXPECT_LT(seconds, kLimit);
+}
+
+TEST(MidiConfigManager, WhatAFileGivesBeyondItsBoundsIsLoggedAndLeftAndTheRestRead)
+{
+    const Folders folders = FreshFolders("bounds");
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    const auto Assignment = [](int k) {
+        return "<assignment controller=\"" + std::to_string(1 + k % 100) + "\" paramid=\"" + std::to_string(k + 1) +
+               "\" channel=\"" + std::to_string(k % 16) + "\"/>\n";
+    };
+    const auto Configs = [&](int configs, int assignments) {
+        std::string body;
+        for (int c = 0; c < configs; ++c)
+        {
+            body += "<midiconfig name=\"C" + std::to_string(c) + "\" factory=\"0\">\n";
+            for (int k = 0; k < assignments; ++k)
+                body += Assignment(k);
+            body += "</midiconfig>\n";
+        }
+        return RootOf(body);
+    };
+    testsupport::LogLinesCapture capture({"midi", "file"});
+    const struct
+    {
+        const char* mWhat;
+        int mConfigs;
+        int mAssignments;
+        std::uint32_t mRead;
+        std::string mLogged;
+    } cases[] = {
+        {"configurations", 4097, 1, 4096u, "More than 4096 configurations: the 1 from here on are left out"},
+        {"assignments of one", 1, 4100, 1u, "More than 4096 assignments in configuration C0: the rest are left out"},
+        {"assignments of the text", 257, 4096, 257u, "More than 1048576 assignments: the rest of the text is left out"},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::WriteFileBytes(path, Configs(c.mConfigs, c.mAssignments));
+        capture.Clear();
+        MidiConfigManager manager;
+        UseFolders(manager, folders);
+        EXPECT_TRUE(manager.LoadAllMIDIConfigs(false)) << c.mWhat;
+        EXPECT_EQ(manager.GetConfigCount(), c.mRead) << c.mWhat;
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(c.mLogged).size(), 1u) << c.mWhat;
+        }
+    }
+    // A file above the bound is not read at all (its size alone is looked at).
+    std::filesystem::resize_file(path, (std::uintmax_t(64) << 20) + 1);
+    capture.Clear();
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    EXPECT_FALSE(manager.LoadAllMIDIConfigs(false));
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Skipped " + path + ": 67108865 bytes, more than the 67108864").size(), 1u);
     }
 }
 

@@ -24,10 +24,16 @@
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/HeldDescriptors.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/SpecialFilePlaces.h"
 
 #include "CException.h"
+#include "IPC/SocketClient.h"
+#include "IPC/SocketEndpoint.h"
+#include "IPC/SocketFrames.h"
+#include "IPC/SocketServer.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
@@ -44,6 +50,12 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Quilvane::WrapperLib;
 
@@ -552,6 +564,177 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
     engineBusy.store(false);
     EXPECT_EQ(Run("is_loading_preset"), "false");
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
+}
+
+TEST_F(RemoteConsole, SavesToAFileOnlyWhereNothingIsOrOverAPresetFile)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = testsupport::FreshScratchFolder("saveto");
+    const std::string own = folder + "/extracted.qpreset";
+    const auto Refusal = [](const std::string& path, const std::string& what) {
+        return "Error: '" + path + "' is " + what + "; saveto writes a new file or replaces a preset file only.";
+    };
+    // A new file, then the same file again: saving again replaces what the first save wrote.
+    EXPECT_EQ(Run("saveto " + own), "");
+    const std::string first = testsupport::ReadFileBytes(own);
+    EXPECT_EQ(first.rfind("22 serialization::archive", 0), 0u);
+    EXPECT_EQ(Run("saveto " + own), "");
+    EXPECT_EQ(testsupport::ReadFileBytes(own), first);
+    // An empty file holds nothing to lose.
+    const std::string empty = folder + "/empty.qpreset";
+    testsupport::WriteFileBytes(empty, "");
+    EXPECT_EQ(Run("saveto " + empty), "");
+    EXPECT_EQ(testsupport::ReadFileBytes(empty), first);
+
+    struct Case
+    {
+        std::string mPath;
+        std::string mWhat;
+    };
+    std::vector<Case> cases;
+    const std::string notes = folder + "/notes.txt";
+    testsupport::WriteFileBytes(notes, "the user's own notes\n");
+    cases.push_back({notes, "a file that holds no preset"});
+    const std::string linked = folder + "/linked.qpreset";
+    fs::create_symlink(own, linked);
+    cases.push_back({linked, "a link"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        const std::string path = folder + "/special-" + std::to_string(static_cast<int>(entry));
+        testsupport::PlaceSpecialEntry(path, entry);
+        cases.push_back({path, entry == testsupport::SpecialEntry::kFifo     ? "a device, a FIFO or a socket"
+                               : entry == testsupport::SpecialEntry::kFolder ? "a folder"
+                                                                             : "a link"});
+    }
+    // A device node of our own (root only): the device of the null device's numbers.
+    const std::string device = folder + "/device";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({device, "a device, a FIFO or a socket"});
+    for (const Case& c : cases)
+    {
+        const fs::file_status before = fs::symlink_status(c.mPath);
+        const std::string content = fs::is_regular_file(before) ? testsupport::ReadFileBytes(c.mPath) : "";
+        EXPECT_EQ(Run("saveto " + c.mPath), Refusal(c.mPath, c.mWhat)) << c.mPath;
+        // What was there is there still, untouched.
+        EXPECT_EQ(fs::symlink_status(c.mPath).type(), before.type()) << c.mPath;
+        if (fs::is_regular_file(before))
+        {
+            EXPECT_EQ(testsupport::ReadFileBytes(c.mPath), content) << c.mPath;
+        }
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(own), first);
+    // Nothing was left beside the refused places.
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+namespace
+{
+/** A connection to the console, opened as an outside tool opens it (at most 5 s to connect). */
+int ConnectToConsole(const std::string& socketPath)
+{
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval wait{5, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    {
+        ::close(connection);
+        return -1;
+    }
+    return connection;
+}
+
+/** One request on a connection and its reply text ("<none>" when none came within 5 s). */
+std::string AskConsole(int connection, const std::string& line)
+{
+    const std::string frame = Quilvane::IPC::WithLengthPrefix("source:cli\nreply:1\nmessage:" + line);
+    if (::send(connection, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+        return "<none>";
+    std::uint32_t length = 0;
+    if (::recv(connection, &length, 4, MSG_WAITALL) != 4)
+        return "<none>";
+    std::string text(length, '\0');
+    if (::recv(connection, text.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length))
+        return "<none>";
+    const std::size_t body = text.find("\nmessage:");
+    return body == std::string::npos ? text : text.substr(body + 9);
+}
+} // namespace
+
+TEST_F(RemoteConsole, AnswersInAHostHoldingManyDescriptorsAndRefusesConnectionsBeyondItsLimit)
+{
+    constexpr std::size_t kHeld = 1100;
+    constexpr std::size_t kConnections = 1300;
+    constexpr int kConcurrent = 40;
+    if (!testsupport::AllowDescriptors(kHeld + kConnections + 1024))
+        GTEST_SKIP() << "the hard limit of open descriptors is too low";
+    // The console opens anew in a host that holds more descriptors than a select set.
+    mController.reset();
+    const testsupport::HeldDescriptors held(kHeld);
+    ASSERT_EQ(held.Count(), kHeld);
+    mController = std::make_unique<ConsoleController>("Standalone Quilvane");
+    CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
+    ASSERT_NE(mController->GetRemoteController(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(SocketPath()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // 1,300 idle connections: the console keeps as many as it serves and closes the others.
+    std::vector<int> connections;
+    for (std::size_t i = 0; i < kConnections; ++i)
+    {
+        connections.push_back(ConnectToConsole(SocketPath()));
+        ASSERT_GE(connections.back(), 0) << i;
+    }
+    const std::size_t served = Quilvane::IPC::SocketServer::kMaxSessions;
+    const std::vector<bool> refused =
+        testsupport::ClosedByPeer(connections, kConnections - served, std::chrono::milliseconds(20000));
+    const auto refusals = static_cast<std::size_t>(std::count(refused.begin(), refused.end(), true));
+    EXPECT_EQ(refusals, kConnections - served);
+    // The kept connections are answered as the console answers in-process.
+    const std::string expected = Run("is_loading_preset");
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < kConnections && asked < 5; ++i)
+        if (!refused[i])
+        {
+            EXPECT_EQ(AskConsole(connections[i], "is_loading_preset"), expected) << i;
+            ++asked;
+        }
+    EXPECT_EQ(asked, 5u);
+    for (const int connection : connections)
+        ::close(connection);
+
+    // 40 tools at once, each with its own connection: every one gets its replies.
+    std::vector<std::string> failures(kConcurrent);
+    std::vector<std::thread> tools;
+    std::atomic<bool> go{false};
+    for (int t = 0; t < kConcurrent; ++t)
+        tools.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            Quilvane::IPC::SocketClient client("tool" + std::to_string(t), "Orvella.control", nullptr, 10000, true);
+            for (const char* line : {"is_loading_preset", "get_preset2"})
+            {
+                std::string reply = "<none>";
+                if (client.SendRequest(line, true).code != Quilvane::IPC::IPCErrorCode::Ok ||
+                    client.WaitForReply(reply).code != Quilvane::IPC::IPCErrorCode::Ok ||
+                    reply != (std::string(line) == "get_preset2" ? "" : expected))
+                {
+                    failures[static_cast<std::size_t>(t)] = std::string(line) + " -> '" + reply + "'";
+                    return;
+                }
+            }
+        });
+    go = true;
+    for (std::thread& tool : tools)
+        tool.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    mController.reset();
 }
 
 TEST_F(RemoteConsole, SwitchesSmoothPresetTransitionsOfThePlugInsManager)

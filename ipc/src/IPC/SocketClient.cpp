@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,8 +31,7 @@ bool WouldBlock()
 
 SocketClient::SocketClient(const std::string& ownName, const std::string& serverName, NotificationCallback callback,
                            int timeoutMs, bool connectNow)
-    : IMessageClient(ownName, serverName), mCallback(std::move(callback)),
-      mTimeout(std::max(timeoutMs, 0))
+    : IMessageClient(ownName, serverName), mCallback(std::move(callback)), mTimeout(std::max(timeoutMs, 0))
 {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0)
@@ -193,13 +192,11 @@ IPCErrorCode SocketClient::WaitForReply(std::string& reply)
 bool SocketClient::WaitReadable(int milliseconds) const
 {
     const int socket = mSocket.load();
-    if (socket < 0 || socket >= FD_SETSIZE)
+    if (socket < 0)
         return false;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval wait{0, milliseconds * 1000};
-    return ::select(socket + 1, &readable, nullptr, nullptr, &wait) > 0;
+    // poll, not select: a host holding more than FD_SETSIZE descriptors gives us higher ones.
+    pollfd wait{socket, POLLIN, 0};
+    return ::poll(&wait, 1, milliseconds) > 0;
 }
 
 IPCErrorCode SocketClient::WriteFrame(const std::string& frame)
@@ -225,11 +222,8 @@ IPCErrorCode SocketClient::WriteFrame(const std::string& frame)
             CloseSocket();
             return IPCErrorCode(IPCErrorCode::Timeout);
         }
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(socket, &writable);
-        timeval wait{0, kStepMs * 1000};
-        ::select(socket + 1, nullptr, &writable, nullptr, &wait);
+        pollfd wait{socket, POLLOUT, 0};
+        ::poll(&wait, 1, kStepMs);
     }
     return Success();
 }
@@ -245,8 +239,8 @@ IPCErrorCode SocketClient::ReadFrame(std::string& text, bool& got, bool& pushed)
         std::size_t have = 0;
         while (have < size)
         {
-            const ssize_t read = ::recv(mSocket.load(), into + have, std::min<std::size_t>(size - have, 1024),
-                                        MSG_DONTWAIT);
+            const ssize_t read =
+                ::recv(mSocket.load(), into + have, std::min<std::size_t>(size - have, 1024), MSG_DONTWAIT);
             if (read > 0)
             {
                 have += static_cast<std::size_t>(read);
@@ -346,22 +340,16 @@ void SocketClient::ReadPushed()
 void SocketClient::WaitForActivity()
 {
     std::lock_guard<std::mutex> lock(mIOLock);
-    fd_set readable;
-    FD_ZERO(&readable);
-    int highest = -1;
-    const int socket = mSocket.load();
-    if (socket >= 0 && socket < FD_SETSIZE)
-    {
-        FD_SET(socket, &readable);
-        highest = socket;
-    }
+    pollfd waits[2];
+    nfds_t count = 0;
+    if (const int socket = mSocket.load(); socket >= 0)
+        waits[count++] = pollfd{socket, POLLIN, 0};
     if (mWakeRead >= 0)
-    {
-        FD_SET(mWakeRead, &readable);
-        highest = std::max(highest, mWakeRead);
-    }
-    timeval wait{0, kStepMs * 1000};
-    ::select(highest + 1, &readable, nullptr, nullptr, &wait);
+        waits[count++] = pollfd{mWakeRead, POLLIN, 0};
+    if (count > 0)
+        ::poll(waits, count, kStepMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     char drain[8];
     while (mWakeRead >= 0 && ::read(mWakeRead, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain))
     {

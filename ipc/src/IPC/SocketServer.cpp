@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,10 @@ constexpr auto kPassWait = std::chrono::milliseconds(50);
 /** How long the final delivery at stop waits for a peer that does not read. */
 constexpr auto kFinalWriteLimit = std::chrono::milliseconds(1000);
 constexpr std::size_t kReadChunk = 1024;
+/** Connections taken in one pass at most, so that a flood of them never starves the others. */
+constexpr std::size_t kAcceptsPerPass = 512;
+/** Refused connections are logged at most this often (with their count). */
+constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 
 bool WouldBlock()
 {
@@ -45,11 +48,8 @@ SocketSession::~SocketSession()
     Close();
 }
 
-bool SocketSession::Accept(int listeningDescriptor)
+bool SocketSession::Adopt(int descriptor)
 {
-    const int descriptor = ::accept4(listeningDescriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (descriptor < 0)
-        return false;
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid())
@@ -303,7 +303,7 @@ void SocketServer::OpenListener()
     }
     ::unlink(mEndpoint.socketPath.c_str());
     if (::bind(listening, reinterpret_cast<const sockaddr*>(&mEndpoint.address), mEndpoint.addressLength) != 0 ||
-        ::chmod(mEndpoint.socketPath.c_str(), 0600) != 0 || ::listen(listening, 3) != 0)
+        ::chmod(mEndpoint.socketPath.c_str(), 0600) != 0 || ::listen(listening, kListenBacklog) != 0)
     {
         ::close(listening);
         CloseListener();
@@ -325,19 +325,54 @@ void SocketServer::CloseListener()
     }
 }
 
-void SocketServer::AcceptOne()
+bool SocketServer::AcceptOne()
 {
+    const int descriptor = ::accept4(mListening.load(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (descriptor < 0)
+        // Nothing waits any more; or a peer that left before it was taken, which ends nothing.
+        return errno == ECONNABORTED || errno == EINTR;
     std::lock_guard<std::mutex> lock(mSessionLock);
-    auto session = std::make_shared<SocketSession>(++mSessionCounter, GetName(), mCallback);
-    if (!session->Accept(mListening.load()))
-        return;
-    auto place = std::find_if(mSessions.begin(), mSessions.end(), [](const auto& entry) {
-        return !entry || entry->GetState() == SessionState::Closed;
-    });
+    const std::size_t open =
+        static_cast<std::size_t>(std::count_if(mSessions.begin(), mSessions.end(), [](const auto& session) {
+            return session && session->GetState() != SessionState::Closed;
+        }));
+    if (open >= kMaxSessions)
+    {
+        // Full: the connection is closed at once, so that its peer sees the end instead of a wait.
+        ::close(descriptor);
+        ++mRefused;
+        return true;
+    }
+    auto session = std::make_shared<SocketSession>(mSessionCounter + 1, GetName(), mCallback);
+    if (!session->Adopt(descriptor))
+        return true;
+    ++mSessionCounter;
+    auto place = std::find_if(mSessions.begin(), mSessions.end(),
+                              [](const auto& entry) { return !entry || entry->GetState() == SessionState::Closed; });
     if (place != mSessions.end())
         *place = std::move(session);
     else
         mSessions.push_back(std::move(session));
+    return true;
+}
+
+void SocketServer::AcceptPending()
+{
+    for (std::size_t taken = 0; taken < kAcceptsPerPass; ++taken)
+        if (!AcceptOne())
+            break;
+    LogRefusals(false);
+}
+
+void SocketServer::LogRefusals(bool flush)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (mRefused == 0 || (!flush && now - mRefusalLogged < kRefusalLogInterval))
+        return;
+    CLog::LogParts(kLogCategory, CLog::kWarning, "Refused ", mRefused, mRefused == 1 ? " connection" : " connections",
+                   " to ", GetName(), ": ", kMaxSessions, " clients are connected already");
+    mRefused = 0;
+    mRefusalLogged = now;
 }
 
 void SocketServer::FlushOutgoing(bool wait)
@@ -376,44 +411,53 @@ void SocketServer::DeliverInjected()
 
 void SocketServer::ServeSessions()
 {
-    fd_set readable;
-    fd_set writable;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    const int listening = mListening.load();
-    int highest = listening;
-    FD_SET(listening, &readable);
+    // poll, not select: in a host that holds many files, descriptors pass FD_SETSIZE.
+    mWaits.clear();
+    mWaitingSessions.clear();
+    mWaits.push_back(pollfd{mListening.load(), POLLIN, 0});
     {
         std::lock_guard<std::mutex> lock(mSessionLock);
         for (const auto& session : mSessions)
         {
             const int descriptor = session ? session->GetDescriptor() : -1;
-            if (descriptor < 0 || descriptor >= FD_SETSIZE || session->GetState() == SessionState::Closed)
+            if (descriptor < 0 || session->GetState() == SessionState::Closed)
                 continue;
-            FD_SET(descriptor, session->GetState() == SessionState::Writing ? &writable : &readable);
-            highest = std::max(highest, descriptor);
+            const short events = session->GetState() == SessionState::Writing ? POLLOUT : POLLIN;
+            mWaits.push_back(pollfd{descriptor, events, 0});
+            mWaitingSessions.push_back(session);
         }
     }
-    timeval wait{0, static_cast<long>(std::chrono::microseconds(kPassWait).count())};
-    if (::select(highest + 1, &readable, &writable, nullptr, &wait) < 0)
+    const int ready = ::poll(mWaits.data(), static_cast<nfds_t>(mWaits.size()), static_cast<int>(kPassWait.count()));
+    if (ready < 0)
+    {
+        mWaitingSessions.clear();
         return;
-    if (FD_ISSET(listening, &readable))
-        AcceptOne();
+    }
+    if ((mWaits.front().revents & POLLIN) != 0)
+        AcceptPending();
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mSessionLock);
-    for (const auto& session : mSessions)
+    for (std::size_t i = 0; i < mWaitingSessions.size(); ++i)
     {
-        if (!session || session->GetState() == SessionState::Closed)
+        const std::shared_ptr<SocketSession>& session = mWaitingSessions[i];
+        const short seen = mWaits[i + 1].revents;
+        // A session closed meanwhile (or whose place went to a new one) has no descriptor of this pass.
+        if (session->GetState() == SessionState::Closed || session->GetDescriptor() != mWaits[i + 1].fd)
             continue;
-        const int descriptor = session->GetDescriptor();
-        if (FD_ISSET(descriptor, &readable))
+        // An error or hang-up shows on the next read or write, which then closes the session.
+        const bool failed = (seen & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        if (session->GetState() == SessionState::Writing)
+        {
+            if ((seen & POLLOUT) != 0 || failed)
+                session->SendPending();
+        }
+        else if ((seen & POLLIN) != 0 || failed)
             session->HandleRead();
-        else if (FD_ISSET(descriptor, &writable))
-            session->SendPending();
         // A peer that starts a frame and never ends it holds no connection for long.
         if (session->FrameOverdue(now, mFrameLimit))
             session->Close();
     }
+    mWaitingSessions.clear();
 }
 
 void SocketServer::Serve()
@@ -439,6 +483,7 @@ void SocketServer::Serve()
         ServeSessions();
     }
     FlushOutgoing(true);
+    LogRefusals(true);
     {
         std::lock_guard<std::mutex> lock(mSessionLock);
         mSessions.clear();

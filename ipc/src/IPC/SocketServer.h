@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+
 namespace Quilvane::IPC
 {
 enum class SessionState
@@ -39,9 +41,9 @@ public:
     std::string GetSource() const override { return mSource; }
     std::int64_t GetId() const override { return mId; }
 
-    /** Takes the pending connection of the listening socket; false when there
-        was none or its peer is not a process of this user. */
-    bool Accept(int listeningDescriptor);
+    /** Takes a connection accepted on the listening socket; false (the connection
+        closed and the refusal logged) when its peer is not a process of this user. */
+    bool Adopt(int descriptor);
     /** Reads what has arrived, calling the callback for every whole frame. */
     void HandleRead();
     /** Writes a frame; with `wait`, until it is written (at most `waitLimit`). */
@@ -93,11 +95,21 @@ public:
     /** How long a frame may take to arrive whole before its connection is closed (default 5 s). */
     void SetIncompleteFrameLimit(std::chrono::milliseconds limit) { mFrameLimit = limit; }
 
+    /** At most this many connections are served at once; a connection beyond them is
+        accepted and closed at once, and the refusal logged. */
+    static constexpr std::size_t kMaxSessions = 256;
+    /** Connections the kernel holds for the serving thread between two passes. */
+    static constexpr int kListenBacklog = 512;
+
 private:
     void Serve();
     void OpenListener();
     void CloseListener();
-    void AcceptOne();
+    /** Accepts every connection waiting on the listening socket (at most a few hundred a pass). */
+    void AcceptPending();
+    /** Takes one waiting connection; false when none was waiting. */
+    bool AcceptOne();
+    void LogRefusals(bool flush);
     void FlushOutgoing(bool wait);
     void DeliverInjected();
     void ServeSessions();
@@ -118,6 +130,11 @@ private:
     std::atomic<bool> mReady{false};
     std::atomic<bool> mStarted{false};
     std::chrono::milliseconds mFrameLimit{5000};
+    /** The descriptors of the pass and the sessions they belong to (the listening socket first). */
+    std::vector<pollfd> mWaits;
+    std::vector<std::shared_ptr<SocketSession>> mWaitingSessions;
+    std::uint64_t mRefused = 0;
+    std::chrono::steady_clock::time_point mRefusalLogged{};
     std::future<void> mThread;
 };
 } // namespace Quilvane::IPC

@@ -7,7 +7,7 @@
 #include "LogLocation.h"
 #include "stlutils.h"
 
-#include <fstream>
+#include <unistd.h>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -147,8 +147,8 @@ bool UIBuilder::HasModeFile(const std::string& mode)
         return false;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    std::ifstream file(folder + "Quilvane/" + mode + "mode.txt");
-    return file.is_open();
+    // Looked at, never opened: opening a FIFO there would wait for a writer.
+    return ::access((folder + "Quilvane/" + mode + "mode.txt").c_str(), R_OK) == 0;
 }
 
 void UIBuilder::OpenAboutBox()

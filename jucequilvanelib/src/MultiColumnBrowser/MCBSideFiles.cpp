@@ -1,12 +1,13 @@
 #include "MultiColumnBrowser/MCBSideFiles.h"
 
 #include "CLog.h"
+#include "RegularFile.h"
 #include "stlutils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <fstream>
+#include <sstream>
 
 namespace Quilvane::JuceQuilvaneLib::MCBSideFiles
 {
@@ -100,12 +101,14 @@ void MergeSimilarNodes(MCBTreeNode& root, const std::string& delimiter)
 
 bool ReadLines(const std::string& path, const std::function<void(const std::string&)>& line)
 {
-    std::ifstream in(path);
-    if (!in)
+    // Read through the shared reader: a FIFO or a device in the file's place is skipped, not waited on.
+    std::string content;
+    if (stlutils::ReadRegularFile(path, content) != stlutils::FileRead::kRead)
     {
         CLog::LogParts("gui", CLog::kWarning, "Unable to open file: ", path);
         return false;
     }
+    std::istringstream in(content);
     for (std::string text; std::getline(in, text);)
         line(text);
     return true;

@@ -3,11 +3,12 @@
 
 #include "Preset/IPresetManager.h"
 
+#include "RegularFile.h"
 #include "stlutils.h"
 
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
+#include <string>
 
 namespace Quilvane::JuceQuilvaneLib::ModeMarkerFiles
 {
@@ -28,10 +29,12 @@ ModeFlags Read()
     const std::string soundDesign = folder + "sounddesignmode.txt";
     if (!boost::filesystem::exists(soundDesign, ignored))
         return ModeFlags{false, false, validator};
-    std::ifstream in(soundDesign, std::ios::binary);
-    char first = 0;
+    // A marker is a few bytes; whatever else is there (a FIFO, a device, a folder, a large
+    // file) is not waited on and reads as nothing.
+    std::string text;
+    stlutils::ReadRegularFile(soundDesign, text, 4096);
     // An empty or unreadable marker reads nothing, which is not "0".
-    const bool on = !(in.get(first) && first == '0');
+    const bool on = !(!text.empty() && text.front() == '0');
     return ModeFlags{true, on, false};
 }
 } // namespace Quilvane::JuceQuilvaneLib::ModeMarkerFiles

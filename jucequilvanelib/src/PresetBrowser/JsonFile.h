@@ -20,7 +20,8 @@ class PresetBrowserModel;
 
 namespace JsonFileIO
 {
-/** The file's text; false when it does not exist or cannot be read. */
+/** The file's text; false when it does not exist or cannot be read, or when what lies
+    there is no regular file or too large (skipped without waiting on it, and logged). */
 bool ReadText(const std::string& path, std::string& text);
 /** The 1-based line of a byte offset of the text. */
 std::size_t LineOfOffset(const std::string& text, std::size_t offset);
@@ -32,6 +33,9 @@ void LogInvalidFile(const std::string& path, const std::string& detail);
 void LogInvalidData(const std::string& path, const std::string& detail);
 bool Exists(const std::string& path);
 std::string WeaklyCanonical(const std::string& path);
+/** The path with its folder made canonical and its last component as it stands: a file that
+    is a link is written (and kept aside) as the link, never through it onto what it names. */
+std::string FilePlace(const std::string& path);
 std::string StemOf(const std::string& path);
 /** Replaces the mirror rows of one owner in one transaction: the delete statement (its one
     value the owner's key), then the rows (`columns` values each, in order) inserted with
@@ -56,8 +60,7 @@ class JsonFile
 {
 public:
     JsonFile(const std::string& path, IBrowserCore* controller, PresetBrowserModel* model)
-        : mController(controller), mModel(model), mName(JsonFileIO::StemOf(path)),
-          mPath(JsonFileIO::WeaklyCanonical(path))
+        : mController(controller), mModel(model), mName(JsonFileIO::StemOf(path)), mPath(JsonFileIO::FilePlace(path))
     {
         ParseJsonFile();
     }
@@ -120,7 +123,11 @@ private:
     {
         std::string text;
         if (!JsonFileIO::ReadText(mPath, text))
+        {
+            // Whatever lies there instead (a FIFO, a device, a folder) is kept aside, not written over.
+            MarkUnreadable();
             return;
+        }
         try
         {
             mDocument = nlohmann::json::parse(text, nullptr, true, false);

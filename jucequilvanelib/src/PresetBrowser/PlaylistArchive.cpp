@@ -11,6 +11,7 @@
 #include "PresetBrowser/PlaylistLegacyImporter.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "RegularFile.h"
 #include "ZipFile.h"
 
 #include <boost/filesystem.hpp>
@@ -180,9 +181,11 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
     ZipFile zip;
     try
     {
-        std::ifstream input(archive, std::ios::binary);
-        if (!input)
-            throw std::runtime_error("cannot be opened");
+        // A FIFO or a device named as the archive is skipped (and logged), never waited on or read without end.
+        std::string bytes;
+        if (stlutils::ReadRegularFile(archive, bytes) != stlutils::FileRead::kRead)
+            throw std::runtime_error("cannot be read as a file");
+        std::istringstream input(bytes);
         zip.Read(input);
         if (zip.GetDatas().empty())
             throw std::runtime_error("no entries");

@@ -609,8 +609,9 @@ void PresetBrowserController::ReadFeaturedPresets()
         (fs::path(mPresetsFolder) /
          InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(mInstrumentKey), true) / "presets.featured.xml")
             .string();
+    // Whatever lies there is handed to the reader, which skips and logs what is no regular file.
     std::error_code error;
-    if (!fs::exists(file, error))
+    if (!fs::exists(fs::symlink_status(file, error)))
         return;
     XMLReader reader(file);
     if (!reader.IsOpen())

@@ -6,6 +6,7 @@
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "RegularFile.h"
 
 #include <unistd.h>
 
@@ -37,16 +38,11 @@ bool Exists(const std::string& path)
 
 bool ReadText(const std::string& path, std::string& text)
 {
-    if (!Exists(path))
-        return false;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-    {
+    // A FIFO, a device or a folder in its place is skipped (and logged) by the reader.
+    const stlutils::FileRead read = stlutils::ReadRegularFile(path, text);
+    if (read == stlutils::FileRead::kFailed)
         LogInvalidFile(path, "cannot be opened");
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return true;
+    return read == stlutils::FileRead::kRead;
 }
 
 std::size_t LineOfOffset(const std::string& text, std::size_t offset)
@@ -125,6 +121,14 @@ std::string WeaklyCanonical(const std::string& path)
     std::error_code error;
     const fs::path result = fs::weakly_canonical(path, error);
     return error ? path : result.string();
+}
+
+std::string FilePlace(const std::string& path)
+{
+    const fs::path place(path);
+    if (!place.has_parent_path())
+        return path;
+    return (fs::path(WeaklyCanonical(place.parent_path().string())) / place.filename()).string();
 }
 
 std::string StemOf(const std::string& path)

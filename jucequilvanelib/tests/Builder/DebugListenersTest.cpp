@@ -9,9 +9,11 @@
 #include "widgets/frame/AboutPanel.h"
 
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,8 @@ TEST_F(DebugListeners, ModeFilesAreLookedUpInTheMakersDataFolder)
     std::filesystem::create_directories(data + "/Quilvane");
     std::ofstream(data + "/Quilvane/debugmode.txt"); // empty
     std::ofstream(data + "/nks2mode.txt") << "outside the maker folder";
+    // A FIFO is found without being opened (an open would wait for a writer).
+    ASSERT_EQ(::mkfifo((data + "/Quilvane/pipemode.txt").c_str(), 0600), 0);
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string kept = previous != nullptr ? previous : "";
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -144,9 +148,16 @@ TEST_F(DebugListeners, ModeFilesAreLookedUpInTheMakersDataFolder)
     {
         const char* mMode;
         bool mFound;
-    } cases[] = {{"debug", true}, {"tutoeditor", false}, {"nks2", false}, {"../Quilvane/debug", false}};
+    } cases[] = {{"debug", true}, {"tutoeditor", false}, {"nks2", false}, {"../Quilvane/debug", false}, {"pipe", true}};
     for (const auto& row : cases)
-        EXPECT_EQ(ui::UIBuilder::HasModeFile(row.mMode), row.mFound) << row.mMode;
+    {
+        bool found = !row.mFound;
+        ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(3),
+                                            [&] { found = ui::UIBuilder::HasModeFile(row.mMode); },
+                                            {data + "/Quilvane/pipemode.txt"}))
+            << row.mMode;
+        EXPECT_EQ(found, row.mFound) << row.mMode;
+    }
 
     if (previous != nullptr)
         ::setenv("XDG_DATA_HOME", kept.c_str(), 1);

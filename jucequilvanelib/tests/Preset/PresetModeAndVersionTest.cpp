@@ -3,10 +3,13 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/IPresetParamWrapper.h"
 
+#include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,30 @@ TEST(PresetModeMarkers, FlagsFollowTheMarkerFiles)
     {
         std::ofstream(folder + "sounddesignmode.txt", std::ios::trunc) << each.text;
         EXPECT_EQ(flags(), std::tuple(true, each.on, false)) << each.text;
+    }
+}
+
+TEST(PresetModeMarkers, ASpecialEntryAsTheMarkerIsNotWaitedOnAndReadsAsAMarkerThatSaysNothing)
+{
+    const std::string data = testsupport::FreshScratchFolder("markers-special");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string marker = data + "/Quilvane/sounddesignmode.txt";
+    testsupport::LogLinesCapture log({"file"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        testsupport::PlaceSpecialEntry(marker, entry);
+        log.Clear();
+        ModeFlags read;
+        ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(3), [&] { read = ModeMarkerFiles::Read(); }, {marker}))
+            << NameOf(entry);
+        // A link to nothing is no marker; anything else is one that reads nothing, which is not "0".
+        const bool present = entry != testsupport::SpecialEntry::kDanglingLink;
+        EXPECT_EQ(read.soundDesignFilePresent, present) << NameOf(entry);
+        EXPECT_EQ(read.soundDesignModeOn, present) << NameOf(entry);
+        if (log.Active())
+        {
+            EXPECT_EQ(log.LinesWith("Skipped " + marker + ": ").size(), present ? 1u : 0u) << NameOf(entry);
+        }
     }
 }
 

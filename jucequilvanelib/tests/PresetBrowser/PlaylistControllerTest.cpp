@@ -9,7 +9,9 @@
 #include "LogLinesCapture.h"
 #include "PlaylistTestSupport.h"
 #include "PresetBrowser/PlaylistFile.h"
+#include "SpecialFilePlaces.h"
 
+#include <chrono>
 #include <regex>
 
 using namespace browsertest;
@@ -292,6 +294,30 @@ TEST_F(PlaylistControllerTest, ArchivesMadeElsewhereImportOrAreRefusedLeavingNot
     EXPECT_FALSE(fs::exists(PlaylistFolder("Empty")));
     EXPECT_EQ(mPlaylists->GetPlaylistNames(), std::vector<std::string>{"Tour"});
     EXPECT_EQ(Outside(), outside);
+    EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
+}
+
+TEST_F(PlaylistControllerTest, ASpecialEntryNamedAsTheArchiveIsRefusedAtOnceAndLogged)
+{
+    testsupport::LogLinesCapture log({"file", "playlists"});
+    const std::vector<std::string> names = mPlaylists->GetPlaylistNames();
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        const std::string archive = mWork + "/Odd" + std::to_string(static_cast<int>(entry)) + ".qplst";
+        testsupport::PlaceSpecialEntry(archive, entry);
+        log.Clear();
+        bool imported = true;
+        ASSERT_TRUE(testsupport::EndsWithin(std::chrono::seconds(5), [&] { imported = mPlaylists->Import(archive); },
+                                            {archive}))
+            << NameOf(entry);
+        EXPECT_FALSE(imported) << NameOf(entry);
+        if (log.Active())
+        {
+            EXPECT_EQ(log.LinesWith("Skipped " + archive + ": ").size(), 1u) << NameOf(entry);
+            EXPECT_EQ(log.LinesWith("Couldn't unzip : " + archive).size(), 1u) << NameOf(entry);
+        }
+    }
+    EXPECT_EQ(mPlaylists->GetPlaylistNames(), names);
     EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
 }
 

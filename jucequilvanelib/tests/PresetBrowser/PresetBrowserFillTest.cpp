@@ -6,10 +6,13 @@
 #include "BrowserControllerTestSupport.h"
 
 #include "LogLinesCapture.h"
+#include "SpecialFilePlaces.h"
 #include "Resources.h"
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace browsertest;
 
@@ -199,6 +202,47 @@ TEST(PresetBrowserFill, FeaturedPresetsFollowTheFileAndAFaultyListKeepsThePrevio
         EXPECT_FALSE(log.LinesWith("Exception caught in PresetBrowserController::populateDatabase").empty());
     }
     EXPECT_EQ(StatusValue(tree.database, "DBUpdate"), "0");
+}
+
+TEST(PresetBrowserFill, SpecialEntriesInPlaceOfTheFeaturedListATagAndAPlaylistAreSkippedLoggedAndKeptAside)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        FixtureTree tree("fill-special-" + std::to_string(static_cast<int>(entry)));
+        WritePreset(tree.folder, "Orvella/Playlists/Live Set/Opening", "Factory", "Deep Sub");
+        const fs::path root(tree.folder);
+        const std::vector<std::string> places = {
+            (root / "Orvella" / "presets.featured.xml").string(), (root / "Shared" / "Tags" / "Red.json").string(),
+            (root / "Orvella" / "Playlists" / "Live Set" / "Live Set.json").string()};
+        for (const std::string& place : places)
+            testsupport::PlaceSpecialEntry(place, entry);
+        testsupport::LogLinesCapture log({"file"});
+        ASSERT_TRUE(testsupport::EndsWithin(
+            std::chrono::seconds(20), [&] { FillNow(tree.database).reset(); }, places))
+            << NameOf(entry);
+        // Every preset is listed, the playlist's own hidden.
+        EXPECT_EQ(Rows(tree.database), 4) << NameOf(entry);
+        EXPECT_EQ(StatusValue(tree.database, "DBUpdate"), "0") << NameOf(entry);
+        if (log.Active())
+        {
+            for (const std::string& place : places)
+                EXPECT_EQ(log.LinesWith("Skipped " + place + ": ").size(), 1u) << NameOf(entry) << " " << place;
+        }
+        // The tag is written anew; what lay in its place is kept beside it (a link to nothing
+        // holds nothing and is replaced).
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(places[1]))) << NameOf(entry);
+        if (entry != testsupport::SpecialEntry::kDanglingLink)
+        {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(places[1] + ".unreadable"))) << NameOf(entry);
+        }
+        // Nothing is written through a link onto the device it names.
+        if (entry == testsupport::SpecialEntry::kDeviceLink)
+        {
+            EXPECT_TRUE(fs::is_character_file(places[1] + ".unreadable")) << NameOf(entry);
+        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(places[0]))) << NameOf(entry);
+    }
 }
 
 TEST(PresetBrowserFill, DescriptionsAreAddedUpdatedAndReadByTheFilterLists)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::PresetBrowserModel;
 using Quilvane::JuceQuilvaneLib::TagFile;
@@ -199,6 +201,35 @@ TEST_F(TagFilesTest, ADamagedTagFileIsLoggedFallsBackToItsDefaultsAndIsKeptAside
         EXPECT_EQ(
             Sql(std::string("SELECT display_name || ':' || color FROM Tags_V2 WHERE name = '") + entry.tag + "';"),
             std::string(entry.displayName) + ":" + again.GetData().color);
+    }
+}
+
+TEST_F(TagFilesTest, ATagFileThatIsALinkIsWrittenAsTheLinkAndWhatItNamesStaysAsItWas)
+{
+    auto controller = FillNow(mDatabase);
+    // The user's own file, elsewhere: a valid tag and a file that is none.
+    const fs::path valid = fs::path(mFolder) / "elsewhere" / "blue.json";
+    const std::string validText = "{\"color\":\"123456\",\"display_name\":\"Sky\",\"idx\":4,\"name\":\"Blue\","
+                                  "\"presets\":[],\"show_in_menu\":true,\"version\":1}";
+    WriteAll(valid, validText);
+    const fs::path notes = fs::path(mFolder) / "elsewhere" / "notes.txt";
+    WriteAll(notes, "my notes, no tag\n");
+    for (const auto& [tag, target, taken] : {std::tuple<const char*, fs::path, bool>{"Blue", valid, true},
+                                             std::tuple<const char*, fs::path, bool>{"Green", notes, false}})
+    {
+        SCOPED_TRACE(tag);
+        const std::string before = ReadAll(target);
+        fs::remove(TagPath(tag));
+        fs::create_symlink(target, TagPath(tag));
+        TagFile file(tag, controller.get());
+        EXPECT_EQ(file.GetData().display_name, taken ? "Sky" : tag);
+        ASSERT_TRUE(file.Write());
+        // The link's place holds the tag now; the file it named is untouched.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(TagPath(tag))));
+        EXPECT_EQ(ReadAll(target), before);
+        // A link to what was no tag is kept aside as it was, still naming its file.
+        const fs::path aside = TagPath(tag).string() + ".unreadable";
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(aside)), !taken);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 
 #include "Tutorials/TutoTextStyles.h"
 #include "Tutorials/TutorialModel.h"
@@ -14,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace TutorialParserTest
@@ -106,6 +109,30 @@ TEST_F(TutorialFiles, AMissingFolderListsNothing)
     EXPECT_THAT(ParseFiles({}), IsEmpty());
     EXPECT_FALSE(mHasCategories);
     EXPECT_EQ(mNewsName, "unchanged");
+}
+
+TEST_F(TutorialFiles, SpecialEntriesNamedLikeTutorialsAreSkippedAndLoggedAndTheOthersStillLoad)
+{
+    const std::string folder = mFolder + "/user";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/good.xml") << "<rootnode><screen cond=\"next\"/></rootnode>";
+    std::vector<std::string> places;
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        places.push_back(folder + "/odd" + std::to_string(static_cast<int>(entry)) + ".xml");
+        testsupport::PlaceSpecialEntry(places.back(), entry);
+    }
+    testsupport::LogLinesCapture files({"file", "gui"});
+    // As at every opening of the editor: the folder is listed and every file parsed.
+    std::vector<Records::Tutorial> tutorials;
+    ASSERT_TRUE(testsupport::EndsWithin(
+        std::chrono::seconds(5), [&] { tutorials = ParseFiles(Records::ListTutorialFiles(folder)); }, places));
+    EXPECT_THAT(NamesOf(tutorials), ElementsAre("good/Main Panel"));
+    if (files.Active())
+    {
+        for (const std::string& place : places)
+            EXPECT_THAT(files.LinesWith("Skipped " + place + ": "), SizeIs(1)) << place;
+    }
 }
 
 TEST_F(TutorialFiles, AUserFileNamedLikeAnInstalledOneReplacesIt)

@@ -46,6 +46,14 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
+/** Anything is at the path, a link to nothing included: the reader then reads it or logs
+    why it does not. */
+bool IsEntry(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
 /** Two configurations drive the same parameters from the same controller cells, over the same
     ranges and with the same relative flags: all that the state's text carries of a cell (its
     takeover mode and flags, and cells that drive nothing, are never written there). */
@@ -147,12 +155,18 @@ bool MidiConfigManager::LoadAllMIDIConfigs(bool withFactory)
 {
     bool factory = true;
     bool user = true;
-    if (withFactory && IsFile(FactoryConfigFilePath()))
+    if (withFactory && IsEntry(FactoryConfigFilePath()))
         factory = LoadMIDIConfigs(FactoryConfigFilePath(), true);
-    if (IsFile(UserConfigFilePath()))
+    if (IsEntry(UserConfigFilePath()))
         user = LoadMIDIConfigs(UserConfigFilePath(), false);
     mConfigsLoaded = true;
     return factory && user;
+}
+
+bool MidiConfigManager::LoadUserControllerConfigs(const WrapperLib::MidiParamNameResolver& resolver)
+{
+    const std::string path = UserControllerConfigFilePath();
+    return !IsEntry(path) || LoadFallbackMIDIConfigs(path, resolver, true);
 }
 
 bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isFactory)

@@ -90,8 +90,13 @@ public:
     void SetProductControllerFile(const std::string& path) { mProductControllerFile = path; }
 
     /** The factory file (when asked and present), then the user file (when present); a
-        missing file is no error. */
+        missing file is no error. Anything else at a file's place (a FIFO, a device, a
+        folder, a link to nothing) is read as far as the reader allows: it is skipped,
+        logged, and the load fails. */
     bool LoadAllMIDIConfigs(bool withFactory);
+    /** The user's edits of the controllers' configurations (`UserControllerConfigFilePath`),
+        when anything is at that place (as above); true when there is nothing to read. */
+    bool LoadUserControllerConfigs(const Quilvane::WrapperLib::MidiParamNameResolver& resolver);
     /** A main-list file: the factory one (its "Default" is "Generic", only layouts are
         accepted, "Empty" is added) or a user one (its "Empty" is left out, its default
         configuration is selected). A user file that fails is remembered: the next save

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace Quilvane::WrapperLib
 {
@@ -80,24 +83,57 @@ std::optional<std::int32_t> TakeoverMode(const std::string& text)
     return std::nullopt;
 }
 
-/** The line of an element in the buffer its document was parsed from in place (0 when unknown). */
-std::size_t LineOf(const Node& element, const MidiConfigSource& source)
+/** At most this many configurations are read from one text, this many assignment elements
+    from one configuration (it holds at most 2,080 controller cells and a few RPN numbers)
+    and this many from the whole text; the rest is logged and left. A configuration file
+    is at most `kFileLimit` bytes. Assigning costs up to the configuration's cell count, so
+    these bound the time a read takes. */
+constexpr std::size_t kConfigLimit = 4096;
+constexpr std::size_t kAssignmentLimit = 4096;
+constexpr std::size_t kTextAssignmentLimit = std::size_t(1) << 20;
+constexpr std::size_t kFileLimit = std::size_t(64) << 20;
+
+/** Lines of the buffer a document was parsed from in place, counted once: elements are
+    asked for in document order, so each count goes on from the previous one. */
+class LineCounter
 {
-    if (source.mText == nullptr || element.name() < source.mText)
-        return 0;
-    return 1 + static_cast<std::size_t>(std::count(source.mText, static_cast<const char*>(element.name()), '\n'));
-}
+public:
+    explicit LineCounter(const MidiConfigSource& source) : mText(source.mText), mCounted(source.mText) {}
+
+    /** The line of an element (0 when unknown). */
+    std::size_t LineOf(const Node& element)
+    {
+        const char* at = element.name();
+        if (mText == nullptr || at < mText)
+            return 0;
+        if (at < mCounted)
+        {
+            mCounted = mText;
+            mLine = 1;
+        }
+        mLine += static_cast<std::size_t>(std::count(mCounted, at, '\n'));
+        mCounted = at;
+        return mLine;
+    }
+
+private:
+    const char* mText;
+    const char* mCounted;
+    std::size_t mLine = 1;
+};
 
 /** Reads one "assignment" element into the configuration; false (logged) when it is skipped. */
 bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiParamNameResolver& resolver,
-                    const MidiConfigSource& source)
+                    const MidiConfigSource& source, LineCounter& lines)
 {
     const auto LogError = [&](const std::string& text) {
+        if (!CLog::GetInstance()->IsEnabled("midi", CLog::kError))
+            return;
         if (source.mName.empty())
             CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text);
         else
             CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text, " (", source.mName, ":",
-                           LineOf(element, source), ")");
+                           lines.LineOf(element), ")");
     };
     const std::int32_t controller = Integer(element, "controller", -1);
     std::int32_t number = Integer(element, "rpn", -1);
@@ -210,6 +246,16 @@ std::string Decimal(double value)
 /** The "rootnode" of a configuration file, with its buffer kept alive by the caller. */
 const Node* ReadRoot(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer)
 {
+    // The reader bounds every file; a configuration file is held to its own, smaller bound.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > kFileLimit)
+    {
+        CLog::LogParts("file", CLog::kWarning, "Skipped ", path, ": ", info.st_size, " bytes, more than the ",
+                       kFileLimit, " a MIDI configuration file may hold");
+        CLog::LogParts("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+        return nullptr;
+    }
     const Node* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
     if (root == nullptr)
         CLog::LogParts("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
@@ -232,21 +278,50 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
         if (node->type() == rapidxml::node_element && NameOf(*node) == "midiconfig" && FindAttribute(*node, "name"))
             ++count;
     std::vector<MidiConfigEntry> configs;
-    configs.reserve(count);
-    for (const Node* node = first; node != nullptr; node = node->next_sibling())
+    configs.reserve(std::min(count, kConfigLimit));
+    LineCounter lines(source);
+    const auto LogLeft = [&](const Node& node, const std::string& text) {
+        CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text, " (",
+                       source.mName.empty() ? std::string_view("text") : source.mName, ":", lines.LineOf(node), ")");
+    };
+    std::size_t textAssignments = 0;
+    for (const Node* node = first; node != nullptr && textAssignments <= kTextAssignmentLimit;
+         node = node->next_sibling())
     {
         if (node->type() != rapidxml::node_element || NameOf(*node) != "midiconfig")
             continue;
         const std::optional<std::string> name = Text(*node, "name");
         if (!name)
             continue;
+        if (configs.size() == kConfigLimit)
+        {
+            LogLeft(*node, "More than " + std::to_string(kConfigLimit) + " configurations: the " +
+                               std::to_string(count - kConfigLimit) + " from here on are left out");
+            break;
+        }
         MidiConfigEntry& entry = configs.emplace_back();
         entry.mName = name->substr(0, kNameLimit);
         entry.mFactory = Integer(*node, "factory", 0) > 0;
         entry.mReadOnly = Integer(*node, "readonly", 0) > 0;
+        std::size_t assignments = 0;
         for (const Node* element = node->first_node(); element != nullptr; element = element->next_sibling())
-            if (element->type() == rapidxml::node_element && NameOf(*element) == "assignment")
-                ReadAssignment(*element, entry.mAssignments, resolver, source);
+        {
+            if (element->type() != rapidxml::node_element || NameOf(*element) != "assignment")
+                continue;
+            if (++assignments > kAssignmentLimit)
+            {
+                LogLeft(*element, "More than " + std::to_string(kAssignmentLimit) + " assignments in configuration " +
+                                      entry.mName + ": the rest are left out");
+                break;
+            }
+            if (++textAssignments > kTextAssignmentLimit)
+            {
+                LogLeft(*element, "More than " + std::to_string(kTextAssignmentLimit) +
+                                      " assignments: the rest of the text is left out");
+                break;
+            }
+            ReadAssignment(*element, entry.mAssignments, resolver, source, lines);
+        }
         entry.mAssignments.mModified = false;
     }
     return configs;
@@ -352,7 +427,7 @@ ReadMidiConfigFile(const std::string& path, const MidiParamNameResolver& resolve
             file.find(':') != std::string::npos)
         {
             CLog::LogParts("midi", CLog::kError, " Included file refused (outside its folder) : ", file, " (", path,
-                           ":", LineOf(*include, {path, buffer.data()}), ")");
+                           ":", LineCounter({path, buffer.data()}).LineOf(*include), ")");
             continue;
         }
         const std::string includedPath = stlutils::GetParentPath(path) + "/" + file;

@@ -6,7 +6,10 @@
 // relative flag, range (left out when full) and channel. Reading also takes
 // the takeover mode, the skip-equal flag ("onlyifchanged") and the RPN and
 // NRPN assignments; elements the configuration cannot hold are logged and
-// skipped, so a damaged text never leaves a half-assigned cell behind.
+// skipped, so a damaged text never leaves a half-assigned cell behind. A text
+// gives at most 4,096 configurations, a configuration 4,096 assignment elements
+// and the whole text 1,048,576; a file is at most 64 MB. The rest is logged and
+// left, so that a read takes a bounded time.
 
 #include "Midi/MidiAssignments.h"
 

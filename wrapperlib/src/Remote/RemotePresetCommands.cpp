@@ -21,6 +21,7 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
+#include "RegularFile.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -28,6 +29,9 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+
+#include <sys/stat.h>
 
 namespace Quilvane::WrapperLib
 {
@@ -54,6 +58,37 @@ std::int32_t InstrumentIndexOfName(const std::string& name)
     return index != 0 ? index : static_cast<std::int32_t>(Catalog::IndexFromName(name));
 }
 
+/** How every preset file begins. */
+constexpr std::string_view kPresetFileHead = "22 serialization::archive";
+/** A preset file is far smaller than this; anything larger is no preset file. */
+constexpr std::size_t kPresetFileLimit = std::size_t(64) << 20;
+
+/** Why the current preset may not be written at `path`; empty when it may: nothing is there
+    yet, or an empty file or a preset file is (saving again replaces what an earlier save
+    wrote). Anything else stays as it is: a device, a FIFO, a socket, a folder, a link, a
+    file holding something else. */
+std::string RefusedSaveTarget(const std::string& path)
+{
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0)
+        return {};
+    const auto refuse = [&path](const std::string& what) {
+        return "Error: '" + path + "' is " + what + "; saveto writes a new file or replaces a preset file only.";
+    };
+    if (S_ISLNK(entry.st_mode))
+        return refuse("a link");
+    if (S_ISDIR(entry.st_mode))
+        return refuse("a folder");
+    if (!S_ISREG(entry.st_mode))
+        return refuse("a device, a FIFO or a socket");
+    if (entry.st_size == 0)
+        return {};
+    std::string content;
+    if (stlutils::ReadRegularFile(path, content, kPresetFileLimit) != stlutils::FileRead::kRead ||
+        content.compare(0, kPresetFileHead.size(), kPresetFileHead) != 0)
+        return refuse("a file that holds no preset");
+    return {};
+}
 } // namespace
 
 std::string RemoteController::PresetFileServices(const std::string& path, PresetManager*& presets,
@@ -280,6 +315,8 @@ std::string RemoteController::SaveTo(const Tokens& tokens)
     const PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
+    if (const std::string refused = RefusedSaveTarget(tokens[1]); !refused.empty())
+        return refused;
     JuceQuilvaneLib::PresetData preset = presets->GetCurrentPresetData();
     // A preset that could not be written is not reported as saved.
     if (!JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(tokens[1]), preset))

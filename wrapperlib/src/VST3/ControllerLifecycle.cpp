@@ -44,6 +44,7 @@
 
 #include "CLog.h"
 #include "Resources.h"
+#include "RegularFile.h"
 #include "stlutils.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
@@ -647,10 +648,7 @@ void ControllerLifecycle::InitMidiConfiguration()
             return static_cast<std::int32_t>(id);
         };
         mFaces.mConfigs.LoadFallbackMIDIConfigs(mFaces.mHost.GetControllersXML(), resolver, false);
-        const std::string copy = mFaces.mConfigs.UserControllerConfigFilePath();
-        std::error_code error;
-        if (fs::exists(copy, error))
-            mFaces.mConfigs.LoadFallbackMIDIConfigs(copy, resolver, true);
+        mFaces.mConfigs.LoadUserControllerConfigs(resolver);
         std::vector<std::string> devices;
         if (OutputMidiManager* output = mFaces.mHost.GetOutputMidiManager())
         {
@@ -758,16 +756,20 @@ void ControllerLifecycle::ApplyAccessibilityState()
     std::uint32_t id = 0;
     if (!mFaces.mFace.GetReservedInternalParamId(IControllerFace::kTableCEnableAccessibility, 0, id))
         return;
-    std::ifstream in(mFaces.mHost.GetAccessibilityStatePath());
-    if (in.is_open())
+    // The state is a line; whatever else lies at its place is skipped (and logged), not waited on.
+    std::string text;
+    const stlutils::FileRead read = stlutils::ReadRegularFile(mFaces.mHost.GetAccessibilityStatePath(), text, 4096);
+    if (read == stlutils::FileRead::kRead)
     {
-        std::string line;
-        std::getline(in, line);
+        const std::string line = text.substr(0, text.find('\n'));
         const bool on = line == "1";
         WrapperLib::Accessibility::SetEnabled(on);
         mFaces.mFace.HostParams().SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
         return;
     }
+    // Only where nothing is (or an unreadable file) is the state written: an odd entry stays as it is.
+    if (read == stlutils::FileRead::kSkipped)
+        return;
     const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mFaces.mMidi.GetSlotContext(0));
     std::error_code error;
     fs::create_directories(fs::path(mFaces.mHost.GetAccessibilityStatePath()).parent_path(), error);
