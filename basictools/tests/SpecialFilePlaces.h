@@ -48,6 +48,16 @@ inline const char* NameOf(SpecialEntry entry)
     return "?";
 }
 
+/** The device a test's link leads to: the system's `system` (numbers `major`, `minor`), or,
+    for a test run as root, a node of its own with the same numbers at `own`, so that code
+    which wrongly writes or renames through the link can never replace the system's device. */
+inline std::string DeviceToLinkTo(const std::string& own, const char* system, unsigned major, unsigned minor)
+{
+    if (::geteuid() == 0 && ::mknod(own.c_str(), S_IFCHR | 0600, makedev(major, minor)) == 0)
+        return own;
+    return system;
+}
+
 /** Replaces whatever is at `path` by the entry (its folder is made when missing). The device
     link of a test run as root leads to a device node of its own beside `path` (named
     `path` + ".zero"), never to the system's. */
@@ -65,11 +75,7 @@ inline void PlaceSpecialEntry(const std::string& path, SpecialEntry entry)
         break;
     case SpecialEntry::kDeviceLink:
     {
-        // Run as root, code that wrote through the link could replace the system's device:
-        // root gets a device of its own with the numbers of /dev/zero.
-        std::string device = "/dev/zero";
-        if (::geteuid() == 0 && ::mknod((path + ".zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
-            device = path + ".zero";
+        const std::string device = DeviceToLinkTo(path + ".zero", "/dev/zero", 1, 5);
         ASSERT_EQ(::symlink(device.c_str(), path.c_str()), 0) << path;
         break;
     }

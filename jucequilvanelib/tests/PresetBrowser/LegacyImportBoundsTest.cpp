@@ -7,6 +7,7 @@
 // rest is archived and cleared; a large file is streamed into the archive.
 
 #include "LegacyImportTestSupport.h"
+#include "SpecialFilePlaces.h"
 
 #include "LogLinesCapture.h"
 
@@ -252,7 +253,8 @@ TEST(LegacyImportBounds, OddEntriesInTheProjectsFolderAreKeptAsideAndTheRestIsAr
     WriteFileBytes((fixture.projects / "Broken.qplst").string(), "PK\x03\x04 not a whole archive");
     ASSERT_EQ(::mkfifo((fixture.projects / "Stuck.qplst").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((fixture.projects / "notes").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", fixture.projects / "Zero.qplst");
+    fs::create_symlink(testsupport::DeviceToLinkTo(fixture.folder + "/zero", "/dev/zero", 1, 5),
+                       fixture.projects / "Zero.qplst");
     const fs::path elsewhere = fs::path(fixture.folder) / "outside" / "Linked.qplst";
     WriteFileBytes(elsewhere.string(), songArchive);
     fs::create_symlink(elsewhere, fixture.projects / "Linked.qplst");

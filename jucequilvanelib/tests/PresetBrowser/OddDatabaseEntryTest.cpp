@@ -10,6 +10,7 @@
 
 #include "ExternalTool.h"
 #include "ScratchFolder.h"
+#include "SpecialFilePlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,14 @@ TEST_F(OddDatabaseEntry, IsKeptAsideAndTheFirstStartListsEveryPreset)
          },
          "a link that leads nowhere"},
         {"a link to /dev/null",
-         [](const std::string& database, const std::string&) { fs::create_symlink("/dev/null", database); },
+         [](const std::string& database, const std::string&) {
+             const std::string devices = testsupport::FreshScratchFolder("odd-db-devices");
+             fs::create_symlink(testsupport::DeviceToLinkTo(devices + "/null", "/dev/null", 1, 3), database);
+         },
          [](const fs::path& aside, const std::string&) {
-             EXPECT_EQ(fs::read_symlink(aside), fs::path("/dev/null"));
-             EXPECT_TRUE(fs::is_character_file("/dev/null")) << "the device stays a device";
+             const fs::path device = fs::read_symlink(aside);
+             EXPECT_EQ(device.filename(), fs::path("null"));
+             EXPECT_TRUE(fs::is_character_file(device)) << "the device stays a device";
          },
          "it is a link to a device"},
         {"a FIFO",
