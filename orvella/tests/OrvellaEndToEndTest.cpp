@@ -13,7 +13,11 @@
 // file. The granular and sample engines of a synth part play a sample slot
 // the same way, in a third host performance with the contents' defaults for
 // every value the host does not see. An instrument in a sample folder the user
-// added, outside the user's data folder, plays the same way. Every check
+// added, outside the user's data folder, plays the same way. An offline
+// render started right after such a restore, without a pre-roll, plays its
+// first note with the instrument at the note's sample, and one restore
+// parses the instrument and opens each of its samples once (as the kernel
+// reports the openings). Every check
 // measures the audio of its
 // own segment (pitch, partials, level, grain modulation, spectrum, echo
 // timing, note onsets). One more check plays the installed contents' initial
@@ -28,6 +32,9 @@
 #include "Preset/PresetData.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -765,6 +772,82 @@ public:
     }
 };
 
+/** The sample part's instrument named by the state the host restores right
+    before an offline render starts, as a bounce does after a project opens:
+    no real-time pre-roll gives the loader time, and the first note comes a
+    few blocks in. */
+class OrvellaSamplePartBounce : public RenderedOnce<OrvellaSamplePartBounce>
+{
+public:
+    static constexpr double kNote = 0.05;
+
+    static Rendering Render(std::string& problem)
+    {
+        StateFiles files = RestoredState("sample-part-bounce", {{"MultiSample1_Mic1_FilePath", InstrumentPath()}});
+        files.out.clear();
+        files.preroll = 0.0;
+        return RenderThroughHost(&AddBounceNote, kNote + 0.6, UserFolder::Get().mHome + "/sample-part-bounce.wav",
+                                 problem, files);
+    }
+
+    static std::string InstrumentPath() { return UserFolder::Get().mSamples + "/Sine.sfz"; }
+
+private:
+    static void AddBounceNote(std::vector<Change>& c, std::vector<Note>& notes)
+    {
+        c.push_back({0.0, "LayerA_Part1Volume", 1.0f});
+        notes.push_back({kNote, 64, 0.4});
+    }
+};
+
+/** The files of a folder opened (by any process) while it lives, as the
+    kernel reports them, counted by name; folders are left out. */
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const std::string& folder) : mWatch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        mWatching = mWatch >= 0 && ::inotify_add_watch(mWatch, folder.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenedFiles()
+    {
+        if (mWatch >= 0)
+            ::close(mWatch);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool Watching() const { return mWatching; }
+
+    /** The openings reported since the last call, added to the counts. */
+    const std::map<std::string, int>& Counts()
+    {
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t got = 0; (got = ::read(mWatch, buffer, sizeof(buffer))) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_ISDIR) == 0 && event->len > 0)
+                    ++mCounts[event->name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return mCounts;
+    }
+
+private:
+    int mWatch = -1;
+    bool mWatching = false;
+    std::map<std::string, int> mCounts;
+};
+
+/** Four keys, each on a region of its own sample, played one after the other. */
+void AddCountedNotes(std::vector<Change>& c, std::vector<Note>& notes)
+{
+    c.push_back({0.0, "LayerA_Part1Volume", 1.0f});
+    for (int key = 0; key < 4; ++key)
+        notes.push_back({0.1 + 0.2 * key, 60 + key, 0.1});
+}
+
 /** The largest change from one sample to the next in [from, to) seconds. */
 double LargestStep(const Rendering& performance, double from, double to)
 {
@@ -1004,6 +1087,68 @@ TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameF
         ASSERT_EQ(saved.textValues.count(name), 1u) << name;
         EXPECT_EQ(saved.textValues.at(name).find_first_not_of('\0'), std::string::npos) << name;
     }
+}
+
+TEST_F(OrvellaSamplePartBounce, TheFirstNoteSoundsAtItsSampleWithTheRestoredInstrument)
+{
+    // Silent up to the note, heard from its sample on (the part's attack is
+    // instant), and the instrument's pitch: the 220 Hz sample rooted at key
+    // 57, played at key 64.
+    const Rendering& bounce = Performance();
+    EXPECT_LT(bounce.Peak(0.0, kNote), 1e-4);
+    const std::vector<double> heard = bounce.Mono(kNote, kNote + 0.1);
+    const auto first = std::find_if(heard.begin(), heard.end(), [](double v) { return std::fabs(v) > 1e-3; });
+    ASSERT_NE(first, heard.end()) << "the note is not heard in its first 100 ms";
+    EXPECT_LE(first - heard.begin(), 48) << "samples after the note's own";
+    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+    EXPECT_NEAR(DominantFrequency(bounce.Mono(kNote + 0.02, kNote + 0.2)), expected, expected * 0.01);
+}
+
+TEST(OrvellaSamplePartRestore, OneRestoreReadsTheInstrumentAndEachOfItsSamplesOnce)
+{
+    const UserFolder& user = UserFolder::Get();
+    ASSERT_TRUE(user.mProblem.empty()) << user.mProblem;
+    // Four short samples, each held whole (no voice streams more of one), on a
+    // region of its own.
+    const std::string folder = user.mSamples + "/Counted";
+    std::filesystem::create_directories(folder);
+    std::string instrument;
+    std::vector<std::string> samples;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string name = "tone" + std::to_string(i) + ".wav";
+        ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/" + name) +
+                                          " synth 0.08 sine " + std::to_string(220 * (i + 1)) + " gain -6"),
+                  0);
+        const std::string key = std::to_string(60 + i);
+        instrument += "<region> sample=" + name + " lokey=" + key + " hikey=" + key + " pitch_keycenter=" + key + "\n";
+        samples.push_back(name);
+    }
+    testsupport::WriteFileBytes(folder + "/Counted.sfz", instrument);
+    OpenedFiles opened(folder);
+    ASSERT_TRUE(opened.Watching());
+
+    // One host session: the plug-in initialised, the state restored, the
+    // plug-in activated with half a second in real time for the loader, every
+    // region played, then deactivated and terminated.
+    StateFiles files = RestoredState("counted", {{"MultiSample1_Mic1_FilePath", folder + "/Counted.sfz"}});
+    files.out.clear();
+    files.preroll = 0.5;
+    std::string problem;
+    const Rendering played = RenderThroughHost(&AddCountedNotes, 1.0, user.mHome + "/counted.wav", problem, files);
+    ASSERT_TRUE(problem.empty()) << problem;
+    for (int key = 0; key < 4; ++key)
+        EXPECT_GT(Decibels(played.Rms(0.1 + 0.2 * key, 0.15 + 0.2 * key)), -50.0) << "key " << 60 + key;
+
+    // The instrument parsed once, each sample opened once.
+    const std::map<std::string, int>& counts = opened.Counts();
+    const auto count = [&counts](const std::string& name) {
+        const auto found = counts.find(name);
+        return found != counts.end() ? found->second : 0;
+    };
+    EXPECT_EQ(count("Counted.sfz"), 1);
+    for (const std::string& sample : samples)
+        EXPECT_EQ(count(sample), 1) << sample;
 }
 
 TEST_F(OrvellaUserSampleFolderPerformance, AnInstrumentInAFolderTheUserAddedPlaysTheKeyTransposed)
