@@ -15,7 +15,8 @@
 // every value the host does not see. An instrument in a sample folder the user
 // added, outside the user's data folder, plays the same way. An offline
 // render started right after such a restore, without a pre-roll, plays its
-// first note with the instrument at the note's sample, and one restore
+// first note with the instrument at the note's sample, through the VST3 host
+// and through the VST2 host on the bundle's VST2 entry, and one restore
 // parses the instrument and opens each of its samples once (as the kernel
 // reports the openings). Every check
 // measures the audio of its
@@ -361,22 +362,31 @@ struct StateFiles
     double preroll = 0.0; // seconds of real-time silence before the render
 };
 
-/** The bundle in the command-line host. */
+/** The bundle's module as a VST2 host loads it. */
+const std::string kVst2Module = std::string(ORVELLA_BUNDLE) + "/Contents/x86_64-linux/Orvella.so";
+
+/** The bundle in the command-line host (the VST3 host, or the VST2 host on
+    the bundle's VST2 entry). */
 class HostedBundle
 {
 public:
+    explicit HostedBundle(bool vst2 = false) : mVst2(vst2) {}
+
     /** Lists the host's parameters and finds the engine name of each in the
-        contents the bundle carries (the host shows their display names). */
+        contents the bundle carries (the host shows their display names); a
+        parameter is named by its id, or by its index in the VST2 host. */
     bool Open(std::string& problem)
     {
         const testsupport::CommandResult listing = testsupport::RunCapturingOutput(
-            ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
+            mVst2 ? ShellQuote(ORVELLA_VST2HOST) + " params " + ShellQuote(kVst2Module) + " 2>&1"
+                  : ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
         if (listing.status != 0)
             return Fail(problem, "the host did not list the parameters: " + Tail(listing.out));
+        const std::string key = mVst2 ? "index" : "id";
         std::map<std::string, std::string> idOfTitle;
         for (const testsupport::HostFields& fields : testsupport::HostRecords(listing.out, "param"))
-            if (fields.count("name") != 0 && fields.count("id") != 0)
-                idOfTitle[fields.at("name")] = fields.at("id");
+            if (fields.count("name") != 0 && fields.count(key) != 0)
+                idOfTitle[fields.at("name")] = fields.at(key);
         const std::string contents =
             testsupport::ReadFileBytes(std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml");
         const std::size_t begin = contents.find("<vst>");
@@ -409,6 +419,8 @@ public:
                      const std::string& wav, std::string& problem, const StateFiles& state = StateFiles()) const
     {
         char number[64];
+        if (mVst2)
+            return RenderVst2(seconds, changes, notes, wav, problem, state);
         // Rendered as a host bounces (offline): the sample parts' streamed
         // instruments then have every frame, however busy the machine is.
         std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
@@ -447,6 +459,45 @@ public:
     }
 
 private:
+    /** The same render through the VST2 host, offline: the state is the effect's chunk,
+        restored before it resumes, and the changes are set before the blocks they fall in. */
+    Rendering RenderVst2(double seconds, const std::vector<Change>& changes, const std::vector<Note>& notes,
+                         const std::string& wav, std::string& problem, const StateFiles& state) const
+    {
+        char number[64];
+        std::string command = ShellQuote(ORVELLA_VST2HOST) + " render " + ShellQuote(kVst2Module) +
+                              " --offline --rate 48000 --block 512 --seconds " + std::to_string(seconds);
+        if (!state.in.empty())
+            command += " --chunk-in " + ShellQuote(state.in);
+        for (const Note& note : notes)
+        {
+            std::snprintf(number, sizeof(number), " --note %.6f:%d:100:%.6f", note.time, note.key, note.duration);
+            command += number;
+        }
+        for (const Change& change : changes)
+        {
+            std::snprintf(number, sizeof(number), "=%.9g", change.position);
+            command += " --param-at " + std::to_string(change.time) + ":" + mIds.at(change.name) + number;
+        }
+        command += " --out " + ShellQuote(wav) + " 2>&1";
+        const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
+        Rendering rendering;
+        if (result.status != 0)
+        {
+            Fail(problem, "the VST2 host's render failed: " + Tail(result.out));
+            return rendering;
+        }
+        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+        if (file.rate != static_cast<int>(kRate) || file.left.empty())
+        {
+            Fail(problem, "the VST2 host wrote no 48 kHz stereo file");
+            return rendering;
+        }
+        rendering.left = file.left;
+        rendering.right = file.right;
+        return rendering;
+    }
+
     static bool Fail(std::string& problem, const std::string& text)
     {
         problem = text;
@@ -458,6 +509,7 @@ private:
         return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
     }
 
+    bool mVst2 = false;
     std::map<std::string, std::string> mIds;
 };
 
@@ -661,14 +713,25 @@ StateFiles RestoredState(const std::string& stem, const std::map<std::string, st
 /** The base settings and the cases `addSegments` adds, rendered by the host
     into `wav`; empty when the host failed (`problem` says why). */
 Rendering RenderThroughHost(void (*addSegments)(std::vector<Change>&, std::vector<Note>&), double seconds,
-                            const std::string& wav, std::string& problem, const StateFiles& state = StateFiles())
+                            const std::string& wav, std::string& problem, const StateFiles& state = StateFiles(),
+                            bool vst2 = false)
 {
-    HostedBundle host;
+    HostedBundle host(vst2);
     if (!host.Open(problem))
         return {};
     std::vector<Change> changes = BaseSettings();
     std::vector<Note> notes;
     addSegments(changes, notes);
+    // The VST2 entry offers the automatable parameters only: the others keep
+    // their defaults there (the values the settings give them, or of parts
+    // that stay silent).
+    if (vst2)
+        changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                     [&host](const Change& change) {
+                                         std::string missing;
+                                         return !host.HasAll({change}, missing);
+                                     }),
+                      changes.end());
     std::string missing;
     if (!host.HasAll(changes, missing))
     {
@@ -792,12 +855,40 @@ public:
 
     static std::string InstrumentPath() { return UserFolder::Get().mSamples + "/Sine.sfz"; }
 
-private:
     static void AddBounceNote(std::vector<Change>& c, std::vector<Note>& notes)
     {
         c.push_back({0.0, "LayerA_Part1Volume", 1.0f});
         notes.push_back({kNote, 64, 0.4});
     }
+
+    /** Silent up to the note, heard from its sample on (the part's attack is
+        instant), and the instrument's pitch: the 220 Hz sample rooted at key
+        57, played at key 64. */
+    static void ExpectTheFirstNoteAtItsSample(const Rendering& bounce)
+    {
+        EXPECT_LT(bounce.Peak(0.0, kNote), 1e-4);
+        const std::vector<double> heard = bounce.Mono(kNote, kNote + 0.1);
+        const auto first = std::find_if(heard.begin(), heard.end(), [](double v) { return std::fabs(v) > 1e-3; });
+        ASSERT_NE(first, heard.end()) << "the note is not heard in its first 100 ms";
+        EXPECT_LE(first - heard.begin(), 48) << "samples after the note's own";
+        const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+        EXPECT_NEAR(DominantFrequency(bounce.Mono(kNote + 0.02, kNote + 0.2)), expected, expected * 0.01);
+    }
+};
+
+/** The same bounce through the bundle's VST2 entry, in the VST2 host's offline mode. */
+class OrvellaSamplePartVst2Bounce : public RenderedOnce<OrvellaSamplePartVst2Bounce>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        StateFiles files = RestoredState("sample-part-vst2-bounce", {{"MultiSample1_Mic1_FilePath", InstrumentPath()}});
+        files.out.clear();
+        return RenderThroughHost(&OrvellaSamplePartBounce::AddBounceNote, OrvellaSamplePartBounce::kNote + 0.6,
+                                 UserFolder::Get().mHome + "/sample-part-vst2-bounce.wav", problem, files, true);
+    }
+
+    static std::string InstrumentPath() { return OrvellaSamplePartBounce::InstrumentPath(); }
 };
 
 /** The files of a folder opened (by any process) while it lives, as the
@@ -1091,17 +1182,12 @@ TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameF
 
 TEST_F(OrvellaSamplePartBounce, TheFirstNoteSoundsAtItsSampleWithTheRestoredInstrument)
 {
-    // Silent up to the note, heard from its sample on (the part's attack is
-    // instant), and the instrument's pitch: the 220 Hz sample rooted at key
-    // 57, played at key 64.
-    const Rendering& bounce = Performance();
-    EXPECT_LT(bounce.Peak(0.0, kNote), 1e-4);
-    const std::vector<double> heard = bounce.Mono(kNote, kNote + 0.1);
-    const auto first = std::find_if(heard.begin(), heard.end(), [](double v) { return std::fabs(v) > 1e-3; });
-    ASSERT_NE(first, heard.end()) << "the note is not heard in its first 100 ms";
-    EXPECT_LE(first - heard.begin(), 48) << "samples after the note's own";
-    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
-    EXPECT_NEAR(DominantFrequency(bounce.Mono(kNote + 0.02, kNote + 0.2)), expected, expected * 0.01);
+    ExpectTheFirstNoteAtItsSample(Performance());
+}
+
+TEST_F(OrvellaSamplePartVst2Bounce, TheFirstNoteSoundsAtItsSampleWithTheRestoredInstrument)
+{
+    OrvellaSamplePartBounce::ExpectTheFirstNoteAtItsSample(Performance());
 }
 
 TEST(OrvellaSamplePartRestore, OneRestoreReadsTheInstrumentAndEachOfItsSamplesOnce)
