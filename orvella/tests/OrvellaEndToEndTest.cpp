@@ -419,15 +419,18 @@ public:
                      const std::string& wav, std::string& problem, const StateFiles& state = StateFiles()) const
     {
         char number[64];
-        if (mVst2)
-            return RenderVst2(seconds, changes, notes, wav, problem, state);
         // Rendered as a host bounces (offline): the sample parts' streamed
-        // instruments then have every frame, however busy the machine is.
-        std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
+        // instruments then have every frame, however busy the machine is. The
+        // VST2 host restores the state as the effect's chunk, before it
+        // resumes, and sets each change before the block it falls in.
+        std::string command = (mVst2 ? ShellQuote(ORVELLA_VST2HOST) + " render " + ShellQuote(kVst2Module)
+                                     : ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE)) +
                               " --offline --rate 48000 --block 512 --seconds " + std::to_string(seconds);
         if (!state.in.empty())
-            command += " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
-        if (!state.out.empty())
+            command += mVst2
+                           ? " --chunk-in " + ShellQuote(state.in)
+                           : " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
+        if (!state.out.empty() && !mVst2)
             command += " --state-out-raw " + ShellQuote(state.out);
         for (const Note& note : notes)
         {
@@ -436,8 +439,18 @@ public:
         }
         for (const Change& change : changes)
         {
-            std::snprintf(number, sizeof(number), "=%.9g@%.6f", change.position, change.time);
-            command += " --param " + mIds.at(change.name) + number;
+            if (mVst2)
+            {
+                std::snprintf(number, sizeof(number), "%.6f:", change.time);
+                command += " --param-at " + std::string(number) + mIds.at(change.name);
+                std::snprintf(number, sizeof(number), "=%.9g", change.position);
+            }
+            else
+            {
+                command += " --param " + mIds.at(change.name);
+                std::snprintf(number, sizeof(number), "=%.9g@%.6f", change.position, change.time);
+            }
+            command += number;
         }
         command += " --out " + ShellQuote(wav) + " 2>&1";
         const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
@@ -459,45 +472,6 @@ public:
     }
 
 private:
-    /** The same render through the VST2 host, offline: the state is the effect's chunk,
-        restored before it resumes, and the changes are set before the blocks they fall in. */
-    Rendering RenderVst2(double seconds, const std::vector<Change>& changes, const std::vector<Note>& notes,
-                         const std::string& wav, std::string& problem, const StateFiles& state) const
-    {
-        char number[64];
-        std::string command = ShellQuote(ORVELLA_VST2HOST) + " render " + ShellQuote(kVst2Module) +
-                              " --offline --rate 48000 --block 512 --seconds " + std::to_string(seconds);
-        if (!state.in.empty())
-            command += " --chunk-in " + ShellQuote(state.in);
-        for (const Note& note : notes)
-        {
-            std::snprintf(number, sizeof(number), " --note %.6f:%d:100:%.6f", note.time, note.key, note.duration);
-            command += number;
-        }
-        for (const Change& change : changes)
-        {
-            std::snprintf(number, sizeof(number), "=%.9g", change.position);
-            command += " --param-at " + std::to_string(change.time) + ":" + mIds.at(change.name) + number;
-        }
-        command += " --out " + ShellQuote(wav) + " 2>&1";
-        const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
-        Rendering rendering;
-        if (result.status != 0)
-        {
-            Fail(problem, "the VST2 host's render failed: " + Tail(result.out));
-            return rendering;
-        }
-        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
-        if (file.rate != static_cast<int>(kRate) || file.left.empty())
-        {
-            Fail(problem, "the VST2 host wrote no 48 kHz stereo file");
-            return rendering;
-        }
-        rendering.left = file.left;
-        rendering.right = file.right;
-        return rendering;
-    }
-
     static bool Fail(std::string& problem, const std::string& text)
     {
         problem = text;
