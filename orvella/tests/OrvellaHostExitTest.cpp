@@ -31,6 +31,16 @@
 #ifndef ORVELLA_HOST_EXIT_SANITIZED
 #define ORVELLA_HOST_EXIT_SANITIZED 0
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define ORVELLA_HOST_EXIT_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVELLA_HOST_EXIT_THREAD_CHECKED 1
+#endif
+#endif
+#ifndef ORVELLA_HOST_EXIT_THREAD_CHECKED
+#define ORVELLA_HOST_EXIT_THREAD_CHECKED 0
+#endif
 
 namespace
 {
@@ -112,6 +122,8 @@ TEST(OrvellaHostExit, QtractorsScannerListsTheVst2EntryAndExitsCleanlyEveryTime)
 {
     const std::string scanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
     SKIP_WITHOUT(std::filesystem::exists(scanner), "Qtractor's plug-in scanner (the package qtractor)");
+    if (ORVELLA_HOST_EXIT_THREAD_CHECKED)
+        GTEST_SKIP() << "a bundle built with the thread checker does not load into a host built without it";
     // A bundle built with the address sanitizer loads into the scanner, built
     // without it, with the sanitizer's runtime loaded first.
     std::string preload;
