@@ -45,6 +45,9 @@ PACKAGES=(
   python3-pil
   # the NKS metadata test decodes the plug-in's MessagePack with a second reader
   python3-msgpack
+  # a real VST2 host's plug-in scanner (qtractor_plugin_scan), which the host
+  # exit test runs on the bundle's VST2 entry
+  qtractor
 )
 
 missing=()

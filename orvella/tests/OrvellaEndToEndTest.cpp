@@ -13,7 +13,12 @@
 // file. The granular and sample engines of a synth part play a sample slot
 // the same way, in a third host performance with the contents' defaults for
 // every value the host does not see. An instrument in a sample folder the user
-// added, outside the user's data folder, plays the same way. Every check
+// added, outside the user's data folder, plays the same way. An offline
+// render started right after such a restore, without a pre-roll, plays its
+// first note with the instrument at the note's sample, through the VST3 host
+// and through the VST2 host on the bundle's VST2 entry, and one restore
+// parses the instrument and opens each of its samples once (as the kernel
+// reports the openings). Every check
 // measures the audio of its
 // own segment (pitch, partials, level, grain modulation, spectrum, echo
 // timing, note onsets). One more check plays the installed contents' initial
@@ -28,6 +33,9 @@
 #include "Preset/PresetData.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -354,22 +362,31 @@ struct StateFiles
     double preroll = 0.0; // seconds of real-time silence before the render
 };
 
-/** The bundle in the command-line host. */
+/** The bundle's module as a VST2 host loads it. */
+const std::string kVst2Module = std::string(ORVELLA_BUNDLE) + "/Contents/x86_64-linux/Orvella.so";
+
+/** The bundle in the command-line host (the VST3 host, or the VST2 host on
+    the bundle's VST2 entry). */
 class HostedBundle
 {
 public:
+    explicit HostedBundle(bool vst2 = false) : mVst2(vst2) {}
+
     /** Lists the host's parameters and finds the engine name of each in the
-        contents the bundle carries (the host shows their display names). */
+        contents the bundle carries (the host shows their display names); a
+        parameter is named by its id, or by its index in the VST2 host. */
     bool Open(std::string& problem)
     {
         const testsupport::CommandResult listing = testsupport::RunCapturingOutput(
-            ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
+            mVst2 ? ShellQuote(ORVELLA_VST2HOST) + " params " + ShellQuote(kVst2Module) + " 2>&1"
+                  : ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
         if (listing.status != 0)
             return Fail(problem, "the host did not list the parameters: " + Tail(listing.out));
+        const std::string key = mVst2 ? "index" : "id";
         std::map<std::string, std::string> idOfTitle;
         for (const testsupport::HostFields& fields : testsupport::HostRecords(listing.out, "param"))
-            if (fields.count("name") != 0 && fields.count("id") != 0)
-                idOfTitle[fields.at("name")] = fields.at("id");
+            if (fields.count("name") != 0 && fields.count(key) != 0)
+                idOfTitle[fields.at("name")] = fields.at(key);
         const std::string contents =
             testsupport::ReadFileBytes(std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml");
         const std::size_t begin = contents.find("<vst>");
@@ -403,12 +420,17 @@ public:
     {
         char number[64];
         // Rendered as a host bounces (offline): the sample parts' streamed
-        // instruments then have every frame, however busy the machine is.
-        std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
+        // instruments then have every frame, however busy the machine is. The
+        // VST2 host restores the state as the effect's chunk, before it
+        // resumes, and sets each change before the block it falls in.
+        std::string command = (mVst2 ? ShellQuote(ORVELLA_VST2HOST) + " render " + ShellQuote(kVst2Module)
+                                     : ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE)) +
                               " --offline --rate 48000 --block 512 --seconds " + std::to_string(seconds);
         if (!state.in.empty())
-            command += " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
-        if (!state.out.empty())
+            command += mVst2
+                           ? " --chunk-in " + ShellQuote(state.in)
+                           : " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
+        if (!state.out.empty() && !mVst2)
             command += " --state-out-raw " + ShellQuote(state.out);
         for (const Note& note : notes)
         {
@@ -417,8 +439,18 @@ public:
         }
         for (const Change& change : changes)
         {
-            std::snprintf(number, sizeof(number), "=%.9g@%.6f", change.position, change.time);
-            command += " --param " + mIds.at(change.name) + number;
+            if (mVst2)
+            {
+                std::snprintf(number, sizeof(number), "%.6f:", change.time);
+                command += " --param-at " + std::string(number) + mIds.at(change.name);
+                std::snprintf(number, sizeof(number), "=%.9g", change.position);
+            }
+            else
+            {
+                command += " --param " + mIds.at(change.name);
+                std::snprintf(number, sizeof(number), "=%.9g@%.6f", change.position, change.time);
+            }
+            command += number;
         }
         command += " --out " + ShellQuote(wav) + " 2>&1";
         const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
@@ -451,6 +483,7 @@ private:
         return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
     }
 
+    bool mVst2 = false;
     std::map<std::string, std::string> mIds;
 };
 
@@ -654,14 +687,25 @@ StateFiles RestoredState(const std::string& stem, const std::map<std::string, st
 /** The base settings and the cases `addSegments` adds, rendered by the host
     into `wav`; empty when the host failed (`problem` says why). */
 Rendering RenderThroughHost(void (*addSegments)(std::vector<Change>&, std::vector<Note>&), double seconds,
-                            const std::string& wav, std::string& problem, const StateFiles& state = StateFiles())
+                            const std::string& wav, std::string& problem, const StateFiles& state = StateFiles(),
+                            bool vst2 = false)
 {
-    HostedBundle host;
+    HostedBundle host(vst2);
     if (!host.Open(problem))
         return {};
     std::vector<Change> changes = BaseSettings();
     std::vector<Note> notes;
     addSegments(changes, notes);
+    // The VST2 entry offers the automatable parameters only: the others keep
+    // their defaults there (the values the settings give them, or of parts
+    // that stay silent).
+    if (vst2)
+        changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                     [&host](const Change& change) {
+                                         std::string missing;
+                                         return !host.HasAll({change}, missing);
+                                     }),
+                      changes.end());
     std::string missing;
     if (!host.HasAll(changes, missing))
     {
@@ -764,6 +808,110 @@ public:
                                  UserFolder::Get().mHome + "/user-sample-folder.wav", problem, files);
     }
 };
+
+/** The sample part's instrument named by the state the host restores right
+    before an offline render starts, as a bounce does after a project opens:
+    no real-time pre-roll gives the loader time, and the first note comes a
+    few blocks in. */
+class OrvellaSamplePartBounce : public RenderedOnce<OrvellaSamplePartBounce>
+{
+public:
+    static constexpr double kNote = 0.05;
+
+    static Rendering Render(std::string& problem)
+    {
+        StateFiles files = RestoredState("sample-part-bounce", {{"MultiSample1_Mic1_FilePath", InstrumentPath()}});
+        files.out.clear();
+        files.preroll = 0.0;
+        return RenderThroughHost(&AddBounceNote, kNote + 0.6, UserFolder::Get().mHome + "/sample-part-bounce.wav",
+                                 problem, files);
+    }
+
+    static std::string InstrumentPath() { return UserFolder::Get().mSamples + "/Sine.sfz"; }
+
+    static void AddBounceNote(std::vector<Change>& c, std::vector<Note>& notes)
+    {
+        c.push_back({0.0, "LayerA_Part1Volume", 1.0f});
+        notes.push_back({kNote, 64, 0.4});
+    }
+
+    /** Silent up to the note, heard from its sample on (the part's attack is
+        instant), and the instrument's pitch: the 220 Hz sample rooted at key
+        57, played at key 64. */
+    static void ExpectTheFirstNoteAtItsSample(const Rendering& bounce)
+    {
+        EXPECT_LT(bounce.Peak(0.0, kNote), 1e-4);
+        const std::vector<double> heard = bounce.Mono(kNote, kNote + 0.1);
+        const auto first = std::find_if(heard.begin(), heard.end(), [](double v) { return std::fabs(v) > 1e-3; });
+        ASSERT_NE(first, heard.end()) << "the note is not heard in its first 100 ms";
+        EXPECT_LE(first - heard.begin(), 48) << "samples after the note's own";
+        const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+        EXPECT_NEAR(DominantFrequency(bounce.Mono(kNote + 0.02, kNote + 0.2)), expected, expected * 0.01);
+    }
+};
+
+/** The same bounce through the bundle's VST2 entry, in the VST2 host's offline mode. */
+class OrvellaSamplePartVst2Bounce : public RenderedOnce<OrvellaSamplePartVst2Bounce>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        StateFiles files = RestoredState("sample-part-vst2-bounce", {{"MultiSample1_Mic1_FilePath", InstrumentPath()}});
+        files.out.clear();
+        return RenderThroughHost(&OrvellaSamplePartBounce::AddBounceNote, OrvellaSamplePartBounce::kNote + 0.6,
+                                 UserFolder::Get().mHome + "/sample-part-vst2-bounce.wav", problem, files, true);
+    }
+
+    static std::string InstrumentPath() { return OrvellaSamplePartBounce::InstrumentPath(); }
+};
+
+/** The files of a folder opened (by any process) while it lives, as the
+    kernel reports them, counted by name; folders are left out. */
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const std::string& folder) : mWatch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        mWatching = mWatch >= 0 && ::inotify_add_watch(mWatch, folder.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenedFiles()
+    {
+        if (mWatch >= 0)
+            ::close(mWatch);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool Watching() const { return mWatching; }
+
+    /** The openings reported since the last call, added to the counts. */
+    const std::map<std::string, int>& Counts()
+    {
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t got = 0; (got = ::read(mWatch, buffer, sizeof(buffer))) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_ISDIR) == 0 && event->len > 0)
+                    ++mCounts[event->name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return mCounts;
+    }
+
+private:
+    int mWatch = -1;
+    bool mWatching = false;
+    std::map<std::string, int> mCounts;
+};
+
+/** Four keys, each on a region of its own sample, played one after the other. */
+void AddCountedNotes(std::vector<Change>& c, std::vector<Note>& notes)
+{
+    c.push_back({0.0, "LayerA_Part1Volume", 1.0f});
+    for (int key = 0; key < 4; ++key)
+        notes.push_back({0.1 + 0.2 * key, 60 + key, 0.1});
+}
 
 /** The largest change from one sample to the next in [from, to) seconds. */
 double LargestStep(const Rendering& performance, double from, double to)
@@ -1004,6 +1152,63 @@ TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameF
         ASSERT_EQ(saved.textValues.count(name), 1u) << name;
         EXPECT_EQ(saved.textValues.at(name).find_first_not_of('\0'), std::string::npos) << name;
     }
+}
+
+TEST_F(OrvellaSamplePartBounce, TheFirstNoteSoundsAtItsSampleWithTheRestoredInstrument)
+{
+    ExpectTheFirstNoteAtItsSample(Performance());
+}
+
+TEST_F(OrvellaSamplePartVst2Bounce, TheFirstNoteSoundsAtItsSampleWithTheRestoredInstrument)
+{
+    OrvellaSamplePartBounce::ExpectTheFirstNoteAtItsSample(Performance());
+}
+
+TEST(OrvellaSamplePartRestore, OneRestoreReadsTheInstrumentAndEachOfItsSamplesOnce)
+{
+    const UserFolder& user = UserFolder::Get();
+    ASSERT_TRUE(user.mProblem.empty()) << user.mProblem;
+    // Four short samples, each held whole (no voice streams more of one), on a
+    // region of its own.
+    const std::string folder = user.mSamples + "/Counted";
+    std::filesystem::create_directories(folder);
+    std::string instrument;
+    std::vector<std::string> samples;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string name = "tone" + std::to_string(i) + ".wav";
+        ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/" + name) +
+                                          " synth 0.08 sine " + std::to_string(220 * (i + 1)) + " gain -6"),
+                  0);
+        const std::string key = std::to_string(60 + i);
+        instrument += "<region> sample=" + name + " lokey=" + key + " hikey=" + key + " pitch_keycenter=" + key + "\n";
+        samples.push_back(name);
+    }
+    testsupport::WriteFileBytes(folder + "/Counted.sfz", instrument);
+    OpenedFiles opened(folder);
+    ASSERT_TRUE(opened.Watching());
+
+    // One host session: the plug-in initialised, the state restored, the
+    // plug-in activated with half a second in real time for the loader, every
+    // region played, then deactivated and terminated.
+    StateFiles files = RestoredState("counted", {{"MultiSample1_Mic1_FilePath", folder + "/Counted.sfz"}});
+    files.out.clear();
+    files.preroll = 0.5;
+    std::string problem;
+    const Rendering played = RenderThroughHost(&AddCountedNotes, 1.0, user.mHome + "/counted.wav", problem, files);
+    ASSERT_TRUE(problem.empty()) << problem;
+    for (int key = 0; key < 4; ++key)
+        EXPECT_GT(Decibels(played.Rms(0.1 + 0.2 * key, 0.15 + 0.2 * key)), -50.0) << "key " << 60 + key;
+
+    // The instrument parsed once, each sample opened once.
+    const std::map<std::string, int>& counts = opened.Counts();
+    const auto count = [&counts](const std::string& name) {
+        const auto found = counts.find(name);
+        return found != counts.end() ? found->second : 0;
+    };
+    EXPECT_EQ(count("Counted.sfz"), 1);
+    for (const std::string& sample : samples)
+        EXPECT_EQ(count(sample), 1) << sample;
 }
 
 TEST_F(OrvellaUserSampleFolderPerformance, AnInstrumentInAFolderTheUserAddedPlaysTheKeyTransposed)

@@ -4,12 +4,15 @@
 // of notes to a WAV file, chunks, vendor-specific requests, can-do texts and
 // the editor in an X11 window of ours.
 
+#include "Vst3Companion.h"
+
 #include "vst2platform/EffectInterface.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +47,13 @@ void PrintUsage()
                  "  query <so> [--host-can-do text ...] [--vendor index:value[:bytes] ...] [--can-do text ...]\n"
                  "         [--label index ...]\n"
                  "  editor <so> [--host-can-do text ...] [--wait S]\n"
+                 "  close <so> [--busy-ms N] [--vst3 vst2-first|vst3-first] [--unload | --leave-open]\n"
+                 "         (plays a note, holds the plug-in's message thread in this host's callback for N ms\n"
+                 "         (800 by default) while it delivers the note's values, closes the effect meanwhile,\n"
+                 "         and exits without unloading the module; --vst3: a VST3 instance made through the\n"
+                 "         module's factory is terminated and the factory released too, in the order given;\n"
+                 "         --unload: the module is unloaded before the exit; --leave-open: nothing is closed,\n"
+                 "         the host exits with the effect open)\n"
                  "  (numbers may be given as 0x... ; a four-character code as 'abcd')\n");
 }
 
@@ -64,6 +74,27 @@ struct HostState
 
 HostState gHost;
 
+/** A callback the plug-in makes from a thread other than the host's main thread
+    while `busyMs` is set waits there that long, once: the plug-in's message
+    thread is then busy in the middle of its work. */
+struct BusyCallback
+{
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> busyMs{0};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+
+    void Hold()
+    {
+        if (busyMs.load() <= 0 || std::this_thread::get_id() == mainThread || entered.exchange(true))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(busyMs.load()));
+        left = true;
+    }
+};
+
+BusyCallback gBusy;
+
 std::string Hex(const void* data, std::intptr_t size)
 {
     std::string text;
@@ -79,6 +110,7 @@ std::string Hex(const void* data, std::intptr_t size)
 std::intptr_t HostCallbackProc(AEffect* /*effect*/, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                void* ptr, float /*opt*/)
 {
+    gBusy.Hold();
     switch (opcode)
     {
     case kHostVersion:
@@ -142,16 +174,21 @@ public:
         Call(kEffOpen);
     }
 
-    ~Plugin()
+    ~Plugin() { Close(); }
+
+    /** Suspends the effect when it runs and closes it (once). The library stays loaded. */
+    void Close()
     {
-        if (mEffect != nullptr)
-        {
-            if (mResumed)
-                Call(kEffMainsChanged, 0, 0);
-            Call(kEffClose);
-        }
-        // The library stays loaded: its threads may still be finishing.
+        if (mEffect == nullptr)
+            return;
+        if (mResumed)
+            Call(kEffMainsChanged, 0, 0);
+        mResumed = false;
+        Call(kEffClose);
+        mEffect = nullptr;
     }
+
+    void* Library() const { return mLibrary; }
 
     std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
                        float opt = 0.0f)
@@ -793,6 +830,111 @@ int Editor(Plugin& plugin, const Options& options, Display* display)
     return opened != 0 ? 0 : 3;
 }
 
+/** `close`: the effect (and a VST3 instance of the same module) closed while the
+    plug-in's message thread is held in this host's callback, in the middle of
+    delivering a note's values; then the exit handlers run (main returns). */
+int Close(const std::vector<std::string>& args)
+{
+    int busyMs = 800;
+    std::string vst3Order;
+    bool unload = false;
+    bool leaveOpen = false;
+    for (std::size_t i = 2; i < args.size(); ++i)
+    {
+        if (args[i] == "--unload")
+            unload = true;
+        else if (args[i] == "--leave-open")
+            leaveOpen = true;
+        else if (args[i] == "--busy-ms" && i + 1 < args.size())
+            busyMs = static_cast<int>(ParseInteger(args[++i]));
+        else if (args[i] == "--vst3" && i + 1 < args.size() &&
+                 (args[i + 1] == "vst2-first" || args[i + 1] == "vst3-first"))
+            vst3Order = args[++i];
+        else
+            throw std::invalid_argument("unknown or incomplete close option: '" + args[i] + "'");
+    }
+    auto plugin = std::make_unique<Plugin>(args[1]);
+    void* library = plugin->Library();
+    std::unique_ptr<Vst3Companion> vst3;
+    if (!vst3Order.empty())
+        vst3 = std::make_unique<Vst3Companion>(library);
+    constexpr double kRate = 48000.0;
+    constexpr std::int32_t kBlock = 512;
+    plugin->Resume(kRate, kBlock);
+    AEffect* effect = plugin->mEffect;
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(std::max(effect->numOutputs, 0)),
+                                        std::vector<float>(kBlock, 0.0f));
+    std::vector<float*> outPointers;
+    for (auto& channel : out)
+        outPointers.push_back(channel.data());
+    std::vector<float> silence(kBlock, 0.0f);
+    std::vector<float*> inPointers(static_cast<std::size_t>(std::max(effect->numInputs, 0)), silence.data());
+    auto play = [&](int key, int blocks) {
+        VstMidiEvent event = {};
+        event.type = kMidiEventType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.midiData[0] = static_cast<char>(0x90);
+        event.midiData[1] = static_cast<char>(key);
+        event.midiData[2] = 100;
+        std::vector<char> block(sizeof(VstEvents) + 2 * sizeof(VstEvent*));
+        auto* events = reinterpret_cast<VstEvents*>(block.data());
+        events->numEvents = 1;
+        EventPointers(*events)[0] = reinterpret_cast<VstEvent*>(&event);
+        plugin->Call(kEffProcessEvents, 0, 0, events);
+        for (int b = 0; b < blocks; ++b)
+        {
+            effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    play(60, 20);
+    // The next note's values reach the message thread, which calls the host on their way.
+    gBusy.busyMs = busyMs;
+    const auto armed = std::chrono::steady_clock::now();
+    for (int key = 62; !gBusy.entered && key < 100; key += 2)
+    {
+        play(key, 10);
+        if (std::chrono::steady_clock::now() - armed > std::chrono::seconds(20))
+            break;
+    }
+    if (!gBusy.entered)
+    {
+        std::fprintf(stderr, "orvella-vst2host: the message thread never called the host\n");
+        return 3;
+    }
+    if (leaveOpen)
+    {
+        // As a host that exits without closing: the effect (and the VST3 instance) stay open.
+        std::printf("close\tbusy_ms=%d\tleft_open=1\n", busyMs);
+        vst3.release();
+        plugin.release();
+        return 0;
+    }
+    const auto closing = std::chrono::steady_clock::now();
+    auto closeVst3 = [&] {
+        if (vst3 == nullptr)
+            return;
+        vst3->CloseInstance();
+        vst3->ReleaseFactory();
+    };
+    if (vst3Order == "vst3-first")
+        closeVst3();
+    plugin->Close();
+    if (vst3Order == "vst2-first")
+        closeVst3();
+    const auto closed = std::chrono::steady_clock::now();
+    std::printf("close\tbusy_ms=%d\tclose_ms=%lld\tstill_busy=%d\tvst3=%s\n", busyMs,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(closed - closing).count()),
+                gBusy.left ? 0 : 1, vst3Order.empty() ? "none" : vst3Order.c_str());
+    vst3.reset();
+    plugin.reset();
+    if (unload)
+        ::dlclose(library);
+    // Returning from main runs the process's exit handlers, the module's static
+    // objects' destructors among them.
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
@@ -835,6 +977,8 @@ int Run(const std::vector<std::string>& args)
         }
         return status;
     }
+    if (command == "close")
+        return Close(args);
     const Options options = ParseOptions(args, withFile ? 3 : 2);
     Display* display = command == "editor" ? OpenDisplayWithWindowManagerAtoms() : nullptr;
     Plugin plugin(args[1]);

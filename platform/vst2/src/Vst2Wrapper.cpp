@@ -2,6 +2,8 @@
 
 #include "Vst2Objects.h"
 
+#include "vst3platform/MessageLoop.h"
+
 #include "CLog.h"
 
 #include <juce_core/juce_core.h>
@@ -168,6 +170,18 @@ Vst2Wrapper::Vst2Wrapper(FUnknown* plugin, HostCallback host, const PluginInfo& 
 Vst2Wrapper::~Vst2Wrapper()
 {
     Terminate();
+    // A VST2 host has no module exit: the close is the last call the plug-in
+    // may get before the host unloads the module or exits. The plug-in's
+    // teardown, when it ran late, finishes first (it lets go of the host
+    // context below at its end), and the message thread the last instance
+    // left running ends.
+    if (!Vst3Platform::SettleMessageLoop(Vst3Platform::kSettleWaitMs))
+    {
+        // Still held: the context and the frame stay, answering nothing but
+        // their release, rather than be freed under the teardown.
+        LogCaught("close", "the plug-in's teardown did not finish in time");
+        return;
+    }
     delete mFrame;
     delete mContext;
 }

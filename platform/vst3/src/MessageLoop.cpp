@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
@@ -195,6 +196,8 @@ struct LoopState
     std::atomic<bool> stopThread{false};
     // Set while the module unloads: a thread asked to stop is not revived.
     std::atomic<bool> unloading{false};
+    // Set by our thread as it leaves its loop.
+    std::atomic<bool> threadLeft{false};
     int wakeFd = -1;
     // Registered with the toolkit while our thread runs. A member, so that it
     // outlives the join in the destructor: queued work the thread runs at
@@ -310,6 +313,7 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
     }
     if (listening)
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (s->ownThreadListener);
+    s->threadLeft = true;
 }
 
 // The helpers below expect the state's mutex to be held.
@@ -323,6 +327,9 @@ void JoinThreadLocked (LoopState& s)
 
 void StartThreadLocked (LoopState& s)
 {
+    // Stopped for the process's exit or the module's unloading: never again.
+    if (s.unloading)
+        return;
     if (s.thread.joinable ())
     {
         if (!s.stopThread)
@@ -339,6 +346,7 @@ void StartThreadLocked (LoopState& s)
         JoinThreadLocked (s);
     }
     s.stopThread = false;
+    s.threadLeft = false;
     // The caller goes on only once the new thread is the message thread: until
     // then the toolkit would take the caller's thread for it, and work meant
     // for the message thread would run on the caller's, beside the loop's.
@@ -657,6 +665,88 @@ bool WaitForLateWork (int milliseconds)
             return false;
         std::this_thread::sleep_for (kLateWorkPoll);
     }
+}
+
+bool SettleMessageLoop (int milliseconds)
+{
+    const bool idle = WaitForLateWork (milliseconds);
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.refCount > 0)
+        return idle;
+    if (s.thread.joinable ())
+    {
+        // Our own thread settles nothing: it is the one to be joined.
+        if (s.thread.get_id () == std::this_thread::get_id ())
+            return false;
+        // Asked to stop by the last release (from its own callback): it is
+        // leaving its loop, or about to.
+        s.stopThread = true;
+        s.Wake ();
+        JoinThreadLocked (s);
+    }
+    // The toolkit that release had to leave in place goes now, from this
+    // thread, which is its message thread from here on.
+    if (s.toolkit != nullptr)
+    {
+        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating ())
+            manager->setCurrentThreadAsMessageThread ();
+        s.toolkit.reset ();
+    }
+    if (s.wakeFd >= 0)
+    {
+        ::close (s.wakeFd);
+        s.wakeFd = -1;
+    }
+    return idle;
+}
+
+namespace {
+// The longest the exit waits for our thread to leave its loop: a callback
+// that waits for the exiting thread in turn (a host's callback) would never
+// let it go.
+constexpr auto kExitStopWait = std::chrono::milliseconds (2000);
+
+void StopOnExit ()
+{
+    // Late work finishes while everything it uses is there; with no
+    // reference left, the thread and the toolkit go as after a host's last
+    // release.
+    if (SettleMessageLoop (kSettleWaitMs))
+    {
+        LoopState& s = State ();
+        std::unique_lock<std::recursive_mutex> lock (s.mutex);
+        if (s.refCount == 0 || !s.thread.joinable () || s.thread.get_id () == std::this_thread::get_id ())
+            return;
+    }
+    // Instances the host never closed: our thread stops between two of its
+    // callbacks and is never started again, whatever still holds a reference.
+    LoopState& s = State ();
+    {
+        std::lock_guard<std::recursive_mutex> lock (s.mutex);
+        s.unloading = true;
+        if (!s.thread.joinable () || s.thread.get_id () == std::this_thread::get_id ())
+            return;
+        s.stopThread = true;
+        s.Wake ();
+    }
+    // Waited for without the lock, which a callback running now may take.
+    const auto end = std::chrono::steady_clock::now () + kExitStopWait;
+    while (!s.threadLeft.load () && std::chrono::steady_clock::now () < end)
+        std::this_thread::sleep_for (kLateWorkPoll);
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.threadLeft.load () && s.thread.joinable ())
+        JoinThreadLocked (s);
+}
+} // namespace
+
+void StopAtExit ()
+{
+    // Exit handlers run in the reverse order of their registration, static
+    // objects' destructors among them: this one runs before those of every
+    // static object made so far. In a module that is unloaded first, it runs
+    // at the unloading, while the module is still mapped.
+    std::atexit (&StopOnExit);
 }
 
 int GetMessageLoopReferenceCount ()

@@ -14,9 +14,6 @@ std::mutex gEntryMutex;
 int gEntryCount = 0;
 std::atomic<void*> gModuleHandle{nullptr};
 
-// How long the last exit waits for work still running on the message thread.
-constexpr int kLateWorkWaitMs = 10000;
-
 // The module's relocation table is read once, by the loader, before any of
 // the module's static objects is made; its pages go back to the system here,
 // whichever host loaded the module.
@@ -45,8 +42,8 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit ()
         gModuleHandle = nullptr;
     }
     // The host unloads the module or exits next: a teardown it did not wait
-    // for finishes first.
-    Quilvane::Vst3Platform::WaitForLateWork (kLateWorkWaitMs);
+    // for finishes first, and the message thread it left running ends.
+    Quilvane::Vst3Platform::SettleMessageLoop (Quilvane::Vst3Platform::kSettleWaitMs);
     return true;
 }
 

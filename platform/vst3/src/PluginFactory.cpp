@@ -1,5 +1,7 @@
 #include "vst3platform/PluginFactory.h"
 
+#include "vst3platform/MessageLoop.h"
+
 #include "pluginterfaces/base/funknown.h"
 
 #include <array>
@@ -296,7 +298,12 @@ uint32 PLUGIN_API CPluginFactory::release ()
 {
     const uint32 left = mRefCount.Release ();
     if (left == 0)
+    {
         delete this;
+        // The host may unload the module or exit next: a teardown it did not
+        // wait for finishes first, and the message thread it left running ends.
+        Quilvane::Vst3Platform::SettleMessageLoop (Quilvane::Vst3Platform::kSettleWaitMs);
+    }
     return left;
 }
 

@@ -371,6 +371,40 @@ TEST (MessageLoop, TheLastModuleExitWaitsForWorkLeftOnTheMessageThread)
     ReleaseMessageLoop ();
 }
 
+TEST (MessageLoop, ASettleEndsTheThreadALateLastReleaseLeftRunning)
+{
+    const std::size_t baseline = threads::SettledCount ();
+    AcquireMessageLoop ();
+    // A teardown the host did not wait for: it makes the last release from
+    // one of the thread's own callbacks, which can only ask the thread to stop.
+    std::atomic<bool> released{false};
+    BeginLateWork ();
+    juce::MessageManager::callAsync ([&] {
+        std::this_thread::sleep_for (200ms);
+        ReleaseMessageLoop ();
+        released = true;
+        EndLateWork ();
+    });
+    EXPECT_TRUE (SettleMessageLoop (5000));
+    EXPECT_TRUE (released) << "the settle returned before the late work had run";
+    EXPECT_EQ (GetMessageLoopReferenceCount (), 0);
+    EXPECT_FALSE (IsOwnMessageThreadRunning ());
+    // The toolkit the late release had to leave in place is shut down too:
+    // neither the message thread nor the toolkit's timer thread is left.
+    EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating (), nullptr);
+    EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
+
+    // While references remain, a settle waits for late work only, and the loop runs on.
+    AcquireMessageLoop ();
+    EXPECT_TRUE (SettleMessageLoop (0));
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+    std::atomic<bool> ran{false};
+    juce::MessageManager::callAsync ([&] { ran = true; });
+    EXPECT_TRUE (WaitFor ([&] { return ran.load (); }));
+    ReleaseMessageLoop ();
+    EXPECT_FALSE (IsOwnMessageThreadRunning ());
+}
+
 TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
 {
     for (int round = 0; round < 3; ++round)

@@ -240,6 +240,10 @@ tresult ControllerLifecycle::Initialize(FUnknown* context)
     try
     {
         publish.mResult = RunInitialize(context);
+        // The process-wide objects the message thread's work uses are made by now: a host that
+        // exits with this instance still open stops that thread before they are destroyed.
+        if (publish.mResult == kResultOk)
+            Vst3Platform::StopAtExit();
         return publish.mResult;
     }
     catch (const std::exception& error)
@@ -841,6 +845,11 @@ tresult ControllerLifecycle::Terminate()
             outcome->store(TerminateOnMessageThread());
         },
         "terminate", LateCall::kRunLater);
+    // A host that exits right away, without closing, releasing or unloading
+    // anything more, still lets the teardown and the message thread end
+    // before the static objects they use go.
+    if (!inTime)
+        Vst3Platform::StopAtExit();
     return inTime ? outcome->load() : kResultOk;
 }
 

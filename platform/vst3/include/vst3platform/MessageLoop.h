@@ -62,6 +62,30 @@ void EndLateWork ();
 // Returns true when none is held.
 bool WaitForLateWork (int milliseconds);
 
+// Called where the host lets go of the plug-in's last object (a VST2
+// effect's close, the factory's last release, the module's exit): waits, at
+// most `milliseconds`, for late work, then, when no reference is held any
+// more, ends what the last release left running. A last release made by one
+// of our thread's own callbacks (a teardown that ran late) only asks the
+// thread to stop: the thread is joined here and the toolkit's message side
+// shut down, so no thread, timer or callback of ours runs once this returns
+// and the host may exit or unload the module. On the toolkit's message
+// thread it neither waits nor joins. Returns true when nothing of the loop
+// is left running (or references remain and no late work is held).
+bool SettleMessageLoop (int milliseconds);
+// The longest SettleMessageLoop waits where the host lets go.
+constexpr int kSettleWaitMs = 10000;
+
+// Registers a stop of our message thread with the process's exit handlers,
+// to run before the static objects made until now are destroyed, for a host
+// that exits (or unloads the module) without closing every instance or
+// releasing the factory first: late work is waited for (kSettleWaitMs at
+// most), then our thread leaves its loop between two callbacks (waited for
+// two seconds at most) and is never started again, references or not. Call
+// it once the objects the thread's work uses are made (a controller's
+// initialisation, a teardown left to run late); each call adds one handler.
+void StopAtExit ();
+
 // The loop's state, for diagnostics and tests.
 int GetMessageLoopReferenceCount ();
 bool IsOwnMessageThreadRunning ();
