@@ -541,9 +541,10 @@ LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "L
 METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED|"
                           r"_Disto_ModuleType|_Disto_MultiDist_DistType)$|^ArpSeq_CurrentStep\d$")
 
-# The engine's auxiliary outputs as streams, in output order: synth part 1's
-# and 2's harmonic display signals (left, right), then the master output
-# (left, right). Each stream parameter names its output ("stream"); the
+# The editor's streams, in the plug-in's order: the engine's auxiliary outputs
+# (synth part 1's and 2's harmonic display signals, left and right), then the
+# engine's own output (left, right), which the plug-in passes on after the
+# auxiliary ones. Each stream parameter names its stream ("stream"); the
 # editor's readers ask the controller for the ring by the parameter's id.
 STREAMS = ["Stream_Synth1DisplayL", "Stream_Synth1DisplayR", "Stream_Synth2DisplayL", "Stream_Synth2DisplayR",
            "Stream_MasterOutL", "Stream_MasterOutR"]

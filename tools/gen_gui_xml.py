@@ -4091,23 +4091,23 @@ FILTER_SCREEN_H = 80
 FILTER_CUTOFF = [("Cutoff", "Cutoff"), ("Cutoff_Cont", "Cutoff")]
 FILTER_RESONANCE = [("Resonance", "Resonance"), ("Resonance_Cont", "Resonance")]
 FILTER_SCREENS = {
-    "SEM": ("semfilterscreen", [], FILTER_CUTOFF + FILTER_RESONANCE + [
+    "SEM": ("filterscreen_sem", [], FILTER_CUTOFF + FILTER_RESONANCE + [
         ("Mode", "SemMultiModeFilter_MultiMode"), ("BandPass", "SemMultiModeFilter_BandPassSwitch")]),
-    "Multimode": ("multimodefilterscreen", [], FILTER_CUTOFF + FILTER_RESONANCE + [
+    "Multimode": ("filterscreen_multimode", [], FILTER_CUTOFF + FILTER_RESONANCE + [
         ("Type", "MultiModeBiquad_Mode")]),
-    "Surgeon": ("surgeonfilterscreen", [], FILTER_CUTOFF + [("Mode", "SurgeonFilter_Mode")]),
-    "Comb": ("combfilterscreen", [], FILTER_CUTOFF + [
+    "Surgeon": ("filterscreen_surgeon", [], FILTER_CUTOFF + [("Mode", "SurgeonFilter_Mode")]),
+    "Comb": ("filterscreen_comb", [], FILTER_CUTOFF + [
         ("Gain", "CombFilter_Gain"), ("Gain_Cont", "CombFilter_Gain"), ("FeedFwd", "CombFilter_FilterType")]),
-    "Phaser": ("phaserfilterscreen", [], FILTER_CUTOFF + [("Order", "PhaserFilter_NPoles")]),
-    "Formant": ("formantfilterscreen", [], [("Q", "FormantFilter_Q"), ("Q_Cont", "FormantFilter_Q"),
+    "Phaser": ("filterscreen_phaser", [], FILTER_CUTOFF + [("Order", "PhaserFilter_NPoles")]),
+    "Formant": ("filterscreen_formant", [], [("Q", "FormantFilter_Q"), ("Q_Cont", "FormantFilter_Q"),
                                             ("Vowel", "FormantFilter_Vowel")]),
 }
 INSERT_FILTER_SCREENS = {
-    "Filter": ("multimodefilterscreen", [("with-q", "true")], [
+    "Filter": ("filterscreen_multimode", [("with-q", "true")], [
         ("Cutoff", "MultiModeFilter_Freq"), ("Cutoff_Cont", "MultiModeFilter_Freq"), ("Resonance", "MultiModeFilter_Q"),
         ("Resonance_Cont", "MultiModeFilter_Q"), ("Family", "MultiModeFilter_Mode"),
         ("Slope", "MultiModeFilter_Slope")]),
-    "Phaser": ("phaserfilterscreen", [], [("Cutoff", "Phaser_Freq"), ("Cutoff_Cont", "Phaser_Freq"),
+    "Phaser": ("filterscreen_phaser", [], [("Cutoff", "Phaser_Freq"), ("Cutoff_Cont", "Phaser_Freq"),
                                           ("Order", "Phaser_NPoles")]),
 }
 

@@ -832,7 +832,7 @@ class WrittenGui(unittest.TestCase):
     def test_the_filter_response_screens_are_dark_under_their_curves(self):
         def luminance(colour):
             return sum(int(colour[k:k + 2], 16) for k in (2, 4, 6))
-        screens = [n for n in self.nodes if n.tag.endswith("filterscreen")]
+        screens = [n for n in self.nodes if n.tag.startswith("filterscreen_")]
         self.assertGreater(len(screens), 10)
         for screen in screens:
             self.assertLessEqual(luminance(screen.attrib["bg-color"]), luminance(gen.COLOURS["panel"]), screen.title)
@@ -997,7 +997,7 @@ class WrittenGui(unittest.TestCase):
                 self.assertFalse(knob.rect[0] < x + w and knob.rect[1] < y + h + gen.GRID, knob.title)
 
     def test_each_filter_response_screen_has_its_titled_frame(self):
-        screens = [n for n in self.nodes if n.tag.endswith("filterscreen")]
+        screens = [n for n in self.nodes if n.tag.startswith("filterscreen_")]
         self.assertEqual(len(screens), 2 * len(gen.FILTER_SCREENS) + 4 * len(gen.INSERT_FILTER_SCREENS))
         for screen in screens:
             frame = screen.parent
@@ -1246,7 +1246,7 @@ class WrittenGui(unittest.TestCase):
         root = ET.parse(WRITTEN).getroot()
         screens = {}
         for element in root.iter():
-            if element.tag.endswith("filterscreen"):
+            if element.tag.startswith("filterscreen_"):
                 screens[element.get("title")] = (element.tag, {p.get("title"): p.get("param")
                                                                for p in element.iter("multiple_params")})
         for layer in ("A", "B"):
@@ -1261,7 +1261,7 @@ class WrittenGui(unittest.TestCase):
                     self.assertEqual(roles["Cutoff_Cont"], "Layer%s_Filter_Cutoff" % layer)
             for slot in (1, 2):
                 tag, roles = screens["Layer %s Insert %d Effect Filter Screen" % (layer, slot)]
-                self.assertEqual(tag, "multimodefilterscreen")
+                self.assertEqual(tag, "filterscreen_multimode")
                 self.assertEqual(roles["Family"], "Layer%s_InsertFx%d_MultiModeFilter_Mode" % (layer, slot))
                 tag, roles = screens["Layer %s Insert %d Effect Phaser Screen" % (layer, slot)]
                 self.assertEqual(roles["Order"], "Layer%s_InsertFx%d_Phaser_NPoles" % (layer, slot))

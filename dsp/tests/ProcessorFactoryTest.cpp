@@ -108,7 +108,7 @@ TEST(ProcessorFactory, NewInstanceIsOneSixteenByteAlignedBlockWithItsHeader)
     EXPECT_EQ(info->parameterCount, 0);
     EXPECT_EQ(info->outputCount, 2);
     EXPECT_EQ(info->inputCount, 0);
-    EXPECT_EQ(info->auxiliaryCount, 6);
+    EXPECT_EQ(info->auxiliaryCount, 4);
     EXPECT_EQ(info->sliceSize, 44);
     EXPECT_EQ(info->interfaceLevel, 9);
     EXPECT_EQ(info->listCapacity, 0);
@@ -118,10 +118,10 @@ TEST(ProcessorFactory, NewInstanceIsOneSixteenByteAlignedBlockWithItsHeader)
     EXPECT_EQ(info->maxSampleRate, 384000.0f);
 
     // The records older hosts read inside the object.
-    EXPECT_EQ(LegacyFields(object, 8, 6), (std::vector<int32_t>{0, 2, 0, 6, 44, 3}));
+    EXPECT_EQ(LegacyFields(object, 8, 6), (std::vector<int32_t>{0, 2, 0, 4, 44, 3}));
     EXPECT_EQ(ReadAt<IProcessorHandler*>(object, 32), nullptr);
-    EXPECT_EQ(LegacyFields(object, 40, 7), (std::vector<int32_t>{0, 2, 0, 6, 44, 4, 0}));
-    EXPECT_EQ(LegacyFields(object, 68, 7), (std::vector<int32_t>{0, 2, 0, 6, 44, 5, 0}));
+    EXPECT_EQ(LegacyFields(object, 40, 7), (std::vector<int32_t>{0, 2, 0, 4, 44, 4, 0}));
+    EXPECT_EQ(LegacyFields(object, 68, 7), (std::vector<int32_t>{0, 2, 0, 4, 44, 5, 0}));
     EXPECT_EQ(Bytes(object)[96], 0) << "level-5 flag";
 }
 

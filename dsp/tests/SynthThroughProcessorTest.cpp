@@ -155,9 +155,8 @@ protected:
     };
     /** Slices until the editor feedback's report pass (at most 40 slices)
         and copies it; `signals` collects each slice's auxiliary outputs 0-3,
-        left output, auxiliary outputs 4 and 5 and right output, frame by
-        frame. */
-    static Report NextReport(std::vector<std::array<float, 8>>* signals = nullptr)
+        left and right output, frame by frame. */
+    static Report NextReport(std::vector<std::array<float, 6>>* signals = nullptr)
     {
         Report report;
         for (int slice = 0; slice < 40 && !report.found; ++slice)
@@ -166,8 +165,7 @@ protected:
             if (signals != nullptr)
                 for (std::uint32_t t = 0; t < sHost->Frames(); ++t)
                     signals->push_back({sHost->Auxiliary(0)[t], sHost->Auxiliary(1)[t], sHost->Auxiliary(2)[t],
-                                        sHost->Auxiliary(3)[t], sHost->Output(0)[t], sHost->Auxiliary(4)[t],
-                                        sHost->Auxiliary(5)[t], sHost->Output(1)[t]});
+                                        sHost->Auxiliary(3)[t], sHost->Output(0)[t], sHost->Output(1)[t]});
             const auto playheads = PacketsWithId(result, 20134);
             const auto spectrum = PacketsWithId(result, 20136);
             if (playheads.empty() || spectrum.empty())
@@ -339,8 +337,7 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
 /** The harmonic engine playing A4 alone: its display signals (the voice's
     own output) on auxiliary outputs 0 and 1, at the pitch and at the level
     the main output carries before the part's gain staging; synth part 2
-    plays no harmonic voice, so outputs 2 and 3 stay silent; outputs 4 and
-    5 carry the stereo output as it leaves the processor. Then eight
+    plays no harmonic voice, so outputs 2 and 3 stay silent. Then eight
     partials: the spectrum shows them at whole multiples of 440 Hz with
     their gains, and nothing above them. */
 void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
@@ -350,7 +347,7 @@ void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
     sHost->Midi(0x90, 69, 100);
     std::vector<float> settle;
     Render(4096, settle);
-    std::vector<std::array<float, 8>> signals;
+    std::vector<std::array<float, 6>> signals;
     const Report single = NextReport(&signals);
     while (signals.size() < 4096)
         NextReport(&signals);
@@ -363,9 +360,6 @@ void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
         ASSERT_EQ(frame[1], frame[0]) << "a centred voice shows the same signal on both outputs";
         ASSERT_EQ(frame[2], 0.0f);
         ASSERT_EQ(frame[3], 0.0f);
-        // The master-output streams carry the stereo output itself.
-        ASSERT_EQ(frame[5], frame[4]);
-        ASSERT_EQ(frame[6], frame[7]);
     }
     EXPECT_NEAR(harness::ZeroCrossingFrequency(aux0, kRate, 0), 440.0, 440.0 * 2e-3);
     const double auxRms = harness::Rms(aux0, 0);

@@ -1236,7 +1236,7 @@ TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainO
 // The render report holds for what each slice hands back: a slice reported to hold +0 in
 // its feedback streams or its outputs holds +0 there in every bit (the host's buffers
 // filled with other values before each slice, or given at +0 and not cleared), through rest, a volume change, an editor
-// shown (its feedback streams written) while resting and while a note sounds, notes, a
+// shown while resting and while a harmonic note sounds (its feedback streams written), notes, a
 // panic and a note ending into silence; at rest both are reported, with the editor shown
 // too, and after the note the silent outputs' feedback.
 TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
@@ -1299,8 +1299,10 @@ TEST(VornakRest, TheRenderReportHoldsForWhatEachSliceHandsBack)
     host.Set(kSynthMasterVolumeId, 1.0f);
     slices(200, "the framework gain back at 1");
     host.Set(kGuiVisibleId, 1.0f);
-    // Its streams carry the outputs' +0 and no displayed voice.
+    // Its streams carry no displayed voice.
     EXPECT_NE(0u, slices(200, "the editor shown at rest") & kRenderReportFeedbackZero);
+    // The first synth part's harmonic engine writes its display signals while its note sounds.
+    host.SetPlain(host.Id("Synth1_Engine_ModuleType_Internal"), 3.0f);
     host.Midi(0x90, 64, 100);
     slices(200, "a note with the editor shown");
     host.Midi(0x80, 64, 0);

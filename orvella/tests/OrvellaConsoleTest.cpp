@@ -9,6 +9,7 @@
 // on the display, and writes the report.
 
 #include "HostTools.h"
+#include "RenderPitch.h"
 #include "OrvellaBrowserData.h"
 
 #include "controller/NewOrvellaController.h"
@@ -34,6 +35,7 @@
 #include "../../wrapperlib/tests/ControllerModelSupport.h"
 #include "../../wrapperlib/tests/HostFakes.h"
 #include "../../wrapperlib/tests/MessageThreadWait.h"
+#include "../../wrapperlib/tests/RemoteCommandNames.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -635,5 +637,318 @@ TEST_F(OrvellaConsoleRendering, RecordsTheAudioBlocksAndEditorFramesOfThePlaying
     EXPECT_EQ(columns["RenderFrame::RenderOpenGL"].count, frame.count);
     EXPECT_EQ(columns["RenderFrame::RenderOpenGL"].greatest, frame.greatest);
     EXPECT_EQ(columns["GPU"].count, frame.count);
+}
+} // namespace orvellaconsole
+
+namespace orvellaconsole
+{
+/** One session with the command-line host's console: the replies, the socket's mode, what
+    the host printed and how it ended. */
+struct ConsoleSession
+{
+    std::string mode;
+    std::vector<std::string> replies;
+    std::string host;
+    int status = -1;
+};
+
+/** The root mean square of a stretch of the left channel (seconds from its start). */
+double StretchRms(const std::vector<double>& samples)
+{
+    double sum = 0.0;
+    for (const double sample : samples)
+        sum += sample * sample;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+/** The command-line host attached as the standalone host plays the instrument and opens its
+    console; the commands reach it through the console's socket. */
+class OrvellaConsoleHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = testsupport::FreshScratchFolder("console-host");
+        mRuntime = testsupport::ShortScratchFolder();
+    }
+    void TearDown() override { fs::remove_all(mRuntime); }
+
+    ConsoleSession Run(const std::vector<std::string>& commands, const std::string& wav)
+    {
+        std::string command = "HOME=" + ShellQuote(mRoot + "/home") + " XDG_DATA_HOME=" + ShellQuote(mRoot + "/data") +
+                              " XDG_RUNTIME_DIR=" + ShellQuote(mRuntime) + " TMPDIR=" + ShellQuote(mRoot) +
+                              " /usr/bin/python3 " +
+                              ShellQuote(std::string(ORVELLA_SOURCE_DIR) + "/orvella/tests/data/console_session.py") +
+                              " " + ShellQuote(orvellatests::kVst3Host) + " " + ShellQuote(orvellatests::kBundle) +
+                              " " + ShellQuote(mRuntime + "/Quilvane.Orvella.control") + " " + ShellQuote(wav);
+        for (const std::string& line : commands)
+            command += " " + ShellQuote(line);
+        const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+        EXPECT_EQ(run.status, 0) << command << "\n" << run.out;
+        ConsoleSession session;
+        const std::size_t group = run.out.find('\x1d');
+        const std::string records = run.out.substr(0, group);
+        std::size_t start = 0;
+        for (std::size_t end = records.find('\x1e'); end != std::string::npos; end = records.find('\x1e', start))
+        {
+            (session.mode.empty() && start == 0 ? session.mode : session.replies.emplace_back()) =
+                records.substr(start, end - start);
+            start = end + 1;
+        }
+        if (group != std::string::npos)
+        {
+            const std::size_t last = run.out.find('\x1d', group + 1);
+            session.host = run.out.substr(group + 1, last - group - 1);
+            if (last != std::string::npos)
+                session.status = std::stoi(run.out.substr(last + 1));
+        }
+        return session;
+    }
+
+    std::string mRoot, mRuntime;
+};
+
+TEST_F(OrvellaConsoleHost, TheHostsConsolePlaysSetsLoadsReportsAndAnswersEveryCommand)
+{
+    const std::set<std::pair<std::string, std::string>> installed = InstalledBank();
+    ASSERT_GE(installed.size(), 2u);
+    const auto [first, firstBank] = *installed.begin();
+    namespace catalog = Quilvane::JuceQuilvaneLib::InstrumentCatalog;
+    const std::string instrument = catalog::GetDisplayName(catalog::kProductIndex, true);
+    const std::string wav = mRoot + "/console.wav";
+    const std::string report = mRoot + "/perf report.json";
+    const std::string saved = mRoot + "/saved preset";
+    const std::string archive = mRoot + "/" + firstBank + ".svtx";
+    const std::string until = std::string("!until ");
+    const char separator = '\x1f';
+
+    // In order: a note of the instrument's own first sound, the same note through a raw
+    // message after the master volume went 12 dB down, a controller, a factory preset
+    // loaded and played, the performance recording, then every other command.
+    const std::vector<std::string> commands = {
+        "!sleep 1",
+        "note on 0 A3 100",
+        "!sleep 1.5",
+        "noteplayed",
+        "note off 0 A3 0",
+        "!sleep 2",
+        "set MasterVolume -20",
+        "get MasterVolume",
+        "midi 90 45 64",
+        "!sleep 1.5",
+        "midi 80 45 00",
+        "!sleep 2",
+        "noteplayed",
+        "cc 0 74 64",
+        until + separator + "load \"" + first + "\"",
+        until + "false" + separator + "is_loading_preset",
+        "get_preset",
+        "note on 0 C3 100",
+        "!sleep 1.5",
+        "note off 0 all",
+        "!sleep 1",
+        "perf start \"console host\"",
+        "!sleep 1",
+        "perf stop",
+        "perf dump \"" + report + "\"",
+        "perf",
+        "list factory_only",
+        "list_presets factory",
+        "list_presets all \"\" \"No Such Instrument\"",
+        "get_preset1",
+        "get_preset2",
+        "get_preset now",
+        "load1 \"No Such Preset\"",
+        "load2 \"No Such Preset\"",
+        "load \"" + first + "\" \"No Such Bank\"",
+        "set1 MasterVolume 0.5n",
+        "set2 MasterVolume 0.5n",
+        "get1 MasterVolume",
+        "get2 MasterVolume",
+        "smooth_preset_transition on",
+        "smooth_preset_transition off",
+        "smooth_preset_transition maybe",
+        "saveto \"" + saved + "\"",
+        "saveas \"Console Bank\" \"Console Preset\"",
+        "save",
+        "list_presets user",
+        "list",
+        "export \"" + firstBank + "\" \"" + archive + "\"",
+        "import \"" + archive + "\"",
+        "deletebank \"Console Bank\"",
+        "next",
+        until + "false" + separator + "is_loading_preset",
+        "prev",
+        until + "false" + separator + "is_loading_preset",
+        "show_macro",
+        "show_macro NoSuchParam",
+        "show_macro __Macro1 deep",
+        "debug_repaint 1",
+        "debug_repaint 0",
+        "mouse down - \"Synth 1 Solo\"",
+        "click \"Synth 1 Bypass\"",
+        "signal SwitchOn \"Sample 1 Bypass\"",
+        "logs qrc info",
+        "noteplayed now",
+        "no_such_command",
+        "help",
+        "help note",
+    };
+    const ConsoleSession session = Run(commands, wav);
+    ASSERT_EQ(session.replies.size(), commands.size()) << session.host;
+    EXPECT_EQ(session.status, 0) << session.host;
+    EXPECT_EQ(session.mode, "600") << "the console's socket is the user's alone";
+    std::map<std::string, std::string> reply;
+    for (std::size_t k = 0; k < commands.size(); ++k)
+    {
+        EXPECT_EQ(session.replies[k].find("not implemented"), std::string::npos) << commands[k];
+        if (commands[k][0] != '!')
+            reply[commands[k]] = session.replies[k];
+    }
+
+    // Every command the registry holds answers as its help names it.
+    const std::vector<std::string>& names = consoletest::kCommandOrder;
+    const std::string heading = "Available commands: (type 'help <command>' for more info)\n    ";
+    ASSERT_EQ(reply["help"].rfind(heading, 0), 0u) << reply["help"];
+    std::size_t entries = 0;
+    for (std::size_t at = reply["help"].find("\n        "); at != std::string::npos;
+         at = reply["help"].find("\n        ", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, names.size()) << reply["help"];
+    std::set<std::string> run;
+    for (const std::string& command : commands)
+    {
+        // "!until EXPECTED<US>COMMAND" runs COMMAND.
+        const std::string line = command.rfind(until, 0) == 0 ? command.substr(command.find(separator) + 1) : command;
+        if (line[0] != '!')
+            run.insert(line.substr(0, line.find(' ')));
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(run.count(name), 1u) << name << " is run";
+    EXPECT_EQ(reply["help note"].rfind("note on|off channel note velo [note velo ...] :\nnote off channel all :\n    "
+                                       "Press or release MIDI notes on a channel.\n    channel: 0..15",
+                                       0),
+              0u)
+        << reply["help note"];
+    EXPECT_EQ(reply["no_such_command"],
+              "Error: command 'no_such_command' not found. Type 'help' for a list of commands.");
+
+    // The MIDI commands answer nothing; the host played each message at the start of a block.
+    for (const char* midi : {"note on 0 A3 100", "note off 0 A3 0", "midi 90 45 64", "midi 80 45 00", "cc 0 74 64",
+                             "note on 0 C3 100", "note off 0 all"})
+        EXPECT_EQ(reply[midi], "") << midi;
+    std::vector<std::pair<std::string, long>> played;
+    for (const testsupport::HostFields& fields : testsupport::HostRecords(session.host, "consolemidi"))
+        played.emplace_back(fields.at("bytes"), std::stol(fields.at("block")));
+    ASSERT_EQ(played.size(), 7u) << session.host;
+    const std::vector<std::string> bytes = {"90 45 64", "80 45 00", "90 45 64", "80 45 00",
+                                            "b0 4a 40", "90 3c 64", "b0 7b 00"};
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        EXPECT_EQ(played[k].first, bytes[k]) << k;
+    EXPECT_EQ(reply["noteplayed"], "[]") << "after the release";
+    EXPECT_EQ(session.replies[3], "[69]") << "while A3 sounds";
+    const std::vector<testsupport::HostFields> closed = testsupport::HostRecords(session.host, "console");
+    ASSERT_EQ(closed.size(), 2u) << session.host;
+    EXPECT_EQ(closed[0].at("state"), "open");
+    EXPECT_EQ(closed[1].at("state"), "closed");
+    EXPECT_EQ(closed[1].at("played"), "7");
+
+    // Heard in the render: A3 at 440 Hz, then 12 dB lower after the master volume went from
+    // -8 to -20 dB, then the preset's note.
+    const std::regex setLine("\"MasterVolume\" -> -20\\.000000 \\(0\\.[0-9]{6}n\\)\n");
+    EXPECT_TRUE(std::regex_match(reply["set MasterVolume -20"], setLine)) << reply["set MasterVolume -20"];
+    EXPECT_TRUE(
+        std::regex_match(reply["get MasterVolume"], std::regex("MasterVolume: -20\\.000000\\(0\\.[0-9]{6}\\)\n")))
+        << reply["get MasterVolume"];
+    const testsupport::HostWav recording = testsupport::ReadHostWav(wav);
+    ASSERT_EQ(recording.rate, 48000);
+    const long block = 256;
+    ASSERT_EQ(static_cast<long>(recording.left.size()), std::stol(closed[1].at("frames")));
+    const auto stretch = [&](long fromBlock, long toBlock) {
+        std::vector<double> samples;
+        for (long frame = fromBlock * block; frame < toBlock * block && frame < long(recording.left.size()); ++frame)
+            samples.push_back(recording.left[static_cast<std::size_t>(frame)]);
+        return samples;
+    };
+    // From 0.2 s after each press to its release.
+    const long settle = 48000 / 5 / block;
+    const std::vector<double> loud = stretch(played[0].second + settle, played[1].second);
+    const std::vector<double> soft = stretch(played[2].second + settle, played[3].second);
+    ASSERT_GT(StretchRms(loud), 1e-3) << "the console's note sounds";
+    EXPECT_NEAR(testsupport::DominantFrequency(loud), 440.0, 440.0 * 0.01);
+    EXPECT_NEAR(testsupport::DominantFrequency(soft), 440.0, 440.0 * 0.01);
+    EXPECT_NEAR(20.0 * std::log10(StretchRms(soft) / StretchRms(loud)), -12.0, 1.0);
+    EXPECT_LT(StretchRms(stretch(played[1].second + 48000 * 3 / 2 / block, played[2].second)), 1e-4)
+        << "silent after the release";
+    EXPECT_GT(StretchRms(stretch(played[5].second + settle, played[6].second)), 1e-4) << "the preset's note sounds";
+
+    // The replies of the commands whose answer is fixed: the preset commands, the part slots
+    // without an instrument, the diagnostics, and the GUI simulations with no editor open.
+    const std::pair<std::string, std::string> fixed[] = {
+        {"list_presets all \"\" \"No Such Instrument\"", "Could not find instrument No Such Instrument"},
+        {"get_preset1", ""},
+        {"get_preset2", ""},
+        {"get_preset now", "Error: You don't need to provide arguments to this command.\n"},
+        {"load1 \"No Such Preset\"", "Error: preset not found."},
+        {"load2 \"No Such Preset\"", "Error: preset not found."},
+        {"load \"" + first + "\" \"No Such Bank\"", "Error: unknown bank No Such Bank"},
+        {"smooth_preset_transition on", "Successfully enabled smooth preset transition"},
+        {"smooth_preset_transition off", "Successfully disabled smooth preset transition"},
+        {"smooth_preset_transition maybe", "Error: invalid parameter, please use 'on' or 'off'"},
+        {"saveas \"Console Bank\" \"Console Preset\"", "saved"},
+        {"save", ""},
+        {"export \"" + firstBank + "\" \"" + archive + "\"", "Export ok !"},
+        {"import \"" + archive + "\"", ""},
+        {"deletebank \"Console Bank\"", "Deleted bank Console Bank"},
+        {"perf start \"console host\"", "Started recording performance statistics."},
+        {"perf stop", "Stopped recording performance statistics."},
+        {"perf dump \"" + report + "\"", "Dumped performance statistics to file '" + report + "'."},
+        {"perf", "Error: incorrect number of arguements in command 'perf'"},
+        {"show_macro NoSuchParam", "NoSuchParam [param not found]\n"},
+        {"debug_repaint 1", ""},
+        {"debug_repaint 0", ""},
+        {"logs qrc info", "[LOG] Category qrc updated to info\n"},
+        {"noteplayed now", "Error: incorrect number of arguments in command 'note played'\n"},
+        {"mouse down - \"Synth 1 Solo\"", "Error: Component doesn't exist Synth 1 Solo"},
+        {"click \"Synth 1 Bypass\"", "Error: UIBuilder not ready yet"},
+        {"signal SwitchOn \"Sample 1 Bypass\"", "Error: BaseController or UIBuilder not ready yet"},
+        {"show_macro __Macro1 deep", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
+    };
+    for (const auto& [command, expected] : fixed)
+        EXPECT_EQ(reply[command], expected) << command;
+
+    // The preset commands.
+    EXPECT_EQ(reply["get_preset"], first + "\n" + firstBank);
+    EXPECT_EQ(Listed(reply["list factory_only"], instrument), installed) << reply["list factory_only"];
+    EXPECT_EQ(Listed(reply["list_presets factory"], instrument), installed);
+    for (const char* part :
+         {"set1 MasterVolume 0.5n", "set2 MasterVolume 0.5n", "get1 MasterVolume", "get2 MasterVolume"})
+        EXPECT_EQ(reply[part], "Error: invalid parameter name: MasterVolume\n") << "an empty part: " << part;
+    EXPECT_EQ(reply["saveto \"" + saved + "\""], "");
+    Quilvane::JuceQuilvaneLib::PresetData written;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(written, boost::filesystem::path(saved), 0));
+    EXPECT_EQ(written.id.name, first);
+    const std::set<std::pair<std::string, std::string>> users = Listed(reply["list_presets user"], instrument);
+    EXPECT_EQ(users.count({"Console Preset", "Console Bank"}), 1u) << reply["list_presets user"];
+    EXPECT_EQ(Listed(reply["list"], instrument).count({"Console Preset", "Console Bank"}), 1u);
+    EXPECT_TRUE(fs::is_regular_file(archive));
+    EXPECT_EQ(reply["next"].rfind("Loaded preset: ", 0), 0u) << reply["next"];
+    EXPECT_EQ(reply["prev"].rfind("Loaded preset: ", 0), 0u) << reply["prev"];
+
+    // The diagnostics: the recording of the blocks played meanwhile, read by python.
+    const std::string read =
+        testsupport::CommandOutput("/usr/bin/python3 -c " +
+                                   ShellQuote("import json, sys\n"
+                                              "test = json.load(open(sys.argv[1]))['testSuites'][0]['tests'][0]\n"
+                                              "points = {p['name']: p['values'] for p in test['dataPoints']}\n"
+                                              "print(test['name'], len(points['AudioProcessing:total time']), "
+                                              "points['AudioProcessing:NumSamples'][0])\n") +
+                                   " " + ShellQuote(report));
+    std::smatch perf;
+    ASSERT_TRUE(std::regex_match(read, perf, std::regex("console host ([0-9]+) 256(\\.0)?\n"))) << read;
+    EXPECT_GT(std::stol(perf[1]), 100) << "a second of blocks of 256 frames at 48 kHz: about 190";
+    EXPECT_LT(std::stol(perf[1]), 400);
+    EXPECT_NE(reply["show_macro"], "");
+    EXPECT_EQ(reply["show_macro"].find("[param not found]"), std::string::npos) << reply["show_macro"];
 }
 } // namespace orvellaconsole

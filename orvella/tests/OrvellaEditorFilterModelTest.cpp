@@ -255,7 +255,7 @@ TEST_F(OrvellaEditorFilterModel, ADragAcrossTheFilterScreenSweepsTheCutoffOverIt
         ids[described.at("name")] = described.at("id");
     const InstalledGui::Element* screen = Gui().ByTitle("Layer A Filter Model Multimode Screen");
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->tag, "multimodefilterscreen");
+    ASSERT_EQ(screen->tag, "filterscreen_multimode");
     // The multi-mode model with its cutoff at the bottom of its range.
     const std::string state = folder + "/multimode.state";
     const testsupport::HostRun saved = testsupport::RunHostInFreshHome(

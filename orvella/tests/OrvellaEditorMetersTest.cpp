@@ -4,12 +4,14 @@
 // running silent they show nothing. A held chord on the harmonic engines with
 // a compressor in the synths' layer lights the header's meters, the layer's
 // meters and the compressor's gain reduction, draws the output's waveform off
-// the Master FX scope's centre line, the load reads as a whole percentage,
-// and the meters and the scope are back at their floor after the release.
+// the Master FX scope's centre line and fills the spectrum beside it, the
+// load reads as a whole percentage, and the meters, the scope and the
+// spectrum are back at their floor after the release.
 
 #include "OrvellaEditorRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -26,6 +28,8 @@ constexpr uint32_t kMeterHot = 0xE0C341u;
 const char* const kSynth1Scope = "Parts Synth 1 Oscillator Page Display Harmonic Section Left Scope";
 /** The Master FX page's scope of the left output. */
 const char* const kOutputScope = "Output Scope View";
+/** The Master FX page's spectrum of the output. */
+const char* const kOutputSpectrum = "Output Spectrum View";
 
 class OrvellaEditorMeters : public OrvellaEditorPages
 {
@@ -209,6 +213,40 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
     const auto [quietTraced, quietFarthest] = Trace(released.png, output->rect);
     EXPECT_GT(quietTraced, output->rect.w / 2) << quietFarthest;
     EXPECT_LE(quietFarthest, 2) << quietTraced;
+    // The output's spectrum beside it fills its view in the channels' colours, up past its
+    // middle (-48 dB): all along the view it differs from the empty grid the release leaves,
+    // where no column shows the colours.
+    const InstalledGui::Element* spectrum = Gui().ByTitle(kOutputSpectrum);
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_EQ(spectrum->tag, "spectrum");
+    const Rect& view = spectrum->rect;
+    const auto channels = [](uint32_t rgb) {
+        return std::array<int, 3>{static_cast<int>((rgb >> 16) & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                                  static_cast<int>(rgb & 0xFFu)};
+    };
+    const auto isColoured = [&](uint32_t rgb) {
+        const std::array<int, 3> c = channels(rgb);
+        return std::abs(c[0] - c[2]) > 0x18 && std::max(c[0], c[2]) > 0x60;
+    };
+    int differing = 0, colouredTop = view.y + view.h, quietColoured = 0;
+    for (int x = view.x; x < view.x + view.w; ++x)
+    {
+        bool differs = false, quiet = false;
+        for (int y = view.y; y < view.y + view.h; ++y)
+        {
+            const std::array<int, 3> playing = channels(master.At(x, y)), after = channels(released.png.At(x, y));
+            for (int k = 0; k < 3; ++k)
+                differs = differs || std::abs(playing[k] - after[k]) > 24;
+            if (isColoured(master.At(x, y)))
+                colouredTop = std::min(colouredTop, y);
+            quiet = quiet || isColoured(released.png.At(x, y));
+        }
+        differing += differs ? 1 : 0;
+        quietColoured += quiet ? 1 : 0;
+    }
+    EXPECT_GT(differing, view.w * 3 / 4) << colouredTop;
+    EXPECT_LT(colouredTop, view.CentreY()) << differing;
+    EXPECT_LT(quietColoured, view.w / 20) << differing;
     // The load is a whole percentage.
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 1u);

@@ -796,7 +796,7 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
         EXPECT_EQ(attribute(name, "ignoreonload"), "1") << name;
         EXPECT_EQ(attribute(name, "automatable"), "") << name;
     }
-    // One stream parameter per auxiliary output of the engine (six).
+    // One stream parameter per auxiliary output of the engine (four), then one per output channel.
     std::map<std::string, std::string> streams;
     for (const auto& [name, param] : byName)
         if (param.mAttributes.count("stream") != 0)

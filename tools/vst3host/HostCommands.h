@@ -293,5 +293,22 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
 constexpr int kHungExitCode = 5;
 int OpenEditor (const std::string& bundle, const EditorOptions& options);
 
+struct ConsoleOptions
+{
+    double sampleRate = 48000.0;
+    int blockSize = 256;
+    double seconds = 0.0; // 0: until the process is stopped (SIGTERM or SIGINT)
+    std::string outFile;  // when set, what the instrument played (32-bit float WAV, at most ten minutes)
+};
+
+// Attaches to the plug-in as the maker's standalone host (its link through the
+// controller's queryInterface), asks for its text console and plays the
+// instrument in real time with the MIDI messages the console's commands send,
+// until stopped or `seconds` have passed. Prints "console state=open" once the
+// console was asked for, a "consolemidi" line per message played (the block it
+// starts), and "console state=closed" with the blocks, the levels and the file.
+// Returns 4 ("console state=nolink") for a plug-in without the link.
+int Console (const std::string& bundle, const ConsoleOptions& options);
+
 } // namespace Vst3Host
 } // namespace Quilvane

@@ -44,6 +44,9 @@ void PrintUsage ()
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  restore <bundle>\n"
+                  "  console <bundle> [--seconds S] [--rate R] [--block N] [--out file.wav]\n"
+                  "         (attaches as the standalone host, asks for the plug-in's text console and plays\n"
+                  "         in real time what the console's MIDI commands send, until SIGTERM or SIGINT, or S s)\n"
                   "  cycle <bundle> N [--hold] [--state-in-raw f]\n"
                   "         (--hold: keeps the N instances alive at once and prints every thread of\n"
                   "         the process with its scheduling policy; --state-in-raw: each instance\n"
@@ -388,6 +391,29 @@ int Run (const std::vector<std::string>& args)
         return ListParameters (bundle);
     if (command == "restore" && args.size () == 2)
         return Restore (bundle);
+    if (command == "console")
+    {
+        ConsoleOptions options;
+        for (size_t i = 2; i < args.size (); ++i)
+        {
+            if (i + 1 >= args.size ())
+                throw std::invalid_argument ("incomplete console option: '" + args[i] + "'");
+            const std::string& value = args[++i];
+            if (args[i - 1] == "--seconds")
+                options.seconds = ParseNumber (value, "seconds");
+            else if (args[i - 1] == "--rate")
+                options.sampleRate = ParseNumber (value, "rate");
+            else if (args[i - 1] == "--block")
+                options.blockSize = static_cast<int> (ParseNumber (value, "block"));
+            else if (args[i - 1] == "--out" && !value.empty ())
+                options.outFile = value;
+            else
+                throw std::invalid_argument ("unknown console option: '" + args[i - 1] + "'");
+        }
+        if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds < 0.0 || options.seconds > 3600.0)
+            throw std::invalid_argument ("console settings out of range");
+        return Console (bundle, options);
+    }
     if (command == "state-load" && (args.size () == 3 || (args.size () == 4 && args[3] == "--raw")))
         return LoadState (bundle, args[2], args.size () == 4);
     if (command == "cycle" && args.size () >= 3)

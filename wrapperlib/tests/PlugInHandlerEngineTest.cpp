@@ -121,12 +121,13 @@ TEST_F(EngineTest, ANoteRendersFiniteAudio)
     }
 }
 
-TEST_F(EngineTest, TheMasterOutputStreamsCarryTheRenderedOutput)
+TEST_F(EngineTest, TheEngineOffersFourDisplayStreamsAndItsNoteSounds)
 {
     ASSERT_TRUE(mHandler->Initialize(false));
     const float rate = 48000.0f;
     ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
-    ASSERT_EQ(6u, mHandler->GetFeedbackCount());
+    // The synth parts' display signals; the plug-in passes the output on to the editor itself.
+    ASSERT_EQ(4u, mHandler->GetFeedbackCount());
     StereoBlock block(*mHandler);
     const auto id = [&](const char* name) { return mHandler->GetNameIndex().at(name); };
     // The engine feeds its streams once a load has ended, while the editor is open.
@@ -149,8 +150,7 @@ TEST_F(EngineTest, TheMasterOutputStreamsCarryTheRenderedOutput)
             for (std::uint32_t frame = 0; frame < 256; ++frame)
             {
                 const float heard = block.mOutput[channel][frame];
-                ASSERT_EQ(heard, mHandler->GetFeedbackBuffers()[4 + channel][frame])
-                    << "round " << round << " channel " << channel << " frame " << frame;
+                ASSERT_TRUE(std::isfinite(heard)) << "round " << round << " channel " << channel << " frame " << frame;
                 energy += static_cast<double>(heard) * heard;
             }
     }

@@ -753,6 +753,48 @@ TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
     EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kTooManyFeedbackStreams));
 }
 
+TEST_F(ManagerTest, TheStreamsAfterTheAuxiliaryOutputsCarryTheRenderedOutputs)
+{
+    ASSERT_TRUE(SetUpBlock());
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    const std::uint32_t feedback = mHandler->GetFeedbackCount();
+    ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, feedback + 2);
+    std::vector<std::optional<SampleFifo::Attachment>> readers(feedback + 2);
+    for (std::uint32_t stream = 0; stream < feedback + 2; ++stream)
+    {
+        SampleFifo& ring = *queues.mFeedbackQueues[stream].mRing;
+        readers[stream].emplace(ring);
+        ring.SetSampleRate(4800.0f);
+    }
+    for (std::uint32_t frame = 0; frame < 64; ++frame)
+    {
+        mOutput[0][frame] = 0.5f + static_cast<float>(frame);
+        mOutput[1][frame] = -static_cast<float>(frame);
+        for (std::uint32_t stream = 0; stream < feedback; ++stream)
+            mRecord.auxiliaryBuffers[stream][frame] = 1000.0f * static_cast<float>(stream + 1);
+    }
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    std::vector<float> read(64);
+    for (std::uint32_t stream = 0; stream < feedback; ++stream)
+    {
+        ASSERT_EQ(64u, queues.mFeedbackQueues[stream].mRing->Read(read.data(), 64)) << stream;
+        EXPECT_EQ(std::vector<float>(64, 1000.0f * static_cast<float>(stream + 1)), read) << stream;
+    }
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+    {
+        ASSERT_EQ(64u, queues.mFeedbackQueues[feedback + channel].mRing->Read(read.data(), 64)) << channel;
+        EXPECT_EQ(std::vector<float>(mOutput[channel].begin(), mOutput[channel].begin() + 64), read) << channel;
+    }
+    // Without a ring for the right channel, the left one is still fed.
+    readers.back().reset();
+    readers.pop_back();
+    ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, feedback + 1);
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(64u, queues.mFeedbackQueues[feedback].mRing->GetReadable());
+    readers.clear();
+    ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, 0);
+}
+
 TEST_F(ManagerTest, SetUpAndTearDownAllocateNothing)
 {
     mManager.SetSlotNoteParamBase(0, 1000, true);

@@ -3,6 +3,7 @@
 // parameter commands, in-process and through the socket with a small client.
 
 #include "ControllerModelSupport.h"
+#include "RemoteCommandNames.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Macros/ParamMappingMgr.h"
@@ -22,6 +23,7 @@
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/StandaloneHostNotifier.h"
+#include "VST3/StandaloneHostPort.h"
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/HeldDescriptors.h"
@@ -70,6 +72,7 @@ public:
 
     void OpenRemoteConsole(const void* data) const { mModel.OpenRemoteConsole(data); }
     RemoteController* GetRemoteController() const { return mModel.RemoteConsole(); }
+    Steinberg::Vst::IComponent& Component() const { return mModel.Component(); }
     void OnStandaloneHostMessage(std::int32_t type, const void* data) const
     {
         mModel.StandaloneListener().OnStandaloneHostMessage(type, data);
@@ -105,43 +108,6 @@ private:
     controllertest::ModelController mModel;
 };
 using ControllerPtr = std::unique_ptr<ConsoleController>;
-
-const std::vector<std::string> kCommandOrder = {"cc",
-                                                "click",
-                                                "debug_repaint",
-                                                "deletebank",
-                                                "export",
-                                                "get",
-                                                "get1",
-                                                "get2",
-                                                "get_preset",
-                                                "get_preset1",
-                                                "get_preset2",
-                                                "help",
-                                                "import",
-                                                "is_loading_preset",
-                                                "list",
-                                                "list_presets",
-                                                "load",
-                                                "load1",
-                                                "load2",
-                                                "logs",
-                                                "midi",
-                                                "mouse",
-                                                "next",
-                                                "note",
-                                                "noteplayed",
-                                                "perf",
-                                                "prev",
-                                                "save",
-                                                "saveas",
-                                                "saveto",
-                                                "set",
-                                                "set1",
-                                                "set2",
-                                                "show_macro",
-                                                "signal",
-                                                "smooth_preset_transition"};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -294,9 +260,9 @@ TEST_F(RemoteConsole, AnswersHelpUnknownCommandsCompletionAndEmptyLinesThroughIt
     const std::vector<std::string> replies = ThroughSocket({"help", "x", "--complete 0", "", "help next"});
     ASSERT_EQ(replies.size(), 5u);
     EXPECT_EQ(replies[0].rfind("Available commands: (type 'help <command>' for more info)\n    cc channel", 0), 0u);
-    EXPECT_EQ(ListedCommands(replies[0]), kCommandOrder);
+    EXPECT_EQ(ListedCommands(replies[0]), consoletest::kCommandOrder);
     EXPECT_EQ(replies[1], "Error: command 'x' not found. Type 'help' for a list of commands.");
-    EXPECT_EQ(Lines(replies[2]), kCommandOrder);
+    EXPECT_EQ(Lines(replies[2]), consoletest::kCommandOrder);
     EXPECT_EQ(replies[3], "Error: empty command");
     EXPECT_EQ(replies[4], "next :\n    load the next preset in the main slot.\n");
     // The socket is this user's alone.
@@ -469,6 +435,71 @@ TEST_F(RemoteConsole, PlaysMidiThroughTheStandaloneHostOnly)
     EXPECT_EQ(Run("cc --complete 1 1"), "1\n10\n11\n12\n13\n14\n15");
     EXPECT_EQ(Run("note --complete 1 o"), "on\noff");
     CallOnMessageThread([&] { link.Attach(nullptr); });
+}
+
+/** A host's receiver behind the standalone link: what it got, by kind, with the byte count. */
+class LinkRecorder : public IStandaloneHostSink
+{
+public:
+    void PLUGIN_API Receive(Steinberg::int32 type, const void* data, Steinberg::int64 size) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        mMessages.push_back({type, size,
+                             size > 0 && bytes != nullptr ? std::vector<std::uint8_t>(bytes, bytes + size)
+                                                          : std::vector<std::uint8_t>()});
+    }
+    struct Message
+    {
+        Steinberg::int32 type;
+        Steinberg::int64 size;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Message> mMessages;
+};
+
+TEST_F(RemoteConsole, AHostReachesTheStandaloneLinkThroughTheQueryAndPlaysTheConsolesMidi)
+{
+    void* face = nullptr;
+    ASSERT_EQ(mController->Component().queryInterface(kStandaloneHostPortIid.toTUID(), &face), Steinberg::kResultOk);
+    ASSERT_NE(face, nullptr);
+    auto* port = static_cast<IStandaloneHostPort*>(face);
+    // The link is a face of the controller: it answers the controller's own queries.
+    void* again = nullptr;
+    ASSERT_EQ(port->queryInterface(kStandaloneHostPortIid.toTUID(), &again), Steinberg::kResultOk);
+    EXPECT_EQ(again, face);
+    port->release();
+
+    // On connection the host gets what the controller sends a standalone host: its sample-rate range.
+    LinkRecorder host;
+    ASSERT_EQ(port->ConnectHost(&host), Steinberg::kResultOk);
+    std::vector<Steinberg::int32> kinds;
+    for (const LinkRecorder::Message& message : host.mMessages)
+        kinds.push_back(message.type);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 17), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 18), kinds.end());
+
+    // The console's MIDI reaches the host message by message, with its byte count.
+    host.mMessages.clear();
+    EXPECT_EQ(Run("note on 0 C3 100 E3 90"), "");
+    ASSERT_EQ(host.mMessages.size(), 2u);
+    EXPECT_EQ(host.mMessages[0].type, 3);
+    EXPECT_EQ(host.mMessages[0].size, 3);
+    EXPECT_EQ(host.mMessages[0].bytes, (std::vector<std::uint8_t>{0x90, 60, 100}));
+    EXPECT_EQ(host.mMessages[1].bytes, (std::vector<std::uint8_t>{0x90, 64, 90}));
+
+    // The host's request for the console builds a new one on the endpoint.
+    const RemoteController* before = mController->GetRemoteController();
+    ASSERT_EQ(port->SendToPlugIn(2, nullptr), Steinberg::kResultOk);
+    EXPECT_NE(mController->GetRemoteController(), before);
+    EXPECT_EQ(ThroughSocket({"midi 80 3c 00"}), std::vector<std::string>{""});
+    ASSERT_EQ(host.mMessages.size(), 3u);
+    EXPECT_EQ(host.mMessages[2].bytes, (std::vector<std::uint8_t>{0x80, 60, 0}));
+
+    // Disconnected, the console has no standalone host again.
+    ASSERT_EQ(port->ConnectHost(nullptr), Steinberg::kResultOk);
+    EXPECT_EQ(Run("cc 0 1 1"), "Error: midi commands only available in standalone.");
+    EXPECT_EQ(host.mMessages.size(), 3u);
+    port->release();
 }
 
 TEST_F(RemoteConsole, RecordsPerformanceAndWritesItsReport)

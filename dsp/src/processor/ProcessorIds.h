@@ -29,10 +29,9 @@ constexpr uint32_t kProcessorParameterCount = 20178;
 constexpr int32_t kProcessorInterfaceLevel = 9;
 constexpr int32_t kProcessorOutputCount = 2;
 constexpr int32_t kProcessorInputCount = 0;
-/** Auxiliary outputs: 0 to 3 carry the synth parts' harmonic display
-    signals (part p on 2p and 2p + 1), 4 and 5 a copy of the stereo output. */
-constexpr int32_t kProcessorAuxiliaryCount = 6;
-constexpr uint32_t kMasterOutputFirstAuxiliary = 4;
+/** Auxiliary outputs: the synth parts' harmonic display signals (part p on
+    2p and 2p + 1). */
+constexpr int32_t kProcessorAuxiliaryCount = 4;
 constexpr int32_t kInitialSliceSize = 44;
 constexpr float kMinSampleRate = 44100.0f;
 constexpr float kMaxSampleRate = 384000.0f;

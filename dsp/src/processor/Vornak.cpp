@@ -629,15 +629,8 @@ bool Vornak::AudioPass(const dsp::ProcessContext& context)
         SettledGainKeepsZero(mFrameworkGain) || (IsSettled(mFrameworkGain) && mFrameworkGain.mTarget == 0.0);
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
-    // The streams show the output as it leaves, after the master stage.
     const bool outputsStayZero = outputsZero && stageKeepsZero;
-    if (mFeedbackGate)
-    {
-        WriteMasterOutputStreams(context);
-        if (!outputsStayZero)
-            mAuxiliaryWritten.store(true, std::memory_order_relaxed);
-    }
-    // Every other feedback buffer was cleared by the processor before the passes.
+    // Every feedback buffer was cleared by the processor before the passes.
     mRenderReport = (mAuxiliaryWritten.load(std::memory_order_relaxed) ? 0u : kRenderReportFeedbackZero) |
                     (outputsStayZero ? kRenderReportOutputsZero : 0u);
     return result;

@@ -548,9 +548,6 @@ private:
     void ReportSynthPartDisplays(std::uint32_t synthPart);
     void ReportDisplayedVoice();
     void WriteAuxiliaryDisplays(const dsp::ProcessContext& context);
-    /** Copies the block's stereo output, as it leaves the master stage, into
-        the master-output auxiliary outputs (the editor's scope streams). */
-    static void WriteMasterOutputStreams(const dsp::ProcessContext& context);
     /** The current normalised value of what matrix destination d drives,
         with the modulation the matrix shows for the displayed voice. */
     float GetDestinationDisplayValue(std::uint32_t destination);

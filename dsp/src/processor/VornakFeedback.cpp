@@ -453,22 +453,5 @@ void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
         }
     }
 }
-
-void Vornak::WriteMasterOutputStreams(const dsp::ProcessContext& context)
-{
-    if (context.auxiliaryOutputs == nullptr)
-        return;
-    for (std::uint32_t channel = 0; channel < 2; ++channel)
-    {
-        const std::uint32_t index = kMasterOutputFirstAuxiliary + channel;
-        float* buffer = index < context.auxiliaryCount ? context.auxiliaryOutputs[index] : nullptr;
-        if (buffer == nullptr)
-            continue;
-        if (const float* output = context.Output(channel))
-            std::memcpy(buffer, output, sizeof(float) * context.frameCount);
-        else
-            std::memset(buffer, 0, sizeof(float) * context.frameCount);
-    }
-}
 } // namespace Processor
 } // namespace Quilvane

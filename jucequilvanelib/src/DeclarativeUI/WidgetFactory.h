@@ -225,10 +225,10 @@ void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "matrixhighlight", "envelopeeditor", "envelopemixer", "basiccurveeditor" and
     "modulation-curve" ("velocitycurveeditor" is the note editors'). */
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The filter-response screens: "multimodefilterscreen", "semfilterscreen",
-    "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and
-    "formantfilterscreen"; the distortion's and the reverb's small screens
-    "distortionscreen" and "reverbboxscreen". */
+/** The filter-response screens: "filterscreen_multimode", "filterscreen_sem",
+    "filterscreen_surgeon", "filterscreen_comb", "filterscreen_phaser" and
+    "filterscreen_formant"; the distortion's and the reverb's small screens
+    "distortion-screen" and "reverb-screen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The MIDI learn family: the assignment list's header
     ("midiassignmentresultlistheader") and the scrolling label

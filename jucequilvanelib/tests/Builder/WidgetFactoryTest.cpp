@@ -263,6 +263,19 @@ TEST(WidgetTags, KnownTagsHaveDistinctHashes)
     EXPECT_NE(ui::HashTag("Button"), ui::HashTag("button"));
 }
 
+TEST(WidgetTags, EveryKnownTagHasItsEntryInTheRegistry)
+{
+    const ui::WidgetRegistry& registry = ui::WidgetRegistry::Get();
+    for (const char* tag : kKnownTags)
+        EXPECT_NE(registry.Find(ui::HashTag(tag)), nullptr) << tag;
+    // The screens go by these names alone: a GUI file written with other names
+    // fails on them, as on any unknown tag.
+    for (const char* former : {"multimodefilterscreen", "semfilterscreen", "surgeonfilterscreen", "ms20filterscreen",
+                               "clusterfilterscreen", "combfilterscreen", "phaserfilterscreen", "formantfilterscreen",
+                               "lofifilterscreen", "distortionscreen", "reverbboxscreen"})
+        EXPECT_EQ(registry.Find(ui::HashTag(former)), nullptr) << former;
+}
+
 /** A builder whose hooks record the order in which the factory asks them. */
 class HookBuilder : public ui::UIBuilder
 {

@@ -37,7 +37,7 @@ protected:
     static constexpr juce::uint32 kTile = 0xFF404040u;
     static constexpr juce::uint32 kCurve = 0xFFFFC000u;
     static constexpr const char* kDistortion =
-        R"(<distortionscreen title="Drive" x="0" y="0" w="120" h="63" param="Param2" bg-color="FF404040" fg-color="FFFFC000"/>)";
+        R"(<distortion-screen title="Drive" x="0" y="0" w="120" h="63" param="Param2" bg-color="FF404040" fg-color="FFFFC000"/>)";
 };
 
 TEST_F(EffectScreensTest, TheDriveFollowsItsTableBetweenOneAndSix)
@@ -90,7 +90,7 @@ TEST_F(EffectScreensTest, TheCurveRisesFromBottomLeftToTopRightOverFourTilesAndS
     // The steep curve is near its rails a quarter in from each side, the gentle one is not.
     Change(2, 1.0f);
     const juce::Image steep = Painted(screen);
-    Keep(screen, "distortionscreen");
+    Keep(screen, "distortion-screen");
     EXPECT_GE(RowsOf(steep, 30, juce::Colour(kCurve)).back(), 58);
     EXPECT_LE(RowsOf(steep, 90, juce::Colour(kCurve)).front(), 5);
     EXPECT_LT(RowsOf(gentle, 30, juce::Colour(kCurve)).back(), 52);
@@ -157,9 +157,9 @@ TEST_F(EffectScreensTest, TheBoxIsCentredAndScaledByItsSizeValue)
 
 TEST_F(EffectScreensTest, TheBoxIsFilledAsOneShapeAtItsOpacityAndOutlinedInItsColour)
 {
-    ASSERT_EQ(BuildText(R"(<reverbboxscreen title="Room" x="0" y="0" w="100" h="80" color="FF20A0FF">
+    ASSERT_EQ(BuildText(R"(<reverb-screen title="Room" x="0" y="0" w="100" h="80" color="FF20A0FF">
             <multiple_params param="Param15" title="Size"/><multiple_params param="Param16" title="Fill"/>
-        </reverbboxscreen>)"),
+        </reverb-screen>)"),
               "");
     ReverbScreen& screen = BuiltAs<ReverbScreen>("Room");
     Change(15, 1.0f);
@@ -167,7 +167,7 @@ TEST_F(EffectScreensTest, TheBoxIsFilledAsOneShapeAtItsOpacityAndOutlinedInItsCo
     EXPECT_FLOAT_EQ(screen.GetSizeValue(), 1.0f);
     EXPECT_FLOAT_EQ(screen.GetFillValue(), 1.0f);
     juce::Image image = Painted(screen);
-    Keep(screen, "reverbboxscreen");
+    Keep(screen, "reverb-screen");
     // Inside the front only, inside both (one fill, not two), inside the back only.
     for (const juce::Point<int> at : {juce::Point<int>{5, 50}, juce::Point<int>{50, 40}, juce::Point<int>{60, 4}})
     {
@@ -193,9 +193,9 @@ TEST_F(EffectScreensTest, TheBoxIsFilledAsOneShapeAtItsOpacityAndOutlinedInItsCo
 
 TEST_F(EffectScreensTest, TheBoxIsMidGreyWithoutAColourAndAPressIsOneClick)
 {
-    ASSERT_EQ(BuildText(R"(<reverbboxscreen title="Room" x="0" y="0" w="100" h="80">
+    ASSERT_EQ(BuildText(R"(<reverb-screen title="Room" x="0" y="0" w="100" h="80">
             <multiple_params param="Param15" title="Size"/><multiple_params param="Param16" title="Fill"/>
-        </reverbboxscreen>)"),
+        </reverb-screen>)"),
               "");
     ReverbScreen& screen = BuiltAs<ReverbScreen>("Room");
     Change(15, 1.0f);
@@ -226,9 +226,9 @@ TEST_F(EffectScreensTest, AScreenWithoutTheParametersItDrawsIsRefusedAtBuild)
         const char* mXml;
         const char* mError;
     } cases[] = {
-        {R"(<distortionscreen title="Drive" w="50" h="50"/>)", "needs a drive parameter"},
-        {R"(<reverbboxscreen title="Room" w="50" h="50"/>)", "needs a size and a fill parameter"},
-        {R"(<reverbboxscreen title="Room" w="50" h="50"><multiple_params param="Param15" title="Size"/></reverbboxscreen>)",
+        {R"(<distortion-screen title="Drive" w="50" h="50"/>)", "needs a drive parameter"},
+        {R"(<reverb-screen title="Room" w="50" h="50"/>)", "needs a size and a fill parameter"},
+        {R"(<reverb-screen title="Room" w="50" h="50"><multiple_params param="Param15" title="Size"/></reverb-screen>)",
          "needs a size and a fill parameter"},
     };
     for (const auto& c : cases)

@@ -176,9 +176,9 @@ TEST_F(FilterResponseTest, TheMS20SectionsMatchTheReferences)
 {
     // The type on the two-step Param13 (0 high-pass, 1 low-pass), the resonance on Param8.
     ASSERT_EQ(
-        BuildText(R"(<ms20filterscreen title="MS20" w="200" h="100"><multiple_params param="Param1" title="Cutoff"/>
+        BuildText(R"(<filterscreen_ms20 title="MS20" w="200" h="100"><multiple_params param="Param1" title="Cutoff"/>
         <multiple_params param="Param8" title="Resonance"/><multiple_params param="Param13" title="Type"/>
-        </ms20filterscreen>)"),
+        </filterscreen_ms20>)"),
         "");
     MS20FilterScreen& screen = BuiltAs<MS20FilterScreen>("MS20");
     Change(1, 0.6f);
@@ -211,10 +211,10 @@ TEST_F(FilterResponseTest, TheClusterBankMatchesTheReferencesAndStopsAtFiveFilte
 {
     // The count on the 17-step Param3, the spread on Param14 (0 to 1), the
     // resonance on Param8 (0 to 20); the mode through its slot.
-    ASSERT_EQ(BuildText(R"(<clusterfilterscreen title="Cluster" w="200" h="100" adaptative-y-axis="true">
+    ASSERT_EQ(BuildText(R"(<filterscreen_cluster title="Cluster" w="200" h="100" adaptative-y-axis="true">
         <multiple_params param="Param1" title="Cutoff"/><multiple_params param="Param8" title="Resonance"/>
         <multiple_params param="Param14" title="Spread"/><multiple_params param="Param3" title="NbFilters"/>
-        </clusterfilterscreen>)"),
+        </filterscreen_cluster>)"),
               "");
     ClusterFilterScreen& screen = BuiltAs<ClusterFilterScreen>("Cluster");
     EXPECT_EQ(screen.GetMode(), 6);
@@ -346,12 +346,12 @@ TEST_F(FilterResponseTest, ScreensThatDoNotFitFailTheBuild)
         const char* mXml;
         const char* mError;
     } cases[] = {
-        {"<multimodefilterscreen title=\"M\" w=\"100\" h=\"50\" mode=\"eLP48\"/>", "Unknown filter mode eLP48"},
-        {"<surgeonfilterscreen title=\"S\" w=\"100\" h=\"50\"><multiple_params param=\"Param1\" title=\"Width2\"/>"
-         "</surgeonfilterscreen>",
+        {"<filterscreen_multimode title=\"M\" w=\"100\" h=\"50\" mode=\"eLP48\"/>", "Unknown filter mode eLP48"},
+        {"<filterscreen_surgeon title=\"S\" w=\"100\" h=\"50\"><multiple_params param=\"Param1\" title=\"Width2\"/>"
+         "</filterscreen_surgeon>",
          "S : unsupported parameter Width2"},
-        {"<combfilterscreen title=\"C\" w=\"100\" h=\"50\"><multiple_params param=\"Param1\" title=\"Type\"/>"
-         "</combfilterscreen>",
+        {"<filterscreen_comb title=\"C\" w=\"100\" h=\"50\"><multiple_params param=\"Param1\" title=\"Type\"/>"
+         "</filterscreen_comb>",
          "C : unsupported parameter Type"},
     };
     for (const auto& c : cases)
@@ -359,6 +359,6 @@ TEST_F(FilterResponseTest, ScreensThatDoNotFitFailTheBuild)
         const std::string error = BuildText(c.mXml);
         EXPECT_NE(error.find(c.mError), std::string::npos) << c.mXml << ": " << error;
     }
-    EXPECT_EQ(BuildText("<multimodefilterscreen title=\"M\" w=\"100\" h=\"50\" mode=\"eHP24\"/>"), "");
+    EXPECT_EQ(BuildText("<filterscreen_multimode title=\"M\" w=\"100\" h=\"50\" mode=\"eHP24\"/>"), "");
 }
 } // namespace filterscreenstest

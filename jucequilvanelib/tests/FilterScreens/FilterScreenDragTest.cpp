@@ -78,9 +78,9 @@ TEST_F(FilterScreenDragTest, TheDeadZoneAndTheAxisThatHolds)
 TEST_F(FilterScreenDragTest, TheSurgeonDragsItsWidthOnlyInTheNotchAndBandPassModes)
 {
     const std::string error = BuildText(
-        "<surgeonfilterscreen title=\"S\" w=\"200\" h=\"100\"><multiple_params param=\"Param1\" title=\"Cutoff\"/>"
+        "<filterscreen_surgeon title=\"S\" w=\"200\" h=\"100\"><multiple_params param=\"Param1\" title=\"Cutoff\"/>"
         "<multiple_params param=\"Param7\" title=\"Mode\"/><multiple_params param=\"Param20\" title=\"Width\"/>"
-        "<multiple_params param=\"Param20\" title=\"Width_Cont\"/></surgeonfilterscreen>");
+        "<multiple_params param=\"Param20\" title=\"Width_Cont\"/></filterscreen_surgeon>");
     ASSERT_EQ(error, "");
     SurgeonFilterScreen& screen = BuiltAs<SurgeonFilterScreen>("S");
     EXPECT_EQ(screen.GetVerticalDragParam(), -1);
@@ -199,13 +199,13 @@ TEST_F(FilterScreenGLTest, TheModelsDrawDifferentCurves)
 }
 TEST_F(FilterScreenGLTest, TheLoFiPostFilterCurveStandsAtNineTenthsInItsPassBand)
 {
-    ASSERT_EQ(BuildText(R"(<lofifilterscreen title="LoFi" x="0" y="0" w="200" h="100" display-spectrum="0"
+    ASSERT_EQ(BuildText(R"(<filterscreen_lofi title="LoFi" x="0" y="0" w="200" h="100" display-spectrum="0"
         display-vertical-lines="0" display-amplitude-labels="0" filter-curve-color="FF0000FF">
         <multiple_params param="Param20" title="audio-input"/><multiple_params param="Param21" title="audio-output"/>
         <multiple_params param="Param4" title="freq"/><multiple_params param="Param2" title="freq-cont"/>
         <multiple_params param="Param12" title="jitter"/><multiple_params param="Param6" title="pre-filter-on"/>
         <multiple_params param="Param15" title="pre-filter-freq"/><multiple_params param="Param13" title="post-filter-on"/>
-        <multiple_params param="Param16" title="post-filter-freq"/></lofifilterscreen>)"),
+        <multiple_params param="Param16" title="post-filter-freq"/></filterscreen_lofi>)"),
               "");
     auto& screen = BuiltAs<Quilvane::JuceQuilvaneLib::LoFiFilterScreen>("LoFi");
     screen.setSize(200, 100);

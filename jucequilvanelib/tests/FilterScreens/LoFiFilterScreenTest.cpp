@@ -23,11 +23,11 @@ protected:
             {"audio-input", 20},     {"audio-output", 21},   {"freq", 4},
             {"freq-cont", 2},        {"jitter", 12},         {"pre-filter-on", 6},
             {"pre-filter-freq", 15}, {"post-filter-on", 13}, {"post-filter-freq", 16}};
-        std::string text = R"(<lofifilterscreen title="LoFi" x="0" y="0" w="200" h="100" max-frequency="20000">)";
+        std::string text = R"(<filterscreen_lofi title="LoFi" x="0" y="0" w="200" h="100" max-frequency="20000">)";
         for (const auto& [name, n] : params)
             if (leaveOut != name)
                 text += "<multiple_params param=\"Param" + std::to_string(n) + "\" title=\"" + name + "\"/>";
-        return text + "</lofifilterscreen>";
+        return text + "</filterscreen_lofi>";
     }
     LoFiFilterScreen& Built()
     {

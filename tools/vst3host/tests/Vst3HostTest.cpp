@@ -647,9 +647,24 @@ TEST (Vst3Host, BadCommandLinesAreRefused)
                                         " --seconds 0.1 --state-at-raw inf:/tmp/x --out /dev/null",
                                     std::string ("render ") + ShellQuote (kBundle) +
                                         " --seconds 0.1 --state-out-at 0.05: --out /dev/null",
-                                    std::string ("classes /nonexistent/None.vst3")})
+                                    std::string ("classes /nonexistent/None.vst3"),
+                                    std::string ("console ") + ShellQuote (kBundle) + " --seconds",
+                                    std::string ("console ") + ShellQuote (kBundle) + " --seconds -1",
+                                    std::string ("console ") + ShellQuote (kBundle) + " --block 0",
+                                    std::string ("console ") + ShellQuote (kBundle) + " --loud 1"})
     {
         const Result r = RunHost (args);
         EXPECT_GT (r.status, 0) << args;
     }
+}
+
+TEST (Vst3Host, TheConsoleNeedsThePlugInsStandaloneLink)
+{
+    // The test instrument has no link of the maker's standalone host: the host says so
+    // and asks for no console.
+    const Result r = RunHost ("console " + ShellQuote (kBundle) + " --seconds 0.1");
+    EXPECT_EQ (r.status, 4) << r.out;
+    const auto console = Records (r.out, "console");
+    ASSERT_EQ (console.size (), 1u) << r.out;
+    EXPECT_EQ (console[0].at ("state"), "nolink");
 }

@@ -165,6 +165,8 @@ public:
     float mResetValue = 0.5f;
     std::int32_t mVstFlags = kVstCanAutomate;
     std::int32_t mSingleId = -1;
+    /** A stream parameter's stream ("stream"): the processor's auxiliary outputs first, then
+        its outputs (the stream after the last auxiliary output is the first output channel). */
     std::int32_t mStreamId = -1;
     std::uint32_t mProcessorIndex = 0xFFFFFFFFu;
     std::uint32_t mEngineParamId = 0xFFFFFFFFu;

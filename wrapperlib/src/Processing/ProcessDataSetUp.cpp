@@ -588,13 +588,25 @@ void ProcessDataManager::TearDownFeedback(ProcessDataWithBuffers& record, std::u
         mDiagnostics.Note(ProcessingDiagnostics::kTooManyFeedbackStreams);
         return;
     }
-    if (record.auxiliaryBuffers == nullptr)
-        return;
     // The feedback buffers hold at most this many frames of a block.
     const std::uint32_t frames = std::min(record.frameCount, PlugInHandler::kFeedbackFrames);
-    for (std::uint32_t stream = 0; stream < record.auxiliaryCount; ++stream)
-        if (SampleFifo* ring = queues.mFeedbackQueues[stream].mRing.get())
-            ring->Write(record.auxiliaryBuffers[stream], frames);
+    if (record.auxiliaryBuffers != nullptr)
+        for (std::uint32_t stream = 0; stream < record.auxiliaryCount; ++stream)
+            if (SampleFifo* ring = queues.mFeedbackQueues[stream].mRing.get())
+                ring->Write(record.auxiliaryBuffers[stream], frames);
+    // The streams after the auxiliary outputs carry the slot's outputs, as the processor
+    // rendered them (the editor's scopes and spectra of what the slot plays).
+    if (record.outputs == nullptr)
+        return;
+    for (std::uint32_t channel = 0; channel < record.outputCount; ++channel)
+    {
+        const std::size_t stream = static_cast<std::size_t>(record.auxiliaryCount) + channel;
+        if (stream >= queues.mFeedbackQueues.size())
+            break;
+        SampleFifo* ring = queues.mFeedbackQueues[stream].mRing.get();
+        if (ring != nullptr && record.outputs[channel] != nullptr)
+            ring->Write(record.outputs[channel], frames);
+    }
 }
 
 void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host,

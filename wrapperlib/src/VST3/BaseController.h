@@ -52,6 +52,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1268,7 +1269,19 @@ public:
     void CloseRemoteConsole() override;
     RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
 
+    // ---- The standalone host's link through queryInterface (StandaloneHostLink.cpp)
+    class StandaloneHostLink;
+    struct StandaloneHostLinkDeleter
+    {
+        void operator()(StandaloneHostLink* link) const;
+    };
+
 private:
+    /** Answers the query for the standalone host's link, made on the first one. */
+    Steinberg::tresult QueryStandaloneHostPort(void** obj);
+    std::once_flag mStandaloneHostLinkMade;
+    /** Before the console: the console's MIDI goes out through it while the console serves. */
+    std::unique_ptr<StandaloneHostLink, StandaloneHostLinkDeleter> mStandaloneHostLink;
     /** Declared last: it stops serving before any part it drives goes. */
     RemoteConsolePtr mRemoteConsole;
 };

@@ -165,9 +165,12 @@ bool BaseController::InitProcessing()
     }
     if (PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get())
     {
-        // One stream buffer per audio stream of the processor, sized by setupProcessing.
+        // One stream buffer per audio stream of the processor (its auxiliary outputs, then
+        // its outputs), sized by setupProcessing.
         std::vector<FeedbackQueueEntry>& streams = mProcessDataManager->GetSlotQueues(0).mFeedbackQueues;
-        ProcessDataManager::ResizeOutputQueues(streams, handler->GetFeedbackCount());
+        const std::int32_t outputs = std::max(handler->GetInfo().outputCount, 0);
+        ProcessDataManager::ResizeOutputQueues(streams,
+                                               handler->GetFeedbackCount() + static_cast<std::uint32_t>(outputs));
         for (FeedbackQueueEntry& stream : streams)
             stream.mRing->SetSampleRate(0.0f);
         const Processor::Info_V6& info = handler->GetInfo();

@@ -12,6 +12,7 @@
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
+#include "VST3/StandaloneHostPort.h"
 #include "VST3/ParameterGroups.h"
 #include "Params/ParamListenerRegistry.h"
 
@@ -586,6 +587,8 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
         return answer(static_cast<nks::INKSMetadataPlugin*>(this));
     if (FUnknownPrivate::iidEqual(iid, kEditorProbeIid.toTUID()))
         return answer(static_cast<IEditorProbe*>(this));
+    if (FUnknownPrivate::iidEqual(iid, kStandaloneHostPortIid.toTUID()))
+        return QueryStandaloneHostPort(obj);
     // The controller is its own component: no connection between two halves.
     if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
     {

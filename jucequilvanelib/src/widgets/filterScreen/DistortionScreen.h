@@ -29,7 +29,7 @@ public:
                      unsigned paramId);
     ~DistortionScreen() override;
 
-    /** The widget factory's creator for "distortionscreen": "param" only;
+    /** The widget factory's creator for "distortion-screen": "param" only;
         throws CException when no parameter is declared. */
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);

@@ -14,17 +14,17 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
-    registry.Register("multimodefilterscreen", {WidgetRegistry::Adapt(&MultiModeBiquadScreen::Create)});
-    registry.Register("semfilterscreen", {WidgetRegistry::Adapt(&SemFilterScreen::Create)});
-    registry.Register("surgeonfilterscreen", {WidgetRegistry::Adapt(&SurgeonFilterScreen::Create)});
-    registry.Register("ms20filterscreen", {WidgetRegistry::Adapt(&MS20FilterScreen::Create)});
-    registry.Register("clusterfilterscreen", {WidgetRegistry::Adapt(&ClusterFilterScreen::Create)});
-    registry.Register("combfilterscreen", {WidgetRegistry::Adapt(&CombFilterScreen::Create)});
-    registry.Register("phaserfilterscreen", {WidgetRegistry::Adapt(&PhaserFilterScreen::Create)});
-    registry.Register("formantfilterscreen", {WidgetRegistry::Adapt(&FormantFilterScreen::Create)});
-    registry.Register("lofifilterscreen", {WidgetRegistry::Adapt(&LoFiFilterScreen::Create)});
+    registry.Register("filterscreen_multimode", {WidgetRegistry::Adapt(&MultiModeBiquadScreen::Create)});
+    registry.Register("filterscreen_sem", {WidgetRegistry::Adapt(&SemFilterScreen::Create)});
+    registry.Register("filterscreen_surgeon", {WidgetRegistry::Adapt(&SurgeonFilterScreen::Create)});
+    registry.Register("filterscreen_ms20", {WidgetRegistry::Adapt(&MS20FilterScreen::Create)});
+    registry.Register("filterscreen_cluster", {WidgetRegistry::Adapt(&ClusterFilterScreen::Create)});
+    registry.Register("filterscreen_comb", {WidgetRegistry::Adapt(&CombFilterScreen::Create)});
+    registry.Register("filterscreen_phaser", {WidgetRegistry::Adapt(&PhaserFilterScreen::Create)});
+    registry.Register("filterscreen_formant", {WidgetRegistry::Adapt(&FormantFilterScreen::Create)});
+    registry.Register("filterscreen_lofi", {WidgetRegistry::Adapt(&LoFiFilterScreen::Create)});
     registry.Register("multibandeq", {WidgetRegistry::Adapt(&MultiBandEQ::Create)});
-    registry.Register("distortionscreen", {WidgetRegistry::Adapt(&DistortionScreen::Create)});
-    registry.Register("reverbboxscreen", {WidgetRegistry::Adapt(&ReverbScreen::Create)});
+    registry.Register("distortion-screen", {WidgetRegistry::Adapt(&DistortionScreen::Create)});
+    registry.Register("reverb-screen", {WidgetRegistry::Adapt(&ReverbScreen::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,5 +1,5 @@
 #pragma once
-// "lofifilterscreen": the lo-fi effect's screen. A live spectrum of the
+// "filterscreen_lofi": the lo-fi effect's screen. A live spectrum of the
 // effect's input and output audio with the effect's two filters over it (the
 // pre-filter as an outline, the post-filter as an outline over a fill that
 // fades downwards) and a bar at the Nyquist frequency of the effect's sample

@@ -33,7 +33,7 @@ public:
                  const std::vector<unsigned>& paramIds);
     ~ReverbScreen() override;
 
-    /** The widget factory's creator for "reverbboxscreen": "param" (size,
+    /** The widget factory's creator for "reverb-screen": "param" (size,
         then fill) and "color"; throws CException with fewer than two parameters. */
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);

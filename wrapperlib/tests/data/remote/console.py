@@ -23,31 +23,39 @@ def read_exactly(connection, size):
     return data
 
 
-def main():
-    path, commands = sys.argv[1], sys.argv[2:]
-    # A console that has just been built takes its endpoint over within a few passes.
-    deadline = time.monotonic() + 5
+def connect(path, seconds=5, timeout=20):
+    """A connection to the console at `path`; a console that has just been built takes its
+    endpoint over within a few passes, so connecting is tried again for `seconds`."""
+    deadline = time.monotonic() + seconds
     while True:
         connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        connection.settimeout(20)
+        connection.settimeout(timeout)
         try:
             connection.connect(path)
-            break
+            return connection
         except OSError:
             connection.close()
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.02)
+
+
+def ask(connection, command):
+    """The console's reply to one command line."""
+    text = b"source:cli\nreply:1\nmessage:" + command.encode()
+    connection.sendall(struct.pack("=I", len(text)) + text)
+    (length,) = struct.unpack("=I", read_exactly(connection, 4))
+    frame = read_exactly(connection, length)
+    return frame.partition(b"\nmessage:")[2]
+
+
+def main():
+    path, commands = sys.argv[1], sys.argv[2:]
+    connection = connect(path)
     out = sys.stdout.buffer
     for command in commands:
-        text = b"source:cli\nreply:1\nmessage:" + command.encode()
-        connection.sendall(struct.pack("=I", len(text)) + text)
-        (length,) = struct.unpack("=I", read_exactly(connection, 4))
-        frame = read_exactly(connection, length)
-        header, _, reply = frame.partition(b"\nmessage:")
-        out.write(reply + b"\x1e")
+        out.write(ask(connection, command) + b"\x1e")
     out.flush()
-
 
 if __name__ == "__main__":
     main()
