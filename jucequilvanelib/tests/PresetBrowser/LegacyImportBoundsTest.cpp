@@ -57,7 +57,7 @@ void ZipOnePresetProject(const LegacyFixture& fixture, const std::string& name)
 }
 
 /** The regular files below the folder. */
-std::size_t FilesBelow(const fs::path& folder)
+std::size_t RegularFilesBelow(const fs::path& folder)
 {
     std::size_t count = 0;
     for (const std::string& entry : Listing(folder))
@@ -107,7 +107,7 @@ TEST(LegacyImportBounds, APresetNamedTwoHundredTimesIsCopiedOncePerPlaylist)
     ASSERT_EQ(playlists[1].presets.size(), 2u);
     EXPECT_EQ(playlists[1].presets[0].path, playlists[1].presets[1].path);
     EXPECT_NE(playlists[1].presets[0].path, playlists[0].presets[0].path);
-    EXPECT_EQ(FilesBelow(fixture.presets), 2u);
+    EXPECT_EQ(RegularFilesBelow(fixture.presets), 2u);
     EXPECT_TRUE(log.LinesWith("could not be read").empty());
 }
 
@@ -149,7 +149,7 @@ TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsOrLargerThanAnyIsR
     EXPECT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects.count("Small"), 1u);
     EXPECT_FALSE(fs::exists(fixture.presets / "Orvella" / "Playlists" / "Flood"));
-    EXPECT_EQ(FilesBelow(fixture.presets), 1u);
+    EXPECT_EQ(RegularFilesBelow(fixture.presets), 1u);
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("names more than 10000 presets; it is not imported").size(), 1u);
@@ -166,7 +166,7 @@ TEST(LegacyImportBounds, AConcertNamingAHundredThousandPresetsOrLargerThanAnyIsR
     LegacyProjects direct;
     EXPECT_FALSE(fixture.Importer().ImportFolder("Flood", package.string(), direct));
     EXPECT_TRUE(direct.empty());
-    EXPECT_EQ(FilesBelow(fixture.presets), 1u);
+    EXPECT_EQ(RegularFilesBelow(fixture.presets), 1u);
 }
 
 TEST(LegacyImportBounds, CopiesLargerThanAnImportMayWriteAreRefusedBeforeTheFirst)
@@ -192,7 +192,7 @@ TEST(LegacyImportBounds, CopiesLargerThanAnImportMayWriteAreRefusedBeforeTheFirs
     LegacyProjects projects;
     ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
     EXPECT_TRUE(projects.empty());
-    EXPECT_EQ(FilesBelow(fixture.presets), 0u) << "no copy was made";
+    EXPECT_EQ(RegularFilesBelow(fixture.presets), 0u) << "no copy was made";
     if (log.Active())
     {
         const auto lines = log.LinesWith("more than an import may write");
