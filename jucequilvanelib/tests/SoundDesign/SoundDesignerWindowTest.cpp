@@ -398,6 +398,11 @@ TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsP
     field.mouseDown(PressOn(text));
     EXPECT_EQ(designer.GetStatus().first, "Retrieving parameters");
     EXPECT_EQ(field.GetParameterNames(), manager.mParameterNames);
+    // The user types into the field, which has the keyboard focus: the pop-up's focus check
+    // (every 200 ms) keeps the pop-up open however slowly the steps below run.
+    text.grabKeyboardFocus();
+    ASSERT_TRUE(PumpUntil([&] { return text.hasKeyboardFocus(false) && juce::Process::isForegroundProcess(); }, 5000))
+        << "the field never got the keyboard focus";
 
     const std::pair<std::string, std::vector<std::string>> typed[] = {
         {"Re", {"Reso", "Resonance Env"}},

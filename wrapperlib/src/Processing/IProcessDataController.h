@@ -74,7 +74,9 @@ public:
     // ---- Message thread
     /** How many slots the controller runs. */
     virtual std::uint32_t GetSlotCount() const { return 3; }
-    /** True while the host is processing (values then go through the queues). */
+    /** True while the host is processing: the audio thread may render at any moment, so the
+        values the message thread sends go through the queues and reach the engine between
+        blocks; otherwise the engine is written at once. Read on the message thread. */
     virtual bool IsProcessing() const { return false; }
     /** The parameter-data setter: applies a value that came from `origin` (3: the engine). */
     virtual bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value)

@@ -822,6 +822,10 @@ public:
     /** True when the outputs of a block that renders nothing carry the inputs
         (the maker's standalone application). */
     virtual bool IsAudioPassThrough() const;
+    /** True from the host's setProcessing(true) (or a block that renders) until its
+        setProcessing(false) or setActive(false): the audio thread may render, so the engine's
+        values go through the queues and reach it between blocks. */
+    bool IsProcessing() const override;
 
 protected:
     /** The last release stops the MIDI learn work here, before the controller's destructors
