@@ -6,6 +6,7 @@
 #include "Params/ParamValue.h"
 
 #include <cstdint>
+#include <mutex>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
 #include <optional>
@@ -84,6 +85,10 @@ public:
         (void)origin, (void)paramId, (void)value;
         return false;
     }
+    /** Held by a tick while it writes the engine's values into the parameters (message
+        thread): a host thread that reads the values, the state's save, holds the same lock.
+        Nothing is held by default. */
+    virtual std::unique_lock<std::mutex> HoldParameterWrites() { return {}; }
     /** Applies the engine values collected since the last tick to the parameters. */
     virtual void ApplyPendingEngineValues() {}
     /** Whether values wait for ApplyPendingEngineValues (lock-free, a load or two). */

@@ -837,6 +837,8 @@ protected:
     /** The parameter values the audio thread stored (the note-activity pulse) are applied by the
         process-data drain's ticks. */
     void ApplyPendingEngineValues() override;
+    /** The message listener's gate, which the state's save takes on a host thread. */
+    std::unique_lock<std::mutex> HoldParameterWrites() override;
     bool HasPendingEngineValues() const override;
 
 public:
