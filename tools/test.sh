@@ -3,8 +3,10 @@
 # UndefinedBehaviorSanitizer and runs all tests, then builds the engine's
 # tests (dsp/, processorlib/) in a Release tree (build/release-tests) and runs
 # them there too.
+# Last, the tests that drive the plug-in's threads run once more in a
+# ThreadSanitizer tree (build/tsan), so that a data race fails the run.
 #   tools/test.sh            the whole suite
-#   ORVELLA_TSAN=1 tools/test.sh   a ThreadSanitizer tree instead (build/tsan)
+#   ORVELLA_TSAN=1 tools/test.sh   every test in the ThreadSanitizer tree instead
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 started=$(date +%s)
@@ -116,6 +118,24 @@ echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $mem
 (cd "$build" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 600)
 
 [ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0
+
+# The tests that drive the plug-in's threads once more under ThreadSanitizer:
+# the host runs of the state, the stress command (an audio thread, host
+# threads and the message thread at once) and the VST2 entry, the values a
+# preset sends while the audio thread renders, the preset browser's start-up
+# and fills, and the description loaders. A data race, a lock-order
+# inversion or a use of freed memory between threads fails the run. Only what
+# these tests need is built: the whole thread-sanitizer tree
+# (ORVELLA_TSAN=1) would double a cold run.
+tsan="$root/build/tsan"
+tsan_targets=(orvella_tests orvella_test_runtime wrapperlib_tests wrapperlib_ControllerProcessTest
+  presetdb_tests basictools_tests)
+tsan_tests='^(orvella_Orvella(Stress|State|Vst2)Test|wrapperlib_(ControllerProcess|ProcessDataQueues|ContentLoader|ContentLoaderRead|SoundDesignMacroReset)Test|presetdb_PresetBrowser[A-Za-z]*Test|basictools_MultiThreadLoaderTest)$'
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON -DORVELLA_SANITIZE=OFF >/dev/null
+cmake --build "$tsan" --parallel "$ORVELLA_JOBS" --target "${tsan_targets[@]}"
+tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}
+echo "test.sh: the thread-sanitizer tests run $tests_at_once at a time"
+(cd "$tsan" && ctest --output-on-failure --parallel "$tests_at_once" --timeout 3600 -R "$tsan_tests")
 
 # The engine's tests once more in an optimised build without instrumentation:
 # faults that the sanitizers hide (a read of memory never written, code that

@@ -39,10 +39,12 @@ std::int32_t MultiThreadLoader::Load(const std::string& fileName, const std::str
     Registry& registry = GetRegistry();
     std::unique_lock<std::mutex> registryLock(registry.mutex);
     Entry& entry = registry.entries[fileName];
-    // Registry, then entry; the registry is released before the parse so that
-    // other files load in parallel.
-    std::lock_guard<std::mutex> entryLock(entry.mutex);
+    // Entries are never erased: the registry is released before the entry is
+    // waited for. Never both held at once: a Run that loads another file takes
+    // the registry while its own entry is held, and a caller waiting here for
+    // that entry with the registry held would stop both for good.
     registryLock.unlock();
+    std::lock_guard<std::mutex> entryLock(entry.mutex);
 
     if (entry.outcome != kNotLoaded)
         return entry.outcome;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -165,6 +169,49 @@ TEST(MultiThreadLoader, DifferentFilesParseInParallel)
     EXPECT_EQ(1, outcomeB);
     EXPECT_EQ(1, TestLoader::Runs(fileA));
     EXPECT_EQ(1, TestLoader::Runs(fileB));
+}
+
+TEST(MultiThreadLoader, AParseThatLoadsAnotherFileDoesNotStopARequestWaitingForIt)
+{
+    // The parse of the outer file loads an inner one while a second thread waits for the
+    // outer file: the waiting thread must not hold the registry the inner load needs.
+    const std::string outer = FreshName("outer.xml");
+    const std::string inner = FreshName("inner.xml");
+    Signal outerStarted, waiterAsking;
+    auto finished = std::make_shared<Signal>();
+    auto outcomes = std::make_shared<std::array<std::atomic<std::int32_t>, 3>>();
+    std::thread parser([&, finished, outcomes] {
+        TestLoader loader([&](const std::string&, const std::string&) {
+            outerStarted.Raise();
+            waiterAsking.Wait();
+            // Long enough for the waiter to be inside Load, waiting for this file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            TestLoader nested(Loaded);
+            (*outcomes)[0] = nested.Load(inner, "");
+            return MultiThreadLoader::kLoaded;
+        });
+        (*outcomes)[1] = loader.Load(outer, "");
+        finished->Raise();
+    });
+    std::thread waiter([&, outcomes] {
+        outerStarted.Wait();
+        waiterAsking.Raise();
+        TestLoader loader(Loaded);
+        (*outcomes)[2] = loader.Load(outer, "");
+    });
+    if (!finished->Wait())
+    {
+        // Both threads are stopped for good: nothing can be joined.
+        std::fprintf(stderr, "the parse that loads another file never finished: a lock-order deadlock\n");
+        std::_Exit(1);
+    }
+    parser.join();
+    waiter.join();
+    EXPECT_EQ(MultiThreadLoader::kLoaded, (*outcomes)[0].load()) << "the inner file";
+    EXPECT_EQ(MultiThreadLoader::kLoaded, (*outcomes)[1].load()) << "the outer file";
+    EXPECT_EQ(MultiThreadLoader::kLoaded, (*outcomes)[2].load()) << "the outer file, waited for";
+    EXPECT_EQ(1, TestLoader::Runs(outer));
+    EXPECT_EQ(1, TestLoader::Runs(inner));
 }
 
 TEST(MultiThreadLoader, NotLoadedOutcomeParsesAgain)

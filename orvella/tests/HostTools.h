@@ -1,6 +1,7 @@
 #pragma once
 // Runs one of the command-line hosts (VST3 or VST2) on the bundle, with its own
-// user-data folders inside the scratch folder and its standard output kept.
+// user-data folders inside the scratch folder, its standard output kept and its
+// standard error passed on.
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -24,14 +25,15 @@ struct ToolRun
 };
 
 /** `tool arguments`, with HOME and XDG_DATA_HOME in the scratch folder `home`. Leaks are
-    the load-and-unload test's subject; the status still reports any other memory fault. */
+    the load-and-unload test's subject; the status still reports any other memory fault. The
+    host's standard error goes to the test's own: a sanitizer's report is read there. */
 inline ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& home)
 {
     const std::string folder = testsupport::ScratchRoot() + "/" + home;
     std::filesystem::create_directories(folder);
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + testsupport::ShellQuote(folder) +
                                 " XDG_DATA_HOME=" + testsupport::ShellQuote(folder + "/data") + " " +
-                                testsupport::ShellQuote(tool) + " " + arguments + " 2>/dev/null";
+                                testsupport::ShellQuote(tool) + " " + arguments;
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
 }

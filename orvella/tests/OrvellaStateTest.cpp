@@ -41,7 +41,8 @@ struct StateResult
     std::string mOut;
 };
 
-/** Runs the host with its own user-data folders inside the scratch folder. */
+/** Runs the host with its own user-data folders inside the scratch folder; its standard
+    error goes to the test's own (a sanitizer's report is read there). */
 StateResult RunStateHost(const std::string& arguments)
 {
     const std::string home = testsupport::ScratchRoot() + "/home";
@@ -50,7 +51,7 @@ StateResult RunStateHost(const std::string& arguments)
     // state handling (any memory fault in the sanitizer build ends it with a failure).
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
                                 " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kVst3Host) + " " +
-                                arguments + " 2>/dev/null";
+                                arguments;
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
 }

@@ -19,6 +19,7 @@
 #include "VST3/ResourceFiles.h"
 #include "VST3/StateStream.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetManager.h"
 
 #include "Resources.h"
 #include "stlutils.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -1680,4 +1683,155 @@ TEST_F(ControllerProcess, ADataValueOfARestoredStateReachesTheEngine)
         EXPECT_NEAR(pitch(*controller), expected, 0.5);
         Stop(controller);
     }
+}
+
+namespace
+{
+/** A host's audio thread: renders blocks of the held note 69 on request, and waits between
+    the requests, so that the test reads what the blocks left at a point between them. */
+class AudioThread
+{
+public:
+    AudioThread(BaseController& controller, int32 block) : mController(controller), mBlock(block)
+    {
+        mThread = std::thread([this] { Run(); });
+    }
+    ~AudioThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    /** Asks for `count` more blocks and returns at once. */
+    void Start(std::size_t count)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mWanted += count;
+        }
+        mWake.notify_all();
+    }
+    /** Waits until every block asked for is rendered; the left channel of the last `count`. */
+    std::vector<float> Finish(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [this] { return mDone == mWanted; });
+        const std::size_t frames = std::min(mLeft.size(), count * static_cast<std::size_t>(mBlock));
+        return std::vector<float>(mLeft.end() - static_cast<std::ptrdiff_t>(frames), mLeft.end());
+    }
+    bool AllBlocksRendered() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mFailures == 0;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (true)
+        {
+            mWake.wait(lock, [this] { return mStopping || mDone < mWanted; });
+            if (mStopping)
+                return;
+            const bool first = mDone == 0;
+            lock.unlock();
+            Block block(mBlock);
+            controllertest::Events events;
+            if (first)
+                events.Note(true, 69, 1.0f);
+            block.mData.inputEvents = &events;
+            const bool rendered = mController.process(block.mData) == kResultOk;
+            lock.lock();
+            mFailures += rendered ? 0 : 1;
+            mLeft.insert(mLeft.end(), block.mLeft.begin(), block.mLeft.end());
+            if (++mDone == mWanted)
+                mWake.notify_all();
+        }
+    }
+
+    BaseController& mController;
+    const int32 mBlock;
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
+    std::size_t mWanted = 0;
+    std::size_t mDone = 0;
+    std::size_t mFailures = 0;
+    bool mStopping = false;
+    std::vector<float> mLeft;
+    std::thread mThread;
+};
+} // namespace
+
+TEST_F(ControllerProcess, APresetSentWhileTheHostProcessesReachesTheEngineBetweenBlocks)
+{
+    // While the host processes, the audio thread may render at any moment: the values a preset
+    // sends from the message thread wait in the slot's queues and the engine takes them at the
+    // start of a block. The engine's "Transpose" is a data value, heard as the note's pitch.
+    constexpr double kRate = 48000.0;
+    constexpr int32 kBlock = 256;
+    ControllerPtr controller = Start(kRate, kBlock);
+    ASSERT_NE(controller->GetPresetManager(), nullptr);
+    Quilvane::JuceQuilvaneLib::PresetData record;
+    StateStream::ReadFromArchiveText(record, SavedState(*controller));
+    ASSERT_EQ(record.textValues.count("Transpose"), 1u);
+    const auto transposed = [&](float semitones) {
+        Quilvane::JuceQuilvaneLib::PresetData copy = record;
+        copy.textValues["Transpose"] = std::string(reinterpret_cast<const char*>(&semitones), sizeof semitones);
+        copy.id.instrumentIndex = controller->GetPresetInstrumentIndex();
+        return copy;
+    };
+    const auto apply = [&](float semitones) {
+        bool applied = false;
+        CallOnMessageThread([&] { applied = controller->GetPresetManager()->ApplyPresetData(transposed(semitones)); });
+        return applied;
+    };
+    const auto pitchOf = [&](const std::vector<float>& left) { return MeasureFrequency(left, kRate); };
+    const auto semitonesUp = [](double semitones) { return 440.0 * std::pow(2.0, semitones / 12.0); };
+
+    // Before processing starts the engine is written at once: nothing waits in the queue.
+    SlotQueues& queues = controller->GetProcessDataManager()->GetSlotQueues(0);
+    EXPECT_FALSE(controller->IsProcessing());
+    ASSERT_TRUE(apply(0.0f));
+    EXPECT_TRUE(queues.mMessageInputQueue.IsEmpty());
+
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    EXPECT_TRUE(controller->IsProcessing());
+    {
+        AudioThread audio(*controller, kBlock);
+        audio.Start(40);
+        EXPECT_NEAR(pitchOf(audio.Finish(20)), 440.0, 0.5);
+
+        // Between two blocks: the preset's data value waits in the queue for the next block.
+        ASSERT_TRUE(apply(12.0f));
+        EXPECT_FALSE(queues.mMessageInputQueue.IsEmpty()) << "the value went to the engine at once";
+        audio.Start(1);
+        audio.Finish(1);
+        EXPECT_TRUE(queues.mMessageInputQueue.IsEmpty()) << "the next block took the value";
+        audio.Start(40);
+        EXPECT_NEAR(pitchOf(audio.Finish(20)), semitonesUp(12.0), 0.5);
+
+        // Presets sent while blocks render: each reaches the engine between two of them, the last
+        // one is heard.
+        audio.Start(400);
+        for (const float semitones : {0.0f, 12.0f, -12.0f, 5.0f, 0.0f, 7.0f})
+        {
+            ASSERT_TRUE(apply(semitones));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        audio.Finish(0);
+        audio.Start(40);
+        EXPECT_NEAR(pitchOf(audio.Finish(20)), semitonesUp(7.0), 0.5);
+        EXPECT_TRUE(audio.AllBlocksRendered());
+    }
+
+    // Processing off: the engine is written at once again.
+    ASSERT_EQ(controller->setProcessing(false), kResultOk);
+    EXPECT_FALSE(controller->IsProcessing());
+    ASSERT_TRUE(apply(0.0f));
+    EXPECT_TRUE(queues.mMessageInputQueue.IsEmpty());
+    Stop(controller);
 }

@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include "Preset/PresetManager.h"
+#include "Processing/MessageThreadCall.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/HostParameterContainer.h"
@@ -60,9 +61,22 @@ protected:
             mFolderPrefix + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
+    /** A host parameter's value, read on the message thread, which owns the values. */
     float Value(Steinberg::Vst::ParamID id) const
     {
-        return mController->Face().HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        float value = 0.0f;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            value = mController->Face().HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        });
+        return value;
+    }
+
+    /** The instrument's values as a preset, read on the message thread as the state's save does. */
+    jql::PresetData CurrentPresetData() const
+    {
+        jql::PresetData record;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { record = mManager->GetCurrentPresetData(); });
+        return record;
     }
 
     std::unique_ptr<controllertest::ModelController> mController;

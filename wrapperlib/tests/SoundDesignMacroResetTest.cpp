@@ -174,7 +174,7 @@ TEST_F(MacroResetOnTheInstrument, ResettingOneMacroSavesItAtItsDefaultsAndKeepsT
     const std::string path = OpenPack(Preset("Amber Pad", 0.8f, 0.9f, "Air"));
     // The instrument plays another preset whose macro 2 is set: the reset must not take its value.
     CallOnMessageThread([&] { ASSERT_TRUE(mManager->ApplyPresetData(Preset("Cold Bell", 0.2f, 0.6f, "Shine"))); });
-    ASSERT_FLOAT_EQ(mManager->GetCurrentPresetData().values.at("__Macro2"), 0.6f);
+    ASSERT_FLOAT_EQ(CurrentPresetData().values.at("__Macro2"), 0.6f);
 
     std::string status;
     CallOnMessageThread([&] {
@@ -214,7 +214,7 @@ TEST_F(MacroResetOnTheInstrument, ResettingOneMacroSavesItAtItsDefaultsAndKeepsT
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"Amber Pad"});
     EXPECT_FLOAT_EQ(Value(2), 0.8f);
-    EXPECT_EQ(mManager->GetCurrentPresetData().id.name, "Amber Pad");
+    EXPECT_EQ(CurrentPresetData().id.name, "Amber Pad");
     EXPECT_EQ(LiveRow(1, 0), std::int32_t(Id("Colour")));
     EXPECT_EQ(LiveRow(0, 0), -1);
 }
@@ -238,7 +238,7 @@ TEST_F(MacroResetOnTheInstrument, APresetOfAnotherInstrumentIsNotApplied)
         EXPECT_FALSE(applied) << refused.id.name;
     }
     EXPECT_FLOAT_EQ(Value(2), 0.2f);
-    EXPECT_EQ(mManager->GetCurrentPresetData().id.name, "Cold Bell");
+    EXPECT_EQ(CurrentPresetData().id.name, "Cold Bell");
     // Another thread applies only while it holds the message thread, as a job does.
     const jql::PresetData late = Preset("Late Bell", 0.375f, 0.6f, "Shine");
     EXPECT_FALSE(mManager->ApplyPresetData(late));
@@ -252,7 +252,7 @@ TEST_F(MacroResetOnTheInstrument, APresetOfAnotherInstrumentIsNotApplied)
     // What the load asks of the message thread ran at once, under the job's lock.
     EXPECT_TRUE(log.LinesWith("Timeout waiting for the message thread").empty());
     EXPECT_FLOAT_EQ(Value(2), 0.375f);
-    EXPECT_EQ(mManager->GetCurrentPresetData().id.name, "Late Bell");
+    EXPECT_EQ(CurrentPresetData().id.name, "Late Bell");
 }
 TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtHand)
 {

@@ -115,7 +115,8 @@ public:
 
     /** The position; converts a newer plain value first. */
     float GetNormalized() { return state == kValueNewer ? RefreshPosition() : position; }
-    /** The plain value; converts a newer position first. */
+    /** The plain value; converts a newer position first. The conversion writes the cache:
+        a record is read and written by one thread at a time (the engine's, between blocks). */
     float GetValue() { return state == kPositionNewer ? RefreshValue() : value; }
     /** The plain value under the modulation of input channel `input` of the
         context (position plus the channel's first sample, clamped to 0..1),

@@ -124,6 +124,8 @@ private:
     };
     static Set SetOf(std::uint32_t position);
 
+    // The stores and UpdateRoute write what the voices read: between blocks only, on the
+    // thread that renders (or on another while nothing renders).
     void StoreAmount(std::uint32_t route, float amount);
     void StoreSwitch(std::uint32_t route, bool on);
     void StoreCurve(std::uint32_t route, float curve);

@@ -203,7 +203,8 @@ public:
     /** Assigns the parts to the layer slots A1, A2, B1, B2 and routes the
         vibrato, tremolo and layer modulation sources to them. False (and
         nothing changes) unless every byte names a part (0-3) and no part
-        appears twice. */
+        appears twice. Rewrites the slots, bindings and routes the voices read: between
+        blocks only, on the thread that renders (or on another while nothing renders). */
     bool ApplyLayerPartsRouting(const LayerPartRouting& routing);
     /** Vibrato on/off of each layer slot into the modulation matrix. */
     void ApplyVibratoRouting();

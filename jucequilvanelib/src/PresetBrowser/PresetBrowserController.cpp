@@ -166,11 +166,13 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             // Nothing here waits for the file, its lock or the disk: the database's own
             // thread opens it, decides and fills; the lists read it once it has arrived.
             // A write made meanwhile waits for the opening and goes to the opened database.
+            // The lists are built before the timer starts: its first tick on the message
+            // thread builds them again once the database has arrived.
             mModel.ExpectOpenedDatabase();
             mFillFuture = std::async(std::launch::async, [this, writeFavorites] { RunDatabaseJob(writeFavorites); });
-            startTimer(0, kFirstTickWhileWaitingMs);
             ConfigureFilterLists();
             BuildBrowseTree();
+            startTimer(0, kFirstTickWhileWaitingMs);
             return;
         }
         // Asked to decide (or fill) on this thread: the database opens on it too.
@@ -185,20 +187,25 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     }
     if (writeFavorites)
         WriteFavoritesBack();
+    int firstTickMs = 0;
     if (checkAndFill)
     {
         if (!DecideToFill(inBackground, writeFavorites))
-            startTimer(0, kFirstTickWhileWaitingMs);
+            firstTickMs = kFirstTickWhileWaitingMs;
         else if (inBackground)
         {
             mFillFuture = std::async(std::launch::async, [this] { RunFillJob(); });
-            startTimer(0, kFirstTickAfterFillMs);
+            firstTickMs = kFirstTickAfterFillMs;
         }
         else
             populateDatabase();
     }
     ConfigureFilterLists();
     BuildBrowseTree();
+    // The timer's ticks run on the message thread: they start once this thread is done
+    // with the lists.
+    if (firstTickMs > 0)
+        startTimer(0, firstTickMs);
 }
 
 void PresetBrowserController::WriteFavoritesBack()
@@ -337,7 +344,9 @@ PresetBrowserController::WriteTurn PresetBrowserController::WaitForWriteTurn()
 
 void PresetBrowserController::TakeArrivedDatabase()
 {
-    mArrivalTaken = true;
+    // Taken once, by the first caller (the timer's tick, or the lists made ready).
+    if (mArrivalTaken.exchange(true))
+        return;
     // Each step guarded: nothing of it reaches the host's loop, and what waits still runs.
     const auto guarded = [](const char* what, const std::function<void()>& step) {
         try
@@ -422,7 +431,7 @@ void PresetBrowserController::EnsureFilterListsEnabled()
     if (mFilterListsEnabled)
         return;
     mFilterListsEnabled = true;
-    if (!mArrivalTaken && mDatabaseArrived.load())
+    if (mDatabaseArrived.load())
         TakeArrivedDatabase();
     if (mFillFuture.valid() && mFillFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         TakeFinishedFill();
@@ -476,7 +485,7 @@ void PresetBrowserController::timerCallback(int timerId)
     startTimer(0, kHeartbeatMs);
     try
     {
-        if (!mArrivalTaken)
+        if (!mArrivalTaken.load())
         {
             if (!mDatabaseArrived.load())
             {

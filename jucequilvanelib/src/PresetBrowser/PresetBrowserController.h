@@ -635,7 +635,7 @@ public:
     bool HasFillJob() const { return mFillFuture.valid(); }
     /** The database opened on its own thread has been taken over by the message thread's
         lists (always true for a database opened at construction). */
-    bool HasDatabaseArrived() const { return mArrivalTaken; }
+    bool HasDatabaseArrived() const { return mArrivalTaken.load(); }
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
@@ -814,7 +814,7 @@ private:
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
     const bool mOpensOnItsOwnThread;
     /** The message thread has taken the opened database over (TakeArrivedDatabase). */
-    bool mArrivalTaken;
+    std::atomic<bool> mArrivalTaken;
     /** What waits for the database to arrive (RunWhenDatabaseArrives), in order. */
     std::vector<std::function<void()>> mWaitingForDatabase;
     bool mVariationFilterShown = false;

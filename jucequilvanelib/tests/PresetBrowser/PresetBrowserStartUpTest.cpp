@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace browsertest;
@@ -293,4 +294,24 @@ TEST_F(PresetBrowserStartUp, TheChecksPagesAreGoneWhileTheWriteTurnIsWaitedFor)
         EXPECT_LT(waiting, fileBytes / 2);
     }
     holder.ReleaseAndWait();
+}
+
+// The host initialises the plug-in on a thread of its own while the message thread runs the
+// timers: the start-up builds the filter lists and the browse tree before its timer starts, and
+// the timer's first tick builds them again, on the message thread, once the database has
+// arrived. Nothing orders the two but the timer's start (the thread-sanitizer tree reports a
+// list built on both threads without it).
+TEST_F(PresetBrowserStartUp, AnInitializeOnAHostThreadLeavesTheListsToTheTicksOnceItHasBuiltThem)
+{
+    const std::string database = FilledDatabaseOf("startup-host-thread", 3);
+    PresetBrowserController controller(database, nullptr, {"Orvella"},
+                                       PresetBrowserController::DatabaseOpening::kOnItsOwnThread);
+    std::thread host([&] { controller.Initialize(true, true, false); });
+    // Only what the message thread's own tick sets is read here, so that nothing but the
+    // timer orders the host thread's start-up before the tick.
+    const bool arrived = PumpUntil([&] { return controller.HasDatabaseArrived(); }, 60000);
+    host.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob() && controller.GetPresetCount() == 3u; }, 60000))
+        << controller.GetPresetCount() << " presets";
 }

@@ -398,6 +398,15 @@ TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsP
     field.mouseDown(PressOn(text));
     EXPECT_EQ(designer.GetStatus().first, "Retrieving parameters");
     EXPECT_EQ(field.GetParameterNames(), manager.mParameterNames);
+    // The field hears of a change through a message. The pop-up's focus check (every 200 ms
+    // from its opening) follows the virtual display's focus, which nobody holds here: it is
+    // held off once the rows are there, however slowly the steps run.
+    const auto typeAndWait = [&](const char* prefix, const std::function<bool()>& done) {
+        text.setText(prefix, true);
+        const bool arrived = PumpUntil(done, 5000);
+        field.stopTimer();
+        return arrived;
+    };
 
     const std::pair<std::string, std::vector<std::string>> typed[] = {
         {"Re", {"Reso", "Resonance Env"}},
@@ -406,9 +415,8 @@ TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsP
     };
     for (const auto& [prefix, offered] : typed)
     {
-        text.setText(prefix, true);
-        // The field hears of the change through a message.
-        PumpUntil([] { return false; }, 30);
+        EXPECT_TRUE(typeAndWait(prefix.c_str(), [&, &offered = offered] { return field.GetSuggestions() == offered; }))
+            << prefix;
         EXPECT_EQ(field.GetSuggestions(), offered) << prefix;
         // Every name that starts with the typed text is offered.
         for (const std::string& name : manager.mParameterNames)
@@ -424,14 +432,12 @@ TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsP
         EXPECT_EQ(field.GetPopup()->getScreenPosition(),
                   text.getScreenPosition() + juce::Point<int>(0, field.getHeight()));
     }
-    text.setText("CUTx", true);
-    PumpUntil([] { return false; }, 30);
+    EXPECT_TRUE(typeAndWait("CUTx", [&] { return field.GetSuggestions().empty(); }));
     EXPECT_TRUE(field.GetSuggestions().empty());
     EXPECT_EQ(field.GetPopup(), nullptr);
 
     // Return on a row puts its name into the field and the pop-up goes.
-    text.setText("Reso", true);
-    PumpUntil([] { return false; }, 30);
+    EXPECT_TRUE(typeAndWait("Reso", [&] { return field.GetPopup() != nullptr; }));
     ASSERT_NE(field.GetPopup(), nullptr);
     field.GetPopup()->returnKeyPressed(1);
     EXPECT_EQ(text.getText(), "Resonance Env");

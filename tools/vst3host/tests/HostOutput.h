@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,8 +96,10 @@ inline CommandResult RunCapturingOutput (const std::string& command)
 }
 
 /** Runs a shell command and keeps its standard output; its standard error
- * goes to a scratch file that is read only to tell whether the leak checker
- * crashed (then the command runs again), and is removed after. */
+ * goes to a scratch file that is read to tell whether the leak checker
+ * crashed (then the command runs again), and is removed after. A run that
+ * failed, or whose standard error holds a sanitizer's report, passes that
+ * standard error on to the test's own. */
 inline CommandResult RunCapturingOutputWithoutErrors (const std::string& command)
 {
     static int runs = 0;
@@ -104,6 +107,9 @@ inline CommandResult RunCapturingOutputWithoutErrors (const std::string& command
     const CommandResult result = RunAgainIfTheLeakCheckerCrashed (
         [&] (const std::string& prefix) { return RunCapturingOutputOnce (prefix + "{ " + command + "; } 2>" + ShellQuote (errors)); },
         [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
+    const std::string text = ReadFileBytes (errors);
+    if (result.status != 0 || text.find ("Sanitizer") != std::string::npos)
+        std::cerr << text << std::flush;
     std::error_code ignored;
     std::filesystem::remove (errors, ignored);
     return result;

@@ -38,7 +38,8 @@ using Result = testsupport::CommandResult;
 
 Result RunHost (const std::string& arguments)
 {
-    return testsupport::RunCapturingOutput (ShellQuote (kHost) + " " + arguments + " 2>/dev/null");
+    // The host's standard error goes to the test's own: a sanitizer's report is read there.
+    return testsupport::RunCapturingOutput (ShellQuote (kHost) + " " + arguments);
 }
 
 using Fields = testsupport::HostFields;

@@ -6,6 +6,7 @@
 #include "Params/ParamValue.h"
 
 #include <cstdint>
+#include <mutex>
 // std::string's declaration without the string header itself.
 #include <iosfwd>
 #include <optional>
@@ -74,7 +75,9 @@ public:
     // ---- Message thread
     /** How many slots the controller runs. */
     virtual std::uint32_t GetSlotCount() const { return 3; }
-    /** True while the host is processing (values then go through the queues). */
+    /** True while the host is processing: the audio thread may render at any moment, so the
+        values the message thread sends go through the queues and reach the engine between
+        blocks; otherwise the engine is written at once. Read on the message thread. */
     virtual bool IsProcessing() const { return false; }
     /** The parameter-data setter: applies a value that came from `origin` (3: the engine). */
     virtual bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value)
@@ -82,6 +85,10 @@ public:
         (void)origin, (void)paramId, (void)value;
         return false;
     }
+    /** Held by a tick while it writes the engine's values into the parameters (message
+        thread): a host thread that reads the values, the state's save, holds the same lock.
+        Nothing is held by default. */
+    virtual std::unique_lock<std::mutex> HoldParameterWrites() { return {}; }
     /** Applies the engine values collected since the last tick to the parameters. */
     virtual void ApplyPendingEngineValues() {}
     /** Whether values wait for ApplyPendingEngineValues (lock-free, a load or two). */

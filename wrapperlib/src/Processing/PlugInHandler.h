@@ -117,6 +117,9 @@ public:
     virtual bool Terminate();
 
     // ---- Values and data
+    // The setters write the engine: they run between blocks only, on the audio thread (the
+    // queued values of ProcessDataManager's block set-up) or, while the host does not
+    // process, on the host's or message thread (IProcessDataController::IsProcessing).
     virtual bool SetParameterValue(const ParameterDescriptor& descriptor, float value);
     virtual bool GetValue(std::int32_t engineId, float* value);
     virtual bool SetData(std::int32_t engineId, const void* data, std::uint32_t* size);

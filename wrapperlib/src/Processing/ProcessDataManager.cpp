@@ -817,20 +817,24 @@ bool ProcessDataManager::Tick()
     found = mController->HasPendingEngineValues() || found;
     for (SlotQueues& queues : *mQueues)
         found = TendSnapshots(queues) || found;
-    for (std::uint32_t slot = 0; slot < kTimerSlots; ++slot)
     {
-        try
+        // The engine's values go into the parameters while no host thread reads them.
+        const std::unique_lock<std::mutex> hold = mController->HoldParameterWrites();
+        for (std::uint32_t slot = 0; slot < kTimerSlots; ++slot)
         {
-            found = DrainSlot(slot) || found;
+            try
+            {
+                found = DrainSlot(slot) || found;
+            }
+            catch (const std::exception&)
+            {
+                found = true;
+                CLog::LogParts("message", CLog::kError, "ProcessDataManager::timerCallback working quit unexpectedly");
+            }
         }
-        catch (const std::exception&)
-        {
-            found = true;
-            CLog::LogParts("message", CLog::kError, "ProcessDataManager::timerCallback working quit unexpectedly");
-        }
+        if (IsSetUp())
+            found = DeliverOutputValues() || found;
     }
-    if (IsSetUp())
-        found = DeliverOutputValues() || found;
     if (IsSetUp())
         mController->ApplyPendingEngineValues();
     // A reporting tick keeps the pace: a fault repeated in every block is then written as one

@@ -30,19 +30,18 @@ NKSVst2Wrapper::NKSVst2Wrapper(Steinberg::FUnknown* plugin, Vst2::HostCallback h
 void NKSVst2Wrapper::OnPluginInitialised()
 {
     if (auto* controller = dynamic_cast<IControllerFace*>(GetController()))
-    {
         mNKSLink = &controller->GetNKSHostNotifier();
-        mNKSLink->mHostEffect = GetEffect();
-        mNKSLink->mHostCallback = GetHostCallback();
-    }
 }
 
 void NKSVst2Wrapper::InstallEditor()
 {
     // An NKS host asks for the editor at once: make sure there is one to give.
-    if (HostCanDo(NKSHostNotifier::kHostCanDoText) && !ProbeEditor())
-        return;
-    Vst2Wrapper::InstallEditor();
+    if (!HostCanDo(NKSHostNotifier::kHostCanDoText) || ProbeEditor())
+        Vst2Wrapper::InstallEditor();
+    // The host link goes to the notifier once the effect's flags are final: the message
+    // thread reads them when it sends.
+    if (mNKSLink != nullptr)
+        mNKSLink->ConnectVst2Host(GetEffect(), GetHostCallback());
 }
 
 void NKSVst2Wrapper::GetParameterLabel(std::int32_t index, char* label)

@@ -270,6 +270,11 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
     return HostParams().SetParamDataNow(changeKind, id, std::move(value));
 }
 
+std::unique_lock<std::mutex> BaseController::HoldParameterWrites()
+{
+    return mMessageListener != nullptr ? mMessageListener->HoldMessagesAndTimers() : std::unique_lock<std::mutex>();
+}
+
 void BaseController::ApplyPendingEngineValues()
 {
     if (mMessageListener != nullptr)

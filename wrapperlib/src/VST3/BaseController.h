@@ -823,6 +823,10 @@ public:
     /** True when the outputs of a block that renders nothing carry the inputs
         (the maker's standalone application). */
     virtual bool IsAudioPassThrough() const;
+    /** True from the host's setProcessing(true) (or a block that renders) until its
+        setProcessing(false) or setActive(false): the audio thread may render, so the engine's
+        values go through the queues and reach it between blocks. */
+    bool IsProcessing() const override;
 
 protected:
     /** The last release stops the MIDI learn work here, before the controller's destructors
@@ -834,6 +838,8 @@ protected:
     /** The parameter values the audio thread stored (the note-activity pulse) are applied by the
         process-data drain's ticks. */
     void ApplyPendingEngineValues() override;
+    /** The message listener's gate, which the state's save takes on a host thread. */
+    std::unique_lock<std::mutex> HoldParameterWrites() override;
     bool HasPendingEngineValues() const override;
 
 public:

@@ -289,6 +289,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
+    if (state == 0)
+        mSlotEngines->GetProcessing().mHostProcessing.store(false, std::memory_order_release);
     if (mSlotEngines->GetProcessing().mMixer)
     {
         mSlotEngines->GetProcessing().mMixer->SetActive(state != 0);
@@ -314,9 +316,15 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     return kResultOk;
 }
 
-tresult PLUGIN_API BaseController::setProcessing(TBool /*state*/)
+tresult PLUGIN_API BaseController::setProcessing(TBool state)
 {
+    mSlotEngines->GetProcessing().mHostProcessing.store(state != 0, std::memory_order_release);
     return kResultOk;
+}
+
+bool BaseController::IsProcessing() const
+{
+    return mSlotEngines->GetProcessing().mHostProcessing.load(std::memory_order_acquire);
 }
 
 tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
@@ -365,6 +373,10 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     ControllerProcessing& processing = mSlotEngines->GetProcessing();
     processing.mHasRun.store(true, std::memory_order_release);
+    // A host that renders without calling setProcessing(true) is processing all the same
+    // (a parameter flush, which may come while processing is off, is no block).
+    if (data.numSamples > 0 && !processing.mHostProcessing.load(std::memory_order_relaxed))
+        processing.mHostProcessing.store(true, std::memory_order_release);
     processing.mBypass.ReadChanges(data.inputParameterChanges);
 
     // Inputs that alias outputs are copied first: the mixer writes the outputs.

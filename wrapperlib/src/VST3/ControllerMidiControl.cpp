@@ -320,8 +320,16 @@ tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double va
 {
     if (mFace.GetPresetManager() != nullptr)
         JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).NotifyControllerActivity();
+    // The helper's value belongs to the message thread, which also writes it (a host that
+    // drives a parameter itself starts its controllers' helpers over): a host thread on the
+    // MIDI road sets the host's copy alone, which is what the host reads back.
     if (VstParam* helper = mFace.HostParams().GetHostParameters().getParameter(id))
-        helper->SetNormalizedAndMirror(value);
+    {
+        if (mHost.IsMessageThread())
+            helper->SetNormalizedAndMirror(value);
+        else
+            helper->SetHostValue(value);
+    }
     return HandleMidiHelperChange(id, static_cast<float>(value));
 }
 

@@ -28,6 +28,10 @@ struct ControllerProcessing
     float* mInputScratchTable[2] = {nullptr, nullptr};
     /** Set at the start of every process call, never reset. */
     std::atomic<bool> mHasRun{false};
+    /** The host's processing state: set by setProcessing(true) and by a block that renders
+        (for a host that never calls setProcessing), cleared by setProcessing(false) and
+        setActive(false). */
+    std::atomic<bool> mHostProcessing{false};
     /** True while the mixer reports a slot still swapping or fading. */
     std::atomic<bool> mSwapBusy{false};
     /** Per slot: the outgoing handle received the old engine in this block. */

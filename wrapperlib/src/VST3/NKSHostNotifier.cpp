@@ -33,24 +33,36 @@ void NKSHostNotifier::SendByte22(std::uint8_t value)
     Send(kKindByte22, &value, 1);
 }
 
-bool NKSHostNotifier::VstHostDoesCallbacks() const
+void NKSHostNotifier::ConnectVst2Host(Vst2::AEffect* effect, Vst2::HostCallback callback)
 {
-    return mHostCallback != nullptr && mHostEffect != nullptr && (mHostEffect->flags & Vst2::kFlagHasEditor) != 0 &&
-           mHostCallback(mHostEffect, Vst2::kHostCanDo, 0, 0, const_cast<char*>(kHostCanDoText), 0.0f) != 0;
+    mHostCallback.store(callback);
+    mHostEffect.store(effect);
+}
+
+Vst2::HostCallback NKSHostNotifier::Vst2CallbackOfNKSHost(Vst2::AEffect*& effect) const
+{
+    effect = mHostEffect.load();
+    const Vst2::HostCallback callback = effect != nullptr ? mHostCallback.load() : nullptr;
+    if (callback == nullptr || (effect->flags & Vst2::kFlagHasEditor) == 0 ||
+        callback(effect, Vst2::kHostCanDo, 0, 0, const_cast<char*>(kHostCanDoText), 0.0f) == 0)
+        return nullptr;
+    return callback;
 }
 
 bool NKSHostNotifier::IsConnectedToNKSHost() const
 {
-    return mVst3HostLink != nullptr || VstHostDoesCallbacks();
+    Vst2::AEffect* effect = nullptr;
+    return mVst3HostLink.load() != nullptr || Vst2CallbackOfNKSHost(effect) != nullptr;
 }
 
 bool NKSHostNotifier::Send(std::int32_t kind, const void* data, std::int32_t size)
 {
     const auto index = static_cast<std::int32_t>(kNotification | static_cast<std::uint32_t>(kind));
-    if (mVst3HostLink != nullptr)
-        return mVst3HostLink->Notify(index, size, const_cast<void*>(data), 0.0f) != 0;
-    if (VstHostDoesCallbacks())
-        return mHostCallback(mHostEffect, Vst2::kHostVendorSpecific, index, size, const_cast<void*>(data), 0.0f) == 1;
+    if (WrapperLib::INKSHostNotification* link = mVst3HostLink.load())
+        return link->Notify(index, size, const_cast<void*>(data), 0.0f) != 0;
+    Vst2::AEffect* effect = nullptr;
+    if (const Vst2::HostCallback callback = Vst2CallbackOfNKSHost(effect))
+        return callback(effect, Vst2::kHostVendorSpecific, index, size, const_cast<void*>(data), 0.0f) == 1;
     return false;
 }
 

@@ -46,14 +46,21 @@ public:
     /** Reads and clears the flag a host's view-mode request sets. */
     bool ConsumeViewModeChanged() { return mViewModeChanged.exchange(false); }
 
-    /** Under the VST2 entry: the effect and its host callback (set by the VST2 wrapper). */
-    Vst2::AEffect* mHostEffect = nullptr;
-    Vst2::HostCallback mHostCallback = nullptr;
+    /** Under the VST2 entry: the effect and its host callback. The VST2 wrapper sets them on
+        the host's thread while the message thread may already send (the key colours): the
+        callback is stored first, the effect last, and a sender that sees the effect sees its
+        callback. */
+    void ConnectVst2Host(Vst2::AEffect* effect, Vst2::HostCallback callback);
+
+    std::atomic<Vst2::AEffect*> mHostEffect{nullptr};
+    std::atomic<Vst2::HostCallback> mHostCallback{nullptr};
     std::atomic<bool> mViewModeChanged{false};
-    /** Under VST3: the host's notification interface (the controller holds the reference). */
-    WrapperLib::INKSHostNotification* mVst3HostLink = nullptr;
+    /** Under VST3: the host's notification interface (the controller holds the reference; set
+        and cleared on the host's thread, read by senders on the message thread). */
+    std::atomic<WrapperLib::INKSHostNotification*> mVst3HostLink{nullptr};
 
 private:
-    bool VstHostDoesCallbacks() const;
+    /** The VST2 host's callback when it does the NKS callbacks for an effect with an editor. */
+    Vst2::HostCallback Vst2CallbackOfNKSHost(Vst2::AEffect*& effect) const;
 };
 } // namespace Quilvane
