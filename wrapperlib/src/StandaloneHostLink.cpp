@@ -18,9 +18,9 @@ public:
     explicit StandaloneHostLink(BaseController& controller) : mController(controller) {}
 
     // The link is a face of the controller: it counts the controller's references.
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override
     {
-        return mController.queryInterface(iid, obj);
+        return mController.queryInterface(queried, obj);
     }
     Steinberg::uint32 PLUGIN_API addRef() override { return mController.addRef(); }
     Steinberg::uint32 PLUGIN_API release() override { return mController.release(); }

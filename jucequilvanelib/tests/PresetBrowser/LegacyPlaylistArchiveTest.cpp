@@ -75,5 +75,7 @@ TEST_F(LegacyPlaylistArchive, AConcertNamingAHundredThousandPresetsIsRefused)
     EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
     EXPECT_EQ(Outside(), outside);
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("names more than 10000 presets; it is not imported").size(), 1u);
+    }
 }
