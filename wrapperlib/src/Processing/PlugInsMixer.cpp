@@ -985,7 +985,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
         for (std::uint32_t index = 0; index < kLaneCount; ++index)
             statistics.mLaneCosts[index] =
                 mLanes[index].mLockHeld ? static_cast<float>(mLanes[index].mRenderCost) * 0.001f : 0.0f;
-        statistics.mFrameCount = static_cast<std::uint16_t>(frames & 0xFFFF);
+        statistics.mFrameCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF));
         statistics.mInputBusCount = static_cast<std::uint16_t>(data.numInputs & 0xFFFF);
         statistics.mSampleRate = mSampleRate;
         if (!mStatistics->PushAudioStatistics(statistics) && !gStatisticsQueueFullLogged.exchange(true))

@@ -13,6 +13,7 @@
 // only blocking operation is the brief mutex that wakes the worker.
 
 #include "Memory/FreshPages.h"
+#include "Processing/HostBlockLimit.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/SlotSwapState.h"
 
@@ -41,8 +42,9 @@ class ProcessDataManager;
 class PlugInsMixer
 {
 public:
-    /** Frames of the mix and silence buffers; longer host blocks are refused. */
-    static constexpr std::uint32_t kMaxFrames = 4096;
+    /** Frames of the mix and silence buffers: the longest host block. Longer blocks
+        are refused (the set-up refuses a host that would send them). */
+    static constexpr std::uint32_t kMaxFrames = kLargestHostBlock;
     static constexpr std::uint32_t kLaneCount = 4;
 
     /** The performance counters, in index order. */

@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerAliveToken.h"
 
+#include "Processing/HostBlockLimit.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
@@ -209,6 +210,14 @@ tresult PLUGIN_API BaseController::canProcessSampleSize(int32 symbolicSampleSize
 tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 {
     CLog::LogParts("init", CLog::kNotice, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ");
+    // The buffers that hold a whole block hold the longest host block: a host that would
+    // send longer ones is refused, nothing of its set-up applied, rather than played silence.
+    if (setup.maxSamplesPerBlock > static_cast<int32>(kLargestHostBlock))
+    {
+        CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
+                       "blocks of ", setup.maxSamplesPerBlock, " frames refused, the longest is ", kLargestHostBlock);
+        return kResultFalse;
+    }
     tresult result = kResultOk;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
     {
