@@ -64,12 +64,18 @@ struct BlockHost
 
 const BlockHost kBlockHosts[] = {{"VST3", kVst3Host, kBundle}, {"VST2", kVst2Host, kModule}};
 
-/** The block sizes a host may set, from one frame to the longest block. */
-constexpr int kHostBlockSizes[] = {512, 1, 17, 4096, 4097, 8192, 65536};
+/** The block sizes a host may set, from one frame to the longest block; offline (as a
+    bounce) or in real time, each mode for blocks shorter and longer than 4096 frames. */
+struct BlockSetting
+{
+    int mFrames;
+    bool mOffline;
+};
+constexpr BlockSetting kHostBlockSizes[] = {{512, false}, {1, false},    {17, true},   {4096, false},
+                                            {4097, true}, {8192, false}, {65536, true}};
 
 // Two notes in 1.6 s: the first in the first block at every size, the second in a later
-// block where the blocks are shorter than the second. The longest blocks are offline, as
-// bounces use them; the others in real time.
+// block where the blocks are shorter than the second.
 TEST(OrvellaHostBlocks, EveryBlockSizePlaysTheNotesOnTheSamplesOfThe512FrameRender)
 {
     constexpr double kSeconds = 1.6;
@@ -82,12 +88,12 @@ TEST(OrvellaHostBlocks, EveryBlockSizePlaysTheNotesOnTheSamplesOfThe512FrameRend
             const std::int64_t first = std::llround(0.05 * rate);
             const std::int64_t second = std::llround(1.2 * rate);
             std::string arguments = "render " + ShellQuote(host.mPlugin);
-            for (const int block : kHostBlockSizes)
-                arguments += std::string(block == kHostBlockSizes[0] ? "" : " --then") + " --rate " +
-                             std::to_string(static_cast<int>(rate)) + " --block " + std::to_string(block) +
-                             (block > 4096 ? " --offline" : "") + " --seconds " + std::to_string(kSeconds) +
+            for (const BlockSetting& block : kHostBlockSizes)
+                arguments += std::string(&block == kHostBlockSizes ? "" : " --then") + " --rate " +
+                             std::to_string(static_cast<int>(rate)) + " --block " + std::to_string(block.mFrames) +
+                             (block.mOffline ? " --offline" : "") + " --seconds " + std::to_string(kSeconds) +
                              " --note " + BlockTimeOf(first, rate) + ":60:100:0.3 --note " + BlockTimeOf(second, rate) +
-                             ":67:100:0.25 --out " + ShellQuote(folder + "/" + std::to_string(block) + ".wav");
+                             ":67:100:0.25 --out " + ShellQuote(folder + "/" + std::to_string(block.mFrames) + ".wav");
             const ToolRun run = RunTool(host.mTool, arguments, "host-blocks-home");
             ASSERT_EQ(run.mStatus, 0) << run.mOut.substr(0, 4000);
             const std::vector<testsupport::HostFields> renders = testsupport::HostRecords(run.mOut, "render");
@@ -106,10 +112,11 @@ TEST(OrvellaHostBlocks, EveryBlockSizePlaysTheNotesOnTheSamplesOfThe512FrameRend
 
             for (std::size_t index = 1; index < std::size(kHostBlockSizes); ++index)
             {
-                SCOPED_TRACE("blocks of " + std::to_string(kHostBlockSizes[index]));
+                SCOPED_TRACE("blocks of " + std::to_string(kHostBlockSizes[index].mFrames) +
+                             (kHostBlockSizes[index].mOffline ? " offline" : " in real time"));
                 EXPECT_EQ(std::stoll(renders[index].at("latency")), latency);
                 const testsupport::HostWav wav =
-                    testsupport::ReadHostWav(folder + "/" + std::to_string(kHostBlockSizes[index]) + ".wav");
+                    testsupport::ReadHostWav(folder + "/" + std::to_string(kHostBlockSizes[index].mFrames) + ".wav");
                 ASSERT_EQ(wav.left.size(), reference.left.size());
                 EXPECT_EQ(FirstSoundOf(wav), FirstSoundOf(reference));
                 EXPECT_EQ(FirstSoundOf(wav, quiet), FirstSoundOf(reference, quiet));

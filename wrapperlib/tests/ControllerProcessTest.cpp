@@ -675,6 +675,40 @@ TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
     Stop(controller);
 }
 
+// A host may set any block size up to 65536 frames, in real time or offline: every size
+// plays the note. A longer maximum is refused by the set-up, which then changes nothing:
+// the last set-up plays on.
+TEST_F(ControllerProcess, BlocksUpToTheLongestPlayAndALongerMaximumIsRefused)
+{
+    for (const int32 block : {4097, 8192, 65536})
+        for (const int32 mode : {Vst::kRealtime, Vst::kOffline})
+        {
+            SCOPED_TRACE(testing::Message() << block << (mode == Vst::kOffline ? " offline" : " in real time"));
+            ControllerPtr controller(new BaseController());
+            ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+            Vst::ProcessSetup setup{mode, Vst::kSample32, block, 48000.0};
+            ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+            ASSERT_EQ(controller->setActive(true), kResultOk);
+            const std::vector<float> left = Render(
+                *controller, static_cast<std::size_t>(std::max(block * 3, 48000)), [block] { return block; },
+                [mode](std::size_t, Vst::ProcessData& data) { data.processMode = mode; });
+            const std::vector<float> steady(left.begin() + 24000, left.end());
+            EXPECT_NEAR(MeasureFrequency(steady, 48000.0), 440.0, 0.5);
+            EXPECT_NEAR(Peak(steady), 0.25f, 0.01f);
+            Stop(controller);
+        }
+
+    ControllerPtr controller = Start(48000.0, 512);
+    controller->setActive(false);
+    Vst::ProcessSetup longer{Vst::kOffline, Vst::kSample32, 65537, 96000.0};
+    EXPECT_EQ(controller->setupProcessing(longer), kResultFalse);
+    controller->setActive(true);
+    const std::vector<float> left = Render(*controller, 48000, [] { return int32{512}; });
+    EXPECT_NEAR(MeasureFrequency(std::vector<float>(left.begin() + 24000, left.end()), 48000.0), 440.0, 0.5)
+        << "still at the rate of the last set-up";
+    Stop(controller);
+}
+
 TEST_F(ControllerProcess, BusArrangementsMustBeStereoWhereGiven)
 {
     ControllerPtr controller = Start(48000.0, 256);
