@@ -709,6 +709,51 @@ TEST_F(ControllerProcess, BlocksUpToTheLongestPlayAndALongerMaximumIsRefused)
     Stop(controller);
 }
 
+// A note in the first block after an activation starts its latency after its frame (the
+// sine starts at 0, on the engine's slice of 32 frames): after the first activation, after a
+// later deactivation and activation with a new set-up, and after one without, as hosts do
+// between songs. Whatever the blocks before left in the slices does not move it.
+TEST_F(ControllerProcess, ANoteInTheFirstBlockAfterEachActivationStartsItsLatencyAfterItsFrame)
+{
+    constexpr int32 kBlock = 500; // not a whole number of slices: a slice is open at each block's end
+    const auto firstSound = [&](BaseController& controller, int32 frame) {
+        Block block(kBlock, 0.0f);
+        Events events;
+        events.Note(true, 69, 1.0f, frame);
+        block.mData.inputEvents = &events;
+        EXPECT_EQ(controller.process(block.mData), kResultOk);
+        std::size_t first = 0;
+        while (first < block.mLeft.size() && block.mLeft[first] == 0.0f)
+            ++first;
+        // Released, and left to end, without a note.
+        for (int index = 0; index < 50; ++index)
+        {
+            Block after(kBlock, 0.0f);
+            Events off;
+            if (index == 0)
+                off.Note(false, 69, 0.0f, 0);
+            after.mData.inputEvents = &off;
+            EXPECT_EQ(controller.process(after.mData), kResultOk);
+        }
+        return first;
+    };
+    ControllerPtr controller = Start(48000.0, kBlock);
+    const auto latency = static_cast<std::size_t>(controller->getLatencySamples());
+    ASSERT_EQ(latency, 32u);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after the first activation";
+
+    controller->setActive(false);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, 48000.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    controller->setActive(true);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after a new set-up and activation";
+
+    controller->setActive(false);
+    controller->setActive(true);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after an activation without a set-up";
+    Stop(controller);
+}
+
 TEST_F(ControllerProcess, BusArrangementsMustBeStereoWhereGiven)
 {
     ControllerPtr controller = Start(48000.0, 256);

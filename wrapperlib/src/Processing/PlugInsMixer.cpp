@@ -154,6 +154,11 @@ void PlugInsMixer::WakeWorker()
 void PlugInsMixer::SetActive(bool on)
 {
     const std::uint32_t slotCount = mPlugIns.GetSlotCount();
+    // The first block after an activation starts a slice, with nothing of the blocks before
+    // (their last slice, the frames of one begun) left in the slices: its notes and the values
+    // of a restored state play from their frames, whether or not a set-up came between.
+    if (on && !mActive)
+        mPlugIns.ResetAllSlots();
     if (on && !mActive && slotCount >= 2)
     {
         mStop.store(false);

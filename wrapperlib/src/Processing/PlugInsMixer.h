@@ -65,7 +65,8 @@ public:
     /** From the host's processing set-up: applies the rate (and a block size
         the host promises) to every slot and sets the polling period. */
     void SetSampleRate(std::optional<std::int32_t> blockSize, float sampleRate);
-    /** From the host's activation: starts or stops the worker thread. */
+    /** From the host's activation: starts or stops the worker thread; an activation resets
+        every slot's handler (silence, no slice in progress). */
     void SetActive(bool on);
     /** One host block; true when a lane rendered. */
     bool Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swap);
