@@ -699,6 +699,12 @@ TEST_F(ControllerProcess, BlocksUpToTheLongestPlayAndALongerMaximumIsRefused)
         }
 
     ControllerPtr controller = Start(48000.0, 512);
+    {
+        // A host that sends a longer block than any set-up allows hears that it was not played.
+        Block block(65537);
+        EXPECT_EQ(controller->process(block.mData), kResultFalse);
+        EXPECT_EQ(Peak(block.mLeft), 0.0f);
+    }
     controller->setActive(false);
     Vst::ProcessSetup longer{Vst::kOffline, Vst::kSample32, 65537, 96000.0};
     EXPECT_EQ(controller->setupProcessing(longer), kResultFalse);

@@ -497,6 +497,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // What the block left for the message thread wakes its drain if it sleeps.
     if (mProcessDataManager)
         mProcessDataManager->WakeIfAsleep();
-    return failed ? kResultFalse : kResultOk;
+    // A block longer than any set-up allows is not played: it is silent, and the host hears so.
+    const bool refused = data.numSamples > static_cast<int32>(kLargestHostBlock);
+    return failed || refused ? kResultFalse : kResultOk;
 }
 } // namespace Quilvane::WrapperLib
