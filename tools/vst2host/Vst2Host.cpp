@@ -384,7 +384,7 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
         else
             throw std::invalid_argument("unknown option " + opt);
     }
-    if (options.rate < 8000.0 || options.rate > 384000.0 || options.block < 1 || options.block > 16384 ||
+    if (options.rate < 8000.0 || options.rate > 384000.0 || options.block < 1 || options.block > 65536 ||
         options.seconds <= 0.0 || options.seconds > 600.0)
         throw std::invalid_argument("rate, block or length out of range");
     gHost.offline = options.offline;
@@ -625,8 +625,10 @@ int Render(Plugin& plugin, const Options& options)
     std::vector<Timed> timed;
     for (const Note& note : options.notes)
     {
-        const auto on = static_cast<std::int64_t>(note.time * options.rate);
-        const auto off = static_cast<std::int64_t>((note.time + note.duration) * options.rate);
+        // To the nearest frame, as the VST3 host places them: a time written as frame / rate
+        // comes back to its frame.
+        const auto on = static_cast<std::int64_t>(std::llround(note.time * options.rate));
+        const auto off = static_cast<std::int64_t>(std::llround((note.time + note.duration) * options.rate));
         timed.push_back({on, 0x90, static_cast<unsigned char>(note.key), static_cast<unsigned char>(note.velocity)});
         timed.push_back({off, 0x80, static_cast<unsigned char>(note.key), 0});
     }
@@ -734,10 +736,11 @@ int Render(Plugin& plugin, const Options& options)
     WriteWav(options.out, out, options.rate);
     if (options.automateChanges > 0)
         std::printf("automate\tseed=%u\tchanges=%lld\n", options.automateSeed, static_cast<long long>(automated));
-    std::printf("render\tframes=%lld\tchannels=%zu\tpeak_db=%.2f\trms_db=%.2f\tnonfinite=%lld\ttones_db=%.2f\t"
-                "between_db=%.2f\tfile=%s\n",
-                static_cast<long long>(frames), out.size(), dB(peak), dB(rms), static_cast<long long>(nonFinite),
-                10.0 * std::log10(chord + 1e-30), 10.0 * std::log10(between + 1e-30), options.out.c_str());
+    std::printf("render\tframes=%lld\tchannels=%zu\tlatency=%d\tpeak_db=%.2f\trms_db=%.2f\tnonfinite=%lld\t"
+                "tones_db=%.2f\tbetween_db=%.2f\tfile=%s\n",
+                static_cast<long long>(frames), out.size(), effect->initialDelay, dB(peak), dB(rms),
+                static_cast<long long>(nonFinite), 10.0 * std::log10(chord + 1e-30), 10.0 * std::log10(between + 1e-30),
+                options.out.c_str());
     if (!options.chunkOut.empty())
         SaveChunk(plugin, options.chunkOut);
     return nonFinite == 0 ? 0 : 3;

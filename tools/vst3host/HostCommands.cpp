@@ -419,8 +419,19 @@ int Render (const std::string& bundle, const RenderOptions& options)
     StereoLevels levels;
     size_t nextMidi = 0, nextParam = 0;
     int64_t blocks = 0;
+    std::vector<double> reactivations = options.reactivations;
+    std::sort (reactivations.begin (), reactivations.end ());
+    size_t nextReactivation = 0;
     for (int64_t pos = 0; pos < total;)
     {
+        for (; nextReactivation < reactivations.size () &&
+               static_cast<int64_t> (std::llround (reactivations[nextReactivation] * options.sampleRate)) <= pos;
+             ++nextReactivation)
+        {
+            plugin.releaseResources ();
+            plugin.prepareToPlay (options.sampleRate, options.blockSize);
+            blocksOut.MarkChanged ();
+        }
         while (nextState < statesAt.size () &&
                static_cast<int64_t> (std::llround (statesAt[nextState].time * options.sampleRate)) <= pos)
         {
@@ -463,9 +474,9 @@ int Render (const std::string& bundle, const RenderOptions& options)
     plugin.releaseResources ();
 
     wav.Finish ();
-    std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tdirectBlocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
+    std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tdirectBlocks=%lld\tlatency=%d\tpeak=%s\trms=%s\tfile=%s\n",
                  static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
-                 blocksOut.DirectBlocks (),
+                 blocksOut.DirectBlocks (), plugin.getLatencySamples (),
                  Number (levels.Peak ()).c_str (), Number (levels.Rms ()).c_str (), Clean (options.outFile).c_str ());
     if (!options.stateOut.empty ())
         SaveStateTo (plugin, options.stateOut, options.stateOutRaw);

@@ -81,6 +81,10 @@ struct RenderOptions
     std::string stateOut;
     bool stateOutRaw = false;    // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
     double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded
+    // The plug-in deactivated and activated again (its resources released, then prepared at
+    // the render's rate and block) before the block that starts at or after each time, as a
+    // host does when its audio device restarts or an export begins.
+    std::vector<double> reactivations;
     std::string outFile;
     bool float32 = true; // else 24-bit PCM
 };

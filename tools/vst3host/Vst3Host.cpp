@@ -35,7 +35,9 @@ void PrintUsage ()
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
                   "         [--state-at t:f | --state-at-raw t:f ...] [--state-out-at t:f | --state-out-at-raw t:f ...]\n"
-                  "         [--preroll S] [--format float|24] --out file.wav\n"
+                  "         [--preroll S] [--reactivate t ...] [--format float|24] --out file.wav\n"
+                  "         (--reactivate: the plug-in deactivated and activated again before the block\n"
+                  "         that starts at or after t)\n"
                   "         [--then <the options of another render, of a fresh instance> ...]\n"
                   "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
                   "         [--changes N]\n"
@@ -356,6 +358,13 @@ RenderOptions ReadRenderOptions (const std::vector<std::string>& args)
         }
         else if (opt == "--preroll")
             options.prerollSeconds = ParseNumber (value, "preroll");
+        else if (opt == "--reactivate")
+        {
+            const double time = ParseNumber (value, "reactivation time");
+            if (!std::isfinite (time) || time < 0.0)
+                throw std::invalid_argument ("bad --reactivate: '" + value + "' (a time of 0 s or more)");
+            options.reactivations.push_back (time);
+        }
         else if (opt == "--out")
             options.outFile = value;
         else if (opt == "--format")

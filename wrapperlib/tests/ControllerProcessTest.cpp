@@ -678,6 +678,91 @@ TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
     Stop(controller);
 }
 
+// A host may set any block size up to 65536 frames, in real time or offline: every size
+// plays the note. A longer maximum is refused by the set-up, which then changes nothing:
+// the last set-up plays on.
+TEST_F(ControllerProcess, BlocksUpToTheLongestPlayAndALongerMaximumIsRefused)
+{
+    for (const int32 block : {4097, 8192, 65536})
+        for (const int32 mode : {Vst::kRealtime, Vst::kOffline})
+        {
+            SCOPED_TRACE(testing::Message() << block << (mode == Vst::kOffline ? " offline" : " in real time"));
+            ControllerPtr controller(new BaseController());
+            ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+            Vst::ProcessSetup setup{mode, Vst::kSample32, block, 48000.0};
+            ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+            ASSERT_EQ(controller->setActive(true), kResultOk);
+            const std::vector<float> left = Render(
+                *controller, static_cast<std::size_t>(std::max(block * 3, 48000)), [block] { return block; },
+                [mode](std::size_t, Vst::ProcessData& data) { data.processMode = mode; });
+            const std::vector<float> steady(left.begin() + 24000, left.end());
+            EXPECT_NEAR(MeasureFrequency(steady, 48000.0), 440.0, 0.5);
+            EXPECT_NEAR(Peak(steady), 0.25f, 0.01f);
+            Stop(controller);
+        }
+
+    ControllerPtr controller = Start(48000.0, 512);
+    {
+        // A host that sends a longer block than any set-up allows hears that it was not played.
+        Block block(65537);
+        EXPECT_EQ(controller->process(block.mData), kResultFalse);
+        EXPECT_EQ(Peak(block.mLeft), 0.0f);
+    }
+    controller->setActive(false);
+    Vst::ProcessSetup longer{Vst::kOffline, Vst::kSample32, 65537, 96000.0};
+    EXPECT_EQ(controller->setupProcessing(longer), kResultFalse);
+    controller->setActive(true);
+    const std::vector<float> left = Render(*controller, 48000, [] { return int32{512}; });
+    EXPECT_NEAR(MeasureFrequency(std::vector<float>(left.begin() + 24000, left.end()), 48000.0), 440.0, 0.5)
+        << "still at the rate of the last set-up";
+    Stop(controller);
+}
+
+// A note in the first block after an activation starts its latency after its frame (the
+// sine starts at 0, on the engine's slice of 32 frames): after the first activation, after a
+// later deactivation and activation with a new set-up, and after one without, as hosts do
+// between songs. Whatever the blocks before left in the slices does not move it.
+TEST_F(ControllerProcess, ANoteInTheFirstBlockAfterEachActivationStartsItsLatencyAfterItsFrame)
+{
+    constexpr int32 kBlock = 500; // not a whole number of slices: a slice is open at each block's end
+    const auto firstSound = [&](BaseController& controller, int32 frame) {
+        Block block(kBlock, 0.0f);
+        Events events;
+        events.Note(true, 69, 1.0f, frame);
+        block.mData.inputEvents = &events;
+        EXPECT_EQ(controller.process(block.mData), kResultOk);
+        std::size_t first = 0;
+        while (first < block.mLeft.size() && block.mLeft[first] == 0.0f)
+            ++first;
+        // Released, and left to end, without a note.
+        for (int index = 0; index < 50; ++index)
+        {
+            Block after(kBlock, 0.0f);
+            Events off;
+            if (index == 0)
+                off.Note(false, 69, 0.0f, 0);
+            after.mData.inputEvents = &off;
+            EXPECT_EQ(controller.process(after.mData), kResultOk);
+        }
+        return first;
+    };
+    ControllerPtr controller = Start(48000.0, kBlock);
+    const auto latency = static_cast<std::size_t>(controller->getLatencySamples());
+    ASSERT_EQ(latency, 32u);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after the first activation";
+
+    controller->setActive(false);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, 48000.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    controller->setActive(true);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after a new set-up and activation";
+
+    controller->setActive(false);
+    controller->setActive(true);
+    EXPECT_EQ(firstSound(*controller, 64), 64 + latency + 1) << "after an activation without a set-up";
+    Stop(controller);
+}
+
 TEST_F(ControllerProcess, BusArrangementsMustBeStereoWhereGiven)
 {
     ControllerPtr controller = Start(48000.0, 256);

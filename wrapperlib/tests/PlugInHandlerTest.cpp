@@ -442,7 +442,14 @@ TEST_F(HandlerTest, HostBlockSizes)
     Make(9);
     EXPECT_TRUE(mHandler->SetHostBlockSize({128, true}));
     EXPECT_TRUE(mHandler->GetRebufferizer().IsFixedHostBlockSize());
-    EXPECT_FALSE(mHandler->SetHostBlockSize({4096, true}));
+    // Any block a host may send can be promised, the longest too; a longer promise is refused.
+    for (const std::uint32_t size : {4095u, 4096u, 8192u, kLargestHostBlock})
+    {
+        EXPECT_TRUE(mHandler->SetHostBlockSize({size, true})) << size;
+        EXPECT_TRUE(mHandler->GetRebufferizer().IsFixedHostBlockSize()) << size;
+        EXPECT_EQ(size, mHandler->GetRebufferizer().GetFixedHostBlockSize());
+    }
+    EXPECT_FALSE(mHandler->SetHostBlockSize({kLargestHostBlock + 1, true}));
     EXPECT_FALSE(mHandler->GetRebufferizer().IsFixedHostBlockSize());
     EXPECT_TRUE(mHandler->SetHostBlockSize({8192, false}));
     EXPECT_FALSE(mHandler->GetRebufferizer().IsFixedHostBlockSize());

@@ -154,7 +154,7 @@ protected:
 
         for (int channel = 0; channel < 2; ++channel)
         {
-            mOutput[channel].assign(8192, -1.0f);
+            mOutput[channel].assign(PlugInsMixer::kMaxFrames, -1.0f);
             mPointers[channel] = mOutput[channel].data();
         }
         mBus.numChannels = 2;
@@ -226,15 +226,34 @@ TEST_F(MixerTest, OneSlotRunsWithoutWorkerOrMixing)
     EXPECT_TRUE(Renders(0.0f));
 }
 
+// Every block a host may send plays, on one thread or two, whether or not it is longer
+// than the processors' slices or than blocks used to be.
+TEST_F(MixerTest, BlocksOfAnyLengthUpToTheLongestPlayEveryFrame)
+{
+    Build(3);
+    mMixer->SetActive(true);
+    for (const bool parallel : {false, true})
+        for (const std::uint32_t frames :
+             {1u, 17u, 4095u, 4096u, 4097u, 5000u, 8192u, 16384u, PlugInsMixer::kMaxFrames})
+        {
+            SCOPED_TRACE(std::to_string(frames) + (parallel ? " on two threads" : " on one thread"));
+            mSwap.mParallelRendering = parallel;
+            mHost.numSamples = static_cast<Steinberg::int32>(frames);
+            // A block of one frame hands out the frame of the slice before; three slices at least.
+            EXPECT_TRUE(Renders(0.75f, frames < 64 ? 400 : 3)) << "slot 1 (0.25) and slot 2 (0.5) through slot 0";
+        }
+    EXPECT_EQ(0u, mProcessData.GetDiagnostics().Pending(ProcessingDiagnostics::kBlockTooLarge));
+}
+
 TEST_F(MixerTest, OversizedBlocksAreRefusedAndBlockedSlotsSkipped)
 {
     Build(3);
     mMixer->SetActive(true);
-    mHost.numSamples = 4097;
+    mHost.numSamples = static_cast<Steinberg::int32>(PlugInsMixer::kMaxFrames + 1);
     EXPECT_FALSE(mMixer->Process(mHost, mSwap));
     EXPECT_EQ(-1.0f, mOutput[0][0]);
     EXPECT_EQ(1u, mProcessData.GetDiagnostics().Pending(ProcessingDiagnostics::kBlockTooLarge));
-    mHost.numSamples = 4096;
+    mHost.numSamples = static_cast<Steinberg::int32>(PlugInsMixer::kMaxFrames);
     EXPECT_TRUE(mMixer->Process(mHost, mSwap));
 
     // A message-thread operation holds slot 0: the block does nothing.

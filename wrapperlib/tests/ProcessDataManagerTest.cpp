@@ -873,6 +873,73 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
     EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
 }
 
+// The notes of a block that plays a restored state. When the block's first frame starts a
+// slice (the first block after an activation or a reset), every slice of it takes the state's
+// values before its notes, which keep their frames. When its first frames finish a slice begun
+// in an earlier block, which took its values there, its MIDI waits for the next block.
+TEST_F(ManagerTest, NotesBesideARestoredStateKeepTheirFramesWhenTheBlockStartsASlice)
+{
+    const auto restore = [&](float value) {
+        std::vector<ParameterInputEntry> values(3, {static_cast<std::int32_t>(kInstrument), 1, value});
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+    };
+    const auto notes = [&] {
+        mInputEvents.mEvents.clear();
+        for (const std::int32_t offset : {0, 1, 40})
+            mInputEvents.AddNoteOn(0, static_cast<std::int16_t>(60 + offset % 12), 0.5f, offset);
+    };
+    const auto offsets = [&] {
+        std::vector<std::int32_t> found;
+        for (std::uint32_t index = 0; index < mRecord.midiIn.count; ++index)
+            found.push_back(mRecord.midiIn.records[index].sampleOffset);
+        return found;
+    };
+    // A block as the mixer sets up slot 0's main processor: values, then MIDI.
+    const auto setUp = [&] {
+        const bool result = mManager.SetUpQuilvaneProcessData(mHost, mRecord, 0, *mHandler, true);
+        mManager.SetUpMidi(mHost, mRecord, 0, *mHandler, mSwapState);
+        return result;
+    };
+    const auto valueOf = [&](std::int32_t id) -> std::optional<float> {
+        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+            if (mRecord.parametersIn.records[index].id == id)
+                return mRecord.parametersIn.records[index].value;
+        return std::nullopt;
+    };
+
+    // The first block after a reset.
+    mHandler->Reset();
+    ASSERT_EQ(0u, mHandler->GetRebufferizer().GetPendingFrames());
+    restore(0.25f);
+    notes();
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(valueOf(1), std::optional<float>(0.25f));
+    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 1, 40}));
+    ASSERT_EQ(1, mHandler->Process(mRecord));
+
+    // A block that starts 64 frames on (20 into a slice of 44): its notes wait for the next block.
+    ASSERT_EQ(20u, mHandler->GetRebufferizer().GetPendingFrames());
+    restore(0.75f);
+    notes();
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(valueOf(1), std::optional<float>(0.75f));
+    EXPECT_TRUE(offsets().empty());
+    ASSERT_EQ(1, mHandler->Process(mRecord));
+    mInputEvents.mEvents.clear();
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 0, 0})) << "at the next block's first frame";
+
+    // A state of the product's size (some 19,000 values) plays in one block: its notes need not
+    // wait for a second one.
+    mHandler->Reset();
+    std::vector<ParameterInputEntry> whole(19000, {static_cast<std::int32_t>(kInstrument), 2, 0.5f});
+    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(whole));
+    notes();
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(mRecord.parametersIn.count, 19000u);
+    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 1, 40}));
+}
+
 // A restored state's snapshot waits until the drain's next tick frees it: it keeps its
 // values, in order, in a block of 8 bytes a value, however much room the caller's
 // record had for values the state might have held.

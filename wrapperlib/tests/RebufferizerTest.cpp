@@ -1044,8 +1044,8 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
         {"delayed, a slice or two a block", 32, 40, false},
         {"block shorter than a slice", 44, 20, false},
     };
-    constexpr std::int32_t kIds = 20178; // more than the memory and a list hold
     constexpr std::int32_t kList = static_cast<std::int32_t>(ProcessDataCapacity::kParameterInput);
+    constexpr std::int32_t kIds = kList + 3794; // more than the memory and a list hold
     const auto valueOf = [](std::int32_t id, int block) {
         return static_cast<float>((id * 7 + block * 3) % 1000) / 1000.0f;
     };
@@ -1426,7 +1426,8 @@ struct QuietRig
         {
             mOutput[channel].assign(kOutputFrames, 0.0f);
             mOutputPointers[channel] = mOutput[channel].data();
-            mFeedback[channel].assign(Rebufferizer::kChannelFrames, 0.0f);
+            // A handler's feedback buffers hold the longest host block.
+            mFeedback[channel].assign(kLargestHostBlock, 0.0f);
         }
         mFeedbackPointers = {mFeedback[0].data(), mFeedback[1].data()};
         mRecord.outputCount = 2;
@@ -1552,7 +1553,7 @@ TEST(Rebufferizer, SilenceHandedOutIsExactThroughEveryCauseThatEndsIt)
         {"a NaN in an output", Step::kNone, 512, {{0, 30, nan}}},
         {"silence after the NaN", Step::kNone, 512, {}},
         {"silence again", Step::kNone, 512, {}},
-        {"a block longer than the feedback buffers", Step::kNone, 4500, {}},
+        {"a block longer than the slice buffers", Step::kNone, 4500, {}},
         {"a note in a long block", Step::kNone, 4500, {{2, 40, 0.5f}}},
         {"silence in long blocks", Step::kNone, 4500, {}},
         {"silence in long blocks again", Step::kNone, 4500, {}},
@@ -1720,7 +1721,7 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
     std::vector<float> moved[2][2];
     for (auto& rig : moved)
         for (std::vector<float>& channel : rig)
-            channel.assign(Rebufferizer::kChannelFrames, 7.0f);
+            channel.assign(kLargestHostBlock, 7.0f);
     bool inMoved = false;
     int resting = 0;
     for (const RigRow& row : rows)
@@ -1747,8 +1748,8 @@ TEST(Rebufferizer, TheProcessorsReportOfZeroBuffersChangesNothingTheHostReceives
         {
             EXPECT_TRUE(SameBits(own.mOutput[channel].data(), reference.mOutput[channel].data(), row.mFrames))
                 << "output " << channel;
-            EXPECT_TRUE(SameBits(own.mFeedbackPointers[channel], reference.mFeedbackPointers[channel],
-                                 Rebufferizer::kChannelFrames))
+            EXPECT_TRUE(
+                SameBits(own.mFeedbackPointers[channel], reference.mFeedbackPointers[channel], kLargestHostBlock))
                 << "feedback " << channel;
         }
         EXPECT_EQ(reference.mRebufferizer.HandedOutSilence(), own.mRebufferizer.HandedOutSilence());

@@ -37,7 +37,8 @@ struct ProcessState
 
     explicit ProcessState(std::size_t parameters)
         : mPendingValues(parameters), mPendingFlags(parameters), mInputChanges(parameters + 256),
-          mOutputChanges(parameters + 16), mEvents(kEventCapacity), mOutputEvents(kEventCapacity)
+          mOutputChanges(parameters + 16), mEvents(kEventCapacity), mPieceEvents(kEventCapacity),
+          mOutputEvents(kEventCapacity)
     {
         for (auto& id : mMidiMap)
             id.store(Vst::kNoParamId, std::memory_order_relaxed);
@@ -52,7 +53,10 @@ struct ProcessState
 
     ParamChanges mInputChanges;
     ParamChanges mOutputChanges;
+    /** The host's events of the next call, at their frames in it. */
     EventList mEvents;
+    /** Those of one piece of a call longer than the block size, at their frames in the piece. */
+    EventList mPieceEvents;
     EventList mOutputEvents;
     std::vector<Vst::AudioBusBuffers> mInputBuses;
     std::vector<Vst::AudioBusBuffers> mOutputBuses;
@@ -736,11 +740,14 @@ void Vst2Wrapper::QueueEvents(const VstEvents* events)
         const auto channel = static_cast<std::int16_t>(static_cast<std::uint8_t>(midi->midiData[0]) & 0x0Fu);
         const auto data1 = static_cast<std::int16_t>(static_cast<std::uint8_t>(midi->midiData[1]) & 0x7Fu);
         const auto data2 = static_cast<std::uint8_t>(midi->midiData[2]) & 0x7Fu;
-        const std::int32_t offset = std::clamp(midi->deltaFrames, 0, lastFrame);
+        // The event keeps its frame in the call, which may be longer than the block size (its
+        // piece takes it); a controller's value lands in the first block.
+        const std::int32_t frame = std::max(midi->deltaFrames, 0);
+        const std::int32_t offset = std::min(frame, lastFrame);
 
         Vst::Event out{};
         out.busIndex = 0;
-        out.sampleOffset = offset;
+        out.sampleOffset = frame;
         out.flags = Vst::Event::kIsLive;
         std::int32_t controller = -1;
         double controllerValue = 0.0;
@@ -898,7 +905,20 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
         data.outputs = state.mOutputBuses.empty() ? nullptr : state.mOutputBuses.data();
         data.inputParameterChanges = &state.mInputChanges;
         data.outputParameterChanges = &state.mOutputChanges;
-        data.inputEvents = state.mHasEventInput ? &state.mEvents : nullptr;
+        // The events of the piece; past the call's end (a host's mistake), at its last frame.
+        state.mPieceEvents.Clear();
+        for (int32 index = 0; index < state.mEvents.getEventCount(); ++index)
+        {
+            Vst::Event event{};
+            if (state.mEvents.getEvent(index, event) != kResultOk)
+                continue;
+            const bool lastPiece = done + count >= frames;
+            if (event.sampleOffset < done || (event.sampleOffset >= done + count && !lastPiece))
+                continue;
+            event.sampleOffset = std::min(event.sampleOffset, done + count - 1) - done;
+            state.mPieceEvents.addEvent(event);
+        }
+        data.inputEvents = state.mHasEventInput ? &state.mPieceEvents : nullptr;
         data.outputEvents = state.mHasEventOutput ? &state.mOutputEvents : nullptr;
         data.processContext = &context;
         try
@@ -912,13 +932,14 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
         }
         state.mInputChanges.Clear();
         state.mOutputChanges.Clear();
-        state.mEvents.Clear();
         state.mOutputEvents.Clear();
         state.mContinuousTime += count;
         context.continousTimeSamples = state.mContinuousTime;
         context.projectTimeSamples += count;
         done += count;
     }
+    state.mEvents.Clear();
+    state.mPieceEvents.Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // processor calls back to log and to dump data.
 
 #include "Memory/FreshPages.h"
+#include "Processing/HostBlockLimit.h"
 #include "Processing/ParameterTables.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/ProcessorLibrary.h"
@@ -68,8 +69,8 @@ public:
     using NameIndex = ParameterTables::NameIndex;
     using SharedParameterLinks = std::unordered_map<std::int32_t, std::int32_t>;
 
-    /** Frames of each feedback buffer. */
-    static constexpr std::uint32_t kFeedbackFrames = 4096;
+    /** Frames of each feedback buffer: the longest host block. */
+    static constexpr std::uint32_t kFeedbackFrames = kLargestHostBlock;
     /** Slices longer than this are refused. */
     static constexpr std::uint32_t kMaxSliceSize = 4095;
 
@@ -108,8 +109,8 @@ public:
     virtual std::int32_t ProcessPreProcessor(QuilvaneProcessData& record);
     /** Asks the processor for its slice size at the rate and prepares it. */
     virtual bool SetUpProcessing(const float* sampleRate);
-    /** Sizes below 4096 are accepted; a fixed promise of a larger size is
-        refused and switches the fixed mode off. */
+    /** Any size a host may send is accepted; a fixed promise of a size above the
+        longest host block is refused and switches the fixed mode off. */
     virtual bool SetHostBlockSize(const HostBlockSize& blockSize);
 
     // ---- Lifecycle

@@ -213,7 +213,7 @@ void PlugInHandler::WriteInfoBack()
 
 bool PlugInHandler::SetHostBlockSize(const HostBlockSize& blockSize)
 {
-    if (blockSize.mSize <= kMaxSliceSize || !blockSize.mFixed)
+    if (blockSize.mSize <= kLargestHostBlock || !blockSize.mFixed)
     {
         mRebufferizer.SetFixedHostBlockSize(blockSize.mSize, blockSize.mFixed);
         return true;

@@ -384,11 +384,16 @@ bool PlugInsManager::SetUpAllSlots(float sampleRate, std::optional<std::int32_t>
     for (std::vector<SlotEntry>* entries : {&mMainSlots, &mOutgoingSlots, &mIncomingSlots})
         for (SlotEntry& entry : *entries)
             SetUpPluginSlot(entry);
+    ResetAllSlots();
+    return true;
+}
+
+void PlugInsManager::ResetAllSlots()
+{
     for (std::vector<SlotEntry>* entries : {&mMainSlots, &mOutgoingSlots, &mIncomingSlots})
         for (SlotEntry& entry : *entries)
             if (entry.mHandler)
                 entry.mHandler->Reset();
-    return true;
 }
 
 bool PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,

@@ -197,6 +197,8 @@ public:
     bool SetUpPluginSlot(SlotEntry& entry);
     /** Stores the rate and block size and applies them to every entry. */
     bool SetUpAllSlots(float sampleRate, std::optional<std::int32_t> blockSize);
+    /** Silence and no slice in progress in every entry's handler (a set-up, an activation). */
+    void ResetAllSlots();
     /** Retires the outgoing entry of a slot (waits for the audio thread).
         False when the audio thread kept the swap word past kLockWaitTimeout:
         the entry is left in place for a later attempt. */

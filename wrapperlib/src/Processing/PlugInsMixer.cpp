@@ -154,6 +154,11 @@ void PlugInsMixer::WakeWorker()
 void PlugInsMixer::SetActive(bool on)
 {
     const std::uint32_t slotCount = mPlugIns.GetSlotCount();
+    // The first block after an activation starts a slice, with nothing of the blocks before
+    // (their last slice, the frames of one begun) left in the slices: its notes and the values
+    // of a restored state play from their frames, whether or not a set-up came between.
+    if (on && !mActive)
+        mPlugIns.ResetAllSlots();
     if (on && !mActive && slotCount >= 2)
     {
         mStop.store(false);
@@ -985,7 +990,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
         for (std::uint32_t index = 0; index < kLaneCount; ++index)
             statistics.mLaneCosts[index] =
                 mLanes[index].mLockHeld ? static_cast<float>(mLanes[index].mRenderCost) * 0.001f : 0.0f;
-        statistics.mFrameCount = static_cast<std::uint16_t>(frames & 0xFFFF);
+        statistics.mFrameCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF));
         statistics.mInputBusCount = static_cast<std::uint16_t>(data.numInputs & 0xFFFF);
         statistics.mSampleRate = mSampleRate;
         if (!mStatistics->PushAudioStatistics(statistics) && !gStatisticsQueueFullLogged.exchange(true))

@@ -13,6 +13,7 @@
 // only blocking operation is the brief mutex that wakes the worker.
 
 #include "Memory/FreshPages.h"
+#include "Processing/HostBlockLimit.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/SlotSwapState.h"
 
@@ -41,8 +42,9 @@ class ProcessDataManager;
 class PlugInsMixer
 {
 public:
-    /** Frames of the mix and silence buffers; longer host blocks are refused. */
-    static constexpr std::uint32_t kMaxFrames = 4096;
+    /** Frames of the mix and silence buffers: the longest host block. Longer blocks
+        are refused (the set-up refuses a host that would send them). */
+    static constexpr std::uint32_t kMaxFrames = kLargestHostBlock;
     static constexpr std::uint32_t kLaneCount = 4;
 
     /** The performance counters, in index order. */
@@ -63,7 +65,8 @@ public:
     /** From the host's processing set-up: applies the rate (and a block size
         the host promises) to every slot and sets the polling period. */
     void SetSampleRate(std::optional<std::int32_t> blockSize, float sampleRate);
-    /** From the host's activation: starts or stops the worker thread. */
+    /** From the host's activation: starts or stops the worker thread; an activation resets
+        every slot's handler (silence, no slice in progress). */
     void SetActive(bool on);
     /** One host block; true when a lane rendered. */
     bool Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swap);

@@ -220,6 +220,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     ParameterSnapshot* playing = queues.mPlayingSnapshot;
     if (playing == nullptr)
         return true;
+    // While the state has values left for later blocks, the block's MIDI waits for them.
     queues.mMidiWaitsForSnapshot = true;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
@@ -262,6 +263,13 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     queues.mOutputMarkerOwed = true;
     PushOwedOutputMarker(queues);
     queues.mSnapshotCursor = playing->mValues->size();
+    // Every value is in this block's list. When the block's first frame starts a slice (the
+    // first block after an activation or a reset, or a block that starts on a slice
+    // boundary), every slice of the block takes them before its notes: the notes keep their
+    // frames. Otherwise the first frames finish a slice that took its values in an earlier
+    // block, and the block's MIDI waits for the next block, so that notes play with the
+    // restored values.
+    queues.mMidiWaitsForSnapshot = handler.GetRebufferizer().GetPendingFrames() != 0;
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
         queues.mPlayingSnapshot = nullptr;

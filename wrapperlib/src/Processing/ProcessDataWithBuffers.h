@@ -25,7 +25,9 @@ struct ProcessDataCapacity
     static constexpr std::uint32_t kMidiOutput = 1024;
     static constexpr std::uint32_t kSlotMidiOutputLists = 4;
     static constexpr std::uint32_t kSlotMidiOutput = 1024;
-    static constexpr std::uint32_t kParameterInput = 16384;
+    /** Room for a whole state of the product (18,835 values) and some 1,600 of the host's
+        beside it: a restored state reaches the engine in one block. */
+    static constexpr std::uint32_t kParameterInput = 20480;
     static constexpr std::uint32_t kParameterOutput = 4096;
     static constexpr std::uint32_t kDataInput = 4096;
 };

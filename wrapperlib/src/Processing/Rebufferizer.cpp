@@ -460,11 +460,11 @@ void Rebufferizer::FollowHostFeedback(const QuilvaneProcessData& host)
 void Rebufferizer::HandOutFeedback(std::uint32_t fromPosition, std::uint32_t frames, QuilvaneProcessData& host,
                                    std::uint32_t hostOffset)
 {
-    // The host's feedback buffers hold kChannelFrames frames; frames of longer
-    // blocks beyond them are not displayed.
-    if (host.auxiliaryBuffers == nullptr || hostOffset >= kChannelFrames)
+    // The host's feedback buffers hold the longest host block; frames of a longer
+    // block beyond them are not displayed.
+    if (host.auxiliaryBuffers == nullptr || hostOffset >= kLargestHostBlock)
         return;
-    const std::uint32_t fit = std::min(frames, kChannelFrames - hostOffset);
+    const std::uint32_t fit = std::min(frames, kLargestHostBlock - hostOffset);
     const bool silent = fromPosition + fit <= mSilentFeedbackFrames;
     // +0 over frames that already hold +0 changes nothing.
     if (silent && hostOffset + fit <= mHostFeedbackZeroFrames)

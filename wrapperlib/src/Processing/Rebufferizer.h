@@ -8,6 +8,7 @@
 // nothing is delayed. Everything is allocated at construction and set-up.
 
 #include "Memory/FreshPages.h"
+#include "Processing/HostBlockLimit.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/RememberedValues.h"

@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerAliveToken.h"
 
+#include "Processing/HostBlockLimit.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
@@ -212,6 +213,14 @@ tresult PLUGIN_API BaseController::canProcessSampleSize(int32 symbolicSampleSize
 tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 {
     CLog::LogParts("init", CLog::kNotice, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ");
+    // The buffers that hold a whole block hold the longest host block: a host that would
+    // send longer ones is refused, nothing of its set-up applied, rather than played silence.
+    if (setup.maxSamplesPerBlock > static_cast<int32>(kLargestHostBlock))
+    {
+        CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
+                       "blocks of ", setup.maxSamplesPerBlock, " frames refused, the longest is ", kLargestHostBlock);
+        return kResultFalse;
+    }
     tresult result = kResultOk;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
     {
@@ -503,6 +512,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // What the block left for the message thread wakes its drain if it sleeps.
     if (mProcessDataManager)
         mProcessDataManager->WakeIfAsleep();
-    return failed ? kResultFalse : kResultOk;
+    // A block longer than any set-up allows is not played: it is silent, and the host hears so.
+    const bool refused = data.numSamples > static_cast<int32>(kLargestHostBlock);
+    return failed || refused ? kResultFalse : kResultOk;
 }
 } // namespace Quilvane::WrapperLib

@@ -1,0 +1,143 @@
+// A VST2 host's call of processReplacing may be longer than the block size it set: the
+// entry runs it in blocks of that size, and each block carries the host's events that fall
+// in it, at their frames in it. An event past the call's end lands on its last frame.
+
+#include "vst2platform/Vst2Wrapper.h"
+#include "vst3platform/SingleComponentEffect.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace Vst2 = Quilvane::Vst2;
+
+std::intptr_t PiecesHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
+{
+    return opcode == Vst2::kHostVersion ? Vst2::kInterfaceVersion : 0;
+}
+
+/** An instrument that records each block's length and its note-ons as (pitch, frame). */
+class PiecesProbe : public SingleComponentEffect
+{
+public:
+    struct Block
+    {
+        int32 mFrames;
+        std::vector<std::pair<int16, int32>> mNotes;
+    };
+
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        const tresult result = SingleComponentEffect::initialize(context);
+        addAudioOutput(STR16("Out"), SpeakerArr::kStereo);
+        addEventInput(STR16("Midi In"), 16);
+        return result;
+    }
+    tresult PLUGIN_API process(ProcessData& data) override
+    {
+        Block block{data.numSamples, {}};
+        for (int32 index = 0; data.inputEvents != nullptr && index < data.inputEvents->getEventCount(); ++index)
+        {
+            Event event{};
+            if (data.inputEvents->getEvent(index, event) == kResultOk && event.type == Event::kNoteOnEvent)
+                block.mNotes.emplace_back(event.noteOn.pitch, event.sampleOffset);
+        }
+        mBlocks.push_back(block);
+        return kResultOk;
+    }
+
+    std::vector<Block> mBlocks;
+};
+
+class PiecesWrapper : public Vst2::Vst2Wrapper
+{
+public:
+    PiecesWrapper(FUnknown* plugin, Vst2::HostCallback host, const Vst2::PluginInfo& info)
+        : Vst2Wrapper(plugin, host, info)
+    {
+    }
+};
+
+using Notes = std::vector<std::pair<int16, int32>>;
+} // namespace
+
+TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
+{
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mCallFrames;
+        /** Note-on frames in the call; the note's pitch is its index. */
+        std::vector<std::int32_t> mFrames;
+        std::vector<PiecesProbe::Block> mBlocks;
+    };
+    // Blocks of 64 frames.
+    const Case cases[] = {
+        {"a call of one block", 64, {0, 17, 63}, {{64, Notes{{0, 0}, {1, 17}, {2, 63}}}}},
+        {"a shorter call, one event past its end", 40, {5, 45}, {{40, Notes{{0, 5}, {1, 39}}}}},
+        {"a call of two blocks and a part",
+         150,
+         {0, 63, 64, 100, 149, 170},
+         {{64, Notes{{0, 0}, {1, 63}}}, {64, Notes{{2, 0}, {3, 36}}}, {22, Notes{{4, 21}, {5, 21}}}}},
+        {"events in the later blocks only", 128, {70, 127}, {{64, Notes{}}, {64, Notes{{0, 6}, {1, 63}}}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        auto* probe = new PiecesProbe();
+        probe->addRef(); // kept past the effect's close
+        Vst2::AEffect* effect =
+            Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
+        ASSERT_NE(effect, nullptr);
+        effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+        effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
+        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
+
+        std::vector<Vst2::VstMidiEvent> midi(test.mFrames.size());
+        std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
+        auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
+        events->numEvents = 0;
+        for (std::size_t index = 0; index < midi.size(); ++index)
+        {
+            Vst2::VstMidiEvent& event = midi[index];
+            event = {};
+            event.type = Vst2::kMidiEventType;
+            event.byteSize = sizeof(Vst2::VstMidiEvent);
+            event.deltaFrames = test.mFrames[index];
+            event.midiData[0] = static_cast<char>(0x90);
+            event.midiData[1] = static_cast<char>(index);
+            event.midiData[2] = 100;
+            Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
+        }
+        effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
+        std::vector<float> left(static_cast<std::size_t>(test.mCallFrames));
+        std::vector<float> right(left.size());
+        float* outputs[] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
+        // The next call starts without them.
+        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
+        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
+
+        const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
+        ASSERT_EQ(blocks.size(), 2 * test.mBlocks.size());
+        for (std::size_t index = 0; index < blocks.size(); ++index)
+        {
+            SCOPED_TRACE(index);
+            const bool first = index < test.mBlocks.size();
+            const PiecesProbe::Block& expected = test.mBlocks[index % test.mBlocks.size()];
+            EXPECT_EQ(blocks[index].mFrames, expected.mFrames);
+            EXPECT_EQ(blocks[index].mNotes, first ? expected.mNotes : Notes{});
+        }
+        probe->release();
+    }
+}
