@@ -159,6 +159,9 @@ public:
     /** Deletes what a node stands for, moves the selection away from it and
         takes it out of the tree; false (nothing changed) when refused. */
     bool DeleteNode(MCBTreeNode* node);
+    /** The node whose path is the given one (the one at the given index path when several
+        are), or none. */
+    MCBTreeNode* FindNodeByPath(const std::vector<std::uint64_t>& place, const std::string& path);
     void RemoveNodeFromTree(MCBTreeNode* node);
 
     /** Moves the current node `steps` leaves (or siblings, without descend)

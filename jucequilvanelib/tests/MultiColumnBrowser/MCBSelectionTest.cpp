@@ -43,8 +43,9 @@ public:
     void CreateDataTree() override
     {
         mRoot = MCBTestTemplates::TypeTree({"A", "B"}, 2, 3);
+        // What was deleted stays gone when the tree is built again.
         for (const std::string& gone : mDeleted)
-            if (TreeNode* node = mRoot->FindByPath(gone))
+            if (TreeNode* node = FindNodeByPath({}, gone))
                 RemoveNodeFromTree(node);
     }
     TreeNode* GetDefaultItem() override { return mRoot->FindByPath("A/A1/A1-0"); }
@@ -367,6 +368,30 @@ TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
     EXPECT_EQ(mBrowser->mDeleted.size(), 1u);
     EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
     EXPECT_EQ(Sel(), "A1-0"); // another node's deletion keeps the selection
+}
+TEST_F(Selection, ADeletionConfirmedAfterARebuildDeletesTheNodeThatWasAskedFor)
+{
+    Open("<MCBFileBrowser/>");
+    Popup popup;
+    mBrowser->SetMessagePopup(&popup);
+    mBrowser->DeleteItemWithConfirmation(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"));
+    // While the popup is open, the item before it goes and the tree is built again: another
+    // item now stands at the asked node's old place.
+    ASSERT_TRUE(mBrowser->DeleteNode(mBrowser->GetRoot()->FindByPath("A/A2/A2-0")));
+    mBrowser->RefreshData();
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted, (std::vector<std::string>{"AA2A2-0", "AA2A2-1"}));
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-0"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"), nullptr);
+    EXPECT_NE(mBrowser->GetRoot()->FindByPath("A/A2/A2-2"), nullptr);
+
+    // A node that is gone when the answer comes: nothing is deleted.
+    mBrowser->DeleteItemWithConfirmation(mBrowser->GetRoot()->FindByPath("B/B1/B1-2"));
+    ASSERT_TRUE(mBrowser->DeleteNode(mBrowser->GetRoot()->FindByPath("B/B1/B1-2")));
+    mBrowser->RefreshData();
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted.size(), 3u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("B/B1")->GetChildCount(), 2u);
 }
 // The side files beside the browser's GUI: a scratch resources folder for one test.
 class SideFolder
