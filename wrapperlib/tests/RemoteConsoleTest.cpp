@@ -1056,6 +1056,71 @@ TEST_F(RemoteConsole, ExportsDeletesAndImportsABankOfTheBrowser)
         EXPECT_EQ(Replied(line), "Error: The preset Browser Controller hasn't been created yet") << line;
 }
 
+TEST_F(RemoteConsole, ExportsToANewFileOrOverAnArchiveOnly)
+{
+    namespace fs = std::filesystem;
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        mController->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    std::string presetsFolder = mController->GetPresetManager()->GetPresetFolder();
+    while (presetsFolder.size() > 1 && presetsFolder.back() == '/')
+        presetsFolder.pop_back();
+    ASSERT_TRUE(controllertest::WaitForPresetDatabase(*browser));
+    CallOnMessageThread([&] {
+        AddToBrowser(*browser, presetsFolder + "/Orvella/User", "Shipped Bank", "Alpha", "");
+        browser->RunFilterQuery(true, false);
+    });
+    const std::string folder = testsupport::FreshScratchFolder("export-targets");
+    const auto Export = [this](const std::string& path) { return Replied("export \"Shipped Bank\" \"" + path + "\""); };
+    const auto Refusal = [](const std::string& path, const std::string& what) {
+        return "Error: '" + path + "' is " + what + "; export writes a new file or replaces an archive only.";
+    };
+    // A new file, then the same file again: exporting again replaces the earlier archive.
+    const std::string archive = folder + "/bank.svtx";
+    ASSERT_EQ(Export(archive), "Export ok !");
+    EXPECT_EQ(testsupport::ReadFileBytes(archive).rfind("PK", 0), 0u);
+    EXPECT_EQ(Export(archive), "Export ok !");
+
+    struct Case
+    {
+        std::string mPath;
+        std::string mWhat;
+    };
+    std::vector<Case> cases;
+    const std::string notes = folder + "/notes.txt";
+    testsupport::WriteFileBytes(notes, "the user's own notes\n");
+    cases.push_back({notes, "a file that holds no archive"});
+    const std::string linked = folder + "/linked.svtx";
+    fs::create_symlink(archive, linked);
+    cases.push_back({linked, "a link"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        if (entry == testsupport::SpecialEntry::kFolder)
+            continue; // refused by the export itself, above
+        const std::string path = folder + "/special-" + std::to_string(static_cast<int>(entry));
+        testsupport::PlaceSpecialEntry(path, entry);
+        cases.push_back({path, entry == testsupport::SpecialEntry::kFifo ? "a device, a FIFO or a socket" : "a link"});
+    }
+    // A device node of our own (root only), of the numbers of the full device.
+    const std::string device = testsupport::DeviceToLinkTo(folder + "/full", "/dev/full", 1, 7);
+    if (device != "/dev/full")
+        cases.push_back({device, "a device, a FIFO or a socket"});
+    for (const Case& c : cases)
+    {
+        const fs::file_status before = fs::symlink_status(c.mPath);
+        const std::string content = fs::is_regular_file(before) ? testsupport::ReadFileBytes(c.mPath) : "";
+        EXPECT_EQ(Export(c.mPath), Refusal(c.mPath, c.mWhat)) << c.mPath;
+        EXPECT_EQ(fs::symlink_status(c.mPath).type(), before.type()) << c.mPath;
+        if (fs::is_regular_file(before))
+        {
+            EXPECT_EQ(testsupport::ReadFileBytes(c.mPath), content) << c.mPath;
+        }
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(archive).rfind("PK", 0), 0u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(RemoteConsole, ListsTheNotesTheEngineReportsAsSounding)
 {
     const std::optional<std::uint32_t> first = mController->GetCommonNoteParamBase();
