@@ -997,7 +997,7 @@ TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowO
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             for (std::uint32_t slot = 0; slot < slots; ++slot)
                 for (const auto* list :
-                     {&mapper.GetSlotSources(slot)->mMacros, &mapper.GetSlotSources(slot)->mSingleRowSources})
+                     {&mapper.GetSlotMappings(slot)->mMacros, &mapper.GetSlotMappings(slot)->mSingleRowSources})
                     for (const MacroMappings& source : *list)
                         for (const MappingRow& row : source.mRows)
                             rows.push_back(mapper.GetSourceRowDestination(source, row));

@@ -130,7 +130,7 @@ std::uint32_t StoredIdInSlot(std::uint32_t stored, std::uint32_t slot)
 }
 
 /** The sources of an instrument in `slot` with their rows' parameters, ids in the slot. */
-SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot);
+SlotMappings CollectSlotMappings(std::int32_t instrument, std::uint32_t slot);
 
 std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
 {
@@ -371,7 +371,7 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
     // Built aside: a record that fails part-way leaves the live one as it is.
     try
     {
-        mSpareSlots[slot] = CollectSlotSources(instrumentIndex, slot);
+        mSpareSlots[slot] = CollectSlotMappings(instrumentIndex, slot);
         // A part's hardware rows show and keep their current value and range in slot 0's
         // parameters of the same row.
         for (MacroMappings& control : mSpareSlots[slot].mSingleRowSources)
@@ -386,7 +386,7 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
     catch (const std::exception& error)
     {
         CLog::LogParts("parameters", CLog::kError, "InitializeSlot ", slot, ": ", error.what());
-        mSpareSlots[slot] = SlotSources();
+        mSpareSlots[slot] = SlotMappings();
     }
 }
 
@@ -597,9 +597,9 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
 }
 /** The sources of an instrument in `slot` with their rows' parameters, ids in the slot;
     empty for an instrument without parameters. */
-SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
+SlotMappings CollectSlotMappings(std::int32_t instrument, std::uint32_t slot)
 {
-    SlotSources collected;
+    SlotMappings collected;
     collected.mInstrument = instrument;
     const ParameterDescriptors* set =
         instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
@@ -771,7 +771,7 @@ void ParamMappingMgr::LogInstrumentMappingFaults(std::int32_t instrument) const
 void ParamMappingMgr::CollectMacroParameters()
 {
     const std::int32_t instrument = mSlots[0].mInstrument;
-    mSlots[0] = CollectSlotSources(mInstrument, 0);
+    mSlots[0] = CollectSlotMappings(mInstrument, 0);
     mSlots[0].mInstrument = instrument;
 }
 
