@@ -71,6 +71,8 @@ IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string&
     flag("close-on-escape", mFlags.mCloseOnEscape);
     flag("notify-param-change", mFlags.mNotifyParamChange);
     flag("select-on-click", mFlags.mSelectOnClick);
+    flag("uses-factory-user-path", mFlags.mUsesFactoryUserPath);
+    flag("default-is-factory", mFlags.mDefaultIsFactory);
     const auto text = [&](const char* attribute, std::string& member) {
         member = ::XMLUtils::GetExpandedAttribute(element, attribute, *shared, "", style);
     };
@@ -367,6 +369,8 @@ bool IMCBBrowser::BuildTree()
     previous.reset();
     if (mRoot != nullptr)
         AdaptTree();
+    if (mRoot != nullptr && mNodeFilter)
+        FilterTree(*mRoot);
     OnTreeBuilt();
     mSelectedNode = GetDefaultItem();
     if (mFlags.mPreSelection)
@@ -396,6 +400,19 @@ std::string SideFile(const std::string& name)
     return name.empty() ? std::string() : Resources::GetInstance()->GetResourcesFolder() + "/" + name;
 }
 } // namespace
+
+void IMCBBrowser::FilterTree(MCBTreeNode& node)
+{
+    if (!mNodeFilter)
+        return;
+    for (std::size_t i = node.GetChildCount(); i-- > 0;)
+        if (MCBTreeNode* child = node.GetChild(i))
+        {
+            FilterTree(*child);
+            if (!mNodeFilter(*child))
+                node.RemoveChildAt(i);
+        }
+}
 
 void IMCBBrowser::AdaptTree()
 {

@@ -57,6 +57,7 @@ public:
         return true;
     }
     bool IsBrowserShowing() const override { return mShowing && isShowing(); }
+    using IMCBBrowser::SetNodeFilter;
 
     bool mAllowDelete = true;
     bool mShowing = true;
@@ -393,6 +394,28 @@ TEST_F(Selection, ADeletionConfirmedAfterARebuildDeletesTheNodeThatWasAskedFor)
     EXPECT_EQ(mBrowser->mDeleted.size(), 3u);
     EXPECT_EQ(mBrowser->GetRoot()->FindByPath("B/B1")->GetChildCount(), 2u);
 }
+TEST_F(Selection, ANodeFilterTakesWhatItRefusesOutOfEveryBuiltTree)
+{
+    Open("<MCBFileBrowser/>");
+    // Every leaf of A1 goes, and with them A1 (looked at after its children); the "-1" leaves
+    // of the other folders go too.
+    mBrowser->SetNodeFilter([](const TreeNode& node) {
+        const std::string path = node.GetPath(false);
+        return node.IsLeaf() ? path.rfind("AA1", 0) != 0 && path.find("-1") == std::string::npos
+                             : node.GetChildCount() > 0;
+    });
+    mBrowser->RefreshData();
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A1"), nullptr);
+    ASSERT_NE(mBrowser->GetRoot()->FindByPath("A/A2"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A")->GetChildCount(), 1u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("B/B1")->GetChildCount(), 2u);
+    // The children left are found by their places.
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A")->GetChild(0), mBrowser->GetRoot()->FindByPath("A/A2"));
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChild(1), mBrowser->GetRoot()->FindByPath("A/A2/A2-2"));
+}
+
 // The side files beside the browser's GUI: a scratch resources folder for one test.
 class SideFolder
 {
