@@ -1987,6 +1987,36 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
 }
 
+TEST_F(MacroMappingsController, APresetLoadOfOneSlotBringsThePlainAmountsOfEverySlotToTheirRanges)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
+    const controllertest::ModelController& fresh = *mParts;
+    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    // Part 2's macro row spans 0.25 to 0.75; its amount becomes a plain one again.
+    const MappingRow& row = mappings.GetSlotMappings(2)->mMacros[0].mRows[0];
+    const auto amount = [&] { return fresh.Face().GetParamFloat(row.mAmount); };
+    ASSERT_FLOAT_EQ(amount(), 0.75f);
+    // The loads below work on the active slot, which is another one.
+    ASSERT_NE(mappings.GetActiveSlot(), 2u);
+    for (const float plain : {1.0f, 0.5f})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { fresh.Face().SetParamData(11, row.mAmount, ParamValue(plain)); });
+        // A load of the main slot that is no preset's load leaves it.
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mappings.LoadCurrentSlot(2, false, false, false, 0, 0, false); });
+        EXPECT_FLOAT_EQ(amount(), plain);
+        // A preset's load of the main slot brings it to its range.
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mappings.LoadCurrentSlot(4, false, false, false, 0, 0, false); });
+        EXPECT_FLOAT_EQ(amount(), ((0.75f + 1.0f) - 0.25f) * 0.5f) << plain;
+    }
+    // An amount that is not a plain one stays.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, row.mAmount, ParamValue(0.6f)); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mappings.LoadCurrentSlot(4, false, false, false, 0, 0, false); });
+    EXPECT_FLOAT_EQ(amount(), 0.6f);
+}
+
 TEST_F(MacroMappingsController, AMainMacrosStoredRowOnAPartsMacroMovesThatMacrosRowsAlikeOnBothSides)
 {
     // The multi's main first macro has a row of its own on part 2's first macro, over the

@@ -2660,21 +2660,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             for (std::size_t i = 0; i < macro.mRows.size(); ++i)
                 ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
         for (std::size_t k = 0; k < macros.size(); ++k)
-        {
-            const MacroMappings& macro = macros[k];
             if (loadMacros || (hasFilter && macroFilter == k))
                 WriteDefaultMacro(loaded, k, loadMacros);
-            if (changeSource != 4)
-                continue;
-            // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
-            for (const MappingRow& row : macro.mRows)
-            {
-                const float amount = ReadFloat(row.mAmount);
-                if (GetRowDestination(row) != -1 && row.mAmount != MappingRow::kNoParam &&
-                    (amount == 0.5f || amount == 1.0f))
-                    WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
-            }
-        }
         // The hardware rows of the slot: a row the load rebuilds takes its described
         // destination, any other keeps the one the preset stored.
         const std::vector<const MacroMappings*> controls = GetHardwareControls(loaded);
@@ -2702,14 +2689,22 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             else if (!hasFilter)
                 RememberUnlistedDestination(loaded, source);
         }
-        // Each macro row's destination starts from the row's range start, as the values just
-        // applied hold it.
+        // Each macro row's destination, in every slot, starts from the row's range start, as the
+        // values just applied hold it; after a preset's load a row kept with a plain amount
+        // (0.5 none, 1.0 full) spans its range.
         for (std::uint32_t s = 0; s < 3; ++s)
             for (const MacroMappings& macro : mSlots[s].mMacros)
                 for (const MappingRow& row : macro.mRows)
+                {
                     if (const std::int32_t destination = GetSourceRowDestination(macro, row);
                         destination >= 0 && row.mRangeStart != MappingRow::kNoParam)
                         SetBaseValue(static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart));
+                    if (changeSource != 4 || GetRowDestination(row) == -1 || row.mAmount == MappingRow::kNoParam)
+                        continue;
+                    if (const float amount = ReadFloat(row.mAmount); amount == 0.5f || amount == 1.0f)
+                        WriteFloat(row.mAmount,
+                                   ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
+                }
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.
