@@ -75,9 +75,12 @@ private:
 /** In a test or a fixture's SetUp: a test whose log capture could not be switched on fails
     under CI (where the logger must work) and is skipped elsewhere. */
 #define REQUIRE_LOG_LINES(capture)                                                                                     \
-    if (!(capture).Active())                                                                                           \
+    do                                                                                                                 \
     {                                                                                                                  \
-        if (std::getenv("CI") != nullptr)                                                                              \
-            FAIL() << "the logger could not be switched on";                                                           \
-        GTEST_SKIP() << "the logger could not be switched on";                                                         \
-    }
+        if (!(capture).Active())                                                                                       \
+        {                                                                                                              \
+            if (std::getenv("CI") != nullptr)                                                                          \
+                FAIL() << "the logger could not be switched on";                                                       \
+            GTEST_SKIP() << "the logger could not be switched on";                                                     \
+        }                                                                                                              \
+    } while (false)

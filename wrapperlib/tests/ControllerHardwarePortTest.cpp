@@ -1293,8 +1293,7 @@ TEST_F(ControllerHardwarePort, APresetsMappingsAppliedWithoutABrowserReportItAnd
     };
     const std::string notice = "The preset Browser Controller hasn't been created yet";
     testsupport::LogLinesCapture log({"gui"});
-    if (!log.Active())
-        GTEST_SKIP() << "no log output";
+    REQUIRE_LOG_LINES(log);
     apply();
     EXPECT_TRUE(log.LinesWith(notice).empty());
 
