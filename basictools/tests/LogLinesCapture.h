@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -69,3 +71,16 @@ private:
     bool mActive = false;
 };
 } // namespace testsupport
+
+/** In a test or a fixture's SetUp: a test whose log capture could not be switched on fails
+    under CI (where the logger must work) and is skipped elsewhere. */
+#define REQUIRE_LOG_LINES(capture)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(capture).Active())                                                                                       \
+        {                                                                                                              \
+            if (std::getenv("CI") != nullptr)                                                                          \
+                FAIL() << "the logger could not be switched on";                                                       \
+            GTEST_SKIP() << "the logger could not be switched on";                                                     \
+        }                                                                                                              \
+    } while (false)

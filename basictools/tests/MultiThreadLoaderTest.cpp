@@ -231,8 +231,7 @@ TEST(MultiThreadLoader, NotLoadedOutcomeParsesAgain)
 TEST(MultiThreadLoader, ThrowingParseIsLoggedOnceAndFailsForGood)
 {
     testsupport::LogLinesCapture log({"description"});
-    if (!log.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(log);
 
     const struct
     {

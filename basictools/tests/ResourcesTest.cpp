@@ -110,8 +110,7 @@ TEST_F(ResourcesTree, ALookupBeforeTheResourcesFolderIsSetIsNoError)
     // The product's own files are found this way at start-up, and with them
     // the resources folder.
     testsupport::LogLinesCapture log({"description"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(log);
     Resources resources(mModule);
     Touch(ExpectedSearchList().front() + "Prod.xml");
     std::string path;

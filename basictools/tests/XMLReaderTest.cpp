@@ -23,8 +23,7 @@ protected:
         // A folder per test: ctest runs the tests of this program in parallel.
         mFolder = testsupport::FreshScratchFolder(std::string("XMLReader_") +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (!mLog.Active())
-            GTEST_SKIP() << "the logger cannot be switched on";
+        REQUIRE_LOG_LINES(mLog);
         mLog.Clear();
     }
 

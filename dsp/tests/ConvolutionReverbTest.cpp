@@ -486,8 +486,7 @@ TEST(ConvolutionReverbEngine, ARefusedOrFailedBuildKeepsTheResponseAndTheSamePat
 TEST(ConvolutionReverbEngine, AFloatResponseHoldingNaNOrInfinityIsRefusedWithAnErrorNamingTheFile)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger could not be switched on";
+    REQUIRE_LOG_LINES(capture);
     const std::string plus = WriteDelta(ContentFile("plus.wav"), 1.0f);
     PlayingDc playing(plus, 0.01f);
     const std::vector<Signal>& out = playing.driver.out;
@@ -546,8 +545,7 @@ TEST(ConvolutionReverbEngine, MemoryRunningOutWhileBuildingKeepsTheResponse)
 TEST(ConvolutionReverbEngine, AResponseDroppedByAFullHandOverQueueIsLoggedOnceAndStaysRetryable)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger could not be switched on";
+    REQUIRE_LOG_LINES(capture);
     std::vector<std::string> paths;
     for (int i = 0; i < 11; ++i)
         paths.push_back(WriteDelta(ContentFile("queued-" + std::to_string(i) + ".wav"), 1.0f - 0.1f * float(i)));

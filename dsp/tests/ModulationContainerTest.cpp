@@ -106,8 +106,7 @@ TEST_F(ModulationContainer, ParameterTableMatchesItsRanges)
 TEST_F(ModulationContainer, NameBeyondTheTableIsLogged)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     std::string name = "kept";
     m->GetParameterName(16783, name);
     EXPECT_EQ(name, "kept");

@@ -118,8 +118,7 @@ TEST(ModulationEnvelope, ReportsTheChildNamesUnderADSRAndItsOwnBare)
 TEST(ModulationEnvelope, NameBeyondTheTableIsLogged)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     ADSREnvelope envelope("");
     std::string name;
     envelope.GetParameterName(40, name);

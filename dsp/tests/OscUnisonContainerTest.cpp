@@ -89,8 +89,7 @@ TEST(OscUnisonContainer, PositionsReachOnlyTheirOwnSideAndBeyondTheTableNothing)
 TEST(OscUnisonContainer, NameBeyondTheTableIsLoggedAndLeavesTheTextAlone)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     TestOsc osc;
     std::string name = "kept";
     osc.GetParameterName(12, name);

@@ -41,8 +41,7 @@ bool DropNiceCapability()
 TEST(RenderWorkerPriority, RefusedRealTimeRunsAtNormalPriorityAndIsLoggedOnce)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger could not be switched on";
+    REQUIRE_LOG_LINES(capture);
 
     rlimit oldLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_RTPRIO, &oldLimit), 0);

@@ -201,8 +201,7 @@ TEST_F(SampleManagerTest, UnusableFilesLeaveTheSlotAsItWasAndEndTheirLoad)
 TEST_F(SampleManagerTest, FilesThatAreNotRegularAreRefusedWithALoggedError)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     const std::string fifo = ScratchPath("refused.fifo.wav");
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -264,8 +263,7 @@ TEST_F(SampleManagerTest, FilesOutsideTheSampleFoldersAreNotRead)
 TEST_F(SampleManagerTest, FilesHoldingSamplesThatAreNotFiniteAreRefusedWithALoggedError)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     const std::string good = MakeSine("finite.wav", 48000, 1, "0.1");
     ASSERT_FALSE(good.empty());
     const float nan = std::numeric_limits<float>::quiet_NaN();

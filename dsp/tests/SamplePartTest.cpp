@@ -444,8 +444,7 @@ TEST_F(SamplePartTest, ControllerLabelsSetTheFlags)
 TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     // Nothing in it can play: every region's line is broken.
     WriteText(File("Broken.sfz"), "<region sample=a440.wav\n<group>\n<region sample=a440.wav\n");
     WriteText(File("Missing.sfz"), "<region>\n  sample=gone.wav\n");

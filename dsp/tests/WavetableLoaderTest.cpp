@@ -433,8 +433,7 @@ TEST(WavetableLoader, BadFilesKeepThePreviousTableAndLaterLoadsStillRun)
 TEST(WavetableLoader, TablesHoldingSamplesThatAreNotFiniteAreRefusedWithALoggedError)
 {
     testsupport::LogLinesCapture capture({"audio_engine"});
-    if (!capture.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     const std::string good = WriteTable("finite-table.wav", {NumberedFrames(2 * std::size_t(kN), 0.1f)});
     WavetableLoader loader;
     Owner owner(loader);

@@ -205,8 +205,7 @@ TEST_P(ContentLoaderErrors, FailsWithItsLogLineAndLeavesNothing)
     EXPECT_TRUE(paramtest::SetOf(instrument).mItemLists.empty());
     EXPECT_TRUE(paramtest::SetOf(instrument).mSharedItemLists.empty());
     EXPECT_EQ(processors, ProcessorDescriptors::GetInstance()->Size());
-    if (!capture.Active())
-        GTEST_SKIP() << "logger output unavailable";
+    REQUIRE_LOG_LINES(capture);
     EXPECT_FALSE(capture.LinesWith(GetParam().mLogText).empty()) << GetParam().mLogText;
 }
 

@@ -997,7 +997,7 @@ TEST_F(ControllerHardwarePort, TheProductsMacrosGeneratedAfterAPartKeepEveryRowO
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             for (std::uint32_t slot = 0; slot < slots; ++slot)
                 for (const auto* list :
-                     {&mapper.GetSlotSources(slot)->mMacros, &mapper.GetSlotSources(slot)->mSingleRowSources})
+                     {&mapper.GetSlotMappings(slot)->mMacros, &mapper.GetSlotMappings(slot)->mSingleRowSources})
                     for (const MacroMappings& source : *list)
                         for (const MappingRow& row : source.mRows)
                             rows.push_back(mapper.GetSourceRowDestination(source, row));
@@ -1293,8 +1293,7 @@ TEST_F(ControllerHardwarePort, APresetsMappingsAppliedWithoutABrowserReportItAnd
     };
     const std::string notice = "The preset Browser Controller hasn't been created yet";
     testsupport::LogLinesCapture log({"gui"});
-    if (!log.Active())
-        GTEST_SKIP() << "no log output";
+    REQUIRE_LOG_LINES(log);
     apply();
     EXPECT_TRUE(log.LinesWith(notice).empty());
 

@@ -891,8 +891,7 @@ TEST_F(ControllerParameters, AControlThatOutlivesAClearedRegistryLeavesQuietly)
     ControllerPtr controller = Initialised();
     const std::uint32_t gain = Index("Gain");
     testsupport::LogLinesCapture capture({"internal"});
-    if (!capture.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(capture);
     {
         CountingWidget widget(controller->ParamManager(), gain);
         controller->RegisterController(gain, &widget);

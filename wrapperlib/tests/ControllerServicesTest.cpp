@@ -302,8 +302,7 @@ TEST(ResourceFiles, FindsTheProductFilesAndTheControllerDescription)
 TEST(ResourceFiles, MissingFilesAreLoggedAndLeftEmpty)
 {
     testsupport::LogLinesCapture capture({"description"});
-    if (!capture.Active())
-        GTEST_SKIP() << "logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     const std::string resources = testsupport::FreshScratchFolder("resource-missing");
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
     const ResourceFiles files = LocateResourceFiles("Nothing.so");

@@ -242,8 +242,7 @@ TEST(StateArchive, AStreamGetsTheArchiveTextInPiecesOfAtMost64KB)
 TEST(StateArchive, AfterAShortWriteNothingMoreIsWrittenAndItIsLogged)
 {
     testsupport::LogLinesCapture capture({"state", "preset"});
-    if (!capture.Active())
-        GTEST_SKIP() << "logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     PresetData large = SampleRecord();
     for (int index = 0; index < 20000; ++index)
         large.values["Parameter number " + std::to_string(index)] = static_cast<float>(index) / 20000.0f;
@@ -974,8 +973,7 @@ TEST_F(ControllerState, RefusedChunksAreLoggedWithTheirReason)
     const std::string chunk = SaveState(*source);
     ControllerPtr target = Initialised();
     testsupport::LogLinesCapture capture({"state", "preset"});
-    if (!capture.Active())
-        GTEST_SKIP() << "logger cannot be switched on";
+    REQUIRE_LOG_LINES(capture);
     const struct
     {
         const char* mWhat;

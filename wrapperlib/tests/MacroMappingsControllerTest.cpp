@@ -313,9 +313,9 @@ protected:
         loader.join();
         ASSERT_TRUE(controllertest::WaitFor([&] {
             Quilvane::WrapperLib::CallOnMessageThread([] {});
-            return mappings.GetApplyCount() >= 1 && mappings.GetSlotSources(2)->mMacros.size() == 1 &&
-                   mappings.GetSourceRowDestination(mappings.GetSlotSources(2)->mMacros[0],
-                                                    mappings.GetSlotSources(2)->mMacros[0].mRows[0]) ==
+            return mappings.GetApplyCount() >= 1 && mappings.GetSlotMappings(2)->mMacros.size() == 1 &&
+                   mappings.GetSourceRowDestination(mappings.GetSlotMappings(2)->mMacros[0],
+                                                    mappings.GetSlotMappings(2)->mMacros[0].mRows[0]) ==
                        std::int32_t(InSlot("Cutoff", 2));
         }));
         Quilvane::WrapperLib::CallOnMessageThread([] {});
@@ -734,7 +734,7 @@ TEST_F(MacroMappingsController, AStepsDestinationTheMusicianSetsDropsTheCurveOfA
         const MappingRow* row = nullptr;
         Quilvane::WrapperLib::CallOnMessageThread([&] {
             parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
-            row = &parts.GetSlotSources(c.sourceSlot)->mMacros[0].mRows[2];
+            row = &parts.GetSlotMappings(c.sourceSlot)->mMacros[0].mRows[2];
             for (std::size_t k = 0; k < 3; ++k)
             {
                 mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(points[k][0]));
@@ -795,7 +795,7 @@ TEST_F(MacroMappingsController, AStepsDestinationSetByHandIsOneStepWithTheCurveI
     };
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         parts.SetMappedParameterModel(macro, static_cast<std::int32_t>(destination), 2);
-        row = &parts.GetSlotSources(1)->mMacros[0].mRows[2];
+        row = &parts.GetSlotMappings(1)->mMacros[0].mRows[2];
         for (std::size_t k = 0; k < 3; ++k)
         {
             mParts->Face().SetParamData(11, row->mCurveX[k], ParamValue(bent[2 * k]));
@@ -1375,7 +1375,7 @@ TEST_F(MacroMappingsController, ADestinationFollowsOneMacroRowAndTheRowItLeftIsA
     ParamMappingMgr& mappings = instance->Face().GetParamMappingMgr();
     const std::uint32_t partLevel = ParamIdInSlot(Id("Level"), 1);
     const MacroMappings& main = mappings.GetMacros()[0];
-    const MacroMappings& part = mappings.GetSlotSources(1)->mMacros[0];
+    const MacroMappings& part = mappings.GetSlotMappings(1)->mMacros[0];
     Quilvane::WrapperLib::CallOnMessageThread([&] {
         mappings.SetMappedParameterModel(main.mSourceId, std::int32_t(partLevel), 3);
         ASSERT_EQ(mappings.GetSourceRowDestination(main, main.mRows[3]), std::int32_t(partLevel));
@@ -1935,7 +1935,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
     EXPECT_EQ(moved(1, 1.0f), (Pairs{{InSlot("Level", 1), 1.0f}}));
     EXPECT_EQ(moved(2, 0.5f, "__Knob1"), (Pairs{{InSlot("Drive", 2), 0.5f}}));
     // A part's row edited (its range end brought in) is what the engine hears at once.
-    const std::uint32_t partRangeEnd = mappings.GetSlotSources(2)->mMacros[0].mRows[0].mRangeEnd;
+    const std::uint32_t partRangeEnd = mappings.GetSlotMappings(2)->mMacros[0].mRows[0].mRangeEnd;
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.5f)); });
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.5f}}));
     Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, partRangeEnd, ParamValue(0.75f)); });
@@ -1958,7 +1958,7 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
                 mappings.SetMappedParameterModel(InSlot("__Macro1", 2),
                                                  i % 2 == 0 ? std::int32_t(InSlot("Width", 2)) : -1, 1);
                 // The part's first row bent: its pass applies it again.
-                fresh.Face().SetParamData(11, mappings.GetSlotSources(2)->mMacros[0].mRows[0].mCurveY[1],
+                fresh.Face().SetParamData(11, mappings.GetSlotMappings(2)->mMacros[0].mRows[0].mCurveY[1],
                                           ParamValue(i % 2 == 0 ? 0.5f : 1.0f));
             }
             mappings.SetMappedParameterModel(InSlot("__Macro1", 2), std::int32_t(InSlot("Width", 1)), 1);
@@ -1982,9 +1982,39 @@ TEST_F(MacroMappingsController, AMultiPresetsPartRowsDriveTheirOwnPartAndAPartCl
         fresh.SwapAlternateSlot(1, true);
     });
     EXPECT_EQ(mappings.GetSlotInstrument(1), std::int32_t(controllertest::kProduct));
-    EXPECT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
+    EXPECT_EQ(mappings.GetSlotMappings(1)->mMacros.size(), 1u);
     EXPECT_TRUE(moved(1, 1.0f).empty());
     EXPECT_EQ(moved(2, 1.0f), (Pairs{{InSlot("Cutoff", 2), 0.75f}}));
+}
+
+TEST_F(MacroMappingsController, APresetLoadOfOneSlotBringsThePlainAmountsOfEverySlotToTheirRanges)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadTwoPartMulti());
+    const controllertest::ModelController& fresh = *mParts;
+    ParamMappingMgr& mappings = fresh.Face().GetParamMappingMgr();
+    // Part 2's macro row spans 0.25 to 0.75; its amount becomes a plain one again.
+    const MappingRow& row = mappings.GetSlotMappings(2)->mMacros[0].mRows[0];
+    const auto amount = [&] { return fresh.Face().GetParamFloat(row.mAmount); };
+    ASSERT_FLOAT_EQ(amount(), 0.75f);
+    // The loads below work on the active slot, which is another one.
+    ASSERT_NE(mappings.GetActiveSlot(), 2u);
+    for (const float plain : {1.0f, 0.5f})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { fresh.Face().SetParamData(11, row.mAmount, ParamValue(plain)); });
+        // A load of the main slot that is no preset's load leaves it.
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mappings.LoadCurrentSlot(2, false, false, false, 0, 0, false); });
+        EXPECT_FLOAT_EQ(amount(), plain);
+        // A preset's load of the main slot brings it to its range.
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mappings.LoadCurrentSlot(4, false, false, false, 0, 0, false); });
+        EXPECT_FLOAT_EQ(amount(), ((0.75f + 1.0f) - 0.25f) * 0.5f) << plain;
+    }
+    // An amount that is not a plain one stays.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fresh.Face().SetParamData(11, row.mAmount, ParamValue(0.6f)); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mappings.LoadCurrentSlot(4, false, false, false, 0, 0, false); });
+    EXPECT_FLOAT_EQ(amount(), 0.6f);
 }
 
 TEST_F(MacroMappingsController, AMainMacrosStoredRowOnAPartsMacroMovesThatMacrosRowsAlikeOnBothSides)
@@ -2092,7 +2122,7 @@ TEST_F(MacroMappingsController, ABentCurvesValuesReachEachSlotsPassForTheRightSo
     });
     nothingDue();
     const MappingRow& mainRow = mappings.GetMacros()[0].mRows[3];
-    const MappingRow& partRow = mappings.GetSlotSources(2)->mMacros[0].mRows[0];
+    const MappingRow& partRow = mappings.GetSlotMappings(2)->mMacros[0].mRows[0];
     ASSERT_EQ(mainRow.mCurveY.size(), std::size_t(kCurvePoints));
     ASSERT_EQ(partRow.mCurveY.size(), std::size_t(kCurvePoints));
 
@@ -2161,18 +2191,18 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     const auto inSlot = [&](const std::string& name, std::uint32_t slot) { return ParamIdInSlot(Id(name), slot); };
     const std::unique_ptr<controllertest::ModelController> saved = PartsTakeTheInstrument::InstanceWithParts();
     ParamMappingMgr& mappings = saved->Face().GetParamMappingMgr();
-    ASSERT_EQ(mappings.GetSlotSources(1)->mMacros.size(), 1u);
-    ASSERT_EQ(mappings.GetSlotSources(2)->mMacros.size(), 1u);
+    ASSERT_EQ(mappings.GetSlotMappings(1)->mMacros.size(), 1u);
+    ASSERT_EQ(mappings.GetSlotMappings(2)->mMacros.size(), 1u);
     // Part 1's macro: its first row on the part's Level over 0.25 to 0.75, its curve's end
     // brought down to half; part 2's macro: its third row on the part's Cutoff; part 2's knob,
     // a source of one row, on the part's Drive from 0.125.
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        const MacroMappings& first = mappings.GetSlotSources(1)->mMacros[0];
+        const MacroMappings& first = mappings.GetSlotMappings(1)->mMacros[0];
         mappings.SetMappedParameterModel(first.mSourceId, std::int32_t(inSlot("Level", 1)), 0);
         saved->Face().SetParamData(11, first.mRows[0].mRangeStart, ParamValue(0.25f));
         saved->Face().SetParamData(11, first.mRows[0].mRangeEnd, ParamValue(0.75f));
         saved->Face().SetParamData(11, first.mRows[0].mCurveY[1], ParamValue(0.5f));
-        const MacroMappings& second = mappings.GetSlotSources(2)->mMacros[0];
+        const MacroMappings& second = mappings.GetSlotMappings(2)->mMacros[0];
         mappings.SetMappedParameterModel(second.mSourceId, std::int32_t(inSlot("Cutoff", 2)), 2);
         mappings.SetMappedParameterModel(inSlot("__Knob1", 2), std::int32_t(inSlot("Drive", 2)), 0);
         saved->Face().SetParamData(11, inSlot("Knob1_Mapped1_RangeStart", 2), ParamValue(0.125f));
@@ -2205,8 +2235,8 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
     };
     for (std::uint32_t slot = 1; slot < 3; ++slot)
     {
-        const SlotSources& before = *mappings.GetSlotSources(slot);
-        const SlotSources& after = *restored.GetSlotSources(slot);
+        const SlotMappings& before = *mappings.GetSlotMappings(slot);
+        const SlotMappings& after = *restored.GetSlotMappings(slot);
         ASSERT_EQ(after.mMacros.size(), before.mMacros.size());
         ASSERT_EQ(after.mSingleRowSources.size(), before.mSingleRowSources.size());
         std::vector<std::pair<const MacroMappings*, const MacroMappings*>> sources;
@@ -2236,11 +2266,11 @@ TEST_F(MacroMappingsController, ThePartsRowsComeBackThroughTheHostStateIntoAFres
             }
         }
     }
-    const MacroMappings& first = restored.GetSlotSources(1)->mMacros[0];
+    const MacroMappings& first = restored.GetSlotMappings(1)->mMacros[0];
     EXPECT_EQ(restored.GetSourceRowDestination(first, first.mRows[0]), std::int32_t(inSlot("Level", 1)));
     EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mRangeStart), 0.25f);
     EXPECT_FLOAT_EQ(fresh->Face().GetParamFloat(first.mRows[0].mCurveY[1]), 0.5f);
-    const MacroMappings& second = restored.GetSlotSources(2)->mMacros[0];
+    const MacroMappings& second = restored.GetSlotMappings(2)->mMacros[0];
     EXPECT_EQ(restored.GetSourceRowDestination(second, second.mRows[2]), std::int32_t(inSlot("Cutoff", 2)));
 
     // The processing side drives the parts' parameters as before the state was saved.
@@ -2288,7 +2318,7 @@ TEST_F(MacroMappingsController, AStateSavedWithTheMainPartsRowsOnlyLoadsThemAndL
     EXPECT_EQ(main[2], (std::pair<std::uint32_t, float>{Id("Level"), 1.0f}));
     // The parts' rows are as they were, none taken from the state.
     EXPECT_EQ(MovedPairs(*instance, 1, inSlot("__Macro1", 1), 1.0f), part1);
-    const MacroMappings& partMacro = mappings.GetSlotSources(1)->mMacros[0];
+    const MacroMappings& partMacro = mappings.GetSlotMappings(1)->mMacros[0];
     EXPECT_EQ(mappings.GetSourceRowDestination(partMacro, partMacro.mRows[0]), -1);
     EXPECT_TRUE(MovedPairs(*instance, 2, inSlot("__Macro1", 2), 1.0f).empty());
 }
@@ -2326,7 +2356,7 @@ TEST_F(MacroMappingsController, APartShownIsWhatTheSelectorsEditAndTheirChoiceMa
     identify(60, 0, {part(product)}, true);
     ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
     ASSERT_EQ(mappings.GetShownMacros().size(), 1u);
-    EXPECT_EQ(mappings.GetShownSelectedMacro(), &mappings.GetSlotSources(1)->mMacros[0]);
+    EXPECT_EQ(mappings.GetShownSelectedMacro(), &mappings.GetSlotMappings(1)->mMacros[0]);
     const MacroMappings& shown = *mappings.GetShownSelectedMacro();
     EXPECT_EQ(shown.mSourceId, inSlot("__Macro1", 1));
 
@@ -2415,7 +2445,7 @@ TEST_F(MacroMappingsController, WhileAPartIsShownTheAssignmentFillsThePartsMacro
         mappings.ApplyPresetMappings(0);
     });
     ASSERT_EQ(mappings.GetCurrentSlot(), 1u);
-    const MacroMappings& shown = mappings.GetSlotSources(1)->mMacros[0];
+    const MacroMappings& shown = mappings.GetSlotMappings(1)->mMacros[0];
     const MacroMappings& main = mappings.GetMacros()[0];
     const auto destinations = [&](const MacroMappings& macro) {
         std::vector<std::int32_t> held;

@@ -541,8 +541,7 @@ TEST(MappingMacroChains, AMoveThroughPartsMacrosReachesNoMoreDestinationsThanASo
 TEST(MappingMacroParameters, EachCountThatDoesNotAddUpIsLoggedAndAConsistentSetLogsNothing)
 {
     testsupport::LogLinesCapture log({"parameters"});
-    if (!log.Active())
-        GTEST_SKIP() << "no log output";
+    REQUIRE_LOG_LINES(log);
     using Flag = ParameterDescriptor::MappingFlag;
     const auto source = [](const std::string& name, std::int64_t rows, const std::string& family) {
         ParameterDescriptor d = paramtest::Descriptor(name);

@@ -373,7 +373,7 @@ TEST_F(MappingQueries, EachSourcesRowsHoldTheSettingsThatNameTheirSourceAndIndex
         EXPECT_EQ(row.mRangeEnd, Id(name + "RangeEnd"));
     };
     CallOnMessageThread([&] {
-        const SlotSources& sources = *Mappings().GetSlotSources(0);
+        const SlotMappings& sources = *Mappings().GetSlotMappings(0);
         ASSERT_EQ(sources.mMacros.size(), 1u);
         ASSERT_EQ(sources.mMacros[0].mRows.size(), 4u);
         for (int k = 0; k < 4; ++k)
@@ -510,7 +510,7 @@ TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKe
     const auto partNames = [&] {
         std::set<std::string> names;
         CallOnMessageThread([&] {
-            const auto& all = Mappings().GetSlotSources(1)->mFamilyNames;
+            const auto& all = Mappings().GetSlotMappings(1)->mFamilyNames;
             if (const auto found = all.find("__Mapped__"); found != all.end())
                 names = found->second;
         });
@@ -521,7 +521,7 @@ TEST_F(MappingQueries, APartClearedForgetsWhatItsStoredRowsAddedAndTheMainPartKe
 
     CallOnMessageThread([&] { Mappings().ClearSlot(1); });
     EXPECT_TRUE(partNames().empty());
-    EXPECT_TRUE(Mappings().GetSlotSources(1)->mSingleRowSources.empty());
+    EXPECT_TRUE(Mappings().GetSlotMappings(1)->mSingleRowSources.empty());
     EXPECT_EQ(OfferedByPlainRows(), (std::vector<std::string>{"Level", "Drive", "Width"}));
 }
 
@@ -605,7 +605,7 @@ TEST_F(MappingQueries, ARowsSelectorsShowTheStepsAndTheBipolarRangeOfWhatItsCont
 TEST_F(MappingQueries, APlainMappedRowTakesTheDestinationItsRowOfTheDescriptionNames)
 {
     const auto row = [&](int k) {
-        for (const MacroMappings& single : Mappings().GetSlotSources(0)->mSingleRowSources)
+        for (const MacroMappings& single : Mappings().GetSlotMappings(0)->mSingleRowSources)
             if (single.mMappedRow == k)
                 return Mappings().GetRowDestination(single.mRows[0]);
         return -2;

@@ -192,8 +192,7 @@ TEST(ParamValue, Comparisons)
 TEST(ParamValue, FloatReadFromDataLogsOnce)
 {
     testsupport::LogLinesCapture capture({"internal"});
-    if (!capture.Active())
-        GTEST_SKIP() << "logger could not be switched on";
+    REQUIRE_LOG_LINES(capture);
     ParamValue value;
     value.SetData("abc", 3);
     EXPECT_EQ(0.0f, value.GetFloat());

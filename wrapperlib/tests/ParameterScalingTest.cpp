@@ -124,8 +124,7 @@ TEST(ParameterScaling, ContinuousParametersPassUnchangedBothWays)
 TEST(ParameterScaling, FailuresAreLoggedWithTheirValues)
 {
     testsupport::LogLinesCapture log({"parameters"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger could not be switched on";
+    REQUIRE_LOG_LINES(log);
     ListParameter parameter(3, {0, 2, 5});
     EXPECT_FLOAT_EQ(0.0f, ScaleIProcessorValueToParam(parameter.mDescriptor, 6, 0.5f));
     const auto lines = log.LinesWith("[ScaleIProcessorValueToParam] wrong value to map");

@@ -848,8 +848,7 @@ TEST_F(HandlerTest, ValueAndPacketOperationsNeedAnInitialisedHandler)
 TEST_F(HandlerTest, ProcessorLogLinesGoToTheExternalCategory)
 {
     testsupport::LogLinesCapture log({"external"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger could not be switched on";
+    REQUIRE_LOG_LINES(log);
     Make(9);
     mHandler->Log("zero", 0);
     mHandler->Log("one", 1);
@@ -868,8 +867,7 @@ TEST_F(HandlerTest, ProcessorLogLinesGoToTheExternalCategory)
 TEST_F(HandlerTest, ProcessorLogLinesWhileProcessingWaitForTheReport)
 {
     testsupport::LogLinesCapture log({"external"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger could not be switched on";
+    REQUIRE_LOG_LINES(log);
     MakeReady(9);
     mProcessor->mLogWhileRendering = true;
     HostBlock block(*mHandler);

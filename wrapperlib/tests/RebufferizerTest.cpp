@@ -1126,8 +1126,7 @@ TEST(Rebufferizer, EveryParameterOfBlocksFillingTheListsEndsAtItsLastValue)
 TEST(Rebufferizer, AProcessorWithMoreParametersThanTheKeptValuesHoldIsLoggedWithItsCount)
 {
     testsupport::LogLinesCapture log({"parameters"});
-    if (!log.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(log);
     const std::int32_t largest = static_cast<std::int32_t>(RememberedValues::kLargestCapacity);
     for (const std::int32_t count : {20178, largest, largest + 1, 70000})
     {

@@ -597,6 +597,67 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
 }
 
+namespace
+{
+/** A place a command that writes a file of the user's must refuse, and its answer's words. */
+struct RefusedPlace
+{
+    std::string mPath;
+    std::string mWhat;
+};
+
+/** The places below `folder` such a command refuses: a file holding something else (`foreign`
+    names it), a link to the file it wrote, each special entry (a folder only `withFolder`),
+    and a device node of our own (root only, of the null device's numbers). */
+std::vector<RefusedPlace> PlacesToRefuse(const std::string& folder, const std::string& written,
+                                         const std::string& foreign, bool withFolder)
+{
+    std::vector<RefusedPlace> places;
+    const std::string notes = folder + "/notes.txt";
+    testsupport::WriteFileBytes(notes, "the user's own notes\n");
+    places.push_back({notes, foreign});
+    const std::string linked = folder + "/linked";
+    std::filesystem::create_symlink(written, linked);
+    places.push_back({linked, "a link"});
+    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
+    {
+        if (entry == testsupport::SpecialEntry::kFolder && !withFolder)
+            continue;
+        const std::string path = folder + "/special-" + std::to_string(static_cast<int>(entry));
+        testsupport::PlaceSpecialEntry(path, entry);
+        places.push_back({path, entry == testsupport::SpecialEntry::kFifo     ? "a device, a FIFO or a socket"
+                                : entry == testsupport::SpecialEntry::kFolder ? "a folder"
+                                                                              : "a link"});
+    }
+    if (const std::string device = testsupport::DeviceToLinkTo(folder + "/device", "/dev/null", 1, 3);
+        device != "/dev/null")
+        places.push_back({device, "a device, a FIFO or a socket"});
+    return places;
+}
+
+/** Runs the command at each place: each answers its refusal and is left as it was, and
+    nothing is left beside them. */
+void ExpectEachRefusedAndKept(const std::string& folder, const std::vector<RefusedPlace>& places,
+                              const std::function<std::string(const std::string&)>& run,
+                              const std::function<std::string(const RefusedPlace&)>& refusal)
+{
+    namespace fs = std::filesystem;
+    for (const RefusedPlace& place : places)
+    {
+        const fs::file_status before = fs::symlink_status(place.mPath);
+        const std::string content = fs::is_regular_file(before) ? testsupport::ReadFileBytes(place.mPath) : "";
+        EXPECT_EQ(run(place.mPath), refusal(place)) << place.mPath;
+        EXPECT_EQ(fs::symlink_status(place.mPath).type(), before.type()) << place.mPath;
+        if (fs::is_regular_file(before))
+        {
+            EXPECT_EQ(testsupport::ReadFileBytes(place.mPath), content) << place.mPath;
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+} // namespace
+
 TEST_F(RemoteConsole, SavesToAFileOnlyWhereNothingIsOrOverAPresetFile)
 {
     namespace fs = std::filesystem;
@@ -617,46 +678,11 @@ TEST_F(RemoteConsole, SavesToAFileOnlyWhereNothingIsOrOverAPresetFile)
     EXPECT_EQ(Run("saveto " + empty), "");
     EXPECT_EQ(testsupport::ReadFileBytes(empty), first);
 
-    struct Case
-    {
-        std::string mPath;
-        std::string mWhat;
-    };
-    std::vector<Case> cases;
-    const std::string notes = folder + "/notes.txt";
-    testsupport::WriteFileBytes(notes, "the user's own notes\n");
-    cases.push_back({notes, "a file that holds no preset"});
-    const std::string linked = folder + "/linked.qpreset";
-    fs::create_symlink(own, linked);
-    cases.push_back({linked, "a link"});
-    for (const testsupport::SpecialEntry entry : testsupport::kSpecialEntries)
-    {
-        const std::string path = folder + "/special-" + std::to_string(static_cast<int>(entry));
-        testsupport::PlaceSpecialEntry(path, entry);
-        cases.push_back({path, entry == testsupport::SpecialEntry::kFifo     ? "a device, a FIFO or a socket"
-                               : entry == testsupport::SpecialEntry::kFolder ? "a folder"
-                                                                             : "a link"});
-    }
-    // A device node of our own (root only): the device of the null device's numbers.
-    const std::string device = folder + "/device";
-    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-        cases.push_back({device, "a device, a FIFO or a socket"});
-    for (const Case& c : cases)
-    {
-        const fs::file_status before = fs::symlink_status(c.mPath);
-        const std::string content = fs::is_regular_file(before) ? testsupport::ReadFileBytes(c.mPath) : "";
-        EXPECT_EQ(Run("saveto " + c.mPath), Refusal(c.mPath, c.mWhat)) << c.mPath;
-        // What was there is there still, untouched.
-        EXPECT_EQ(fs::symlink_status(c.mPath).type(), before.type()) << c.mPath;
-        if (fs::is_regular_file(before))
-        {
-            EXPECT_EQ(testsupport::ReadFileBytes(c.mPath), content) << c.mPath;
-        }
-    }
+    ExpectEachRefusedAndKept(
+        folder, PlacesToRefuse(folder, own, "a file that holds no preset", true),
+        [this](const std::string& path) { return Run("saveto " + path); },
+        [&Refusal](const RefusedPlace& place) { return Refusal(place.mPath, place.mWhat); });
     EXPECT_EQ(testsupport::ReadFileBytes(own), first);
-    // Nothing was left beside the refused places.
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 namespace
@@ -1054,6 +1080,37 @@ TEST_F(RemoteConsole, ExportsDeletesAndImportsABankOfTheBrowser)
     for (const std::string& line : {"import \"" + archive + "\"", "export \"Shipped Bank\" \"" + archive + "\"",
                                     std::string("deletebank \"Shipped Bank\"")})
         EXPECT_EQ(Replied(line), "Error: The preset Browser Controller hasn't been created yet") << line;
+}
+
+TEST_F(RemoteConsole, ExportsToANewFileOrOverAnArchiveOnly)
+{
+    namespace fs = std::filesystem;
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        mController->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    std::string presetsFolder = mController->GetPresetManager()->GetPresetFolder();
+    while (presetsFolder.size() > 1 && presetsFolder.back() == '/')
+        presetsFolder.pop_back();
+    ASSERT_TRUE(controllertest::WaitForPresetDatabase(*browser));
+    CallOnMessageThread([&] {
+        AddToBrowser(*browser, presetsFolder + "/Orvella/User", "Shipped Bank", "Alpha", "");
+        browser->RunFilterQuery(true, false);
+    });
+    const std::string folder = testsupport::FreshScratchFolder("export-targets");
+    const auto Export = [this](const std::string& path) { return Replied("export \"Shipped Bank\" \"" + path + "\""); };
+    const auto Refusal = [](const std::string& path, const std::string& what) {
+        return "Error: '" + path + "' is " + what + "; export writes a new file or replaces an archive only.";
+    };
+    // A new file, then the same file again: exporting again replaces the earlier archive.
+    const std::string archive = folder + "/bank.svtx";
+    ASSERT_EQ(Export(archive), "Export ok !");
+    EXPECT_EQ(testsupport::ReadFileBytes(archive).rfind("PK", 0), 0u);
+    EXPECT_EQ(Export(archive), "Export ok !");
+
+    // A folder is refused by the export itself (see the test of a bank's export).
+    ExpectEachRefusedAndKept(folder, PlacesToRefuse(folder, archive, "a file that holds no archive", false), Export,
+                             [&Refusal](const RefusedPlace& place) { return Refusal(place.mPath, place.mWhat); });
+    EXPECT_EQ(testsupport::ReadFileBytes(archive).rfind("PK", 0), 0u);
 }
 
 TEST_F(RemoteConsole, ListsTheNotesTheEngineReportsAsSounding)

@@ -179,8 +179,7 @@ TEST_F(UndoParameterChangeTest, DescriptionsOfDiscreteInternalAndDataValues)
 TEST_F(UndoParameterChangeTest, DataNewValueIsLoggedAsAnError)
 {
     testsupport::LogLinesCapture log({"internal"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(log);
     const char bytes[] = "abc";
     const ParameterUndoableChange change(kInternal, ParamValue(0.5f), ParamValue(bytes, sizeof bytes), controller);
     EXPECT_FALSE(log.LinesWith("GetFloat called on a ParamValue containing data.").empty());

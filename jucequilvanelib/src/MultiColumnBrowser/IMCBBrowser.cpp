@@ -71,6 +71,8 @@ IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string&
     flag("close-on-escape", mFlags.mCloseOnEscape);
     flag("notify-param-change", mFlags.mNotifyParamChange);
     flag("select-on-click", mFlags.mSelectOnClick);
+    flag("uses-factory-user-path", mFlags.mUsesFactoryUserPath);
+    flag("default-is-factory", mFlags.mDefaultIsFactory);
     const auto text = [&](const char* attribute, std::string& member) {
         member = ::XMLUtils::GetExpandedAttribute(element, attribute, *shared, "", style);
     };
@@ -367,6 +369,8 @@ bool IMCBBrowser::BuildTree()
     previous.reset();
     if (mRoot != nullptr)
         AdaptTree();
+    if (mRoot != nullptr && mNodeFilter)
+        FilterTree(*mRoot);
     OnTreeBuilt();
     mSelectedNode = GetDefaultItem();
     if (mFlags.mPreSelection)
@@ -396,6 +400,19 @@ std::string SideFile(const std::string& name)
     return name.empty() ? std::string() : Resources::GetInstance()->GetResourcesFolder() + "/" + name;
 }
 } // namespace
+
+void IMCBBrowser::FilterTree(MCBTreeNode& node)
+{
+    if (!mNodeFilter)
+        return;
+    for (std::size_t i = node.GetChildCount(); i-- > 0;)
+        if (MCBTreeNode* child = node.GetChild(i))
+        {
+            FilterTree(*child);
+            if (!mNodeFilter(*child))
+                node.RemoveChildAt(i);
+        }
+}
 
 void IMCBBrowser::AdaptTree()
 {
@@ -1084,15 +1101,13 @@ void IMCBBrowser::DeleteItemWithConfirmation(MCBTreeNode* node)
         message->setVisible(true);
     }
     popup->SetMessage(text);
-    const std::vector<std::uint64_t> path = node->GetIndexPath();
-    // The node is found again by its place when the answer comes: the tree may have been rebuilt meanwhile.
+    // The node is found again by its path when the answer comes: the tree may have been rebuilt
+    // meanwhile, and what now stands at the node's old place may be another item.
+    const std::vector<std::uint64_t> place = node->GetIndexPath();
     popup->SetButton(
         0, "Ok",
-        [this, path] {
-            MCBTreeNode* target = mRoot.get();
-            for (const std::uint64_t position : path)
-                target = target == nullptr ? nullptr : target->GetChild(static_cast<std::size_t>(position));
-            if (target != nullptr)
+        [this, place, path = node->GetPath(false)] {
+            if (MCBTreeNode* target = FindNodeByPath(place, path))
                 DeleteNode(target);
             return true;
         },
@@ -1100,6 +1115,32 @@ void IMCBBrowser::DeleteItemWithConfirmation(MCBTreeNode* node)
     popup->SetButton(
         1, "Cancel", [] { return true; }, true);
     popup->Show();
+}
+
+MCBTreeNode* IMCBBrowser::FindNodeByPath(const std::vector<std::uint64_t>& place, const std::string& path)
+{
+    if (mRoot == nullptr)
+        return nullptr;
+    MCBTreeNode* atPlace = mRoot.get();
+    for (const std::uint64_t position : place)
+        atPlace = atPlace == nullptr ? nullptr : atPlace->GetChild(static_cast<std::size_t>(position));
+    // Two nodes may share a path: the one still at the old place is the one asked for.
+    if (atPlace != nullptr && atPlace != mRoot.get() && atPlace->GetPath(false) == path)
+        return atPlace;
+    std::vector<MCBTreeNode*> pending{mRoot.get()};
+    while (!pending.empty())
+    {
+        MCBTreeNode* parent = pending.back();
+        pending.pop_back();
+        for (std::size_t i = parent->GetChildCount(); i-- > 0;)
+            if (MCBTreeNode* child = parent->GetChild(i))
+            {
+                if (child->GetPath(false) == path)
+                    return child;
+                pending.push_back(child);
+            }
+    }
+    return nullptr;
 }
 
 bool IMCBBrowser::DeleteNode(MCBTreeNode* node)

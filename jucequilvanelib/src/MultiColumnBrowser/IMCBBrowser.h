@@ -60,6 +60,10 @@ public:
         bool mCloseOnEscape = true;
         bool mNotifyParamChange = true;
         bool mSelectOnClick = true;
+        /** Whether a file browser's root folder holds a "Factory" and a "User" folder. */
+        bool mUsesFactoryUserPath = true;
+        /** Read and checked; nothing depends on it. */
+        bool mDefaultIsFactory = true;
     };
 
     /** The placeholder entry and the side files that adapt a built tree (file
@@ -159,6 +163,9 @@ public:
     /** Deletes what a node stands for, moves the selection away from it and
         takes it out of the tree; false (nothing changed) when refused. */
     bool DeleteNode(MCBTreeNode* node);
+    /** The node whose path is the given one (the one at the given index path when several
+        are), or none. */
+    MCBTreeNode* FindNodeByPath(const std::vector<std::uint64_t>& place, const std::string& path);
     void RemoveNodeFromTree(MCBTreeNode* node);
 
     /** Moves the current node `steps` leaves (or siblings, without descend)
@@ -222,6 +229,12 @@ protected:
     /** The node selected when the tree is built, or null. */
     virtual MCBTreeNode* GetDefaultItem() = 0;
     virtual void OnTreeBuilt() {}
+    /** Which nodes a built tree keeps; the browser applies it after every build. */
+    using NodeFilter = std::function<bool(const MCBTreeNode&)>;
+    void SetNodeFilter(NodeFilter filter) { mNodeFilter = std::move(filter); }
+    /** With a node filter: every child below the node that the filter refuses goes, the
+        children of each node looked at before the node itself. */
+    void FilterTree(MCBTreeNode& node);
     /** A bound parameter changed (its role): a "legacy-activated" change
         switches legacy content and rebuilds the tree; the others are ignored. */
     virtual void UpdateViewFromModel(ParamRole role);
@@ -243,6 +256,7 @@ protected:
     void MarkPathOf(const MCBTreeNode& node, bool alsoPreSelect);
 
     Flags mFlags;
+    NodeFilter mNodeFilter;
     IconTexts mIconTexts;
     SideFileTexts mSideFiles;
     bool mLegacyActive = false;

@@ -96,14 +96,6 @@ void SortFileTree(MCBTreeNode& node)
     }
 }
 
-/** Drops folders that hold no leaf, however deep. */
-void PruneFileTree(MCBTreeNode& node)
-{
-    for (std::size_t i = 0; i < node.GetChildCount(); ++i)
-        if (MCBTreeNode* child = node.GetChild(i); child != nullptr && !child->IsLeaf())
-            PruneFileTree(*child);
-    node.PruneEmptyChildren();
-}
 } // namespace
 
 MCBFileBrowserTreeNode::MCBFileBrowserTreeNode(const std::string& name, const std::string& pathSegment, bool isLeaf)
@@ -138,6 +130,8 @@ MCBFileBrowser::MCBFileBrowser(const rapidxml::xml_node<>* element, const std::s
                                DeclarativeUI::SShared* shared)
     : IMCBBrowser(element, name, shared), mUserFolders({}, {})
 {
+    // Folders that end up holding no accepted file, however deep, leave the tree.
+    SetNodeFilter([](const MCBTreeNode& node) { return node.IsLeaf() || node.GetChildCount() > 0; });
     if (element == nullptr || shared == nullptr)
         return;
     const rapidxml::xml_node<>* style =
@@ -171,7 +165,7 @@ MCBFileBrowser::MCBFileBrowser(const rapidxml::xml_node<>* element, const std::s
     if (!has("root-folder"))
         QUILVANE_THROW("Attribute (root-folder) required not defined");
     const std::string root = text("root-folder");
-    if (::XMLUtils::GetBoolAttribute("uses-factory-user-path", element, style, *shared, false))
+    if (GetFlags().mUsesFactoryUserPath)
     {
         for (const char* part : {"Factory", "User"})
             mRootFolders.push_back(mUsesSampleFolder ? std::string(part) + "/" + root : root + "/" + std::string(part));
@@ -314,7 +308,6 @@ void MCBFileBrowser::OnTreeBuilt()
 {
     if (mRoot == nullptr)
         return;
-    PruneFileTree(*mRoot);
     SortFileTree(*mRoot);
 }
 

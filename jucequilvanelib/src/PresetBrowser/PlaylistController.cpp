@@ -457,7 +457,11 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
     const auto playlists = LoadPlaylists();
     const auto found = std::find_if(playlists.begin(), playlists.end(),
                                     [&name](const auto& playlist) { return playlist.first == name; });
-    if (found == playlists.end() || name.empty())
+    if (found == playlists.end())
+        QUILVANE_LOG_AT("playlists", CLog::kError, "GetPlaylist",
+                        "[PlaylistController] Error : GetPlaylist() called with argument ", name,
+                        " which does not exist.");
+    if (found == playlists.end() || (name.empty() && found->second == -1))
     {
         QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist", "Error: The playlist ", name, " does not exist");
         return false;
@@ -465,8 +469,16 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
     const std::int32_t deletedIdx = found->second;
     try
     {
-        const std::unique_ptr<PlaylistFile> file = Open(name);
-        if (file->IsUsable())
+        if (name.empty())
+        {
+            // A damaged list: a row without a name. Its rows go, and the file such a playlist
+            // would have been written to, directly in the playlists folder.
+            QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist",
+                            "Cleaning an empty playlist. That should not be possible.");
+            mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
+            RemoveNamelessPlaylistFile();
+        }
+        else if (const std::unique_ptr<PlaylistFile> file = Open(name); file->IsUsable())
             file->DeleteFiles();
         else // Its folder is not one of the playlists folder's own: only its rows go.
             mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
@@ -490,6 +502,19 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
     }
     ReloadPlaylists();
     return true;
+}
+
+void PlaylistController::RemoveNamelessPlaylistFile() const
+{
+    if (!PlaylistFile::IsSafeName(mInstrumentName))
+        return;
+    const fs::path path = fs::path(mBrowser->GetPresetsFolder()) / mInstrumentName / "Playlists" / ".json";
+    std::error_code error;
+    // Only a file (or a link, which alone goes): never a folder or a special file.
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    if (!error && (type == fs::file_type::regular || type == fs::file_type::symlink) && !fs::remove(path, error))
+        QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist", "Could not remove ", path.string(), ": ",
+                        error.message());
 }
 
 void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)

@@ -231,6 +231,8 @@ public:
 
 private:
     std::unique_ptr<PlaylistFile> Open(const std::string& name) const;
+    /** Removes the file a playlist without a name would have: ".json" in the playlists folder. */
+    void RemoveNamelessPlaylistFile() const;
     /** Opens the playlist's file and applies the edit, which saves it and answers whether it
         did its work; an error it throws is logged under the operation's name and handed back. */
     bool EditPlaylistFile(const std::string& playlist, const char* operation,

@@ -118,7 +118,10 @@ void MovePack(PresetCheckResult& result, const std::string& pack)
 
 bool IsSameFile(const std::string& a, const std::string& b)
 {
-    return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal())
+        return true;
+    boost::system::error_code error;
+    return fs::equivalent(a, b, error) && !error;
 }
 } // namespace
 
@@ -233,6 +236,16 @@ bool SoundDesignerModeController::ReplacePresetFile(PresetData& record, const st
     }
     const std::string newPath =
         (fs::path(mPresetManager.GetPresetFolder()) / PresetData::GetPresetRelativePath(record.id)).string();
+    // A rename or a move onto the place of another preset would write over that preset and then
+    // delete the old file: both would be lost. Anything already at the new place is kept.
+    boost::system::error_code taken;
+    if (!oldPath.empty() && !IsSameFile(oldPath, newPath) &&
+        fs::symlink_status(newPath, taken).type() != fs::file_not_found && !taken)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "could not save ", record.id.name, ": a preset named ",
+                       record.id.name, " already exists in ", record.id.packName);
+        return false;
+    }
     bool saved = false;
     // The new preset is saved first: the old file and its rows go only once it is written.
     WithMessageThreadLock([&] { saved = mPresetManager.SaveToFileFromFullPath(record, 0, true, 0); });

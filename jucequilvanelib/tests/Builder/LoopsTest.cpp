@@ -184,8 +184,7 @@ TEST_F(Conditions, FaultyWithFailsWithItsTexts)
 
 TEST_F(Conditions, MessagesAreLoggedAndConsumed)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(mLog);
     EXPECT_THAT(Expand("conditions.xml", "message"), ElementsAre("e=after"));
     EXPECT_EQ(mLog.LinesWith("[XML][DEBUG] Message node t: nm").size(), 1u);
     EXPECT_EQ(mLog.LinesWith("[XML][DEBUG] Message node t: N * 2. Evaluated to: 6.000000").size(), 1u);

@@ -337,6 +337,29 @@ TEST_F(PointEditorsTest, TheMixersPointsShowTheirPicturesTheDraggedOneItsOffPict
     mixer.mouseUp(At(mixer, {8, 58}, {8, 58}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE(ColoursNear(PixelOf(mixer, 8, 58), on, 2)) << "point 0 released";
 
+    // A coordinate bound to no parameter stops the build, naming the coordinate.
+    for (const auto& [unknown, coordinate] : {std::pair(1, "X0"), std::pair(4, "Y1"), std::pair(10, "Y4")})
+    {
+        std::string declared = "<envelopemixer param=\"" + std::string(unknown == 1 ? "nosuch" : "1") + "\">";
+        for (int id = 2; id <= 10; ++id)
+            declared +=
+                "<multiple_params param=\"" + (id == unknown ? std::string("nosuch") : std::to_string(id)) + "\"/>";
+        declared += "</envelopemixer>";
+        rapidxml::xml_document<> parsed;
+        parsed.parse<0>(declared.data());
+        ui::SShared context;
+        try
+        {
+            lib::EnvelopeMixer::Create(parsed.first_node(), "R", nullptr, context);
+            ADD_FAILURE() << coordinate;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_THAT(error.what(),
+                        ::testing::HasSubstr(
+                            std::string("EnvelopeMixer::Create : unable to find parameter attached to ") + coordinate));
+        }
+    }
     // A picture that is not there stops the build, naming it.
     std::string xml = "<envelopemixer img-path=\"nowhere\" param=\"1\">";
     for (int id = 2; id <= 10; ++id)

@@ -222,11 +222,7 @@ inline std::vector<std::string> CallValues(const std::string& call)
 class LoggedTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!mLog.Active())
-            GTEST_SKIP() << "the logger could not be switched on";
-    }
+    void SetUp() override { REQUIRE_LOG_LINES(mLog); }
 
     testsupport::LogLinesCapture mLog{{"internal", "description"}};
 };

@@ -37,8 +37,7 @@ TEST_F(ColourRegistry, StartsWithTheBuiltInColours)
 TEST_F(ColourRegistry, AnUnknownNameIsRedAndLoggedAtEachCall)
 {
     testsupport::LogLinesCapture log({"gui"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger unavailable";
+    REQUIRE_LOG_LINES(log);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(AColour::GetInstance()->GetColour("Window-bg").getARGB(), 0xFFFF0000u);
     const auto lines = log.LinesWith("[GetColour] Colour Window-bg not found.");

@@ -213,8 +213,7 @@ TEST_F(Drawing, TheGradientGlowCompoundsItsFactorsOnTheStops)
 TEST_F(Drawing, TooltipsStayBlankAndLogEachRepaint)
 {
     testsupport::LogLinesCapture log({"gui"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger unavailable";
+    REQUIRE_LOG_LINES(log);
     BaseLookAndFeel look("tooltip");
     juce::Image image(juce::Image::ARGB, 40, 20, true);
     juce::Graphics g(image);

@@ -147,8 +147,7 @@ TEST_F(LookAndFeelXml, FontsComeFromTheResourcesFontsFolder)
 TEST_F(LookAndFeelXml, AMissingFontIsLoggedAndReplacedByTheDefault)
 {
     testsupport::LogLinesCapture log({"gui"});
-    if (!log.Active())
-        GTEST_SKIP() << "logger unavailable";
+    REQUIRE_LOG_LINES(log);
     const juce::Font font = Quilvane::JuceQuilvaneLib::AFont::GetInstance()->LoadTypeface("Missing.ttf");
     EXPECT_EQ(font.getTypefaceName(), juce::Font().getTypefaceName());
     EXPECT_EQ(log.LinesWith("Font Missing.ttf could not be loaded.").size(), 1u);

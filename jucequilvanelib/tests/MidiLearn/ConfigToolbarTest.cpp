@@ -317,8 +317,7 @@ TEST_F(ConfigToolbarTest, TheControllerChooserShowsTheKnownModelsFirstAndAPickSe
 
 TEST_F(ConfigToolbarTest, AChooserWithoutAKnownModelIsLoggedAndTheToolbarStillWorks)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "no log output";
+    REQUIRE_LOG_LINES(mLog);
     std::vector<std::string> entries = kChooserEntries;
     entries.erase(std::find(entries.begin(), entries.end(), "Velkira"));
     mValueNames[kChooserParam] = entries;

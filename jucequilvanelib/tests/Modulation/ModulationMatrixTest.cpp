@@ -79,8 +79,7 @@ TEST_F(ModulationMatrixTest, TheCellOfSourceSAndDestinationDIsTheFirstIdPlusSour
 TEST_F(ModulationMatrixTest, OutOfRangeCellsAreRefusedWithAnErrorLine)
 {
     testsupport::LogLinesCapture log({"param"});
-    if (!log.Active())
-        GTEST_SKIP() << "the logger cannot be switched on";
+    REQUIRE_LOG_LINES(log);
     auto matrix = Make({{"first-amount", 1000}}, 4, 8);
     EXPECT_EQ(matrix->GetCellParamId(Matrix::kFirstAmount, 8, 0), -1);
     EXPECT_EQ(log.LinesWith("ModulationMatrixParamController: out of range src index.").size(), 1u);

@@ -124,6 +124,8 @@ TEST_F(BrowserColumns, AttributesSetTheFlagsTheIconTextsAndTheScroll)
     EXPECT_TRUE(defaults->GetFlags().mCloseOnDoubleClick);
     EXPECT_FALSE(defaults->GetFlags().mRotation);
     EXPECT_EQ(defaults->GetDurationMs(), 250u);
+    EXPECT_TRUE(defaults->GetFlags().mUsesFactoryUserPath);
+    EXPECT_TRUE(defaults->GetFlags().mDefaultIsFactory);
 
     std::unique_ptr<Browser> set = Make(
         R"(<MCBFileBrowser pre-selection="false" close-on-double-click="0" use-browsing-rotation="1")"
@@ -138,6 +140,11 @@ TEST_F(BrowserColumns, AttributesSetTheFlagsTheIconTextsAndTheScroll)
     EXPECT_EQ(set->GetDurationMs(), 120u); // truncated
 
     EXPECT_ANY_THROW(Make(R"(<MCBFileBrowser pre-selection="sometimes"/>)"));
+    std::unique_ptr<Browser> plain = Make(R"(<MCBFileBrowser uses-factory-user-path="false" default-is-factory="0"/>)");
+    EXPECT_FALSE(plain->GetFlags().mUsesFactoryUserPath);
+    EXPECT_FALSE(plain->GetFlags().mDefaultIsFactory);
+    EXPECT_ANY_THROW(Make(R"(<MCBFileBrowser default-is-factory="sometimes"/>)"));
+    EXPECT_ANY_THROW(Make(R"(<MCBFileBrowser uses-factory-user-path="maybe"/>)"));
 }
 
 TEST_F(BrowserColumns, AColumnBeyondTheDeclaredOnesNeedsTheTemplates)

@@ -109,8 +109,9 @@ protected:
         return testsupport::CommandOutput("jq -c " + ShellQuote(filter) + " " + ShellQuote(ListFile()) + " 2>&1");
     }
 
-    void Open(const char* xml = R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif")"
-                                R"( user-folders-file="folders.json"/>)")
+    void Open(const char* xml =
+                  R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif")"
+                  R"( user-folders-file="folders.json"/>)")
     {
         mXml = xml;
         mDocument.parse<0>(mXml.data());
@@ -390,6 +391,9 @@ TEST_F(FileBrowser, ColumnsSortFactoryFirstUserLastFoldersBeforeFilesInNaturalOr
                                       "/Factory/Alpha.wav " + s + "/User/'Kit 2.wav' " + s + "/User/'kit 10.wav' " + s +
                                       "/User/'Kit 1.wav' " + s + "/User/Snare.old.wav"),
               0);
+    // Without the attribute a root folder holds a Factory and a User folder too.
+    Open(R"(<MCBFileBrowser root-folder="Drums" extensions=".wav"/>)");
+    EXPECT_EQ(mBrowser->GetRootFolders(), (std::vector<std::string>{"Drums/Factory", "Drums/User"}));
     Open(R"(<MCBFileBrowser root-folder="Drums" uses-factory-user-path="true" extensions=".wav"/>)");
     EXPECT_EQ(mBrowser->GetRootFolders(), (std::vector<std::string>{"Drums/Factory", "Drums/User"}));
     std::vector<std::string> shown;
@@ -404,7 +408,7 @@ TEST_F(FileBrowser, ColumnsSortFactoryFirstUserLastFoldersBeforeFilesInNaturalOr
 
 TEST_F(FileBrowser, LegacyWildcardsGiveTheExtensions)
 {
-    Open(R"(<MCBFileBrowser root-folder="Samples" wildcards="*.wav;aif;*"/>)");
+    Open(R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" wildcards="*.wav;aif;*"/>)");
     EXPECT_EQ(mBrowser->GetExtensions(), (std::vector<std::string>{".wav", ""}));
     EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Full", "KICK.WAV"})); // Loops holds only an .aif
 }
@@ -453,22 +457,23 @@ TEST_F(FileBrowser, TheDefaultItemIsTheBoundPathOrNameElseTheFirstFile)
     };
     const std::vector<Case> cases{
         {"a bound path",
-         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif">)"
          R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
          samples + "//Loops/loop.aif" + std::string(4, '\0'), samples + "/Loops/loop.aif", false},
         {"an unknown path",
-         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif">)"
          R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
          samples + "/gone.wav", samples + "/Full/a.wav", true},
         {"an empty path and a default item",
-         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV">)"
+         R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV">)"
          R"(<params param="1" title="selected-item"/></MCBFileBrowser>)",
          "", samples + "/KICK.WAV", false},
         {"a bound name",
-         R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif">)"
+         R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif">)"
          R"(<params param="1" title="selected-item-name"/></MCBFileBrowser>)",
          "loop", samples + "/Loops/loop.aif", false},
-        {"nothing bound", R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif"/>)", "",
+        {"nothing bound",
+         R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif"/>)", "",
          samples + "/Full/a.wav", true},
     };
     for (const Case& c : cases)
@@ -491,7 +496,8 @@ TEST_F(FileBrowser, TheDefaultItemIsTheBoundPathOrNameElseTheFirstFile)
         mBrowser.reset();
     }
     // Nothing bound and a default item: the root itself, nothing below it chosen.
-    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV"/>)");
+    Open(
+        R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif" default-item="Samples/KICK.WAV"/>)");
     EXPECT_EQ(mBrowser->GetSelectedNode(), mBrowser->GetRoot());
 }
 
@@ -523,8 +529,9 @@ TEST_F(FileBrowser, ANewBoundPathSelectsItsFileAndSignalsItOnceElseItsName)
     const std::string samples = (mFolder / "res/Samples").string();
     testsupport::DataGenerator generator;
     mShared.mParamGenerator = &generator;
-    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" pre-selection="false">)"
-         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
+    Open(
+        R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif" pre-selection="false">)"
+        R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
     mShared.mParamGenerator = nullptr;
     testsupport::DataController& path = Made(generator, 1);
     SignalRecorder recorder;
@@ -564,8 +571,9 @@ TEST_F(FileBrowser, AnEmptyBoundPathSelectsThePlaceholderEntry)
 {
     testsupport::DataGenerator generator;
     mShared.mParamGenerator = &generator;
-    Open(R"(<MCBFileBrowser root-folder="Samples" extensions=".wav;.aif" dummy-item="None">)"
-         R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
+    Open(
+        R"(<MCBFileBrowser uses-factory-user-path="false" root-folder="Samples" extensions=".wav;.aif" dummy-item="None">)"
+        R"(<params param="1" title="selected-item"/></MCBFileBrowser>)");
     mShared.mParamGenerator = nullptr;
     ASSERT_NE(mBrowser->GetSelectedNode(), nullptr);
     EXPECT_TRUE(mBrowser->GetSelectedNode()->IsDummy());
@@ -609,8 +617,9 @@ TEST_F(FileBrowser, SavingWithOnlyANameBoundWritesTheNameAndSelectsTheSavedFile)
 
 TEST_F(FileBrowser, AttributeMistakesFailTheBuild)
 {
-    for (const char* xml : {"<MCBFileBrowser extensions=\".wav\"/>",
-                            "<MCBFileBrowser root-folder=\"Samples\" extensions=\".wav\" wildcards=\"*.wav\"/>"})
+    for (const char* xml : {"<MCBFileBrowser uses-factory-user-path=\"false\" extensions=\".wav\"/>",
+                            "<MCBFileBrowser uses-factory-user-path=\"false\" root-folder=\"Samples\" "
+                            "extensions=\".wav\" wildcards=\"*.wav\"/>"})
     {
         mXml = xml;
         rapidxml::xml_document<> document;

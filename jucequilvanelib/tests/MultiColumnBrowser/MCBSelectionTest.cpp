@@ -43,8 +43,9 @@ public:
     void CreateDataTree() override
     {
         mRoot = MCBTestTemplates::TypeTree({"A", "B"}, 2, 3);
+        // What was deleted stays gone when the tree is built again.
         for (const std::string& gone : mDeleted)
-            if (TreeNode* node = mRoot->FindByPath(gone))
+            if (TreeNode* node = FindNodeByPath({}, gone))
                 RemoveNodeFromTree(node);
     }
     TreeNode* GetDefaultItem() override { return mRoot->FindByPath("A/A1/A1-0"); }
@@ -56,6 +57,7 @@ public:
         return true;
     }
     bool IsBrowserShowing() const override { return mShowing && isShowing(); }
+    using IMCBBrowser::SetNodeFilter;
 
     bool mAllowDelete = true;
     bool mShowing = true;
@@ -368,6 +370,52 @@ TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
     EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
     EXPECT_EQ(Sel(), "A1-0"); // another node's deletion keeps the selection
 }
+TEST_F(Selection, ADeletionConfirmedAfterARebuildDeletesTheNodeThatWasAskedFor)
+{
+    Open("<MCBFileBrowser/>");
+    Popup popup;
+    mBrowser->SetMessagePopup(&popup);
+    mBrowser->DeleteItemWithConfirmation(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"));
+    // While the popup is open, the item before it goes and the tree is built again: another
+    // item now stands at the asked node's old place.
+    ASSERT_TRUE(mBrowser->DeleteNode(mBrowser->GetRoot()->FindByPath("A/A2/A2-0")));
+    mBrowser->RefreshData();
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted, (std::vector<std::string>{"AA2A2-0", "AA2A2-1"}));
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-0"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"), nullptr);
+    EXPECT_NE(mBrowser->GetRoot()->FindByPath("A/A2/A2-2"), nullptr);
+
+    // A node that is gone when the answer comes: nothing is deleted.
+    mBrowser->DeleteItemWithConfirmation(mBrowser->GetRoot()->FindByPath("B/B1/B1-2"));
+    ASSERT_TRUE(mBrowser->DeleteNode(mBrowser->GetRoot()->FindByPath("B/B1/B1-2")));
+    mBrowser->RefreshData();
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted.size(), 3u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("B/B1")->GetChildCount(), 2u);
+}
+TEST_F(Selection, ANodeFilterTakesWhatItRefusesOutOfEveryBuiltTree)
+{
+    Open("<MCBFileBrowser/>");
+    // Every leaf of A1 goes, and with them A1 (looked at after its children); the "-1" leaves
+    // of the other folders go too.
+    mBrowser->SetNodeFilter([](const TreeNode& node) {
+        const std::string path = node.GetPath(false);
+        return node.IsLeaf() ? path.rfind("AA1", 0) != 0 && path.find("-1") == std::string::npos
+                             : node.GetChildCount() > 0;
+    });
+    mBrowser->RefreshData();
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A1"), nullptr);
+    ASSERT_NE(mBrowser->GetRoot()->FindByPath("A/A2"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2/A2-1"), nullptr);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A")->GetChildCount(), 1u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("B/B1")->GetChildCount(), 2u);
+    // The children left are found by their places.
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A")->GetChild(0), mBrowser->GetRoot()->FindByPath("A/A2"));
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChild(1), mBrowser->GetRoot()->FindByPath("A/A2/A2-2"));
+}
+
 // The side files beside the browser's GUI: a scratch resources folder for one test.
 class SideFolder
 {

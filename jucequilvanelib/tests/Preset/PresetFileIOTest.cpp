@@ -62,8 +62,7 @@ TEST(PresetFileIO, MissingAndBrokenFilesAreReported)
     EXPECT_FALSE(ReadPresetFile(record, folder + "/none", 0));
     std::ofstream(folder + "/Broken", std::ios::binary) << "22 serialization::archive 10 7 0 0 x";
     EXPECT_FALSE(ReadPresetFile(record, folder + "/Broken", 0));
-    if (!log.Active())
-        GTEST_SKIP() << "no log output";
+    REQUIRE_LOG_LINES(log);
     EXPECT_EQ(log.LinesWith("[ReadPresetFile] Could not read preset. File not found: ").size(), 1u);
     EXPECT_EQ(log.LinesWith("[ReadPresetFile] Invalid preset : could not read data \"\"").size(), 1u);
 }

@@ -86,8 +86,7 @@ class PresetFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!mLog.Active())
-            GTEST_SKIP() << "the logger could not be switched on";
+        REQUIRE_LOG_LINES(mLog);
         mRoot = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 

@@ -174,6 +174,46 @@ TEST_F(PlaylistControllerTest, DeletingAPlaylistMovesTheLaterOnesUp)
     EXPECT_FALSE(mPlaylists->DeletePlaylist("B"));
 }
 
+TEST_F(PlaylistControllerTest, ANamelessPlaylistInADamagedListIsCleanedAway)
+{
+    for (const char* name : {"A", "B", "C"})
+        Create(name, {});
+    // A row without a name between A and B, with a song, and the file it would have written.
+    Sql("UPDATE Playlists_V2 SET idx = idx + 1 WHERE idx >= 1;");
+    mBrowser->GetModel().InsertPlaylist("", "101", 1);
+    const std::string key = mBrowser->GetModel().GetPlaylistKey("", "101");
+    ASSERT_FALSE(key.empty());
+    mBrowser->GetModel().InsertPlaylistSongs(key, "Song 1", 0);
+    const fs::path stray = PlaylistFolder(".json");
+    std::ofstream(stray) << "{}";
+    testsupport::LogLinesCapture log({"playlists"});
+    ASSERT_TRUE(log.Active());
+    ASSERT_TRUE(mPlaylists->DeletePlaylist(""));
+    EXPECT_EQ(log.LinesWith("Cleaning an empty playlist. That should not be possible.").size(), 1u);
+    EXPECT_TRUE(log.LinesWith("does not exist").empty());
+    EXPECT_EQ(Sql("SELECT group_concat(name || ':' || idx, ' ') FROM (SELECT name, idx FROM Playlists_V2 ORDER BY "
+                  "idx);"),
+              "A:0 B:1 C:2");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Playlist_Songs WHERE playlist_key = '" + key + "';"), "0");
+    EXPECT_EQ(ReadJson(PlaylistFolder("C") / "C.json")["idx"], 2);
+    EXPECT_FALSE(fs::exists(stray));
+    for (const char* name : {"A", "B", "C"})
+        EXPECT_TRUE(fs::is_regular_file(PlaylistFolder(name) / (std::string(name) + ".json"))) << name;
+
+    // No nameless row, or one with the index -1: nothing is deleted.
+    log.Clear();
+    EXPECT_FALSE(mPlaylists->DeletePlaylist(""));
+    EXPECT_EQ(log.LinesWith("GetPlaylist() called with argument  which does not exist.").size(), 1u);
+    EXPECT_EQ(log.LinesWith("Error: The playlist  does not exist").size(), 1u);
+    mBrowser->GetModel().InsertPlaylist("", "101", -1);
+    std::ofstream(stray) << "{}";
+    log.Clear();
+    EXPECT_FALSE(mPlaylists->DeletePlaylist(""));
+    EXPECT_TRUE(log.LinesWith("Cleaning").empty());
+    EXPECT_TRUE(fs::exists(stray));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Playlists_V2;"), "4");
+}
+
 TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKeepTheirIdentifiers)
 {
     Create("Live Set", {});

@@ -63,8 +63,7 @@ TEST_F(SliderFeatureModelTest, ATitleNamesTheEntryOfItsParameter)
 
 TEST_F(SliderFeatureModelTest, AMissingOptionalTitleIsLogged)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(mLog);
     Probed& slider = Make<Probed>(R"(<slider param="Volume" w="40" h="200"/>)");
     ui::ParametersAttributes params;
     mLog.Clear();

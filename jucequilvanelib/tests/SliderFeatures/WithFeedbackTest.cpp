@@ -179,8 +179,7 @@ TEST_F(WithFeedbackTest, TheAssignedParameterShowsTheFeedbackAndTheSlider)
 
 TEST_F(WithFeedbackTest, MissingOptionalTitlesAreLogged)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(mLog);
     mLog.Clear();
     Feedback& bar = Make<Feedback>(R"(<softbar param="Volume" w="200" h="20"/>)");
     EXPECT_EQ(bar.mFeedbackParamIdx, -1);

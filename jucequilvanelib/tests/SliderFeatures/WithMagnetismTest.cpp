@@ -132,8 +132,7 @@ TEST_F(WithMagnetismTest, TheWheelJumpsFromMagnetToMagnet)
 
 TEST_F(WithMagnetismTest, ZoneTooltipsComputeTheirNumbers)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "logger not available";
+    REQUIRE_LOG_LINES(mLog);
     Magnetic& slider = MakeMagnetic(R"(<zone val="0.5" size="0.2" tooltip="Position {nval:2} {zval}"/>
         <zone val-to="1" tooltip="Bad {level}"/>)");
     EXPECT_FALSE(slider.mSliderTooltip);

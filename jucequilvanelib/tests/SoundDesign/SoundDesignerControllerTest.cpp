@@ -248,6 +248,40 @@ TEST_F(SoundDesignerFixes, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndRowWhole)
     EXPECT_EQ(Trimmed(presetdbtest::Sqlite3(Database(), "SELECT file_path FROM Preset_Id;")), old.string());
 }
 
+TEST_F(SoundDesignerFixes, ARepairOntoAnotherPresetsPlaceIsRefusedAndBothPresetsStay)
+{
+    // A rename (id 4) or a pack move (id 6) whose new place is taken by another preset.
+    struct Case
+    {
+        std::int32_t id;
+        std::string name, pack, takenPack;
+    };
+    for (const Case& c : {Case{4, "Pad_One", kPack, kPack}, Case{6, "Lead", "Glass_Pack", kPack}})
+    {
+        SCOPED_TRACE(c.id);
+        SetUp();
+        const fs::path old = Write(c.name, kGoodComment, GoodTraits(), c.pack);
+        const fs::path other =
+            Write(c.id == 4 ? "Pad One" : c.name, "Another preset with its own comment.", GoodTraits(), c.takenPack);
+        const std::string oldBytes = testsupport::ReadFileBytes(old.string());
+        const std::string otherBytes = testsupport::ReadFileBytes(other.string());
+        Open(c.pack);
+        Validate();
+        PresetCheckResult result = FirstOf(controller->CopyResults().first, c.id);
+        ASSERT_TRUE(controller->ApplyAutomaticFix(result));
+        ASSERT_EQ(fs::path(PackFolder(result.preset.id.packName) / result.preset.id.name), other);
+        testsupport::LogLinesCapture log({"preset"});
+        ASSERT_TRUE(log.Active());
+        EXPECT_FALSE(controller->SaveFixedPreset(result, true));
+        EXPECT_EQ(log.LinesWith("already exists in").size(), 1u);
+        EXPECT_EQ(testsupport::ReadFileBytes(old.string()), oldBytes);
+        EXPECT_EQ(testsupport::ReadFileBytes(other.string()), otherBytes);
+        EXPECT_EQ(Trimmed(presetdbtest::Sqlite3(Database(), "SELECT COUNT(*) FROM Preset_Id;")), "2");
+        EXPECT_EQ(controller->GetStatus().first, "Error when trying to fix " + result.preset.id.name);
+        TearDown();
+    }
+}
+
 TEST_F(SoundDesignerFixes, AFixThatKeepsThePlaceRewritesTheFileOnce)
 {
     Write("Deep One", "A warm analog bass with a soft attack ");

@@ -643,6 +643,23 @@ TEST_F(InstalledAndUserTours, DuplicateCopiesTheEditedTourAndRunReplaysTheCopy)
     EXPECT_EQ(Parsed(mUser + "/tour.xml").at(0).screen.title, "Edited");
 }
 
+TEST_F(InstalledAndUserTours, NewSavesTheEditedTourBeforeStartingTheNextOne)
+{
+    mController->LoadTutoFromName("tour");
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Edited unsaved"));
+    const std::string made = mController->CreateTutorial("Next", false);
+    EXPECT_EQ(Parsed(mUser + "/tour.xml").at(0).screen.title, "Edited unsaved");
+    EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
+    EXPECT_EQ(ReadAll(made), kTutorialTemplate);
+    EXPECT_EQ(mController->mTutoPath, made);
+    EXPECT_EQ(mController->mSteps.size(), 1u);
+
+    // The new tour's own edits are kept in the same way when the next one starts.
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Second"));
+    mController->CreateTutorial("Third", false);
+    EXPECT_EQ(Parsed(made).at(0).screen.title, "Second");
+}
+
 TEST_F(InstalledAndUserTours, DuplicateWithNoTourLoadedWritesTheTemplate)
 {
     const std::string made = mController->CreateTutorial("Fresh", true);

@@ -88,8 +88,7 @@ std::vector<std::string> NamesOf(const std::vector<Records::Tutorial>& tutorials
 
 TEST_F(TutorialFiles, TheFolderIsWalkedInByteOrderAndABrokenFileIsLoggedWithItsLineAndLeftOut)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "the logger could not be switched on";
+    REQUIRE_LOG_LINES(mLog);
     std::vector<Records::TutorialFile> files = Records::ListTutorialFiles(guitest::DataFolder() + "list");
     EXPECT_THAT(files, SizeIs(4)) << "BAD.XML is not a tutorial file";
     const std::vector<Records::Tutorial> tutorials = ParseFiles(files);
@@ -163,8 +162,7 @@ TEST_F(TutorialFiles, CategoriesAreInheritedButNotFromAFileThatFailedWhileRead)
 
 TEST_F(TutorialFiles, EachBrokenFormIsLoggedAndLeavesItsFileOut)
 {
-    if (!mLog.Active())
-        GTEST_SKIP() << "the logger could not be switched on";
+    REQUIRE_LOG_LINES(mLog);
     struct Case
     {
         const char* children;

@@ -130,7 +130,7 @@ std::uint32_t StoredIdInSlot(std::uint32_t stored, std::uint32_t slot)
 }
 
 /** The sources of an instrument in `slot` with their rows' parameters, ids in the slot. */
-SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot);
+SlotMappings CollectSlotMappings(std::int32_t instrument, std::uint32_t slot);
 
 std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
 {
@@ -371,7 +371,7 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
     // Built aside: a record that fails part-way leaves the live one as it is.
     try
     {
-        mSpareSlots[slot] = CollectSlotSources(instrumentIndex, slot);
+        mSpareSlots[slot] = CollectSlotMappings(instrumentIndex, slot);
         // A part's hardware rows show and keep their current value and range in slot 0's
         // parameters of the same row.
         for (MacroMappings& control : mSpareSlots[slot].mSingleRowSources)
@@ -386,7 +386,7 @@ void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
     catch (const std::exception& error)
     {
         CLog::LogParts("parameters", CLog::kError, "InitializeSlot ", slot, ": ", error.what());
-        mSpareSlots[slot] = SlotSources();
+        mSpareSlots[slot] = SlotMappings();
     }
 }
 
@@ -597,9 +597,9 @@ void CollectSourcesOf(const ParameterDescriptors& set, std::uint32_t instrument,
 }
 /** The sources of an instrument in `slot` with their rows' parameters, ids in the slot;
     empty for an instrument without parameters. */
-SlotSources CollectSlotSources(std::int32_t instrument, std::uint32_t slot)
+SlotMappings CollectSlotMappings(std::int32_t instrument, std::uint32_t slot)
 {
-    SlotSources collected;
+    SlotMappings collected;
     collected.mInstrument = instrument;
     const ParameterDescriptors* set =
         instrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(instrument))
@@ -771,7 +771,7 @@ void ParamMappingMgr::LogInstrumentMappingFaults(std::int32_t instrument) const
 void ParamMappingMgr::CollectMacroParameters()
 {
     const std::int32_t instrument = mSlots[0].mInstrument;
-    mSlots[0] = CollectSlotSources(mInstrument, 0);
+    mSlots[0] = CollectSlotMappings(mInstrument, 0);
     mSlots[0].mInstrument = instrument;
 }
 
@@ -2660,21 +2660,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             for (std::size_t i = 0; i < macro.mRows.size(); ++i)
                 ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
         for (std::size_t k = 0; k < macros.size(); ++k)
-        {
-            const MacroMappings& macro = macros[k];
             if (loadMacros || (hasFilter && macroFilter == k))
                 WriteDefaultMacro(loaded, k, loadMacros);
-            if (changeSource != 4)
-                continue;
-            // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
-            for (const MappingRow& row : macro.mRows)
-            {
-                const float amount = ReadFloat(row.mAmount);
-                if (GetRowDestination(row) != -1 && row.mAmount != MappingRow::kNoParam &&
-                    (amount == 0.5f || amount == 1.0f))
-                    WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
-            }
-        }
         // The hardware rows of the slot: a row the load rebuilds takes its described
         // destination, any other keeps the one the preset stored.
         const std::vector<const MacroMappings*> controls = GetHardwareControls(loaded);
@@ -2702,14 +2689,22 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             else if (!hasFilter)
                 RememberUnlistedDestination(loaded, source);
         }
-        // Each macro row's destination starts from the row's range start, as the values just
-        // applied hold it.
+        // Each macro row's destination, in every slot, starts from the row's range start, as the
+        // values just applied hold it; after a preset's load a row kept with a plain amount
+        // (0.5 none, 1.0 full) spans its range.
         for (std::uint32_t s = 0; s < 3; ++s)
             for (const MacroMappings& macro : mSlots[s].mMacros)
                 for (const MappingRow& row : macro.mRows)
+                {
                     if (const std::int32_t destination = GetSourceRowDestination(macro, row);
                         destination >= 0 && row.mRangeStart != MappingRow::kNoParam)
                         SetBaseValue(static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart));
+                    if (changeSource != 4 || GetRowDestination(row) == -1 || row.mAmount == MappingRow::kNoParam)
+                        continue;
+                    if (const float amount = ReadFloat(row.mAmount); amount == 0.5f || amount == 1.0f)
+                        WriteFloat(row.mAmount,
+                                   ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
+                }
         RebuildSnapshot();
         ApplyLoadedRows(loaded);
         // A hardware control starts where its destination is.

@@ -208,7 +208,7 @@ inline float MappedValue(float base, const float* contributions, std::size_t cou
 
 /** The sources of one part slot: its instrument, its macros and its sources of one row,
     their ids in the slot. */
-struct SlotSources
+struct SlotMappings
 {
     std::int32_t mInstrument = -1;
     std::vector<MacroMappings> mMacros;
@@ -314,7 +314,7 @@ public:
     void ClearSlot(std::uint32_t slot, bool unmapMainMacros = false);
     /** The sources of a slot's live record (slot 0's are GetMacros and the hardware
         controls); null beyond the slots. */
-    const SlotSources* GetSlotSources(std::uint32_t slot) const { return slot < 3 ? &mSlots[slot] : nullptr; }
+    const SlotMappings* GetSlotMappings(std::uint32_t slot) const { return slot < 3 ? &mSlots[slot] : nullptr; }
     /** The destination a row of `source` drives: a part's selectors hold ids within the
         part's slot. -1 for none. */
     std::int32_t GetSourceRowDestination(const MacroMappings& source, const MappingRow& row) const;
@@ -975,8 +975,8 @@ private:
     /** The live and the spare records of the three slots. Slot 0's sources are the main
         part's macros and its sources of a single row (hardware controls and the slots they
         map to); the processing side evaluates the rows of all three. */
-    std::array<SlotSources, 3> mSlots;
-    std::array<SlotSources, 3> mSpareSlots;
+    std::array<SlotMappings, 3> mSlots;
+    std::array<SlotMappings, 3> mSpareSlots;
     std::vector<MacroMappings>& mMacros = mSlots[0].mMacros;
     std::vector<MacroMappings>& mSingleRowSources = mSlots[0].mSingleRowSources;
     std::int32_t mAssignTarget = -1;

@@ -60,20 +60,33 @@ std::int32_t InstrumentIndexOfName(const std::string& name)
 
 /** How every preset file begins. */
 constexpr std::string_view kPresetFileHead = "22 serialization::archive";
-/** A preset file is far smaller than this; anything larger is no preset file. */
-constexpr std::size_t kPresetFileLimit = std::size_t(64) << 20;
+/** How every archive the export writes begins (a zip file). */
+constexpr std::string_view kArchiveHead = "PK";
+/** A preset file or an archive of ours is far smaller than this; anything larger is neither. */
+constexpr std::size_t kReplaceableFileLimit = std::size_t(64) << 20;
 
-/** Why the current preset may not be written at `path`; empty when it may: nothing is there
-    yet, or an empty file or a preset file is (saving again replaces what an earlier save
-    wrote). Anything else stays as it is: a device, a FIFO, a socket, a folder, a link, a
+/** What a console command that writes a file at a path of the user's may find there. */
+struct WriteTarget
+{
+    const char* command;
+    /** What the command may replace, as its refusal names it ("a preset file"). */
+    const char* replaces;
+    /** How such a file begins. */
+    std::string_view head;
+};
+
+/** Why the command may not write at `path`; empty when it may: nothing is there yet, or an
+    empty file, or a file of the kind the command writes (writing again replaces what an earlier
+    run wrote). Anything else stays as it is: a device, a FIFO, a socket, a folder, a link, a
     file holding something else. */
-std::string RefusedSaveTarget(const std::string& path)
+std::string RefusedWriteTarget(const std::string& path, const WriteTarget& target)
 {
     struct stat entry;
     if (::lstat(path.c_str(), &entry) != 0)
         return {};
-    const auto refuse = [&path](const std::string& what) {
-        return "Error: '" + path + "' is " + what + "; saveto writes a new file or replaces a preset file only.";
+    const auto refuse = [&](const std::string& what) {
+        return "Error: '" + path + "' is " + what + "; " + target.command + " writes a new file or replaces " +
+               target.replaces + " only.";
     };
     if (S_ISLNK(entry.st_mode))
         return refuse("a link");
@@ -84,11 +97,14 @@ std::string RefusedSaveTarget(const std::string& path)
     if (entry.st_size == 0)
         return {};
     std::string content;
-    if (stlutils::ReadRegularFile(path, content, kPresetFileLimit) != stlutils::FileRead::kRead ||
-        content.compare(0, kPresetFileHead.size(), kPresetFileHead) != 0)
-        return refuse("a file that holds no preset");
+    if (stlutils::ReadRegularFile(path, content, kReplaceableFileLimit) != stlutils::FileRead::kRead ||
+        content.compare(0, target.head.size(), target.head) != 0)
+        return refuse(std::string("a file that holds no ") + (target.head == kArchiveHead ? "archive" : "preset"));
     return {};
 }
+
+constexpr WriteTarget kSaveToTarget{"saveto", "a preset file", kPresetFileHead};
+constexpr WriteTarget kExportTarget{"export", "an archive", kArchiveHead};
 } // namespace
 
 std::string RemoteController::PresetFileServices(const std::string& path, PresetManager*& presets,
@@ -315,7 +331,7 @@ std::string RemoteController::SaveTo(const Tokens& tokens)
     const PresetManager* presets = mFace->GetPresetManager();
     if (presets == nullptr)
         return "Error: no preset manager";
-    if (const std::string refused = RefusedSaveTarget(tokens[1]); !refused.empty())
+    if (const std::string refused = RefusedWriteTarget(tokens[1], kSaveToTarget); !refused.empty())
         return refused;
     JuceQuilvaneLib::PresetData preset = presets->GetCurrentPresetData();
     // A preset that could not be written is not reported as saved.
@@ -379,6 +395,12 @@ std::string RemoteController::Export(const Tokens& tokens)
     JuceQuilvaneLib::PresetBrowserController* browser = nullptr;
     if (const std::string refused = PresetFileServices(path, presets, browser); !refused.empty())
         return refused;
+    // The export renames its archive into place: a device, a link or another file found there
+    // would be replaced. A folder is refused by the export itself.
+    boost::system::error_code status;
+    if (!boost::filesystem::is_directory(boost::filesystem::symlink_status(path, status)))
+        if (const std::string refused = RefusedWriteTarget(path, kExportTarget); !refused.empty())
+            return refused;
 
     std::vector<JuceQuilvaneLib::PresetData> read;
     for (const JuceQuilvaneLib::PresetDataId& id : browser->GetPresetsByTypesAndPacks(

@@ -713,7 +713,7 @@ void ControllerLifecycle::CompleteInitialisation()
     if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mFaces.mParams.GetProcessDataManager() != nullptr)
         mFaces.mParams.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
-    ReportInstallStatistics();
+    SendInstallStatistics();
     PublishToMessageThread();
 }
 
@@ -781,7 +781,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
     out << (value.value_or(0.0f) > 0.5f ? "1" : "0");
 }
 
-void ControllerLifecycle::ReportInstallStatistics()
+void ControllerLifecycle::SendInstallStatistics()
 {
     if (mRecords.mPresetManager == nullptr)
         return;

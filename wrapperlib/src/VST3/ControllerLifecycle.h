@@ -124,7 +124,7 @@ private:
     void PublishToMessageThread();
     void WriteSessionData();
     void ApplyAccessibilityState();
-    void ReportInstallStatistics();
+    void SendInstallStatistics();
     /** terminate after its terminating flag, run on the message thread. */
     std::int32_t TerminateOnMessageThread();
     /** The steps of terminate between the terminating flag and the host's release. */

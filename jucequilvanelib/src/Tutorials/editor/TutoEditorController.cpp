@@ -776,9 +776,12 @@ std::string TutoEditorController::CreateTutorial(const std::string& name, bool d
     if (boost::filesystem::exists(path, missing) || std::find(names.begin(), names.end(), name) != names.end())
         throw std::runtime_error(kNameExists);
     std::string text = kTutorialTemplate;
+    // The tour being edited is saved before another one takes its place in the editor (and
+    // before it is copied): its unsaved edits are kept.
+    if (mTutoLoaded)
+        WriteTutoFile();
     if (duplicate && mTutoLoaded)
     {
-        WriteTutoFile();
         text = stlutils::ReadFile(mTutoPath);
         if (text.empty())
             throw std::runtime_error("The edited tutorial could not be read: " + mTutoPath);

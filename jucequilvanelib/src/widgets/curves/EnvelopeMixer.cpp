@@ -1,5 +1,6 @@
 #include "widgets/curves/EnvelopeMixer.h"
 
+#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
 #include "Utils/SShared.h"
@@ -61,8 +62,23 @@ std::unique_ptr<DeclarativeUI::SmartComponent> EnvelopeMixer::Create(const rapid
     attributes.mDrag = SPointDragAttributes::Read(element, what, shared);
     if (const auto* compute = XMLUtils::FindAttributeWithFallback("compute-coeff", element, attributes.mDrag.mStyle))
         attributes.mComputeCoefficients = xml_tools::ParseBool(compute->value(), element->name(), "compute-coeff");
-    const std::vector<unsigned> ids =
-        RequireParams(element, what, shared, kCoordinateCount + (attributes.mComputeCoefficients ? kWeightCount : 0));
+    const std::size_t needed = kCoordinateCount + (attributes.mComputeCoefficients ? kWeightCount : 0);
+    // The declarations in their places, those that name no parameter included: a coordinate
+    // bound to nothing stops the build rather than moving the next ones up a place.
+    const DeclarativeUI::ParametersAttributes declared = DeclarativeUI::AddMultipleParameterNodes(
+        element, std::string(element->name(), element->name_size()), shared, "param");
+    std::vector<int> places;
+    if (!declared.mParamName.empty())
+        places.push_back(declared.mMainParamId);
+    places.insert(places.end(), declared.mParamIds.begin(), declared.mParamIds.end());
+    for (std::size_t i = 0; i < std::min(places.size(), needed); ++i)
+        if (places[i] == -1)
+            QUILVANE_THROW(i < kCoordinateCount
+                               ? "EnvelopeMixer::Create : unable to find parameter attached to " +
+                                     std::string(i % 2 == 0 ? "X" : "Y") + std::to_string(i / 2)
+                               : "EnvelopeMixer::Create : unable to find parameter attached to weight " +
+                                     std::to_string(i - kCoordinateCount));
+    const std::vector<unsigned> ids = RequireParams(element, what, shared, needed);
     const std::string path = XMLUtils::GetExpandedAttribute(element, "img-path", shared, {}, attributes.mDrag.mStyle);
     if (!path.empty())
         for (int point = 0; point < kPoints; ++point)
