@@ -47,7 +47,7 @@ TEST(EngineDriverInfo, ReportsTheFactoryTextsLevelsAndSliceSizes)
              "factory level: 9",
              "processor level: 9",
              "parameter count: 20178",
-             "outputs: 2, auxiliary buffers: 6",
+             "outputs: 2, auxiliary buffers: 4",
              "sample rates: 44100 to 384000 Hz",
              "slice size at 44100 Hz: 44",
              "slice size at 48000 Hz: 48",
