@@ -767,7 +767,8 @@ def build_overrides():
     put("MPE_PitchRange", "MPE Pitch Range", **linear(2, 96, 48, unit="st"))
     put("Polyphony", "Polyphony",
         items=["Mono", "Legato", "2", "3", "4", "5", "6", "7", "8", "12", "16"], default_item=10)
-    put("PitchBendRange", "Pitch Bend Range", items=[str(n) for n in range(1, 37)], default_item=1)
+    # The bend's range in whole semitones, each step with its unit.
+    put("PitchBendRange", "Pitch Bend Range", items=["%d st" % n for n in range(1, 37)], default_item=1)
     # The controller curves (velocity, aftertouch, mod wheel, keyboard, MPE)
     # shape their controller before it becomes a modulation source; the
     # engine starts them flat at 0 with every segment jumping to its end

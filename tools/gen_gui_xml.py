@@ -1244,12 +1244,52 @@ def is_switch(param):
     return len(param["items"]) == 2 and param["items"][0] in ("Off", "Disabled", "No")
 
 
+def value_kind(param):
+    """How the host and the editor print a continuous value (as the wrapper's
+    musician's texts choose it): by its unit, a pan by its name and its range
+    centred on 0; None for a plain number beside its unit."""
+    unit = param["unit"]
+    low, high = param["range"]
+    if unit == "Hz":
+        return "frequency"
+    if unit == "s" or unit.startswith("s-ms"):
+        return "seconds"
+    if unit == "ms" or unit.startswith("ms-s"):
+        return "millis"
+    if unit in ("st", "ct"):
+        return unit
+    if unit == "%" and param["display"].endswith("Pan") and low < 0 and low == -high:
+        return "pan"
+    return None
+
+
 def value_texts(param):
-    """The widest texts a continuous value shows: the host's number (four
-    digits at most: three decimals under 1, two under 10, one under 100) at
-    the ends of its range and where its digits are most, with its unit."""
+    """The widest texts a continuous value shows: at the ends of its range and
+    where its digits are most. A plain number (four digits at most: three
+    decimals under 1, two under 10, one under 100) with its unit; a frequency
+    or time with three significant digits in Hz or kHz, ms or s; a pitch signed
+    with two decimals; a pan its side and amount."""
     low, high = min(param["range"]), max(param["range"])
-    numbers = [low, high] + [v for v in (-0.999, -9.99, -99.9, 0.999, 9.99, 99.9) if low <= v <= high]
+    kind = value_kind(param)
+    inside = lambda values: [low, high] + [v for v in values if low <= v <= high]
+    if kind == "frequency":
+        return ["%.2f Hz" % v if abs(v) < 10 else "%.1f Hz" % v if abs(v) < 100 else "%.0f Hz" % v
+                for v in inside((0.999, 9.99, 99.9, 999))] + ["%.2f kHz" % (v / 1000) if abs(v) < 10000 else
+                                                               "%.1f kHz" % (v / 1000) for v in inside((9990, 99900))
+                                                               if abs(v) >= 1000]
+    if kind in ("seconds", "millis"):
+        scale = 1.0 if kind == "seconds" else 0.001
+        texts = ["9.9 ms", "999 ms"]
+        for v in inside(()):
+            seconds = abs(v) * scale
+            if seconds >= 1:
+                texts.append(("%.2f s" if seconds < 10 else "%.1f s" if seconds < 100 else "%.0f s") % seconds)
+        return texts
+    if kind in ("st", "ct"):
+        return ["%+.2f %s" % (v, kind) for v in inside((-9.99, -99.9, 9.99, 99.9))]
+    if kind == "pan":
+        return ["C", "L %.0f" % abs(low), "R %.0f" % abs(high)]
+    numbers = inside((-0.999, -9.99, -99.9, 0.999, 9.99, 99.9))
     texts = []
     for v in numbers:
         magnitude = abs(v)
