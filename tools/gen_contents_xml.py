@@ -1150,7 +1150,8 @@ FAMILY_RULES = [
     (SAMPLE_PLAYER + r"(Layer\d_ConfGainComp|Layer\d_Bypass|BipolarFilter_Stereo)$", SWITCH),
     (SAMPLE_PLAYER + r"BipolarFilter_Position$", share(-1, 1)),
     (SAMPLE_PLAYER + r"BipolarFilter_Q$", mapping("linear", 0.1, 2)),
-    (SAMPLE_PLAYER + r"Fine$", mapping("linear", -1, 1)),
+    # The fine tune is a semitone either way in the engine: shown in cents.
+    (SAMPLE_PLAYER + r"Fine$", mapping("linear", -100, 100, "ct")),
     (SAMPLE_PLAYER + r"FilterCutoff$", mapping("Exp(7.1)", 20, 20000, "Hz")),
     (SAMPLE_PLAYER + r"(Amp|Filter)(Attack|Decay|Release)$", mapping(SECONDS_X4, 0.00005, 1)),
     (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 1)),

@@ -1260,7 +1260,17 @@ def value_kind(param):
         return unit
     if unit == "%" and param["display"].endswith("Pan") and low < 0 and low == -high:
         return "pan"
+    if unit in ("%", "dB"):
+        return unit
     return None
+
+
+def three_significant(value):
+    """The number with three significant digits, as the host's texts print it."""
+    for decimals in (4, 3, 2, 1):
+        if abs(round(value, decimals)) < 10 ** (3 - decimals):
+            return "%.*f" % (decimals, value)
+    return "%.0f" % value
 
 
 def value_texts(param):
@@ -1268,27 +1278,27 @@ def value_texts(param):
     where its digits are most. A plain number (four digits at most: three
     decimals under 1, two under 10, one under 100) with its unit; a frequency
     or time with three significant digits in Hz or kHz, ms or s; a pitch signed
-    with two decimals; a pan its side and amount."""
+    with two decimals; a pan its side and amount; a share in whole per cent
+    (one decimal under 10), a level in dB with one decimal."""
     low, high = min(param["range"]), max(param["range"])
     kind = value_kind(param)
     inside = lambda values: [low, high] + [v for v in values if low <= v <= high]
     if kind == "frequency":
-        return ["%.2f Hz" % v if abs(v) < 10 else "%.1f Hz" % v if abs(v) < 100 else "%.0f Hz" % v
-                for v in inside((0.999, 9.99, 99.9, 999))] + ["%.2f kHz" % (v / 1000) if abs(v) < 10000 else
-                                                               "%.1f kHz" % (v / 1000) for v in inside((9990, 99900))
-                                                               if abs(v) >= 1000]
+        hertz = [three_significant(v) + " Hz" for v in inside((0.0999, 0.999, 9.99, 99.9, 999)) if abs(v) < 999.5]
+        kilohertz = [three_significant(v / 1000) + " kHz" for v in inside((9990, 99900)) if abs(v) >= 999.5]
+        return hertz + kilohertz
     if kind in ("seconds", "millis"):
         scale = 1.0 if kind == "seconds" else 0.001
-        texts = ["9.9 ms", "999 ms"]
-        for v in inside(()):
-            seconds = abs(v) * scale
-            if seconds >= 1:
-                texts.append(("%.2f s" if seconds < 10 else "%.1f s" if seconds < 100 else "%.0f s") % seconds)
-        return texts
+        return ["9.9 ms", "999 ms"] + [three_significant(v * scale) + " s" for v in inside((9.99, 99.9))
+                                       if abs(v * scale) >= 0.9995]
     if kind in ("st", "ct"):
         return ["%+.2f %s" % (v, kind) for v in inside((-9.99, -99.9, 9.99, 99.9))]
     if kind == "pan":
         return ["C", "L %.0f" % abs(low), "R %.0f" % abs(high)]
+    if kind == "%":
+        return [("%.0f %%" if abs(v) >= 9.95 else "%.1f %%") % v for v in inside((-9.9, 9.9))]
+    if kind == "dB":
+        return ["%.1f dB" % v for v in inside((-99.9, -9.9, 9.9, 99.9))]
     numbers = inside((-0.999, -9.99, -99.9, 0.999, 9.99, 99.9))
     texts = []
     for v in numbers:

@@ -1,8 +1,9 @@
 // The values under the editor's knobs read as a musician reads them and as
 // the host's automation lanes show them: a pan's side ("C", "L 50"), a
-// frequency in Hz or kHz, a pitch in whole semitones, a time in ms or s, the
-// bend's range in semitones. The host sets each value; the text the editor
-// then draws at the value's label is read through its component tree.
+// frequency in Hz or kHz, a pitch in whole semitones or in cents, a time in
+// ms or s, the bend's range in semitones, a share in whole per cent. The host
+// sets each value; the text the editor then draws at the value's label is
+// read through its component tree.
 
 #include "OrvellaEditorRuns.h"
 
@@ -16,7 +17,7 @@ namespace editorpages
 {
 namespace
 {
-constexpr int kMixPage = 0, kLayerAPage = 2, kGlobalPage = 8;
+constexpr int kMixPage = 0, kPartsPage = 1, kLayerAPage = 2, kGlobalPage = 8;
 
 struct LabelCase
 {
@@ -33,6 +34,8 @@ const LabelCase kLabels[] = {
     {"Layer A Part 1 Pan", "Layer A Part 1 Pan Value", kLayerAPage, 0.25, "L 50"},
     {"Layer A Filter Env Release", "Layer A Filter Env Release Value", kLayerAPage, 0.3, "163 ms"},
     {"Pitch Bend Range", "Pitch Bend Range", kGlobalPage, 1.0 / 35.0, "2 st"},
+    {"Layer A Part 2 Volume", "Layer A Part 2 Volume Value", kMixPage, 0.35, "35 %"},
+    {"Sample 1 Fine", "Sample 1 Fine Value", kPartsPage, 0.45, "-10 ct"},
 };
 
 class OrvellaEditorValueTexts : public OrvellaEditorPages

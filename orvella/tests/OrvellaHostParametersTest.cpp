@@ -249,6 +249,7 @@ const ValueTextCase kValueTexts[] = {
     {"Layer A Tuning", 0.5, "0 st"},
     {"Layer B Tuning", 31.0 / 48.0, "+7 st"},
     {"Synth 1 Fine", 0.525, "+5 ct"},
+    {"Sample 1 Fine", 0.45, "-10 ct"},
     {"Sample 1 Amp Env Attack", 0.5, "1.25 s"},
     {"Layer A Filter Env Release", 0.3, "163 ms"},
     {"Master Reverb Predelay", 1.0, "200 ms", false},
@@ -307,9 +308,15 @@ TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
         EXPECT_EQ(vst2Read[c.name]["display"], c.text);
         EXPECT_EQ(vst2Read[c.name]["label"], "");
     }
-    // A level keeps its number and its unit beside it.
+    // A level keeps its number (one decimal) and its unit beside it, a share too (whole per cent).
+    EXPECT_EQ(vst3Read["Master Volume"]["text"], "-8.0");
     EXPECT_EQ(vst3Read["Master Volume"]["unit"], "dB");
+    EXPECT_EQ(vst2Read["Master Volume"]["display"], "-8.0");
     EXPECT_EQ(vst2Read["Master Volume"]["label"], "dB");
+    EXPECT_EQ(vst3Read["Layer A Part 1 Volume"]["text"], "80");
+    EXPECT_EQ(vst3Read["Layer A Part 1 Volume"]["unit"], "%");
+    EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["display"], "80");
+    EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["label"], "%");
 }
 
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk)

@@ -93,9 +93,16 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
         {kDelayTime, 250.0, "250 ms"},
         {kDelayTime, 1500.0, "1.50 s"},
         {kTwoWay, 0.3, "300 ms"},
-        {kLevel, -8.0, "-8.00"},
-        {kWidth, 0.0, "0.000"},
-        {kWidth, -50.0, "-50.0"},
+        // A level and a share keep their unit in the units field beside the number.
+        {kLevel, -8.0, "-8.0"},
+        {kLevel, 0.04, "0.0"},
+        {kLevel, -70.0, "-70.0"},
+        {kWidth, 0.0, "0"},
+        {kWidth, -50.0, "-50"},
+        {kWidth, 35.0, "35"},
+        {kWidth, 5.5, "5.5"},
+        {kWidth, 9.96, "10"},
+        {kWidth, 0.04, "0"},
     };
     for (const auto& c : cases)
     {

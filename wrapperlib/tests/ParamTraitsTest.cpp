@@ -124,7 +124,7 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
          [](const Seen& s) {
              EXPECT_EQ("dB", s.units);
              EXPECT_EQ("dB", s.unit);
-             EXPECT_EQ("110", s.text);
+             EXPECT_EQ("110.0", s.text); // a level with one decimal
          }},
         {"time units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("s-ms"); },
          [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("Hz"); },

@@ -110,7 +110,7 @@ TEST(VstParam, WhatTheHostSees)
         const char* shown;
         const char* text; // at the default position 0.5 of the 0..1 mapping
     } units[] = {{"s-ms", "", "500 ms"},    {"s-ms-x", "", "500 ms"}, {"ms-s", "", "0.5 ms"}, {"ms-sec", "", "0.5 ms"},
-                 {"msec", "msec", "0.500"}, {"", "", "0.500"},        {"dB", "dB", "0.500"},  {"s", "", "500 ms"},
+                 {"msec", "msec", "0.500"}, {"", "", "0.500"},        {"dB", "dB", "0.5"},    {"s", "", "500 ms"},
                  {"s-m", "s-m", "0.500"},   {"ms-", "ms-", "0.500"},  {"Hz", "", "0.500 Hz"}, {"st", "", "+0.50 st"}};
     for (const auto& c : units)
     {

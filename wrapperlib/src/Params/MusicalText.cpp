@@ -77,6 +77,13 @@ std::string Cents(double value)
     return (IsWhole(value, 0.05) ? Signed(std::round(value), 0) : Signed(value, 1)) + " ct";
 }
 
+std::string Percent(double value)
+{
+    if (std::fabs(Rounded(value, 1)) >= 10.0)
+        return FormatFixed(value, 0);
+    return Rounded(value, 1) == 0.0 ? std::string("0") : FormatFixed(value, 1);
+}
+
 std::string Pan(double value)
 {
     const double amount = std::round(std::fabs(value));
@@ -127,11 +134,18 @@ bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double 
         return found;
     case MusicalKind::kSemitones:
     case MusicalKind::kCents:
+    case MusicalKind::kPercent:
+    case MusicalKind::kDecibels:
     case MusicalKind::kPlain:
         break;
     }
     value = number;
     return found;
+}
+
+bool TextCarriesUnit(MusicalKind kind)
+{
+    return kind != MusicalKind::kPlain && kind != MusicalKind::kPercent && kind != MusicalKind::kDecibels;
 }
 
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum)
@@ -148,6 +162,10 @@ MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double m
         return MusicalKind::kCents;
     if (unit == "%" && EndsWith(name, "Pan") && minimum < 0.0 && minimum == -maximum)
         return MusicalKind::kPan;
+    if (unit == "%")
+        return MusicalKind::kPercent;
+    if (unit == "dB")
+        return MusicalKind::kDecibels;
     return MusicalKind::kPlain;
 }
 
@@ -167,6 +185,10 @@ std::string MusicalText(MusicalKind kind, double value)
         return Cents(value);
     case MusicalKind::kPan:
         return Pan(value);
+    case MusicalKind::kPercent:
+        return Percent(value);
+    case MusicalKind::kDecibels:
+        return FormatFixed(value, 1);
     case MusicalKind::kPlain:
         break;
     }

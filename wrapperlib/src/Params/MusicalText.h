@@ -21,14 +21,20 @@ enum class MusicalKind
     kSemitones, ///< "0 st", "+7 st", "-12 st", "+7.25 st"
     kCents,     ///< "0 ct", "+5 ct", "-3.5 ct"
     kPan,       ///< "C", "L 50", "R 100"
+    kPercent,   ///< "35", "5.5", "0": whole from 10 up; the "%" stays the units field
+    kDecibels,  ///< "-8.0", "0.0": one decimal; the "dB" stays the units field
 };
 
+/** Whether the kind's text carries its unit (the host's units field is then empty). */
+bool TextCarriesUnit(MusicalKind kind);
+
 /** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
-    "ct"); a unit of "%" with a range from -m to +m reads as a pan when the
-    parameter's name ends in "Pan". */
+    "ct", "%", "dB"); a unit of "%" with a range from -m to +m reads as a pan
+    when the parameter's name ends in "Pan". */
 MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
 
-/** The value's text in its kind, its unit included (none for kPlain). */
+/** The value's text in its kind, its unit included where the kind carries
+    it (none for kPlain). */
 std::string MusicalText(MusicalKind kind, double value);
 
 /** The value a typed text means in its kind, `number` being the first number

@@ -201,7 +201,7 @@ MusicalKind VstParam::Kind() const
 const std::string& VstParam::HostUnitsText() const
 {
     static const std::string none;
-    return Kind() == MusicalKind::kPlain ? Traits().mUnit.str() : none;
+    return TextCarriesUnit(Kind()) ? none : Traits().mUnit.str();
 }
 
 void VstParam::SetMapping(const MappingTools::PotardMapping& mapping)

@@ -38,8 +38,9 @@ public:
     /** The inverse of toPlain, limited to 0 to 1. */
     double toNormalized(double plain) const override;
     /** The item text; a frequency, time, pitch or pan in its musician's text with
-        its unit (see MusicalText.h); any other plain value with 0 to 3 decimals
-        by magnitude. */
+        its unit, a share in per cent or a level in dB with the decimals a
+        musician reads (see MusicalText.h); any other plain value with 0 to 3
+        decimals by magnitude. */
     void toString(double normalized, String128 text) const override;
     /** Reads typed text: an item text or index for a list parameter, a number
         for a continuous one, read in the value's kind as toString writes it
@@ -57,7 +58,7 @@ public:
         the wrapper's value. */
     void SetNormalizedAndMirror(double normalized);
 
-    /** How the value reads: a kind other than kPlain carries its unit in the text. */
+    /** How the value reads (see TextCarriesUnit for where its unit shows). */
     MusicalKind Kind() const;
     /** The unit shown beside the value's text: the host's units field (empty
         where the text carries its unit). */
