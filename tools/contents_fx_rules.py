@@ -497,7 +497,7 @@ def insert_table():
 
     t.update(prefixed("Chorus_", chorus(
         delay=ms("Delay", "linear", 0.6, 20), freq=hz("Rate", "Exp(1)", 0.1, 5),
-        feedback=percent("Feedback", maximum=90), voices=value("Voices", None, "linear", 1, 3),
+        feedback=percent("Feedback", maximum=90), voices=items("Voices", ["1", "2", "3"]),
         lpf=hz("Low Pass Frequency", "linear", 20, 20000), hpf=hz("High Pass Frequency", "linear", 20, 10000)),
         "Chorus"))
 

@@ -767,7 +767,8 @@ def build_overrides():
     put("MPE_PitchRange", "MPE Pitch Range", **linear(2, 96, 48, unit="st"))
     put("Polyphony", "Polyphony",
         items=["Mono", "Legato", "2", "3", "4", "5", "6", "7", "8", "12", "16"], default_item=10)
-    put("PitchBendRange", "Pitch Bend Range", items=[str(n) for n in range(1, 37)], default_item=1)
+    # The bend's range in whole semitones, each step with its unit.
+    put("PitchBendRange", "Pitch Bend Range", items=["%d st" % n for n in range(1, 37)], default_item=1)
     # The controller curves (velocity, aftertouch, mod wheel, keyboard, MPE)
     # shape their controller before it becomes a modulation source; the
     # engine starts them flat at 0 with every segment jumping to its end
@@ -1149,7 +1150,8 @@ FAMILY_RULES = [
     (SAMPLE_PLAYER + r"(Layer\d_ConfGainComp|Layer\d_Bypass|BipolarFilter_Stereo)$", SWITCH),
     (SAMPLE_PLAYER + r"BipolarFilter_Position$", share(-1, 1)),
     (SAMPLE_PLAYER + r"BipolarFilter_Q$", mapping("linear", 0.1, 2)),
-    (SAMPLE_PLAYER + r"Fine$", mapping("linear", -1, 1)),
+    # The fine tune is a semitone either way in the engine: shown in cents.
+    (SAMPLE_PLAYER + r"Fine$", mapping("linear", -100, 100, "ct")),
     (SAMPLE_PLAYER + r"FilterCutoff$", mapping("Exp(7.1)", 20, 20000, "Hz")),
     (SAMPLE_PLAYER + r"(Amp|Filter)(Attack|Decay|Release)$", mapping(SECONDS_X4, 0.00005, 1)),
     (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 1)),

@@ -1244,12 +1244,62 @@ def is_switch(param):
     return len(param["items"]) == 2 and param["items"][0] in ("Off", "Disabled", "No")
 
 
+def value_kind(param):
+    """How the host and the editor print a continuous value (as the wrapper's
+    musician's texts choose it): by its unit, a pan by its name and its range
+    centred on 0; None for a plain number beside its unit."""
+    unit = param["unit"]
+    low, high = param["range"]
+    if unit == "Hz":
+        return "frequency"
+    if unit == "s" or unit.startswith("s-ms"):
+        return "seconds"
+    if unit == "ms" or unit.startswith("ms-s"):
+        return "millis"
+    if unit in ("st", "ct"):
+        return unit
+    if unit == "%" and param["display"].endswith("Pan") and low < 0 and low == -high:
+        return "pan"
+    if unit in ("%", "dB"):
+        return unit
+    return None
+
+
+def three_significant(value):
+    """The number with three significant digits, as the host's texts print it."""
+    for decimals in (4, 3, 2, 1):
+        if abs(round(value, decimals)) < 10 ** (3 - decimals):
+            return "%.*f" % (decimals, value)
+    return "%.0f" % value
+
+
 def value_texts(param):
-    """The widest texts a continuous value shows: the host's number (four
-    digits at most: three decimals under 1, two under 10, one under 100) at
-    the ends of its range and where its digits are most, with its unit."""
+    """The widest texts a continuous value shows: at the ends of its range and
+    where its digits are most. A plain number (four digits at most: three
+    decimals under 1, two under 10, one under 100) with its unit; a frequency
+    or time with three significant digits in Hz or kHz, ms or s; a pitch signed
+    with two decimals; a pan its side and amount; a share in whole per cent
+    (one decimal under 10), a level in dB with one decimal."""
     low, high = min(param["range"]), max(param["range"])
-    numbers = [low, high] + [v for v in (-0.999, -9.99, -99.9, 0.999, 9.99, 99.9) if low <= v <= high]
+    kind = value_kind(param)
+    inside = lambda values: [low, high] + [v for v in values if low <= v <= high]
+    if kind == "frequency":
+        hertz = [three_significant(v) + " Hz" for v in inside((0.0999, 0.999, 9.99, 99.9, 999)) if abs(v) < 999.5]
+        kilohertz = [three_significant(v / 1000) + " kHz" for v in inside((9990, 99900)) if abs(v) >= 999.5]
+        return hertz + kilohertz
+    if kind in ("seconds", "millis"):
+        scale = 1.0 if kind == "seconds" else 0.001
+        return ["9.9 ms", "999 ms"] + [three_significant(v * scale) + " s" for v in inside((9.99, 99.9))
+                                       if abs(v * scale) >= 0.9995]
+    if kind in ("st", "ct"):
+        return ["%+.2f %s" % (v, kind) for v in inside((-9.99, -99.9, 9.99, 99.9))]
+    if kind == "pan":
+        return ["C", "L %.0f" % abs(low), "R %.0f" % abs(high)]
+    if kind == "%":
+        return [("%.0f %%" if abs(v) >= 9.95 else "%.1f %%") % v for v in inside((-9.9, 9.9))]
+    if kind == "dB":
+        return ["%.1f dB" % v for v in inside((-99.9, -9.9, 9.9, 99.9))]
+    numbers = inside((-0.999, -9.99, -99.9, 0.999, 9.99, 99.9))
     texts = []
     for v in numbers:
         magnitude = abs(v)

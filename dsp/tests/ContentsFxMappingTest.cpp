@@ -136,12 +136,22 @@ void CompareWithEngine(const std::map<std::string, Shown>& host, Vornak& engine,
                     EXPECT_FLOAT_EQ(record->ValueOf(position), first + record->StepSize() * static_cast<float>(i)) << i;
                 }
             }
-            else
+            else if (n == 2)
             {
                 // A two-way choice over a continuous engine switch: its ends.
-                EXPECT_EQ(n, 2u);
                 EXPECT_EQ(record->ValueOf(0.0f), 0.0f);
                 EXPECT_EQ(record->ValueOf(1.0f), 1.0f);
+            }
+            else
+            {
+                // A list of counts over a continuous engine value: item i, sent as
+                // i / (n - 1), is the engine's i-th whole number from its first.
+                ASSERT_GT(n, 2u);
+                EXPECT_EQ(record->ValueOf(1.0f) - record->ValueOf(0.0f), static_cast<float>(n - 1));
+                for (std::size_t i = 0; i < n; ++i)
+                    EXPECT_FLOAT_EQ(record->ValueOf(static_cast<float>(i) / static_cast<float>(n - 1)),
+                                    record->ValueOf(0.0f) + static_cast<float>(i))
+                        << i;
             }
             continue;
         }

@@ -231,6 +231,94 @@ TEST(OrvellaHostParameterText, ARandomSlotsSyncedRatesNameTheNoteLengthsItsSourc
     }
 }
 
+// What a musician reads in a host's automation lane, through VST3 (the
+// controller's text of a value) and through VST2 (the effect's display text):
+// the value in its unit, the unit in the text, the units field then empty.
+struct ValueTextCase
+{
+    const char* name;
+    double value;
+    const char* text;
+    bool vst2 = true; // a parameter the VST2 list offers
+};
+const ValueTextCase kValueTexts[] = {
+    {"Layer A Part 1 Pan", 0.5, "C"},
+    {"Layer A Part 2 Pan", 0.25, "L 50"},
+    {"Layer B Part 1 Pan", 0.6, "R 20"},
+    {"Layer A Filter Cutoff", 1.0, "20.0 kHz"},
+    {"Layer A Tuning", 0.5, "0 st"},
+    {"Layer B Tuning", 31.0 / 48.0, "+7 st"},
+    {"Synth 1 Fine", 0.525, "+5 ct"},
+    {"Sample 1 Fine", 0.45, "-10 ct"},
+    {"Sample 1 Amp Env Attack", 0.5, "1.25 s"},
+    {"Layer A Filter Env Release", 0.3, "163 ms"},
+    {"Master Reverb Predelay", 1.0, "200 ms", false},
+    {"Master Reverb Convolution Predelay", 0.25, "250 ms", false},
+    {"Pitch Bend Range", 1.0 / 35.0, "2 st"},
+};
+
+TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
+{
+    std::map<std::string, std::uint32_t> ids;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        ids[parameter.mName] = parameter.mId;
+    std::vector<ValueTextCase> cases;
+    std::string vst3Values;
+    for (const ValueTextCase& c : kValueTexts)
+    {
+        ASSERT_EQ(ids.count(c.name), 1u) << c.name;
+        cases.push_back(c);
+        vst3Values += " --param " + std::to_string(ids.at(c.name)) + "=" + std::to_string(c.value);
+    }
+    const std::string out = testsupport::FreshScratchFolder("host-parameter-units") + "/silence.wav";
+    const ToolRun vst3 = RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05" +
+                                                              vst3Values + " --list-params --out " + ShellQuote(out));
+    ASSERT_EQ(vst3.mStatus, 0) << vst3.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> vst3Read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
+        vst3Read[fields["name"]] = fields;
+
+    // The VST2 list names the same parameters: their indexes by name, then their texts.
+    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> indexes;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        indexes[fields["name"]] = fields["index"];
+    std::string vst2Values;
+    for (const ValueTextCase& c : cases)
+    {
+        if (!c.vst2)
+            continue;
+        ASSERT_EQ(indexes.count(c.name), 1u) << c.name;
+        vst2Values += " --param " + indexes.at(c.name) + "=" + std::to_string(c.value);
+    }
+    const ToolRun vst2 = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule) + vst2Values);
+    ASSERT_EQ(vst2.mStatus, 0) << vst2.mOut.substr(0, 2000);
+    std::map<std::string, testsupport::HostFields> vst2Read;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
+        vst2Read[fields["name"]] = fields;
+
+    for (const ValueTextCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.value));
+        EXPECT_EQ(vst3Read[c.name]["text"], c.text);
+        EXPECT_EQ(vst3Read[c.name]["unit"], "");
+        if (!c.vst2)
+            continue;
+        EXPECT_EQ(vst2Read[c.name]["display"], c.text);
+        EXPECT_EQ(vst2Read[c.name]["label"], "");
+    }
+    // A level keeps its number (one decimal) and its unit beside it, a share too (whole per cent).
+    EXPECT_EQ(vst3Read["Master Volume"]["text"], "-8.0");
+    EXPECT_EQ(vst3Read["Master Volume"]["unit"], "dB");
+    EXPECT_EQ(vst2Read["Master Volume"]["display"], "-8.0");
+    EXPECT_EQ(vst2Read["Master Volume"]["label"], "dB");
+    EXPECT_EQ(vst3Read["Layer A Part 1 Volume"]["text"], "80");
+    EXPECT_EQ(vst3Read["Layer A Part 1 Volume"]["unit"], "%");
+    EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["display"], "80");
+    EXPECT_EQ(vst2Read["Layer A Part 1 Volume"]["label"], "%");
+}
+
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk)
 {
     // The host's bypass switch is not part of the state: a host sends it again itself.

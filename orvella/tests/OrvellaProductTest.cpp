@@ -929,6 +929,8 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
     const ParameterDescriptor& bend = set.GetDescriptor(*set.FindParamId("PitchBendRange"));
     ASSERT_TRUE(bend.IsList());
     EXPECT_EQ(bend.GetItemCount(), 36u);
+    EXPECT_EQ(bend.mItemList->mTexts.front(), "1 st");
+    EXPECT_EQ(bend.mItemList->mTexts.back(), "36 st");
     EXPECT_NEAR(bend.mDefaultValue.GetFloat(), 1.0f / 35.0f, 1e-6f);
 
     // A synth part's engine type drives the engine's choice of engine, whose

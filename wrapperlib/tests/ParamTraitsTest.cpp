@@ -106,7 +106,9 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
     VstParam& edited = *first.mHost[0];
     const VstParam& other = *second.mHost[0];
     const Seen made = Seen::Of(other);
-    EXPECT_EQ("Hz", made.units);
+    // A frequency's text carries its unit: the host's units field stays empty.
+    EXPECT_EQ("", made.units);
+    EXPECT_EQ("Hz", made.unit);
     EXPECT_EQ(110.0, made.plain);
     EXPECT_EQ(0.5, made.hostDefault);
 
@@ -117,11 +119,19 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
         std::function<void(VstParam&)> undo;
         std::function<void(const Seen&)> check;
     } edits[] = {
-        {"units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("s-ms"); },
+        {"units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("dB"); },
          [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("Hz"); },
          [](const Seen& s) {
-             EXPECT_EQ("s", s.units);
+             EXPECT_EQ("dB", s.units);
+             EXPECT_EQ("dB", s.unit);
+             EXPECT_EQ("110.0", s.text); // a level with one decimal
+         }},
+        {"time units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("s-ms"); },
+         [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("Hz"); },
+         [](const Seen& s) {
+             EXPECT_EQ("", s.units);
              EXPECT_EQ("s-ms", s.unit);
+             EXPECT_EQ("110 s", s.text);
          }},
         // A later default is the wrapper's; the host's record keeps the one made.
         {"default", [](VstParam& p) { p.SetDefault(0.75f); }, [](VstParam& p) { p.SetDefault(0.5f); },
@@ -133,7 +143,7 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
          [](VstParam& p) { p.SetMapping(Range(20.0f, 200.0f)); },
          [](const Seen& s) {
              EXPECT_EQ(5.0, s.plain);
-             EXPECT_EQ("5.00", s.text);
+             EXPECT_EQ("5.00 Hz", s.text);
              EXPECT_EQ(1.0, s.normalized);
          }},
     };

@@ -125,8 +125,10 @@ TEST_F(UndoParameterChangeTest, EditsOfOneParameterMergeAndVanishWhenTheyComeBac
     const auto& merged = dynamic_cast<const ParameterUndoableChange&>(*undo.GetTransaction(1).mChanges[0]);
     EXPECT_TRUE(merged.GetOldValue().EqualsFloat(0.1f));
     EXPECT_TRUE(merged.GetNewValue().EqualsFloat(0.4f));
-    EXPECT_EQ(merged.GetDescription(), "Cutoff : " + HostText(controller, kUndoCutoff, 0.1f) + " Hz > " +
-                                           HostText(controller, kUndoCutoff, 0.4f) + " Hz");
+    // A frequency's text carries its unit ("Hz" or "kHz"): no second unit after it.
+    EXPECT_EQ(merged.GetDescription(),
+              "Cutoff : " + HostText(controller, kUndoCutoff, 0.1f) + " > " + HostText(controller, kUndoCutoff, 0.4f));
+    EXPECT_NE(HostText(controller, kUndoCutoff, 0.4f).find("Hz"), std::string::npos);
 
     // Another parameter in the same burst stays a change of its own.
     Record(kUndoMode, 0.0f, 0.5f);

@@ -108,13 +108,17 @@ TEST(VstParam, WhatTheHostSees)
     {
         const char* unit;
         const char* shown;
-    } units[] = {{"s-ms", "s"}, {"s-ms-x", "s"}, {"ms-s", "ms"}, {"ms-sec", "ms"}, {"msec", "msec"},
-                 {"", ""},      {"dB", "dB"},    {"s", "s"},     {"s-m", "s-m"},   {"ms-", "ms-"}};
+        const char* text; // at the default position 0.5 of the 0..1 mapping
+    } units[] = {{"s-ms", "", "500 ms"},    {"s-ms-x", "", "500 ms"}, {"ms-s", "", "0.5 ms"}, {"ms-sec", "", "0.5 ms"},
+                 {"msec", "msec", "0.500"}, {"", "", "0.500"},        {"dB", "dB", "0.5"},    {"s", "", "500 ms"},
+                 {"s-m", "s-m", "0.500"},   {"ms-", "ms-", "0.500"},  {"Hz", "", "0.500 Hz"}, {"st", "", "+0.50 st"}};
     for (const auto& c : units)
     {
         const auto p = ContinuousParam(PotardMapping(), c.unit);
         EXPECT_EQ(c.shown, String128ToUtf8(p->getInfo().units)) << c.unit;
         EXPECT_EQ(c.unit, p->GetUnit()) << c.unit; // the wrapper keeps the unit as given
+        // A unit the host's field leaves out is in the value's text.
+        EXPECT_EQ(c.text, Text(*p, 0.5)) << c.unit;
     }
 }
 
@@ -177,7 +181,7 @@ TEST(VstParam, TheHostsOwnRecordIsFilledWholeOverWhatItHeld)
         std::u16string title;
         std::u16string units;
     } cases[] = {
-        {"Cutoff", "s-ms", u"Cutoff", u"s"},
+        {"Cutoff", "s-ms", u"Cutoff", u""}, // the time's text carries its unit
         {"", "", u"", u""},
         {std::string(200, 'a'), "dB", std::u16string(127, u'a'), u"dB"},
         {"Dur\xC3\xA9\x65 \xF0\x9F\x8E\xB9", "msec", u"Dur\u00E9e \U0001F3B9", u"msec"},
@@ -480,9 +484,10 @@ TEST(VstParam, NewUnitsReachTheHostInTheirShownForm)
     {
         const char* unit;
         const char* shown;
-    } cases[] = {{"ms-s", "ms"},
-                 {"Hz", "Hz"},
-                 {"s-ms", "s"},
+    } cases[] = {{"ms-s", ""}, // the texts of times and frequencies carry their units
+                 {"Hz", ""},
+                 {"s-ms", ""},
+                 {"dB", "dB"},
                  {"", ""},
                  {"a longer units text than most", "a longer units text than most"}};
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "Params/VstParam.h"
 
+#include "Params/MusicalText.h"
 #include "Params/NumberText.h"
 
 #include <charconv>
@@ -17,21 +18,6 @@ namespace
 double Clamp01(double value)
 {
     return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;
-}
-
-/** The units shown to the host: the two-way time units show their first unit. */
-const std::string& HostUnits(const std::string& unit)
-{
-    static const std::string seconds("s");
-    static const std::string milliseconds("ms");
-    // Most parameters have no unit: the four leading characters are compared
-    // in place, with no call into the string's comparison.
-    const std::string_view lead = std::string_view(unit).substr(0, 4);
-    if (lead == "s-ms")
-        return seconds;
-    if (lead == "ms-s")
-        return milliseconds;
-    return unit;
 }
 
 /** Decimals of a displayed plain value, by its magnitude. */
@@ -62,6 +48,14 @@ bool ScanFloatToEnd(std::string text, double& value)
     }
     return false;
 }
+/** Whether the text starts with a number. */
+bool ReadLeadingNumberFound(std::string_view text)
+{
+    bool found = false;
+    ReadLeadingNumber(text, &found);
+    return found;
+}
+
 ParamTraits HostTraits(bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
                        float defaultNormalized, const std::vector<std::string>* items, const KeptMapping& mapping)
 {
@@ -138,7 +132,9 @@ void VstParam::toString(double normalized, String128 text) const
             CopyToString128((*traits.mItems)[index], text);
         return;
     }
-    CopyToString128(FormatFixed(plain, DecimalsFor(plain)), text);
+    const MusicalKind kind = Kind();
+    CopyToString128(kind != MusicalKind::kPlain ? MusicalText(kind, plain) : FormatFixed(plain, DecimalsFor(plain)),
+                    text);
 }
 
 bool VstParam::fromString(const TChar* text, double& normalized) const
@@ -150,9 +146,11 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
     if (!traits.mIsList)
     {
         double number = 0.0;
-        if (!ScanFloatToEnd(typed, number) || !std::isfinite(number))
+        const bool found = ScanFloatToEnd(typed, number);
+        double plain = 0.0;
+        if (!MusicalValueOf(Kind(), typed, found, number, plain) || !std::isfinite(plain))
             return false;
-        normalized = toNormalized(number);
+        normalized = toNormalized(plain);
         return true;
     }
 
@@ -162,6 +160,17 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
     for (std::size_t i = 0; i < items.size(); ++i)
     {
         if (items[i] == typed)
+        {
+            normalized = toNormalized(static_cast<double>(i));
+            return true;
+        }
+    }
+    // A step that reads as a number and its unit ("2 st") is found by its number too.
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        const std::size_t space = items[i].rfind(' ');
+        if (space != std::string::npos && space > 0 && std::string_view(items[i]).substr(0, space) == typed &&
+            ReadLeadingNumberFound(typed))
         {
             normalized = toNormalized(static_cast<double>(i));
             return true;
@@ -180,9 +189,19 @@ void VstParam::SetName(const std::string& name)
     BaseParameter::SetName(name.empty() ? std::string("Undefined") : name);
 }
 
+MusicalKind VstParam::Kind() const
+{
+    const ParamTraits& traits = Traits();
+    if (traits.mIsList || traits.mUnit.str().empty())
+        return MusicalKind::kPlain;
+    const MappingTools::PotardMapping& mapping = traits.mMapping.get();
+    return MusicalKindOf(traits.mUnit.str(), GetName(), mapping.GetMinimum(), mapping.GetMaximum());
+}
+
 const std::string& VstParam::HostUnitsText() const
 {
-    return HostUnits(Traits().mUnit.str());
+    static const std::string none;
+    return TextCarriesUnit(Kind()) ? none : Traits().mUnit.str();
 }
 
 void VstParam::SetMapping(const MappingTools::PotardMapping& mapping)

@@ -8,6 +8,7 @@
 #include "Params/BaseParameter.h"
 #include "Params/HostParameter.h"
 #include "Params/KeptMapping.h"
+#include "Params/MusicalText.h"
 
 #include "PotardMapping.h"
 
@@ -36,11 +37,15 @@ public:
     double toPlain(double normalized) const override;
     /** The inverse of toPlain, limited to 0 to 1. */
     double toNormalized(double plain) const override;
-    /** The item text, or the plain value with 0 to 3 decimals by magnitude. */
+    /** The item text; a frequency, time, pitch or pan in its musician's text with
+        its unit, a share in per cent or a level in dB with the decimals a
+        musician reads (see MusicalText.h); any other plain value with 0 to 3
+        decimals by magnitude. */
     void toString(double normalized, String128 text) const override;
     /** Reads typed text: an item text or index for a list parameter, a number
-        for a continuous one. Text without a number, a number outside the list
-        and a value that is not finite are refused. */
+        for a continuous one, read in the value's kind as toString writes it
+        ("1.25 kHz", "250 ms", "L 50", "C"). Text without a number, a number
+        outside the list and a value that is not finite are refused. */
     bool fromString(const TChar* text, double& normalized) const override;
 
     /** Renames the parameter ("Undefined" for an empty name), host titles
@@ -52,6 +57,12 @@ public:
     /** A change from the host: sets the normalised value and mirrors it into
         the wrapper's value. */
     void SetNormalizedAndMirror(double normalized);
+
+    /** How the value reads (see TextCarriesUnit for where its unit shows). */
+    MusicalKind Kind() const;
+    /** The unit shown beside the value's text: the host's units field (empty
+        where the text carries its unit). */
+    const std::string& ShownUnit() const { return HostUnitsText(); }
 
     const MappingTools::PotardMapping& GetMapping() const { return Traits().mMapping.get(); }
     /** Replaces this parameter's value mapping (plain and text forms follow it); message thread
@@ -72,7 +83,7 @@ protected:
     /** The host's title is the parameter's name. */
     const std::string& Title() const override { return BaseParameter::GetName(); }
     std::uint32_t HostId() const override { return mId; }
-    /** The units text; the two-way time units show their first unit. */
+    /** The units text: empty for a value whose text carries its unit. */
     const std::string& HostUnitsText() const override;
     /** One less than the item count, 0 for fewer than two items. */
     std::int32_t HostStepCount() const override;

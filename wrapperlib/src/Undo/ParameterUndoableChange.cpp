@@ -76,8 +76,8 @@ std::string ParameterUndoableChange::ValueText(float value)
     std::string result;
     for (std::size_t i = 0; i < 128 && text[i] != 0; ++i)
         result += static_cast<char>(text[i]);
-    if (!parameter.GetUnit().empty())
-        result += " " + parameter.GetUnit();
+    if (!hostParameter->ShownUnit().empty())
+        result += " " + hostParameter->ShownUnit();
     return result;
 }
 } // namespace Quilvane::WrapperLib

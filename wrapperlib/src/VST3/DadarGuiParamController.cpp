@@ -86,6 +86,9 @@ std::string DadarGuiParamController::GetValueText() const
 std::string DadarGuiParamController::GetUnitText() const
 {
     const BaseParameter* parameter = FindParameter();
+    // A host parameter shows the unit the host shows (none where its text carries it).
+    if (const auto* host = dynamic_cast<const VstParam*>(parameter))
+        return host->ShownUnit();
     return parameter != nullptr ? parameter->GetUnit() : std::string();
 }
 

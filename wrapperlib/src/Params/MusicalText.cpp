@@ -1,0 +1,197 @@
+#include "Params/MusicalText.h"
+
+#include "Params/NumberText.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** The value rounded to `decimals` decimals, as FormatFixed prints it. */
+double Rounded(double value, int decimals)
+{
+    return ReadLeadingNumber(FormatFixed(value, decimals));
+}
+
+/** True when the value is a whole number to within its printed precision. */
+bool IsWhole(double value, double tolerance)
+{
+    return std::fabs(value - std::round(value)) < tolerance;
+}
+
+/** A signed text: "+7", "-12", "0" (a value that rounds to 0 has no sign). */
+std::string Signed(double value, int decimals)
+{
+    std::string text = FormatFixed(value, decimals);
+    if (Rounded(value, decimals) == 0.0)
+        return FormatFixed(0.0, decimals);
+    return value > 0.0 ? "+" + text : text;
+}
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+/** The text without leading and trailing blanks, in lower case. */
+std::string Folded(std::string_view text)
+{
+    std::string folded;
+    for (const char c : text)
+        folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t first = folded.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Frequency(double hertz)
+{
+    if (std::fabs(Rounded(hertz, 0)) >= 1000.0)
+        return ThreeSignificant(hertz / 1000.0) + " kHz";
+    return ThreeSignificant(hertz) + " Hz";
+}
+
+std::string Time(double seconds)
+{
+    const double millis = seconds * 1000.0;
+    const double magnitude = std::fabs(millis);
+    if (magnitude < 0.05)
+        return "0 ms";
+    if (magnitude < 9.95)
+        return FormatFixed(millis, 1) + " ms";
+    if (std::fabs(Rounded(millis, 0)) < 1000.0)
+        return FormatFixed(millis, 0) + " ms";
+    return ThreeSignificant(seconds) + " s";
+}
+
+std::string Semitones(double value)
+{
+    return (IsWhole(value, 0.005) ? Signed(std::round(value), 0) : Signed(value, 2)) + " st";
+}
+
+std::string Cents(double value)
+{
+    return (IsWhole(value, 0.05) ? Signed(std::round(value), 0) : Signed(value, 1)) + " ct";
+}
+
+std::string Percent(double value)
+{
+    if (std::fabs(Rounded(value, 1)) >= 10.0)
+        return FormatFixed(value, 0);
+    return Rounded(value, 1) == 0.0 ? std::string("0") : FormatFixed(value, 1);
+}
+
+std::string Pan(double value)
+{
+    const double amount = std::round(std::fabs(value));
+    if (!(amount >= 1.0))
+        return "C";
+    return (value < 0.0 ? "L " : "R ") + FormatFixed(amount, 0);
+}
+} // namespace
+
+std::string ThreeSignificant(double value)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return FormatFixed(value, 0);
+    // The decimals by magnitude, one fewer when rounding reaches the next magnitude.
+    for (int decimals = 4; decimals > 0; --decimals)
+    {
+        const double limit = std::pow(10.0, 3 - decimals);
+        if (std::fabs(Rounded(value, decimals)) < limit)
+            return FormatFixed(value, decimals);
+    }
+    return FormatFixed(value, 0);
+}
+
+bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double number, double& value)
+{
+    const std::string folded = Folded(text);
+    const bool millis = folded.find("ms") != std::string::npos;
+    switch (kind)
+    {
+    case MusicalKind::kPan:
+        if (folded == "c")
+        {
+            value = 0.0;
+            return true;
+        }
+        if (!found)
+            return false;
+        value = folded[0] == 'l' ? -std::fabs(number) : folded[0] == 'r' ? std::fabs(number) : number;
+        return true;
+    case MusicalKind::kFrequency:
+        value = found && folded.find("khz") != std::string::npos ? number * 1000.0 : number;
+        return found;
+    case MusicalKind::kSeconds:
+        value = millis ? number / 1000.0 : number;
+        return found;
+    case MusicalKind::kMillis:
+        value = !millis && !folded.empty() && folded.back() == 's' ? number * 1000.0 : number;
+        return found;
+    case MusicalKind::kSemitones:
+    case MusicalKind::kCents:
+    case MusicalKind::kPercent:
+    case MusicalKind::kDecibels:
+    case MusicalKind::kPlain:
+        break;
+    }
+    value = number;
+    return found;
+}
+
+bool TextCarriesUnit(MusicalKind kind)
+{
+    return kind != MusicalKind::kPlain && kind != MusicalKind::kPercent && kind != MusicalKind::kDecibels;
+}
+
+MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum)
+{
+    if (unit == "Hz")
+        return MusicalKind::kFrequency;
+    if (unit == "s" || unit.substr(0, 4) == "s-ms")
+        return MusicalKind::kSeconds;
+    if (unit == "ms" || unit.substr(0, 4) == "ms-s")
+        return MusicalKind::kMillis;
+    if (unit == "st")
+        return MusicalKind::kSemitones;
+    if (unit == "ct")
+        return MusicalKind::kCents;
+    if (unit == "%" && EndsWith(name, "Pan") && minimum < 0.0 && minimum == -maximum)
+        return MusicalKind::kPan;
+    if (unit == "%")
+        return MusicalKind::kPercent;
+    if (unit == "dB")
+        return MusicalKind::kDecibels;
+    return MusicalKind::kPlain;
+}
+
+std::string MusicalText(MusicalKind kind, double value)
+{
+    switch (kind)
+    {
+    case MusicalKind::kFrequency:
+        return Frequency(value);
+    case MusicalKind::kSeconds:
+        return Time(value);
+    case MusicalKind::kMillis:
+        return Time(value / 1000.0);
+    case MusicalKind::kSemitones:
+        return Semitones(value);
+    case MusicalKind::kCents:
+        return Cents(value);
+    case MusicalKind::kPan:
+        return Pan(value);
+    case MusicalKind::kPercent:
+        return Percent(value);
+    case MusicalKind::kDecibels:
+        return FormatFixed(value, 1);
+    case MusicalKind::kPlain:
+        break;
+    }
+    return {};
+}
+} // namespace Quilvane::WrapperLib

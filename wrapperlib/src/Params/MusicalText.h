@@ -1,0 +1,49 @@
+#pragma once
+// The text a musician reads for a parameter's value, the same in the editor's
+// value labels and in the host's automation lanes: frequencies in Hz or kHz,
+// times in ms or s, pitches in semitones and cents, a pan's side and amount.
+// A value of one of these kinds carries its unit in its text (the unit can
+// change with the value), so the host's units field stays empty for it.
+
+#include <string>
+#include <string_view>
+
+namespace Quilvane::WrapperLib
+{
+/** How a continuous value reads, chosen by its unit (and, for a pan, its name
+    and its range centred on 0). */
+enum class MusicalKind
+{
+    kPlain,     ///< a number; the unit stays the host's units field
+    kFrequency, ///< "440 Hz", "1.25 kHz", "20.0 kHz"
+    kSeconds,   ///< a time given in seconds: "250 ms", "1.20 s"
+    kMillis,    ///< a time given in milliseconds, read the same way
+    kSemitones, ///< "0 st", "+7 st", "-12 st", "+7.25 st"
+    kCents,     ///< "0 ct", "+5 ct", "-3.5 ct"
+    kPan,       ///< "C", "L 50", "R 100"
+    kPercent,   ///< "35", "5.5", "0": whole from 10 up; the "%" stays the units field
+    kDecibels,  ///< "-8.0", "0.0": one decimal; the "dB" stays the units field
+};
+
+/** Whether the kind's text carries its unit (the host's units field is then empty). */
+bool TextCarriesUnit(MusicalKind kind);
+
+/** The kind of a value with `unit` ("Hz", "s", "ms", "s-ms", "ms-s", "st",
+    "ct", "%", "dB"); a unit of "%" with a range from -m to +m reads as a pan
+    when the parameter's name ends in "Pan". */
+MusicalKind MusicalKindOf(std::string_view unit, std::string_view name, double minimum, double maximum);
+
+/** The value's text in its kind, its unit included where the kind carries
+    it (none for kPlain). */
+std::string MusicalText(MusicalKind kind, double value);
+
+/** The value a typed text means in its kind, `number` being the first number
+    read from it: "1.25 kHz" is 1250 Hz, "250 ms" a quarter second, "L 50"
+    -50 and "C" 0 (a pan's "C" has no number: `found` false, the text alone
+    decides). False when nothing can be read. */
+bool MusicalValueOf(MusicalKind kind, std::string_view text, bool found, double number, double& value);
+
+/** The number with three significant digits (no fewer than 0 decimals):
+    "0.0100", "1.25", "20.0", "440", "1000"; 0 as "0". */
+std::string ThreeSignificant(double value);
+} // namespace Quilvane::WrapperLib
