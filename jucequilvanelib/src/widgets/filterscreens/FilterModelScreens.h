@@ -8,7 +8,7 @@
 // cluster bank (up to five peak, band-pass or notch filters spread round the
 // cutoff, or a low-pass and high-pass pair).
 
-#include "widgets/filterScreen/IFilterScreen.h"
+#include "widgets/filterscreens/IFilterScreen.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/VelocityProfiles.h"
+#include "widgets/firstgeneration/VelocityProfiles.h"
 
 #include "NumberText.h"
 #include "Resources.h"

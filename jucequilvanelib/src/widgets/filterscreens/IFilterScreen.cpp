@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/IFilterScreen.h"
+#include "widgets/filterscreens/IFilterScreen.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"

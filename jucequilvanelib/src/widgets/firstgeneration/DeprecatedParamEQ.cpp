@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/DeprecatedParamEQ.h"
+#include "widgets/firstgeneration/DeprecatedParamEQ.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/ReverbScreen.h"
+#include "widgets/filterscreens/ReverbScreen.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ISmartComponentListener.h"

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/FilterModelScreens.h"
+#include "widgets/filterscreens/FilterModelScreens.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"

@@ -1,4 +1,4 @@
-#include "widgets/FreePianoRoll/FreeVelocityRoll.h"
+#include "widgets/pianoroll/FreeVelocityRoll.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
@@ -6,7 +6,7 @@
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
 
 #include "CException.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/IParameterController.h"

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/DistortionScreen.h"
+#include "widgets/filterscreens/DistortionScreen.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"

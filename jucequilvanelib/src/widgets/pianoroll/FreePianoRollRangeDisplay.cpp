@@ -1,10 +1,10 @@
-#include "widgets/FreePianoRoll/FreePianoRollRangeDisplay.h"
+#include "widgets/pianoroll/FreePianoRollRangeDisplay.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
 
 #include "CException.h"
 

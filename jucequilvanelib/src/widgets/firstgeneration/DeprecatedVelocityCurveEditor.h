@@ -8,7 +8,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "widgets/curves/EditGesture.h"
-#include "widgets/vestrel1/DeprecatedBasicCurveEditor.h"
+#include "widgets/firstgeneration/DeprecatedBasicCurveEditor.h"
 
 #include <memory>
 #include <vector>

@@ -5,7 +5,7 @@
 // high-pass. The mode comes from a "Type" parameter, from "Family" and
 // "Slope", from the "mode" attribute or from the "SetMode" slot.
 
-#include "widgets/filterScreen/IFilterScreen.h"
+#include "widgets/filterscreens/IFilterScreen.h"
 
 #include <map>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "Utils/PublishedFrame.h"
 #include "widgets/analysis/Spectrum.h"
-#include "widgets/filterScreen/IFilterScreen.h"
+#include "widgets/filterscreens/IFilterScreen.h"
 
 #include <atomic>
 #include <chrono>

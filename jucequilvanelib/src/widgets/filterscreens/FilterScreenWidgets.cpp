@@ -2,12 +2,12 @@
 // multiband EQ, and the distortion's and reverb's small screens.
 
 #include "DeclarativeUI/WidgetFactory.h"
-#include "widgets/filterScreen/DistortionScreen.h"
-#include "widgets/filterScreen/FilterModelScreens.h"
-#include "widgets/filterScreen/LoFiFilterScreen.h"
-#include "widgets/filterScreen/MultiBandEQ.h"
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
-#include "widgets/filterScreen/ReverbScreen.h"
+#include "widgets/filterscreens/DistortionScreen.h"
+#include "widgets/filterscreens/FilterModelScreens.h"
+#include "widgets/filterscreens/LoFiFilterScreen.h"
+#include "widgets/filterscreens/MultiBandEQ.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/ReverbScreen.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/DeprecatedBasicCurveEditor.h"
+#include "widgets/firstgeneration/DeprecatedBasicCurveEditor.h"
 
 #include "ALookAndFeel.h"
 

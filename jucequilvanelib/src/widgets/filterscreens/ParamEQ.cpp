@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/ParamEQ.h"
+#include "widgets/filterscreens/ParamEQ.h"
 
 #include "ALookAndFeel.h"
 #include "DeclarativeUI/IParameterController.h"

@@ -5,7 +5,7 @@
 // selected note, or the cursor when the range is empty.
 
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/FreePianoRoll/FreePianoRollNotes.h"
+#include "widgets/pianoroll/FreePianoRollNotes.h"
 
 #include <memory>
 #include <string>

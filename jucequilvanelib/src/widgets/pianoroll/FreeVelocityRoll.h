@@ -9,7 +9,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/FreePianoRoll/FreePianoRollNotes.h"
+#include "widgets/pianoroll/FreePianoRollNotes.h"
 
 #include <memory>
 #include <string>

@@ -2,9 +2,9 @@
 // strip, each made with the editor's one note capacity.
 
 #include "DeclarativeUI/WidgetFactory.h"
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
-#include "widgets/FreePianoRoll/FreePianoRollRangeDisplay.h"
-#include "widgets/FreePianoRoll/FreeVelocityRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRollRangeDisplay.h"
+#include "widgets/pianoroll/FreeVelocityRoll.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -10,7 +10,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/FreePianoRoll/FreePianoRollNotes.h"
+#include "widgets/pianoroll/FreePianoRollNotes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/MultiBandEQ.h"
+#include "widgets/filterscreens/MultiBandEQ.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
@@ -7,7 +7,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/ADrawable.h"
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
 
 #include "CException.h"
 #include "ExponentialPotardMapping.h"

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/LoFiFilterScreen.h"
+#include "widgets/filterscreens/LoFiFilterScreen.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"

@@ -1,4 +1,4 @@
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"

@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+#include "widgets/firstgeneration/DeprecatedVelocityCurveEditor.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/SShared.h"
