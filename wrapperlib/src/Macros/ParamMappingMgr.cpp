@@ -35,7 +35,6 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
                                  InstrumentParamDescProxy* descriptors)
     : mController(controller), mMidiConfig(midiConfig)
 {
-    mBaseValues.reserve(100);
     for (std::atomic<std::uint64_t>& entry : mSourceValues)
         entry.store(parammappingmgr::PackSourceValue(MappingRow::kNoParam, 0.0f));
     for (auto& pass : mReapplied)
@@ -166,7 +165,7 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
     }
     bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
     ForgetReappliedSources(slot);
-    ForgetBaseValues(slot);
+    mBases.ForgetSlot(slot);
     mSlots[slot].mMacros.clear();
     mSlots[slot].mSingleRowSources.clear();
     mSlots[slot].mFamilyNames.clear();
@@ -494,7 +493,7 @@ bool ParamMappingMgr::RepairRowRanges()
         // The program's write: the macro's base follows it, no part's curve is dropped, and
         // the controls on the macro show it only when the repair moved it.
         SetDestinationValue(parammappingmgr::kSourceProgram, static_cast<std::int32_t>(macro), value);
-        if (const std::optional<float> base = FindBaseValue(macro); base && value != macroBefore)
+        if (const std::optional<float> base = mBases.Find(macro); base && value != macroBefore)
             PropagateLinkedSources(RowsDriving(static_cast<std::int32_t>(macro)), *base);
         if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
             mController->SendHostEdit(macro);
@@ -583,7 +582,7 @@ void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
     }
     // The destinations' bases, as the message thread keeps them.
     for (MappingSnapshot::Destination& to : next->mDestinations)
-        for (const auto& [id, base] : mBaseValues)
+        for (const auto& [id, base] : mBases.Entries())
             if (id == to.mId)
             {
                 to.mBase = base;
@@ -652,16 +651,7 @@ void ParamMappingMgr::SetSourceValue(std::int32_t changeSource, std::uint32_t so
 
 bool ParamMappingMgr::SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows)
 {
-    bool changed = true;
-    const auto found = std::find_if(mBaseValues.begin(), mBaseValues.end(),
-                                    [id](const std::pair<std::uint32_t, float>& entry) { return entry.first == id; });
-    if (found == mBaseValues.end())
-        mBaseValues.emplace_back(id, value);
-    else
-    {
-        changed = found->second != value;
-        found->second = value;
-    }
+    const bool changed = mBases.Set(id, value);
     // The hardware controls' own moves start from their value, whatever the base.
     return changed && std::any_of(rows.begin(), rows.end(),
                                   [](const DrivingRow& row) { return row.mRow->mAmount != MappingRow::kNoParam; });
@@ -672,45 +662,14 @@ void ParamMappingMgr::SetBaseValue(std::uint32_t id, float value)
     SetBaseValueChanged(id, value, {});
 }
 
-std::optional<float> ParamMappingMgr::FindBaseValue(std::uint32_t id) const
-{
-    for (const auto& [key, base] : mBaseValues)
-        if (key == id)
-            return base;
-    return std::nullopt;
-}
-
 float ParamMappingMgr::GetOrAddBaseValue(std::uint32_t id, float fallback)
 {
-    if (const std::optional<float> base = FindBaseValue(id))
-        return *base;
-    mBaseValues.emplace_back(id, fallback);
-    return fallback;
+    return mBases.GetOrAdd(id, fallback);
 }
 
 void ParamMappingMgr::CopyBaseValues(std::vector<std::pair<std::uint32_t, float>>& out) const
 {
-    const std::size_t count = mBaseValues.size();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        if (mBaseValues.size() != count)
-        {
-            CLog::LogParts("parameters", CLog::kError, "Base Value size change during the process. Previous size was:'",
-                           count, "', new size is:'", mBaseValues.size(), "'");
-            if (mBaseValues.size() < count)
-                return;
-        }
-        out.push_back(mBaseValues[i]);
-    }
-}
-
-void ParamMappingMgr::ForgetBaseValues(std::uint32_t slot)
-{
-    mBaseValues.erase(std::remove_if(mBaseValues.begin(), mBaseValues.end(),
-                                     [slot](const std::pair<std::uint32_t, float>& entry) {
-                                         return SlotOfParamId(entry.first) == slot;
-                                     }),
-                      mBaseValues.end());
+    mBases.CopyTo(out);
 }
 
 float ParamMappingMgr::GetMappingContribution(const MacroMappings& source, const MappingRow& row,
@@ -891,7 +850,7 @@ void ParamMappingMgr::TakeDestinationValue(std::int32_t changeSource, std::int32
     // Not held in 0 to 1: the rows give the value back from there. A value the base gives
     // already tells nothing new of it: a value held at an end (the edit history replays one
     // after the control's move that gave it) would say another base.
-    const std::optional<float> kept = FindBaseValue(static_cast<std::uint32_t>(destination));
+    const std::optional<float> kept = mBases.Find(static_cast<std::uint32_t>(destination));
     const float raw = keepGivingBase && kept && std::clamp(*kept + sum, 0.0f, 1.0f) == value ? *kept : value - sum;
     bool changed = SetBaseValueChanged(static_cast<std::uint32_t>(destination), raw, rows) || curveReset;
     // The hardware controls on it take over from there when a hand moved it.

@@ -12,6 +12,7 @@
 // allocate nor log.
 
 #include "Macros/IMappingParams.h"
+#include "Macros/MappingBaseValues.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/MappingSnapshot.h"
 #include "Macros/ParamMappingInstrumentData.h"
@@ -754,16 +755,12 @@ private:
     /** SetDestinationValue; with `keepGivingBase` false the base is the value less the rows'
         contributions even when the base it has gives the value. */
     void TakeDestinationValue(std::int32_t changeSource, std::int32_t destination, float value, bool keepGivingBase);
-    /** The base of `id`, when it has one. */
-    std::optional<float> FindBaseValue(std::uint32_t id) const;
     /** Writes the curve parameters (id, value) of the rows on `destination`, which keeps its
         value: its base is taken again against them (the edit history's steps of a curve reset). */
     bool RestoreRowCurves(const std::vector<std::pair<std::uint32_t, float>>& values, std::int32_t destination);
     /** SetBaseValue; true when the base of a destination with macro rows on it changed, so
         that the rows are to be published (the processing side reads the bases there). */
     bool SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows);
-    /** Forgets the base values of a slot's parameters. */
-    void ForgetBaseValues(std::uint32_t slot);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
@@ -891,8 +888,8 @@ private:
     bool mCapNoticeLogged = false;
     /** Whether the live rows' loop or too long chain of macros has been told of. */
     bool mChainNoticeLogged = false;
-    /** The bases of the mapped destinations, in first-use order (message thread). */
-    std::vector<std::pair<std::uint32_t, float>> mBaseValues;
+    /** The bases of the mapped destinations. */
+    MappingBaseValues mBases;
     /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
     std::vector<std::uint32_t> mHeldButtonEvents;
     /** The hardware buttons of the three part slots held now, and whether parts 1 and 2 were
