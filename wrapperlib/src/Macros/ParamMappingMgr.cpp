@@ -35,8 +35,6 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
                                  InstrumentParamDescProxy* descriptors)
     : mController(controller), mMidiConfig(midiConfig)
 {
-    for (std::atomic<std::uint64_t>& entry : mSourceValues)
-        entry.store(parammappingmgr::PackSourceValue(MappingRow::kNoParam, 0.0f));
     for (auto& pass : mReapplied)
         for (std::atomic<std::uint32_t>& entry : pass)
             entry.store(MappingRow::kNoParam);

@@ -15,6 +15,7 @@
 #include "Macros/MappingBaseValues.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/MappingSnapshot.h"
+#include "Macros/MappingSourceValues.h"
 #include "Macros/ParamMappingInstrumentData.h"
 
 #include <algorithm>
@@ -818,11 +819,8 @@ private:
     /** Gives each source of a snapshot about to be published its entry of last values and
         stores its current value there. */
     void AssignSourceValues(MappingSnapshot& next);
-    /** A snapshot source's last value: its entry's while that entry is the source's own. */
+    /** A snapshot source's last value (MappingSourceValues::Read). */
     float SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const;
-    /** Stores a snapshot source's value in its entry, unless a newer snapshot gave that
-        entry to another source. */
-    void StoreSourceValue(const MappingSnapshot::Source& from, float value);
     /** Whether a row of `source` found among `slot`'s rows counts for the part shown
         (CollectMappingsForParam). */
     bool IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const;
@@ -873,10 +871,8 @@ private:
     std::atomic<const MappingSnapshot*> mLive{nullptr};
     std::atomic<const MappingSnapshot*> mReading{nullptr};
     std::vector<std::unique_ptr<const MappingSnapshot>> mPublished;
-    /** The sources' last values, written by either thread, at each source's value key: the
-        owner's id in the upper half, the value's bits in the lower, so that a snapshot still
-        read after a newer one took the entry never reads another source's value as its own. */
-    std::array<std::atomic<std::uint64_t>, MappingSnapshot::kMaxSources> mSourceValues{};
+    /** The sources' last values, written by either thread, at each source's value key. */
+    MappingSourceValues mLastValues;
     std::atomic<bool> mMappingLayoutChanged{false};
     /** The sources the processing side applies again, one table for each part slot's pass: at a
         source's key (SourceKey) its id, kNoParam for none. The message thread marks, the

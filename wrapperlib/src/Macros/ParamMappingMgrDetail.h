@@ -40,8 +40,6 @@ constexpr const char* kMidiController = "MIDI Controller";
 constexpr std::uint32_t kMultiInstrument = 60;
 constexpr std::uint32_t kMultiInstrumentOld = 1;
 
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the processing side takes no lock");
-
 /** One more level of a nesting count while it lives, on every way out. */
 struct ScopedDepth
 {
@@ -83,27 +81,6 @@ private:
     IMappingParams& mParams;
     std::uint32_t mId;
 };
-
-/** An entry of the sources' last values: the owner's id and the value's bits. */
-inline std::uint64_t PackSourceValue(std::uint32_t owner, float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return (std::uint64_t(owner) << 32) | bits;
-}
-
-inline std::uint32_t PackedOwner(std::uint64_t packed)
-{
-    return static_cast<std::uint32_t>(packed >> 32);
-}
-
-inline float PackedValue(std::uint64_t packed)
-{
-    const std::uint32_t bits = static_cast<std::uint32_t>(packed);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 /** The destination a selector's stored id names for a source of `slot`: a part's
     selectors hold ids within the part (or the part's own ids); kNoParam for an id of

@@ -167,28 +167,16 @@ void ParamMappingMgr::AssignSourceValues(MappingSnapshot& next)
             previous->mSources[before].mPublishedValue == source.mPublishedValue)
         {
             const float last = SourceValue(*previous, before);
-            mSourceValues[source.mValueKey].store(parammappingmgr::PackSourceValue(source.mId, last));
+            mLastValues.Assign(source.mValueKey, source.mId, last);
             continue;
         }
-        mSourceValues[source.mValueKey].store(parammappingmgr::PackSourceValue(source.mId, source.mPublishedValue));
+        mLastValues.Assign(source.mValueKey, source.mId, source.mPublishedValue);
     }
 }
 
 float ParamMappingMgr::SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const
 {
-    const MappingSnapshot::Source& from = snapshot.mSources[source];
-    const std::uint64_t entry = mSourceValues[from.mValueKey].load();
-    return parammappingmgr::PackedOwner(entry) == from.mId ? parammappingmgr::PackedValue(entry) : from.mPublishedValue;
-}
-
-void ParamMappingMgr::StoreSourceValue(const MappingSnapshot::Source& from, float value)
-{
-    std::atomic<std::uint64_t>& entry = mSourceValues[from.mValueKey];
-    const std::uint64_t mine = parammappingmgr::PackSourceValue(from.mId, value);
-    std::uint64_t seen = entry.load();
-    while (parammappingmgr::PackedOwner(seen) == from.mId && !entry.compare_exchange_weak(seen, mine))
-    {
-    }
+    return mLastValues.Read(snapshot.mSources[source]);
 }
 
 void ParamMappingMgr::Publish(std::unique_ptr<MappingSnapshot> next)
@@ -235,7 +223,7 @@ void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t pa
     const std::uint32_t source = SnapshotSourceIndex(snapshot, paramId);
     if (source == snapshot.mSourceCount)
         return;
-    StoreSourceValue(snapshot.mSources[source], value);
+    mLastValues.Store(snapshot.mSources[source], value);
     EvaluateSource(snapshot, source, value, out, kAnySlot);
 }
 
@@ -275,7 +263,7 @@ bool ParamMappingMgr::WalkSource(const MappingSnapshot& snapshot, std::uint32_t 
         // A part's macro moved so passes its value on, as if a hand had moved it.
         if (whole && link.mPassesOn && path.mDepth < MappingSnapshot::kMaxChainDepth)
         {
-            StoreSourceValue(snapshot.mSources[link.mAsSource], result);
+            mLastValues.Store(snapshot.mSources[link.mAsSource], result);
             whole = WalkSource(snapshot, link.mAsSource, result, onlySlot, path, visit);
         }
     }
@@ -351,7 +339,7 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
         reached.push_back({static_cast<std::int32_t>(to.mId), base, result});
         return true;
     };
-    StoreSourceValue(snapshot->mSources[index], value);
+    mLastValues.Store(snapshot->mSources[index], value);
     ChainPath path;
     WalkSource(*snapshot, index, value, kAnySlot, path, keep);
     std::map<std::int32_t, std::vector<DrivingRow>> rows;
