@@ -9,6 +9,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Macros/MappingDescription.h"
 #include "Macros/MappingSourceValues.h"
+#include "Macros/ReappliedSources.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/ControllerDescriptions.h"
 #include "ParamTestSupport.h"
@@ -66,6 +67,38 @@ float Evaluated(const std::vector<MappingEntry>& rows, std::uint32_t moved, floa
 } // namespace MappingEngineTest
 
 using namespace MappingEngineTest;
+
+// The marks of the sources applied again: a pass sees its flag once per batch of marks;
+// a mark put back does not replace a newer one; a slot's record changing drops its
+// sources' marks from every pass and leaves the others'.
+TEST(ReappliedSources, MarksAreTakenOncePutBackUnderNewerOnesAndForgottenBySlot)
+{
+    ReappliedSources marks;
+    constexpr std::size_t kPart1 = MappingSnapshot::kSourcesPerSlot;
+    EXPECT_FALSE(marks.TakeFlag(0));
+    marks.Mark(0, 2, 7);
+    marks.Mark(1, kPart1 + 1, 1000009);
+    marks.Mark(3, 2, 7); // beyond the slots: nothing
+    EXPECT_TRUE(marks.TakeFlag(0));
+    EXPECT_FALSE(marks.TakeFlag(0));
+    EXPECT_FALSE(marks.TakeFlag(3));
+    EXPECT_EQ(7u, marks.Peek(0, 2));
+    EXPECT_EQ(7u, marks.Take(0, 2));
+    EXPECT_EQ(ReappliedSources::kNone, marks.Take(0, 2));
+
+    marks.PutBack(0, 2, 7);
+    EXPECT_TRUE(marks.TakeFlag(0));
+    EXPECT_EQ(7u, marks.Take(0, 2));
+    marks.Mark(0, 2, 8); // a newer mark while the pass held the old one
+    marks.PutBack(0, 2, 7);
+    EXPECT_EQ(8u, marks.Peek(0, 2));
+
+    marks.Mark(2, kPart1 + 3, 1000011);
+    marks.ForgetSourcesOf(1);
+    EXPECT_EQ(ReappliedSources::kNone, marks.Peek(1, kPart1 + 1));
+    EXPECT_EQ(ReappliedSources::kNone, marks.Peek(2, kPart1 + 3));
+    EXPECT_EQ(8u, marks.Peek(0, 2));
+}
 
 // The sources' last values: a source reads what was stored for it while its entry is
 // its own; once a newer snapshot gives the entry to another source, the older one reads

@@ -35,9 +35,6 @@ ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::Mi
                                  InstrumentParamDescProxy* descriptors)
     : mController(controller), mMidiConfig(midiConfig)
 {
-    for (auto& pass : mReapplied)
-        for (std::atomic<std::uint32_t>& entry : pass)
-            entry.store(MappingRow::kNoParam);
 }
 
 ParamMappingMgr::~ParamMappingMgr() = default;
@@ -125,7 +122,7 @@ void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
         std::swap(mSlots[0].mInstrument, mSpareSlots[0].mInstrument);
         return;
     }
-    ForgetReappliedSources(slot);
+    mReapplied.ForgetSourcesOf(slot);
     std::swap(mSlots[slot], mSpareSlots[slot]);
     RebuildSnapshot();
 }
@@ -162,7 +159,7 @@ void ParamMappingMgr::ClearSlot(std::uint32_t slot, bool unmapMainMacros)
         return;
     }
     bool changed = !mSlots[slot].mMacros.empty() || !mSlots[slot].mSingleRowSources.empty();
-    ForgetReappliedSources(slot);
+    mReapplied.ForgetSourcesOf(slot);
     mBases.ForgetSlot(slot);
     mSlots[slot].mMacros.clear();
     mSlots[slot].mSingleRowSources.clear();

@@ -16,6 +16,7 @@
 #include "Macros/MappingDescription.h"
 #include "Macros/MappingSnapshot.h"
 #include "Macros/MappingSourceValues.h"
+#include "Macros/ReappliedSources.h"
 #include "Macros/ParamMappingInstrumentData.h"
 
 #include <algorithm>
@@ -812,8 +813,6 @@ private:
     /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
         record), which no publication of rows moves; kMaxSources for no source. */
     std::size_t SourceKey(std::uint32_t sourceId) const;
-    /** Forgets the bent curves of a slot's sources, whose record changes. */
-    void ForgetReappliedSources(std::uint32_t slot);
     /** The sum of the contributions of a destination's rows at their sources' last values. */
     float RowContributions(const MappingSnapshot& snapshot, const MappingSnapshot::Destination& to) const;
     /** Gives each source of a snapshot about to be published its entry of last values and
@@ -874,13 +873,8 @@ private:
     /** The sources' last values, written by either thread, at each source's value key. */
     MappingSourceValues mLastValues;
     std::atomic<bool> mMappingLayoutChanged{false};
-    /** The sources the processing side applies again, one table for each part slot's pass: at a
-        source's key (SourceKey) its id, kNoParam for none. The message thread marks, the
-        processing side takes a mark and puts back one it could not send. */
-    std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
-    /** Set after a mark is made or put back in a slot's table, taken by the slot's pass before
-        it reads the table: a pass that finds it clear has no mark to read. */
-    std::array<std::atomic<bool>, 3> mReappliedMarked{};
+    /** The sources the processing side applies again, one table for each part slot's pass. */
+    ReappliedSources mReapplied;
     bool mCapNoticeLogged = false;
     /** Whether the live rows' loop or too long chain of macros has been told of. */
     bool mChainNoticeLogged = false;

@@ -52,13 +52,6 @@ std::size_t ParamMappingMgr::SourceKey(std::uint32_t sourceId) const
     return MappingSnapshot::kMaxSources;
 }
 
-void ParamMappingMgr::ForgetReappliedSources(std::uint32_t slot)
-{
-    for (auto& pass : mReapplied)
-        for (std::size_t k = 0; k < MappingSnapshot::kSourcesPerSlot; ++k)
-            pass[slot * MappingSnapshot::kSourcesPerSlot + k].store(MappingRow::kNoParam);
-}
-
 void ParamMappingMgr::ReapplySource(std::uint32_t source)
 {
     SetMacroValue(source, ReadFloat(source));
@@ -72,11 +65,7 @@ void ParamMappingMgr::ReapplySource(std::uint32_t source)
     // Each slot's pass of the processing side sends what lands in that slot's engine, through
     // the parts' macros the source moves too.
     const auto mark = [&](const MappingSnapshot::Destination& to, float, float) {
-        if (const std::uint32_t slot = SlotOfParamId(to.mId); slot < mReapplied.size())
-        {
-            mReapplied[slot][key].store(source);
-            mReappliedMarked[slot].store(true);
-        }
+        mReapplied.Mark(SlotOfParamId(to.mId), key, source);
         return true;
     };
     ChainPath path;
@@ -87,14 +76,14 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
                                                    std::vector<std::pair<std::uint32_t, float>>& out)
 {
     // Cleared before the table is read: a mark made while it is read sets it again.
-    if (slot >= mReapplied.size() || !mReappliedMarked[slot].exchange(false))
+    if (!mReapplied.TakeFlag(slot))
         return false;
     bool kept = false;
     const MappingSnapshot* snapshot = nullptr;
     bool acquired = false;
-    for (std::atomic<std::uint32_t>& entry : mReapplied[slot])
+    for (std::size_t key = 0; key < MappingSnapshot::kMaxSources; ++key)
     {
-        if (entry.load() == MappingRow::kNoParam)
+        if (mReapplied.Peek(slot, key) == ReappliedSources::kNone)
             continue;
         // The snapshot is read before a mark is taken: a mark made for rows published later
         // is seen below as belonging to another snapshot.
@@ -103,8 +92,8 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
             snapshot = AcquireSnapshot();
             acquired = true;
         }
-        const std::uint32_t source = entry.exchange(MappingRow::kNoParam);
-        if (source == MappingRow::kNoParam || snapshot == nullptr)
+        const std::uint32_t source = mReapplied.Take(slot, key);
+        if (source == ReappliedSources::kNone || snapshot == nullptr)
             continue;
         const std::size_t before = out.size();
         const bool current = mLive.load() == snapshot;
@@ -122,9 +111,7 @@ bool ParamMappingMgr::CollectReappliedMappedValues(std::uint32_t slot, std::size
         }
         // Not sent now: the mark stays for the next block (a newer one made meanwhile stays as it is).
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
-        std::uint32_t none = MappingRow::kNoParam;
-        entry.compare_exchange_strong(none, source);
-        mReappliedMarked[slot].store(true);
+        mReapplied.PutBack(slot, key, source);
     }
     if (acquired)
         ReleaseSnapshot();
