@@ -17,10 +17,10 @@
 #include "DeclarativeUI/Signals.h"
 #include "Utils/SShared.h"
 #include "graphics/QuilvaneContext.h"
-#include "widgets/filterScreen/FilterModelScreens.h"
-#include "widgets/filterScreen/MultiBandEQ.h"
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
-#include "widgets/filterScreen/ParamEQ.h"
+#include "widgets/filterscreens/FilterModelScreens.h"
+#include "widgets/filterscreens/MultiBandEQ.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/ParamEQ.h"
 
 #include "CountingAllocator.h"
 

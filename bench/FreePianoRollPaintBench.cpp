@@ -3,7 +3,7 @@
 // The counter gives the allocations of one paint. Needs an X display (the
 // toolkit's graphics): run it under `xvfb-run -a`.
 
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
 
 #include "CountingAllocator.h"
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Checks that the folders of each source tree include one another one way, at every depth.
 
-Inside dsp/src, wrapperlib/src and jucequilvanelib/src, headers are included relative to the tree
-("framework/Module.h"). A folder that includes from another sits above it;
-when folders include from each other, round a cycle of any length, none of
-them can be read, built or tested without the others, and the layout stops
-saying what depends on what.
+Inside dsp/src, wrapperlib/src, jucequilvanelib/src and orvella/src, headers
+are included relative to the tree ("framework/Module.h"). A folder that
+includes from another sits above it; when folders include from each other,
+round a cycle of any length, none of them can be read, built or tested
+without the others, and the layout stops saying what depends on what.
 
 Every folder is checked on its own: its sub-folders (each with all that lies
 below it) and its own files (those directly in it) are its parts, and no
@@ -22,7 +22,7 @@ import re
 import sys
 from collections import defaultdict
 
-TREES = ["dsp/src", "wrapperlib/src", "jucequilvanelib/src"]
+TREES = ["dsp/src", "wrapperlib/src", "jucequilvanelib/src", "orvella/src"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 OWN_FILES = "."

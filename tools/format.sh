@@ -14,7 +14,7 @@ if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
-folders=(basictools ziptool libsndfile processorsdk dsp jucequilvanelib wrapperlib processorlib sfzplayer orvella platform tessaline bench tools)
+folders=(basictools ziptool libsndfile processorsdk dsp jucequilvanelib wrapperlib processorlib sfzplayer orvella platform tessaline qzcommon chromaly_shared ipc bench tools)
 
 sources() {
   if [ "$#" -gt 0 ]; then

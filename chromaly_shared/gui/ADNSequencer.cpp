@@ -324,7 +324,8 @@ ADNSequencer::ADNSequencer(const std::string& name, DeclarativeUI::IParameterCon
                              kADNSequencerSource, __LINE__);
         if (i != kLengthSelector && i != 4 &&
             static_cast<std::uint64_t>(controller->GetNbDiscreteValues()) != mMaxSteps)
-            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kADNSequencerSource, 35);
+            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps",
+                             kADNSequencerSource, 35);
     }
     RegisterSlot("Reset", DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] { Reset(); }));
     RegisterSlot("DisableSeq", DeclarativeUI::e_void_int,
@@ -355,7 +356,8 @@ void ADNSequencer::UpdateAfterChildrenLoading()
         const std::string stepName = name + "_Step" + std::to_string(k);
         auto* step = dynamic_cast<SoftBar*>(FindChildQuietly(stepName, true));
         if (step == nullptr)
-            throw CException("Sequencer : component " + stepName + "is missing or is not a slider.", kADNSequencerSource, 208);
+            throw CException("Sequencer : component " + stepName + "is missing or is not a slider.",
+                             kADNSequencerSource, 208);
         mSteps.push_back(step);
         // The pointer stays visible while values are painted across the bars.
         step->mUnboundedDrag = false;
@@ -363,8 +365,8 @@ void ADNSequencer::UpdateAfterChildrenLoading()
         step->addMouseListener(this, false);
         auto* background = dynamic_cast<Button*>(FindChildQuietly(stepName + "_Bg", true));
         if (background == nullptr)
-            throw CException("Sequencer : component " + stepName + "_Bg" + "is missing or is not a button.", kADNSequencerSource,
-                             218);
+            throw CException("Sequencer : component " + stepName + "_Bg" + "is missing or is not a button.",
+                             kADNSequencerSource, 218);
         // The backgrounds show the lane; the steps take the pointer.
         background->setInterceptsMouseClicks(false, false);
         mBackgrounds.push_back(background);

@@ -1,6 +1,6 @@
 #include "chromaly_shared/gui/WaveTableViewer.h"
 
-#include "dsp/src/oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/SShared.h"

@@ -1,6 +1,6 @@
 #include "chromaly_shared/gui/WavetableFrames.h"
 
-#include "dsp/src/oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 
 #include "LibSndFile.h"
 

@@ -10,7 +10,7 @@
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
 #include "chromaly_shared/gui/WaveTableViewer.h"
 #include "chromaly_shared/gui/WavetableFrames.h"
-#include "dsp/src/oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,9 +8,9 @@
 #include "controller/OrvellaController.h"
 #include "controller/OrvellaUIBuilder.h"
 #include "controller/browser/OrvlToolbar.h"
-#include "controller/OrvlPresetBrowserController.h"
+#include "controller/browser/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
-#include "entry/OrvellaIdentity.h"
+#include "identity/OrvellaIdentity.h"
 #include "widgets/frame/AboutPanel.h"
 
 #include "VST3/ProductVersion.h"

@@ -1480,8 +1480,8 @@ std::string Differences(const std::vector<unsigned char>& a, const std::vector<u
     round a shade one step apart on a few pixels. The direct frame. */
 template <class View>
 std::vector<unsigned char> ExpectKeptFramesShowTheDirectOne(gltest::GLWindow& window, View& view,
-                                                             juce::Rectangle<int> viewport, bool atOrigin,
-                                                             juce::Colour background, unsigned& pictures)
+                                                            juce::Rectangle<int> viewport, bool atOrigin,
+                                                            juce::Colour background, unsigned& pictures)
 {
     const std::vector<unsigned char> direct = FrameOver(window, view, viewport, background, false);
     const std::vector<unsigned char> kept = FrameOver(window, view, viewport, background, true);

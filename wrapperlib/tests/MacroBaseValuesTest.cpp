@@ -11,7 +11,9 @@
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerModelSupport.h"
+#include "Macros/MappingBaseValues.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
 #include "Processing/IProcessDataController.h"
 #include "Resources.h"
@@ -30,6 +32,40 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
+
+// The list of bases on its own: a new or changed base counts as a change, the same
+// value again does not; the order stays that of first use; a slot forgotten takes
+// only its own parameters' bases with it.
+TEST(MappingBaseValues, KeepsFirstUseOrderTellsChangesAndForgetsOneSlot)
+{
+    MappingBaseValues bases;
+    const std::uint32_t main = 7, part1 = kSlotIdStride + 7, part2 = 2 * kSlotIdStride + 3;
+    struct Step
+    {
+        std::uint32_t mId;
+        float mValue;
+        bool mChanged;
+    };
+    for (const Step& step : {Step{part1, 0.25f, true}, Step{main, 0.5f, true}, Step{part2, 0.0f, true},
+                             Step{part1, 0.25f, false}, Step{main, 0.75f, true}})
+        EXPECT_EQ(step.mChanged, bases.Set(step.mId, step.mValue)) << step.mId << " " << step.mValue;
+    EXPECT_EQ(0.75f, bases.Find(main).value_or(-1.0f));
+    EXPECT_FALSE(bases.Find(42).has_value());
+    EXPECT_EQ(0.25f, bases.GetOrAdd(part1, 0.9f));
+    EXPECT_EQ(0.9f, bases.GetOrAdd(42, 0.9f));
+
+    const std::vector<MappingBaseValues::Entry> all{{part1, 0.25f}, {main, 0.75f}, {part2, 0.0f}, {42, 0.9f}};
+    std::vector<MappingBaseValues::Entry> copied{{1, 1.0f}};
+    bases.CopyTo(copied);
+    ASSERT_EQ(all.size() + 1, copied.size());
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), copied.begin() + 1));
+
+    bases.ForgetSlot(1);
+    const std::vector<MappingBaseValues::Entry> kept{{main, 0.75f}, {part2, 0.0f}, {42, 0.9f}};
+    EXPECT_EQ(kept, bases.Entries());
+    bases.ForgetSlot(0);
+    EXPECT_EQ((std::vector<MappingBaseValues::Entry>{{part2, 0.0f}}), bases.Entries());
+}
 
 namespace MacroBaseValuesTest
 {

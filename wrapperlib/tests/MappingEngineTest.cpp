@@ -8,6 +8,8 @@
 #include "../../basictools/tests/ValueTextCases.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Macros/MappingDescription.h"
+#include "Macros/MappingSourceValues.h"
+#include "Macros/ReappliedSources.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Midi/ControllerDescriptions.h"
 #include "ParamTestSupport.h"
@@ -65,6 +67,70 @@ float Evaluated(const std::vector<MappingEntry>& rows, std::uint32_t moved, floa
 } // namespace MappingEngineTest
 
 using namespace MappingEngineTest;
+
+// The marks of the sources applied again: a pass sees its flag once per batch of marks;
+// a mark put back does not replace a newer one; a slot's record changing drops its
+// sources' marks from every pass and leaves the others'.
+TEST(ReappliedSources, MarksAreTakenOncePutBackUnderNewerOnesAndForgottenBySlot)
+{
+    ReappliedSources marks;
+    constexpr std::size_t kPart1 = MappingSnapshot::kSourcesPerSlot;
+    EXPECT_FALSE(marks.TakeFlag(0));
+    marks.Mark(0, 2, 7);
+    marks.Mark(1, kPart1 + 1, 1000009);
+    marks.Mark(3, 2, 7); // beyond the slots: nothing
+    EXPECT_TRUE(marks.TakeFlag(0));
+    EXPECT_FALSE(marks.TakeFlag(0));
+    EXPECT_FALSE(marks.TakeFlag(3));
+    EXPECT_EQ(7u, marks.Peek(0, 2));
+    EXPECT_EQ(7u, marks.Take(0, 2));
+    EXPECT_EQ(ReappliedSources::kNone, marks.Take(0, 2));
+
+    marks.PutBack(0, 2, 7);
+    EXPECT_TRUE(marks.TakeFlag(0));
+    EXPECT_EQ(7u, marks.Take(0, 2));
+    marks.Mark(0, 2, 8); // a newer mark while the pass held the old one
+    marks.PutBack(0, 2, 7);
+    EXPECT_EQ(8u, marks.Peek(0, 2));
+
+    marks.Mark(2, kPart1 + 3, 1000011);
+    marks.ForgetSourcesOf(1);
+    EXPECT_EQ(ReappliedSources::kNone, marks.Peek(1, kPart1 + 1));
+    EXPECT_EQ(ReappliedSources::kNone, marks.Peek(2, kPart1 + 3));
+    EXPECT_EQ(8u, marks.Peek(0, 2));
+}
+
+// The sources' last values: a source reads what was stored for it while its entry is
+// its own; once a newer snapshot gives the entry to another source, the older one reads
+// the value it was published with and its stores no longer reach the entry.
+TEST(MappingSourceValues, AnEntryGivenToAnotherSourceIsNeitherReadNorWrittenByTheOldOne)
+{
+    MappingSourceValues values;
+    MappingSnapshot::Source old;
+    old.mId = 5;
+    old.mValueKey = 3;
+    old.mPublishedValue = 0.2f;
+    MappingSnapshot::Source taker;
+    taker.mId = 9;
+    taker.mValueKey = 3;
+    taker.mPublishedValue = 0.6f;
+
+    EXPECT_EQ(0.2f, values.Read(old)) << "an entry no source owns";
+    values.Store(old, 0.4f);
+    EXPECT_EQ(0.2f, values.Read(old)) << "a store into an entry the source does not own";
+    values.Assign(3, old.mId, 0.3f);
+    EXPECT_EQ(0.3f, values.Read(old));
+    values.Store(old, 0.45f);
+    EXPECT_EQ(0.45f, values.Read(old));
+
+    values.Assign(3, taker.mId, 0.7f);
+    EXPECT_EQ(0.2f, values.Read(old));
+    values.Store(old, 0.9f);
+    EXPECT_EQ(0.7f, values.Read(taker));
+    values.Store(taker, 0.8f);
+    EXPECT_EQ(0.8f, values.Read(taker));
+    EXPECT_EQ(0.2f, values.Read(old));
+}
 
 TEST(MappingArithmetic, BaseAndContributionsAreHeldInTheUnitRange)
 {

@@ -87,7 +87,8 @@ ChromalySampleView::ChromalySampleView(const std::string& name, DeclarativeUI::I
                      [this](double width, double start) { NewZoom(width, start); }));
     if (const DeclarativeUI::IParameterController* feedback = Controller(kGrainsFeedback);
         feedback != nullptr && (!feedback->IsData() || feedback->GetDataSize() != int(GrainFeedback::kSize)))
-        throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kChromalySampleViewSource, __LINE__);
+        throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kChromalySampleViewSource,
+                         __LINE__);
     if (const DeclarativeUI::IParameterController* mode = Controller(kEditMode);
         mode != nullptr && mode->GetNbDiscreteValues() != 3)
         throw CException("SGSampleView : invalid nb of views.", kChromalySampleViewSource, __LINE__);

@@ -70,7 +70,8 @@ SampleMiniView::SampleMiniView(const std::string& name, DeclarativeUI::IParamete
     mSlots = MatchRoles(names, SlotNames(), "SampleMiniView : param ", kSampleMiniViewSource, __LINE__, 1);
     if (const DeclarativeUI::IParameterController* feedback = Controller(kGrainsFeedback);
         feedback != nullptr && (!feedback->IsData() || feedback->GetDataSize() != int(GrainFeedback::kSize)))
-        throw CException("SampleMiniView : Grain Feedback param is not a data of valid size.", kSampleMiniViewSource, __LINE__);
+        throw CException("SampleMiniView : Grain Feedback param is not a data of valid size.", kSampleMiniViewSource,
+                         __LINE__);
     for (std::vector<float>& outline : mComputed.mOutlines)
         outline.reserve(kMiniViewColumns * 4);
 }

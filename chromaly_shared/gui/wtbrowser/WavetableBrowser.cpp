@@ -58,7 +58,8 @@ WavetableBrowser::Create(const rapidxml::xml_node<>* element, const std::string&
         settings.mSampleRoot = samples->GetSamplesFolder();
     const auto required = [&](const char* attribute) {
         if (XMLUtils::FindAttributeWithFallback(attribute, element, style) == nullptr)
-            throw CException(std::string("Attribute (") + attribute + ") required not defined", kWavetableBrowserSource, __LINE__);
+            throw CException(std::string("Attribute (") + attribute + ") required not defined", kWavetableBrowserSource,
+                             __LINE__);
         return XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style);
     };
     settings.mDefaultBank = required("default-bank");
@@ -109,13 +110,15 @@ void WavetableBrowser::UpdateAfterChildrenLoading()
     const std::string name = getName().toStdString();
     mBankList = dynamic_cast<WavetableBankList*>(FindChild(name + "_BankList", true));
     if (mBankList == nullptr)
-        throw CException("WavetableBrowser : couldn't find wavetable bank list component.", kWavetableBrowserSource, __LINE__);
+        throw CException("WavetableBrowser : couldn't find wavetable bank list component.", kWavetableBrowserSource,
+                         __LINE__);
     mBankList->SetOwner(this);
     mBankList->SetDefaultUserBank(mSettings.mDefaultUserBank);
     mBankList->SetBankSubfolder(mSettings.mBankSubfolder);
     mWavetableList = dynamic_cast<WavetableList*>(FindChild(name + "_WTList", true));
     if (mWavetableList == nullptr)
-        throw CException("WavetableBrowser : couldn't find wavetable list component.", kWavetableBrowserSource, __LINE__);
+        throw CException("WavetableBrowser : couldn't find wavetable list component.", kWavetableBrowserSource,
+                         __LINE__);
     mWavetableList->SetOwner(this);
     mWavetableList->SetDefaultItemName(mSettings.mDefaultWavetable);
     const std::pair<const char*, DeclarativeUI::SmartComponent**> buttons[] = {

@@ -2,7 +2,7 @@
 
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
-#include "oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 #include "framework/ModuleModel.h"
 #include "framework/UnitModule.h"
 

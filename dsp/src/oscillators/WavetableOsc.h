@@ -14,7 +14,7 @@
 #include "framework/Smoothers.h"
 #include "oscillators/OscUnisonContainer.h"
 #include "oscillators/WavetableBandLimit.h"
-#include "oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 #include "primitives/ModOsc.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 // that no process spends its start-up computing them.
 
 #include "oscillators/WavetableBandLimit.h"
-#include "oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 
 #include <cstddef>
 #include <cstdint>

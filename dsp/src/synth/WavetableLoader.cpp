@@ -5,7 +5,7 @@
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "SndFileReader.h"
-#include "oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 #include "sfzplayer/SampleFolders.h"
 
 #include <algorithm>

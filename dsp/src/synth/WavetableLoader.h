@@ -6,7 +6,7 @@
 // frees the table that the owner gives back, so the audio thread never allocates or frees mip-map memory.
 
 #include "oscillators/WavetableBandLimit.h"
-#include "oscillators/WavetableShapes.h"
+#include "dsp/WavetableShapes.h"
 
 #include "framework/BackgroundTask.h"
 

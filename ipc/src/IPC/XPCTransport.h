@@ -27,10 +27,7 @@ public:
     XPCClient(const std::string& ownName, const std::string& serverName) : IMessageClient(ownName, serverName) {}
 
     IPCErrorCode Send(const std::string&, bool) override { return IPCErrorCode(IPCErrorCode::ConnectionError); }
-    IPCErrorCode SendRequest(const std::string&, bool) override
-    {
-        return IPCErrorCode(IPCErrorCode::ConnectionError);
-    }
+    IPCErrorCode SendRequest(const std::string&, bool) override { return IPCErrorCode(IPCErrorCode::ConnectionError); }
     IPCErrorCode WaitForReply(std::string&) override { return IPCErrorCode(IPCErrorCode::NoRequest); }
     std::pair<IPCErrorCode, bool> EnsureConnected() override
     {

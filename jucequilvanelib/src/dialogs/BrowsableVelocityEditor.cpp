@@ -8,7 +8,7 @@
 #include "Utils/XMLUtils.h"
 #include "dialogs/OkCancelDialog.h"
 #include "widgets/buttons/Button.h"
-#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+#include "widgets/firstgeneration/DeprecatedVelocityCurveEditor.h"
 
 #include "CException.h"
 #include "CLog.h"

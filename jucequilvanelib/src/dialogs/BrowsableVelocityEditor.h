@@ -10,7 +10,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/vestrel1/VelocityProfiles.h"
+#include "widgets/firstgeneration/VelocityProfiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

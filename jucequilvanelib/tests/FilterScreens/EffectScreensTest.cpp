@@ -5,8 +5,8 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "graphics/QuilvaneContext.h"
-#include "widgets/filterScreen/DistortionScreen.h"
-#include "widgets/filterScreen/ReverbScreen.h"
+#include "widgets/filterscreens/DistortionScreen.h"
+#include "widgets/filterscreens/ReverbScreen.h"
 
 #include <cmath>
 #include <limits>

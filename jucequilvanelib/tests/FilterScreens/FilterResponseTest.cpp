@@ -6,8 +6,8 @@
 
 #include "FilterScreensFixture.h"
 
-#include "widgets/filterScreen/FilterModelScreens.h"
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/FilterModelScreens.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
 
 #include <algorithm>
 #include <cmath>

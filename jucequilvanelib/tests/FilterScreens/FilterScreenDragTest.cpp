@@ -7,9 +7,9 @@
 
 #include "../GL/GLTestSupport.h"
 
-#include "widgets/filterScreen/FilterModelScreens.h"
-#include "widgets/filterScreen/LoFiFilterScreen.h"
-#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterscreens/FilterModelScreens.h"
+#include "widgets/filterscreens/LoFiFilterScreen.h"
+#include "widgets/filterscreens/MultiModeBiquadScreen.h"
 
 namespace filterscreenstest
 {

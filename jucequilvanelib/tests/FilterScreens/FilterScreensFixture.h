@@ -6,7 +6,7 @@
 
 #include "../Curves/CurvesFixture.h"
 
-#include "widgets/filterScreen/IFilterScreen.h"
+#include "widgets/filterscreens/IFilterScreen.h"
 
 #include <fstream>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "FilterScreensFixture.h"
 
-#include "widgets/filterScreen/ParamEQ.h"
+#include "widgets/filterscreens/ParamEQ.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "FilterScreensFixture.h"
 
-#include "widgets/filterScreen/LoFiFilterScreen.h"
+#include "widgets/filterscreens/LoFiFilterScreen.h"
 
 #include <chrono>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "FilterScreensFixture.h"
 
-#include "widgets/filterScreen/MultiBandEQ.h"
+#include "widgets/filterscreens/MultiBandEQ.h"
 
 #include <cmath>
 

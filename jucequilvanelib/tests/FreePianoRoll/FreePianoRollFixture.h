@@ -6,9 +6,9 @@
 
 #include "../Frame/FrameWindowFixture.h"
 
-#include "widgets/FreePianoRoll/FreePianoRoll.h"
-#include "widgets/FreePianoRoll/FreePianoRollRangeDisplay.h"
-#include "widgets/FreePianoRoll/FreeVelocityRoll.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
+#include "widgets/pianoroll/FreePianoRollRangeDisplay.h"
+#include "widgets/pianoroll/FreeVelocityRoll.h"
 
 #include <cstdlib>
 #include <fstream>

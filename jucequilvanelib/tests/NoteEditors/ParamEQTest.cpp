@@ -6,7 +6,7 @@
 #include "ControlsFixture.h"
 #include "NoteEditorFixture.h"
 
-#include "widgets/vestrel1/DeprecatedParamEQ.h"
+#include "widgets/firstgeneration/DeprecatedParamEQ.h"
 
 #include "ScratchFolder.h"
 

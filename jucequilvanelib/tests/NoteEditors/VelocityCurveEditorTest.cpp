@@ -13,7 +13,7 @@
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/BrowsableVelocityEditor.h"
 #include "widgets/curves/VelocityCurveEditor.h"
-#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+#include "widgets/firstgeneration/DeprecatedVelocityCurveEditor.h"
 
 #include "ExternalTool.h"
 #include "Resources.h"

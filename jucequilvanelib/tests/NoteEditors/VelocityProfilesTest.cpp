@@ -6,7 +6,7 @@
 #include "ExternalTool.h"
 #include "ScratchFolder.h"
 
-#include "widgets/vestrel1/VelocityProfiles.h"
+#include "widgets/firstgeneration/VelocityProfiles.h"
 
 #include <gtest/gtest.h>
 

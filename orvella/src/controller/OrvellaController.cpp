@@ -3,7 +3,7 @@
 
 #include "controller/NaturalReleaseLinkConverter.h"
 #include "controller/OrvellaUIBuilder.h"
-#include "controller/OrvlPresetBrowserController.h"
+#include "controller/browser/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
 
 #include "Resources.h"

@@ -1,7 +1,7 @@
 #include "controller/OrvellaUIBuilder.h"
 
 #include "controller/browser/OrvlToolbar.h"
-#include "entry/OrvellaIdentity.h"
+#include "identity/OrvellaIdentity.h"
 
 #include "VST3/ProductVersion.h"
 

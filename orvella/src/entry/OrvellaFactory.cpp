@@ -2,7 +2,7 @@
 // the controller class and the compatibility class.
 
 #include "controller/NewOrvellaController.h"
-#include "entry/OrvellaIdentity.h"
+#include "identity/OrvellaIdentity.h"
 
 #include "VST3/PluginCompatibility.h"
 #include "VST3/ProductVersion.h"

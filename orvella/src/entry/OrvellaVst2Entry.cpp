@@ -2,7 +2,7 @@
 // to VST2 hosts by the wrapper with the NKS additions.
 
 #include "controller/NewOrvellaController.h"
-#include "entry/OrvellaIdentity.h"
+#include "identity/OrvellaIdentity.h"
 
 #include "VST2/NKSVst2Wrapper.h"
 #include "VST3/ProductVersion.h"

@@ -12,7 +12,11 @@
 // allocate nor log.
 
 #include "Macros/IMappingParams.h"
+#include "Macros/MappingBaseValues.h"
 #include "Macros/MappingDescription.h"
+#include "Macros/MappingSnapshot.h"
+#include "Macros/MappingSourceValues.h"
+#include "Macros/ReappliedSources.h"
 #include "Macros/ParamMappingInstrumentData.h"
 
 #include <algorithm>
@@ -77,20 +81,6 @@ struct MappingRow
     std::vector<std::uint32_t> mCurveY;
 };
 
-/** A row's curve as the processing side evaluates it: `mActive` segments over the
-    first points. A curve with no segment passes the source's value unchanged. */
-struct MappingCurve
-{
-    static constexpr std::size_t kMaxPoints = 32;
-    std::uint32_t mActive = 0;
-    bool mTwoState = false; // a two-state destination: each segment holds its left value
-    std::array<float, kMaxPoints> mX{};
-    std::array<float, kMaxPoints> mY{};
-};
-
-/** The curve's value at `x` (0..1). */
-float EvaluateMappingCurve(const MappingCurve& curve, float x);
-
 /** A macro of a slot: its parameter, its name parameter and its rows. */
 struct MacroMappings
 {
@@ -105,106 +95,6 @@ struct MacroMappings
     /** A source of one row without an amount: its destination takes the source's value. */
     bool IsDirectLink() const { return mRows.size() == 1 && mRows[0].mAmount == MappingRow::kNoParam; }
 };
-
-/** What the processing thread evaluates; never changed once published. */
-struct MappingSnapshot
-{
-    /** The sources of the three part slots: each slot's four macros and the twenty
-        rows of its hardware controls. */
-    static constexpr std::size_t kSourcesPerSlot = 24;
-    static constexpr std::size_t kMaxSources = 3 * kSourcesPerSlot;
-    static constexpr std::size_t kMaxDestinationsPerSource = 108;
-    static constexpr std::size_t kMaxRowsPerDestination = 36;
-    static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
-    /** How many macros a move passes through, the one moved included. */
-    static constexpr std::size_t kMaxChainDepth = 8;
-    struct Link
-    {
-        std::uint32_t mDestination = 0; // index into mDestinations
-        float mStart = 0.0f;            // the row's range start: the base of a destination without one
-        bool mDirect = false;           // the source's value is the destination's base
-        /** The destination as a source of the snapshot (an index into mSources), kNoSource
-            when it drives nothing. */
-        std::uint32_t mAsSource = kNoSource;
-        /** A macro's row on a part's macro: that macro passes the value it takes on to its
-            own rows. */
-        bool mPassesOn = false;
-    };
-    struct Source
-    {
-        std::uint32_t mId = 0;
-        /** The source's entry in the manager's table of last values: its place among its
-            slot's sources, which no publication of rows moves (a source outside the slots'
-            records takes a place no other source of the snapshot has). */
-        std::uint32_t mValueKey = 0;
-        /** The source's value when the snapshot was published, read while its entry holds
-            another source's value. */
-        float mPublishedValue = 0.0f;
-        std::uint32_t mLinkCount = 0;
-        /** The source's links, side by side in the snapshot's link store. */
-        const Link* mLinks = nullptr;
-    };
-    struct Row
-    {
-        std::uint32_t mSource = 0; // index into mSources
-        float mFactor = 0.0f;      // 2 x amount - 1
-        MappingCurve mCurve{};
-    };
-    struct Destination
-    {
-        std::uint32_t mId = 0;
-        std::uint32_t mRowCount = 0;
-        /** The destination's rows, side by side in the snapshot's row store. */
-        const Row* mRows = nullptr;
-        /** The destination's base value (its own position, without the rows' contributions)
-            when the manager keeps one; else a macro's move starts from its row's range start. */
-        float mBase = 0.0f;
-        bool mHasBase = false;
-    };
-
-    MappingSnapshot() = default;
-    // The sources and destinations point into the snapshot's own stores.
-    MappingSnapshot(const MappingSnapshot&) = delete;
-    MappingSnapshot& operator=(const MappingSnapshot&) = delete;
-
-    std::uint32_t mSourceCount = 0;
-    std::array<Source, kMaxSources> mSources{};
-    std::vector<Destination> mDestinations;
-    /** Every link and every row once, each the size the rows use: most destinations
-        have one row and most sources a few links, far below the capacities. */
-    std::vector<Link> mLinkStore;
-    std::vector<Row> mRowStore;
-    /** Whether the macros' rows on parts' macros close a loop, pass a move through more
-        than kMaxChainDepth macros or give it more than kMaxDestinationsPerSource destinations:
-        a move then stops where it would reach a macro already moving, at that depth or at
-        that count. */
-    bool mChainCut = false;
-};
-
-/** One row as the layout builder takes it. */
-struct MappingEntry
-{
-    std::uint32_t mSource = 0;
-    std::uint32_t mDestination = 0;
-    float mStart = 0.0f;
-    float mFactor = 0.0f;
-    MappingCurve mCurve{};
-    bool mDirect = false;
-};
-
-/** Builds a snapshot from rows in order; rows beyond the capacities are left out,
-    counted in `dropped`. */
-std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped);
-
-/** A destination's value: its base plus every row's contribution (curve of the
-    source value times the row's factor), held in 0..1. */
-inline float MappedValue(float base, const float* contributions, std::size_t count)
-{
-    float sum = base;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += contributions[i];
-    return std::clamp(sum, 0.0f, 1.0f);
-}
 
 /** The sources of one part slot: its instrument, its macros and its sources of one row,
     their ids in the slot. */
@@ -867,16 +757,12 @@ private:
     /** SetDestinationValue; with `keepGivingBase` false the base is the value less the rows'
         contributions even when the base it has gives the value. */
     void TakeDestinationValue(std::int32_t changeSource, std::int32_t destination, float value, bool keepGivingBase);
-    /** The base of `id`, when it has one. */
-    std::optional<float> FindBaseValue(std::uint32_t id) const;
     /** Writes the curve parameters (id, value) of the rows on `destination`, which keeps its
         value: its base is taken again against them (the edit history's steps of a curve reset). */
     bool RestoreRowCurves(const std::vector<std::pair<std::uint32_t, float>>& values, std::int32_t destination);
     /** SetBaseValue; true when the base of a destination with macro rows on it changed, so
         that the rows are to be published (the processing side reads the bases there). */
     bool SetBaseValueChanged(std::uint32_t id, float value, const std::vector<DrivingRow>& rows);
-    /** Forgets the base values of a slot's parameters. */
-    void ForgetBaseValues(std::uint32_t slot);
     /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
     std::uint32_t FindSelectorSource(const std::string& name) const;
     /** The panel and the selectors show a row change. */
@@ -927,18 +813,13 @@ private:
     /** A source's place among the sources of its slot (slot x 24 + its position in the slot's
         record), which no publication of rows moves; kMaxSources for no source. */
     std::size_t SourceKey(std::uint32_t sourceId) const;
-    /** Forgets the bent curves of a slot's sources, whose record changes. */
-    void ForgetReappliedSources(std::uint32_t slot);
     /** The sum of the contributions of a destination's rows at their sources' last values. */
     float RowContributions(const MappingSnapshot& snapshot, const MappingSnapshot::Destination& to) const;
     /** Gives each source of a snapshot about to be published its entry of last values and
         stores its current value there. */
     void AssignSourceValues(MappingSnapshot& next);
-    /** A snapshot source's last value: its entry's while that entry is the source's own. */
+    /** A snapshot source's last value (MappingSourceValues::Read). */
     float SourceValue(const MappingSnapshot& snapshot, std::uint32_t source) const;
-    /** Stores a snapshot source's value in its entry, unless a newer snapshot gave that
-        entry to another source. */
-    void StoreSourceValue(const MappingSnapshot::Source& from, float value);
     /** Whether a row of `source` found among `slot`'s rows counts for the part shown
         (CollectMappingsForParam). */
     bool IsCollectedForShownSlot(const MacroMappings& source, std::uint32_t slot) const;
@@ -989,23 +870,16 @@ private:
     std::atomic<const MappingSnapshot*> mLive{nullptr};
     std::atomic<const MappingSnapshot*> mReading{nullptr};
     std::vector<std::unique_ptr<const MappingSnapshot>> mPublished;
-    /** The sources' last values, written by either thread, at each source's value key: the
-        owner's id in the upper half, the value's bits in the lower, so that a snapshot still
-        read after a newer one took the entry never reads another source's value as its own. */
-    std::array<std::atomic<std::uint64_t>, MappingSnapshot::kMaxSources> mSourceValues{};
+    /** The sources' last values, written by either thread, at each source's value key. */
+    MappingSourceValues mLastValues;
     std::atomic<bool> mMappingLayoutChanged{false};
-    /** The sources the processing side applies again, one table for each part slot's pass: at a
-        source's key (SourceKey) its id, kNoParam for none. The message thread marks, the
-        processing side takes a mark and puts back one it could not send. */
-    std::array<std::array<std::atomic<std::uint32_t>, MappingSnapshot::kMaxSources>, 3> mReapplied{};
-    /** Set after a mark is made or put back in a slot's table, taken by the slot's pass before
-        it reads the table: a pass that finds it clear has no mark to read. */
-    std::array<std::atomic<bool>, 3> mReappliedMarked{};
+    /** The sources the processing side applies again, one table for each part slot's pass. */
+    ReappliedSources mReapplied;
     bool mCapNoticeLogged = false;
     /** Whether the live rows' loop or too long chain of macros has been told of. */
     bool mChainNoticeLogged = false;
-    /** The bases of the mapped destinations, in first-use order (message thread). */
-    std::vector<std::pair<std::uint32_t, float>> mBaseValues;
+    /** The bases of the mapped destinations. */
+    MappingBaseValues mBases;
     /** The hardware slot buttons' events while a button is held (AddHeldButtonEvent). */
     std::vector<std::uint32_t> mHeldButtonEvents;
     /** The hardware buttons of the three part slots held now, and whether parts 1 and 2 were

@@ -140,7 +140,5 @@ private:
     /** Render thread only. */
     std::vector<juce::Point<float>> mCurvePoints;
     std::vector<float> mStrip;
-
-    friend class EQSpectrumTestAccess;
 };
 } // namespace Quilvane::JuceQuilvaneLib

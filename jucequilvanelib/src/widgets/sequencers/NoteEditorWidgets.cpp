@@ -7,9 +7,9 @@
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
-#include "widgets/filterScreen/ParamEQ.h"
-#include "widgets/vestrel1/DeprecatedParamEQ.h"
-#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+#include "widgets/filterscreens/ParamEQ.h"
+#include "widgets/firstgeneration/DeprecatedParamEQ.h"
+#include "widgets/firstgeneration/DeprecatedVelocityCurveEditor.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -1,6 +1,6 @@
 #include "controller/browser/OrvlToolbar.h"
 
-#include "controller/OrvlPresetBrowserController.h"
+#include "controller/browser/OrvlPresetBrowserController.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/PresetManager.h"

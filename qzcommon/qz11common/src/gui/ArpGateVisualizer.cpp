@@ -13,8 +13,8 @@ namespace Quilvane::JuceQuilvaneLib::QzCommon
 namespace
 {
 constexpr float kHalfRoot3 = 0.8660254f;
-const juce::Point<float> kUnitVertices[6] = {{0.0f, 1.0f},         {-kHalfRoot3, 0.5f}, {-kHalfRoot3, -0.5f},
-                                             {0.0f, -1.0f},        {kHalfRoot3, -0.5f}, {kHalfRoot3, 0.5f}};
+const juce::Point<float> kUnitVertices[6] = {{0.0f, 1.0f},  {-kHalfRoot3, 0.5f}, {-kHalfRoot3, -0.5f},
+                                             {0.0f, -1.0f}, {kHalfRoot3, -0.5f}, {kHalfRoot3, 0.5f}};
 constexpr float kScales[5] = {1.0f, 0.84f, 0.68f, 0.52f, 0.36f};
 } // namespace
 
@@ -24,9 +24,8 @@ const std::vector<std::string>& ArpGateVisualizer::ExpectedParams()
     return names;
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> ArpGateVisualizer::Create(const rapidxml::xml_node<>* element,
-                                                                         const std::string& name,
-                                                                         DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+ArpGateVisualizer::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
@@ -128,8 +127,8 @@ void ArpGateVisualizer::PaintBackground(juce::Graphics& g)
     const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
     const float reach = bounds.getWidth() + bounds.getHeight();
     juce::Path wedge;
-    wedge.addPieSegment(bounds.withSizeKeepingCentre(reach, reach), 0.0f,
-                        mGate * juce::MathConstants<float>::twoPi, 0.0f);
+    wedge.addPieSegment(bounds.withSizeKeepingCentre(reach, reach), 0.0f, mGate * juce::MathConstants<float>::twoPi,
+                        0.0f);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(wedge);
     stroke(0, mGateColour, 4.0f * s);

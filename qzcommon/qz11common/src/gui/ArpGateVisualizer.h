@@ -20,9 +20,8 @@ class ArpGateVisualizer : public DeclarativeUI::SmartComponent, public Declarati
 public:
     /** "master-gate" and "gate-multiplier", both required. */
     static const std::vector<std::string>& ExpectedParams();
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     ArpGateVisualizer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                       const DeclarativeUI::ParametersAttributes& declared);

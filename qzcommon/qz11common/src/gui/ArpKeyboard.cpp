@@ -54,8 +54,8 @@ ArpKeyboard::Create(const rapidxml::xml_node<>* element, const std::string& name
         keyboard->RequireParameter(name, k);
         const DeclarativeUI::IParameterController* controller = keyboard->GetParamController(k);
         if (controller == nullptr || controller->GetNbDiscreteValues() != 129)
-            throw CException("[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values.", kArpKeyboardSource,
-                             __LINE__);
+            throw CException("[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values.",
+                             kArpKeyboardSource, __LINE__);
     }
     return keyboard;
 }

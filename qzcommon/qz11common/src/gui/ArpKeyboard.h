@@ -29,9 +29,8 @@ public:
     static const std::vector<std::string>& ExpectedParams();
     /** Throws CException when a current-note parameter is missing or has not
         129 values, and when "index" is above 3. */
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     ArpKeyboard(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                 const DeclarativeUI::ParametersAttributes& declared);

@@ -59,7 +59,8 @@ ArpRhythmVisualizer::~ArpRhythmVisualizer()
 void ArpRhythmVisualizer::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                                  DeclarativeUI::SShared& shared)
 {
-    ReadArpIndex(element, style, shared, "[ArpRhythmVisualizer] " + SmartComponent::GetName(), mIndex, kArpRhythmVisualizerSource);
+    ReadArpIndex(element, style, shared, "[ArpRhythmVisualizer] " + SmartComponent::GetName(), mIndex,
+                 kArpRhythmVisualizerSource);
     const std::vector<std::string> sizes =
         DeclarativeUI::UIBuilderUtils::GetAttributeList(shared, "circle-sizes", element, style, ",");
     // One circle per arpeggiator: a fifth would stand for none.

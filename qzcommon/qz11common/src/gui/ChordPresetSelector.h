@@ -45,8 +45,7 @@ public:
         CException for a limit out of range, a missing required parameter or
         note parameters whose ids do not follow each other. */
     static std::unique_ptr<ChordPresetSelector> CreateFromXml(const rapidxml::xml_node<>* element,
-                                                              const std::string& name,
-                                                              DeclarativeUI::SShared& shared);
+                                                              const std::string& name, DeclarativeUI::SShared& shared);
 
     ChordPresetSelector(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                         const DeclarativeUI::ParametersAttributes& declared, std::uint8_t maxVoices,

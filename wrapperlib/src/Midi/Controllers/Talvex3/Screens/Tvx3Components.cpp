@@ -9,6 +9,7 @@
 #include "Midi/Controllers/Talvex3/Screens/Tvx3PlaylistView.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
+#include "Midi/OutputHWManager.h"
 #include "Midi/Controllers/Talvex3/Tvx3Browser.h"
 #include "Midi/Controllers/Talvex3/Tvx3SysexButton.h"
 
