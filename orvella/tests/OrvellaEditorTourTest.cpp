@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -163,14 +164,89 @@ private:
     std::map<std::size_t, std::size_t> mShown;
 };
 
+/** The options with each drag's points (given in the editor's pixels at 100 %) at the
+    editor's size `percent` %. */
+std::string AtSize(const std::string& options, int percent)
+{
+    static const std::regex drag(" --drag ([0-9]+),([0-9]+),([0-9]+),([0-9]+)");
+    std::string scaled;
+    auto from = options.cbegin();
+    for (std::sregex_iterator it(options.begin(), options.end(), drag), end; it != end; ++it)
+    {
+        scaled.append(from, (*it)[0].first);
+        scaled += " --drag";
+        for (int k = 1; k <= 4; ++k)
+            scaled += (k == 1 ? " " : ",") + std::to_string(std::stoi((*it)[k].str()) * percent / 100);
+        from = (*it)[0].second;
+    }
+    scaled.append(from, options.cend());
+    return scaled;
+}
+
 class OrvellaEditorTour : public OrvellaEditorPages
 {
+protected:
+    /** The tour at the editor's size `percent` % (one of its sizes), its pictures saved in the
+        build tree's folder `name`; `subPages` adds every sub-page and every type of the type
+        lists to the pages. */
+    void Tour(const std::string& name, int percent, bool subPages);
 };
 
 TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
 {
     SKIP_WITHOUT_X_SERVER();
-    const std::filesystem::path folder = std::filesystem::path(kBundle).parent_path().parent_path() / "editor-pages";
+    Tour("editor-pages", 100, true);
+}
+
+// The larger sizes on a screen that holds them: the whole tour at 150 %, the pages at
+// 200 % (a run of every sub-page at four times the pixels lasts too long in the
+// sanitizer tree).
+TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAt150Percent)
+{
+    SKIP_WITHOUT_X_SERVER();
+    testsupport::LargeEditorScreen();
+    Tour("editor-pages-150", 150, true);
+}
+
+// At 200 % the editor is drawn at its size, not stretched from a smaller picture: a section
+// frame's line of 1 pixel at 100 % is a line of exactly 2 pixels of its colour, with the
+// colours on either side as they are a pixel further (a stretch blends them into the line).
+TEST_F(OrvellaEditorTour, EveryPageIsShownAt200Percent)
+{
+    SKIP_WITHOUT_X_SERVER();
+    testsupport::LargeEditorScreen();
+    Tour("editor-pages-200", 200, false);
+    if (HasFatalFailure())
+        return;
+    const Png png = ReadPng(
+        (std::filesystem::path(kBundle).parent_path().parent_path() / "editor-pages-200" / "002 Layer A.png").string());
+    ASSERT_EQ(png.width, 2 * kEditorWidth);
+    const Rect frame = Element("Layer A Filter Voice Filter Section 2 Frame").rect;
+    const uint32_t line = 0x1E2227u;
+    struct Across
+    {
+        const char* label;
+        int x, y, dx, dy;
+    } lines[] = {
+        {"the left line, across", 2 * frame.x, 2 * frame.CentreY(), 1, 0},
+        {"the bottom line, down", 2 * frame.CentreX(), 2 * (frame.y + frame.h - 1), 0, 1},
+    };
+    for (const Across& c : lines)
+    {
+        SCOPED_TRACE(c.label);
+        const auto at = [&](int k) { return png.At(c.x + k * c.dx, c.y + k * c.dy); };
+        EXPECT_TRUE(Near(at(0), line, 3)) << testsupport::Hex(at(0));
+        EXPECT_TRUE(Near(at(1), line, 3)) << testsupport::Hex(at(1));
+        EXPECT_FALSE(Near(at(-1), line, 8)) << testsupport::Hex(at(-1));
+        EXPECT_FALSE(Near(at(2), line, 8)) << testsupport::Hex(at(2));
+        EXPECT_EQ(testsupport::Hex(at(-1)), testsupport::Hex(at(-2)));
+        EXPECT_EQ(testsupport::Hex(at(2)), testsupport::Hex(at(3)));
+    }
+}
+
+void OrvellaEditorTour::Tour(const std::string& name, int percent, bool subPages)
+{
+    const std::filesystem::path folder = std::filesystem::path(kBundle).parent_path().parent_path() / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
@@ -184,7 +260,7 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
     // first value, whose pages it shows first.
     std::string tour;
     {
-        const std::string scratch = testsupport::FreshScratchFolder("orvella-editor-tour-state");
+        const std::string scratch = testsupport::FreshScratchFolder("orvella-" + name + "-state");
         const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-editor-tour-ids");
         ASSERT_TRUE(Succeeded(listed)) << listed.errors;
         std::map<std::string, std::string> ids;
@@ -208,9 +284,12 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
             ASSERT_EQ(ids.count(displayed[param]), 1u) << param;
             firsts += " --param " + ids.at(displayed[param]) + "=0";
         }
+
         const std::string state = scratch + "/firsts.state";
         const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
-            kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + firsts, scratch + "-save");
+            kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + firsts, scratch + "-save",
+            // The state keeps the editor's size, from the preferences of the instance that saves it.
+            HomeKeepingSize(percent));
         ASSERT_TRUE(Succeeded(saved)) << saved.errors;
         tour = " --state-in " + ShellQuote(state);
     }
@@ -258,7 +337,8 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
         ASSERT_TRUE(shown.has_value()) << kPages[page];
         tour += *shown + " --drag 5,630,5,630";
         shoot(kPages[page], false);
-        shootSubPages(kPages[page] + " Page");
+        if (subPages)
+            shootSubPages(kPages[page] + " Page");
     }
     // Then every other type of one of each kind of type list (the layer
     // filter's model, an insert slot's effect, a synth part's engine, the
@@ -267,6 +347,8 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
     for (const char* param : {"LayerA_Filter_ModuleType", "LayerA_InsertFx1_ModuleType", "Synth1_Engine_ModuleType",
                               "MasterFX_Delay_ModuleType", "MasterFX_Reverb_ModuleType"})
     {
+        if (!subPages)
+            break;
         SCOPED_TRACE(param);
         const InstalledGui::Element* list = Gui().ByParam(param);
         ASSERT_NE(list, nullptr);
@@ -286,22 +368,24 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
             shootSubPages(pages[k]);
         }
     }
-    ASSERT_GT(shots.size(), 100u);
-    const Run r = Editor("orvella-editor-tour", tour);
+    ASSERT_GT(shots.size(), subPages ? 100u : kPages.size() - 1);
+    const Run r = Editor("orvella-" + name, AtSize(tour, percent));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(HostRecords(r.run.result.out, "png").size(), shots.size() + 1);
 
     // Each page's picture differs from the one before it: its click took.
-    int shown = 0, subPages = 0;
+    int shown = 0, subPageCount = 0;
     std::string previous;
     for (std::size_t k = 0; k < shots.size(); ++k)
     {
         const Png png = ReadPng((folder / shots[k]).string());
-        ASSERT_EQ(png.width, kEditorWidth) << shots[k];
+        ASSERT_EQ(png.width, kEditorWidth * percent / 100) << shots[k];
+        ASSERT_EQ(png.height, kEditorHeight * percent / 100) << shots[k];
         const std::string picture(png.rgb.begin(), png.rgb.end());
-        if (isSubPage[k])
+        // (A tour of the pages alone counts each page.)
+        if (isSubPage[k] || !subPages)
         {
-            ++subPages;
+            ++subPageCount;
             if (picture != previous)
                 ++shown;
             else
@@ -310,7 +394,7 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
         previous = picture;
     }
     // An editor may lose a click now and then on a loaded machine.
-    EXPECT_GE(shown * 10, subPages * 9) << shown << " of " << subPages;
+    EXPECT_GE(shown * 10, subPageCount * 9) << shown << " of " << subPageCount;
 }
 } // namespace
 } // namespace editorpages

@@ -92,6 +92,8 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     if (resolutions == nullptr)
         return;
     mResolutions.clear();
+    const auto* reference = resolutions->first_attribute("reference");
+    mReferenceResolution = reference != nullptr ? TextOf(reference) : std::string();
     for (Node* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -128,6 +130,14 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
                            "\" in param, \"" + mResolutions[i].mName + "\" in resolution node.");
 }
 
+const UIBuilder::Resolution* UIBuilder::GetReferenceResolution() const
+{
+    if (mResolutions.empty())
+        return nullptr;
+    const auto found = FindResolution(mResolutions, mReferenceResolution);
+    return found != mResolutions.end() ? &*found : &mResolutions.back();
+}
+
 void UIBuilder::SetResolution(const std::string& name)
 {
     // A change made while one runs (the size parameter's own notification) is ignored.
@@ -146,9 +156,9 @@ void UIBuilder::SetResolution(const std::string& name)
     {
         if (!name.empty())
             QUILVANE_LOG_AT("gui", CLog::kError, "SetResolution", "Resolution ", name, " not found in UIBuilder");
-        if (!mResolutions.empty() && mRootComponent != nullptr)
-            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), mResolutions.back().mWidth,
-                                      mResolutions.back().mHeight);
+        if (const Resolution* reference = GetReferenceResolution(); reference != nullptr && mRootComponent != nullptr)
+            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), reference->mWidth,
+                                      reference->mHeight);
         return;
     }
 
@@ -183,10 +193,11 @@ void UIBuilder::UpdateRootCompSize()
         return;
     // A reference that gives no value (or zero) would make the scale
     // meaningless: logged like the current name, nothing changes.
-    const std::optional<int> reference = ResolutionValue(mResolutions.back().mName);
+    const std::string& referenceName = GetReferenceResolution()->mName;
+    const std::optional<int> reference = ResolutionValue(referenceName);
     if (!reference || *reference == 0)
     {
-        LogInvalidName(mResolutions.back().mName);
+        LogInvalidName(referenceName);
         return;
     }
     mScaleFactor = static_cast<float>(*value) / static_cast<float>(*reference);
@@ -264,10 +275,16 @@ void UIBuilder::ChooseResolutionForArea(int width, int height, float scale)
             return;
         }
     }
+    // Without a chosen size the GUI opens no larger than the size it is laid out at.
     const Resolution* choice = &mResolutions.front();
+    const Resolution* reference = GetReferenceResolution();
     for (const Resolution& resolution : mResolutions)
+    {
         if (static_cast<float>(resolution.mWidth) < static_cast<float>(width) * scale && resolution.mHeight < height)
             choice = &resolution;
+        if (&resolution == reference)
+            break;
+    }
     SetResolution(std::string(choice->mName));
 }
 
