@@ -4598,6 +4598,13 @@ def generate(params):
     # popup, once its page shows.
     w.actions += ['<connect signal="%s" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % (signal, TOOLBAR)
                   for signal in ("ToggleOn", "ToggleOff")]
+    # A chip of the information panel turned on or off gives the chosen
+    # presets that word (or takes it away) and saves them.
+    w.actions.append('<connect signal="AddOrRemoveNames" src="preset_viewer_characteristics" '
+                     'slot="AddOrRemoveCharacteristicsView" dest="Browser Info Viewer"/>')
+    w.actions += ['<connect signal="AddOrRemoveNames" src="Characteristics Set %s" '
+                  'slot="AddOrRemoveCharacteristicsSet" dest="Browser Info Viewer"/>' % group
+                  for group in ("Styles", "Genres", "Characteristics")]
 
 
     missing = [p["name"] for p in host + read_header_macros() if p["name"] not in w.bound]

@@ -514,6 +514,36 @@ TEST_F(OrvellaEditorBrowser, SaveAsKeepsTheChosenStylesGenresAndCharacteristicsA
         EXPECT_NE(bytes.find(word.substr(word.find(':') + 1)), std::string::npos) << word;
 }
 
+// A chip of the information panel gives the chosen user preset its word: after Save As (the
+// new preset chosen), a click on the first genre of the panel's genres turns it over in the
+// preset's words, in the browser's database.
+TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWords)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string corner = " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630";
+    const std::string saveAs = BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + corner +
+                               Click(Gui().ByTitle("Browser Save As Button")->rect) + " --key q --key w" +
+                               Click(Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect) + corner;
+    const Rect genres = Gui().ByTitle("Characteristics Set Genres")->rect;
+    const std::string run = "orvella-editor-browser-info-chip";
+    const Run r = EditorTaking(run, saveAs + Click({genres.x + 4, genres.y + 6, 8, 6}) + corner, [&](const Run& taken) {
+        return std::filesystem::is_regular_file(UserPresets(taken.name) + "/User/qw");
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database(r.name);
+    const std::string source = Sqlite(database, "SELECT p.name" + kBassPresets +
+                                                    " AND p.pack NOT IN (SELECT key_id FROM Packs WHERE name = 'User') "
+                                                    "ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+    ASSERT_FALSE(source.empty());
+    std::set<std::string> expected = DescriptorsOf(database, source, false);
+    const std::string first = FirstWordOf(database, "Genres");
+    ASSERT_FALSE(first.empty());
+    if (expected.erase("Genres:" + first) == 0)
+        expected.insert("Genres:" + first);
+    EXPECT_EQ(DescriptorsOf(database, "qw", true), expected);
+}
+
 /** Whether two pictures hold the same pixels in the box. */
 bool SameBox(const Png& one, const Png& other, const Rect& box)
 {
