@@ -455,6 +455,15 @@ std::set<std::string> DescriptorsOf(const std::string& database, const std::stri
     return lines;
 }
 
+/** The second bass preset of the list as it was before a save in the user's bank (the new
+    preset, a copy of it, is a bass preset too). */
+std::string SecondBassPresetBeforeTheSave(const std::string& database)
+{
+    return Sqlite(database, "SELECT p.name" + kBassPresets +
+                                " AND p.pack NOT IN (SELECT key_id FROM Packs WHERE name = 'User') "
+                                "ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+}
+
 /** The first word of a set the save popup offers: the words the presets hold first, in
     their name order. */
 std::string FirstWordOf(const std::string& database, const std::string& set)
@@ -493,11 +502,7 @@ TEST_F(OrvellaEditorBrowser, SaveAsKeepsTheChosenStylesGenresAndCharacteristicsA
     ASSERT_TRUE(std::filesystem::is_regular_file(file)) << "the keys typed first named the preset";
 
     const std::string database = Database(saved.name);
-    // The second bass preset of the list as it was before the save (the new one is a bass
-    // preset too).
-    const std::string source = Sqlite(database, "SELECT p.name" + kBassPresets +
-                                                    " AND p.pack NOT IN (SELECT key_id FROM Packs WHERE name = 'User') "
-                                                    "ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+    const std::string source = SecondBassPresetBeforeTheSave(database);
     ASSERT_FALSE(source.empty());
     std::set<std::string> expected = DescriptorsOf(database, source, false);
     for (const std::string& set : sets)
@@ -532,9 +537,7 @@ TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWo
     });
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string database = Database(r.name);
-    const std::string source = Sqlite(database, "SELECT p.name" + kBassPresets +
-                                                    " AND p.pack NOT IN (SELECT key_id FROM Packs WHERE name = 'User') "
-                                                    "ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+    const std::string source = SecondBassPresetBeforeTheSave(database);
     ASSERT_FALSE(source.empty());
     std::set<std::string> expected = DescriptorsOf(database, source, false);
     const std::string first = FirstWordOf(database, "Genres");
