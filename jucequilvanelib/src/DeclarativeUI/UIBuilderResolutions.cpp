@@ -92,8 +92,8 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     if (resolutions == nullptr)
         return;
     mResolutions.clear();
-    const auto* reference = resolutions->first_attribute("reference");
-    mReferenceResolution = reference != nullptr ? TextOf(reference) : std::string();
+    const auto* referenceName = resolutions->first_attribute("reference");
+    mReferenceResolution = referenceName != nullptr ? TextOf(referenceName) : std::string();
     for (Node* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -119,8 +119,9 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     if (size == nullptr)
         return;
     const std::vector<std::string> names = size->GetValueNames();
-    if (!mResolutions.empty())
-        QuilvaneImageManager::GetInstance()->SetImageSize(mResolutions.back().mPath);
+    // The images of the size the GUI is laid out at, until a resolution is chosen.
+    if (const Resolution* laidOut = GetReferenceResolution())
+        QuilvaneImageManager::GetInstance()->SetImageSize(laidOut->mPath);
     if (names.size() != mResolutions.size())
         QUILVANE_THROW(
             "The resolutions node doesn't match the size parameter: The number of resolutions is not the same.");

@@ -96,6 +96,7 @@ TEST_F(Resolutions, TheReferenceResolutionScalesTheLargerSizes)
     ASSERT_TRUE(BuildResolutions("resolutions-reference.xml")) << mBuilder->GetBuildError();
     ASSERT_NE(mBuilder->GetReferenceResolution(), nullptr);
     EXPECT_EQ(mBuilder->GetReferenceResolution()->mName, "100%");
+    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "100%") << "the reference's image set";
     const struct
     {
         const char* mName;
