@@ -620,7 +620,7 @@ CHORD_LOCKED = "ChordPresetLocked"
 SEQ_LENGTH_SELECTOR = "ArpSeq_SeqLengthSelector"
 # The editor's sizes, smallest first (the GUI's resolutions have these names).
 GUI_SIZE = "GUI Size"
-GUI_SIZES = ["75%", "90%", "100%"]
+GUI_SIZES = ["75%", "90%", "100%", "125%", "150%", "200%"]
 MODULATION_SOURCES = ["Mod Wheel", "Keyboard", "Aftertouch", "Velocity", "MPE", "LFO 1", "LFO 2", "Random 1",
                       "Random 2", "Function 1", "Function 2", "Synth 1 Env", "Synth 2 Env", "Sample 1 Env",
                       "Sample 2 Env", "Layer A Filter Env", "Layer B Filter Env", "Morph", "Colour", "Time",
@@ -1552,11 +1552,13 @@ def generate(parameters, positions):
         ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromUI", 1),
         ("historyignorefromprocessor", 1)]) for name in KEYBOARD_NOTES]
     # The editor's size: the host's state keeps it (presets do not), and the
-    # editor opens again at it. Its steps are the editor's resolutions.
+    # editor opens again at it; the preference file keeps the last one chosen,
+    # at which a new instance's editor opens. Its steps are the editor's
+    # resolutions.
     out += ['    <param%s>' % attributes([
         ("name", GUI_SIZE), ("display_name", GUI_SIZE), ("transmittedtoprocessor", 0), ("savedinstate", 1),
-        ("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1),
-        ("default_item", len(GUI_SIZES) - 1)])]
+        ("savedinpreset", 0), ("savedinpreffile", 1), ("notsetmodified", 1), ("historyignorefromUI", 1),
+        ("default_item", GUI_SIZES.index("100%"))])]
     out += ['      <item text="%s"/>' % escape(text) for text in GUI_SIZES]
     out += ["    </param>"]
     # Last, so that every internal parameter before them keeps its id.

@@ -498,14 +498,18 @@ def opaque_box(colour, opaque=True):
     return [("disable-color", COLOURS[colour])] if opaque else []
 
 
-# The resolutions: name, image set, size.
-# The editor opens at the largest one that fits the display.
-RESOLUTIONS = [("75%", "100%", 900, 585), ("90%", "100%", 1080, 702), ("100%", "100%", 1200, 780)]
+# The resolutions: name, image set, size. The editor is laid out at "100%";
+# the larger sizes draw the pictures of the double-size image set.
+# A first opening takes the largest one up to "100%" that fits the display.
+RESOLUTIONS = [("75%", "100%", 900, 585), ("90%", "100%", 1080, 702), ("100%", "100%", 1200, 780),
+               ("125%", "200%", 1500, 975), ("150%", "200%", 1800, 1170), ("200%", "200%", 2400, 1560)]
 # The editor's size, a parameter of the contents.
 SIZE_PARAM = "GUI Size"
 # The height of a menu's text: the editor's larger texts' size.
 MENU_TEXT_H = 13
-IMAGE_SETS = {"100%": 1}
+IMAGE_SETS = {"100%": 1, "200%": 2}
+# The resolution the editor is laid out at.
+REFERENCE_RESOLUTION = "100%"
 
 SYNTH_TYPES = [("Virtual Analog", "VA3Osc"), ("Wavetable", "WTOsc"), ("Granular", "SampleGranularOsc"),
                ("Harmonic", "HarmonicOsc"), ("Simpler", None)]
@@ -4644,6 +4648,13 @@ def generate(params):
     # popup, once its page shows.
     w.actions += ['<connect signal="%s" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % (signal, TOOLBAR)
                   for signal in ("ToggleOn", "ToggleOff")]
+    # A chip of the information panel turned on or off gives the chosen
+    # presets that word (or takes it away) and saves them.
+    w.actions.append('<connect signal="AddOrRemoveNames" src="preset_viewer_characteristics" '
+                     'slot="AddOrRemoveCharacteristicsView" dest="Browser Info Viewer"/>')
+    w.actions += ['<connect signal="AddOrRemoveNames" src="Characteristics Set %s" '
+                  'slot="AddOrRemoveCharacteristicsSet" dest="Browser Info Viewer"/>' % group
+                  for group in ("Styles", "Genres", "Characteristics")]
 
 
     missing = [p["name"] for p in host + read_header_macros() if p["name"] not in w.bound]
@@ -4660,7 +4671,7 @@ def generate(params):
            '    <string name="__SIZE__" param=%s/>' % quoteattr(read_size_param())]
     out += ['    <color name=%s value=%s/>' % (quoteattr("ORVL_" + k.upper()), quoteattr("#" + v))
             for k, v in COLOURS.items()]
-    out += ["  </constants>", "  <resolutions>"]
+    out += ["  </constants>", '  <resolutions reference="%s">' % REFERENCE_RESOLUTION]
     out += ['    <resolution%s/>' % attrs([("name", n), ("path", p), ("w", rw), ("h", rh)])
             for n, p, rw, rh in RESOLUTIONS]
     # The toolkit's pop-up menus (lists, the toolbar's and the context menus)
@@ -5042,7 +5053,8 @@ def browser_page(w, depth):
     w.names.add("SearchResultDialog")
     # The save popup, over the list when it opens.
     # The popup opens in the middle of the page.
-    save_popup(w, d, (WIDTH - 400) // 2, (PAGE_H - 420) // 2, 400, 420)
+    save_h = save_popup_height()
+    save_popup(w, d, (WIDTH - SAVE_POPUP_W) // 2, (PAGE_H - save_h) // 2, SAVE_POPUP_W, save_h)
     w.add(depth, "</presetbrowser>")
     # The search runs on the text the bar settled on; the mode buttons switch the list.
     w.actions += [
@@ -5589,10 +5601,62 @@ def info_viewer(w, depth, width, height):
     w.add(depth, "</preset-viewer>")
 
 
+# The words an instrument's preset is described by, in each set, as the
+# browser offers them (its taxonomy's table): the save popup's grids are as
+# tall as their words take.
+TAXONOMY_FILE = os.path.join(ROOT, "jucequilvanelib", "src", "InstrumentCatalog", "SoundTaxonomy.cpp")
+SAVE_SETS = ("Styles", "Genres", "Characteristics")
+SAVE_POPUP_W, SAVE_FIELDS_W, SAVE_GRID_W = 880, 300, 540
+SAVE_ITEM_H, SAVE_GRID_PAD = 16, 3
+
+
+def read_descriptor_words():
+    """Each set's words of the instrument descriptors' table."""
+    with open(TAXONOMY_FILE, encoding="utf-8") as f:
+        text = f.read()
+    body = text[text.index("InstrumentDescriptors()"):]
+    body = body[:body.index("return descriptors;")]
+    words = {}
+    for name, items in re.findall(r'\{"(\w+)",\s*\{([^}]*)\}\}', body):
+        words[name] = re.findall(r'"([^"]*)"', items)
+    for name in SAVE_SETS:
+        if not words.get(name):
+            raise SystemExit("the taxonomy has no " + name)
+    return words
+
+
+def flow_rows(words, width):
+    """The rows a flowing grid of the width takes for the words: each item its
+    text's width, 10 pixels and its rounded corner, a padding apart (as the
+    grid lays them out)."""
+    rows, x = 1, 0
+    for word in words:
+        item = max(math.ceil(METRICS.width(word, 10)) + 10 + 3, 2 * SAVE_ITEM_H)
+        if x + item + SAVE_GRID_PAD > width and x > 0:
+            rows, x = rows + 1, 0
+        x += item + SAVE_GRID_PAD
+    return rows
+
+
+def flow_height(rows):
+    """A flowing grid's height for its rows: each item's height and a pixel,
+    and a padding around each row."""
+    return rows * (SAVE_ITEM_H + 1) + (rows + 1) * SAVE_GRID_PAD
+
+
+def save_popup_height():
+    """The save popup's height: its fields' column or its grids' (a row more
+    each for words a user adds), and its buttons' row."""
+    words = read_descriptor_words()
+    grids = sum(16 + flow_height(flow_rows(words[name], SAVE_GRID_W) + 1) + 6 for name in SAVE_SETS)
+    return 36 + max(6 * 30 + 36, grids) + 48
+
+
 def save_popup(w, depth, x, y, width, height):
     """The save popup ("PresetSavePopup", its fields named after it): title,
-    name, author, artist, bank, type, comment, the styles, and its Cancel and
-    Ok buttons."""
+    then on the left name, author, artist, bank, type and comment, on the right
+    the styles, genres and characteristics to give the preset, each titled;
+    its Cancel and Ok buttons under them."""
     popup = "PresetSavePopup"
     w.names.add(popup)
     w.add(depth, "<preset-save-popup%s>" % attrs([("title", popup), ("x", x), ("y", y), ("w", width),
@@ -5607,14 +5671,21 @@ def save_popup(w, depth, x, y, width, height):
     for suffix, item_type, h in ((" Save Preset Name Editor", None, 24), (" Save Author Name Editor", None, 24),
                                  (" Save Artist Name Editor", None, 24), (" Save Pack Selector", "Packs", 24),
                                  (" Save Type Selector", "Types", 24), (" Save Comment Name Editor", None, 60)):
-        browser_field(w, d, popup + suffix, 12, fy, width - 24, h, item_type)
+        browser_field(w, d, popup + suffix, 12, fy, SAVE_FIELDS_W, h, item_type)
         fy += h + 6
-    # The styles to give the preset (the other sets are the information
-    # panel's).
-    w.names.add(popup + " Save Viewer Characteristics Styles")
-    w.add(d, "<simplefilledcomponent%s/>" % attrs([
-        ("title", popup + " Save Viewer Characteristics Styles"), ("x", 12), ("y", fy), ("w", width - 24),
-        ("h", height - 48 - fy), ("elem-by-row", 4), ("item-h", 16)] + GRID_LOOK))
+    # The sets to describe the preset by, each as tall as its words flow.
+    words = read_descriptor_words()
+    gx, gy = width - 12 - SAVE_GRID_W, 36
+    for name in SAVE_SETS:
+        w.label(d, popup + " Save " + name + " Title", gx, gy, SAVE_GRID_W, 14, name, 10, "text_dim")
+        gy += 16
+        h = flow_height(flow_rows(words[name], SAVE_GRID_W) + 1)
+        title = popup + " Save Viewer Characteristics " + name
+        w.names.add(title)
+        w.add(d, "<simplefilledcomponent%s/>" % attrs([
+            ("title", title), ("x", gx), ("y", gy), ("w", SAVE_GRID_W), ("h", h), ("elem-by-row", 0),
+            ("item-h", SAVE_ITEM_H)] + GRID_LOOK))
+        gy += h + 6
     for suffix, bx, text, colour in ((" Save Buttons Cancel", 12, "Cancel", "tab"),
                                      (" Save Buttons Ok", width - 112, "Ok", "tab_on")):
         w.names.add(popup + suffix)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace editorpages;
@@ -437,6 +438,115 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     // The browser's database holds the new user preset.
     EXPECT_EQ(Sqlite(Database(saved.name), "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "'"), "2");
 }
+/** The sets a preset is described by, each a "set:word" line, of the preset of that name in
+    the user's bank or (`user` false) another, as the browser's database holds them. */
+std::set<std::string> DescriptorsOf(const std::string& database, const std::string& preset, bool user)
+{
+    const std::string out = Sqlite(
+        database, "SELECT ct.name || ':' || c.name FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                  "JOIN Preset_Characteristics pc ON pc.preset_key = pi.key_id JOIN Characteristics c ON c.key_id = "
+                  "pc.characteristic_key JOIN Characteristics_Types ct ON ct.key_id = c.type_key WHERE pi.name = '" +
+                      preset + "' AND p.name " + (user ? "=" : "!=") + " 'User'");
+    std::set<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.insert(line);
+    return lines;
+}
+
+/** The second bass preset of the list as it was before a save in the user's bank (the new
+    preset, a copy of it, is a bass preset too). */
+std::string SecondBassPresetBeforeTheSave(const std::string& database)
+{
+    return Sqlite(database, "SELECT p.name" + kBassPresets +
+                                " AND p.pack NOT IN (SELECT key_id FROM Packs WHERE name = 'User') "
+                                "ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+}
+
+/** The first word of a set the save popup offers: the words the presets hold first, in
+    their name order. */
+std::string FirstWordOf(const std::string& database, const std::string& set)
+{
+    return Sqlite(database, "SELECT DISTINCT c.name FROM Characteristics c JOIN Characteristics_Types ct ON ct.key_id "
+                            "= c.type_key JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id WHERE "
+                            "ct.name = '" +
+                                set + "' ORDER BY LOWER(c.name) LIMIT 1");
+}
+
+// Save As gives the new preset the styles, genres and characteristics chosen in the popup:
+// the first word of each set, clicked, turns over in the preset's own words, and the saved
+// preset holds that in its file and in the database. Keys typed as soon as the popup opens
+// go to its name (chosen all: they replace it), none lost.
+TEST_F(OrvellaEditorBrowser, SaveAsKeepsTheChosenStylesGenresAndCharacteristicsAndTheFirstKeys)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string choose = BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() +
+                               " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630";
+    const std::string saveAs = Click(Gui().ByTitle("Browser Save As Button")->rect) + " --key q --key z";
+    const std::vector<std::string> sets = {"Styles", "Genres", "Characteristics"};
+    std::string chips;
+    for (const std::string& set : sets)
+    {
+        const Rect grid = Gui().ByTitle("PresetSavePopup Save Viewer Characteristics " + set)->rect;
+        chips += Click({grid.x + 4, grid.y + 6, 8, 6});
+    }
+    const std::string run = "orvella-editor-browser-save-words";
+    const std::string ok = Click(Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect);
+    const Run saved = EditorTaking(run, choose + saveAs + chips + CaptureHere(run, "chosen") + ok, [&](const Run& r) {
+        return std::filesystem::is_regular_file(UserPresets(r.name) + "/User/qz");
+    });
+    ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
+    const std::string file = UserPresets(saved.name) + "/User/qz";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << "the keys typed first named the preset";
+
+    const std::string database = Database(saved.name);
+    const std::string source = SecondBassPresetBeforeTheSave(database);
+    ASSERT_FALSE(source.empty());
+    std::set<std::string> expected = DescriptorsOf(database, source, false);
+    for (const std::string& set : sets)
+    {
+        const std::string first = FirstWordOf(database, set);
+        ASSERT_FALSE(first.empty()) << set;
+        const std::string word = set + ":" + first;
+        if (expected.erase(word) == 0)
+            expected.insert(word);
+    }
+    EXPECT_EQ(DescriptorsOf(database, "qz", true), expected);
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    for (const std::string& word : expected)
+        EXPECT_NE(bytes.find(word.substr(word.find(':') + 1)), std::string::npos) << word;
+}
+
+// A chip of the information panel gives the chosen user preset its word: after Save As (the
+// new preset chosen), a click on the first genre of the panel's genres turns it over in the
+// preset's words, in the browser's database.
+TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWords)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string corner = " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630";
+    const std::string saveAs = BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + corner +
+                               Click(Gui().ByTitle("Browser Save As Button")->rect) + " --key q --key w" +
+                               Click(Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect) + corner;
+    const Rect genres = Gui().ByTitle("Characteristics Set Genres")->rect;
+    const std::string run = "orvella-editor-browser-info-chip";
+    const Run r = EditorTaking(run, saveAs + Click({genres.x + 4, genres.y + 6, 8, 6}) + corner, [&](const Run& taken) {
+        return std::filesystem::is_regular_file(UserPresets(taken.name) + "/User/qw");
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database(r.name);
+    const std::string source = SecondBassPresetBeforeTheSave(database);
+    ASSERT_FALSE(source.empty());
+    std::set<std::string> expected = DescriptorsOf(database, source, false);
+    const std::string first = FirstWordOf(database, "Genres");
+    ASSERT_FALSE(first.empty());
+    if (expected.erase("Genres:" + first) == 0)
+        expected.insert("Genres:" + first);
+    EXPECT_EQ(DescriptorsOf(database, "qw", true), expected);
+}
+
 /** Whether two pictures hold the same pixels in the box. */
 bool SameBox(const Png& one, const Png& other, const Rect& box)
 {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,34 @@ inline std::set<std::string> HostMeterValueNames()
     return names;
 }
 
+/** The editor's sizes, smallest first (the steps of its size parameter). */
+const std::vector<std::string> kEditorSizes = {"75%", "90%", "100%", "125%", "150%", "200%"};
+
+/** The size parameter's value of the size `percent` %. */
+inline double SizeValue(int percent)
+{
+    const auto size = std::find(kEditorSizes.begin(), kEditorSizes.end(), std::to_string(percent) + "%");
+    if (size == kEditorSizes.end())
+        throw std::runtime_error("no editor size of " + std::to_string(percent) + " %");
+    return static_cast<double>(size - kEditorSizes.begin()) / static_cast<double>(kEditorSizes.size() - 1);
+}
+
+/** A fresh home's preparation: the plug-in has started there before, and its preference
+    file keeps the editor's size `percent` % (the last one the musician chose). */
+inline std::function<void(const std::string&)> HomeKeepingSize(int percent)
+{
+    return [percent](const std::string& home) {
+        const std::string file =
+            home + "/data/Quilvane/" + std::filesystem::path(kBundle).stem().string() + "/tmp/plugin.pref.xml";
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        testsupport::WriteFileBytes(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>\n"
+                                          "  <param name=\"GUI Size\" value=\"" +
+                                              std::to_string(SizeValue(percent)) +
+                                              "\"/>\n"
+                                              "  <guiStr name=\"StartTutoOnLaunch\" value=\"0\"/>\n</rootnode>\n");
+    };
+}
+
 /** The option that has the editor report the text drawn at a box's centre. */
 inline std::string ProbeAt(const Rect& rect)
 {
@@ -345,7 +374,8 @@ protected:
     /** Two first clicks on an empty corner (see Editor). */
     static constexpr const char* kFirstClicks = " --drag 5,630,5,630 --drag 5,630,5,630";
 
-    static Run Editor(const std::string& name, const std::string& options, const std::string& environment = "")
+    static Run Editor(const std::string& name, const std::string& options, const std::string& environment = "",
+                      const std::function<void(const std::string&)>& prepareHome = {})
     {
         Run r;
         r.name = name;
@@ -356,7 +386,7 @@ protected:
         // them may be lost.
         r.run = testsupport::RunEditor(kVst3Host, kBundle,
                                        "--wait 0.5 --png " + ShellQuote(r.pngFile) + kFirstClicks + options,
-                                       name + "-home", environment);
+                                       name + "-home", environment, prepareHome);
         r.png = ReadPng(r.pngFile);
         return r;
     }

@@ -29,7 +29,7 @@ const uint32_t kMenuBackground = 0x2E3033u;
 constexpr int kEntryH = 17, kSeparatorH = 10, kMenuBorder = 2;
 /** The settings menu: its entries and separators, and those above "Resize
     Window"; the window sizes' submenu: "Zoom Out", "Zoom In", "75%", "90%",
-    "100%". */
+    "100%", "125%", "150%", "200%". */
 constexpr int kSettingsEntries = 9, kSettingsSeparators = 2, kEntriesAboveResize = 5, kSeparatorsAboveResize = 1;
 constexpr int k75PercentEntry = 2;
 /** "About": the entries and separators above it. */
@@ -318,6 +318,20 @@ TEST_F(OrvellaEditorUse, ASmallerSizeScalesTheWholeEditorAndStaysChosen)
     ASSERT_TRUE(Succeeded(restored.run)) << restored.run.errors;
     EXPECT_EQ(FieldOf(restored.run.result.out, "editor", "open", "0", "width"), std::to_string(kSmallWidth));
     EXPECT_EQ(restored.png.width, kSmallWidth);
+
+    // A new instance without a state, in the same home, opens at the size chosen last (the
+    // preference file keeps it).
+    const std::string preferences =
+        "/data/Quilvane/" + std::filesystem::path(kBundle).stem().string() + "/tmp/plugin.pref.xml";
+    const std::string chosen = testsupport::ScratchRoot() + "/" + r.name + "-home/home" + preferences;
+    ASSERT_TRUE(std::filesystem::is_regular_file(chosen)) << chosen;
+    const Run fresh = Editor("orvella-editor-use-size-new", "", "", [chosen, preferences](const std::string& home) {
+        std::filesystem::create_directories(std::filesystem::path(home + preferences).parent_path());
+        std::filesystem::copy_file(chosen, home + preferences);
+    });
+    ASSERT_TRUE(Succeeded(fresh.run)) << fresh.run.errors;
+    EXPECT_EQ(FieldOf(fresh.run.result.out, "editor", "open", "0", "width"), std::to_string(kSmallWidth));
+    EXPECT_EQ(fresh.png.width, kSmallWidth);
 }
 
 // Return in the search field runs the search (the first result is loaded)

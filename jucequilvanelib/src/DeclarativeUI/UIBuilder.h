@@ -189,6 +189,9 @@ public:
     bool NextResolution();
     bool PreviousResolution();
     const std::vector<Resolution>& GetResolutions() const { return mResolutions; }
+    /** The resolution the GUI is laid out at (scale 1): the one the element's
+        "reference" attribute names, else the last; null when none is listed. */
+    const Resolution* GetReferenceResolution() const;
     const std::string& GetCurrentResolutionName() const { return mCurrentResolution; }
     float GetScaleFactor() const { return mScaleFactor; }
     /** A display's user area (the display without menu bar and dock) and scale. */
@@ -342,6 +345,7 @@ protected:
     // resolutions
     std::vector<Resolution> mResolutions;
     std::string mCurrentResolution;
+    std::string mReferenceResolution;
     float mScaleFactor = 1.0f;
     bool mChangingResolution = false;
     /** The size parameter's controller, created on first use (null when the

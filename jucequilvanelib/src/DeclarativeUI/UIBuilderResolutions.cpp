@@ -92,6 +92,8 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     if (resolutions == nullptr)
         return;
     mResolutions.clear();
+    const auto* referenceName = resolutions->first_attribute("reference");
+    mReferenceResolution = referenceName != nullptr ? TextOf(referenceName) : std::string();
     for (Node* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -117,8 +119,9 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
     if (size == nullptr)
         return;
     const std::vector<std::string> names = size->GetValueNames();
-    if (!mResolutions.empty())
-        QuilvaneImageManager::GetInstance()->SetImageSize(mResolutions.back().mPath);
+    // The images of the size the GUI is laid out at, until a resolution is chosen.
+    if (const Resolution* laidOut = GetReferenceResolution())
+        QuilvaneImageManager::GetInstance()->SetImageSize(laidOut->mPath);
     if (names.size() != mResolutions.size())
         QUILVANE_THROW(
             "The resolutions node doesn't match the size parameter: The number of resolutions is not the same.");
@@ -126,6 +129,14 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
         if (names[i] != mResolutions[i].mName)
             QUILVANE_THROW("The resolutions node doesn't match the size parameter: Got \"" + names[i] +
                            "\" in param, \"" + mResolutions[i].mName + "\" in resolution node.");
+}
+
+const UIBuilder::Resolution* UIBuilder::GetReferenceResolution() const
+{
+    if (mResolutions.empty())
+        return nullptr;
+    const auto found = FindResolution(mResolutions, mReferenceResolution);
+    return found != mResolutions.end() ? &*found : &mResolutions.back();
 }
 
 void UIBuilder::SetResolution(const std::string& name)
@@ -146,9 +157,9 @@ void UIBuilder::SetResolution(const std::string& name)
     {
         if (!name.empty())
             QUILVANE_LOG_AT("gui", CLog::kError, "SetResolution", "Resolution ", name, " not found in UIBuilder");
-        if (!mResolutions.empty() && mRootComponent != nullptr)
-            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), mResolutions.back().mWidth,
-                                      mResolutions.back().mHeight);
+        if (const Resolution* reference = GetReferenceResolution(); reference != nullptr && mRootComponent != nullptr)
+            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), reference->mWidth,
+                                      reference->mHeight);
         return;
     }
 
@@ -183,10 +194,11 @@ void UIBuilder::UpdateRootCompSize()
         return;
     // A reference that gives no value (or zero) would make the scale
     // meaningless: logged like the current name, nothing changes.
-    const std::optional<int> reference = ResolutionValue(mResolutions.back().mName);
+    const std::string& referenceName = GetReferenceResolution()->mName;
+    const std::optional<int> reference = ResolutionValue(referenceName);
     if (!reference || *reference == 0)
     {
-        LogInvalidName(mResolutions.back().mName);
+        LogInvalidName(referenceName);
         return;
     }
     mScaleFactor = static_cast<float>(*value) / static_cast<float>(*reference);
@@ -264,10 +276,16 @@ void UIBuilder::ChooseResolutionForArea(int width, int height, float scale)
             return;
         }
     }
+    // Without a chosen size the GUI opens no larger than the size it is laid out at.
     const Resolution* choice = &mResolutions.front();
+    const Resolution* reference = GetReferenceResolution();
     for (const Resolution& resolution : mResolutions)
+    {
         if (static_cast<float>(resolution.mWidth) < static_cast<float>(width) * scale && resolution.mHeight < height)
             choice = &resolution;
+        if (&resolution == reference)
+            break;
+    }
     SetResolution(std::string(choice->mName));
 }
 

@@ -58,7 +58,7 @@ TEST_F(PresetsResultListHeaderTest, TheCountTextsNameResultsAndSelection)
     header.SetCounts(1, 1);
     header.SetCounts(1, 12);
     header.SetCounts(3, 12);
-    EXPECT_EQ(counts, (std::vector<std::string>{"0 preset", "1 preset", "12 presets", "12 presets ( 3 selected )"}));
+    EXPECT_EQ(counts, (std::vector<std::string>{"No presets", "1 preset", "12 presets", "12 presets ( 3 selected )"}));
     EXPECT_EQ(results.back(), "Show results (12)");
     EXPECT_EQ(header.GetCountText(), "12 presets ( 3 selected )");
 }

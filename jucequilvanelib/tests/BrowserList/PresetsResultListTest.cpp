@@ -93,7 +93,7 @@ TEST_F(PresetsResultListTest, TheCountTextFollowsTheRows)
     list.SetRows({rows[0]});
     list.SetRows({rows[0], rows[1]});
     list.SetRows(rows);
-    EXPECT_EQ(texts, (std::vector<std::string>{"0 preset", "1 preset", "2 presets", "6 presets"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"No presets", "1 preset", "2 presets", "6 presets"}));
     EXPECT_EQ(list.getHeight(), 7 * list.GetRowHeight()) << "the rows and the extra row";
 }
 

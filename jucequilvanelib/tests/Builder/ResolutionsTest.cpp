@@ -59,6 +59,7 @@ protected:
         mSize = &builder->AddParameter("Size", 9, {"50%", "75%", "100%"});
         mSingle = &builder->AddParameter("Single", 10, {"100%"});
         mBlank = &builder->AddParameter("Blank", 11, {"90 %", "100%"});
+        mLarger = &builder->AddParameter("Larger", 12, {"50%", "100%", "200%"});
         ResolutionBuilder& result = *builder;
         mBuilder = std::move(builder);
         return result;
@@ -84,7 +85,65 @@ protected:
     FakeParameter* mSize = nullptr;
     FakeParameter* mSingle = nullptr;
     FakeParameter* mBlank = nullptr;
+    FakeParameter* mLarger = nullptr;
 };
+
+// A GUI laid out at "100%" that offers larger sizes too: the scale is each size's share of
+// the reference, an unlisted name falls back to the reference's size, and a fit to an area
+// keeps a chosen size that fits but otherwise opens no larger than the reference.
+TEST_F(Resolutions, TheReferenceResolutionScalesTheLargerSizes)
+{
+    ASSERT_TRUE(BuildResolutions("resolutions-reference.xml")) << mBuilder->GetBuildError();
+    ASSERT_NE(mBuilder->GetReferenceResolution(), nullptr);
+    EXPECT_EQ(mBuilder->GetReferenceResolution()->mName, "100%");
+    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "100%") << "the reference's image set";
+    const struct
+    {
+        const char* mName;
+        float mScale;
+        int mWidth;
+    } sizes[] = {{"200%", 2.0f, 2400}, {"50%", 0.5f, 600}, {"100%", 1.0f, 1200}};
+    for (const auto& row : sizes)
+    {
+        SCOPED_TRACE(row.mName);
+        mBuilder->SetResolution(row.mName);
+        EXPECT_FLOAT_EQ(mBuilder->GetScaleFactor(), row.mScale);
+        EXPECT_EQ(mRoot->getWidth(), row.mWidth);
+    }
+    mBuilder->SetResolution("200%");
+    mBuilder->SetResolution("33%");
+    EXPECT_EQ(mRoot->getWidth(), 1200);
+    EXPECT_EQ(mRoot->getHeight(), 800);
+
+    const struct
+    {
+        const char* mLabel;
+        float mSizeValue;
+        int mWidth;
+        int mHeight;
+        const char* mChosen;
+    } areas[] = {
+        {"a chosen larger size that fits", 1.0f, 3000, 2000, "200%"},
+        {"a chosen larger size that does not fit: the largest up to the reference", 1.0f, 2000, 1000, "100%"},
+        {"a chosen size that does not fit: a smaller one", 0.5f, 1000, 700, "50%"},
+        {"nothing fits: the first", 0.0f, 300, 200, "50%"},
+    };
+    for (const auto& row : areas)
+    {
+        SCOPED_TRACE(row.mLabel);
+        mLarger->mValue = row.mSizeValue;
+        mBuilder->ChooseResolutionForArea(row.mWidth, row.mHeight, 1.0f);
+        EXPECT_EQ(mBuilder->GetCurrentResolutionName(), row.mChosen);
+    }
+    mLarger->mValue = 0.0f;
+    mBuilder->ChooseResolutionForArea(3000, 2000, 1.0f);
+    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "50%") << "the stored size fits";
+
+    // Without a size parameter, a display with room for every size gets the reference.
+    ASSERT_TRUE(BuildResolutions("resolutions-reference-unsized.xml")) << mBuilder->GetBuildError();
+    mBuilder->ChooseResolutionForArea(5000, 5000, 1.0f);
+    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "100%");
+}
 
 TEST_F(Resolutions, ChoosingAResolutionSizesTheRootAndMovesTheSizeParameter)
 {

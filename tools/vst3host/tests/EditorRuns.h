@@ -33,13 +33,29 @@ inline bool HaveXvfb ()
     return testsupport::HaveTool ("Xvfb");
 }
 
+// The virtual screen of this program's editor runs (width x height x depth):
+// 1280x1024 unless a test that opens larger editors asks for more
+// (LargeEditorScreen).
+inline std::string& EditorScreen ()
+{
+    static std::string screen = "1280x1024x24";
+    return screen;
+}
+
+// A screen that holds an editor of 2400 x 1560 (twice the size of one of 1200 x 780) with its
+// window's frame: for this program's later editor runs.
+inline void LargeEditorScreen ()
+{
+    EditorScreen () = "2560x1664x24";
+}
+
 // The shell words that run `command` (shell words) on a virtual X server of
-// its own, on a 1280x1024 screen (tools/on_display.sh: on a display no other
-// server holds or is taking; a server that fails to start is tried again on
+// its own, on the screen EditorScreen names (tools/on_display.sh: on a display no
+// other server holds or is taking; a server that fails to start is tried again on
 // another display, and the last failure says why).
 inline std::string OnOwnDisplay (const std::string& command)
 {
-    return "ORVELLA_DISPLAY_SCREEN=1280x1024x24 bash " + ShellQuote (ORVELLA_ON_DISPLAY) + " " + command;
+    return "ORVELLA_DISPLAY_SCREEN=" + EditorScreen () + " bash " + ShellQuote (ORVELLA_ON_DISPLAY) + " " + command;
 }
 
 // Mesa's software renderer keeps worker threads (named after the thread that

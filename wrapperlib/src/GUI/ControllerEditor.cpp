@@ -302,14 +302,19 @@ DadarBaseView* BaseController::createView()
                 root->UpdateBaseViewBounds();
             }
 
-            // The stored editor size, else the size that fits the display.
+            // The stored editor size, else the size that fits the display. A size the
+            // preference file keeps was applied when the instance started, and a restored
+            // state's came after it: the parameter holds the one to open at.
+            const std::optional<std::uint32_t> sizeId = GetGeneralParamId(kGeneralGuiSize, 0);
+            const bool sizeInPreferences =
+                sizeId && (DescriptorOfSlotParam(*sizeId).mFlags & ParameterDescriptor::kSavedInPrefFile) != 0;
             bool sizeStored = false;
             for (const Preferences::FloatValue& entry : mSlot[0].mPreferences.GetParamValues())
-                if (entry.mName == "GUI Size")
+                if (entry.mName == "GUI Size" && !sizeInPreferences)
                 {
                     sizeStored = true;
-                    if (const auto id = GetGeneralParamId(kGeneralGuiSize, 0))
-                        SetParamData(kSourceController, *id, ParamValue(entry.mValue));
+                    if (sizeId)
+                        SetParamData(kSourceController, *sizeId, ParamValue(entry.mValue));
                     break;
                 }
             if (!sizeStored && builder != nullptr)

@@ -160,7 +160,8 @@ void DadarUIBuilder::UpdateRootCompSize()
         context->mUiScale = 1.0f;
     JuceQuilvaneLib::DefaultFontScale::Set(1.0f);
     CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance()->ScalePopupMenuFont(1.0f);
-    scaled->SetGuiScale(GetScaleFactor(), resolutions.back().mWidth, resolutions.back().mHeight);
+    const Resolution* reference = GetReferenceResolution();
+    scaled->SetGuiScale(GetScaleFactor(), reference->mWidth, reference->mHeight);
 }
 
 void DadarUIBuilder::DumpParameters(bool all)

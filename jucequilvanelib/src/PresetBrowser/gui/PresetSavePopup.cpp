@@ -184,7 +184,21 @@ void PresetSavePopup::SetPresetToSave(const PresetDataId& id, SavePopupListener*
 void PresetSavePopup::Show()
 {
     ATopLevelComponent::Show();
+    // The name takes the keys from the start; the timer gives it the keyboard
+    // once more when the popup was not on screen yet.
+    FocusName();
     startTimer(500);
+}
+
+void PresetSavePopup::FocusName()
+{
+    if (mNameBox == nullptr)
+        return;
+    mNameBox->SetEditingState(true);
+    if (mNameBox->isShowing())
+        mNameBox->GetEditor().grabKeyboardFocus();
+    mNameBox->GetEditor().moveCaretToTop(false);
+    mNameBox->GetEditor().moveCaretToEnd(true);
 }
 
 void PresetSavePopup::Hide()
@@ -200,13 +214,11 @@ void PresetSavePopup::Hide()
 void PresetSavePopup::timerCallback()
 {
     stopTimer();
-    if (mNameBox == nullptr)
+    // A field of the popup that has the keyboard keeps it, and what was typed
+    // there stays as it is.
+    if (mNameBox == nullptr || hasKeyboardFocus(true))
         return;
-    mNameBox->SetEditingState(true);
-    if (mNameBox->isShowing())
-        mNameBox->GetEditor().grabKeyboardFocus();
-    mNameBox->GetEditor().moveCaretToTop(false);
-    mNameBox->GetEditor().moveCaretToEnd(true);
+    FocusName();
 }
 
 void PresetSavePopup::OnClick(DeclarativeUI::SmartComponent* component)

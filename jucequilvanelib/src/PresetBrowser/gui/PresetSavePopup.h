@@ -109,6 +109,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** The name field takes the keyboard, its text all chosen (a key typed replaces it). */
+    void FocusName();
     /** Another file of the target's folder whose name differs from the target's only in case. */
     bool HasCaseOnlySibling(const PresetDataId& id) const;
     void OpenMessage(const std::string& title, const std::string& message);

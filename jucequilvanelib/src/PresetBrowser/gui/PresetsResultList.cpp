@@ -8,6 +8,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/gui/PresetsResultListHeader.h"
 #include "Utils/AFont.h"
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
@@ -106,7 +107,7 @@ void PresetsResultList::RefreshRows()
 void PresetsResultList::UpdatePresetCountText()
 {
     const int count = GetNumRows();
-    mNbPresetsChanged(std::to_string(count) + " preset" + (count >= 2 ? "s" : ""));
+    mNbPresetsChanged(PresetsResultListHeader::CountText(static_cast<std::size_t>(std::max(0, count))));
 }
 
 void PresetsResultList::SetRowLiked(const std::string& name, const std::string& type, const std::string& subtype,

@@ -82,9 +82,15 @@ void PresetsResultListHeader::SetTwoColumns(bool on)
     mTwoColumns = on;
 }
 
+std::string PresetsResultListHeader::CountText(std::size_t count)
+{
+    // An empty list says so in words.
+    return count == 0 ? std::string("No presets") : std::to_string(count) + " preset" + (count >= 2 ? "s" : "");
+}
+
 void PresetsResultListHeader::SetCounts(std::size_t selected, std::size_t results)
 {
-    mCountText = std::to_string(results) + " preset" + (results >= 2 ? "s" : "");
+    mCountText = CountText(results);
     if (selected >= 2)
         mCountText += " ( " + std::to_string(selected) + " selected )";
     SetInfoText(mCountText);

@@ -42,6 +42,8 @@ public:
     /** The count text: n and " preset", "s" from 2 on, " ( k selected )" from 2 selected on;
         then "Show results (n)". */
     void SetCounts(std::size_t selected, std::size_t results);
+    /** A count of presets in words: "No presets", "1 preset", "12 presets". */
+    static std::string CountText(std::size_t count);
     /** Columns 1 and 2 back to their first key, sort buttons off; column 3 to key k (k != -1,
         its listeners told); column 1 sorted. */
     void ResetColumns(int thirdColumnKey);

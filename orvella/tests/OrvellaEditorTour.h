@@ -1,0 +1,349 @@
+// The tour of the editor's pages at a size of the editor's: every page and sub-page, as a
+// musician reaches them: the page's tab, then each sub-page's tab (after the tabs of the
+// pages around it), one editor run that saves a picture of each in the build tree. A
+// sub-page a type parameter chooses shows with that parameter's first value; then each
+// other value of one list of each kind (filter model, insert effect, synth engine, master
+// effects) is chosen in its list and shown with its sub-pages. Each click on a sub-page's
+// tab or a list's entry shows a picture of its own.
+
+#pragma once
+
+#include "OrvellaEditorRuns.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
+namespace
+{
+/** The installed GUI's tabbed groups: each group's pages and the buttons
+    that show them, and each page's group and place in it. */
+class TabbedGroups
+{
+public:
+    TabbedGroups()
+    {
+        std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        rapidxml::xml_node<>* actions = document.first_node("rootnode")->first_node("actions");
+        for (auto* group = actions->first_node("tabbed_group"); group != nullptr;
+             group = group->next_sibling("tabbed_group"))
+        {
+            Group g;
+            const auto* chosen = group->first_node("default");
+            g.byParam = chosen != nullptr && chosen->first_attribute("param") != nullptr;
+            if (g.byParam)
+                g.param = chosen->first_attribute("param")->value();
+            for (auto* controller = group->first_node("controller"); controller != nullptr;
+                 controller = controller->next_sibling("controller"))
+            {
+                const auto* page = controller->first_attribute("component");
+                const auto* button = controller->first_attribute("control");
+                if (page != nullptr)
+                    mPlaces[page->value()] = {mGroups.size(), g.buttons.size()};
+                g.buttons.push_back(button != nullptr ? button->value() : "");
+            }
+            mGroups.push_back(g);
+        }
+    }
+
+    /** The clicks that show the element from what the earlier clicks showed
+        (and what they show then); nothing when a type parameter chooses a
+        page around it that is not its first. */
+    std::optional<std::string> Show(const InstalledGui::Element& element)
+    {
+        std::vector<const InstalledGui::Element*> around;
+        for (const InstalledGui::Element* up = &element; up != nullptr; up = up->parent)
+            around.insert(around.begin(), up);
+        std::string clicks;
+        for (const InstalledGui::Element* up : around)
+        {
+            const auto found = mPlaces.find(up->title);
+            if (found == mPlaces.end())
+                continue;
+            const auto [group, page] = found->second;
+            if (mShown[group] == page)
+                continue;
+            const Group& g = mGroups[group];
+            if (g.byParam || g.buttons[page].empty())
+                return std::nullopt;
+            const InstalledGui::Element* button = Gui().ByTitle(g.buttons[page]);
+            if (button == nullptr)
+                return std::nullopt;
+            clicks += Click(button->rect);
+            mShown[group] = page;
+        }
+        return clicks;
+    }
+
+    /** The clicks that show the page the button shows, from what the
+        earlier clicks showed; nothing when that page is shown already or a
+        type parameter chooses a page around the button that is not its
+        first. */
+    std::optional<std::string> Press(const InstalledGui::Element& button)
+    {
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+        {
+            const std::vector<std::string>& buttons = mGroups[group].buttons;
+            const auto found = std::find(buttons.begin(), buttons.end(), button.title);
+            if (found == buttons.end())
+                continue;
+            const auto page = static_cast<std::size_t>(found - buttons.begin());
+            // The clicks that bring the button forward are made only with its
+            // own: without it, what the editor shows stays as it was.
+            const std::map<std::size_t, std::size_t> before = mShown;
+            std::optional<std::string> clicks = Show(button);
+            if (!clicks.has_value() || mShown[group] == page)
+            {
+                mShown = before;
+                return std::nullopt;
+            }
+            mShown[group] = page;
+            return *clicks + Click(button.rect);
+        }
+        return std::nullopt;
+    }
+
+    /** The pages of the group a type parameter chooses (none for another
+        parameter). */
+    std::vector<std::string> TypePages(const std::string& param) const
+    {
+        std::vector<std::string> pages;
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+            if (mGroups[group].param == param)
+            {
+                pages.resize(mGroups[group].buttons.size());
+                for (const auto& [page, place] : mPlaces)
+                    if (place.first == group)
+                        pages[place.second] = page;
+            }
+        return pages;
+    }
+
+    /** The type parameter's group now shows its page `page` (its list chose it). */
+    void Chose(const std::string& param, std::size_t page)
+    {
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+            if (mGroups[group].param == param)
+                mShown[group] = page;
+    }
+
+    /** The parameters that choose their groups' pages. */
+    std::vector<std::string> TypeParams() const
+    {
+        std::vector<std::string> params;
+        for (const Group& g : mGroups)
+            if (g.byParam)
+                params.push_back(g.param);
+        return params;
+    }
+
+    /** Whether the button shows a page of a group. */
+    bool IsPageButton(const std::string& title) const
+    {
+        for (const Group& g : mGroups)
+            if (std::find(g.buttons.begin(), g.buttons.end(), title) != g.buttons.end())
+                return true;
+        return false;
+    }
+
+private:
+    struct Group
+    {
+        std::vector<std::string> buttons;
+        bool byParam = false;
+        std::string param;
+    };
+    std::vector<Group> mGroups;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> mPlaces;
+    std::map<std::size_t, std::size_t> mShown;
+};
+
+/** The options with each drag's points (given in the editor's pixels at 100 %) at the
+    editor's size `percent` %. */
+inline std::string AtSize(const std::string& options, int percent)
+{
+    static const std::regex drag(" --drag ([0-9]+),([0-9]+),([0-9]+),([0-9]+)");
+    std::string scaled;
+    auto from = options.cbegin();
+    for (std::sregex_iterator it(options.begin(), options.end(), drag), end; it != end; ++it)
+    {
+        scaled.append(from, (*it)[0].first);
+        scaled += " --drag";
+        for (int k = 1; k <= 4; ++k)
+            scaled += (k == 1 ? " " : ",") + std::to_string(std::stoi((*it)[k].str()) * percent / 100);
+        from = (*it)[0].second;
+    }
+    scaled.append(from, options.cend());
+    return scaled;
+}
+
+class OrvellaEditorTour : public OrvellaEditorPages
+{
+protected:
+    /** The tour at the editor's size `percent` % (one of its sizes), its pictures saved in the
+        build tree's folder `name`; `subPages` adds every sub-page and every type of the type
+        lists to the pages. */
+    void Tour(const std::string& name, int percent, bool subPages);
+};
+
+inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool subPages)
+{
+    const std::filesystem::path folder = std::filesystem::path(kBundle).parent_path().parent_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // The page tabs in order, each followed by its page's sub-page tabs in
+    // the order the page holds them.
+    TabbedGroups groups;
+    std::vector<std::string> shots;
+    std::vector<bool> isSubPage;
+    // The state the editor opens with (the factory's first preset) may choose
+    // other types: the tour opens a state with each type parameter at its
+    // first value, whose pages it shows first.
+    std::string tour;
+    {
+        const std::string scratch = testsupport::FreshScratchFolder("orvella-" + name + "-state");
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-editor-tour-ids");
+        ASSERT_TRUE(Succeeded(listed)) << listed.errors;
+        std::map<std::string, std::string> ids;
+        for (const HostFields& described : HostRecords(listed.result.out, "param"))
+            ids[described.at("name")] = described.at("id");
+        std::string contents = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(contents.data());
+        std::map<std::string, std::string> displayed;
+        for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+             param = param->next_sibling("param"))
+            if (const auto* display = param->first_attribute("display_name"))
+                displayed[param->first_attribute("name")->value()] = display->value();
+        std::string firsts;
+        for (const std::string& param : groups.TypeParams())
+        {
+            // (Other parameters that choose pages, such as a part's sample
+            // slot, are not the host's.)
+            if (param.size() < 11 || param.compare(param.size() - 11, 11, "_ModuleType") != 0)
+                continue;
+            ASSERT_EQ(ids.count(displayed[param]), 1u) << param;
+            firsts += " --param " + ids.at(displayed[param]) + "=0";
+        }
+
+        const std::string state = scratch + "/firsts.state";
+        const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+            kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + firsts, scratch + "-save",
+            // The state keeps the editor's size, from the preferences of the instance that saves it.
+            HomeKeepingSize(percent));
+        ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+        tour = " --state-in " + ShellQuote(state);
+    }
+    const auto shoot = [&](const std::string& title, bool subPage) {
+        std::string number = std::to_string(shots.size());
+        number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
+        std::string name = number + " " + title + ".png";
+        std::replace(name.begin(), name.end(), '/', '-');
+        shots.push_back(name);
+        isSubPage.push_back(subPage);
+        tour += " --wait 0.2 --capture " + ShellQuote((folder / name).string());
+    };
+    std::vector<std::string> buttons;
+    const std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+    for (std::size_t at = text.find(" title=\""); at != std::string::npos; at = text.find(" title=\"", at + 1))
+    {
+        const std::size_t end = text.find('"', at + 8);
+        const std::string title = text.substr(at + 8, end - at - 8);
+        if (title.rfind("Main Tab ", 0) != 0 && title.find(" Tab ") != std::string::npos && groups.IsPageButton(title))
+            buttons.push_back(title);
+    }
+    // Each sub-page under the element of that title, shown by its button
+    // (a first page is shown with its page already).
+    const auto shootSubPages = [&](const std::string& under) {
+        for (const std::string& title : buttons)
+        {
+            const InstalledGui::Element* button = Gui().ByTitle(title);
+            const InstalledGui::Element* up = button;
+            while (up != nullptr && up->title != under)
+                up = up->parent;
+            if (button == nullptr || up == nullptr)
+                continue;
+            const std::optional<std::string> clicks = groups.Press(*button);
+            if (!clicks.has_value())
+                continue;
+            tour += *clicks;
+            shoot(title, true);
+        }
+    };
+    for (std::size_t page = 0; page < kPages.size(); ++page)
+    {
+        const InstalledGui::Element* tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1));
+        ASSERT_NE(tab, nullptr);
+        const std::optional<std::string> shown = groups.Show(*Gui().ByTitle(kPages[page] + " Page"));
+        ASSERT_TRUE(shown.has_value()) << kPages[page];
+        tour += *shown + " --drag 5,630,5,630";
+        shoot(kPages[page], false);
+        if (subPages)
+            shootSubPages(kPages[page] + " Page");
+    }
+    // Then every other type of one of each kind of type list (the layer
+    // filter's model, an insert slot's effect, a synth part's engine, the
+    // master effects' types), chosen in its list, with the sub-pages of
+    // each.
+    for (const char* param : {"LayerA_Filter_ModuleType", "LayerA_InsertFx1_ModuleType", "Synth1_Engine_ModuleType",
+                              "MasterFX_Delay_ModuleType", "MasterFX_Reverb_ModuleType"})
+    {
+        if (!subPages)
+            break;
+        SCOPED_TRACE(param);
+        const InstalledGui::Element* list = Gui().ByParam(param);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->tag, "combobox");
+        const std::vector<std::string> pages = groups.TypePages(param);
+        ASSERT_GT(pages.size(), 1u);
+        for (std::size_t k = 1; k < pages.size(); ++k)
+        {
+            const std::optional<std::string> shown = groups.Show(*list);
+            ASSERT_TRUE(shown.has_value());
+            // A list's entries are 17 pixels high, the first 35 pixels below the list's box.
+            const Rect& box = list->rect;
+            tour += *shown + Click(box) + " --wait 0.3" +
+                    Click({box.x, box.y + box.h + 35 + static_cast<int>(k) * 17 - 4, box.w, 8}) + " --wait 0.3";
+            groups.Chose(param, k);
+            shoot(pages[k], true);
+            shootSubPages(pages[k]);
+        }
+    }
+    ASSERT_GT(shots.size(), subPages ? 100u : kPages.size() - 1);
+    const Run r = Editor("orvella-" + name, AtSize(tour, percent));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(HostRecords(r.run.result.out, "png").size(), shots.size() + 1);
+
+    // Each page's picture differs from the one before it: its click took.
+    int shown = 0, subPageCount = 0;
+    std::string previous;
+    for (std::size_t k = 0; k < shots.size(); ++k)
+    {
+        const Png png = ReadPng((folder / shots[k]).string());
+        ASSERT_EQ(png.width, kEditorWidth * percent / 100) << shots[k];
+        ASSERT_EQ(png.height, kEditorHeight * percent / 100) << shots[k];
+        const std::string picture(png.rgb.begin(), png.rgb.end());
+        // (A tour of the pages alone counts each page.)
+        if (isSubPage[k] || !subPages)
+        {
+            ++subPageCount;
+            if (picture != previous)
+                ++shown;
+            else
+                std::cout << shots[k] << ": alike the picture before it\n";
+        }
+        previous = picture;
+    }
+    // An editor may lose a click now and then on a loaded machine.
+    EXPECT_GE(shown * 10, subPageCount * 9) << shown << " of " << subPageCount;
+}
+} // namespace
+} // namespace editorpages
