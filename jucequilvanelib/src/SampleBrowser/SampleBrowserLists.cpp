@@ -6,6 +6,7 @@
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include "stlutils.h"
 
@@ -198,7 +199,7 @@ void SampleBrowserList::ShowFolder(const std::string& folder, bool force, bool f
         if (mRows[i]->GetPath() == loaded)
             mLoaded = static_cast<int>(i);
     UpdateRowStates();
-    resized();
+    FitToRows();
 }
 
 bool SampleBrowserList::MarkItem(const std::string& name, bool cue)
@@ -261,7 +262,7 @@ void SampleBrowserList::OnRowClicked(const SampleBrowserItem& row, bool onRemove
 {
     if (onRemoveButton)
         AskRemoval(row);
-    else
+    else if (IndexOf(&row) != mLoaded)
         SelectItem(row, true);
 }
 
@@ -339,9 +340,45 @@ int SampleBrowserList::LayoutRows()
     return static_cast<int>(mRows.size()) * step;
 }
 
+void SampleBrowserList::FitToRows()
+{
+    const int height = LayoutRows();
+    // The container shows the list at the size it was declared with: the list
+    // keeps the height of its rows, which the container scrolls.
+    if (mScrollContainer != nullptr && height != getHeight())
+        setSize(getWidth(), height);
+}
+
 void SampleBrowserList::resized()
 {
-    LayoutRows();
+    FitToRows();
+}
+
+void SampleBrowserList::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The container takes the list into its viewport: the list is its attached component then.
+    auto* container = findParentComponentOfClass<ZoomableComponent>();
+    mScrollContainer = container != nullptr && container->GetAttachedComponent() == this ? container : nullptr;
+}
+
+void SampleBrowserList::SetShown(bool shown)
+{
+    setVisible(shown);
+    if (mScrollContainer != nullptr)
+        mScrollContainer->setVisible(shown);
+}
+
+void SampleBrowserList::RevealMarkedRow()
+{
+    if (mScrollContainer == nullptr || mLoaded < 0 || mLoaded >= static_cast<int>(mRows.size()))
+        return;
+    const SampleBrowserItem& first = *mRows.front();
+    const int step = std::max(1, first.getHeight());
+    juce::Viewport& viewport = mScrollContainer->GetViewport();
+    const juce::Point<int> row = viewport.getLocalPoint(this, mRows[static_cast<std::size_t>(mLoaded)]->getPosition());
+    // Three rows from either edge; at the largest speed the view jumps there at once.
+    viewport.autoScroll(row.x, row.y, 3 * step, 0x7FFFFFFF);
 }
 
 void SampleBrowserList::PaintBackground(juce::Graphics& g)
@@ -693,7 +730,7 @@ void SampleFolderExplorer::SelectItem(const SampleBrowserItem& row, bool load)
             marked = static_cast<int>(i);
     SetIndex(marked, true);
     SetIndex(-1, false);
-    resized();
+    FitToRows();
 }
 
 int SampleFolderExplorer::LayoutRows()

@@ -20,6 +20,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
+class ZoomableComponent;
 namespace DeclarativeUI
 {
 class SShared;
@@ -88,14 +89,24 @@ public:
     virtual bool IsRemovable(const SampleBrowserItem& row) const;
     virtual void OnRowDoubleClicked(const SampleBrowserItem& /*row*/) {}
 
-    /** A click on a row; on its remove button the removal question. */
+    /** A click on a row; on its remove button the removal question. A click
+        on the loaded (marked) row chooses nothing again. */
     void OnRowClicked(const SampleBrowserItem& row, bool onRemoveButton);
     /** Asks the removal question in the popup (none: nothing is removed). */
     void AskRemoval(const SampleBrowserItem& row);
 
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void PaintBackground(juce::Graphics& g) override;
+
+    /** Shows or hides the list together with the scroll container that holds it. */
+    void SetShown(bool shown);
+    /** Scrolls the container so that the loaded row lies at least three rows
+        inside the visible area (nothing without a container or a loaded row). */
+    void RevealMarkedRow();
+    /** The scroll container the list is the attached component of, or null. */
+    ZoomableComponent* GetScrollContainer() const { return mScrollContainer; }
 
     int GetFlags() const { return mFlags; }
     bool IsFirstGeneration() const { return (mFlags & kFirstGeneration) != 0; }
@@ -112,6 +123,9 @@ protected:
     virtual void Fill(bool factory, bool withDefault) = 0;
     /** Places the rows; the content height. */
     virtual int LayoutRows();
+    /** Places the rows; in a scroll container the list takes their height,
+        which the container scrolls. */
+    void FitToRows();
 
     /** Appends (or inserts at `index`) a row. */
     SampleBrowserItem& AddRow(const std::string& path, const std::string& text, bool folder, bool factory,
@@ -132,6 +146,7 @@ private:
     std::string mMarkedName;
     SampleBrowserRowStyle mStyle;
     IMessagePopup* mPopup = nullptr;
+    ZoomableComponent* mScrollContainer = nullptr;
 };
 
 /** One row: a bank, a folder or a sample, by its full path (a bank of the
