@@ -3617,9 +3617,10 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
     folders = small_button(w, depth + 1, browser + " Folders", 2 * GRID, list_y - 2, 120, 20, "Your folders", 11)
     w.actions.append('<connect signal="ToggleStateChangedInverted" src=%s slot="ViewFactoryBankList" dest=%s/>'
                      % (quoteattr(folders), quoteattr(browser)))
-    look = [("item-height", 24), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
-            ("bg-color", COLOURS["track"]), ("item-selected-color", COLOURS["tab_on"]),
-            ("item-cued-color", COLOURS["tab"]), ("ignored-banks", WAVETABLE_SUBFOLDER)]
+    look = [("item-height", 24), ("fontsize", 12), ("text-color", COLOURS["text"]),
+            ("text-color-selected", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+            ("bg-color-selected", COLOURS["tab_on"]), ("item-cued-color", COLOURS["tab"]),
+            ("ignored-banks", WAVETABLE_SUBFOLDER)]
     # Each list in a box of its own that scrolls it (wheel, scrollbar) when
     # its rows run past the box's height.
     samples_w = WIDTH - banks_w - 6 * GRID

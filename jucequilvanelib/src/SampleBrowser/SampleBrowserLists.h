@@ -31,10 +31,16 @@ struct SampleBrowserRowStyle
 {
     int mHeight = 30;
     int mGap = 0;
+    /** The space left free at the rows' right end; none when negative. */
+    float mPaddingX = -1.0f;
     float mFontSize = 12.0f;
     float mIndent = 20.0f;
     juce::Colour mText{0xFFE4E7EB};
+    /** The loaded row's text and border. */
+    juce::Colour mTextMarked{0xFFFFFFFF};
+    juce::Colour mBorderMarked{0x00FFFFFF};
     juce::Colour mBackground{0x00FFFFFF};
+    /** The loaded row's fill. */
     juce::Colour mMarked{0xFF3A6EA5};
     juce::Colour mCued{0xFF2F3540};
     juce::Colour mHover{0x22FFFFFF};
@@ -119,6 +125,14 @@ public:
     void ReadListAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
 
 protected:
+    /** "SetTextColorSelected", "SetBorderColorSelected" and "SetBgColorSelected":
+        the loaded row's colours from a colour text (the rows show them when
+        they are painted next); a text that names no colour is logged and
+        changes nothing. */
+    bool RegisterSlotImpl(const std::string& name) override;
+
+public:
+protected:
     /** Fills the rows for the shown folder. */
     virtual void Fill(bool factory, bool withDefault) = 0;
     /** Places the rows; the content height. */
@@ -147,6 +161,8 @@ private:
     SampleBrowserRowStyle mStyle;
     IMessagePopup* mPopup = nullptr;
     ZoomableComponent* mScrollContainer = nullptr;
+    /** The build's colour constants, which the colour slots read. */
+    DeclarativeUI::SShared* mShared = nullptr;
 };
 
 /** One row: a bank, a folder or a sample, by its full path (a bank of the

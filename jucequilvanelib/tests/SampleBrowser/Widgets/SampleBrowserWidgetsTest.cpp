@@ -378,4 +378,62 @@ TEST_F(SampleBrowserWidgets, TheWheelReachesTheLastOfManySamplesAndAClickOnTheLo
     ClickAt(CentreInRoot(pads));
     EXPECT_EQ(browser.GetShownBank(), "Pads");
 }
+
+TEST_F(SampleBrowserWidgets, TheLoadedRowTakesTheSelectedColoursWhichTheListsSlotsChange)
+{
+    jql::NewSampleBrowser& browser = Browser("Scrolled");
+    browser.Show();
+    jql::SampleBankList& banks = *browser.GetCurrentBankList();
+    ASSERT_EQ(Rows(banks), (std::vector<std::string>{"Keys", "Pads"}));
+    ASSERT_EQ(banks.GetIndex(true), 0) << "the default bank is the loaded row";
+    // The sizes: rows 12 px narrower than the list, 4 px apart.
+    const jql::SampleBrowserItem& keys = *banks.GetRow(0);
+    const jql::SampleBrowserItem& pads = *banks.GetRow(1);
+    EXPECT_EQ(keys.getBounds(), juce::Rectangle<int>(0, 0, banks.getWidth() - 12, 20));
+    EXPECT_EQ(pads.getY(), 24);
+    EXPECT_FLOAT_EQ(banks.GetRowStyle().mFontSize, 17.0f);
+
+    // The loaded row's fill and border, as drawn.
+    const auto pixel = [](const jql::SampleBrowserItem& row, int x, int y) {
+        auto& drawn = const_cast<jql::SampleBrowserItem&>(row);
+        return drawn.createComponentSnapshot(drawn.getLocalBounds(), false).getPixelAt(x, y).getARGB();
+    };
+    EXPECT_EQ(pixel(keys, 0, 0), 0xFF445566u) << "border";
+    EXPECT_EQ(pixel(keys, keys.getWidth() - 3, 3), 0xFF778899u) << "fill";
+    EXPECT_NE(pixel(pads, pads.getWidth() - 3, 3), 0xFF778899u);
+    EXPECT_EQ(banks.GetRowStyle().mTextMarked.getARGB(), 0xFF112233u);
+
+    // The three slots change the colours; a text that names no colour changes nothing.
+    const auto call = [&banks](const char* slot, const std::string& text) {
+        CallSlot<void(const std::string&)>(banks, slot, text);
+    };
+    call("SetBgColorSelected", "0xFF00FF00");
+    call("SetBorderColorSelected", "0xFFFF0000");
+    call("SetTextColorSelected", "0xFF0000FF");
+    EXPECT_EQ(pixel(keys, keys.getWidth() - 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(pixel(keys, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(banks.GetRowStyle().mTextMarked.getARGB(), 0xFF0000FFu);
+    testsupport::LogLinesCapture log({"gui"});
+    call("SetBgColorSelected", "no colour at all");
+    EXPECT_EQ(banks.GetRowStyle().mMarked.getARGB(), 0xFF00FF00u);
+    EXPECT_EQ(log.LinesWith("SetBgColorSelected").size(), 1u);
+}
+
+TEST_F(SampleBrowserWidgets, AListOutsideAScrollContainerOrWithoutThePopupFailsTheBuild)
+{
+    const struct
+    {
+        const char* mFile;
+        const char* mError;
+    } cases[] = {{"unscrolled.xml", "Parent of SampleBrowserList \"Loose Banks\" should be a zoomablecomponent"},
+                 {"nopopup.xml", "Mandatory component MessagePopup not found"}};
+    for (const auto& c : cases)
+    {
+        MakeParamBuilder();
+        Shared().mSamplesManager = &mSamples;
+        EXPECT_FALSE(mBuilder->BuildUI(DataFolder() + c.mFile, "", "", true, nullptr)) << c.mFile;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.mError), std::string::npos)
+            << c.mFile << ": " << mBuilder->GetBuildError();
+    }
+}
 } // namespace samplebrowserwidgetstest
