@@ -104,6 +104,33 @@ TEST_F(PlaylistsMenuTest, RowsFollowTheItemHeightSpacingAndScale)
     }
 }
 
+// The rows set their text as the menu's text is set: left-aligned 8 px from
+// the row's left edge, not centred.
+TEST_F(PlaylistsMenuTest, RowsTakeTheMenusTextJustificationAndPosition)
+{
+    Create({"Gig"});
+    ASSERT_TRUE(Build(MenuXml(R"(text-x="8" text-justify="l" text-color="FFFFFFFF" text-fontsize="14" )")))
+        << mBuilder->GetBuildError();
+    RunPosted();
+    Menu().RefreshPlaylists(true);
+    ASSERT_EQ(RowTexts(), std::vector<std::string>{"Gig"});
+    qj::Button& row = *Menu().GetRows()[0];
+    EXPECT_EQ(row.GetDrawable().GetTextPart().GetJustification() & juce::Justification::horizontallyJustified, 0);
+    EXPECT_TRUE((row.GetDrawable().GetTextPart().GetJustification() & juce::Justification::left) != 0);
+    // The text's first lit column lies a few pixels right of x 8, far left of the centre.
+    const juce::Image image = row.createComponentSnapshot(row.getLocalBounds(), false);
+    int first = -1;
+    for (int x = 0; x < image.getWidth() && first < 0; ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+            {
+                first = x;
+                break;
+            }
+    EXPECT_GE(first, 8);
+    EXPECT_LE(first, 12) << "the text starts at the menu's text x";
+}
+
 TEST_F(PlaylistsMenuTest, AClickOpensThePlaylistAndItsRowIsDrawnOn)
 {
     Create({"Gig", "Rehearsal"});
