@@ -3671,20 +3671,29 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
     folders = small_button(w, depth + 1, browser + " Folders", 2 * GRID, list_y - 2, 120, 20, "Your folders", 11)
     w.actions.append('<connect signal="ToggleStateChangedInverted" src=%s slot="ViewFactoryBankList" dest=%s/>'
                      % (quoteattr(folders), quoteattr(browser)))
-    look = [("item-height", 24), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
-            ("bg-color", COLOURS["track"]), ("item-selected-color", COLOURS["tab_on"]),
-            ("item-cued-color", COLOURS["tab"]), ("ignored-banks", WAVETABLE_SUBFOLDER)]
-    for suffix in ("_FactoryBankList", "_UserBankList"):
-        w.names.add(browser + suffix)
-        w.add(depth + 1, "<newsamplebanklist%s/>" % attrs([
-            ("title", browser + suffix), ("x", 2 * GRID), ("y", list_y + 3 * GRID), ("w", banks_w),
-            ("h", list_h - 3 * GRID)] + look))
-    w.names.add(browser + "_SampleList")
-    w.add(depth + 1, "<samplefolderexplorer%s/>" % attrs([
-        ("title", browser + "_SampleList"), ("x", banks_w + 4 * GRID), ("y", list_y + 3 * GRID),
-        ("w", WIDTH - banks_w - 6 * GRID), ("h", list_h - 3 * GRID),
-        ("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg"), ("sample-type", kind),
-        ("folder-item-offsetx", 16)] + look))
+    look = [("item-height", 24), ("fontsize", 12), ("text-color", COLOURS["text"]),
+            ("text-color-selected", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+            ("bg-color-selected", COLOURS["tab_on"]), ("item-cued-color", COLOURS["tab"]),
+            ("ignored-banks", WAVETABLE_SUBFOLDER)]
+    # Each list in a box of its own that scrolls it (wheel, scrollbar) when
+    # its rows run past the box's height.
+    samples_w = WIDTH - banks_w - 6 * GRID
+    boxes = [("newsamplebanklist", "_FactoryBankList", 2 * GRID, banks_w, []),
+             ("newsamplebanklist", "_UserBankList", 2 * GRID, banks_w, []),
+             ("samplefolderexplorer", "_SampleList", banks_w + 4 * GRID, samples_w,
+              [("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg"), ("sample-type", kind),
+               ("folder-item-offsetx", 16)])]
+    for tag, suffix, x, width, extra in boxes:
+        w.names.update([browser + suffix, browser + suffix + " Scroll"])
+        w.add(depth + 1, "<zoomablecomponent%s>" % attrs([
+            ("title", browser + suffix + " Scroll"), ("x", x), ("y", list_y + 3 * GRID), ("w", width),
+            ("h", list_h - 3 * GRID), ("attached_comp", browser + suffix), ("zooming", "false"),
+            ("show-scrollbar", "vertical"), ("scrollbar-width", 8), ("scrollbar-color", COLOURS["tab"]),
+            ("button-combos", "false"), ("scroll-x-on-drag", "false"), ("bg-color", COLOURS["track"])]))
+        w.add(depth + 2, "<%s%s/>" % (tag, attrs([
+            ("title", browser + suffix), ("x", 0), ("y", 0), ("w", width - 10), ("h", list_h - 3 * GRID)]
+            + extra + look)))
+        w.add(depth + 1, "</zoomablecomponent>")
     bottom = PAGE_H - 4 * GRID
     buttons = [("_ImportSample", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
                ("_Close", "Close", WIDTH - 14 * GRID)]
@@ -4935,12 +4944,12 @@ def browser_page(w, depth):
     w.add(d, "<button%s/>" % attrs([("title", "Types Filter Button"), ("x", 12), ("y", 52), ("w", 298), ("h", 24),
                                     ("text", "Types and subtypes"), ("toggle", "true")] + BUTTON_LOOK))
     w.names.add("Types Filter Button")
-    # The banks as pictures and as names (both bound to the banks list), the
-    # styles.
-    grids = [("smartfilledwithimage", "Grid Packs Filter", 102, 60, 4, 56, "Packs",
+    # The banks as pictures and as names (both bound to the banks list; a
+    # right-click on a bank opens its menu), the styles.
+    grids = [("smartfilledbankimage", "Grid Packs Filter", 102, 60, 4, 56, "Packs",
               [("image-horizontal-padding", 3), ("image-top-padding", 3), ("image-corner", 3),
                ("image-path", BANK_IMAGES)]),
-             ("smartfilledcomponent", "List Packs Filter", 166, 28, 2, 22, None, []),
+             ("smartfilledbanklist", "List Packs Filter", 166, 28, 2, 22, None, []),
              ("smartfilledcomponent", "List Characteristics Styles Filter", 218, 184, 3, 20, "Styles", [])]
     for tag, title, y, h, columns, item_h, heading, extra in grids:
         if heading is not None:

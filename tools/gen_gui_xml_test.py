@@ -1114,7 +1114,15 @@ class WrittenGui(unittest.TestCase):
             declared = {m.get("title"): m.get("param") for m in element.iter("multiple_params")}
             self.assertEqual([declared["sample-path-%d" % (i + 1)] for i in range(len(paths))], paths)
             self.assertEqual(declared.get("current-sample"), slot)
-            self.assertTrue(element.find("samplefolderexplorer").get("wildcard").startswith(wildcard))
+            self.assertTrue(element.find(".//samplefolderexplorer").get("wildcard").startswith(wildcard))
+            # Each list in a box of its own that scrolls it vertically: a folder
+            # of many samples shows them all.
+            boxes = {c.get("attached_comp"): c for c in element if c.tag == "zoomablecomponent"}
+            for suffix, tag in (("_FactoryBankList", "newsamplebanklist"), ("_UserBankList", "newsamplebanklist"),
+                                ("_SampleList", "samplefolderexplorer")):
+                box = boxes[browser[0] + suffix]
+                self.assertEqual([(c.tag, c.get("title")) for c in box], [(tag, browser[0] + suffix)])
+                self.assertEqual((box.get("show-scrollbar"), box.get("zooming")), ("vertical", "false"))
             for step, slot_name in (("Previous", "LoadPrevious"), ("Next", "LoadNext")):
                 self.assertIn((chooser + " " + step, "ToggleOff", slot_name, browser[0]), connects)
             self.assertIn((browser[0], "FileNameChanged", "SetTextBoxText", chooser + " Name"), connects)

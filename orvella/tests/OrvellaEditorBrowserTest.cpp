@@ -547,6 +547,66 @@ TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWo
     EXPECT_EQ(DescriptorsOf(database, "qw", true), expected);
 }
 
+// The bank list's menu: a right-click on a user bank opens it under the
+// bank (the press is no plain click: the bank is not chosen as the filter), its
+// "Delete bank" asks first and the confirmation's Ok removes the bank's folder
+// and its rows; without the Ok the bank stays.
+TEST_F(OrvellaEditorBrowser, TheBankListsMenuDeletesAUserBankAfterTheConfirmation)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    namespace fs = std::filesystem;
+    const auto dataWithBank = [](const std::string& name) {
+        const std::string data = testsupport::FreshScratchFolder(name) + "/data";
+        const fs::path bank = fs::path(data) / "Quilvane/preset/Orvella/User/Mine";
+        fs::create_directories(bank);
+        std::vector<fs::path> factory;
+        for (const auto& entry : fs::recursive_directory_iterator(kResources + "/presets/Factory"))
+            if (entry.is_regular_file())
+                factory.push_back(entry.path());
+        EXPECT_FALSE(factory.empty());
+        if (!factory.empty())
+            fs::copy_file(factory.front(), bank / factory.front().filename());
+        return data;
+    };
+    // The list's first item is the user bank (the factory banks follow); the
+    // menu's first entry lies under it.
+    const Rect list = Gui().ByTitle("List Packs Filter")->rect;
+    const Rect mine{list.x, list.y, list.w / 2, 22};
+    const std::string rightClick =
+        " --wait 1 --right-click " + std::to_string(mine.CentreX()) + "," + std::to_string(mine.CentreY());
+    const Rect deleteEntry{mine.x + 40, mine.y + mine.h + 10, 1, 1}, ok{669, 421, 1, 1};
+    const auto environment = [](const std::string& data) { return "XDG_DATA_HOME=" + ShellQuote(data); };
+    const auto database = [](const std::string& data) { return data + "/Quilvane/preset/db.db3"; };
+
+    const std::string asked = dataWithBank("orvella-editor-bank-menu-asked-data");
+    const std::string askRun = "orvella-editor-bank-menu-asked";
+    const Run ask = Editor(askRun,
+                           BrowserTab() + " --drag 5,630,5,630" + rightClick + " --wait 0.5" + Click(deleteEntry) +
+                               " --wait 0.5" + CaptureHere(askRun, "asked"),
+                           environment(asked));
+    ASSERT_TRUE(Succeeded(ask.run)) << ask.run.errors;
+    EXPECT_TRUE(fs::exists(asked + "/Quilvane/preset/Orvella/User/Mine")) << "nothing goes before the Ok";
+    EXPECT_EQ(Sqlite(database(asked), "SELECT count(*) FROM Packs WHERE name = 'Mine'"), "1");
+    // The confirmation dims the editor: the browser's tab is no longer drawn in its colour.
+    const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
+    const Png question = Captured(askRun, "asked");
+    ASSERT_EQ(question.width, kEditorWidth);
+    EXPECT_NE(testsupport::Hex(question.At(tab.x + 4, tab.y + tab.h - 4)), testsupport::Hex(kTabOn))
+        << "no confirmation was asked";
+
+    const std::string deleted = dataWithBank("orvella-editor-bank-menu-deleted-data");
+    const Run del = Editor("orvella-editor-bank-menu-deleted",
+                           BrowserTab() + " --drag 5,630,5,630" + rightClick + " --wait 0.5" + Click(deleteEntry) +
+                               " --wait 0.5" + Click(ok) + " --wait 1",
+                           environment(deleted));
+    ASSERT_TRUE(Succeeded(del.run)) << del.run.errors;
+    EXPECT_FALSE(fs::exists(deleted + "/Quilvane/preset/Orvella/User/Mine"));
+    EXPECT_EQ(Sqlite(database(deleted), "SELECT count(*) FROM Packs WHERE name = 'Mine'"), "0");
+    EXPECT_NE(Sqlite(database(deleted), "SELECT count(*) FROM Packs WHERE name = 'Factory'"), "0")
+        << "the factory bank stays";
+}
+
 /** Whether two pictures hold the same pixels in the box. */
 bool SameBox(const Png& one, const Png& other, const Rect& box)
 {

@@ -174,7 +174,7 @@ void NewSampleBrowser::UpdateAfterChildrenLoading()
                                    mSettings.mSubfolder);
         mUserBankList->SetOwner(this, SampleBankList::Kind::kUser, mSettings.mDefaultUserBank, mSettings.mSubfolder);
         mUserBankList->SetFolderMode(true);
-        mUserBankList->setVisible(false);
+        mUserBankList->SetShown(false);
     }
     mSampleList = dynamic_cast<SampleList*>(FindList("_SampleList", nullptr));
     if (mSampleList == nullptr)
@@ -330,8 +330,8 @@ void NewSampleBrowser::ViewFactoryBankList(int factory)
     mShowingFolders = folders;
     mSampleList->mExplorerIcons = folders;
     mCurrentBankList = folders ? mUserBankList : mFactoryBankList;
-    mFactoryBankList->setVisible(!folders);
-    mUserBankList->setVisible(folders);
+    mFactoryBankList->SetShown(!folders);
+    mUserBankList->SetShown(folders);
     mShownFactory = !folders;
     mShownBank = folders ? std::string() : mSettings.mDefaultBank;
     if (folders && mUserBankList->GetRowCount() > 0)
@@ -631,6 +631,11 @@ void NewSampleBrowser::Show()
     UpdateLists(true, true);
     setVisible(true);
     toFront(false);
+    // The loaded bank and sample are in view.
+    for (SampleBrowserList* list :
+         {static_cast<SampleBrowserList*>(mCurrentBankList), static_cast<SampleBrowserList*>(mSampleList)})
+        if (list != nullptr)
+            list->RevealMarkedRow();
     if (isShowing())
         FocusBankList();
 }

@@ -6,12 +6,15 @@
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/layout/ZoomableComponent.h"
 
+#include "CLog.h"
 #include "stlutils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -47,16 +50,29 @@ void SampleBrowserRowStyle::Read(const Node* element, DeclarativeUI::SShared& sh
     mHeight = XMLUtils::GetIntAttributeMax("item-height", element, style, shared, mHeight, 1000);
     if (mHeight <= 0)
         mHeight = 30;
-    mGap = XMLUtils::GetIntAttributeMax("item-gap", element, style, shared, mGap, 1000);
-    mFontSize =
-        static_cast<float>(XMLUtils::GetDoubleAttributeMax("text-fontsize", element, style, shared, mFontSize, 200.0));
+    // Each value under its own name first, then under the older one.
+    const auto has = [element, style](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, element, style) != nullptr;
+    };
+    const double paddingY = XMLUtils::GetDoubleAttributeMax("item-padding-y", element, style, shared, -1.0, 1000.0);
+    if (paddingY >= 0.0)
+        mGap = static_cast<int>(paddingY);
+    else
+        mGap = XMLUtils::GetIntAttributeMax("item-gap", element, style, shared, mGap, 1000);
+    mPaddingX =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("item-padding-x", element, style, shared, mPaddingX, 1.0e6));
+    mFontSize = static_cast<float>(XMLUtils::GetDoubleAttributeMax(has("fontsize") ? "fontsize" : "text-fontsize",
+                                                                   element, style, shared, mFontSize, 200.0));
     mIndent = static_cast<float>(
         XMLUtils::GetDoubleAttributeMax("folder-item-offsetx", element, nullptr, shared, mIndent, 1.0e6));
-    const std::pair<const char*, juce::Colour*> colours[] = {{"text-color", &mText},
-                                                             {"bg-color", &mBackground},
-                                                             {"item-selected-color", &mMarked},
-                                                             {"item-cued-color", &mCued},
-                                                             {"item-hover-color", &mHover}};
+    const std::pair<const char*, juce::Colour*> colours[] = {
+        {"text-color", &mText},
+        {"text-color-selected", &mTextMarked},
+        {"border-color-selected", &mBorderMarked},
+        {"bg-color", &mBackground},
+        {has("bg-color-selected") ? "bg-color-selected" : "item-selected-color", &mMarked},
+        {"item-cued-color", &mCued},
+        {has("hover-color") ? "hover-color" : "item-hover-color", &mHover}};
     for (const auto& [attribute, colour] : colours)
         if (const auto found = AColour::FindColourAttribute(attribute, element, style, shared))
             *colour = *found;
@@ -104,7 +120,12 @@ void SampleBrowserItem::paint(juce::Graphics& g)
         g.setColour(style.mHover);
         g.fillRect(area);
     }
-    g.setColour(style.mText);
+    if (mLoadedRow && !style.mBorderMarked.isTransparent())
+    {
+        g.setColour(style.mBorderMarked);
+        g.drawRect(area);
+    }
+    g.setColour(mLoadedRow ? style.mTextMarked : style.mText);
     g.setFont(juce::Font(style.mFontSize));
     auto text = area.reduced(6, 0);
     if (mFolder)
@@ -169,14 +190,49 @@ SampleBrowserList::~SampleBrowserList() = default;
 
 void SampleBrowserList::ReadListAttributes(const Node* element, DeclarativeUI::SShared& shared)
 {
+    mShared = &shared;
     mStyle.Read(element, shared);
+}
+
+bool SampleBrowserList::RegisterSlotImpl(const std::string& name)
+{
+    juce::Colour SampleBrowserRowStyle::*const colour =
+        name == "SetTextColorSelected"     ? &SampleBrowserRowStyle::mTextMarked
+        : name == "SetBorderColorSelected" ? &SampleBrowserRowStyle::mBorderMarked
+        : name == "SetBgColorSelected"     ? &SampleBrowserRowStyle::mMarked
+                                           : nullptr;
+    if (colour == nullptr)
+        return SmartComponent::RegisterSlotImpl(name);
+    RegisterSlot(name, DeclarativeUI::e_void_string,
+                 DeclarativeUI::SlotFunction<void(const std::string&)>([this, colour, name](const std::string& text) {
+                     try
+                     {
+                         if (mShared == nullptr)
+                             throw std::runtime_error("no colour constants");
+                         mStyle.*colour = AColour::ParseColour(*mShared, text);
+                     }
+                     catch (const std::exception& error)
+                     {
+                         CLog::LogParts("gui", CLog::kError, GetName(), " ", name, ": ", error.what());
+                     }
+                 }));
+    return true;
 }
 
 void SampleBrowserList::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
+    SmartComponent::InitAfterAllGUILoaded(shared);
     const auto found = shared.mComponents.find("MessagePopup");
-    if (found != shared.mComponents.end())
-        mPopup = dynamic_cast<IMessagePopup*>(found->second);
+    mPopup = found != shared.mComponents.end() ? dynamic_cast<IMessagePopup*>(found->second) : nullptr;
+    if (mPopup == nullptr)
+        throw std::runtime_error("Mandatory component MessagePopup not found");
+    // The rows lie in a scroll container: the nearest smart component above
+    // the list (the viewport's own components do not count) must be one.
+    juce::Component* parent = getParentComponent();
+    while (parent != nullptr && dynamic_cast<DeclarativeUI::SmartComponent*>(parent) == nullptr)
+        parent = parent->getParentComponent();
+    if (dynamic_cast<ZoomableComponent*>(parent) == nullptr)
+        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
 }
 
 void SampleBrowserList::ShowFolder(const std::string& folder, bool force, bool factory, bool withDefault)
@@ -198,7 +254,7 @@ void SampleBrowserList::ShowFolder(const std::string& folder, bool force, bool f
         if (mRows[i]->GetPath() == loaded)
             mLoaded = static_cast<int>(i);
     UpdateRowStates();
-    resized();
+    FitToRows();
 }
 
 bool SampleBrowserList::MarkItem(const std::string& name, bool cue)
@@ -261,7 +317,7 @@ void SampleBrowserList::OnRowClicked(const SampleBrowserItem& row, bool onRemove
 {
     if (onRemoveButton)
         AskRemoval(row);
-    else
+    else if (IndexOf(&row) != mLoaded)
         SelectItem(row, true);
 }
 
@@ -334,14 +390,51 @@ int SampleBrowserList::LayoutRows()
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
         const int x = static_cast<int>(static_cast<float>(mRows[i]->GetDepth()) * mStyle.mIndent);
-        mRows[i]->setBounds(x, static_cast<int>(i) * step, getWidth() - x, mStyle.mHeight);
+        const int padding = mStyle.mPaddingX >= 0.0f ? static_cast<int>(mStyle.mPaddingX) : 0;
+        mRows[i]->setBounds(x, static_cast<int>(i) * step, std::max(0, getWidth() - x - padding), mStyle.mHeight);
     }
     return static_cast<int>(mRows.size()) * step;
 }
 
+void SampleBrowserList::FitToRows()
+{
+    const int height = LayoutRows();
+    // The container shows the list at the size it was declared with: the list
+    // keeps the height of its rows, which the container scrolls.
+    if (mScrollContainer != nullptr && height != getHeight())
+        setSize(getWidth(), height);
+}
+
 void SampleBrowserList::resized()
 {
-    LayoutRows();
+    FitToRows();
+}
+
+void SampleBrowserList::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The container takes the list into its viewport: the list is its attached component then.
+    auto* container = findParentComponentOfClass<ZoomableComponent>();
+    mScrollContainer = container != nullptr && container->GetAttachedComponent() == this ? container : nullptr;
+}
+
+void SampleBrowserList::SetShown(bool shown)
+{
+    setVisible(shown);
+    if (mScrollContainer != nullptr)
+        mScrollContainer->setVisible(shown);
+}
+
+void SampleBrowserList::RevealMarkedRow()
+{
+    if (mScrollContainer == nullptr || mLoaded < 0 || mLoaded >= static_cast<int>(mRows.size()))
+        return;
+    const SampleBrowserItem& first = *mRows.front();
+    const int step = std::max(1, first.getHeight());
+    juce::Viewport& viewport = mScrollContainer->GetViewport();
+    const juce::Point<int> row = viewport.getLocalPoint(this, mRows[static_cast<std::size_t>(mLoaded)]->getPosition());
+    // Three rows from either edge; at the largest speed the view jumps there at once.
+    viewport.autoScroll(row.x, row.y, 3 * step, 0x7FFFFFFF);
 }
 
 void SampleBrowserList::PaintBackground(juce::Graphics& g)
@@ -693,7 +786,7 @@ void SampleFolderExplorer::SelectItem(const SampleBrowserItem& row, bool load)
             marked = static_cast<int>(i);
     SetIndex(marked, true);
     SetIndex(-1, false);
-    resized();
+    FitToRows();
 }
 
 int SampleFolderExplorer::LayoutRows()

@@ -20,6 +20,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
+class ZoomableComponent;
 namespace DeclarativeUI
 {
 class SShared;
@@ -30,10 +31,16 @@ struct SampleBrowserRowStyle
 {
     int mHeight = 30;
     int mGap = 0;
+    /** The space left free at the rows' right end; none when negative. */
+    float mPaddingX = -1.0f;
     float mFontSize = 12.0f;
     float mIndent = 20.0f;
     juce::Colour mText{0xFFE4E7EB};
+    /** The loaded row's text and border. */
+    juce::Colour mTextMarked{0xFFFFFFFF};
+    juce::Colour mBorderMarked{0x00FFFFFF};
     juce::Colour mBackground{0x00FFFFFF};
+    /** The loaded row's fill. */
     juce::Colour mMarked{0xFF3A6EA5};
     juce::Colour mCued{0xFF2F3540};
     juce::Colour mHover{0x22FFFFFF};
@@ -88,14 +95,24 @@ public:
     virtual bool IsRemovable(const SampleBrowserItem& row) const;
     virtual void OnRowDoubleClicked(const SampleBrowserItem& /*row*/) {}
 
-    /** A click on a row; on its remove button the removal question. */
+    /** A click on a row; on its remove button the removal question. A click
+        on the loaded (marked) row chooses nothing again. */
     void OnRowClicked(const SampleBrowserItem& row, bool onRemoveButton);
     /** Asks the removal question in the popup (none: nothing is removed). */
     void AskRemoval(const SampleBrowserItem& row);
 
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void PaintBackground(juce::Graphics& g) override;
+
+    /** Shows or hides the list together with the scroll container that holds it. */
+    void SetShown(bool shown);
+    /** Scrolls the container so that the loaded row lies at least three rows
+        inside the visible area (nothing without a container or a loaded row). */
+    void RevealMarkedRow();
+    /** The scroll container the list is the attached component of, or null. */
+    ZoomableComponent* GetScrollContainer() const { return mScrollContainer; }
 
     int GetFlags() const { return mFlags; }
     bool IsFirstGeneration() const { return (mFlags & kFirstGeneration) != 0; }
@@ -108,10 +125,21 @@ public:
     void ReadListAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
 
 protected:
+    /** "SetTextColorSelected", "SetBorderColorSelected" and "SetBgColorSelected":
+        the loaded row's colours from a colour text (the rows show them when
+        they are painted next); a text that names no colour is logged and
+        changes nothing. */
+    bool RegisterSlotImpl(const std::string& name) override;
+
+public:
+protected:
     /** Fills the rows for the shown folder. */
     virtual void Fill(bool factory, bool withDefault) = 0;
     /** Places the rows; the content height. */
     virtual int LayoutRows();
+    /** Places the rows; in a scroll container the list takes their height,
+        which the container scrolls. */
+    void FitToRows();
 
     /** Appends (or inserts at `index`) a row. */
     SampleBrowserItem& AddRow(const std::string& path, const std::string& text, bool folder, bool factory,
@@ -132,6 +160,9 @@ private:
     std::string mMarkedName;
     SampleBrowserRowStyle mStyle;
     IMessagePopup* mPopup = nullptr;
+    ZoomableComponent* mScrollContainer = nullptr;
+    /** The build's colour constants, which the colour slots read. */
+    DeclarativeUI::SShared* mShared = nullptr;
 };
 
 /** One row: a bank, a folder or a sample, by its full path (a bank of the

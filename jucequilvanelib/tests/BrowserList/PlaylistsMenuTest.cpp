@@ -104,6 +104,96 @@ TEST_F(PlaylistsMenuTest, RowsFollowTheItemHeightSpacingAndScale)
     }
 }
 
+// The rows set their text as the menu's text is set: left-aligned 8 px from
+// the row's left edge, not centred.
+TEST_F(PlaylistsMenuTest, RowsTakeTheMenusTextJustificationAndPosition)
+{
+    Create({"Gig"});
+    ASSERT_TRUE(Build(MenuXml(R"(text-x="8" text-justify="l" text-color="FFFFFFFF" text-fontsize="14" )")))
+        << mBuilder->GetBuildError();
+    RunPosted();
+    Menu().RefreshPlaylists(true);
+    ASSERT_EQ(RowTexts(), std::vector<std::string>{"Gig"});
+    qj::Button& row = *Menu().GetRows()[0];
+    EXPECT_EQ(row.GetDrawable().GetTextPart().GetJustification() & juce::Justification::horizontallyJustified, 0);
+    EXPECT_TRUE((row.GetDrawable().GetTextPart().GetJustification() & juce::Justification::left) != 0);
+    // The text's first lit column lies a few pixels right of x 8, far left of the centre.
+    const juce::Image image = row.createComponentSnapshot(row.getLocalBounds(), false);
+    int first = -1;
+    for (int x = 0; x < image.getWidth() && first < 0; ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+            {
+                first = x;
+                break;
+            }
+    EXPECT_GE(first, 8);
+    EXPECT_LE(first, 12) << "the text starts at the menu's text x";
+}
+
+// "IsEmpty" follows the rows: 1 when the rows are cleared, 0 for each row
+// added; no separator is drawn under the rows, whatever its colour.
+TEST_F(PlaylistsMenuTest, IsEmptyFollowsTheRowsAndNoSeparatorIsDrawn)
+{
+    ASSERT_TRUE(Build(MenuXml(R"(separator-color="FFFF0000" )"))) << mBuilder->GetBuildError();
+    RunPosted();
+    std::vector<int> told;
+    ui::SignalInfo info;
+    ASSERT_TRUE(Menu().GetSignal("IsEmpty", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&told](int empty) { told.push_back(empty); });
+    Menu().RefreshPlaylists(true);
+    EXPECT_EQ(told, std::vector<int>{1});
+    Create({"Gig", "Rehearsal"});
+    told.clear();
+    Menu().RefreshPlaylists(true);
+    EXPECT_EQ(told, (std::vector<int>{1, 0, 0}));
+    const juce::Image image = Menu().createComponentSnapshot(Menu().getLocalBounds(), false);
+    int red = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            red += image.getPixelAt(x, y).getARGB() == 0xFFFF0000u ? 1 : 0;
+    EXPECT_EQ(red, 0);
+    told.clear();
+    Playlists().DeletePlaylist("Gig");
+    Playlists().DeletePlaylist("Rehearsal");
+    Menu().RefreshPlaylists(true);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 1);
+}
+
+// A rebuild while a row is pressed keeps that row alive (it may be the source
+// of a drag), hidden and out of the rows; the first rebuild after the release
+// lets it go.
+TEST_F(PlaylistsMenuTest, ARowPressedDuringARebuildIsHeldUntilTheRelease)
+{
+    Create({"P0", "P1"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    RunPosted();
+    Menu().RefreshPlaylists(true);
+    ShowRoot();
+    ASSERT_EQ(Menu().GetRows().size(), 2u);
+    qj::Button* pressed = Menu().GetRows()[1].get();
+    juce::ComponentPeer& peer = *mRoot->getPeer();
+    const juce::Point<float> at = mRoot->getLocalPoint(pressed, pressed->getLocalBounds().getCentre()).toFloat();
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                          juce::Time::currentTimeMillis());
+    Menu().RefreshPlaylists(true);
+    ASSERT_EQ(Menu().GetHeldRow(), pressed) << "the pressed row lives on";
+    EXPECT_FALSE(pressed->isVisible());
+    EXPECT_EQ(pressed->getParentComponent(), nullptr);
+    EXPECT_EQ(RowTexts(), (std::vector<std::string>{"P0", "P1"})) << "the rows are built again";
+    for (const auto& row : Menu().GetRows())
+        EXPECT_NE(row.get(), pressed);
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, {},
+                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                          juce::Time::currentTimeMillis() + 20);
+    RunPosted();
+    Menu().RefreshPlaylists(true);
+    EXPECT_EQ(Menu().GetHeldRow(), nullptr);
+    EXPECT_EQ(RowTexts(), (std::vector<std::string>{"P0", "P1"}));
+}
+
 TEST_F(PlaylistsMenuTest, AClickOpensThePlaylistAndItsRowIsDrawnOn)
 {
     Create({"Gig", "Rehearsal"});

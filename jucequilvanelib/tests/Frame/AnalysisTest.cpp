@@ -337,6 +337,39 @@ TEST_F(AnalysisTest, EqDeclarationsThatDoNotMatchTheirModeAreRefused)
         << "an unknown type creates no widget";
 }
 
+TEST_F(AnalysisTest, TheEqSpectrumsSlotsShowHideAndColourItsCurve)
+{
+    auto made = Make(&EQSpectrum::Create, EqXml("nb-spectrum-streams=\"1\" filter-curve-type=\"simple-hp-lp\"",
+                                                {{"Spectrum Stream 1", "Param20"},
+                                                 {"High Pass Frequency", "Param21"},
+                                                 {"Low Pass Frequency", "Param22"}}));
+    ASSERT_NE(made, nullptr);
+    auto& eq = dynamic_cast<EQSpectrum&>(*made);
+    const auto slot = [&eq](const char* name, auto... args) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(eq.GetSlot(name, info)) << name;
+        using Function = ui::SlotFunction<void(
+            std::conditional_t<std::is_same_v<decltype(args), std::string>, const std::string&, decltype(args)>...)>;
+        boost::any_cast<Function>(info.mObject)(args...);
+    };
+    ASSERT_TRUE(eq.IsFilterShown(0));
+    slot("DisplayFilter", 1, 0);
+    EXPECT_FALSE(eq.IsFilterShown(0));
+    slot("DisplayFilter", 2, 1);
+    EXPECT_FALSE(eq.IsFilterShown(0)) << "a filter number out of range changes nothing";
+    slot("DisplayFilter", 1, 1);
+    EXPECT_TRUE(eq.IsFilterShown(0));
+    slot("SetFilterMindB", -40);
+    slot("SetFilterMaxdB", 12);
+    EXPECT_EQ(eq.GetFilterDbRange(), (std::pair<float, float>{-40.0f, 12.0f}));
+    slot("SetFilterColor", std::string("FF112233"), 1);
+    EXPECT_EQ(eq.GetFilterColour(0).getARGB(), 0xFF112233u);
+    slot("SetControlPointsColor", std::string("0xFF445566"));
+    EXPECT_EQ(eq.GetControlPointsColour().getARGB(), 0xFF445566u);
+    slot("SetFilterControlSelectedPointBorderColor", std::string("not a colour"));
+    EXPECT_EQ(eq.GetSelectedPointBorderColour().getARGB(), 0x00FFFFFFu);
+}
+
 TEST_F(AnalysisTest, TheEqualiserAndFilterResponsesMeetTheirCorners)
 {
     const std::vector<float> frequencies = {20.0f, 100.0f, 1000.0f, 5000.0f, 19000.0f};

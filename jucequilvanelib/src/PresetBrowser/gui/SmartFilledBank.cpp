@@ -100,8 +100,20 @@ void ISmartFilledBank<Base>::RefreshControllerViews()
 template <class Base>
 bool ISmartFilledBank<Base>::IsPopupPressOn(const juce::Component* component) const
 {
-    return component != nullptr && mPressWatcher.mComponent.getComponent() == component &&
+    if (component == nullptr)
+        return false;
+    // The items click on their press, before the press reaches the watcher:
+    // the buttons held during the click tell first.
+    if (IsPopupPress(juce::ModifierKeys::currentModifiers))
+        return true;
+    return mPressWatcher.mComponent.getComponent() == component &&
            (mPressWatcher.mMods.isPopupMenu() || mPressWatcher.mMods.isCtrlDown());
+}
+
+template <class Base>
+bool ISmartFilledBank<Base>::IsPopupPress(const juce::ModifierKeys& held)
+{
+    return held.isAnyMouseButtonDown() && (held.isPopupMenu() || held.isCtrlDown());
 }
 
 template <class Base>
@@ -113,7 +125,8 @@ void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartCompone
         return;
     }
     // A press counts once: a later click without a press (Enter) is a plain click again.
-    const juce::ModifierKeys mods = mPressWatcher.mMods;
+    const juce::ModifierKeys held = juce::ModifierKeys::currentModifiers;
+    const juce::ModifierKeys mods = IsPopupPress(held) ? held : mPressWatcher.mMods;
     mPressWatcher.mComponent = nullptr;
     juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                            component, component, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
@@ -137,9 +150,15 @@ void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartCompone
     juce::PopupMenu menu;
     if (!BuildBankMenu(bank, menu))
         return;
-    const int result =
-        menu.showMenu(juce::PopupMenu::Options().withTargetComponent(item).withMinimumWidth(item->getWidth()));
-    TakeBankMenuResult(result, bank, item);
+    // The menu runs no modal loop of its own (a host may close the editor
+    // meanwhile): its answer comes later, when the widget and the item may be gone.
+    juce::Component::SafePointer<juce::Component> self(this);
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> clicked(item);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(item).withMinimumWidth(item->getWidth()),
+                       [this, self, clicked, bank](int result) {
+                           if (self != nullptr)
+                               TakeBankMenuResult(result, bank, clicked.getComponent());
+                       });
 }
 
 template <class Base>

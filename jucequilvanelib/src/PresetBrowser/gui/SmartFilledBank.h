@@ -84,6 +84,8 @@ private:
     void OpenRename(const std::string& bank);
     void ChooseBankImage(const std::string& bank, DeclarativeUI::SmartComponent* item);
     bool IsPopupPressOn(const juce::Component* component) const;
+    /** A right press, or a press with control. */
+    static bool IsPopupPress(const juce::ModifierKeys& held);
 
     /** Records the modifiers of the last press on an item (the click arrives without them). */
     struct PressWatcher : juce::MouseListener

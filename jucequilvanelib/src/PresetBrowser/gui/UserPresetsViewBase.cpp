@@ -1,5 +1,7 @@
 #include "PresetBrowser/gui/UserPresetsViewBase.h"
 
+#include <optional>
+
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ITextInputPopup.h"
@@ -87,8 +89,35 @@ void UserPresetsViewBase::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mTextInputPopup = dynamic_cast<ITextInputPopup*>(SharedComponentNamed(shared, "TextInputPopup"));
 }
 
+namespace
+{
+/** The x of the view's text part: its own, else the nearest its drawable chain gives; none when no part sets it. */
+std::optional<float> TextXOf(const TextDrawable& text, float width)
+{
+    for (const TextDrawable* part = &text; part != nullptr; part = part->GetParent())
+    {
+        if (const auto& bounds = part->GetAbsoluteBounds())
+            return bounds->getX();
+        if (const auto& bounds = part->GetRelativeBounds())
+            return bounds->getX() * width;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 void UserPresetsViewBase::StyleRow(Button& row)
 {
+    // The rows set their text as the view's text is set: its justification
+    // (centred when nothing sets one) and its x.
+    const TextDrawable& text = GetDrawable().GetTextPart();
+    TextDrawable& rowText = row.GetDrawable().GetTextPart();
+    if (rowText.GetJustification() != text.GetJustification())
+    {
+        rowText.SetJustification(text.GetJustification());
+        row.repaint();
+    }
+    if (const auto x = TextXOf(text, static_cast<float>(getWidth())))
+        row.GetDrawable().SetTextX(*x);
     ButtonToggleAttributes toggle;
     toggle.mIsToggle = true;
     toggle.mBgColourActive = mItemActiveColour;

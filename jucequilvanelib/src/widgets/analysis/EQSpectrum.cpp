@@ -126,6 +126,69 @@ EQSpectrum::EQSpectrum(const std::string& name, DeclarativeUI::IParameterControl
     mFilterThickness.assign(filters, 4.0f);
 }
 
+namespace
+{
+juce::Colour SlotColour(const std::string& text)
+{
+    try
+    {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used, 16);
+        if (used > 0 && value <= 0xFFFFFFFFul)
+            return juce::Colour(static_cast<juce::uint32>(value));
+    }
+    catch (const std::exception&)
+    {
+    }
+    return juce::Colour(0x00FFFFFFu);
+}
+} // namespace
+
+bool EQSpectrum::RegisterSlotImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    const auto filterIndex = [this](int filter) {
+        return filter >= 1 && static_cast<std::size_t>(filter) <= mFilterShown.size()
+                   ? static_cast<std::size_t>(filter - 1)
+                   : mFilterShown.size();
+    };
+    if (name == "DisplayFilter")
+        RegisterSlot(name, e_void_int_int, SlotFunction<void(int, int)>([this, filterIndex](int filter, int show) {
+                         const std::size_t i = filterIndex(filter);
+                         if (i < mFilterShown.size())
+                             mFilterShown[i] = show >= 1 ? 1 : 0;
+                         repaint();
+                     }));
+    else if (name == "SetFilterMindB" || name == "SetFilterMaxdB")
+        RegisterSlot(
+            name, e_void_int,
+            SlotFunction<void(int)>([this, target = name == "SetFilterMindB" ? &mFilterMinDb : &mFilterMaxDb](int db) {
+                *target = static_cast<float>(db);
+                repaint();
+            }));
+    else if (name == "SetFilterColor")
+        RegisterSlot(
+            name, e_void_string_int,
+            SlotFunction<void(const std::string&, int)>([this, filterIndex](const std::string& colour, int filter) {
+                const std::size_t i = filterIndex(filter);
+                if (i < mFilterColours.size())
+                    mFilterColours[i] = SlotColour(colour);
+                repaint();
+            }));
+    else if (name == "SetControlPointsColor" || name == "SetFilterControlSelectedPointBorderColor")
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>(
+                         [this, target = name == "SetControlPointsColor"
+                                             ? &mControlPointsColour
+                                             : &mSelectedPointBorderColour](const std::string& colour) {
+                             *target = SlotColour(colour);
+                             repaint();
+                         }));
+    else
+        return Spectrum::RegisterSlotImpl(name);
+    return true;
+}
+
 std::unique_ptr<DeclarativeUI::SmartComponent>
 EQSpectrum::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {

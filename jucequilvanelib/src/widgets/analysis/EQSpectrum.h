@@ -70,11 +70,22 @@ public:
     int GetControlPointCount() const;
     const std::vector<float>& GetResponse(std::size_t filter) const { return mFilterResponses[filter]; }
     bool IsFilterActive(std::size_t filter) const { return mFilterActive[filter] != 0; }
+    bool IsFilterShown(std::size_t filter) const { return mFilterShown[filter] != 0; }
+    std::pair<float, float> GetFilterDbRange() const { return {mFilterMinDb, mFilterMaxDb}; }
+    juce::Colour GetFilterColour(std::size_t filter) const { return mFilterColours[filter]; }
+    juce::Colour GetControlPointsColour() const { return mControlPointsColour; }
+    juce::Colour GetSelectedPointBorderColour() const { return mSelectedPointBorderColour; }
     int GetEditedBand() const { return mEditedBand; }
     /** Rebuilds a computed response that a change made stale. */
     void RefreshResponse();
 
 protected:
+    /** "DisplayFilter" (filter from 1, show), "SetFilterMindB", "SetFilterMaxdB",
+        "SetFilterColor" (colour, filter from 1), "SetControlPointsColor" and
+        "SetFilterControlSelectedPointBorderColor"; a colour is a hexadecimal
+        ARGB text (one that does not parse gives transparent white). A filter
+        number out of range changes nothing. */
+    bool RegisterSlotImpl(const std::string& name) override;
     void timerCallback() override;
     void ApplyWidth() override;
     /** The spectrum, then the curves, fills, outline and points over it. */

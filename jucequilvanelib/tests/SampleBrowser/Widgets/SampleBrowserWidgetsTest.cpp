@@ -5,7 +5,9 @@
 // file while the lists keep showing the disk; an imported instrument loads
 // where it lies, its folder joining the bank file; removing a row in folder
 // mode only edits the bank file; the first generation lists every bank in one
-// list and steps across banks.
+// list and steps across banks; in their scroll containers the lists take
+// their rows' height, so the wheel reaches the last of many rows, and a click
+// on the loaded row loads nothing again.
 
 #include "../../Builder/ActionsTestSupport.h"
 
@@ -13,6 +15,7 @@
 #include "Preset/ISamplesManager.h"
 #include "SampleBrowser/NewSampleBrowser.h"
 #include "SampleBrowser/SampleLibrary.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
@@ -62,8 +65,11 @@ protected:
         Touch(mScratch + "/Elsewhere/Strings/violin.wav");
         mSamples.mFolder = mRootFolder;
         MakeParamBuilder();
-        for (const auto& [name, id] :
-             {std::pair<const char*, unsigned>{"Path", 40}, {"OldPath", 41}, {"SlotPath1", 42}, {"SlotPath2", 43}})
+        for (const auto& [name, id] : {std::pair<const char*, unsigned>{"Path", 40},
+                                       {"OldPath", 41},
+                                       {"SlotPath1", 42},
+                                       {"SlotPath2", 43},
+                                       {"ScrolledPath", 44}})
         {
             FakeParameter& path = Builder().AddParameter(name, id, {});
             path.mHoldsData = true;
@@ -107,10 +113,53 @@ protected:
     }
     static void RunMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
 
+    /** Puts the root on the (virtual) display, so that pointer events reach
+        whatever component lies under them. */
+    void ShowRoot()
+    {
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mRoot->setVisible(true);
+        RunMessages();
+    }
+    /** A press and release at a point of the root, through its window. */
+    void ClickAt(juce::Point<int> at)
+    {
+        juce::ComponentPeer& peer = *mRoot->getPeer();
+        const juce::Point<float> point = at.toFloat();
+        mTime += 1000;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point,
+                              juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                              juce::MouseInputSource::defaultOrientation, mTime);
+        mTime += 20;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point, {},
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              mTime);
+    }
+    /** One notch of the wheel towards the end, at a point of the root. */
+    void WheelDownAt(juce::Point<int> at)
+    {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = -0.5f;
+        mTime += 50;
+        mRoot->getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mTime, wheel);
+    }
+    /** The area of the root where the container shows its content. */
+    juce::Rectangle<int> VisibleArea(jql::ZoomableComponent& box) const
+    {
+        juce::Viewport& viewport = box.GetViewport();
+        return mRoot->getLocalArea(&viewport, juce::Rectangle<int>(viewport.getViewWidth(), viewport.getViewHeight()));
+    }
+    juce::Point<int> CentreInRoot(const juce::Component& component) const
+    {
+        return mRoot->getLocalPoint(&component, component.getLocalBounds().getCentre());
+    }
+
     static constexpr unsigned kSlot = 0x80000010u;
     std::string mScratch;
     std::string mRootFolder;
     RootFolder mSamples;
+    std::int64_t mTime = juce::Time::currentTimeMillis();
 };
 
 TEST_F(SampleBrowserWidgets, AChosenSampleGoesToTheSlotShown)
@@ -259,5 +308,132 @@ TEST_F(SampleBrowserWidgets, TheFirstGenerationListsEveryBankAndStepsAcrossThem)
     EXPECT_EQ(Path(41), mRootFolder + "/Factory/Pads/pad.wav");
     browser.LoadRelative(-1);
     EXPECT_EQ(Path(41), mRootFolder + "/User/Mine/mine.wav");
+}
+
+TEST_F(SampleBrowserWidgets, TheWheelReachesTheLastOfManySamplesAndAClickOnTheLoadedRowLoadsNothing)
+{
+    for (int i = 0; i < 60; ++i)
+        Touch(mRootFolder + "/User/Many/take" + std::to_string(100 + i).substr(1) + ".wav");
+    ShowRoot();
+    jql::NewSampleBrowser& browser = Browser("Scrolled");
+    browser.Show();
+    browser.OnBankSelected("Many", false);
+    RunMessages();
+    jql::SampleList& list = *browser.GetSampleList();
+    ASSERT_EQ(list.GetRowCount(), 60u);
+    jql::ZoomableComponent* box = list.GetScrollContainer();
+    ASSERT_NE(box, nullptr) << "the list is the attached component of its container";
+    const jql::SampleBrowserItem& last = *list.GetRow(59);
+    ASSERT_EQ(last.GetRowText(), "take59");
+    // The list takes its rows' height; the container shows a part of it.
+    EXPECT_EQ(list.getHeight(), last.getBottom());
+    EXPECT_GT(list.getHeight(), 5 * box->getHeight());
+    EXPECT_FALSE(VisibleArea(*box).contains(CentreInRoot(last)));
+
+    // The wheel over the list scrolls it down to its last row.
+    const juce::Point<int> over = VisibleArea(*box).getCentre();
+    for (int i = 0; i < 400 && !VisibleArea(*box).contains(CentreInRoot(last)); ++i)
+        WheelDownAt(over);
+    ASSERT_TRUE(VisibleArea(*box).contains(CentreInRoot(last)));
+    EXPECT_EQ(mRoot->getComponentAt(CentreInRoot(last)), &last);
+
+    FakeParameter& path = *Builder().mParameters.at(44);
+    ClickAt(CentreInRoot(last));
+    EXPECT_EQ(Path(44), mRootFolder + "/User/Many/take59.wav");
+    EXPECT_EQ(list.GetIndex(true), 59);
+    // The loaded row again: nothing is loaded, nothing written.
+    const int writes = path.mDataWrites;
+    ClickAt(CentreInRoot(*list.GetRow(59)));
+    EXPECT_EQ(path.mDataWrites, writes);
+    EXPECT_EQ(Path(44), mRootFolder + "/User/Many/take59.wav");
+    // Another row loads its file.
+    ClickAt(CentreInRoot(*list.GetRow(58)));
+    EXPECT_EQ(Path(44), mRootFolder + "/User/Many/take58.wav");
+    EXPECT_GT(path.mDataWrites, writes);
+
+    // Shown again from the top, the list brings its loaded row into view.
+    box->GetViewport().setViewPosition(0, 0);
+    ASSERT_FALSE(VisibleArea(*box).contains(CentreInRoot(*list.GetRow(58))));
+    browser.Hide();
+    browser.Show();
+    const jql::SampleBrowserItem& loaded = *list.GetRow(static_cast<std::size_t>(list.GetIndex(true)));
+    EXPECT_EQ(loaded.GetRowText(), "take58");
+    EXPECT_TRUE(VisibleArea(*box).contains(mRoot->getLocalArea(&list, loaded.getBounds())))
+        << "the loaded row lies wholly inside the visible area";
+
+    // The bank lists show and hide together with their containers: the
+    // hidden one's container takes no clicks over the shown one.
+    jql::SampleBankList& factory =
+        *dynamic_cast<jql::SampleBankList*>(browser.FindChild("Scrolled_FactoryBankList", true));
+    ASSERT_NE(factory.GetScrollContainer(), nullptr);
+    browser.ViewFactoryBankList(1);
+    ASSERT_EQ(browser.GetCurrentBankList(), &factory);
+    EXPECT_TRUE(factory.GetScrollContainer()->isVisible());
+    jql::SampleBankList& user = *dynamic_cast<jql::SampleBankList*>(browser.FindChild("Scrolled_UserBankList", true));
+    EXPECT_FALSE(user.GetScrollContainer()->isVisible());
+    RunMessages();
+    ASSERT_GE(factory.GetRowCount(), 2u);
+    const jql::SampleBrowserItem& pads = Row(factory, "Pads");
+    EXPECT_EQ(mRoot->getComponentAt(CentreInRoot(pads)), &pads);
+    ClickAt(CentreInRoot(pads));
+    EXPECT_EQ(browser.GetShownBank(), "Pads");
+}
+
+TEST_F(SampleBrowserWidgets, TheLoadedRowTakesTheSelectedColoursWhichTheListsSlotsChange)
+{
+    jql::NewSampleBrowser& browser = Browser("Scrolled");
+    browser.Show();
+    jql::SampleBankList& banks = *browser.GetCurrentBankList();
+    ASSERT_EQ(Rows(banks), (std::vector<std::string>{"Keys", "Pads"}));
+    ASSERT_EQ(banks.GetIndex(true), 0) << "the default bank is the loaded row";
+    // The sizes: rows 12 px narrower than the list, 4 px apart.
+    const jql::SampleBrowserItem& keys = *banks.GetRow(0);
+    const jql::SampleBrowserItem& pads = *banks.GetRow(1);
+    EXPECT_EQ(keys.getBounds(), juce::Rectangle<int>(0, 0, banks.getWidth() - 12, 20));
+    EXPECT_EQ(pads.getY(), 24);
+    EXPECT_FLOAT_EQ(banks.GetRowStyle().mFontSize, 17.0f);
+
+    // The loaded row's fill and border, as drawn.
+    const auto pixel = [](const jql::SampleBrowserItem& row, int x, int y) {
+        auto& drawn = const_cast<jql::SampleBrowserItem&>(row);
+        return drawn.createComponentSnapshot(drawn.getLocalBounds(), false).getPixelAt(x, y).getARGB();
+    };
+    EXPECT_EQ(pixel(keys, 0, 0), 0xFF445566u) << "border";
+    EXPECT_EQ(pixel(keys, keys.getWidth() - 3, 3), 0xFF778899u) << "fill";
+    EXPECT_NE(pixel(pads, pads.getWidth() - 3, 3), 0xFF778899u);
+    EXPECT_EQ(banks.GetRowStyle().mTextMarked.getARGB(), 0xFF112233u);
+
+    // The three slots change the colours; a text that names no colour changes nothing.
+    const auto call = [&banks](const char* slot, const std::string& text) {
+        CallSlot<void(const std::string&)>(banks, slot, text);
+    };
+    call("SetBgColorSelected", "0xFF00FF00");
+    call("SetBorderColorSelected", "0xFFFF0000");
+    call("SetTextColorSelected", "0xFF0000FF");
+    EXPECT_EQ(pixel(keys, keys.getWidth() - 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(pixel(keys, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(banks.GetRowStyle().mTextMarked.getARGB(), 0xFF0000FFu);
+    testsupport::LogLinesCapture log({"gui"});
+    call("SetBgColorSelected", "no colour at all");
+    EXPECT_EQ(banks.GetRowStyle().mMarked.getARGB(), 0xFF00FF00u);
+    EXPECT_EQ(log.LinesWith("SetBgColorSelected").size(), 1u);
+}
+
+TEST_F(SampleBrowserWidgets, AListOutsideAScrollContainerOrWithoutThePopupFailsTheBuild)
+{
+    const struct
+    {
+        const char* mFile;
+        const char* mError;
+    } cases[] = {{"unscrolled.xml", "Parent of SampleBrowserList \"Loose Banks\" should be a zoomablecomponent"},
+                 {"nopopup.xml", "Mandatory component MessagePopup not found"}};
+    for (const auto& c : cases)
+    {
+        MakeParamBuilder();
+        Shared().mSamplesManager = &mSamples;
+        EXPECT_FALSE(mBuilder->BuildUI(DataFolder() + c.mFile, "", "", true, nullptr)) << c.mFile;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.mError), std::string::npos)
+            << c.mFile << ": " << mBuilder->GetBuildError();
+    }
 }
 } // namespace samplebrowserwidgetstest
