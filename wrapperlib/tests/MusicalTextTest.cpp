@@ -44,7 +44,7 @@ std::unique_ptr<VstParam> Param(const Face& face)
     return std::make_unique<VstParam>(1000007, false, face.name, face.unit, 1, 0.5f, nullptr, 0, mapping, nullptr);
 }
 
-std::string Text(const VstParam& param, double plain)
+std::string TextAtPlain(const VstParam& param, double plain)
 {
     String128 text;
     param.toString(param.toNormalized(plain), text);
@@ -107,7 +107,7 @@ TEST(MusicalText, ValuesReadInMusiciansUnitsWithTheirUnitInTheText)
     for (const auto& c : cases)
     {
         const auto param = Param(c.face);
-        EXPECT_EQ(c.text, Text(*param, c.plain)) << c.face.name << " at " << c.plain;
+        EXPECT_EQ(c.text, TextAtPlain(*param, c.plain)) << c.face.name << " at " << c.plain;
     }
 }
 
