@@ -245,11 +245,11 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
     const auto shoot = [&](const std::string& title, bool subPage) {
         std::string number = std::to_string(shots.size());
         number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
-        std::string name = number + " " + title + ".png";
-        std::replace(name.begin(), name.end(), '/', '-');
-        shots.push_back(name);
+        std::string shot = number + " " + title + ".png";
+        std::replace(shot.begin(), shot.end(), '/', '-');
+        shots.push_back(shot);
         isSubPage.push_back(subPage);
-        tour += " --wait 0.2 --capture " + ShellQuote((folder / name).string());
+        tour += " --wait 0.2 --capture " + ShellQuote((folder / shot).string());
     };
     std::vector<std::string> buttons;
     const std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
