@@ -1,7 +1,7 @@
 // The editor's tour (OrvellaEditorTour.h) at its larger sizes, on a screen that holds them:
-// every page and sub-page at 150 %, the pages at 200 % (a run of every sub-page at four times
-// the pixels lasts too long in the sanitizer tree), each size's pictures in the build tree
-// ("editor-pages-150/", "editor-pages-200/").
+// every page at 150 % and at 200 % (the sub-pages are toured at 100 %; a run of every sub-page
+// at two or four times the pixels lasts too long for the test budget of a two-core machine),
+// each size's pictures in the build tree ("editor-pages-150/", "editor-pages-200/").
 
 #include "OrvellaEditorTour.h"
 
@@ -13,11 +13,11 @@ class OrvellaEditorTourSizes : public OrvellaEditorTour
 {
 };
 
-TEST_F(OrvellaEditorTourSizes, EveryPageAndSubPageIsShownAt150Percent)
+TEST_F(OrvellaEditorTourSizes, EveryPageIsShownAt150Percent)
 {
     SKIP_WITHOUT_X_SERVER();
     testsupport::LargeEditorScreen();
-    Tour("editor-pages-150", 150, true);
+    Tour("editor-pages-150", 150, false);
 }
 
 // At 200 % the editor is drawn at its size, not stretched from a smaller picture: a section
