@@ -85,7 +85,9 @@ TEST_F(SampleLinks, TheListsOfABankHoldOnlyWhatLiesInsideIt)
     EXPECT_TRUE(Library::ListBankFolders(mBank + "/root", {}, mBank).empty());
     EXPECT_TRUE(Library::ListSamples(mBank + "/elsewhere", kLinkExtensions, mBank).empty());
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("lies outside " + mBank).size(), 2u);
+    }
 
     // Unbounded, the links are followed as before (a bank may itself be a link).
     const std::vector<std::string> all = Library::ListBankFolders(mBank, {});
