@@ -517,6 +517,12 @@ void PlaylistController::RemoveNamelessPlaylistFile() const
                         error.message());
 }
 
+void PlaylistController::RecordUsageEvent(const std::string& category, const std::string& action,
+                                          const std::string& value)
+{
+    mBrowser->RecordUsageEvent(category, action, value);
+}
+
 void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)
 {
     if (paths.empty() || !PlaylistExists(playlist))

@@ -154,6 +154,8 @@ public:
     void ReloadPlaylists();
     /** Private copies of the presets go into the playlist's last song ("Song 1" when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
+    /** A usage event of the browser (category, action, value). */
+    void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value);
     /** Each project becomes a playlist file, each of its playlists a song of it holding the
         copies the legacy import made. */
     void SaveImportedPlaylists(const LegacyProjects& projects) override;
