@@ -8,6 +8,7 @@
 #include "../../jucequilvanelib/tests/PresetBrowser/DatabaseLockHolder.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
@@ -16,6 +17,7 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerPerformanceManager.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
@@ -1459,6 +1461,12 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     controller->ReloadSlotParameters(1, 101);
     EXPECT_EQ(main.mInstrumentIndex, 101);
     EXPECT_EQ(main.mParameters.size(), productParams);
+    // How long the reload took is kept for the performance report, under the instrument's name.
+    const auto reloadTime = controller->GetPerformanceManager().FindValue(
+        "Reload params " + Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(101, true));
+    ASSERT_TRUE(reloadTime.has_value());
+    EXPECT_EQ(reloadTime->first, "ms");
+    EXPECT_GE(reloadTime->second, 0.0f);
     EXPECT_TRUE(main.mSwapNeeded);
     EXPECT_TRUE(main.mTransferSwapPending);
     EXPECT_TRUE(presets.mPartInstrumentChanged);

@@ -324,6 +324,11 @@ TEST_F(EditorView, HostFacingOperations)
 {
     DadarBaseView* view = Create();
     ASSERT_NE(view, nullptr);
+    // How long the editor took to make is kept for the performance report.
+    const auto made = mController->GetPerformanceManager().FindValue("BaseController::createView");
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->first, "ms");
+    EXPECT_GE(made->second, 0.0f);
     struct TypeCase
     {
         const char* mType;

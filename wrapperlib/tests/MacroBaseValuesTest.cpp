@@ -711,12 +711,24 @@ TEST_F(MacroBaseValues, ARepairOfARowsRangeMovesAControlOnTheMacroOnlyWhenItMove
             mController->Face().SetParamData(1, macro, ParamValue(0.7f));
             mController->Face().SetParamData(1, Row(1).mRangeStart, ParamValue(-0.25f));
         });
+        testsupport::LogLinesCapture log({"gui"});
+        REQUIRE_LOG_LINES(log);
         bool repaired = false;
         Quilvane::WrapperLib::CallOnMessageThread([&] { repaired = Mappings().RepairRowRanges(); });
         EXPECT_TRUE(repaired);
         EXPECT_NEAR(Value(macro), c.macroAfter, 1e-6f);
         EXPECT_NEAR(Value(pedal), c.pedalAfter, 1e-6f);
         EXPECT_NEAR(BaseOf(macro), c.macroAfter, 1e-6f);
+        // Cutoff's row (the second) is named; Cutoff keeps its value, so no fix is called invalid.
+        EXPECT_EQ(log.LinesWith("Unmap - remap parameter at idx 1").size(), 1u);
+        EXPECT_EQ(log.LinesWith("Unmap - remap parameter at idx").size(), 1u);
+        EXPECT_TRUE(log.LinesWith("Invalid fix changing value from").empty());
+        EXPECT_NEAR(Value(Id("Cutoff")), 0.6f, 1e-6f);
+        // A second pass finds nothing to repair.
+        log.Clear();
+        Quilvane::WrapperLib::CallOnMessageThread([&] { repaired = Mappings().RepairRowRanges(); });
+        EXPECT_FALSE(repaired);
+        EXPECT_EQ(log.LinesWith("No changes.").size(), 1u);
     }
 }
 

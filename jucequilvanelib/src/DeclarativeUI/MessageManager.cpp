@@ -144,8 +144,7 @@ void MessageManager::SetDescriptionText(const std::string& text)
     if (mDescriptionLabel == nullptr || mDescriptionLabel->GetText() == text)
         return;
     mDescriptionLabel->SetText(text);
-    if (mDescriptionLabel->GetOverflow() < 0)
-        mDescriptionLabel->StartScrolling();
+    mDescriptionLabel->StartScrolling();
     mDescriptionLabel->repaint();
 }
 

@@ -46,7 +46,7 @@ const TextTable& IssueTexts()
         {26, "Invalid PackName for file"},
         {27, "Invalid PresetName for file (does not match the filesystem)"},
         {28, "The sample used by the preset cannot be found on the filesystem"},
-        {29, "Preset name should not contain the brand name"},
+        {29, "The preset name shouldn't contain the word \"quilvane\""},
         {30, "Invalid char in preset name"},
         {31, "Filename Check not passed"},
         {32, "Preset name is too long"},

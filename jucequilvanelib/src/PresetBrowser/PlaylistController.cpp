@@ -320,6 +320,36 @@ std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool /*al
     return mRows[static_cast<std::size_t>(entry)].name;
 }
 
+std::pair<std::string, std::string> IPlaylistController::GetCurrentSongAndPreset() const
+{
+    const std::vector<Entry> rows = GetEntries();
+    const std::int32_t position = GetCurrentPosition();
+    if (position < 0 || position >= static_cast<std::int32_t>(rows.size()))
+        return {};
+    // The song heading at or before the position.
+    std::int32_t heading = position;
+    while (heading >= 0 && !rows[static_cast<std::size_t>(heading)].song)
+        --heading;
+    if (heading < 0)
+        return {};
+    const Entry& entry = rows[static_cast<std::size_t>(position)];
+    return {rows[static_cast<std::size_t>(heading)].name, entry.song ? std::string("No preset") : entry.name};
+}
+
+std::pair<std::string, std::string> IPlaylistController::GetHardwareTexts(bool notLoaded, bool selectedEntry) const
+{
+    const std::vector<Entry> rows = GetEntries();
+    const auto entryText = [this, &rows](std::int32_t row) {
+        if (row < 0 || row >= static_cast<std::int32_t>(rows.size()) || rows[static_cast<std::size_t>(row)].song)
+            return std::string();
+        return GetItemDisplayName(row, true);
+    };
+    if (notLoaded)
+        return {GetCurrentSongName(), entryText(GetCursor())};
+    const auto [song, preset] = GetCurrentSongAndPreset();
+    return {song, selectedEntry ? entryText(GetCurrentPosition()) : preset};
+}
+
 void PlaylistController::ExitPlaylists()
 {
     mCurrentPlaylist.clear();
@@ -515,6 +545,12 @@ void PlaylistController::RemoveNamelessPlaylistFile() const
     if (!error && (type == fs::file_type::regular || type == fs::file_type::symlink) && !fs::remove(path, error))
         QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist", "Could not remove ", path.string(), ": ",
                         error.message());
+}
+
+void PlaylistController::RecordUsageEvent(const std::string& category, const std::string& action,
+                                          const std::string& value)
+{
+    mBrowser->RecordUsageEvent(category, action, value);
 }
 
 void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)

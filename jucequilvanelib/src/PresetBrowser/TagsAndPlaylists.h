@@ -95,6 +95,14 @@ public:
     {
         return (void)entry, (void)allowModifiedMark, std::string();
     }
+    /** The song of the current position and its preset's name ("No preset" on a song heading);
+        both empty without a current position or a song before it. */
+    std::pair<std::string, std::string> GetCurrentSongAndPreset() const;
+    /** The two lines a hardware screen shows while the playlist plays: with notLoaded (the
+        highlighted entry is not the loaded one) the highlighted song and entry; otherwise the
+        current position's song and, with selectedEntry, the entry's display name, else its
+        preset name. An entry that is a song heading, or none, gives an empty second line. */
+    std::pair<std::string, std::string> GetHardwareTexts(bool notLoaded, bool selectedEntry) const;
     /** Leaves the playlists (posted to the message thread in the plug-in). */
     virtual void ExitPlaylists() {}
     /** Appends the preset files to the named playlist. */
@@ -154,6 +162,8 @@ public:
     void ReloadPlaylists();
     /** Private copies of the presets go into the playlist's last song ("Song 1" when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
+    /** A usage event of the browser (category, action, value). */
+    void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value);
     /** Each project becomes a playlist file, each of its playlists a song of it holding the
         copies the legacy import made. */
     void SaveImportedPlaylists(const LegacyProjects& projects) override;

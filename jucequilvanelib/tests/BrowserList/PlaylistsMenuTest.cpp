@@ -10,9 +10,15 @@
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "graphics/QuilvaneContext.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/PlaylistsMenu.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
 
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
@@ -317,4 +323,10 @@ TEST_F(PlaylistsMenuTest, PresetsRestingOnARowOpenItsPlaylistOnceAndTheDropFills
     EXPECT_FALSE(source.mUsePrefilled);
     EXPECT_EQ(Playlists().GetEntries().size(), 2u) << "a song and the dropped preset";
     EXPECT_FALSE(Menu().IsRowSelected(1));
+    // The dropped preset is counted as a usage event, under its name.
+    const auto& events = mBrowser->AsController()->mUsageEvents;
+    const std::string dropped = std::filesystem::path(mBrowser->GetModel().mRows[0].mFilePath).stem().string();
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         std::make_tuple(std::string("Preset"), std::string("DropInPlaylist"), dropped)),
+              1);
 }

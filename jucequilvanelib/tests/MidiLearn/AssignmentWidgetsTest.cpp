@@ -12,11 +12,15 @@
 #include "LearnFixture.h"
 
 #include "DeclarativeUI/AutoScrollLabel.h"
+#include "LogLinesCapture.h"
 #include "widgets/lists/MidiAssignmentEditors.h"
 #include "widgets/lists/MidiAssignmentResultListHeader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace assignmentwidgetstest
 {
@@ -121,6 +125,105 @@ TEST_F(AssignmentWidgetsTest, ScrollingLabelPaintsInItsColourAndScrollsAnOverflo
 
     label.SetText("W");
     EXPECT_GE(label.GetOverflow(), 0);
+}
+
+// The offsets of one period after another while the pointer stays.
+std::vector<float> ScrollOffsets(lib::AutoScrollLabel& label, int periods)
+{
+    std::vector<float> offsets;
+    for (int i = 0; i < periods; ++i)
+    {
+        label.AdvanceScroll();
+        offsets.push_back(label.GetScrollOffset());
+    }
+    return offsets;
+}
+
+// An overflowing text waits the delay, moves one pixel per period to its end, waits half a
+// delay and comes back (or, without "reverse-scroll", stays at its end until the pointer leaves).
+TEST_F(AssignmentWidgetsTest, ScrollingLabelWaitsMovesAPixelAPeriodAndComesBack)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool reverse;
+    };
+    for (const Case& c : {Case{R"(scroll-period="20" scroll-delay="100")", true},
+                          Case{R"(scroll-period="20" scroll-delay="100" reverse-scroll="false")", false}})
+    {
+        SCOPED_TRACE(c.attributes);
+        ASSERT_TRUE(BuildText(std::string(R"(<autoscroll-label title="MIDI Label" x="0" y="0" w="60" h="20" )") +
+                              R"(font-size="16" )" + c.attributes + "/>"));
+        auto& label = BuiltAs<lib::AutoScrollLabel>("MIDI Label");
+        EXPECT_FLOAT_EQ(label.GetScrollPeriod(), 20.0f);
+        EXPECT_FLOAT_EQ(label.GetScrollDelay(), 100.0f);
+        EXPECT_EQ(label.GetReverseScroll(), c.reverse);
+        label.SetText("WWWWWWWWWW");
+        ASSERT_TRUE(label.NeedsScroll());
+        // The text with a space at each end, in the label's font.
+        const float end = 60.0f - juce::Font(16.0f).getStringWidthFloat(" WWWWWWWWWW ");
+        ASSERT_LT(end, -20.0f);
+        label.StartScrolling();
+        ASSERT_TRUE(label.IsScrolling());
+        const int travel = static_cast<int>(std::ceil(-end));
+        const std::vector<float> offsets = ScrollOffsets(label, 6 + travel + 3 + travel + 6);
+        // 100 ms of 20 ms periods before the text moves (the periods at 0 to 100 ms).
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(offsets[static_cast<std::size_t>(i)], 0.0f) << i;
+        EXPECT_NEAR(offsets[6], -1.0f, 1e-3f);
+        float lowest = 0.0f;
+        for (std::size_t i = 1; i < offsets.size(); ++i)
+        {
+            EXPECT_LE(std::fabs(offsets[i] - offsets[i - 1]), 1.0f + 1e-3f) << i;
+            lowest = std::min(lowest, offsets[i]);
+        }
+        EXPECT_NEAR(lowest, end, 1e-3f);
+        // At the end it waits half a delay (2 periods and more), then comes back or stays.
+        const std::size_t reached = static_cast<std::size_t>(
+            std::find_if(offsets.begin(), offsets.end(), [end](float o) { return o <= end + 1e-3f; }) -
+            offsets.begin());
+        ASSERT_LT(reached + 3, offsets.size());
+        EXPECT_NEAR(offsets[reached + 2], end, 1e-3f);
+        const auto afterEnd = offsets.begin() + static_cast<std::ptrdiff_t>(reached);
+        if (c.reverse)
+            EXPECT_NE(std::find(afterEnd, offsets.end(), 0.0f), offsets.end()) << "back at its start";
+        else
+            EXPECT_TRUE(std::all_of(afterEnd, offsets.end(), [end](float o) { return std::fabs(o - end) < 1e-3f; }));
+        // Leaving resets the text; a text that fits does not move.
+        label.StopScrolling();
+        EXPECT_FALSE(label.IsScrolling());
+        EXPECT_EQ(label.GetScrollOffset(), 0.0f);
+        label.SetText("W");
+        EXPECT_FALSE(label.NeedsScroll());
+        label.StartScrolling();
+        EXPECT_FALSE(label.IsScrolling());
+    }
+}
+
+// A timing outside its range is logged and the default kept: 60 ms a pixel, 500 ms of delay.
+TEST_F(AssignmentWidgetsTest, ScrollingLabelKeepsItsDefaultTimingForAnOutOfRangeValue)
+{
+    testsupport::LogLinesCapture log({"GUI"});
+    REQUIRE_LOG_LINES(log);
+    ASSERT_TRUE(BuildText(R"(<autoscroll-label title="MIDI Label" x="0" y="0" w="60" h="20"
+        scroll-period="5" scroll-delay="2500"/>)"));
+    auto& label = BuiltAs<lib::AutoScrollLabel>("MIDI Label");
+    EXPECT_FLOAT_EQ(label.GetScrollPeriod(), 60.0f);
+    EXPECT_FLOAT_EQ(label.GetScrollDelay(), 500.0f);
+    EXPECT_TRUE(label.GetReverseScroll());
+    EXPECT_EQ(
+        log.LinesWith("Scroll Period for component : MIDI Label is out of range. Using default value of 60").size(),
+        1u);
+    EXPECT_EQ(
+        log.LinesWith("Scroll Delay for component : MIDI Label is out of range. Using default value of 500").size(),
+        1u);
+    log.Clear();
+    ASSERT_TRUE(BuildText(R"(<autoscroll-label title="MIDI Label" x="0" y="0" w="60" h="20"
+        scroll-period="1000" scroll-delay="0"/>)"));
+    auto& edges = BuiltAs<lib::AutoScrollLabel>("MIDI Label");
+    EXPECT_FLOAT_EQ(edges.GetScrollPeriod(), 1000.0f);
+    EXPECT_FLOAT_EQ(edges.GetScrollDelay(), 0.0f);
+    EXPECT_TRUE(log.LinesWith("out of range").empty());
 }
 TEST_F(AssignmentWidgetsTest, ControllerFieldMovesTheCellToTheTypedNumberClampedTo127)
 {

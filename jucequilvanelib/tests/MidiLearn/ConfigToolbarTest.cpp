@@ -118,6 +118,37 @@ TEST_F(ConfigToolbarTest, LabelShowsTheStarUntilSavedUnderATypedName)
     EXPECT_EQ(Label(toolbar), "Live Set");
 }
 
+// A save-as whose files cannot be written is logged; the name stays current in memory. Opening
+// the configurations menu lists the current configuration's cells in the log.
+TEST_F(ConfigToolbarTest, AFailedSaveAsIsLoggedAndTheMenuLogsTheCurrentCells)
+{
+    auto& toolbar = BuildToolbar();
+    testsupport::LogLinesCapture log({"gui", "midi"});
+    REQUIRE_LOG_LINES(log);
+    mAccess.Put(74, 1, 10);
+    mAccess.Put(129, 15, 12);
+    mAccess.Put(7, 0, -1);
+    toolbar.OnClick(&BuiltAs<ui::SmartComponent>("Toolbar_MidiConfig_MidiMenu"));
+    EXPECT_EQ(log.LinesWith("[Current midi config] CC").size(), 2u);
+    EXPECT_EQ(log.LinesWith("[Current midi config] CC74-Ch1:Param 10").size(), 1u);
+    EXPECT_EQ(log.LinesWith("[Current midi config] CC129-Ch15:Param 12").size(), 1u);
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    mAccess.mSaveSucceeds = false;
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    BuiltAs<lib::TextBox>("Save MidiConfig Name Editor").SetTextBoxText("Live Set");
+    toolbar.OnClick(&BuiltAs<ui::SmartComponent>("MidiConfig Save Buttons Ok"));
+    EXPECT_EQ(mAccess.mCalls.back(), "save as Live Set");
+    EXPECT_EQ(log.LinesWith("Cannot save MIDI configs").size(), 1u);
+
+    mAccess.mSaveSucceeds = true;
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    BuiltAs<lib::TextBox>("Save MidiConfig Name Editor").SetTextBoxText("Live Set");
+    toolbar.OnClick(&BuiltAs<ui::SmartComponent>("MidiConfig Save Buttons Ok"));
+    EXPECT_EQ(log.LinesWith("Cannot save MIDI configs").size(), 1u);
+    EXPECT_EQ(Label(toolbar), "Live Set");
+}
+
 TEST_F(ConfigToolbarTest, ChosenConfigurationBecomesCurrent)
 {
     mAccess.mUserNames = {"Live"};

@@ -3,6 +3,7 @@
 // referenced-file and spelling checks (against Debian's en_US dictionary).
 
 #include "Preset/PresetValidation.h"
+#include "InstrumentCatalog/PresetValidationTexts.h"
 #include "Preset/PresetTextArchive.h"
 #include "Preset/SpellChecker.h"
 #include "Preset/Spelling/HunspellSpellChecker.h"
@@ -309,6 +310,16 @@ TEST(PresetPackValidation, EdgeCasesOfThePackRules)
     unknownDesigner.id.soundDesigner = "Nobody Known";
     EXPECT_EQ(CodesOf(Validate(unknownDesigner, true).errors), Codes{23});
     EXPECT_TRUE(Validate(unknownDesigner, false).errors.IsEmpty());
+}
+
+// A name holding the protected word is refused under an issue text that names that word.
+TEST(PresetPackValidation, TheProtectedWordIsNamedInItsIssueText)
+{
+    PresetData preset = GoodPreset();
+    preset.id.name = "Deep QUILVANE Pad";
+    EXPECT_EQ(CodesOf(Validate(preset).errors), Codes{29});
+    EXPECT_EQ(PresetValidationTexts::GetIssueText(29), "The preset name shouldn't contain the word \"" +
+                                                           std::string(PresetValidation::ProtectedBrandWord) + "\"");
 }
 
 TEST(PresetPackValidation, RangeMessagesAndTheTrimmedComment)

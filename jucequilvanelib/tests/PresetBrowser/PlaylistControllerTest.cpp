@@ -450,3 +450,39 @@ TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHa
     mBrowser->SelectPreviousPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
 }
+
+// What a hardware screen shows of the playing playlist: the current position's song and preset,
+// or, while the highlight is elsewhere, the highlighted song and entry (a song heading: no entry).
+TEST_F(PlaylistControllerTest, TheHardwareTextsFollowTheCurrentPositionOrTheHighlight)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        auto& opening = file.AddSong("Opening", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], opening, -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.GetData().songs[0], -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[2], file.AddSong("Encore", -1), -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    using Texts = std::pair<std::string, std::string>;
+    // No position yet: nothing to show.
+    EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts());
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts());
+    // Rows: Opening, two presets, Encore, its preset.
+    const std::string second = mPlaylists->GetItemDisplayName(2, true);
+    const std::string last = mPlaylists->GetItemDisplayName(4, true);
+    ASSERT_FALSE(second.empty());
+    mPlaylists->SelectEntry(2, false);
+    EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts("Opening", second));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", second));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, false), Texts("Opening", second));
+    // The highlight on the next song's heading: the loaded preset stays the current position.
+    mPlaylists->SelectEntry(3, false);
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(true, true), Texts("Encore", ""));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", second));
+    mPlaylists->SelectEntry(4, false);
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(true, true), Texts("Encore", last));
+    EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts("Encore", last));
+}

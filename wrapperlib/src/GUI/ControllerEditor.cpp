@@ -365,6 +365,7 @@ DadarBaseView* BaseController::createView()
     }
     const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
     CLog::LogParts("gui", CLog::kNotice, "BaseController::createView ", took.count(), " ms");
+    GetPerformanceManager().RecordValue("BaseController::createView", "ms", took.count());
     return created;
 }
 

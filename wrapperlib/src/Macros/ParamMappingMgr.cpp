@@ -436,6 +436,8 @@ bool ParamMappingMgr::RepairRowRanges()
     bool repaired = false;
     // The macros whose rows were repaired, with their value before.
     std::vector<std::pair<std::uint32_t, float>> repairedMacros;
+    // The destinations of the repaired rows, with their value before: a repair keeps them.
+    std::vector<std::pair<std::uint32_t, float>> repairedDestinations;
     for (const MacroMappings& macro : mMacros)
     {
         const bool before = repaired;
@@ -445,13 +447,20 @@ bool ParamMappingMgr::RepairRowRanges()
         bool mappedRowRepaired = false;
         bool oneValue = true;
         float kept = 0.0f;
-        for (const MappingRow& row : macro.mRows)
+        for (std::size_t index = 0; index < macro.mRows.size(); ++index)
         {
+            const MappingRow& row = macro.mRows[index];
             const std::int32_t destination = GetRowDestination(row);
             if (IsRangeBoundValid(ReadFloat(row.mRangeStart)) && IsRangeBoundValid(ReadFloat(row.mRangeEnd)))
             {
                 everyMappedRowRepaired = everyMappedRowRepaired && destination < 0;
                 continue;
+            }
+            if (destination >= 0)
+            {
+                CLog::LogParts("gui", CLog::kWarning, "Unmap - remap parameter at idx ", index);
+                repairedDestinations.emplace_back(static_cast<std::uint32_t>(destination),
+                                                  ReadFloat(static_cast<std::uint32_t>(destination)));
             }
             WriteFloat(row.mRangeStart, 0.0f);
             WriteFloat(row.mRangeEnd, 1.0f);
@@ -477,7 +486,10 @@ bool ParamMappingMgr::RepairRowRanges()
         repaired = repaired || before;
     }
     if (!repaired)
+    {
+        CLog::LogParts("gui", CLog::kWarning, "No changes.");
         return false;
+    }
     RebuildSnapshot();
     for (const auto& [macro, macroBefore] : repairedMacros)
     {
@@ -493,6 +505,9 @@ bool ParamMappingMgr::RepairRowRanges()
         if (mController != nullptr && value != macroBefore && SlotOfParamId(macro) == 0)
             mController->SendHostEdit(macro);
     }
+    for (const auto& [destination, before] : repairedDestinations)
+        if (const float after = ReadFloat(destination); after != before)
+            CLog::LogParts("gui", CLog::kError, "Invalid fix changing value from ", before, " to ", after);
     for (const MacroMappings& macro : mMacros)
         RefreshMappingDisplay(macro.mSourceId);
     if (mMacroContentPanel != nullptr)

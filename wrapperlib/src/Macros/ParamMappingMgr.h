@@ -313,7 +313,9 @@ public:
     /** Rows of slot 0 whose range start or end lies outside 0 to 1 get the range 0 to 1. A
         macro whose mapped rows were all repaired and whose destinations hold one value takes
         that value, so that its destinations stay where they are; any other macro keeps its
-        value. True when a row was repaired. */
+        value. True when a row was repaired. Each repaired mapped row is logged ("Unmap - remap
+        parameter at idx N"), a destination the repair moved is logged as an error ("Invalid fix
+        changing value from A to B"), and a pass that repairs nothing logs "No changes.". */
     bool RepairRowRanges();
     /** Publishes the current rows to the processing side. */
     void RebuildSnapshot();

@@ -840,6 +840,16 @@ void BaseController::CreateOutputHWManager()
             mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
         return found != nullptr && found->IsPlaylistLive();
     };
+    services.playlistTexts = [this](bool notLoaded,
+                                    bool selectedEntry) -> std::optional<std::pair<std::string, std::string>> {
+        JuceQuilvaneLib::PresetBrowserController* found =
+            mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+        const JuceQuilvaneLib::IPlaylistController* playlist =
+            found != nullptr && found->IsPlaylistLive() ? found->GetPlaylistController() : nullptr;
+        if (playlist == nullptr)
+            return std::nullopt;
+        return playlist->GetHardwareTexts(notLoaded, selectedEntry);
+    };
     services.presetModified = [this] { return mPresetManager != nullptr && mPresetManager->mModified; };
     services.hostName = [this] { return GetHostName(); };
     services.disconnectSilentPort = [this] {

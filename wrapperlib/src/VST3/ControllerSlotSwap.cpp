@@ -14,6 +14,7 @@
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "CLog.h"
 #include "MultiThreadLoader.h"
@@ -464,7 +465,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     std::int32_t loaded = record.mInstrumentIndex;
     if (reload)
     {
-        ScopedTiming timing("Reload params " + text, CLog::kInfo);
+        ScopedTiming timing("Reload params " + text, CLog::kInfo, &GetPerformanceManager());
         if (!alternateMode && mParamMappingMgr != nullptr)
             mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
         const ParameterFileResult file = ReadParameterFile(instrumentIndex);
@@ -525,7 +526,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     resources.AddNewResourcesPath(previousFolder);
     if (preload)
     {
-        ScopedTiming timing("Preload engine " + text, CLog::kInfo);
+        ScopedTiming timing("Preload engine " + text, CLog::kInfo, &GetPerformanceManager());
         putProcessor(processor, loaded);
     }
     if (reload)

@@ -11,8 +11,10 @@
 #include "Utils/SShared.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -546,17 +548,25 @@ void PlaylistsMenu::itemDropped(const SourceDetails& details)
         if (row == nullptr || mDragSource == nullptr ||
             mDragSource != dynamic_cast<IPresetDragSource*>(details.sourceComponent.get()))
             return;
-        std::vector<std::string> paths;
+        std::vector<DraggedPreset> presets;
         if (mDragSource->mUsePrefilled)
         {
-            for (const DraggedPreset& preset : mDragSource->mPrefilledPresets)
-                paths.push_back(preset.mPath);
+            presets = std::move(mDragSource->mPrefilledPresets);
             mDragSource->mPrefilledPresets.clear();
             mDragSource->mUsePrefilled = false;
         }
         else
-            for (const DraggedPreset& preset : mDragSource->GetDraggedPresets())
-                paths.push_back(preset.mPath);
+            presets = mDragSource->GetDraggedPresets();
+        std::vector<std::string> paths;
+        for (const DraggedPreset& preset : presets)
+        {
+            // Each dropped preset is a usage event, under its name (its file's when it carries none).
+            const std::string name = !preset.mData.id.name.empty()
+                                         ? preset.mData.id.name
+                                         : std::filesystem::path(preset.mPath).stem().string();
+            mController->RecordUsageEvent("Preset", "DropInPlaylist", name);
+            paths.push_back(preset.mPath);
+        }
         mController->AddPresetsToPlaylist(paths, row->mPlaylistName);
     });
     EndDrag(details);

@@ -211,6 +211,7 @@ void QuilvaneToolbarMidiConfig::OnClick(DeclarativeUI::SmartComponent* component
         return;
     if (component == mMenuButton && mManager != nullptr)
     {
+        LogCurrentConfig();
         mOpenMenu = CurrentMenu();
         juce::PopupMenu menu;
         for (const MidiConfigMenuEntry& entry : mOpenMenu)
@@ -403,8 +404,24 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
 
 void QuilvaneToolbarMidiConfig::SaveAs(const std::string& name)
 {
-    mManager->SaveCurrentConfigAs(name.substr(0, 127));
+    // The configuration stays stored and current in memory when the files cannot be written.
+    if (!mManager->SaveCurrentConfigAs(name.substr(0, 127)))
+        CLog::LogParts("gui", CLog::kError, "Cannot save MIDI configs");
     UpdateConfigNameLabel();
+}
+
+void QuilvaneToolbarMidiConfig::LogCurrentConfig() const
+{
+    if (mManager == nullptr || !CLog::GetInstance()->IsEnabled("midi", CLog::kNotice))
+        return;
+    for (std::int32_t controller = 0; controller < 130; ++controller)
+        for (std::int32_t channel = 0; channel < 16; ++channel)
+        {
+            MidiCellView cell;
+            if (mManager->LookupCell(controller, channel, false, cell) && cell.mParamId != -1)
+                CLog::LogParts("midi", CLog::kNotice, "[Current midi config] CC", controller, "-Ch", channel, ":",
+                               mManager->GetParamName(cell.mParamId));
+        }
 }
 
 void QuilvaneToolbarMidiConfig::AskDeleteCurrentConfig()

@@ -106,6 +106,8 @@ private:
     void UnlessUnsaved(std::function<void()> action);
     void AskDeleteCurrentConfig();
     void SaveAs(const std::string& name);
+    /** One "midi" notice per assigned cell of the current configuration: controller, channel, parameter. */
+    void LogCurrentConfig() const;
 
     IMidiConfigAccess* mManager;
     std::string mFileExtension;
