@@ -25,7 +25,8 @@ ladder low-pass voice's; a patch's CPU time per output sample to the plain
 biquad's per sample; the start-up walls in plain scalar saw samples
 (millions); the idle instance's CPU per second of audio to the test-sine
 bundle's through the same host; the busy start-up's wall to the same start-up
-at rest. Memory figures have no ratio.
+at rest. Memory figures have no ratio; a second instance's is also split into
+the heap's blocks and its pages outside the heap (bench/InstanceMemoryBench.cpp).
 
 The busy start-up: one load/initialise/terminate cycle in a scratch home (on
 the build's disk) with a few hundred presets, while a second host process
@@ -68,6 +69,8 @@ FIGURES = {
     "load_initialize_peak_MiB": ("MiB", True),
     "resident_after_initialize_MiB": ("MiB", True),
     "second_instance_held_MiB": ("MiB", True),
+    "second_instance_heap_MiB": ("MiB", True),
+    "second_instance_pages_MiB": ("MiB", True),
     "va3_saw_1_voice_ns": ("ns per voice-sample", True),
     "va3_saw_8_voices_ns": ("ns per voice-sample", True),
     "va3_full_8_voices_ns": ("ns per voice-sample", True),
@@ -290,6 +293,15 @@ def measure(build, repetitions, start_up_only=False):
     # initialised (and held), after the host's scan of the bundle.
     figures["resident_after_initialize_MiB"] = min(after_first)
     figures["second_instance_held_MiB"] = min(added)
+    # The same instance's memory split into the heap's blocks (the host's
+    # objects for its parameters with the plug-in's own) and the pages of its
+    # own outside the heap (bench/InstanceMemoryBench.cpp).
+    memory = os.path.join(build, "bench", "bench_InstanceMemoryBench")
+    if os.path.exists(memory):
+        split = medians(memory, 1, ["--benchmark_filter=BM_FurtherInstanceMemory/0"])
+        for entry in split.values():
+            figures["second_instance_heap_MiB"] = entry["heap_KiB"] / 1024.0
+            figures["second_instance_pages_MiB"] = entry["pages_KiB"] / 1024.0
 
     va3 = medians(os.path.join(build, "bench", "bench_dsp_VA3Bench"), repetitions)
     for name, run_name in (("va3_saw_1_voice_ns", "RunVA3/voices:1/full:0"),
