@@ -19,69 +19,138 @@ namespace
 using namespace buildertest;
 
 /** The element each tag needs beyond its bare "<tag/>": its attributes and
-    children ("%" stands for the tag). */
-const std::map<std::string, std::string> kTagElements = {
-    {"glower", R"(<% glow-thickness="2" glow-color="FF000000"/>)"},
-    {"opengl_knob", R"(<% param="P1"/>)"},
-    {"buttoncontrolled", R"(<% param="P1"/>)"},
-    {"icon-buttoncontrolled", R"(<% param="P1"/>)"},
-    {"combobox", R"(<% param="S1"/>)"},
-    {"confirmationbutton", R"(<% param="P1"/>)"},
-    {"copyblockcomp", R"(<% block-name="Block"/>)"},
-    {"param-label", R"(<% min-val="0" max-val="1"/>)"},
-    {"spinner", R"(<% period="1"/>)"},
-    {"double_fader", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
-    {"double_knob", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
-    {"fader", R"(<% param="P1"/>)"},
-    {"knob", R"(<% param="P1"/>)"},
-    {"joystick", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
-    {"circularstatusbar", R"(<% radius="10" thickness="2"/>)"},
-    {"paramtext", R"(<% param="P1"/>)"},
-    {"window", R"(<% window-title="Window"/>)"},
-    {"windowresizerbuttoncontrolled", R"(<% param="P1"/>)"},
-    {"dynalist", R"(<% template-comp="Other"/>)"},
-    {"zoomablecomponent", R"(<% attached_comp="Other"/>)"},
-    {"zoomableheader", R"(<% fixed-edge="top"/>)"},
-    {"dialog", R"(<% window-title="Dialog"/>)"},
-    {"okcanceldialog", R"(<% window-title="Dialog"/>)"},
-    {"activefilterscomponent", R"(<% item-h="20" item-w="60"/>)"},
-    {"editablesmartfilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
-    {"simplefilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledicon", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledtypes", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledwithimage", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledbankimage", R"(<% item-h="20" item-w="60"/>)"},
-    {"smartfilledbanklist", R"(<% item-h="20" item-w="60"/>)"},
-    {"eq_spectrum",
-     R"(<% nb-spectrum-streams="1" filter-curve-type="simple-hp-lp"><multiple_params param="P1" title="Spectrum Stream 1"/><multiple_params param="P2" title="High Pass Frequency"/><multiple_params param="P3" title="Low Pass Frequency"/></%>)"},
-    {"feedbacktracer", R"(<% param="D1" feedback-history-size="16"/>)"},
-    {"spectrum", R"(<% param="P1"/>)"},
-    {"matrixline", R"(<% param="P1"/>)"},
-    {"cursor", R"(<% param="P1"/>)"},
-    {"draggable_slot", R"(<% slot-index="0"/>)"},
-    {"loopablemultisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
-    {"multisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
-    {"regen-drawing_loopablemultisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
-    {"regen-drawing_multisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
-    {"discretesampleviewer", R"(<% listen-slot="0"/>)"},
-    {"sampleviewer", R"(<% listen-slot="0"/>)"},
-    {"soft-keyboard", R"(<% param="P1" nb-keys="12"/>)"},
-    {"modulation_drag_dest", R"(<% source-editor-name="Other"/>)"},
-    {"modulation_drag_source", R"(<% source-index="0"/>)"},
-    {"destination-editor-with-matrix", R"(<% nb-src="2" nb-dest="2"/>)"},
-    {"cableoutput", R"(<% out-target="Other"/>)"},
-    {"stackable_cableoutput", R"(<% out-target="Other"/>)"},
-    {"stomp-cable", R"(<% from-slot="0" to-slot="1"/>)"},
-    {"MCBFileBrowser", R"(<% root-folder="."/>)"},
-    {"circular-bands-view", R"(<% nb-bands="4"/>)"},
-    {"xyparameterpin", R"(<%><multiple_params param="P1" title="X"/><multiple_params param="P2" title="Y"/></%>)"},
-    {"vocalfilter", R"(<%><multiple_params param="P1" title="X"/><multiple_params param="P2" title="Y"/></%>)"},
-    {"matrixhighlight", R"(<% columns="2" rows="2"/>)"},
-    {"circularbutton", R"(<% param="S1"/>)"},
-    {"modbutton", R"(<%><multiple_params param="P1"/><multiple_params param="B1"/></%>)"},
-    {"localpresetcombobrowser_controlled", R"(<% param="S1"/>)"},
-    {"msegpresetbrowser", R"(<% param="D1"/>)"},
+    children ("<%" and "</%>" stand for the tag's). Some are the elements the
+    widgets' own fixtures build, as they write them. */
+const std::map<std::string, std::string> kTagElements =
+    {
+        {"led", R"(<% param="P1"/>)"},
+        {"liveclock", R"(<% param="P1"/>)"},
+        {"param-label", R"(<% param="P1" min-val="0" max-val="1"/>)"},
+        {"glower", R"(<% glow-thickness="2" glow-color="FF000000"/>)"},
+        {"opengl_knob", R"(<% param="P1"/>)"},
+        {"buttoncontrolled", R"(<% param="P1"/>)"},
+        {"icon-buttoncontrolled", R"(<% param="P1"/>)"},
+        {"combobox", R"(<% param="S1"/>)"},
+        {"confirmationbutton", R"(<% param="P1"/>)"},
+        {"copyblockcomp", R"(<% block-name="Block"/>)"},
+        {"spinner", R"(<% period="1"/>)"},
+        {"double_fader", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
+        {"double_knob", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
+        {"fader", R"(<% param="P1"/>)"},
+        {"knob", R"(<% param="P1"/>)"},
+        {"joystick", R"(<%><multiple_params param="P1"/><multiple_params param="P2"/></%>)"},
+        {"circularstatusbar", R"(<% radius="10" thickness="2"/>)"},
+        {"paramtext", R"(<% param="P1"/>)"},
+        {"window", R"(<% window-title="Window"/>)"},
+        {"windowresizerbuttoncontrolled", R"(<% param="P1"/>)"},
+        {"dynalist", R"(<% template-comp="Other"/>)"},
+        {"zoomablecomponent", R"(<% attached_comp="Other"/>)"},
+        {"zoomableheader", R"(<% fixed-edge="top"/>)"},
+        {"dialog", R"(<% window-title="Dialog"/>)"},
+        {"okcanceldialog", R"(<% window-title="Dialog"/>)"},
+        {"activefilterscomponent", R"(<% item-h="20" item-w="60"/>)"},
+        {"editablesmartfilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
+        {"simplefilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledcomponent", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledicon", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledtypes", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledwithimage", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledbankimage", R"(<% item-h="20" item-w="60"/>)"},
+        {"smartfilledbanklist", R"(<% item-h="20" item-w="60"/>)"},
+        {"eq_spectrum",
+         R"(<% nb-spectrum-streams="1" filter-curve-type="simple-hp-lp"><multiple_params param="P1" title="Spectrum Stream 1"/><multiple_params param="P2" title="High Pass Frequency"/><multiple_params param="P3" title="Low Pass Frequency"/></%>)"},
+        {"feedbacktracer", R"(<% param="D1" feedback-history-size="16"/>)"},
+        {"spectrum", R"(<% param="P1"/>)"},
+        {"matrixline", R"(<% param="P1"/>)"},
+        {"cursor", R"(<% param="P1"/>)"},
+        {"draggable_slot", R"(<% slot-index="0"/>)"},
+        {"loopablemultisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
+        {"multisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
+        {"regen-drawing_loopablemultisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
+        {"regen-drawing_multisegment", R"(<% segment-color="FFFFFFFF" max-points="8"/>)"},
+        {"discretesampleviewer", R"(<% listen-slot="0"/>)"},
+        {"sampleviewer", R"(<% listen-slot="0"/>)"},
+        {"soft-keyboard", R"(<% param="P1" nb-keys="12"/>)"},
+        {"modulation_drag_dest", R"(<% source-editor-name="Other"/>)"},
+        {"modulation_drag_source", R"(<% source-index="0"/>)"},
+        {"destination-editor-with-matrix", R"(<% nb-src="2" nb-dest="2"/>)"},
+        {"cableoutput", R"(<% out-target="Other"/>)"},
+        {"stackable_cableoutput", R"(<% out-target="Other"/>)"},
+        {"stomp-cable", R"(<% from-slot="0" to-slot="1"/>)"},
+        {"MCBFileBrowser", R"(<% root-folder="."/>)"},
+        {"circular-bands-view", R"(<% nb-bands="4"/>)"},
+        {"xyparameterpin", R"(<%><multiple_params param="P1" title="X"/><multiple_params param="P2" title="Y"/></%>)"},
+        {"vocalfilter", R"(<%><multiple_params param="P1" title="X"/><multiple_params param="P2" title="Y"/></%>)"},
+        {"matrixhighlight", R"(<% columns="2" rows="2"/>)"},
+        {"circularbutton", R"(<% param="S1"/>)"},
+        {"modbutton", R"(<%><multiple_params param="P1"/><multiple_params param="B1"/></%>)"},
+        {"localpresetcombobrowser_controlled", R"(<% param="S1"/>)"},
+        {"msegpresetbrowser", R"(<% param="D1"/>)"},
+        // As Functions/data/adsr.xml writes it.
+        {"adsrenvelope",
+         R"xml(<% title="Env" x="0" y="0" w="300" h="100" point-size="10" allow-curve-edition="1" index="1" fg-color="FFFF0000" bg-color="FF000000" draw-glow="0" fill-below="0"> <multiple_params param="Param0" title="attack"/> <multiple_params param="Param1" title="decay"/> <multiple_params param="Param2" title="sustain"/> <multiple_params param="Param3" title="release"/> <multiple_params param="Param4" title="delay"/> <multiple_params param="Param5" title="att_curve"/> <multiple_params param="Param6" title="dec_curve"/> <multiple_params param="Param7" title="rel_curve"/> <multiple_params param="Param20" title="feedback_current_phase"/> <multiple_params param="Param8" title="feedback_phase_position"/> <multiple_params param="Param9" title="edited_point"/> </%>)xml"},
+        // As SampleViews/data/organdrawer.xml writes it.
+        {"brindlo-wavedrawer",
+         R"xml(<% title="Organ" x="0" y="0" w="200" h="100" image="organbar.png" nb-sliders="4"> <multiple_params param="Param50" title="Harmonic 1"/> <multiple_params param="Param51" title="Harmonic 2"/> <multiple_params param="Param52" title="Harmonic 3"/> <multiple_params param="Param53" title="Harmonic 4"/> </%>)xml"},
+        // As Toolbar/data/toolbar-real-save-popup.xml writes it.
+        {"browsercombobox",
+         R"xml(<% title="PresetSavePopup Save Pack Selector" item-type="Packs" y="110" w="300" h="24"> <textbox title="Save pack text" editable="1" w="270" h="24"/> <button title="Save pack button" x="270" w="30" h="24"/> </%>)xml"},
+        // As Cables/data/bay-output-past-count.xml writes it.
+        {"cablemanager",
+         R"xml(<% title="Bay" x="0" y="0" w="400" h="300" nb-inputs="1" nb-outputs="2" none-index="0"> <multiple_params param="Param0"/> <cableinput title="Bay In 1" x="20" y="40" w="20" h="20" param="Param0"/> <cableoutput title="Bay Out 1" x="340" y="10" w="20" h="20" out-target="None"/> <cableoutput title="Bay Out 2" x="340" y="80" w="20" h="20" out-target="LFO"/> </%>)xml"},
+        // As GL/data/shapes.xml writes it.
+        {"custom-shaped-component",
+         R"xml(<% title="triangle" x="0" y="0" w="100" h="50" bg-color="FFFF0000"> <point x="0" y="0"/> <point x="100" y="0"/> <point x="0" y="50"/> </%>)xml"},
+        // As Modulation/data/slots.xml writes it.
+        {"destination-editor-with-slots",
+         R"xml(<% title="Slot Targets" x="200" y="200" w="120" h="60" nb-src="3" src-limit="3" nb-dest="2" dest-names="Cutoff,Drive"> <multiple_params param="Param40" title="src0-activated"/> <multiple_params param="Param41" title="src1-activated"/> <multiple_params param="Param42" title="src2-activated"/> <multiple_params param="Param0" title="dest0-amount-first"/> <multiple_params param="Param10" title="dest0-src-first"/> <multiple_params param="Param50" title="dest0-activated-first"/> <multiple_params param="Param20" title="dest1-amount-first"/> <multiple_params param="Param30" title="dest1-src-first"/> <multiple_params param="Param60" title="dest1-activated-first"/> </%>)xml"},
+        // As Cables/data/pedals.xml writes it.
+        {"effect-pedals",
+         R"xml(<% title="Board" x="0" y="0" w="400" h="200" nb-slots="3" slot-width="100" cable-in-img-path="pedal-cables/in" cable-out-img-path="pedal-cables/out" cable-direct-out-img-path="pedal-cables/direct" cable-link-img-path="pedal-cables/link" cable-nostomp-img-path="pedal-cables/nostomp" cable-nostomp-direct-img-path="pedal-cables/nostompdirect"> <multiple_params param="Param30"/> <multiple_params param="Param31"/> <multiple_params param="Param32"/> <multiple_params param="Param33"/> <smartcomponent title="Pedal Off" x="20" y="80" w="60" h="60"/> <smartcomponent title="Pedal Fuzz" x="20" y="80" w="60" h="60"/> <smartcomponent title="Pedal Wah" x="20" y="80" w="60" h="60"/> <smartcomponent title="Effect None" x="0" y="80" w="60" h="60"/> <smartcomponent title="Effect Delay" x="0" y="80" w="60" h="60"/> <smartcomponent title="Effect Chorus" x="0" y="80" w="60" h="60"/> <smartcomponent title="Effect Reverb" x="0" y="80" w="60" h="60"/> </%>)xml"},
+        // As Curves/data/editors.xml writes it.
+        {"envelopeeditor",
+         R"xml(<% title="Envelope" x="0" y="0" w="430" h="107" line-color="FF00FF00" param="Param20"> <multiple_params param="Param21"/> <multiple_params param="Param22"/> <multiple_params param="Param23"/> <multiple_params param="Param24"/> <multiple_params param="Param25"/> <multiple_params param="Param26"/> <multiple_params param="Param27"/> <multiple_params param="Param28"/> <multiple_params param="Param29"/> <multiple_params param="Param30"/> </%>)xml"},
+        // As Curves/data/editors.xml writes it.
+        {"envelopemixer",
+         R"xml(<% title="Mixer" x="440" y="0" w="117" h="117" line-color="FF0000FF" hl-line-color="FFFF0000" compute-coeff="true" param="Param40"> <multiple_params param="Param41"/> <multiple_params param="Param42"/> <multiple_params param="Param43"/> <multiple_params param="Param44"/> <multiple_params param="Param45"/> <multiple_params param="Param46"/> <multiple_params param="Param47"/> <multiple_params param="Param48"/> <multiple_params param="Param49"/> <multiple_params param="Param50"/> <multiple_params param="Param51"/> <multiple_params param="Param52"/> <multiple_params param="Param53"/> </%>)xml"},
+        // As Widgets/data/highlights-knob-not-highlightable.xml writes it.
+        {"highlightcontainer",
+         R"xml(<% title="Cut bg" w="100" h="60"> <multiple_params param="Param1" title="highlight-on"/> <multiple_params param="Param2" title="highlight-edit"/> <multiple_params param="Param3" title="highlight-hover"/> <multiple_params param="Data1" title="highlighted-region"/> <button title="Cut" w="40" h="40"/> </%>)xml"},
+        // As Widgets/data/highlightmenu.xml writes it.
+        {"highlightmenu",
+         R"xml(<% title="Tips" x="100" y="200" w="60" h="30" button="Watched"> <multiple_params param="Param1" title="highlight-on"/> <multiple_params param="Param2" title="highlight-edit"/> <multiple_params param="Param3" title="highlight-hover"/> </%>)xml"},
+        // As GL/data/tracers.xml writes it.
+        {"histogram",
+         R"xml(<% title="Harmonics" x="0" y="200" w="200" h="100" bars-count="8" param="Param40" fg-color="FFFFFF00" bg-color="FF000000"> <multiple_params param="Param41"/> <multiple_params param="Param42"/> <multiple_params param="Param43"/> <multiple_params param="Param44"/> <multiple_params param="Param45"/> <multiple_params param="Param46"/> <multiple_params param="Param47"/> </%>)xml"},
+        // As SampleViews/data/joystick.xml writes it.
+        {"joystick-path",
+         R"xml(<% title="Path" x="0" y="0" w="400" h="300" nb-points="4" min-points="2" segment-color="FF358ABE"> <multiple_params param="Param60" title="Path First Point X"/> <multiple_params param="Param64" title="Path First Point Y"/> <multiple_params param="Param68" title="Path First Point Rate Synced"/> <multiple_params param="Param72" title="Path First Point Rate UnSynced"/> <multiple_params param="Param80" title="Path Last Active Point Index"/> <multiple_params param="Param81" title="Path Feedback Next Point"/> <multiple_params param="Param82" title="Path Feedback Position In Segment"/> <multiple_params param="Param83" title="Path Edited Point"/> <multiple_params param="Param84" title="Path Edited X"/> <multiple_params param="Param85" title="Path Edited Y"/> <multiple_params param="Param86" title="Path Edited Rate Synced"/> <multiple_params param="Param87" title="Path Edited Rate UnSynced"/> </%>)xml"},
+        // As Curves/data/editors.xml writes it.
+        {"modulation-curve",
+         R"xml(<% title="ModCurve" x="560" y="0" w="111" h="121" line-color="FFFFFFFF" arrow-color="FF808080" background-color="FF000000" param="Param60"> <multiple_params param="Param61"/> <multiple_params param="Param62"/> <multiple_params param="Param63"/> </%>)xml"},
+        // As Cables/data/racks.xml writes it.
+        {"modulemanager",
+         R"xml(<% title="Rack" x="0" y="0" w="400" h="100"> <multiple_params param="Param10"/> <multiple_params param="Param11"/> <smartcomponent title="Module A" x="0" y="0" w="200" h="100"/> <smartcomponent title="Module B" x="0" y="0" w="200" h="100"/> <smartcomponent title="Module C" x="0" y="0" w="200" h="100"/> </%>)xml"},
+        // As SampleViews/data/samples.xml writes it.
+        {"samplemarker",
+         R"xml(<% title="Marker" x="0" y="100" w="400" h="100" min-loop-w="441"> <multiple_params param="Param10" title="Sample Start"/> <multiple_params param="Param11" title="Sample End"/> <multiple_params param="Param12" title="Loop Start"/> <multiple_params param="Param13" title="Loop End"/> <multiple_params param="Param14" title="Loop Active"/> </%>)xml"},
+        // As Modulation/data/layout.xml writes it.
+        {"source-editor-with-matrix",
+         R"xml(<% title="Routes" x="0" y="0" w="100" h="100" nb-src="6" nb-dest="2" src-displayed="0,1,2,3,4" src-colors="ffff0000,ff00ff00,ff0000ff,ffffff00,ff00ffff,ffff00ff"> <multiple_params param="Param0" title="first-amount"/> <smartcomponent title="Routes Background" x="0" y="0" w="100" h="100"> <softknob title="Routes Amount 1" x="0" y="0" w="60" h="60" param="Param81"/> <softknob title="Routes Amount 2" x="0" y="0" w="60" h="60" param="Param82"/> <softknob title="Routes Amount 3" x="0" y="0" w="60" h="60" param="Param83"/> <softknob title="Routes Amount 4" x="0" y="0" w="60" h="60" param="Param84"/> <softknob title="Routes Amount 5" x="0" y="0" w="60" h="60" param="Param85"/> <softknob title="Routes Amount 6" x="0" y="0" w="60" h="60" param="Param86"/> </smartcomponent> </%>)xml"},
+        // As Modulation/data/slots.xml writes it.
+        {"source-editor-with-slots",
+         R"xml(<% title="Slot Sources" x="0" y="200" w="100" h="80" nb-src="3" src-limit="3" nb-dest="2" src-colors="ffff0000,ff00ff00,ff0000ff"> <multiple_params param="Param0" title="dest0-amount-first"/> <multiple_params param="Param10" title="dest0-src-first"/> <multiple_params param="Param20" title="dest1-amount-first"/> <multiple_params param="Param30" title="dest1-src-first"/> <softknob title="Slot Sources Amount 1" x="0" y="0" w="30" h="30" param="Param0" visible="false"/> <softknob title="Slot Sources Amount 2" x="0" y="0" w="30" h="30" param="Param0" visible="false"/> <softknob title="Slot Sources Amount 3" x="0" y="0" w="30" h="30" param="Param0" visible="false"/> </%>)xml"},
+        // As Cables/data/stomps.xml writes it.
+        {"stomps", R"xml(<% title="Stomps" x="0" y="0" w="400" h="100" nb-effects="3" empty-index="0"> <multiple_params param="Param40"/> <multiple_params param="Param41"/> <multiple_params param="Param42"/> <multiple_params param="Param43" title="Start Loading Stomps"/> <multiple_params param="Param44" title="Stop Loading Stomps"/> <smartcomponent title="Effect 0 Slot1" x="100" y="0" w="90" h="90"><softknob title="Knob 01" x="0" y="0" w="20" h="20" param="Param50"/></smartcomponent> <smartcomponent title="Effect 1 Slot1" x="100" y="0" w="90" h="90"><softknob title="Knob 11" x="0" y="0" w="20" h="20" param="Param51"/></smartcomponent> <smartcomponent title="Effect 2 Slot1" x="100" y="0" w="90" h="90"><softknob title="Knob 21" x="0" y="0" w="20" h="20" param="Param52"/></smartcomponent> <smartcomponent title="Effect 3 Slot1" x="100" y="0" w="90" h="90"><softknob title="Knob 31" x="0" y="0" w="20" h="20" param="Param53"/></smartcomponent> <smartcomponent title="Effect 0 Slot2" x="200" y="0" w="90" h="90"></smartcomponent> <smartcomponent title="Effect 1 Slot2" x="200" y="0" w="90" h="90"></smartcomponent> <smartcomponent title="Effect 2 Slot2" x="200" y="0" w="90" h="90"><label title="Name 22" x="0" y="0" w="40" h="10"/><button title="On 22" x="0" y="20" w="30" h="20"/></smartcomponent> <smartcomponent title="Effect 3 Slot2" x="200" y="0" w="90" h="90"><button title="On 32" x="0" y="20" w="30" h="20"/></smartcomponent> <smartcomponent title="Effect 0 Slot3" x="300" y="0" w="90" h="90"></smartcomponent> <smartcomponent title="Effect 1 Slot3" x="300" y="0" w="90" h="90"></smartcomponent> <smartcomponent title="Effect 2 Slot3" x="300" y="0" w="90" h="90"></smartcomponent> <smartcomponent title="Effect 3 Slot3" x="300" y="0" w="90" h="90"></smartcomponent> </%>)xml"},
+        // As Frame/data/synced-rulers.xml writes it.
+        {"syncedtimeruler",
+         R"xml(<% title="Bars" x="0" y="0" w="200" h="60" ruler_height="40" length="64" resolution="4" bg-color="FF000000" marker-text-color="FFFF0000" marker-line-color="FF00FF00"/>)xml"},
+        // As Frame/data/boundsscroll.xml writes it.
+        {"timeruler",
+         R"xml(<% title="Ruler" x="0" y="0" w="200" h="20" max_time="10" ruler_height="20" default_zoom="4"/>)xml"},
+        // As Curves/data/pads.xml writes it.
+        {"xypad",
+         R"xml(<% title="Pad" x="0" y="0" w="200" h="100" bg-color="FF000000"> <multiple_params param="Param1" title="XYPad X"/> <multiple_params param="Param2" title="XYPad Y"/> <smartcomponent title="Pad Pin" x="0" y="0" w="20" h="20" bg-color="FFFFFF00"/> </%>)xml"},
 };
 
 /** The names a tag's widget must have. */
@@ -104,76 +173,55 @@ public:
 };
 
 /** The tags an element alone does not build (see the top of the file). */
-const std::set<std::string> kTagsNeedingMore = {"custom-shaped-component",
+const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
                                                 "combobox-custom",
-                                                "hoverable_knob",
-                                                "highlightcontainer",
-                                                "highlightmenu",
-                                                "undosystemdisplaylist",
+                                                "dispersion_panel",
+                                                "distortion-screen",
                                                 "draggable_slot_container",
-                                                "presetloader",
-                                                "presetmultiloader",
-                                                "browsercombobox",
+                                                "eight-positions-keyboard",
+                                                "env-follower-visualizer",
+                                                "filterscreen_lofi",
+                                                "freepianoroll",
+                                                "hoverable_knob",
+                                                "keyboard",
+                                                "keyboardselector",
+                                                "liveplaylistpanel",
+                                                "midiassignmentresultlist",
+                                                "midiassignmentresultlistheader",
+                                                "newplaylistbutton",
+                                                "newsamplebrowser",
+                                                "notecurveeditor",
+                                                "opengl_oscilloscope",
+                                                "oscilloscope",
+                                                "param-eq",
+                                                "pianoroll",
+                                                "playlistcomponent",
+                                                "playlistsmenu",
                                                 "preset-save-popup",
                                                 "preset-viewer",
                                                 "presetbrowser",
                                                 "presetbrowserresultlist",
                                                 "presetbrowserresultlistheader",
-                                                "search-result-dialog",
-                                                "smartsearchbarpresetbrowser",
-                                                "browser_toolbar_preset",
-                                                "simple_browser_toolbar_preset",
-                                                "env-follower-visualizer",
-                                                "histogram",
-                                                "opengl_oscilloscope",
-                                                "oscilloscope",
-                                                "streamfeedbacktracer",
-                                                "adsrenvelope",
-                                                "envelopeeditor",
-                                                "envelopemixer",
-                                                "modulation-curve",
-                                                "notecurveeditor",
-                                                "ribbon",
-                                                "step-sequencer",
-                                                "velocitycurveeditor",
-                                                "xypad",
-                                                "rhythmic-pattern-editor",
-                                                "scales",
-                                                "trance-gate-sequencer-editor",
-                                                "dispersion_panel",
-                                                "distortion-screen",
-                                                "filterscreen_lofi",
-                                                "joystick-path",
-                                                "param-eq",
-                                                "reverb-screen",
-                                                "brindlo-wavedrawer",
-                                                "sampleloader",
-                                                "samplemarker",
-                                                "syncedtimeruler",
-                                                "timeruler",
-                                                "pianoroll",
-                                                "velocityroll",
-                                                "eight-positions-keyboard",
-                                                "keyboard",
-                                                "keyboardselector",
+                                                "presetloader",
+                                                "presetmultiloader",
                                                 "rangeselector",
-                                                "freepianoroll",
-                                                "destination-editor-with-slots",
-                                                "source-editor-with-matrix",
-                                                "source-editor-with-slots",
-                                                "cablemanager",
-                                                "effect-pedals",
-                                                "modulemanager",
-                                                "stomps",
-                                                "midiassignmentresultlist",
-                                                "midiassignmentresultlistheader",
-                                                "liveplaylistpanel",
-                                                "newplaylistbutton",
-                                                "playlistcomponent",
-                                                "playlistsmenu",
+                                                "reverb-screen",
+                                                "rhythmic-pattern-editor",
+                                                "ribbon",
+                                                "samplebrowser",
+                                                "sampleloader",
+                                                "scales",
+                                                "search-result-dialog",
+                                                "simple_browser_toolbar_preset",
+                                                "smartsearchbarpresetbrowser",
+                                                "step-sequencer",
+                                                "streamfeedbacktracer",
                                                 "tagslistcomponent",
-                                                "newsamplebrowser",
-                                                "samplebrowser"};
+                                                "trance-gate-sequencer-editor",
+                                                "undosystemdisplay",
+                                                "undosystemdisplaylist",
+                                                "velocitycurveeditor",
+                                                "velocityroll"};
 
 class WidgetTagsFromXml : public ActionsFixture
 {
@@ -196,9 +244,13 @@ protected:
         const auto found = kTagElements.find(tag);
         if (found == kTagElements.end())
             return "<" + tag + "/>";
-        std::string xml;
-        for (const char c : found->second)
-            xml += c == '%' ? tag : std::string(1, c);
+        std::string xml = found->second;
+        const auto replaceAll = [&xml](const std::string& from, const std::string& to) {
+            for (std::size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
+                xml.replace(at, from.size(), to);
+        };
+        replaceAll("</%>", "</" + tag + ">");
+        replaceAll("<%", "<" + tag);
         return xml;
     }
 
@@ -206,8 +258,10 @@ protected:
     std::size_t ErrorLines() const
     {
         std::size_t count = 0;
-        for (const char* level : {"  error |", " except |", " assert |"})
-            count += mLog.LinesWith(level).size();
+        // The fonts are the resources folder's, which this fixture's has none of.
+        for (const char* level : {"| error ", "| except ", "| assert "})
+            for (const std::string& line : mLog.LinesWith(level))
+                count += line.find("[LoadTypeface]") == std::string::npos ? 1 : 0;
         return count + mLog.LinesWith("Node not existing").size();
     }
 };
@@ -219,10 +273,13 @@ TEST_F(WidgetTagsFromXml, EachTagCreatesItsWidgetFromItsElementWithoutAnError)
         if (kTagsNeedingMore.count(tag) != 0)
             continue;
         std::string xml = ElementOf(tag);
-        const auto named = kTagNames.find(tag);
-        const std::string name = named != kTagNames.end() ? named->second : std::string("W_") + tag;
         rapidxml::xml_document<> document;
         document.parse<0>(xml.data());
+        // The element's own title, else a name of the tag.
+        const auto named = kTagNames.find(tag);
+        std::string name = named != kTagNames.end() ? named->second : std::string("W_") + tag;
+        if (const rapidxml::xml_attribute<>* title = document.first_node()->first_attribute("title"))
+            name = title->value();
         const std::size_t errorsBefore = ErrorLines();
         bool children = true;
         std::unique_ptr<ui::SmartComponent> widget;
