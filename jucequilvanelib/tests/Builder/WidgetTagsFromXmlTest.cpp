@@ -7,6 +7,10 @@
 #include "ActionsTestSupport.h"
 #include "KnownWidgetTags.h"
 
+#include "Preset/ISamplesManager.h"
+
+#include "ScratchFolder.h"
+
 #include "CException.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +155,33 @@ const std::map<std::string, std::string> kTagElements =
         // As Curves/data/pads.xml writes it.
         {"xypad",
          R"xml(<% title="Pad" x="0" y="0" w="200" h="100" bg-color="FF000000"> <multiple_params param="Param1" title="XYPad X"/> <multiple_params param="Param2" title="XYPad Y"/> <smartcomponent title="Pad Pin" x="0" y="0" w="20" h="20" bg-color="FFFFFF00"/> </%>)xml"},
+        // As Frame/data/slots-missing-index.xml writes it.
+        {"draggable_slot_container",
+         R"xml(<% title="Slots" x="0" y="0" w="300" h="40" nb-slots="1"> <multiple_params param="Data2"/> <draggable_slot title="SlotA" w="50" h="40"/> </%>)xml"},
+        // As GL/data/tracers.xml writes it.
+        {"env-follower-visualizer",
+         R"xml(<% title="Follower" x="200" y="100" w="200" h="100" AudioStream0-color="FFFF8000" AudioStream0-plain="1" ValStream0-color="FF00FFFF" threshold-color="FFFFFFFF"> <multiple_params param="Param14" title="audio-in"/> <multiple_params param="Param15" title="env-follower-out"/> <multiple_params param="Param30" title="threshold"/> </%>)xml"},
+        // As orvella/resources/gui_xml/Orvella_main.xml writes it.
+        {"newsamplebrowser",
+         R"xml(<% title="Sample 1 Instrument Browser" x="0" y="0" w="1200" h="600" visible="false" default-bank="Keys" default-sample="" default-user-bank="My Samples"> <multiple_params param="MultiSample1_Mic1_FilePath" title="sample-path-1"/> <textbox title="Sample 1 Instrument Browser Back Frame" x="0" y="0" w="1200" h="600" editable="false" bg-color="FF1E2227" border-color="FF1E2227" border-thickness="1" rounded-corners-size="4" disable-color="FF1E2227"/> <button title="Sample 1 Instrument Browser Title" x="16" y="8" w="600" h="20" text="Choose the instrument (factory banks, or your banks and folders)" text-font="Inter-Regular.ttf" text-fontsize="13" text-color="FFE4E7EB" text-justify="l"/> <button title="Sample 1 Instrument Browser Folders" x="16" y="38" w="120" h="20" text="Your folders" toggle="true" text-font="Inter-Regular.ttf" text-fontsize="11" text-color="FFE4E7EB" text-color-active="FFE4E7EB" bg-color="FF353B43" bg-active-color="FF353B43" rounded-corners-size="3"/> <zoomablecomponent title="Sample 1 Instrument Browser_FactoryBankList Scroll" x="16" y="64" w="280" h="496" attached_comp="Sample 1 Instrument Browser_FactoryBankList" zooming="false" show-scrollbar="vertical" scrollbar-width="8" scrollbar-color="FF353B43" button-combos="false" scroll-x-on-drag="false" bg-color="FF202428"> <newsamplebanklist title="Sample 1 Instrument Browser_FactoryBankList" x="0" y="0" w="270" h="496" item-height="24" fontsize="12" text-color="FFE4E7EB" text-color-selected="FFE4E7EB" bg-color="FF202428" bg-color-selected="FF5C7FA3" item-cued-color="FF353B43" ignored-banks="Wavetables"/> </zoomablecomponent> <zoomablecomponent title="Sample 1 Instrument Browser_UserBankList Scroll" x="16" y="64" w="280" h="496" attached_comp="Sample 1 Instrument Browser_UserBankList" zooming="false" show-scrollbar="vertical" scrollbar-width="8" scrollbar-color="FF353B43" button-combos="false" scroll-x-on-drag="false" bg-color="FF202428"> <newsamplebanklist title="Sample 1 Instrument Browser_UserBankList" x="0" y="0" w="270" h="496" item-height="24" fontsize="12" text-color="FFE4E7EB" text-color-selected="FFE4E7EB" bg-color="FF202428" bg-color-selected="FF5C7FA3" item-cued-color="FF353B43" ignored-banks="Wavetables"/> </zoomablecomponent> <zoomablecomponent title="Sample 1 Instrument Browser_SampleList Scroll" x="312" y="64" w="872" h="496" attached_comp="Sample 1 Instrument Browser_SampleList" zooming="false" show-scrollbar="vertical" scrollbar-width="8" scrollbar-color="FF353B43" button-combos="false" scroll-x-on-drag="false" bg-color="FF202428"> <samplefolderexplorer title="Sample 1 Instrument Browser_SampleList" x="0" y="0" w="862" h="496" wildcard="*.sfz" sample-type="instrument" folder-item-offsetx="16" item-height="24" fontsize="12" text-color="FFE4E7EB" text-color-selected="FFE4E7EB" bg-color="FF202428" bg-color-selected="FF5C7FA3" item-cued-color="FF353B43" ignored-banks="Wavetables"/> </zoomablecomponent> <button title="Sample 1 Instrument Browser_ImportSample" x="16" y="568" w="96" h="22" text="Import file..." text-font="Inter-Regular.ttf" text-fontsize="11" text-color="FFE4E7EB" bg-color="FF353B43" rounded-corners-size="3"/> <button title="Sample 1 Instrument Browser_ImportFolder" x="144" y="568" w="96" h="22" text="Import folder..." text-font="Inter-Regular.ttf" text-fontsize="11" text-color="FFE4E7EB" bg-color="FF353B43" rounded-corners-size="3"/> <button title="Sample 1 Instrument Browser_Close" x="1088" y="568" w="96" h="22" text="Close" text-font="Inter-Regular.ttf" text-fontsize="11" text-color="FFE4E7EB" bg-color="FF353B43" rounded-corners-size="3"/> </%>)xml"},
+        // As Envelopes/data/notecurve.xml writes it.
+        {"notecurveeditor",
+         R"xml(<% title="Notes" x="0" y="0" w="381" h="200" max-points="8" widgets-scale="0.5" segment-color="FF40C0FF"> <multiple_params param="Param0"/> <multiple_params param="Param1"/> <multiple_params param="Param2"/> <multiple_params param="Param3"/> <multiple_params param="Param4"/> <multiple_params param="Param5"/> <multiple_params param="Param6"/> <multiple_params param="Param7"/> <multiple_params param="Param8"/> <multiple_params param="Param9"/> <multiple_params param="Param10"/> <multiple_params param="Param11"/> <multiple_params param="Param12"/> <multiple_params param="Param13"/> <multiple_params param="Param14"/> <multiple_params param="Param15"/> <multiple_params param="Param16"/> <multiple_params param="Param17"/> <multiple_params param="Param18"/> <multiple_params param="Param19"/> <multiple_params param="Param20"/> <multiple_params param="Param21"/> <multiple_params param="Param22"/> <multiple_params param="Param23"/> <multiple_params param="Param24"/> <multiple_params param="Param25"/> <multiple_params param="Param26"/> <multiple_params param="Param27"/> <multiple_params param="Param28"/> <multiple_params param="Param29"/> <multiple_params param="Param30"/> <multiple_params param="Param31"/> <multiple_params param="Param32"/> <multiple_params param="Param33"/> <multiple_params param="Param34"/> <multiple_params param="Param35"/> <multiple_params param="Param36"/> <multiple_params param="Param37"/> <multiple_params param="Param38"/> <multiple_params param="Param39"/> <multiple_params param="Param40"/> <multiple_params param="Param41"/> <multiple_params param="Param42"/> <multiple_params param="Param43"/> <multiple_params param="Param44"/> <multiple_params param="Param45"/> <multiple_params param="Param46"/> <multiple_params param="Param47"/> <multiple_params param="Param48"/> <multiple_params param="Param49"/> <multiple_params param="Param50"/> <multiple_params param="Param51"/> <multiple_params param="Param52"/> <multiple_params param="Param53"/> <multiple_params param="Param54"/> <multiple_params param="Param55"/> <multiple_params param="Param56"/> <multiple_params param="Param57"/> <multiple_params param="Param58"/> <multiple_params param="Param59"/> <multiple_params param="Param60"/> <multiple_params param="Param61"/> <multiple_params param="Param62"/> <multiple_params param="Param63"/> <multiple_params param="Param64"/> <multiple_params param="Param65"/> <multiple_params param="Param66"/> <multiple_params param="Param67"/> <multiple_params param="Param68"/> <multiple_params param="Param69"/> <multiple_params param="Param70"/> <multiple_params param="Param71"/> <multiple_params param="Param72"/> <multiple_params param="Param73"/> <multiple_params param="Param74"/> <multiple_params param="Param75"/> <multiple_params param="Param76"/> <multiple_params param="Param77"/> <multiple_params param="Param78"/> <multiple_params param="Param79"/> <multiple_params param="Param80"/> <multiple_params param="Param81"/> <multiple_params param="Param82"/> <multiple_params param="Param83"/> <multiple_params param="Param84"/> <multiple_params param="Param85"/> <multiple_params param="Param86"/> <multiple_params param="Param87"/> <multiple_params param="Param88"/> <multiple_params param="Param89"/> <multiple_params param="Param90"/> <multiple_params param="Param91"/> <multiple_params param="Param92"/> <multiple_params param="Param93"/> <multiple_params param="Param94"/> <multiple_params param="Param95"/> <multiple_params param="Param96"/> <multiple_params param="Param97"/> <multiple_params param="Param98"/> <multiple_params param="Param99"/> <multiple_params param="Internal0"/> <multiple_params param="Internal1"/> <multiple_params param="Internal2"/> <multiple_params param="Internal3"/> <multiple_params param="Internal4"/> <multiple_params param="Internal5"/> <multiple_params param="Internal6"/> <multiple_params param="Internal7"/> <multiple_params param="Internal8"/> <multiple_params param="Internal9"/> <multiple_params param="Internal10"/> <multiple_params param="Internal11"/> <multiple_params param="Internal12"/> <multiple_params param="Internal13"/> <multiple_params param="Internal14"/> <multiple_params param="Internal15"/> <multiple_params param="Internal16"/> <multiple_params param="Internal17"/> <multiple_params param="Internal18"/> <multiple_params param="Internal19"/> <multiple_params param="Internal20"/> <multiple_params param="Internal21"/> <multiple_params param="Internal22"/> <multiple_params param="Internal23"/> <multiple_params param="Internal24"/> <multiple_params param="Internal25"/> <multiple_params param="Internal26"/> <multiple_params param="Internal27"/> <multiple_params param="Data0"/> <multiple_params param="Data1"/> </%>)xml"},
+        // As orvella/resources/gui_xml/Orvella_main.xml writes it.
+        {"opengl_oscilloscope",
+         R"xml(<% title="Parts Synth 1 Oscillator Page Display Harmonic Section Left Scope" x="4" y="116" w="136" h="64" param="Stream_Synth1DisplayL" bg-color="FF202428"> <multiple_params param="Editor_ScopeFrequencies"/> </%>)xml"},
+        // As orvella/resources/gui_xml/Orvella_main.xml writes it.
+        {"oscilloscope",
+         R"xml(<% title="Output Scope View" x="4" y="16" w="576" h="212" param="Stream_MasterOutL"> <multiple_params param="Editor_ScopeFrequencies"/> </%>)xml"},
+        // As SampleBrowser/Widgets/data/browser.xml writes it.
+        {"samplebrowser",
+         R"xml(<% title="Old" y="300" w="600" h="100" default-bank="Keys" default-sample="" default-user-bank="My Samples"> <multiple_params param="OldPath" title="sample-path"/> <zoomablecomponent title="Old_BankList Box" w="200" h="80" attached_comp="Old_BankList" zooming="false" show-scrollbar="vertical" button-combos="false"> <samplebanklist title="Old_BankList" w="190" h="80"/> </zoomablecomponent> <zoomablecomponent title="Old_SampleList Box" x="200" w="400" h="80" attached_comp="Old_SampleList" zooming="false" show-scrollbar="vertical" button-combos="false"> <samplelist title="Old_SampleList" w="390" h="80"/> </zoomablecomponent> <button title="Old_Close" y="80" w="60" h="20"/> <button title="Old_ImportFolder" x="70" y="80" w="60" h="20"/> <button title="Old_ImportSample" x="140" y="80" w="60" h="20"/> </%>)xml"},
+        // As orvella/resources/gui_xml/Orvella_main.xml writes it.
+        {"sampleloader",
+         R"xml(<% title="Synth 1 Sample Browser Slot 1 Editor Clear" x="0" y="116" w="160" h="20" param="Synth1_Engine_SampleFilePath1" min-duration="1" max-duration="60000" text="Empty the slot" text-font="Inter-Regular.ttf" text-fontsize="11" text-color="FFE4E7EB" bg-color="FF353B43" rounded-corners-size="3"/>)xml"},
+        // As GL/data/tracers.xml writes it.
+        {"streamfeedbacktracer",
+         R"xml(<% title="Streams" x="0" y="100" w="200" h="100" nb-seconds-shown="1" nb-audio-streams="1" nb-val-streams="1" AudioStream0-color="FFFF8000" AudioStream0-plain="1" ValStream0-color="FF00FFFF" ValStream0-line-thickness="2" fg-color="FF808080"> <multiple_params param="Param10" title="AudioStream0"/> <multiple_params param="Param13" title="ValStream0"/> </%>)xml"},
 };
 
 /** The names a tag's widget must have. */
@@ -158,7 +189,7 @@ const std::map<std::string, std::string> kTagNames = {{"sample-missing-popup", "
                                                       {"highlight_overlay", "Highlight Overlay"}};
 
 /** A model in which every parameter name exists: an unknown name becomes a
-    new parameter of two steps. */
+    new parameter of two steps that holds a data block. */
 class AnyNameBuilder : public ParamBuilder
 {
 public:
@@ -167,7 +198,7 @@ public:
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
     {
         if (mIds.count(name) == 0 && !name.empty())
-            AddParameter(name, 1000 + static_cast<unsigned>(mIds.size()), {"off", "on"});
+            AddParameter(name, 1000 + static_cast<unsigned>(mIds.size()), {"off", "on"}).mHoldsData = true;
         return ParamBuilder::GetParamIdFromName(context, name, found);
     }
 };
@@ -177,9 +208,7 @@ const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
                                                 "combobox-custom",
                                                 "dispersion_panel",
                                                 "distortion-screen",
-                                                "draggable_slot_container",
                                                 "eight-positions-keyboard",
-                                                "env-follower-visualizer",
                                                 "filterscreen_lofi",
                                                 "freepianoroll",
                                                 "hoverable_knob",
@@ -189,10 +218,6 @@ const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
                                                 "midiassignmentresultlist",
                                                 "midiassignmentresultlistheader",
                                                 "newplaylistbutton",
-                                                "newsamplebrowser",
-                                                "notecurveeditor",
-                                                "opengl_oscilloscope",
-                                                "oscilloscope",
                                                 "param-eq",
                                                 "pianoroll",
                                                 "playlistcomponent",
@@ -208,20 +233,29 @@ const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
                                                 "reverb-screen",
                                                 "rhythmic-pattern-editor",
                                                 "ribbon",
-                                                "samplebrowser",
-                                                "sampleloader",
                                                 "scales",
                                                 "search-result-dialog",
                                                 "simple_browser_toolbar_preset",
                                                 "smartsearchbarpresetbrowser",
                                                 "step-sequencer",
-                                                "streamfeedbacktracer",
                                                 "tagslistcomponent",
                                                 "trance-gate-sequencer-editor",
                                                 "undosystemdisplay",
                                                 "undosystemdisplaylist",
                                                 "velocitycurveeditor",
                                                 "velocityroll"};
+
+/** A samples folder of the test's own. */
+class ScratchSamples : public Quilvane::JuceQuilvaneLib::ISamplesManager
+{
+public:
+    std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+    std::vector<std::string> GetFileExtensions() const override { return {".wav"}; }
+    std::string GetSamplesFolder() const override { return mFolder; }
+    std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return 0; }
+
+    std::string mFolder = testsupport::FreshScratchFolder("widget-tags-samples");
+};
 
 class WidgetTagsFromXml : public ActionsFixture
 {
@@ -236,6 +270,7 @@ protected:
             params.AddParameter("D" + std::to_string(id), 100 + id, {}).mHoldsData = true;
         params.AddParameter("S1", 200, {"one", "two", "three"});
         params.AddParameter("B1", 201, {"off", "on"});
+        Shared().mSamplesManager = &mSamples;
     }
 
     /** The element of the tag: its row of the table, else a bare one. */
@@ -264,6 +299,8 @@ protected:
                 count += line.find("[LoadTypeface]") == std::string::npos ? 1 : 0;
         return count + mLog.LinesWith("Node not existing").size();
     }
+
+    ScratchSamples mSamples;
 };
 
 TEST_F(WidgetTagsFromXml, EachTagCreatesItsWidgetFromItsElementWithoutAnError)
