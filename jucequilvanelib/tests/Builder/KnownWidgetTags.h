@@ -234,4 +234,21 @@ inline const char* const kKnownTags[] = {"dropcomponentmousegroup",
                                          "tuto_focus_component",
                                          "tuto_text_display",
                                          "tuto_zones_selection"};
+
+/** The tags of the preset browser's widgets, which need the shared preset manager and
+    its browser controller: the preset toolbar's tests build them over a real browser. */
+inline const char* const kPresetBrowserTags[] = {"browser_toolbar_preset",
+                                                 "simple_browser_toolbar_preset",
+                                                 "presetbrowser",
+                                                 "liveplaylistpanel",
+                                                 "newplaylistbutton",
+                                                 "playlistcomponent",
+                                                 "playlistsmenu",
+                                                 "preset-save-popup",
+                                                 "preset-viewer",
+                                                 "presetloader",
+                                                 "presetmultiloader",
+                                                 "search-result-dialog",
+                                                 "smartsearchbarpresetbrowser",
+                                                 "tagslistcomponent"};
 } // namespace buildertest

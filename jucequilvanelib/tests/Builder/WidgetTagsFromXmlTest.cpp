@@ -1,8 +1,9 @@
 // The widget tags of the factory built from GUI XML elements of their own:
 // each creates its widget and logs no error. The tags left out need more than
 // an element: the parameter roles of their engine (named parameters of their
-// own kinds and sizes), a preset browser or a samples manager, images, or the
-// components around them; their own libraries' fixtures build them.
+// own kinds and sizes), images, styles, or the components around them; their
+// own libraries' fixtures build them. The preset browser's widgets are built
+// over a real browser beside the preset toolbar's tests.
 
 #include "ActionsTestSupport.h"
 #include "KnownWidgetTags.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -204,8 +206,7 @@ public:
 };
 
 /** The tags an element alone does not build (see the top of the file). */
-const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
-                                                "combobox-custom",
+const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
                                                 "dispersion_panel",
                                                 "distortion-screen",
                                                 "eight-positions-keyboard",
@@ -214,31 +215,18 @@ const std::set<std::string> kTagsNeedingMore = {"browser_toolbar_preset",
                                                 "hoverable_knob",
                                                 "keyboard",
                                                 "keyboardselector",
-                                                "liveplaylistpanel",
                                                 "midiassignmentresultlist",
                                                 "midiassignmentresultlistheader",
-                                                "newplaylistbutton",
                                                 "param-eq",
                                                 "pianoroll",
-                                                "playlistcomponent",
-                                                "playlistsmenu",
-                                                "preset-save-popup",
-                                                "preset-viewer",
-                                                "presetbrowser",
                                                 "presetbrowserresultlist",
                                                 "presetbrowserresultlistheader",
-                                                "presetloader",
-                                                "presetmultiloader",
                                                 "rangeselector",
                                                 "reverb-screen",
                                                 "rhythmic-pattern-editor",
                                                 "ribbon",
                                                 "scales",
-                                                "search-result-dialog",
-                                                "simple_browser_toolbar_preset",
-                                                "smartsearchbarpresetbrowser",
                                                 "step-sequencer",
-                                                "tagslistcomponent",
                                                 "trance-gate-sequencer-editor",
                                                 "undosystemdisplay",
                                                 "undosystemdisplaylist",
@@ -307,7 +295,8 @@ TEST_F(WidgetTagsFromXml, EachTagCreatesItsWidgetFromItsElementWithoutAnError)
 {
     for (const char* tag : kKnownTags)
     {
-        if (kTagsNeedingMore.count(tag) != 0)
+        if (kTagsNeedingMore.count(tag) != 0 || std::find(std::begin(kPresetBrowserTags), std::end(kPresetBrowserTags),
+                                                          std::string(tag)) != std::end(kPresetBrowserTags))
             continue;
         std::string xml = ElementOf(tag);
         rapidxml::xml_document<> document;
@@ -344,6 +333,8 @@ TEST_F(WidgetTagsFromXml, TheTablesNameKnownTagsOnly)
         EXPECT_EQ(kTagsNeedingMore.count(tag), 0u) << tag << " has its element";
     }
     for (const std::string& tag : kTagsNeedingMore)
+        EXPECT_EQ(known.count(tag), 1u) << tag;
+    for (const char* tag : kPresetBrowserTags)
         EXPECT_EQ(known.count(tag), 1u) << tag;
 }
 } // namespace
