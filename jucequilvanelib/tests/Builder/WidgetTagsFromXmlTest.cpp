@@ -184,6 +184,15 @@ const std::map<std::string, std::string> kTagElements =
         // As GL/data/tracers.xml writes it.
         {"streamfeedbacktracer",
          R"xml(<% title="Streams" x="0" y="100" w="200" h="100" nb-seconds-shown="1" nb-audio-streams="1" nb-val-streams="1" AudioStream0-color="FFFF8000" AudioStream0-plain="1" ValStream0-color="FF00FFFF" ValStream0-line-thickness="2" fg-color="FF808080"> <multiple_params param="Param10" title="AudioStream0"/> <multiple_params param="Param13" title="ValStream0"/> </%>)xml"},
+        // As FilterScreens/EffectScreensTest.cpp writes it.
+        {"distortion-screen",
+         R"xml(<% title="Drive" x="0" y="0" w="120" h="63" param="Param2" bg-color="FF404040" fg-color="FFFFC000"/>)xml"},
+        // As FilterScreens/FilterScreenDragTest.cpp writes it.
+        {"filterscreen_lofi",
+         R"xml(<% title="LoFi" x="0" y="0" w="200" h="100" display-spectrum="0" display-vertical-lines="0" display-amplitude-labels="0" filter-curve-color="FF0000FF"> <multiple_params param="Param20" title="audio-input"/><multiple_params param="Param21" title="audio-output"/> <multiple_params param="Param4" title="freq"/><multiple_params param="Param2" title="freq-cont"/> <multiple_params param="Param12" title="jitter"/><multiple_params param="Param6" title="pre-filter-on"/> <multiple_params param="Param15" title="pre-filter-freq"/><multiple_params param="Param13" title="post-filter-on"/> <multiple_params param="Param16" title="post-filter-freq"/></%>)xml"},
+        // As FilterScreens/EffectScreensTest.cpp writes it.
+        {"reverb-screen",
+         R"xml(<% title="Room" x="0" y="0" w="100" h="80" color="FF20A0FF"> <multiple_params param="Param15" title="Size"/><multiple_params param="Param16" title="Fill"/> </%>)xml"},
 };
 
 /** The names a tag's widget must have. */
@@ -208,9 +217,7 @@ public:
 /** The tags an element alone does not build (see the top of the file). */
 const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
                                                 "dispersion_panel",
-                                                "distortion-screen",
                                                 "eight-positions-keyboard",
-                                                "filterscreen_lofi",
                                                 "freepianoroll",
                                                 "hoverable_knob",
                                                 "keyboard",
@@ -222,7 +229,6 @@ const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
                                                 "presetbrowserresultlist",
                                                 "presetbrowserresultlistheader",
                                                 "rangeselector",
-                                                "reverb-screen",
                                                 "rhythmic-pattern-editor",
                                                 "ribbon",
                                                 "scales",
