@@ -337,6 +337,17 @@ TEST_F(AnalysisTest, EqDeclarationsThatDoNotMatchTheirModeAreRefused)
         << "an unknown type creates no widget";
 }
 
+/** Calls the EQ spectrum's named slot with the arguments (a text as a reference to it). */
+template <class... Args>
+void CallEqSlot(EQSpectrum& eq, const char* name, Args... args)
+{
+    ui::SignalInfo info;
+    ASSERT_TRUE(eq.GetSlot(name, info)) << name;
+    using Function =
+        ui::SlotFunction<void(std::conditional_t<std::is_same_v<Args, std::string>, const std::string&, Args>...)>;
+    boost::any_cast<Function>(info.mObject)(args...);
+}
+
 TEST_F(AnalysisTest, TheEqSpectrumsSlotsShowHideAndColourItsCurve)
 {
     auto made = Make(&EQSpectrum::Create, EqXml("nb-spectrum-streams=\"1\" filter-curve-type=\"simple-hp-lp\"",
@@ -345,13 +356,7 @@ TEST_F(AnalysisTest, TheEqSpectrumsSlotsShowHideAndColourItsCurve)
                                                  {"Low Pass Frequency", "Param22"}}));
     ASSERT_NE(made, nullptr);
     auto& eq = dynamic_cast<EQSpectrum&>(*made);
-    const auto slot = [&eq](const char* name, auto... args) {
-        ui::SignalInfo info;
-        ASSERT_TRUE(eq.GetSlot(name, info)) << name;
-        using Function = ui::SlotFunction<void(
-            std::conditional_t<std::is_same_v<decltype(args), std::string>, const std::string&, decltype(args)>...)>;
-        boost::any_cast<Function>(info.mObject)(args...);
-    };
+    const auto slot = [&eq](const char* name, auto... args) { CallEqSlot(eq, name, args...); };
     ASSERT_TRUE(eq.IsFilterShown(0));
     slot("DisplayFilter", 1, 0);
     EXPECT_FALSE(eq.IsFilterShown(0));
@@ -475,13 +480,7 @@ TEST_F(AnalysisTest, TheEqSpectrumsCurvesAndFillFadeInAndFollowTheirCurves)
     };
     feed(0, -10.0f);
     feed(1, -20.0f);
-    const auto slot = [&eq](const char* name, auto... args) {
-        ui::SignalInfo info;
-        ASSERT_TRUE(eq.GetSlot(name, info)) << name;
-        using Function = ui::SlotFunction<void(
-            std::conditional_t<std::is_same_v<decltype(args), std::string>, const std::string&, decltype(args)>...)>;
-        boost::any_cast<Function>(info.mObject)(args...);
-    };
+    const auto slot = [&eq](const char* name, auto... args) { CallEqSlot(eq, name, args...); };
     ASSERT_TRUE(eq.IsCurveDrawn(0));
     ASSERT_TRUE(eq.IsCurveDrawn(1));
     ASSERT_TRUE(eq.IsFillDrawn(0));
