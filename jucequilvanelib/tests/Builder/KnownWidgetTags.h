@@ -250,5 +250,6 @@ inline const char* const kPresetBrowserTags[] = {"browser_toolbar_preset",
                                                  "presetmultiloader",
                                                  "search-result-dialog",
                                                  "smartsearchbarpresetbrowser",
-                                                 "tagslistcomponent"};
+                                                 "tagslistcomponent",
+                                                 "presetbrowserresultlist"};
 } // namespace buildertest

@@ -193,6 +193,16 @@ const std::map<std::string, std::string> kTagElements =
         // As FilterScreens/EffectScreensTest.cpp writes it.
         {"reverb-screen",
          R"xml(<% title="Room" x="0" y="0" w="100" h="80" color="FF20A0FF"> <multiple_params param="Param15" title="Size"/><multiple_params param="Param16" title="Fill"/> </%>)xml"},
+        {"presetbrowserresultlistheader",
+         R"xml(<% title-color="FFFFFFFF" header-color="FF000000" bar-color="FF202020" font="Inter-Regular.ttf" fontsize-title="12" fontsize="11" scrollbar-width="8" row-height="20" bg-hover-color="FF303030" bg-active-color="FF404040" text-hover-color="FFFFFFFF" text-active-color="FFFFFFFF" text-color-grey="FF808080"/>)xml"},
+        {"midiassignmentresultlist",
+         R"xml(<% title-color="FFFFFFFF" header-color="FF000000" bar-color="FF202020" font="Inter-Regular.ttf" fontsize-title="12" fontsize="11" scrollbar-width="8" row-height="20" bg-hover-color="FF303030" bg-active-color="FF404040" text-hover-color="FFFFFFFF" text-active-color="FFFFFFFF" text-color-grey="FF808080"/>)xml"},
+        {"midiassignmentresultlistheader",
+         R"xml(<% title-color="FFFFFFFF" header-color="FF000000" bar-color="FF202020" font="Inter-Regular.ttf" fontsize-title="12" fontsize="11" scrollbar-width="8" row-height="20" bg-hover-color="FF303030" bg-active-color="FF404040" text-hover-color="FFFFFFFF" text-active-color="FFFFFFFF" text-color-grey="FF808080"/>)xml"},
+        {"undosystemdisplaylist",
+         R"xml(<% title-color="FFFFFFFF" header-color="FF000000" bar-color="FF202020" font="Inter-Regular.ttf" fontsize-title="12" fontsize="11" scrollbar-width="8" row-height="20" bg-hover-color="FF303030" bg-active-color="FF404040" text-hover-color="FFFFFFFF" text-active-color="FFFFFFFF" text-color-grey="FF808080"/>)xml"},
+        {"pianoroll",
+         R"xml(<%><multiple_params param="IsRunning" title="IsRunning"/><multiple_params param="PositionPointerCurrentStep" title="PositionPointerCurrentStep"/><multiple_params param="PositionPointerInStep" title="PositionPointerInStep"/><multiple_params param="SequencerState" title="SequencerState"/><multiple_params param="SequencerParam1State" title="SequencerParam1State"/><multiple_params param="SequencerParam2State" title="SequencerParam2State"/><multiple_params param="TrackLength" title="TrackLength"/><multiple_params param="OnOff" title="OnOff"/></%>)xml"},
 };
 
 /** The names a tag's widget must have. */
@@ -222,12 +232,7 @@ const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
                                                 "hoverable_knob",
                                                 "keyboard",
                                                 "keyboardselector",
-                                                "midiassignmentresultlist",
-                                                "midiassignmentresultlistheader",
                                                 "param-eq",
-                                                "pianoroll",
-                                                "presetbrowserresultlist",
-                                                "presetbrowserresultlistheader",
                                                 "rangeselector",
                                                 "rhythmic-pattern-editor",
                                                 "ribbon",
@@ -235,7 +240,6 @@ const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
                                                 "step-sequencer",
                                                 "trance-gate-sequencer-editor",
                                                 "undosystemdisplay",
-                                                "undosystemdisplaylist",
                                                 "velocitycurveeditor",
                                                 "velocityroll"};
 
@@ -264,6 +268,13 @@ protected:
             params.AddParameter("D" + std::to_string(id), 100 + id, {}).mHoldsData = true;
         params.AddParameter("S1", 200, {"one", "two", "three"});
         params.AddParameter("B1", 201, {"off", "on"});
+        // The piano roll's state grids: 4 rows of 32 steps, a float each.
+        for (const char* grid : {"SequencerState", "SequencerParam1State", "SequencerParam2State"})
+        {
+            FakeParameter& state = params.AddParameter(grid, 300 + static_cast<unsigned>(params.mIds.size()), {});
+            state.mHoldsData = true;
+            state.mData.assign(4 * 32 * sizeof(float), 0);
+        }
         Shared().mSamplesManager = &mSamples;
     }
 

@@ -1,4 +1,4 @@
-// The preset browser's widget tags, each built from a bare GUI XML element by
+// The preset browser's widget tags, each built from a GUI XML element of its own by
 // the widget factory over a real browser and the shared preset manager: each
 // creates its widget and logs no error.
 
@@ -11,6 +11,12 @@
 
 namespace toolbartest
 {
+constexpr const char* kResultListLook =
+    R"( title-color="FFFFFFFF" header-color="FF000000" bar-color="FF202020" font="Inter-Regular.ttf")"
+    R"( fontsize-title="12" fontsize="11" scrollbar-width="8" row-height="20" bg-hover-color="FF303030")"
+    R"( bg-active-color="FF404040" text-hover-color="FFFFFFFF" text-active-color="FFFFFFFF")"
+    R"( text-color-grey="FF808080")";
+
 class PresetWidgetTags : public ToolbarFixture
 {
 };
@@ -26,6 +32,9 @@ TEST_F(PresetWidgetTags, EachCreatesItsWidgetOverTheBrowserWithoutAnError)
     for (const char* tag : buildertest::kPresetBrowserTags)
     {
         std::string xml = std::string("<") + tag + "/>";
+        // The result list reads its look from its element.
+        if (std::string(tag) == "presetbrowserresultlist")
+            xml = std::string("<") + tag + kResultListLook + "/>";
         rapidxml::xml_document<> document;
         document.parse<0>(xml.data());
         const std::size_t errors = log.LinesWith("| error ").size();
