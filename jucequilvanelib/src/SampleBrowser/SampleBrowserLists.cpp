@@ -167,7 +167,11 @@ void SampleBrowserItem::SetRemoveAlpha(juce::uint8 alpha)
 void SampleBrowserItem::UpdateParts()
 {
     const SampleBrowserRowStyle& style = mList.GetRowStyle();
-    const bool explorer = mList.UsesExplorerIcons();
+    // The first generation shows no explorer icons and a logo on the factory banks only.
+    const bool firstGeneration = mList.IsFirstGeneration();
+    const bool explorer = !firstGeneration && mList.UsesExplorerIcons();
+    const bool logoShown =
+        firstGeneration ? mFolder && mFactoryRow && mList.HasBankRows() : style.mDisplayIcons && !explorer;
     const auto keep = [this](std::unique_ptr<SampleRowGlyph>& part, bool wanted, const char* suffix,
                              const std::string& glyph, float ratio) {
         if (!wanted)
@@ -191,10 +195,11 @@ void SampleBrowserItem::UpdateParts()
     else if (mList.HasBankRows())
         logo = mFactoryRow ? kFactoryBankGlyph : kUserBankGlyph;
     keep(mRemove, !explorer && mList.IsRemovable(*this), "_Remove", kRemoveRowGlyph, 0.6f);
-    keep(mLogo, style.mDisplayIcons && !explorer, "_Logo", logo, 0.6f);
-    keep(mExplorerIcon, style.mDisplayIcons && explorer, "_ExplorerIcon",
+    keep(mLogo, logoShown, "_Logo", logo, 0.6f);
+    keep(mExplorerIcon, !firstGeneration && style.mDisplayIcons && explorer, "_ExplorerIcon",
          mFolder ? style.mFolderGlyph : style.mSampleGlyph, 0.6f);
-    keep(mFolderIcon, style.mDisplayIcons && explorer, "_FolderIcon", mFolder ? kExplorerFolderGlyph : "", 0.4f);
+    keep(mFolderIcon, !firstGeneration && style.mDisplayIcons && explorer, "_FolderIcon",
+         mFolder ? kExplorerFolderGlyph : "", 0.4f);
     const int h = getHeight();
     const juce::Colour text = mLoadedRow ? style.mTextMarked : style.mText;
     if (mRemove != nullptr)

@@ -430,7 +430,8 @@ std::string PartOf(const jql::SampleBrowserItem& row, const jql::SampleRowGlyph*
 // "sample-icon", by default U+E9F2 and U+EA16); rows of shown folders have the
 // explorer's icon and folder marker (U+EA48) instead, and no remove button;
 // "display-icon" false shows none. A removable row's remove button (U+EA0A)
-// shows while the pointer is over the row. The glyphs are drawn, left of the text.
+// shows while the pointer is over the row. The glyphs are drawn, left of the
+// text. The first generation's rows show the factory bank logo only.
 TEST_F(SampleBrowserWidgets, RowsShowTheirIconsAndTheirRemoveButtonUnderThePointer)
 {
     const std::string sampleGlyph = "\xEE\xA8\x96", folderGlyph = "\xEE\xA7\xB2";
@@ -502,6 +503,14 @@ TEST_F(SampleBrowserWidgets, RowsShowTheirIconsAndTheirRemoveButtonUnderThePoint
     const juce::Rectangle<int> logo = strings.GetLogo()->getBounds();
     EXPECT_GT(drawnIn(strings, logo.reduced(logo.getWidth() / 5)), 10);
     EXPECT_GE(strings.GetTextX(), logo.getCentreX() + static_cast<int>(strings.GetLogo()->GetGlyphSize() / 2.0f));
+
+    // The first generation: a logo on the factory banks only, no explorer icons.
+    jql::NewSampleBrowser& old = Browser("Old");
+    old.UpdateLists(true, true);
+    const jql::SampleBankList& oldBanks = *old.GetCurrentBankList();
+    EXPECT_EQ(PartOf(Row(oldBanks, "Keys"), Row(oldBanks, "Keys").GetLogo()), "Keys_Logo \xEE\xA4\x80");
+    EXPECT_EQ(Row(oldBanks, "Mine").GetLogo(), nullptr);
+    EXPECT_EQ(Row(oldBanks, "Mine").GetRemoveButton(), nullptr);
 
     // The list's attributes: no icons, or glyphs of its own.
     jql::NewSampleBrowser& scrolled = Browser("Scrolled");
