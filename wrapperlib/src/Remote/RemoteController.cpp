@@ -174,7 +174,9 @@ void RemoteController::WaitForPresetResults()
                 }
             },
             "the console's wait for the preset rows", LateCall::kWithdraw);
-        if (asked && settled)
+        // A message thread that does not take the question up in time would not take the
+        // command either: the command answers that, without more waiting.
+        if (!asked || settled)
             return;
         std::this_thread::sleep_for(kPoll);
     }
