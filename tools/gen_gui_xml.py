@@ -96,6 +96,8 @@ COLOURS = {
     "meter_clip": "FFE05A4A",
 }
 FONT = "Inter-Regular.ttf"
+# The editor's icon font (tools/gen_icon_font.py), for the glyphs the code sets as texts.
+ICON_FONT = "Quilvane.ttf"
 # The installed file of that font (the build copies it into the bundle's
 # fonts under the name above): its advances measure every text.
 FONT_FILE = "/usr/share/fonts/opentype/inter/Inter-Regular.otf"
@@ -5247,8 +5249,10 @@ def text_input_popup():
                                              ("rounded-corners-size", 6)]),
         '      <button%s/>' % attrs([("title", "TextInputPopup Title"), ("x", 16), ("y", 10), ("w", popup_w - 64),
                                      ("h", 28), ("text-justify", "l")] + look),
+        # The title's glyph (the rename pencil) is the icon font's.
         '      <button%s/>' % attrs([("title", "TextInputPopup Title Icon"), ("x", popup_w - 44), ("y", 10),
-                                     ("w", 28), ("h", 28)] + look),
+                                     ("w", 28), ("h", 28), ("text-font", ICON_FONT), ("text-fontsize", 16),
+                                     ("text-color", COLOURS["text"])]),
         '      <button%s/>' % attrs([("title", "TextInputPopup Message"), ("x", 16), ("y", 40), ("w", popup_w - 32),
                                      ("h", 20), ("text-justify", "l")] + look),
         '      <textbox%s/>' % attrs([("title", "TextInputPopup Text Entry"), ("x", 16), ("y", 66),

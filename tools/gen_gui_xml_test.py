@@ -1094,6 +1094,12 @@ class WrittenGui(unittest.TestCase):
         self.assertIn("Function1_MultiPointEnvelope_Scale", knobs)
         self.assertIn("Velo_Curve_Scale", knobs)
 
+    def test_the_name_popups_title_glyph_is_drawn_in_the_icon_font(self):
+        # The code sets the glyph (the rename pencil, U+E9FE) as the part's text: the text
+        # font has no such glyph.
+        icon = {n.title: n for n in self.nodes}["TextInputPopup Title Icon"]
+        self.assertEqual(icon.attrib.get("text-font"), "Quilvane.ttf")
+
     def test_each_parts_chooser_opens_its_browser_over_the_parts_page(self):
         root = ET.parse(WRITTEN).getroot()
         connects = {(c.get("src"), c.get("signal"), c.get("slot"), c.get("dest"))

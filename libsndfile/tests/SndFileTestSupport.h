@@ -218,6 +218,10 @@ private:
     do                                                                                                                 \
     {                                                                                                                  \
         if (!(capture).Enabled())                                                                                      \
+        {                                                                                                              \
+            if (std::getenv("CI") != nullptr)                                                                          \
+                FAIL() << "the logger cannot be switched on in this build";                                            \
             GTEST_SKIP() << "the logger cannot be switched on in this build";                                          \
+        }                                                                                                              \
     } while (0)
 } // namespace sndtest

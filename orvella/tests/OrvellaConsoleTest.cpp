@@ -708,6 +708,29 @@ protected:
     std::string mRoot, mRuntime;
 };
 
+// `next` and `prev` as the first commands, while the preset browser still fills its
+// rows from the database it opens at start-up: they wait for the rows and step.
+TEST_F(OrvellaConsoleHost, NextAndPrevRightAfterStartUpStepThroughTheBank)
+{
+    const std::set<std::pair<std::string, std::string>> installed = InstalledBank();
+    ASSERT_GE(installed.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& [name, bank] : installed)
+        names.insert(name);
+    const ConsoleSession session = Run({"next", "prev", "next"}, mRoot + "/steps.wav");
+    ASSERT_EQ(session.replies.size(), 3u) << session.host;
+    const std::string loaded = "Loaded preset: ";
+    std::vector<std::string> stepped;
+    for (const std::string& reply : session.replies)
+    {
+        ASSERT_EQ(reply.compare(0, loaded.size(), loaded), 0) << reply;
+        stepped.push_back(reply.substr(loaded.size()));
+        EXPECT_EQ(names.count(stepped.back()), 1u) << stepped.back() << " is no preset of the bank";
+    }
+    EXPECT_NE(stepped[0], stepped[1]) << "prev steps back from where next went";
+    EXPECT_EQ(stepped[0], stepped[2]);
+}
+
 TEST_F(OrvellaConsoleHost, TheHostsConsolePlaysSetsLoadsReportsAndAnswersEveryCommand)
 {
     const std::set<std::pair<std::string, std::string>> installed = InstalledBank();

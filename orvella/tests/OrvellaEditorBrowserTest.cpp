@@ -8,6 +8,9 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 
+#include "Preset/PresetData.h"
+#include "Preset/PresetTextArchive.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -547,6 +550,32 @@ TEST_F(OrvellaEditorBrowser, AChipOfTheInformationPanelChangesTheChosenPresetsWo
     EXPECT_EQ(DescriptorsOf(database, "qw", true), expected);
 }
 
+/** A data folder whose presets folder holds the user bank "Mine" with one
+    preset the user saved (a preset's own factory flag makes its bank a
+    factory bank: a copy of a factory preset would not do). */
+std::string DataWithUserBank(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const std::string data = testsupport::FreshScratchFolder(name) + "/data";
+    const fs::path file = fs::path(data) / "Quilvane/preset/Orvella/User/Mine/Own Sound";
+    Quilvane::JuceQuilvaneLib::PresetData record;
+    record.id.name = file.filename().string();
+    record.id.packName = "Mine";
+    record.id.instrumentIndex = 101;
+    record.id.instrumentVersion = "1.0";
+    record.id.soundDesigner = "Lune Okafor";
+    record.id.type = "Lead";
+    record.id.isFactory = false;
+    std::ostringstream text;
+    {
+        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(text);
+        Quilvane::JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
+    }
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text.str();
+    return data;
+}
+
 // The bank list's menu: a right-click on a user bank opens it under the
 // bank (the press is no plain click: the bank is not chosen as the filter), its
 // "Delete bank" asks first and the confirmation's Ok removes the bank's folder
@@ -556,23 +585,11 @@ TEST_F(OrvellaEditorBrowser, TheBankListsMenuDeletesAUserBankAfterTheConfirmatio
     SKIP_WITHOUT_X_SERVER();
     SKIP_WITHOUT_TOOL("sqlite3");
     namespace fs = std::filesystem;
-    const auto dataWithBank = [](const std::string& name) {
-        const std::string data = testsupport::FreshScratchFolder(name) + "/data";
-        const fs::path bank = fs::path(data) / "Quilvane/preset/Orvella/User/Mine";
-        fs::create_directories(bank);
-        std::vector<fs::path> factory;
-        for (const auto& entry : fs::recursive_directory_iterator(kResources + "/presets/Factory"))
-            if (entry.is_regular_file())
-                factory.push_back(entry.path());
-        EXPECT_FALSE(factory.empty());
-        if (!factory.empty())
-            fs::copy_file(factory.front(), bank / factory.front().filename());
-        return data;
-    };
-    // The list's first item is the user bank (the factory banks follow); the
-    // menu's first entry lies under it.
+    const auto dataWithBank = [](const std::string& name) { return DataWithUserBank(name); };
+    // The list's second item is the user bank (after the factory bank "Tidal
+    // Glass"); the menu's first entry lies under it.
     const Rect list = Gui().ByTitle("List Packs Filter")->rect;
-    const Rect mine{list.x, list.y, list.w / 2, 22};
+    const Rect mine{list.x + list.w / 2, list.y, list.w / 2, 22};
     const std::string rightClick =
         " --wait 1 --right-click " + std::to_string(mine.CentreX()) + "," + std::to_string(mine.CentreY());
     const Rect deleteEntry{mine.x + 40, mine.y + mine.h + 10, 1, 1}, ok{669, 421, 1, 1};
@@ -605,6 +622,62 @@ TEST_F(OrvellaEditorBrowser, TheBankListsMenuDeletesAUserBankAfterTheConfirmatio
     EXPECT_EQ(Sqlite(database(deleted), "SELECT count(*) FROM Packs WHERE name = 'Mine'"), "0");
     EXPECT_NE(Sqlite(database(deleted), "SELECT count(*) FROM Packs WHERE name = 'Factory'"), "0")
         << "the factory bank stays";
+}
+
+// The bank menu of a user bank (a bank of presets the user saved) offers
+// "Delete bank", "Rename bank", "Export bank" and "Import image" ("Delete
+// image" only once the bank has a picture); a factory bank that is not
+// protected offers only "Delete bank". "Rename bank" opens the rename popup
+// over the dimmed editor.
+TEST_F(OrvellaEditorBrowser, TheBankMenuOfAUserBankOffersRenameExportAndImage)
+{
+    SKIP_WITHOUT_X_SERVER();
+    SKIP_WITHOUT_TOOL("sqlite3");
+    // The list shows the factory bank "Tidal Glass", then the user bank "Mine".
+    const Rect list = Gui().ByTitle("List Packs Filter")->rect;
+    const Rect tidal{list.x, list.y, list.w / 2, 22};
+    const Rect mine{list.x + list.w / 2, list.y, list.w / 2, 22};
+    const auto rightClick = [](const Rect& item) {
+        return " --wait 1 --right-click " + std::to_string(item.CentreX()) + "," + std::to_string(item.CentreY()) +
+               " --wait 0.5";
+    };
+    // The menu opens under the item, one entry every 17 pixels.
+    constexpr int kEntryStep = 17;
+    const auto entryAt = [](const Rect& item, int k) {
+        return Rect{item.x + 40, item.y + item.h + 10 + k * kEntryStep, 1, 1};
+    };
+    /** The menu's entries as the screen shows them: the rows of the menu's ground at its left margin. */
+    const auto entries = [&](const Png& screen, const Rect& item) {
+        const uint32_t ground = screen.At(item.x + 4, entryAt(item, 0).y);
+        int count = 0;
+        while (count < 8 && screen.At(item.x + 4, entryAt(item, count).y) == ground &&
+               TextPixelsIn(screen, {item.x + 18, entryAt(item, count).y - 7, 100, 14}) > 10)
+            ++count;
+        return count;
+    };
+    const std::string data = DataWithUserBank("orvella-editor-bank-menu-user-data");
+    const std::string screens = testsupport::FreshScratchFolder("orvella-editor-bank-menu-user-screens");
+    const std::string run = "orvella-editor-bank-menu-user";
+    const Run r = Editor(run,
+                         BrowserTab() + " --drag 5,630,5,630" + rightClick(tidal) + " --capture-screen " +
+                             ShellQuote(screens + "/factory.png") + " --key Escape --wait 0.5" + rightClick(mine) +
+                             " --capture-screen " + ShellQuote(screens + "/user.png") + Click(entryAt(mine, 1)) +
+                             " --wait 1" + CaptureHere(run, "rename"),
+                         "XDG_DATA_HOME=" + ShellQuote(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = data + "/Quilvane/preset/db.db3";
+    ASSERT_EQ(Sqlite(database, "SELECT name || ':' || factory FROM Packs WHERE name IN ('Mine', 'Tidal Glass') "
+                               "ORDER BY name"),
+              "Mine:0\nTidal Glass:1");
+    EXPECT_EQ(entries(ReadPng(screens + "/factory.png"), tidal), 1) << "a factory bank: only Delete bank";
+    EXPECT_EQ(entries(ReadPng(screens + "/user.png"), mine), 4) << "a user bank without a picture";
+    // The rename popup dims the editor: the browser's tab is no longer drawn in its colour.
+    const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
+    const Png renaming = Captured(run, "rename");
+    ASSERT_EQ(renaming.width, kEditorWidth);
+    EXPECT_NE(testsupport::Hex(renaming.At(tab.x + 4, tab.y + tab.h - 4)), testsupport::Hex(kTabOn))
+        << "no rename popup opened";
+    EXPECT_TRUE(std::filesystem::exists(data + "/Quilvane/preset/Orvella/User/Mine")) << "nothing renamed yet";
 }
 
 /** Whether two pictures hold the same pixels in the box. */

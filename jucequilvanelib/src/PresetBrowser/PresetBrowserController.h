@@ -636,6 +636,12 @@ public:
     /** The database opened on its own thread has been taken over by the message thread's
         lists (always true for a database opened at construction). */
     bool HasDatabaseArrived() const { return mArrivalTaken.load(); }
+    /** The result rows are those of the whole database: it arrived, no fill runs or waits to
+        be taken, and no refresh is pending (at start-up the rows come only after all of that). */
+    bool AreResultsSettled() const
+    {
+        return mArrivalTaken.load() && !mFillFuture.valid() && !mFillRunning.load() && !mRefreshRequested.load();
+    }
     /** How often the database's thread found another process holding the write lock. */
     std::uint64_t GetWriteTurnRefusals() const { return mWriteTurnRefusals.load(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "SampleBrowser/SampleLibrary.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/layout/ZoomableComponent.h"
@@ -35,6 +36,14 @@ std::string RowStem(const std::string& path)
     const std::size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
+
+constexpr const char* kRowIconFont = "Quilvane.ttf";
+constexpr const char* kRemoveRowGlyph = "\xEE\xA8\x8A";      // U+EA0A
+constexpr const char* kFactoryBankGlyph = "\xEE\xA4\x80";    // U+E900
+constexpr const char* kUserBankGlyph = "\xEE\xAA\x82";       // U+EA82
+constexpr const char* kExplorerFolderGlyph = "\xEE\xA9\x88"; // U+EA48
+/** Where a row's text starts when it shows no icon. */
+constexpr int kRowTextInset = 6;
 
 const Node* ListStyleOf(const Node* element, DeclarativeUI::SShared& shared)
 {
@@ -76,6 +85,42 @@ void SampleBrowserRowStyle::Read(const Node* element, DeclarativeUI::SShared& sh
     for (const auto& [attribute, colour] : colours)
         if (const auto found = AColour::FindColourAttribute(attribute, element, style, shared))
             *colour = *found;
+    mDisplayIcons = XMLUtils::GetBoolAttribute("display-icon", element, style, shared, mDisplayIcons);
+    mSampleGlyph = XMLUtils::GetExpandedAttribute(element, "sample-icon", shared, mSampleGlyph, style);
+    mFolderGlyph = XMLUtils::GetExpandedAttribute(element, "folder-icon", shared, mFolderGlyph, style);
+}
+
+// ---------------------------------------------------------------- row parts
+
+SampleRowGlyph::SampleRowGlyph(const std::string& name, std::string glyph, float sizeRatio)
+    : SmartComponent(name), mGlyph(std::move(glyph)), mSizeRatio(sizeRatio)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void SampleRowGlyph::SetGlyph(const std::string& glyph)
+{
+    if (glyph == mGlyph)
+        return;
+    mGlyph = glyph;
+    repaint();
+}
+
+void SampleRowGlyph::SetGlyphColour(juce::Colour colour)
+{
+    if (colour == mColour)
+        return;
+    mColour = colour;
+    repaint();
+}
+
+void SampleRowGlyph::paint(juce::Graphics& g)
+{
+    if (mGlyph.empty() || GetGlyphSize() <= 0.0f)
+        return;
+    g.setColour(mColour);
+    g.setFont(AFont::GetInstance()->LoadTypeface(kRowIconFont).withHeight(GetGlyphSize()));
+    g.drawText(juce::String::fromUTF8(mGlyph.c_str()), getLocalBounds(), juce::Justification::centred, false);
 }
 
 // ---------------------------------------------------------------- rows
@@ -93,15 +138,127 @@ void SampleBrowserItem::SetStates(bool loaded, bool cued)
         return;
     mLoadedRow = loaded;
     mCuedRow = cued;
+    UpdateParts();
     repaint();
+}
+
+void SampleBrowserItem::SetDefaultRow(bool on)
+{
+    mDefaultRow = on;
+    UpdateParts();
 }
 
 juce::Rectangle<int> SampleBrowserItem::GetRemoveButtonBounds() const
 {
     if (!mList.IsRemovable(*this))
         return {};
-    const int size = std::min(getHeight(), 20);
-    return {getWidth() - size - 4, (getHeight() - size) / 2, size, size};
+    const int h = getHeight();
+    return {getWidth() - h, 0, h, h};
+}
+
+void SampleBrowserItem::SetRemoveAlpha(juce::uint8 alpha)
+{
+    if (alpha == mRemoveAlpha)
+        return;
+    mRemoveAlpha = alpha;
+    UpdateParts();
+}
+
+void SampleBrowserItem::UpdateParts()
+{
+    const SampleBrowserRowStyle& style = mList.GetRowStyle();
+    // The first generation shows no explorer icons and a logo on the factory banks only.
+    const bool firstGeneration = mList.IsFirstGeneration();
+    const bool explorer = !firstGeneration && mList.UsesExplorerIcons();
+    const bool logoShown =
+        firstGeneration ? mFolder && mFactoryRow && mList.HasBankRows() : style.mDisplayIcons && !explorer;
+    const auto keep = [this](std::unique_ptr<SampleRowGlyph>& part, bool wanted, const char* suffix,
+                             const std::string& glyph, float ratio) {
+        if (!wanted)
+        {
+            if (part != nullptr)
+                removeChildComponent(part.get());
+            part.reset();
+            return;
+        }
+        if (part == nullptr)
+        {
+            part = std::make_unique<SampleRowGlyph>(GetName() + suffix, glyph, ratio);
+            addChildComponent(*part);
+        }
+        else
+            part->SetGlyph(glyph);
+    };
+    std::string logo = style.mFolderGlyph;
+    if (!mFolder)
+        logo = style.mSampleGlyph;
+    else if (mList.HasBankRows())
+        logo = mFactoryRow ? kFactoryBankGlyph : kUserBankGlyph;
+    keep(mRemove, !explorer && mList.IsRemovable(*this), "_Remove", kRemoveRowGlyph, 0.6f);
+    keep(mLogo, logoShown, "_Logo", logo, 0.6f);
+    keep(mExplorerIcon, !firstGeneration && style.mDisplayIcons && explorer, "_ExplorerIcon",
+         mFolder ? style.mFolderGlyph : style.mSampleGlyph, 0.6f);
+    keep(mFolderIcon, !firstGeneration && style.mDisplayIcons && explorer, "_FolderIcon",
+         mFolder ? kExplorerFolderGlyph : "", 0.4f);
+    const int h = getHeight();
+    const juce::Colour text = mLoadedRow ? style.mTextMarked : style.mText;
+    if (mRemove != nullptr)
+    {
+        mRemove->setBounds(GetRemoveButtonBounds());
+        mRemove->SetGlyphColour(mOverRemove ? text : text.withAlpha(mRemoveAlpha));
+        mRemove->setVisible(mHover);
+    }
+    if (mLogo != nullptr)
+    {
+        mLogo->setBounds(0, 0, h, h);
+        mLogo->SetGlyphColour(text);
+        mLogo->setVisible(true);
+    }
+    if (mExplorerIcon != nullptr)
+    {
+        mExplorerIcon->setBounds(mFolder ? h / 2 : 0, 0, h, h);
+        mExplorerIcon->SetGlyphColour(text);
+        mExplorerIcon->setVisible(true);
+    }
+    if (mFolderIcon != nullptr)
+    {
+        // The folder marker keeps the rows' own text colour.
+        mFolderIcon->setBounds(0, 0, h, h);
+        mFolderIcon->SetGlyphColour(style.mText);
+        mFolderIcon->setVisible(true);
+    }
+}
+
+int SampleBrowserItem::GetTextX() const
+{
+    const float h = static_cast<float>(getHeight());
+    // Past the icons: the share of the row's height they take, and never over a glyph.
+    float icons = 0.0f;
+    if (mLogo != nullptr)
+        icons = std::max(mFolder ? 0.9f * h : 0.4f * h, h / 2.0f + mLogo->GetGlyphSize() / 2.0f);
+    if (mFolderIcon != nullptr)
+    {
+        icons = mFolder ? 0.8f * h : 0.4f * h;
+        if (mExplorerIcon != nullptr)
+            icons = std::max(icons, static_cast<float>(mExplorerIcon->getBounds().getCentreX()) +
+                                        mExplorerIcon->GetGlyphSize() / 2.0f);
+    }
+    return kRowTextInset + static_cast<int>(icons);
+}
+
+void SampleBrowserItem::resized()
+{
+    SmartComponent::resized();
+    UpdateParts();
+}
+
+void SampleBrowserItem::mouseMove(const juce::MouseEvent& event)
+{
+    const bool over = GetRemoveButtonBounds().contains(event.getPosition());
+    if (over == mOverRemove)
+        return;
+    mOverRemove = over;
+    UpdateParts();
 }
 
 void SampleBrowserItem::paint(juce::Graphics& g)
@@ -127,8 +284,11 @@ void SampleBrowserItem::paint(juce::Graphics& g)
     }
     g.setColour(mLoadedRow ? style.mTextMarked : style.mText);
     g.setFont(juce::Font(style.mFontSize));
-    auto text = area.reduced(6, 0);
-    if (mFolder)
+    auto text = area.reduced(kRowTextInset, 0);
+    const bool icons = mLogo != nullptr || mFolderIcon != nullptr;
+    if (icons)
+        text.setLeft(GetTextX());
+    else if (mFolder)
     {
         // A folder's mark: an open or a closed triangle.
         const auto mark = text.removeFromLeft(12).toFloat().withSizeKeepingCentre(8.0f, 8.0f);
@@ -146,13 +306,6 @@ void SampleBrowserItem::paint(juce::Graphics& g)
     if (!remove.isEmpty())
         text.setRight(remove.getX() - 4);
     g.drawFittedText(juce::String::fromUTF8(mText.c_str()), text, juce::Justification::centredLeft, 1);
-    if (!remove.isEmpty() && mHover)
-    {
-        // The remove button: a cross, drawn only under the pointer.
-        const auto cross = remove.toFloat().reduced(5.0f);
-        g.drawLine({cross.getTopLeft(), cross.getBottomRight()}, 1.5f);
-        g.drawLine({cross.getTopRight(), cross.getBottomLeft()}, 1.5f);
-    }
 }
 
 void SampleBrowserItem::mouseUp(const juce::MouseEvent& event)
@@ -170,12 +323,15 @@ void SampleBrowserItem::mouseDoubleClick(const juce::MouseEvent& /*event*/)
 void SampleBrowserItem::mouseEnter(const juce::MouseEvent& /*event*/)
 {
     mHover = true;
+    UpdateParts();
     repaint();
 }
 
 void SampleBrowserItem::mouseExit(const juce::MouseEvent& /*event*/)
 {
     mHover = false;
+    mOverRemove = false;
+    UpdateParts();
     repaint();
 }
 
@@ -381,7 +537,11 @@ void SampleBrowserList::ClearRows()
 void SampleBrowserList::UpdateRowStates()
 {
     for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        // A marking shows every row's remove glyph less faint.
+        mRows[i]->SetRemoveAlpha(0xB2);
         mRows[i]->SetStates(static_cast<int>(i) == mLoaded, static_cast<int>(i) == mCued);
+    }
 }
 
 int SampleBrowserList::LayoutRows()
@@ -392,6 +552,9 @@ int SampleBrowserList::LayoutRows()
         const int x = static_cast<int>(static_cast<float>(mRows[i]->GetDepth()) * mStyle.mIndent);
         const int padding = mStyle.mPaddingX >= 0.0f ? static_cast<int>(mStyle.mPaddingX) : 0;
         mRows[i]->setBounds(x, static_cast<int>(i) * step, std::max(0, getWidth() - x - padding), mStyle.mHeight);
+        // A restyled row shows its remove glyph faint.
+        mRows[i]->SetRemoveAlpha(0x1A);
+        mRows[i]->UpdateParts();
     }
     return static_cast<int>(mRows.size()) * step;
 }

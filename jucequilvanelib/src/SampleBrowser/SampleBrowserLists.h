@@ -44,11 +44,38 @@ struct SampleBrowserRowStyle
     juce::Colour mMarked{0xFF3A6EA5};
     juce::Colour mCued{0xFF2F3540};
     juce::Colour mHover{0x22FFFFFF};
+    /** Rows show their icons ("display-icon"). */
+    bool mDisplayIcons = true;
+    /** The icon font's glyphs of a sample and of a folder (UTF-8). */
+    std::string mSampleGlyph{"\xEE\xA8\x96"};
+    std::string mFolderGlyph{"\xEE\xA7\xB2"};
 
     void Read(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
 };
 
 class SampleBrowserItem;
+
+/** One glyph of the icon font over a row: its logo, explorer icon, folder
+    marker or remove button. It takes no clicks: the row does. */
+class SampleRowGlyph : public DeclarativeUI::SmartComponent
+{
+public:
+    SampleRowGlyph(const std::string& name, std::string glyph, float sizeRatio);
+
+    const std::string& GetGlyph() const { return mGlyph; }
+    void SetGlyph(const std::string& glyph);
+    /** The glyph's height, a share of the part's height. */
+    float GetGlyphSize() const { return mSizeRatio * static_cast<float>(getHeight()); }
+    juce::Colour GetGlyphColour() const { return mColour; }
+    void SetGlyphColour(juce::Colour colour);
+
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::string mGlyph;
+    float mSizeRatio;
+    juce::Colour mColour{0xFFFFFFFF};
+};
 
 /** The base of the bank lists and sample lists: owned rows addressed by
     index, the loaded (marked) row and the cued row, the removal question. */
@@ -93,6 +120,10 @@ public:
     virtual std::string GetDeleteMessage(const SampleBrowserItem& row) const;
     /** Whether the row shows a remove button. */
     virtual bool IsRemovable(const SampleBrowserItem& row) const;
+    /** Rows show the explorer's icons (a folder marker and the folder or sample glyph) instead of a logo. */
+    virtual bool UsesExplorerIcons() const { return false; }
+    /** Folder rows stand for banks: their logo is the factory or the user bank glyph. */
+    virtual bool HasBankRows() const { return false; }
     virtual void OnRowDoubleClicked(const SampleBrowserItem& /*row*/) {}
 
     /** A click on a row; on its remove button the removal question. A click
@@ -181,7 +212,7 @@ public:
     bool IsExpanded() const { return mExpanded; }
     void SetExpanded(bool expanded) { mExpanded = expanded; }
     bool IsDefaultRow() const { return mDefaultRow; }
-    void SetDefaultRow(bool on) { mDefaultRow = on; }
+    void SetDefaultRow(bool on);
     void SetStates(bool loaded, bool cued);
     bool IsLoaded() const { return mLoadedRow; }
     bool IsCued() const { return mCuedRow; }
@@ -189,7 +220,23 @@ public:
     /** The remove button's place, at the row's right end (empty without one). */
     juce::Rectangle<int> GetRemoveButtonBounds() const;
 
+    /** The row's parts, named after the row: "_Remove", "_Logo",
+        "_ExplorerIcon" and "_FolderIcon" (null when the row has none). */
+    const SampleRowGlyph* GetRemoveButton() const { return mRemove.get(); }
+    const SampleRowGlyph* GetLogo() const { return mLogo.get(); }
+    const SampleRowGlyph* GetExplorerIcon() const { return mExplorerIcon.get(); }
+    const SampleRowGlyph* GetFolderIcon() const { return mFolderIcon.get(); }
+    /** Makes, places and colours the parts the row's state asks for. */
+    void UpdateParts();
+    /** The remove glyph's alpha away from the pointer: 0x1A after a restyle,
+        0xB2 after a marking. */
+    void SetRemoveAlpha(juce::uint8 alpha);
+    /** Where the row's text starts. */
+    int GetTextX() const;
+
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseMove(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void mouseEnter(const juce::MouseEvent& event) override;
@@ -207,6 +254,9 @@ private:
     bool mLoadedRow = false;
     bool mCuedRow = false;
     bool mHover = false;
+    bool mOverRemove = false;
+    juce::uint8 mRemoveAlpha = 0x1A;
+    std::unique_ptr<SampleRowGlyph> mRemove, mLogo, mExplorerIcon, mFolderIcon;
 };
 
 /** The factory or the user banks of the sample root ("newsamplebanklist",
@@ -247,6 +297,7 @@ public:
     void SelectItem(const SampleBrowserItem& row, bool load) override;
     void RemoveItem(const SampleBrowserItem& row) override;
     bool IsRemovable(const SampleBrowserItem& row) const override;
+    bool HasBankRows() const override { return true; }
     std::string GetDeleteMessage(const SampleBrowserItem& row) const override;
     bool keyPressed(const juce::KeyPress& key) override;
 
@@ -310,6 +361,7 @@ public:
     void SelectItem(const SampleBrowserItem& row, bool load) override;
     void RemoveItem(const SampleBrowserItem& row) override;
     bool IsRemovable(const SampleBrowserItem& row) const override;
+    bool UsesExplorerIcons() const override { return mExplorerIcons; }
     void OnRowDoubleClicked(const SampleBrowserItem& row) override;
     bool keyPressed(const juce::KeyPress& key) override;
 

@@ -337,6 +337,17 @@ TEST_F(AnalysisTest, EqDeclarationsThatDoNotMatchTheirModeAreRefused)
         << "an unknown type creates no widget";
 }
 
+/** Calls the EQ spectrum's named slot with the arguments (a text as a reference to it). */
+template <class... Args>
+void CallEqSlot(EQSpectrum& eq, const char* name, Args... args)
+{
+    ui::SignalInfo info;
+    ASSERT_TRUE(eq.GetSlot(name, info)) << name;
+    using Function =
+        ui::SlotFunction<void(std::conditional_t<std::is_same_v<Args, std::string>, const std::string&, Args>...)>;
+    boost::any_cast<Function>(info.mObject)(args...);
+}
+
 TEST_F(AnalysisTest, TheEqSpectrumsSlotsShowHideAndColourItsCurve)
 {
     auto made = Make(&EQSpectrum::Create, EqXml("nb-spectrum-streams=\"1\" filter-curve-type=\"simple-hp-lp\"",
@@ -345,13 +356,7 @@ TEST_F(AnalysisTest, TheEqSpectrumsSlotsShowHideAndColourItsCurve)
                                                  {"Low Pass Frequency", "Param22"}}));
     ASSERT_NE(made, nullptr);
     auto& eq = dynamic_cast<EQSpectrum&>(*made);
-    const auto slot = [&eq](const char* name, auto... args) {
-        ui::SignalInfo info;
-        ASSERT_TRUE(eq.GetSlot(name, info)) << name;
-        using Function = ui::SlotFunction<void(
-            std::conditional_t<std::is_same_v<decltype(args), std::string>, const std::string&, decltype(args)>...)>;
-        boost::any_cast<Function>(info.mObject)(args...);
-    };
+    const auto slot = [&eq](const char* name, auto... args) { CallEqSlot(eq, name, args...); };
     ASSERT_TRUE(eq.IsFilterShown(0));
     slot("DisplayFilter", 1, 0);
     EXPECT_FALSE(eq.IsFilterShown(0));
@@ -408,6 +413,9 @@ TEST_F(AnalysisTest, DraggingTheHighPassIsOneHostEditThatStopsAtTheLowPass)
     mBuilder->Controller(kHighPass)->mValue = 0.01f;
     mBuilder->Controller(kLowPass)->mValue = 0.2f;
     ASSERT_EQ(cuts.GetControlPointCount(), 2);
+    std::vector<Quilvane::JuceQuilvaneLib::TooltipEntry> lines{{}};
+    cuts.FillTooltipEntries(lines);
+    EXPECT_TRUE(lines.empty()) << "no point chosen yet";
     const juce::Point<float> point = cuts.GetControlPointPosition(0);
     const juce::Point<float> low = cuts.GetControlPointPosition(1);
     EXPECT_NEAR(point.y, 80.0f, 1e-4f) << "0.8 of the height up";
@@ -429,6 +437,104 @@ TEST_F(AnalysisTest, DraggingTheHighPassIsOneHostEditThatStopsAtTheLowPass)
     EXPECT_NEAR(mBuilder->Controller(kHighPass)->mValue, 0.2f, 1e-3f) << "dragged past the low pass, it stops there";
     EXPECT_TRUE(Kinds(kLowPass).empty()) << "the low pass is left alone";
     EXPECT_EQ(cuts.GetEditedBand(), 0);
+
+    // The chosen point's frequency is the line of both description lists.
+    FakeController& highPass = *mBuilder->Controller(kHighPass);
+    char expected[30];
+    std::snprintf(expected, sizeof(expected), "%.0f ",
+                  static_cast<double>(highPass.GetMapping().GetValue(highPass.GetNormalizedValue())));
+    cuts.FillTooltipEntries(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mParamId, static_cast<int>(kHighPass));
+    EXPECT_EQ(lines[0].mText, expected);
+    cuts.FillDescriptionEntries(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mParamId, static_cast<int>(kHighPass));
+    EXPECT_EQ(lines[0].mTitle, highPass.GetName());
+    EXPECT_EQ(lines[0].mText, highPass.GetValueText());
+}
+
+// Two feedback curves joined by a fill: a hidden curve goes at once and
+// fades back in over the fade's frames (100 ms at a 10 ms pull period: 11
+// frames, the colour rising with the square of the progress); the fill
+// between two curves is drawn only while both are, is added and removed by
+// its slot in either order of its curves, and fades in with a new colour;
+// a curve whose values average 60 or more is drawn neither alone nor in a fill.
+TEST_F(AnalysisTest, TheEqSpectrumsCurvesAndFillFadeInAndFollowTheirCurves)
+{
+    auto made = Make(&EQSpectrum::Create,
+                     EqXml("nb-spectrum-streams=\"1\" filter-curve-type=\"feedback\" nb-filter-feedbacks=\"2\" "
+                           "fill-between-filters=\"1,2\" fill-between-filters-fadein=\"100\" "
+                           "filter-color-1=\"FFFF0000\" filter-color-2=\"FF0000FF\" "
+                           "fill-between-filters-color=\"8000FF00\"",
+                           {{"", "Param20"}, {"", "Data1"}, {"", "Data2"}, {"", "Param21"}}));
+    ASSERT_NE(made, nullptr);
+    auto& eq = dynamic_cast<EQSpectrum&>(*made);
+    constexpr int kWidth = 64;
+    eq.setSize(kWidth, 100);
+    const auto feed = [&](std::size_t curve, float value) {
+        const std::vector<float> values(kWidth, value);
+        mBuilder->Controller(kFirstData + 1 + static_cast<unsigned>(curve))
+            ->mData.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+        eq.UpdateViewFromModel(static_cast<int>(1 + curve));
+    };
+    feed(0, -10.0f);
+    feed(1, -20.0f);
+    const auto slot = [&eq](const char* name, auto... args) { CallEqSlot(eq, name, args...); };
+    ASSERT_TRUE(eq.IsCurveDrawn(0));
+    ASSERT_TRUE(eq.IsCurveDrawn(1));
+    ASSERT_TRUE(eq.IsFillDrawn(0));
+    EXPECT_EQ(eq.GetFilterFade(0).current.getARGB(), 0xFFFF0000u) << "laid out: the curve's own colour";
+    EXPECT_EQ(eq.GetFilterFade(0).steps, 10);
+
+    slot("DisplayFilter", 1, 0);
+    EXPECT_FALSE(eq.IsCurveDrawn(0)) << "hidden at once";
+    EXPECT_FALSE(eq.IsFillDrawn(0)) << "a fill needs both its curves";
+    EXPECT_EQ(eq.GetFilterFade(0).current.getAlpha(), 0);
+    slot("DisplayFilter", 1, 1);
+    ASSERT_TRUE(eq.GetFilterFade(0).Runs());
+    std::vector<int> alphas;
+    for (int frame = 0; frame < 12 && eq.GetFilterFade(0).Runs(); ++frame)
+    {
+        eq.AdvanceFades();
+        alphas.push_back(eq.GetFilterFade(0).current.getAlpha());
+    }
+    ASSERT_EQ(alphas.size(), 11u) << "a fade of 10 steps takes 11 frames";
+    EXPECT_EQ(alphas.front(), 0);
+    EXPECT_NEAR(alphas[5], 64, 2) << "half way, a quarter of the colour";
+    EXPECT_TRUE(std::is_sorted(alphas.begin(), alphas.end()));
+    EXPECT_EQ(eq.GetFilterFade(0).current.getARGB(), 0xFFFF0000u);
+
+    // The fill's slot: a pair listed in the other order changes nothing; removed, every fill goes.
+    slot("FillBetweenFilters", std::string("2,1"), 1);
+    EXPECT_EQ(eq.GetFillPairs().size(), 1u);
+    EXPECT_FALSE(eq.GetFillFade().Runs());
+    slot("FillBetweenFilters", std::string("1,2"), 0);
+    EXPECT_TRUE(eq.GetFillPairs().empty());
+    EXPECT_EQ(eq.GetFillFade().current.getAlpha(), 0);
+    slot("FillBetweenFilters", std::string("2,1"), 1);
+    ASSERT_EQ(eq.GetFillPairs().size(), 1u);
+    EXPECT_TRUE(eq.IsFillDrawn(0));
+    ASSERT_TRUE(eq.GetFillFade().Runs()) << "the fill fades in";
+    slot("SetFillBetweenFiltersColor", std::string("FF00FFFF"));
+    EXPECT_EQ(eq.GetFillColour().getARGB(), 0xFF00FFFFu);
+    for (int frame = 0; frame < 12; ++frame)
+        eq.AdvanceFades();
+    EXPECT_FALSE(eq.GetFillFade().Runs());
+    EXPECT_EQ(eq.GetFillFade().current.getARGB(), 0xFF00FFFFu);
+
+    // A new colour of a curve fades in from the one drawn.
+    slot("SetFilterColor", std::string("FF00FF00"), 2);
+    EXPECT_TRUE(eq.GetFilterFade(1).Runs());
+    EXPECT_EQ(eq.GetFilterFade(1).from.getARGB(), 0xFF0000FFu);
+
+    // A curve averaging 60 or more is inactive: neither it nor its fill is drawn.
+    feed(1, 60.0f);
+    EXPECT_FALSE(eq.IsCurveDrawn(1));
+    EXPECT_FALSE(eq.IsFillDrawn(0));
+    feed(1, 59.0f);
+    EXPECT_TRUE(eq.IsCurveDrawn(1));
+    EXPECT_TRUE(eq.IsFillDrawn(0));
 }
 
 TEST_F(AnalysisTest, TheFeedbackTracersGridDrawsEveryLineWithItsEmphasis)

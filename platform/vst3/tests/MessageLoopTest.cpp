@@ -426,8 +426,7 @@ TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
 TEST (MessageLoop, ExceptionsFromPostedActionsAndTimersAreLoggedNotPropagated)
 {
     testsupport::LogLinesCapture capture ({"gui"});
-    if (!capture.Active ())
-        GTEST_SKIP () << "logger could not be switched on";
+    REQUIRE_LOG_LINES (capture);
     AcquireMessageLoop ();
 
     std::atomic<bool> after{false};

@@ -2,6 +2,7 @@
 
 #include "Params/ParamListenerRegistry.h"
 #include "Params/ParamValue.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/EngineCacheSettings.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/IControllerFace.h"
@@ -22,8 +23,10 @@
 #include <boost/tokenizer.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace Quilvane::WrapperLib
 {
@@ -111,6 +114,15 @@ void RemoteController::OnMessage(const std::shared_ptr<IPC::IMessageServer::Sess
             session->Reply("Error: Can't execute command: message manager not created.");
         return;
     }
+    {
+        // The command's name: its first word.
+        const std::size_t begin = text.find_first_not_of(" \t\r\n");
+        const std::string name = begin == std::string::npos
+                                     ? std::string()
+                                     : text.substr(begin, text.find_first_of(" \t\r\n", begin) - begin);
+        if (name == "next" || name == "prev")
+            WaitForPresetResults();
+    }
     std::string reply;
     // A message thread that waits on this server does not hold it: the wait is
     // bounded, and a command not taken up in time never runs.
@@ -136,6 +148,38 @@ void RemoteController::OnMessage(const std::shared_ptr<IPC::IMessageServer::Sess
         reply = "Error: Can't execute command: the message thread is busy.";
     if (replyExpected)
         session->Reply(reply);
+}
+
+void RemoteController::WaitForPresetResults()
+{
+    // The database is opened and filled on threads of its own; the rows follow on the
+    // message thread's next ticks, which this wait leaves free.
+    constexpr auto kLongest = std::chrono::seconds(30);
+    constexpr auto kPoll = std::chrono::milliseconds(50);
+    const auto deadline = std::chrono::steady_clock::now() + kLongest;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        bool settled = false;
+        const bool asked = CallOnMessageThreadWithin(
+            [&] {
+                try
+                {
+                    const JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+                    settled = !browser.GetModel().mRows.empty() || browser.AreResultsSettled();
+                }
+                catch (const std::exception&)
+                {
+                    // No browser: the command itself answers so.
+                    settled = true;
+                }
+            },
+            "the console's wait for the preset rows", LateCall::kWithdraw);
+        // A message thread that does not take the question up in time would not take the
+        // command either: the command answers that, without more waiting.
+        if (!asked || settled)
+            return;
+        std::this_thread::sleep_for(kPoll);
+    }
 }
 
 bool RemoteController::RegisterSignalImpl(const std::string& name)

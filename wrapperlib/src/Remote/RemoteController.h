@@ -173,6 +173,10 @@ private:
     void RegisterCommands();
     void OnMessage(const std::shared_ptr<IPC::IMessageServer::Session>& session, const std::string& text,
                    bool replyExpected);
+    /** Off the message thread, before `next` or `prev`: waits (bounded) until the preset
+        browser's result rows stand for the whole database, so that a step right after
+        start-up finds the rows to step through. */
+    void WaitForPresetResults();
     /** The preset browser; throws std::runtime_error when it does not exist yet. */
     JuceQuilvaneLib::PresetBrowserController& Browser() const;
     /** The preset manager and browser for a command on a file typed on the console: an error

@@ -130,6 +130,9 @@ std::string RemoteController::StepPreset(const Tokens& tokens)
     const std::int32_t direction = tokens.front() == "next" ? 1 : -1;
     JuceQuilvaneLib::PresetBrowserController& browser = Browser();
     JuceQuilvaneLib::PresetBrowserModel& model = browser.GetModel();
+    // Without an editor nothing has run the browser's query yet: its rows are built here.
+    if (model.mRows.empty())
+        browser.RefreshResults();
     const auto count = static_cast<std::int32_t>(model.mRows.size());
     // With no result row there is nothing to step to (and no row count to wrap by).
     if (count == 0)

@@ -371,10 +371,18 @@ bool ISmartFilledBank<Base>::ImportBankImageFile(const std::string& bank, const 
 template <class Base>
 void ISmartFilledBank<Base>::ChooseBankImage(const std::string& bank, DeclarativeUI::SmartComponent* /*item*/)
 {
-    juce::FileChooser chooser("Import png Image", juce::File(), "*.png", true);
-    if (!chooser.browseForFileToOpen())
-        return;
-    ImportBankImageFile(bank, chooser.getResult());
+    // The chooser runs no modal loop (a host may close the editor meanwhile):
+    // its answer comes later, when the widget may be gone.
+    mImageChooser = std::make_unique<juce::FileChooser>("Import png Image", juce::File(), "*.png", true);
+    juce::Component::SafePointer<juce::Component> self(this);
+    mImageChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                               [this, self, bank](const juce::FileChooser& chooser) {
+                                   const juce::File chosen = chooser.getResult();
+                                   if (self == nullptr || chosen == juce::File())
+                                       return;
+                                   DeclarativeUI::RunGuarded("import bank image",
+                                                             [&] { ImportBankImageFile(bank, chosen); });
+                               });
 }
 
 template class ISmartFilledBank<SmartFilledComponent>;

@@ -101,6 +101,8 @@ private:
 
     std::string mPendingBank;
     std::unique_ptr<juce::DrawableText> mDeleteIcon, mRenameIcon, mExportIcon, mImportImageIcon;
+    /** The open "Import image" chooser, while it asks. */
+    std::unique_ptr<juce::FileChooser> mImageChooser;
     PressWatcher mPressWatcher;
 
 protected:

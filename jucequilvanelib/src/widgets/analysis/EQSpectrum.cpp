@@ -9,12 +9,14 @@
 #include "graphics/OpenGLGraphicalUtility.h"
 
 #include "CException.h"
+#include "stlutils.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -124,6 +126,39 @@ EQSpectrum::EQSpectrum(const std::string& name, DeclarativeUI::IParameterControl
     mFilterShown.assign(filters, 1);
     mFilterColours.assign(filters, juce::Colour(0xFFFFE4C4u));
     mFilterThickness.assign(filters, 4.0f);
+    mFilterFades.assign(filters, ColourFade{});
+}
+
+void EQSpectrum::ColourFade::Advance()
+{
+    if (step == -1)
+        return;
+    const float progress = steps > 0 ? std::min(1.0f, static_cast<float>(step) / static_cast<float>(steps)) : 1.0f;
+    current = from.interpolatedWith(target, easing == 1 ? progress * progress : progress);
+    if (step >= steps)
+    {
+        step = -1;
+        from = target;
+        return;
+    }
+    ++step;
+}
+
+void EQSpectrum::ColourFade::TowardsColour(juce::Colour colour)
+{
+    if (step != -1)
+        from = current;
+    if (colour != target)
+    {
+        target = colour;
+        step = 0;
+    }
+}
+
+void EQSpectrum::ColourFade::Settle(juce::Colour colour)
+{
+    from = current = target = colour;
+    step = -1;
 }
 
 namespace
@@ -156,7 +191,65 @@ bool EQSpectrum::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, e_void_int_int, SlotFunction<void(int, int)>([this, filterIndex](int filter, int show) {
                          const std::size_t i = filterIndex(filter);
                          if (i < mFilterShown.size())
+                         {
                              mFilterShown[i] = show >= 1 ? 1 : 0;
+                             // A hidden curve goes at once; shown again, it fades in.
+                             if (show < 1)
+                                 mFilterFades[i].Settle(mFilterColours[i].withAlpha(static_cast<juce::uint8>(0)));
+                             else
+                                 mFilterFades[i].TowardsColour(mFilterColours[i]);
+                             PublishLayers();
+                         }
+                         repaint();
+                     }));
+    else if (name == "FillBetweenFilters")
+        RegisterSlot(
+            name, e_void_string_int,
+            SlotFunction<void(const std::string&, int)>([this](const std::string& pair, int on) {
+                std::vector<std::string> parts;
+                stlutils::Split(pair, parts, ",", true);
+                int a = 0;
+                int b = 0;
+                try
+                {
+                    if (parts.size() < 2)
+                        return;
+                    a = std::stoi(parts[0]);
+                    b = std::stoi(parts[1]);
+                }
+                catch (const std::exception&)
+                {
+                    return;
+                }
+                // Pairs name curves that exist, from 1.
+                if (a < 1 || b < 1 || static_cast<std::size_t>(a) > mFilterCount ||
+                    static_cast<std::size_t>(b) > mFilterCount)
+                    return;
+                const std::pair<std::size_t, std::size_t> wanted{a - 1, b - 1};
+                const auto found = std::find_if(mFillPairs.begin(), mFillPairs.end(), [&wanted](const auto& listed) {
+                    return listed == wanted || (listed.first == wanted.second && listed.second == wanted.first);
+                });
+                if (on != 0 && found == mFillPairs.end())
+                {
+                    mFillPairs.push_back(wanted);
+                    mFillFade.TowardsColour(mFillColour);
+                }
+                else if (on == 0 && found != mFillPairs.end())
+                {
+                    mFillPairs.erase(found);
+                    // The fill colour is shared: every other fill goes too until one fades in.
+                    mFillFade.Settle(mFillColour.withAlpha(static_cast<juce::uint8>(0)));
+                }
+                else
+                    return;
+                PublishLayers();
+                repaint();
+            }));
+    else if (name == "SetFillBetweenFiltersColor")
+        RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this](const std::string& colour) {
+                         mFillColour = SlotColour(colour);
+                         mFillFade.TowardsColour(mFillColour);
+                         PublishLayers();
                          repaint();
                      }));
     else if (name == "SetFilterMindB" || name == "SetFilterMaxdB")
@@ -172,7 +265,11 @@ bool EQSpectrum::RegisterSlotImpl(const std::string& name)
             SlotFunction<void(const std::string&, int)>([this, filterIndex](const std::string& colour, int filter) {
                 const std::size_t i = filterIndex(filter);
                 if (i < mFilterColours.size())
+                {
                     mFilterColours[i] = SlotColour(colour);
+                    mFilterFades[i].TowardsColour(mFilterColours[i]);
+                    PublishLayers();
+                }
                 repaint();
             }));
     else if (name == "SetControlPointsColor" || name == "SetFilterControlSelectedPointBorderColor")
@@ -373,6 +470,18 @@ void EQSpectrum::SetSpecificAttributes(const rapidxml::xml_node<>* element, cons
                              kEqSource, __LINE__);
         mFillPairs.emplace_back(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - 1));
     }
+    // The fades' length in drawn frames, one frame a pull period.
+    const double fadeIn = number("fill-between-filters-fadein", 0.0);
+    const int steps = std::max(1, static_cast<int>(fadeIn / static_cast<double>(std::max(1, mPullPeriodMs))));
+    const auto prepare = [steps](ColourFade& fade) {
+        fade.from = fade.current = fade.target;
+        fade.steps = steps;
+        fade.step = -1;
+        fade.easing = 1;
+    };
+    prepare(mFillFade);
+    for (ColourFade& fade : mFilterFades)
+        prepare(fade);
     mSimpleCircleStyle = XMLUtils::GetExpandedAttribute(element, "point-style", shared, "", style) == "simple-circle";
     mResetFrequency = XMLUtils::GetBoolAttribute("reset-frequency", element, style, shared, true);
 }
@@ -598,9 +707,87 @@ void EQSpectrum::RefreshResponse()
     PublishLayers();
 }
 
+bool EQSpectrum::IsCurveDrawn(std::size_t filter) const
+{
+    const auto width = static_cast<std::size_t>(std::max(0, getWidth()));
+    return filter < mFilterCount && mFilterResponses[filter].size() == width && width > 0 &&
+           mFilterActive[filter] != 0 && (mFilterShown[filter] != 0 || mFilterFades[filter].Runs());
+}
+
+bool EQSpectrum::IsFillDrawn(std::size_t pair) const
+{
+    if (pair >= mFillPairs.size())
+        return false;
+    const auto [a, b] = mFillPairs[pair];
+    if (a >= mFilterCount || b >= mFilterCount || mFilterActive[a] == 0 || mFilterActive[b] == 0)
+        return false;
+    const auto width = static_cast<std::size_t>(std::max(0, getWidth()));
+    return mFilterResponses[a].size() == width && mFilterResponses[b].size() == width && width > 0 &&
+           ((mFilterShown[a] != 0 && mFilterShown[b] != 0) || mFillFade.Runs());
+}
+
+void EQSpectrum::AdvanceFades()
+{
+    bool moved = false;
+    for (std::size_t i = 0; i < mFilterCount; ++i)
+        if (mFilterFades[i].Runs() && IsCurveDrawn(i))
+        {
+            mFilterFades[i].Advance();
+            moved = true;
+        }
+    // The fill's fade moves once for each fill drawn.
+    for (std::size_t p = 0; p < mFillPairs.size(); ++p)
+        if (mFillFade.Runs() && IsFillDrawn(p))
+        {
+            mFillFade.Advance();
+            moved = true;
+        }
+    if (moved)
+    {
+        PublishLayers();
+        RequestOpenGLRepaint();
+    }
+}
+
+void EQSpectrum::FillTooltipEntries(std::vector<TooltipEntry>& entries)
+{
+    entries.clear();
+    if (mMode != EQSpectrumMode::SimpleHpLp || mEditedBand < 0)
+        return;
+    const int entry = FrequencyEntry(mEditedBand == 0 ? 0 : 1);
+    const DeclarativeUI::IParameterController* controller = GetParamController(static_cast<std::size_t>(entry));
+    if (controller == nullptr)
+        return;
+    TooltipEntry line;
+    line.mParamId = static_cast<int>(controller->GetParamId());
+    line.mTitle = GetTitleText();
+    char text[30];
+    std::snprintf(text, sizeof(text), "%.0f %s", static_cast<double>(PlainValue(entry)),
+                  controller->GetUnitText().c_str());
+    line.mText = text;
+    entries.push_back(std::move(line));
+}
+
+void EQSpectrum::FillDescriptionEntries(std::vector<TooltipEntry>& entries)
+{
+    entries.clear();
+    if (mMode != EQSpectrumMode::SimpleHpLp || mEditedBand < 0)
+        return;
+    const DeclarativeUI::IParameterController* controller =
+        GetParamController(static_cast<std::size_t>(FrequencyEntry(mEditedBand == 0 ? 0 : 1)));
+    if (controller == nullptr)
+        return;
+    TooltipEntry line;
+    line.mParamId = static_cast<int>(controller->GetParamId());
+    line.mTitle = controller->GetName();
+    line.mText = controller->GetValueText();
+    entries.push_back(std::move(line));
+}
+
 void EQSpectrum::timerCallback()
 {
     Spectrum::timerCallback();
+    AdvanceFades();
     if (mResponseDirty && isShowing())
     {
         RefreshResponse();
@@ -620,6 +807,9 @@ void EQSpectrum::ApplyWidth()
     mStrip.reserve(14 * static_cast<std::size_t>(std::max(0, width)) + 28);
     if (mMode != EQSpectrumMode::Feedback)
         mResponseDirty = true;
+    for (std::size_t i = 0; i < mFilterCount; ++i)
+        mFilterFades[i].Settle(mFilterColours[i]);
+    mFillFade.Settle(mFillPairs.empty() ? mFillColour.withAlpha(static_cast<juce::uint8>(0)) : mFillColour);
     PublishLayers();
 }
 
@@ -628,12 +818,18 @@ void EQSpectrum::PublishLayers()
     Layers& layers = mLayers.Back();
     layers.mResponses.resize(mFilterCount);
     layers.mDrawn.resize(mFilterCount);
-    const auto width = static_cast<std::size_t>(std::max(0, getWidth()));
+    layers.mColours.resize(mFilterCount);
     for (std::size_t i = 0; i < mFilterCount; ++i)
     {
         layers.mResponses[i].assign(mFilterResponses[i].begin(), mFilterResponses[i].end());
-        layers.mDrawn[i] = mFilterResponses[i].size() == width && mFilterActive[i] != 0 && mFilterShown[i] != 0 ? 1 : 0;
+        layers.mDrawn[i] = IsCurveDrawn(i) ? 1 : 0;
+        layers.mColours[i] = mFilterFades[i].current;
     }
+    layers.mFillColour = mFillFade.current;
+    layers.mFillPairs = mFillPairs;
+    layers.mFillDrawn.resize(mFillPairs.size());
+    for (std::size_t p = 0; p < mFillPairs.size(); ++p)
+        layers.mFillDrawn[p] = IsFillDrawn(p) ? 1 : 0;
     const int count = GetControlPointCount();
     layers.mPoints.resize(static_cast<std::size_t>(count));
     layers.mHovered.resize(static_cast<std::size_t>(count));
@@ -695,6 +891,10 @@ void EQSpectrum::CollectPictureState(std::vector<std::uint32_t>& state)
     for (const juce::Colour colour :
          {mFillColour, mControlPointsColour, mSelectedPointFillColour, mSelectedPointBorderColour})
         state.push_back(colour.getARGB());
+    const Layers& drawn = mLayers.Latest();
+    for (const juce::Colour colour : drawn.mColours)
+        state.push_back(colour.getARGB());
+    state.push_back(drawn.mFillColour.getARGB());
 }
 
 void EQSpectrum::DrawPicture()
@@ -726,16 +926,17 @@ void EQSpectrum::DrawPicture()
         for (std::size_t k = 0; k < response.size(); ++k)
             mCurvePoints.emplace_back(static_cast<float>(k), curveY(response[k]));
         OpenGLGraphicalUtility::PathToVertices(mCurvePoints, mStrip, s * mFilterThickness[i]);
-        strip(mFilterColours[i]);
+        strip(i < layers.mColours.size() ? layers.mColours[i] : mFilterColours[i]);
     }
-    for (const auto& [a, b] : mFillPairs)
+    for (std::size_t p = 0; p < layers.mFillPairs.size() && p < layers.mFillDrawn.size(); ++p)
     {
-        if (a >= layers.mDrawn.size() || b >= layers.mDrawn.size() || layers.mDrawn[a] == 0 || layers.mDrawn[b] == 0)
+        const auto [a, b] = layers.mFillPairs[p];
+        if (layers.mFillDrawn[p] == 0 || a >= layers.mResponses.size() || b >= layers.mResponses.size())
             continue;
         const std::vector<float>& ra = layers.mResponses[a];
         const std::vector<float>& rb = layers.mResponses[b];
         glBegin(GL_QUADS);
-        OpenGLGraphicalUtility::SetColour(mFillColour);
+        OpenGLGraphicalUtility::SetColour(layers.mFillColour);
         for (std::size_t j = 0; j + 1 < ra.size() && j + 1 < rb.size(); ++j)
         {
             const auto x0 = static_cast<float>(j);

@@ -54,6 +54,25 @@ public:
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
+    /** A colour that moves from `from` to `target` over `steps` drawn frames;
+        `current` is the colour drawn. `step` is -1 while no fade runs. */
+    struct ColourFade
+    {
+        juce::Colour from, current, target;
+        int steps = 1;
+        int step = -1;
+        /** 1: quadratic ease-in (progress squared); any other: linear. */
+        int easing = 0;
+
+        bool Runs() const { return step != -1; }
+        /** One drawn frame: `current` moves on; the last step ends the fade at the target. */
+        void Advance();
+        /** A fade from where the colour is now towards `colour` (nothing when it is the target already). */
+        void TowardsColour(juce::Colour colour);
+        /** The colour at once, without a fade. */
+        void Settle(juce::Colour colour);
+    };
+
     void SetSpecificAttributes(const rapidxml::xml_node<>* element, const std::string& id,
                                DeclarativeUI::SShared& shared, std::size_t streamCount) override;
     void UpdateViewFromModel(int index) override;
@@ -75,16 +94,33 @@ public:
     juce::Colour GetFilterColour(std::size_t filter) const { return mFilterColours[filter]; }
     juce::Colour GetControlPointsColour() const { return mControlPointsColour; }
     juce::Colour GetSelectedPointBorderColour() const { return mSelectedPointBorderColour; }
+    const ColourFade& GetFilterFade(std::size_t filter) const { return mFilterFades[filter]; }
+    const ColourFade& GetFillFade() const { return mFillFade; }
+    juce::Colour GetFillColour() const { return mFillColour; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& GetFillPairs() const { return mFillPairs; }
+    /** Whether the curve (or the fill of pair p) is drawn with the next frame. */
+    bool IsCurveDrawn(std::size_t filter) const;
+    bool IsFillDrawn(std::size_t pair) const;
+    /** One frame of the running fades of the curves and fills that are drawn
+        (the widget's timer runs it once a pull period). */
+    void AdvanceFades();
+    /** Simple-hp-lp with a chosen point: the chosen frequency's line ("%.0f"
+        and its unit); every other case no line. */
+    void FillTooltipEntries(std::vector<TooltipEntry>& entries) override;
+    /** Simple-hp-lp with a chosen point: the chosen frequency's name and value text. */
+    void FillDescriptionEntries(std::vector<TooltipEntry>& entries) override;
     int GetEditedBand() const { return mEditedBand; }
     /** Rebuilds a computed response that a change made stale. */
     void RefreshResponse();
 
 protected:
-    /** "DisplayFilter" (filter from 1, show), "SetFilterMindB", "SetFilterMaxdB",
+    /** "DisplayFilter" (filter from 1, show: a shown curve fades in, a hidden
+        one goes at once), "SetFilterMindB", "SetFilterMaxdB",
+        "FillBetweenFilters" ("a,b" from 1, on), "SetFillBetweenFiltersColor",
         "SetFilterColor" (colour, filter from 1), "SetControlPointsColor" and
         "SetFilterControlSelectedPointBorderColor"; a colour is a hexadecimal
-        ARGB text (one that does not parse gives transparent white). A filter
-        number out of range changes nothing. */
+        ARGB text (one that does not parse gives transparent white); a new
+        colour fades in. A filter number out of range changes nothing. */
     bool RegisterSlotImpl(const std::string& name) override;
     void timerCallback() override;
     void ApplyWidth() override;
@@ -97,6 +133,11 @@ private:
     {
         std::vector<std::vector<float>> mResponses;
         std::vector<char> mDrawn;
+        /** The colours of the curves and of the fills, as their fades stand. */
+        std::vector<juce::Colour> mColours;
+        juce::Colour mFillColour;
+        std::vector<std::pair<std::size_t, std::size_t>> mFillPairs;
+        std::vector<char> mFillDrawn;
         std::vector<juce::Point<float>> mPoints;
         std::vector<char> mHovered;
         int mSelected = -1;
@@ -131,6 +172,8 @@ private:
     std::vector<float> mFilterThickness;
     std::vector<std::pair<std::size_t, std::size_t>> mFillPairs;
     juce::Colour mFillColour{0xFFFFE4C4u};
+    std::vector<ColourFade> mFilterFades;
+    ColourFade mFillFade;
     float mFilterMinDb = -30.0f, mFilterMaxDb = 20.0f;
     juce::Colour mLegendColour{0xFFFFE4C4u};
     juce::Colour mControlPointsColour{0xFFFFFFFFu};

@@ -419,6 +419,108 @@ TEST_F(SampleBrowserWidgets, TheLoadedRowTakesTheSelectedColoursWhichTheListsSlo
     EXPECT_EQ(log.LinesWith("SetBgColorSelected").size(), 1u);
 }
 
+/** A row's part as (name, glyph), or "none". */
+std::string PartOf(const jql::SampleBrowserItem& row, const jql::SampleRowGlyph* part)
+{
+    return part == nullptr ? std::string("none") : part->getName().toStdString() + " " + part->GetGlyph();
+}
+
+// The rows' icons of the icon font: a bank's logo is the factory or the
+// user bank glyph, a folder's and a sample's those of the list ("folder-icon",
+// "sample-icon", by default U+E9F2 and U+EA16); rows of shown folders have the
+// explorer's icon and folder marker (U+EA48) instead, and no remove button;
+// "display-icon" false shows none. A removable row's remove button (U+EA0A)
+// shows while the pointer is over the row. The glyphs are drawn, left of the
+// text. The first generation's rows show the factory bank logo only.
+TEST_F(SampleBrowserWidgets, RowsShowTheirIconsAndTheirRemoveButtonUnderThePointer)
+{
+    const std::string sampleGlyph = "\xEE\xA8\x96", folderGlyph = "\xEE\xA7\xB2";
+    jql::NewSampleBrowser& browser = Browser();
+    browser.UpdateLists(true, true);
+    const jql::SampleBrowserItem& keys = Row(*browser.GetCurrentBankList(), "Keys");
+    EXPECT_EQ(PartOf(keys, keys.GetLogo()), "Keys_Logo \xEE\xA4\x80") << "the factory bank glyph";
+    EXPECT_EQ(PartOf(keys, keys.GetRemoveButton()), "none") << "a factory row stays";
+    const jql::SampleList& samples = *browser.GetSampleList();
+    EXPECT_EQ(PartOf(Row(samples, "Drums"), Row(samples, "Drums").GetLogo()), "Drums_Logo " + folderGlyph);
+    EXPECT_EQ(PartOf(Row(samples, "keys"), Row(samples, "keys").GetLogo()), "keys_Logo " + sampleGlyph);
+    EXPECT_EQ(PartOf(Row(samples, "keys"), Row(samples, "keys").GetExplorerIcon()), "none");
+
+    // Shown folders: user bank rows and the explorer's icons.
+    Touch(mScratch + "/Elsewhere/Strings/Sections/cello.wav");
+    browser.AddFolder(mScratch + "/Elsewhere/Strings");
+    ASSERT_TRUE(browser.IsShowingFolders());
+    jql::SampleBankList& banks = *browser.GetCurrentBankList();
+    const jql::SampleBrowserItem& strings = Row(banks, "Strings");
+    EXPECT_EQ(PartOf(strings, strings.GetLogo()), "Strings_Logo \xEE\xAA\x82") << "the user bank glyph";
+    ASSERT_NE(strings.GetRemoveButton(), nullptr);
+    EXPECT_EQ(PartOf(strings, strings.GetRemoveButton()), "Strings_Remove \xEE\xA8\x8A");
+    EXPECT_FALSE(strings.GetRemoveButton()->isVisible()) << "away from the pointer";
+    EXPECT_EQ(strings.GetRemoveButton()->getBounds(), juce::Rectangle<int>(strings.getWidth() - strings.getHeight(), 0,
+                                                                           strings.getHeight(), strings.getHeight()));
+    EXPECT_EQ(PartOf(Row(banks, "Mine"), Row(banks, "Mine").GetRemoveButton()), "none");
+    const jql::SampleBrowserItem& sections = Row(*browser.GetSampleList(), "Sections");
+    const jql::SampleBrowserItem& violin = Row(*browser.GetSampleList(), "violin");
+    EXPECT_EQ(PartOf(sections, sections.GetExplorerIcon()), "Sections_ExplorerIcon " + folderGlyph);
+    EXPECT_EQ(PartOf(sections, sections.GetFolderIcon()), "Sections_FolderIcon \xEE\xA9\x88");
+    EXPECT_EQ(PartOf(violin, violin.GetExplorerIcon()), "violin_ExplorerIcon " + sampleGlyph);
+    EXPECT_EQ(PartOf(violin, violin.GetFolderIcon()), "violin_FolderIcon ");
+    const int h = sections.getHeight();
+    EXPECT_EQ(sections.GetExplorerIcon()->getBounds(), juce::Rectangle<int>(h / 2, 0, h, h));
+    EXPECT_EQ(violin.GetExplorerIcon()->getBounds(), juce::Rectangle<int>(0, 0, h, h));
+    for (const jql::SampleBrowserItem* row : {&sections, &violin})
+    {
+        EXPECT_EQ(row->GetLogo(), nullptr);
+        EXPECT_EQ(row->GetRemoveButton(), nullptr) << "no remove button beside the explorer's icons";
+    }
+
+    // The pointer over the row shows its remove button, which is drawn; away, it goes.
+    ShowRoot();
+    const auto drawnIn = [](const jql::SampleBrowserItem& row, juce::Rectangle<int> box) {
+        auto& drawn = const_cast<jql::SampleBrowserItem&>(row);
+        const juce::Image image = drawn.createComponentSnapshot(drawn.getLocalBounds(), true);
+        const juce::Colour ground = image.getPixelAt(box.getX() + 1, box.getY() + 1);
+        int count = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                count += image.getPixelAt(x, y) != ground ? 1 : 0;
+        return count;
+    };
+    const juce::Rectangle<int> remove = strings.GetRemoveButton()->getBounds();
+    const int idle = drawnIn(strings, remove);
+    const auto moveTo = [this](juce::Point<int> at) {
+        mTime += 50;
+        mRoot->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), {},
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, mTime);
+        RunMessages();
+    };
+    moveTo(CentreInRoot(strings));
+    EXPECT_TRUE(strings.GetRemoveButton()->isVisible());
+    EXPECT_GT(drawnIn(strings, remove), idle + 10) << "the remove glyph is drawn under the pointer";
+    moveTo({mRoot->getWidth() - 2, mRoot->getHeight() - 2});
+    EXPECT_FALSE(strings.GetRemoveButton()->isVisible());
+    // The logo's glyph is drawn, and the text starts past it.
+    const juce::Rectangle<int> logo = strings.GetLogo()->getBounds();
+    EXPECT_GT(drawnIn(strings, logo.reduced(logo.getWidth() / 5)), 10);
+    EXPECT_GE(strings.GetTextX(), logo.getCentreX() + static_cast<int>(strings.GetLogo()->GetGlyphSize() / 2.0f));
+
+    // The first generation: a logo on the factory banks only, no explorer icons.
+    jql::NewSampleBrowser& old = Browser("Old");
+    old.UpdateLists(true, true);
+    const jql::SampleBankList& oldBanks = *old.GetCurrentBankList();
+    EXPECT_EQ(PartOf(Row(oldBanks, "Keys"), Row(oldBanks, "Keys").GetLogo()), "Keys_Logo \xEE\xA4\x80");
+    EXPECT_EQ(Row(oldBanks, "Mine").GetLogo(), nullptr);
+    EXPECT_EQ(Row(oldBanks, "Mine").GetRemoveButton(), nullptr);
+
+    // The list's attributes: no icons, or glyphs of its own.
+    jql::NewSampleBrowser& scrolled = Browser("Scrolled");
+    scrolled.Show();
+    const jql::SampleBrowserItem& plain = *scrolled.GetCurrentBankList()->GetRow(0);
+    EXPECT_EQ(plain.GetLogo(), nullptr) << "display-icon false";
+    const jql::SampleBrowserItem& drums = Row(*scrolled.GetSampleList(), "Drums");
+    EXPECT_EQ(PartOf(drums, drums.GetLogo()), "Drums_Logo \xEE\xA9\x86") << "folder-icon";
+}
+
 TEST_F(SampleBrowserWidgets, AListOutsideAScrollContainerOrWithoutThePopupFailsTheBuild)
 {
     const struct
