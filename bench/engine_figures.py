@@ -6,7 +6,7 @@ holds from one machine to the next.
 
     bench/engine_figures.py [--build DIR] [--repetitions N] [--rounds R]
                             [--core C] [--busy-cores A,B] [--start-up-only] [--host H]
-                            [--save]
+                            [--no-editor | --editor-only] [--save]
 
 DIR is a Release tree with the benchmarks, the command-line VST3 host and the
 bundles built (default build/release). Each of R rounds (default 3) runs the
@@ -41,6 +41,21 @@ build's host, so that base and new are timed by one host and over one span).
 The start-up walls leave out the host's idle waiting for its counts to settle
 (see host_cycles); stored start-up figures from before that change carry no
 span mark and are not compared with them.
+
+The editor figures (bench/EditorFirstFrameBench.cpp, each row in a process of
+its own, Mesa rendering on one thread; on a virtual X server of its own when
+there is no DISPLAY): the first opening of the editor in a fresh process and
+the mean of the later openings in it, to the first frame, as walls in plain
+scalar saw samples (millions), with the GL driver's shader cache warm (a
+folder of the build tree, filled by a first run) and without one ("cold", as
+after a driver update and on tools/bench.sh's display), and, where the round
+measured the heavy patch, also scaled to a machine on which the heavy patch
+runs at 28x real time (the wall times this machine's heavy real-time factor
+over 28); and what the open editor at rest adds to the loaded plug-in's CPU
+share, against what the test instrument's plain X11 editor adds in the same
+run (the host's own floor).
+--no-editor leaves them out, --editor-only measures them (with the reference
+kernels and the heavy patch) alone.
 """
 
 import argparse
@@ -82,6 +97,11 @@ FIGURES = {
     "patch_granularvoice_ns": ("ns per voice-sample", True),
     "patch_wavetableunison_rtf": ("x real time", False),
     "idle_cpu_ms_per_s": ("ms CPU per s of audio", True),
+    "editor_first_open_ms": ("ms to the first frame", True),
+    "editor_later_open_ms": ("ms to the first frame", True),
+    "editor_first_open_cold_ms": ("ms to the first frame", True),
+    "editor_later_open_cold_ms": ("ms to the first frame", True),
+    "editor_idle_added_percent": ("% of a core", True),
 }
 
 # figure -> (reference figure, how the ratio is formed, what it is against)
@@ -102,7 +122,16 @@ REFERENCES = {
     "patch_granularvoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
     "patch_wavetableunison_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
     "idle_cpu_ms_per_s": ("testsine_idle_cpu_ms_per_s", lambda f, r: f / r, "x test-sine bundle"),
+    "editor_first_open_ms": ("ref_scalar_saw_ns", lambda f, r: f * 1e6 / r / 1e6, "M scalar saw samples"),
+    "editor_later_open_ms": ("ref_scalar_saw_ns", lambda f, r: f * 1e6 / r / 1e6, "M scalar saw samples"),
+    "editor_first_open_cold_ms": ("ref_scalar_saw_ns", lambda f, r: f * 1e6 / r / 1e6, "M scalar saw samples"),
+    "editor_later_open_cold_ms": ("ref_scalar_saw_ns", lambda f, r: f * 1e6 / r / 1e6, "M scalar saw samples"),
+    "editor_idle_added_percent": ("plain_editor_idle_added_percent", lambda f, r: f / r, "x plain X11 editor"),
 }
+# The machine the editor's opening goals are stated for: the heavy patch at 28x real time.
+GOAL_HEAVY_RTF = 28.0
+EDITOR_OPENINGS = ("editor_first_open_ms", "editor_later_open_ms", "editor_first_open_cold_ms",
+                   "editor_later_open_cold_ms")
 
 # reference kernel run -> figure
 KERNELS = {
@@ -254,6 +283,45 @@ def held_instances(build, count):
     return resident
 
 
+def editor_row(build, row, shader_cache=True):
+    """The one entry of a row of the editor benchmark, run in a process of its own. The GL
+    driver keeps its compiled shaders in a folder of the build tree, as in a user's cache
+    (warm after the first run), or with `shader_cache` false keeps none, as after a driver
+    update (and on the display of tools/bench.sh)."""
+    program = os.path.join(build, "bench", "bench_EditorFirstFrameBench")
+    command = [program, "--benchmark_format=json", "--benchmark_filter=^%s/" % row]
+    if not os.environ.get("DISPLAY"):
+        command = ["bash", os.path.join(HERE, "..", "tools", "on_display.sh")] + command
+    env = dict(os.environ, LP_NUM_THREADS="0", MESA_SHADER_CACHE_DIR=os.path.join(build, "bench-shader-cache"),
+               MESA_SHADER_CACHE_DISABLE="false" if shader_cache else "true")
+    result = run(command, env=env)
+    entries = [e for e in json.loads(result.stdout)["benchmarks"] if e.get("run_type") == "iteration"]
+    if len(entries) != 1 or entries[0].get("error_occurred"):
+        raise RuntimeError("the editor benchmark's row %s gave no figure: %s" % (row, result.stdout[-400:]))
+    return entries[0]
+
+
+def editor_figures(build):
+    """The first opening of the editor in a fresh process and the mean of its 39 later
+    openings (ms to the first frame), and the CPU share the open editor adds at rest,
+    beside the share the plain X11 editor of the test instrument adds."""
+    figures = {}
+    editor_row(build, "BM_EditorFirstFrame")  # the shader cache filled, as after a user's first start
+    for suffix, cache in (("", True), ("_cold", False)):
+        openings = editor_row(build, "BM_EditorFirstFrame", cache)
+        count = openings["iterations"]
+        first = openings["slowest_ms"]
+        figures["editor_first_open%s_ms" % suffix] = first
+        figures["editor_later_open%s_ms" % suffix] = (openings["real_time"] * count - first) / (count - 1)
+    share = {row: editor_row(build, row)["cpu_percent"]
+             for row in ("BM_PluginIdleCpu", "BM_EditorIdleCpu", "BM_PlainPluginIdleCpu", "BM_PlainEditorIdleCpu")}
+    figures["editor_idle_added_percent"] = share["BM_EditorIdleCpu"] - share["BM_PluginIdleCpu"]
+    # The floor is never taken as zero or below: a ratio to it would mean nothing.
+    figures["plain_editor_idle_added_percent"] = max(share["BM_PlainEditorIdleCpu"] - share["BM_PlainPluginIdleCpu"],
+                                                     1e-3)
+    return figures
+
+
 def medians(program, repetitions, extra=()):
     """The medians of a benchmark program's runs, by run name."""
     result = run([program, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
@@ -266,7 +334,29 @@ def medians(program, repetitions, extra=()):
     return found
 
 
-def measure(build, repetitions, start_up_only=False):
+def reference_kernels(build, repetitions):
+    figures = {}
+    kernels = medians(os.path.join(build, "bench", "bench_ReferenceKernelsBench"), repetitions)
+    for run_name, entry in kernels.items():
+        name = KERNELS.get(run_name.split("/")[0])
+        if name:
+            figures[name] = entry["per_voice_sample"] * 1e9
+    return figures
+
+
+def measure_editor(build, repetitions):
+    """The editor figures with the reference kernels and the heavy patch of the same round."""
+    figures = reference_kernels(build, repetitions)
+    figures.update(editor_figures(build))
+    patches = medians(os.path.join(build, "bench", "bench_dsp_PatchBench"), repetitions,
+                      ["--benchmark_filter=^BM_Patch_Heavy/"])
+    for run_name, entry in patches.items():
+        if run_name.startswith("BM_Patch_Heavy/"):
+            figures["patch_heavy_rtf"] = entry["rtf"]
+    return figures
+
+
+def measure(build, repetitions, start_up_only=False, editor=True):
     figures = {}
     figures["busy_start_up_quiet_wall_s"], figures["busy_start_up_wall_s"] = busy_start_up(build)
     walls = []
@@ -310,11 +400,7 @@ def measure(build, repetitions, start_up_only=False):
         if run_name in va3:
             figures[name] = va3[run_name]["per_voice_sample"] * 1e9
 
-    kernels = medians(os.path.join(build, "bench", "bench_ReferenceKernelsBench"), repetitions)
-    for run_name, entry in kernels.items():
-        name = KERNELS.get(run_name.split("/")[0])
-        if name:
-            figures[name] = entry["per_voice_sample"] * 1e9
+    figures.update(reference_kernels(build, repetitions))
 
     figures["idle_cpu_ms_per_s"] = idle_cpu_ms_per_s(build, "Orvella.vst3")
     figures["testsine_idle_cpu_ms_per_s"] = idle_cpu_ms_per_s(build, "OrvellaTestSine.vst3")
@@ -329,6 +415,8 @@ def measure(build, repetitions, start_up_only=False):
             figures["patch_%s_ns" % patch] = entry["ns_per_voice_sample"]
         else:
             figures["patch_%s_rtf" % patch] = entry["rtf"]
+    if editor:
+        figures.update(editor_figures(build))
     return figures
 
 
@@ -340,6 +428,16 @@ def ratios_of(figures):
     return found
 
 
+def on_goal_machine(figures):
+    """The editor's opening walls scaled to the machine on which the heavy patch runs at
+    28x real time (this round's heavy real-time factor over 28 times the wall)."""
+    heavy = figures.get("patch_heavy_rtf")
+    if not heavy:
+        return {}
+    return {name: figures[name] * heavy / GOAL_HEAVY_RTF
+            for name in EDITOR_OPENINGS if name in figures}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/release")
@@ -348,6 +446,10 @@ def main():
     parser.add_argument("--core", help="pin every program to this core (taskset -c)")
     parser.add_argument("--busy-cores", help="A,B: the busy start-up's filler on core A, its disk writer on B")
     parser.add_argument("--start-up-only", action="store_true", help="the start-up figures alone")
+    editor = parser.add_mutually_exclusive_group()
+    editor.add_argument("--no-editor", action="store_true", help="without the editor figures")
+    editor.add_argument("--editor-only", action="store_true",
+                        help="the editor figures alone (with the reference kernels and the heavy patch)")
     parser.add_argument("--host", help="time the bundles with this orvella-vst3host (default: the build's own)")
     parser.add_argument("--save", action="store_true")
     args = parser.parse_args()
@@ -359,7 +461,11 @@ def main():
         for pins, core in zip(BUSY_PINS, args.busy_cores.split(",")):
             pins.extend(["taskset", "-c", core])
 
-    rounds = [measure(args.build, args.repetitions, args.start_up_only) for _ in range(max(args.rounds, 1))]
+    if args.editor_only:
+        rounds = [measure_editor(args.build, args.repetitions) for _ in range(max(args.rounds, 1))]
+    else:
+        rounds = [measure(args.build, args.repetitions, args.start_up_only, not args.no_editor)
+                  for _ in range(max(args.rounds, 1))]
     figures = {name: statistics.median(r[name] for r in rounds if name in r)
                for name in sorted({n for r in rounds for n in r})}
     each = [ratios_of(r) for r in rounds]
@@ -405,11 +511,23 @@ def main():
     print("reference kernels: " + ", ".join("%s %.3g ns" % (name, figures[name])
                                             for name in KERNELS.values() if name in figures)
           + (", test-sine idle %.3g ms/s" % figures["testsine_idle_cpu_ms_per_s"]
-             if "testsine_idle_cpu_ms_per_s" in figures else ""))
+             if "testsine_idle_cpu_ms_per_s" in figures else "")
+          + (", plain X11 editor at rest +%.3g %% of a core" % figures["plain_editor_idle_added_percent"]
+             if "plain_editor_idle_added_percent" in figures else ""))
+    scaled = [on_goal_machine(r) for r in rounds]
+    for name in EDITOR_OPENINGS:
+        values = [r[name] for r in scaled if name in r]
+        if values:
+            print("%s on the machine of a %gx heavy patch: %.4g ms (rounds %s)" % (
+                name, GOAL_HEAVY_RTF, statistics.median(values), ", ".join("%.4g" % v for v in values)))
+    for name in EDITOR_OPENINGS + ("editor_idle_added_percent",):
+        values = [r[name] for r in rounds if name in r]
+        if len(values) > 1:
+            print("%s spread over the rounds: %.4g to %.4g" % (name, min(values), max(values)))
     if worse:
         print("worse than stored by more than 20 %: " + ", ".join(worse))
     if args.save:
-        if args.start_up_only:
+        if args.start_up_only or args.editor_only:
             # The other stored figures stay as they were.
             figures, ratios = dict(stored, **figures), dict(stored_ratios, **ratios)
         with open(STORED, "w") as handle:

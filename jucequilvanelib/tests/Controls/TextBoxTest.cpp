@@ -82,6 +82,53 @@ TEST_F(TextBoxTest, AFilenameBoxRemovesForbiddenCharactersAndKeepsItsLength)
     EXPECT_EQ(box.GetText(), "xycd.");
 }
 
+TEST_F(TextBoxTest, BoxesFilterTheirWholeTextEachByItsOwnRestriction)
+{
+    // Every box filters a new text as typed into an empty box, whatever the other boxes hold,
+    // were given or typed, and whether they still exist.
+    ASSERT_TRUE(BuildText("<textbox title=\"Short\" data-type=\"filename\" max-length=\"3\" editable=\"1\"/>"
+                          "<textbox title=\"Long\" data-type=\"filename\" max-length=\"8\"/>"
+                          "<textbox title=\"Limited\" data-type=\"limited-string\" max-length=\"6\"/>"
+                          "<textbox title=\"Free\" data-type=\"string\"/>"))
+        << mBuilder->GetBuildError();
+    auto& shortBox = BuiltAs<TextBox>("Short");
+    auto& longBox = BuiltAs<TextBox>("Long");
+    auto& limited = BuiltAs<TextBox>("Limited");
+    auto& plain = BuiltAs<TextBox>("Free");
+    struct Case
+    {
+        TextBox* mBox;
+        const char* mText;
+        const char* mStored;
+    };
+    const Case cases[] = {
+        {&longBox, "a/b:c?defghijk", "abcdefgh"},
+        {&shortBox, "wx/yz", "wxy"},
+        {&limited, "a<b>c!d%e", "abcde"},
+        {&longBox, "1234567890", "12345678"},
+        {&plain, "any <text> at all", "any <text> at all"},
+        {&shortBox, "", ""},
+        {&limited, "ab cd ef gh", "ab cd "},
+        {&shortBox, "abcdef", "abc"},
+    };
+    for (const Case& c : cases)
+    {
+        c.mBox->SetTextBoxText(c.mText);
+        EXPECT_EQ(c.mBox->GetText(), c.mStored) << c.mText;
+    }
+    // Text typed into one box's editor leaves the others' limits whole.
+    shortBox.GetEditor().setText("zz", false);
+    longBox.SetTextBoxText("abcdefghij");
+    EXPECT_EQ(longBox.GetText(), "abcdefgh");
+
+    // A box built once those are gone filters as well.
+    ASSERT_TRUE(BuildText("<textbox title=\"Again\" data-type=\"filename\" max-length=\"4\"/>"))
+        << mBuilder->GetBuildError();
+    auto& again = BuiltAs<TextBox>("Again");
+    again.SetTextBoxText("a:b/c?d|e");
+    EXPECT_EQ(again.GetText(), "abcd");
+}
+
 TEST_F(TextBoxTest, MalformedAttributesFailTheBuild)
 {
     ExpectBuildError("<textbox title=\"B\" data-type=\"Dec\"/>", "textbox: unknown data type 'Dec'");

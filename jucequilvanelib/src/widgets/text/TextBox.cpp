@@ -74,6 +74,16 @@ struct TextBox::EditingSignals
     DeclarativeUI::SignalOf<void(const std::string&)> mValidated;
 };
 
+/** An editor that holds no text: a filter measures what it lets in by the text the editor
+    holds, and a box's whole new text is filtered as typed into an empty box. The filters
+    only read it. One editor serves every box: making one and letting it go is a dozen
+    components, and three waits for the display server (the pointer's position, asked as
+    the editor's global mouse listeners come and go). */
+struct TextBox::FilterTarget
+{
+    juce::TextEditor editor;
+};
+
 // ---------------------------------------------------------------- helpers
 
 GlobalMouseHandler::GlobalMouseHandler(TextBox* owner) : mOwner(owner)
@@ -664,8 +674,9 @@ void TextBox::FilterInputText(std::string_view text)
         }
         else if (juce::TextEditor::InputFilter* filter = mEditor.getInputFilter())
         {
-            juce::TextEditor empty;
-            stored = filter->filterNewText(empty, ToJuce(text)).toStdString();
+            if (mFilterTarget == nullptr)
+                mFilterTarget = std::make_unique<juce::SharedResourcePointer<FilterTarget>>();
+            stored = filter->filterNewText((*mFilterTarget)->editor, ToJuce(text)).toStdString();
         }
         else
             stored = std::string(text);

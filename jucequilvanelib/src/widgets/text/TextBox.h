@@ -201,6 +201,7 @@ protected:
 
     class BoxEditor;
     struct EditingSignals;
+    struct FilterTarget;
 
     DataType mDataType;
     std::unique_ptr<BoxEditor> mEditorOwner;
@@ -229,5 +230,8 @@ protected:
     juce::Colour mBackgroundColour;
     std::unique_ptr<GlobalMouseHandler> mGlobalMouseHandler;
     std::unique_ptr<EditingSignals> mSignals;
+    /** The empty editor a whole new text is filtered against, shared by the boxes of the
+        process that filter; taken at this box's first filtered text. */
+    std::unique_ptr<juce::SharedResourcePointer<FilterTarget>> mFilterTarget;
 };
 } // namespace Quilvane::JuceQuilvaneLib
