@@ -2691,8 +2691,8 @@ def part_panel(w, depth, name, part, params, used, width, height):
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
                part["title"], stretch=True, groups=sample_modules(rest, part["title"]))
-        widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
-              "Sample View")
+        zone_view(w, depth + 1, name + " Sample View", part["prefix"], width - DISPLAY_W, body_y, DISPLAY_W,
+                  kbd_y - body_y - GRID)
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
     w.add(depth, "</smartcomponent>")
 
@@ -3258,6 +3258,30 @@ def chord_choice(w, depth, x, y, width, host, used):
         lines.append('  <multiple_params%s/>' % attrs([("param", param), ("title", role)]))
     lines.append("</chordpresetselector>")
     w.actions += lines
+
+
+# The sample memory of the zones the sample parts played (slot 0 the first
+# part's), bound to the engine's records of them, whose heads are the
+# samples' paths.
+ZONE_MEMORY_INDEX = 1
+ZONE_PARAM = "%s_PlayedZone"
+
+
+def zone_view(w, depth, title, prefix, x, y, width, height):
+    """A sample part's "Sample View": the zone under the last played note
+    (its waveform, start, end and loop, its keys and root key)."""
+    name = w.unique(title + " Place")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, "Sample View", LABEL_SIZE)
+    w.add(depth + 1, "<multisample-zone-view%s>" % attrs([
+        ("title", w.unique(title)), ("x", GRID // 2), ("y", 16), ("w", width - GRID), ("h", height - 16 - GRID // 2),
+        ("memory-index", ZONE_MEMORY_INDEX), ("listen-slot", int(prefix[-1]) - 1), ("bg-color", COLOURS["track"]),
+        ("fg-color", COLOURS["layer_a_lit"]), ("marker-color", WAVETABLE_HIGHLIGHT), ("loop-color", HARMONIC_BAR),
+        ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text"])]))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", ZONE_PARAM % prefix), ("title", "played-zone")]))
+    w.add(depth + 1, "</multisample-zone-view>")
+    w.add(depth, "</smartcomponent>")
 
 
 def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
@@ -4693,6 +4717,12 @@ def generate(params):
         for slot in range(1, 7):
             out.append('      <multiple_params param="Synth%d_Engine_SampleFilePath%d" title="sample-path-%d"/>'
                        % (part, slot, (part - 1) * 6 + slot))
+    out += ["    </vornak_multi_sample_memory>",
+            '    <vornak_multi_sample_memory title="Zone Samples" memory-index="%d" max-duration="60000">'
+            % ZONE_MEMORY_INDEX]
+    for part in (1, 2):
+        out.append('      <multiple_params param="%s" title="sample-path-%d"/>'
+                   % (ZONE_PARAM % ("MultiSample%d" % part), part))
     out += ["    </vornak_multi_sample_memory>", "  </sharedcomponents>",
             '  <components w="%d" h="%d">' % (WIDTH, HEIGHT)]
     out += w.lines

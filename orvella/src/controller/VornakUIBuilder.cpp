@@ -3,6 +3,7 @@
 #include "controller/gui/LayerPartsOrganizer.h"
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
+#include "controller/gui/MultiSampleZoneView.h"
 #include "controller/gui/NamedParams.h"
 #include "controller/gui/PresetInfoBackground.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
@@ -87,6 +88,12 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
     case DeclarativeUI::HashTag("multisample-kbd-range"):
         buildChildren = false;
         return MultiSampleKbdRange::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("multisample-zone-view"):
+        buildChildren = false;
+        return MultiSampleZoneView::CreateFromXml(
+                   element, title, dynamic_cast<DeclarativeUI::MultiSampleMemory*>(GetMultiSampleMemory(element)),
+                   mShared)
+            .release();
     case DeclarativeUI::HashTag("adn_seq"):
         return ChromalyShared::ADNSequencer::Create(element, title, mShared,
                                                     GetPresetManager() != nullptr ? GetPresetManager()->GetUndoSystem()
