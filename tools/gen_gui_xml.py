@@ -2988,7 +2988,8 @@ def modulation_manager(w):
 # sends), shifted by the part's keyboard offset in that tuning mode, and the
 # keys that sound (the plug-in's note parameters, from the notes the host plays).
 KBD_H = 32
-KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode")]
+KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode"),
+              ("played-zone", "_PlayedZone")]
 KBD_NOTE_PRESSED = "KeyboardNote1"
 
 
@@ -2998,7 +2999,7 @@ def keyboard_range(w, depth, title, prefix, x, y, width, h):
         ("title", title), ("x", x), ("y", y), ("w", width), ("h", h), ("range-box-size", 11),
         ("white-key-color", COLOURS["text"]), ("black-key-color", COLOURS["panel_dark"]),
         ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["tab_on"]), ("border-color", COLOURS["tab_on"]),
-        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9)]))
+        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9), ("zone-color", WAVETABLE_HIGHLIGHT)]))
     for declared, suffix in KBD_PARAMS:
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + suffix), ("title", declared)]))
     w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", KBD_NOTE_PRESSED), ("title", "note-pressed")]))

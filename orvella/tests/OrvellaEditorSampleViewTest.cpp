@@ -3,7 +3,8 @@
 // part and a note played on the editor's keyboard, the engine reports the zone it played and the view
 // draws that zone's sample across its width, its height following the
 // sample's own envelope (a decaying piano tone stands tall at the start and
-// low at the end), with the zone's start marker at the sample's first frame;
+// low at the end), with the zone's start marker at the sample's first frame,
+// and the zone's keys tinted on the part's keyboard, its root key marked;
 // a looped texture shows its loop's end marker at the sample's last frame
 // and the loop's shade over the waveform.
 
@@ -35,6 +36,9 @@ constexpr uint32_t kWave = 0x7FB6D9u;
 constexpr uint32_t kMarker = 0xF0A040u;
 constexpr uint32_t kLoop = 0x6FD3C0u;
 constexpr uint32_t kTrack = 0x202428u;
+/** The part's keyboard's white keys. */
+constexpr uint32_t kWhiteKey = 0xE4E7EBu;
+constexpr uint32_t kRangeBand = 0x5C7FA3u;
 
 uint32_t Blend(uint32_t under, uint32_t over, double alpha)
 {
@@ -206,6 +210,27 @@ TEST_F(OrvellaEditorSampleView, APlayedNoteDrawsItsZonesSampleFollowingItsEnvelo
     EXPECT_GT(ColumnPixels(r.png, mView.x + 2, kMarker), mView.h / 2);
     // No loop.
     EXPECT_EQ(ColumnPixels(r.png, mView.x + mView.w - 3, kLoop), 0);
+
+    // The part's keys: the zone's white keys tinted, the root key marked,
+    // the keys beside the zone white; all of them under the band of the
+    // instrument's range (its foreground at 15 %).
+    const Rect& keys = Gui().ByTitle("Parts MultiSample 1 Keyboard Range")->rect;
+    const auto keyFront = [&](int note, int up) {
+        const float edge = 12.0f; // the range's border and label box
+        const float pitch = (static_cast<float>(keys.w) - 2.0f * edge + 1.0f) / 75.0f;
+        int whites = 0;
+        for (int n = 0; n < note; ++n)
+            whites += Quilvane::IsBlackMidiNote(n) ? 0 : 1;
+        const float x = edge + static_cast<float>(whites) * pitch + pitch / 2.0f;
+        return r.png.At(keys.x + static_cast<int>(x), keys.y + keys.h - up);
+    };
+    for (const int note : {59, 62})
+        EXPECT_TRUE(Near(keyFront(note, 10), Blend(Blend(kWhiteKey, kMarker, 0.45), kRangeBand, 0.15), 6))
+            << note << " " << testsupport::Hex(keyFront(note, 10));
+    for (const int note : {57, 65})
+        EXPECT_TRUE(Near(keyFront(note, 10), Blend(kWhiteKey, kRangeBand, 0.15), 6))
+            << note << " " << testsupport::Hex(keyFront(note, 10));
+    EXPECT_TRUE(Near(keyFront(60, 4), kMarker, 40)) << testsupport::Hex(keyFront(60, 4));
 }
 
 TEST_F(OrvellaEditorSampleView, ALoopedZoneShowsItsLoopPointsAndShade)

@@ -15,9 +15,9 @@ namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 namespace
 {
-enum ZoneViewEntry : std::size_t
+enum ZoneViewParam : std::size_t
 {
-    kPlayedZone,
+    kZoneRecord,
 };
 
 constexpr std::size_t kPathBytes = 256;
@@ -75,14 +75,14 @@ std::unique_ptr<MultiSampleZoneView> MultiSampleZoneView::CreateFromXml(const ra
     const std::vector<unsigned> ids = ReadNamedParams(element, name, shared, ExpectedParams());
     const std::int64_t slot = DeclarativeUI::MultiSampleMemory::RegisterListenerFromXml(element, shared);
     auto view = std::make_unique<MultiSampleZoneView>(name, shared.mParamGenerator, ids, memory, slot);
-    RequireParameter(*view, name, kPlayedZone, false);
+    RequireParameter(*view, name, kZoneRecord, false);
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     if (auto colour = AColour::FindColourAttribute("marker-color", element, style, shared))
         view->mMarker = *colour;
     if (auto colour = AColour::FindColourAttribute("loop-color", element, style, shared))
         view->mLoop = *colour;
-    view->UpdateViewFromModel(static_cast<int>(kPlayedZone));
+    view->UpdateViewFromModel(static_cast<int>(kZoneRecord));
     return view;
 }
 
@@ -99,9 +99,9 @@ MultiSampleZoneView::~MultiSampleZoneView() = default;
 
 void MultiSampleZoneView::UpdateViewFromModel(int index)
 {
-    if (index != static_cast<int>(kPlayedZone))
+    if (index != static_cast<int>(kZoneRecord))
         return;
-    const DeclarativeUI::IParameterController* zone = GetParamController(kPlayedZone);
+    const DeclarativeUI::IParameterController* zone = GetParamController(kZoneRecord);
     mZone = PlayedZone::Read(zone != nullptr ? zone->GetDataAsString() : std::string());
     ReducePeaks();
     repaint();
