@@ -2269,6 +2269,10 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             granular_display(w, depth + 1, name, part, width, height)
             w.add(depth, "</smartcomponent>")
             continue
+        if text == "Virtual Analog":
+            va_display(w, depth + 1, name, part, width, height)
+            w.add(depth, "</smartcomponent>")
+            continue
         if text != "Harmonic":
             widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
             w.add(depth, "</smartcomponent>")
@@ -2295,6 +2299,33 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             top += scope_h + GRID // 2
         w.add(depth, "</smartcomponent>")
     w.tabbed_group(page + " Display", None, pages, param=type_param)
+
+
+# The virtual-analog display's roles, per oscillator, and the engine's
+# parameters they show ("%d" the oscillator's number).
+VA_VIEW_ROLES = [("wave", "Osc%dWave"), ("octave", "Osc%dRange"), ("pulse-width", "Osc%dPulseWidth"),
+                 ("volume", "Osc%dVolume"), ("detune", "Osc%dDetune")]
+VA_WAVE_H = 96
+
+
+def va_display(w, depth, name, part, width, height):
+    """A synth part's virtual-analog display: what its three oscillators sum
+    to over two cycles of the first, as their waves, octaves, pulse widths,
+    levels and detunes set it."""
+    prefix = part["prefix"]
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Oscillators", LABEL_SIZE)
+    w.add(depth, "<vaoscviewer%s>" % attrs([
+        ("title", w.unique(name + " Wave")), ("x", GRID // 2), ("y", 16), ("w", width - GRID),
+        ("h", min(VA_WAVE_H, height - 16 - GRID // 2)), ("bg-color", COLOURS["track"]),
+        ("wave-color", COLOURS["layer_a_lit"]), ("line-color", "40FFFFFF")]))
+    for osc in (1, 2, 3):
+        for role, param in VA_VIEW_ROLES:
+            if osc == 1 and role == "detune":
+                continue
+            w.add(depth + 1, "<multiple_params%s/>" % attrs([
+                ("param", "%s_Engine_VA3Osc_%s" % (prefix, param % osc)), ("title", "osc%d-%s" % (osc, role))]))
+    w.add(depth, "</vaoscviewer>")
 
 
 # The partial viewer's roles and the harmonic engine's parameters they show:

@@ -7,7 +7,8 @@
 // wavetable chosen in the wavetable browser is what the engine plays, each
 // of its frames as the file holds it, and what the 3D viewer draws; a user
 // bank longer than the browser's box scrolls, so that its last table is
-// chosen by a click.
+// chosen by a click; the virtual-analog display draws the oscillators' wave
+// and redraws it when the wave changes.
 
 #include "OrvellaEditorRuns.h"
 
@@ -178,6 +179,58 @@ TEST_F(OrvellaEditorSynthViews, AHeldGranularNoteDrawsItsLiveGrainsOnTheSlotsSam
     EXPECT_GE(grains.size(), 4u);
     // None after the note ended; the start marker stays.
     EXPECT_TRUE(MarkerColumnsAfterTheStart(r.png, rect).empty());
+}
+
+/** The first synth part's virtual-analog display and its waveform's colour. */
+const char* const kVAWave = "Parts Synth 1 Oscillator Page Display Virtual Analog Wave";
+constexpr uint32_t kVALine = 0x7FB6D9u;
+
+/** The columns of the view whose waveform reaches its crest (the top fifth of the view). */
+int CrestColumns(const Png& png, const Rect& view)
+{
+    int crest = 0;
+    for (int x = view.x + 2; x < view.x + view.w - 2; ++x)
+        for (int y = view.y; y < view.y + view.h / 5; ++y)
+            if (Near(png.At(x, y), kVALine, 40))
+            {
+                ++crest;
+                break;
+            }
+    return crest;
+}
+
+TEST_F(OrvellaEditorSynthViews, TheVirtualAnalogDisplayDrawsTheOscillatorsWaveAndRedrawsWhenItChanges)
+{
+    const InstalledGui::Element* view = Gui().ByTitle(kVAWave);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag, "vaoscviewer");
+    // The first synth part on the virtual-analog engine (item 1 of 5), its
+    // first oscillator a sine, then a pulse restored with the editor open
+    // (after a click of its own: a restore comes before the captures that
+    // follow the same click).
+    const std::string folder = testsupport::FreshScratchFolder("orvella-va-display-states");
+    const std::string sine = WriteState(folder + "/sine.state", {{"Synth1_Engine_ModuleType", 0.0f}}, {});
+    const std::string pulse = WriteState(
+        folder + "/pulse.state", {{"Synth1_Engine_ModuleType", 0.0f}, {"Synth1_Engine_VA3Osc_Osc1Wave", 1.0f}}, {});
+    const std::string run = "orvella-va-display";
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(sine) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                                  " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                                  " --wait 0.5" + CaptureHere(run, "sine") + " --drag 5,630,5,630 --restore-raw " +
+                                  ShellQuote(pulse) + " --wait 1");
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png before = Captured(run, "sine");
+    ASSERT_EQ(before.width, kEditorWidth);
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    const Rect& rect = view->rect;
+    const int columns = rect.w - 4;
+    // A sine touches its crest around two points of its two cycles; a pulse
+    // stands there for half of each cycle.
+    const int sineCrest = CrestColumns(before, rect);
+    const int pulseCrest = CrestColumns(r.png, rect);
+    EXPECT_GT(sineCrest, 0);
+    EXPECT_LT(sineCrest, columns / 4);
+    EXPECT_GT(pulseCrest, columns * 2 / 5);
+    EXPECT_LT(pulseCrest, columns * 3 / 5);
 }
 
 /** The first synth part's wavetable display: its 3D viewer and the browser's lists. */

@@ -12,6 +12,7 @@
 
 #include "chromaly_shared/gui/ADNSequencer.h"
 #include "chromaly_shared/gui/HarmonicOscViewer.h"
+#include "chromaly_shared/gui/VAOscViewer.h"
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
 #include "chromaly_shared/gui/WaveTableViewer.h"
 #include "chromaly_shared/gui/sgosc/ADNSampleMarker.h"
@@ -103,6 +104,8 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
         return ChromalyShared::WaveTableViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("wt3dviewer"):
         return ChromalyShared::WaveTable3DViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("vaoscviewer"):
+        return ChromalyShared::VAOscViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("harmviewer"):
         return ChromalyShared::HarmonicOscViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("adn-samplemarker"):
