@@ -3302,7 +3302,7 @@ ZONE_PARAM = "%s_PlayedZone"
 def zone_view(w, depth, title, prefix, x, y, width, height):
     """A sample part's "Sample View": the zone under the last played note
     (its waveform, start, end and loop, its keys and root key)."""
-    name = w.unique(title + " Place")
+    name = w.unique(title + " Frame")
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
     w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
     w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, "Sample View", LABEL_SIZE)

@@ -923,11 +923,15 @@ class WrittenGui(unittest.TestCase):
 
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
-        for expected in (
-                         "Parts Synth 1 Oscillator Page Display Virtual Analog Oscillator Display Place",
-                         "Parts MultiSample 1 Sample View Place",
-                         ):
-            self.assertIn(expected, places)
+        # The sample parts' sample views and the virtual-analog displays are
+        # drawn: no longer places.
+        views = {n.title: n.tag for n in self.nodes}
+        for part in (1, 2):
+            self.assertEqual(views["Parts MultiSample %d Sample View" % part], "multisample-zone-view")
+            self.assertEqual(views["Parts Synth %d Oscillator Page Display Virtual Analog Wave" % part], "vaoscviewer")
+            self.assertNotIn("Parts MultiSample %d Sample View Place" % part, places)
+            self.assertNotIn("Parts Synth %d Oscillator Page Display Virtual Analog Oscillator Display Place" % part,
+                             places)
         # Each source's sub-page lists its routes in its source's panel.
         panels = {n.attrib["source-index"]: n for n in self.nodes if n.tag == "source-panel"}
         for source, title in (("5", "Modulation LFO1 LFO 1 Routes"), ("7", "Modulation Random1 Random 1 Routes"),
