@@ -1134,7 +1134,7 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False, tops=None, screens=None, sides=None):
+              stretch=False, tops=None, screens=None, sides=None, empties=None):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
@@ -1143,7 +1143,8 @@ class Writer:
         page, width); `sides` to a column left of them: its width and what
         draws it (depth, page, width, height). `screens` maps a value's text to
         what draws its screen (depth, page, width, height) in the place of the
-        empty one."""
+        empty one; `empties` a value without controls to what draws its
+        area (depth, page, width, height) instead of the note."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -1170,6 +1171,8 @@ class Writer:
                 self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
             elif params:
                 self.grid(depth + 1, page, params, 0, 0, w, h, text, stretch)
+            elif empties and text in empties:
+                empties[text](depth + 1, page, w, h)
             else:
                 self.panel(depth + 1, page + " Empty", 0, 0, w, h, "panel_dark")
                 note = empty % text if "%s" in empty else empty
@@ -2273,6 +2276,10 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             va_display(w, depth + 1, name, part, width, height)
             w.add(depth, "</smartcomponent>")
             continue
+        if text == "Simpler":
+            key_map_display(w, depth + 1, name, part, width, height)
+            w.add(depth, "</smartcomponent>")
+            continue
         if text != "Harmonic":
             widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
             w.add(depth, "</smartcomponent>")
@@ -2401,6 +2408,70 @@ def granular_display(w, depth, name, part, width, height):
         ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 8), ("text-color", COLOURS["text"]),
         ("tooltip", "Drag sideways to shift the octaves")]))
     w.bound.add(prefix + "_Engine_SampleGranularOsc_KeyMap")
+
+
+# What the Simpler's panel tells of the chosen slot under its sample: its
+# root key, whether it loops, where its trim starts and ends.
+SIMPLER_FACTS = [("Root", "RootNote"), ("Loop", "LoopOn"), ("Trim Start", "TrimStart"), ("Trim End", "TrimStop")]
+SIMPLER_FACT_W = 96
+
+
+def simpler_panel(w, depth, page, part, width, height):
+    """The Simpler's panel: the sample engine without grains plays the
+    chosen slot's sample, drawn large with its trim, loop and start markers;
+    under it, titled with the slot, its root key, loop, trim start and end."""
+    prefix = part["prefix"]
+    facts_h = -(-(SECTION_TITLE_H + LABEL_H + VALUE_H + GRID // 2) // GRID) * GRID
+    view_h = height - facts_h - GRID
+    w.panel(depth, page + " Sample Panel", 0, 0, width, view_h + GRID // 2, "panel_dark")
+    granular_sample_views(w, depth, page + " Sample", part, GRID // 2, GRID // 2, width - GRID, view_h - GRID)
+    pages = []
+    for k in range(6):
+        slot_page = w.unique("%s Slot %d Facts" % (page, k + 1))
+        pages.append(slot_page)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", slot_page), ("x", 0), ("y", height - facts_h),
+                                                   ("w", width), ("h", facts_h)]))
+        section = w.unique(slot_page + " Section")
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", section), ("x", 0), ("y", 0), ("w", width),
+                                                       ("h", facts_h)]))
+        w.panel(depth + 2, section, 0, 0, width, facts_h, "panel_dark")
+        title = "Slot %d" % (k + 1)
+        w.label(depth + 2, section + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE)
+        for i, (text, param) in enumerate(SIMPLER_FACTS):
+            fx = GRID // 2 + i * SIMPLER_FACT_W
+            fits(text, 9, SIMPLER_FACT_W, section)
+            w.label(depth + 2, "%s %s Label" % (section, text), fx, SECTION_TITLE_H, SIMPLER_FACT_W, LABEL_H, text,
+                    9, justify="c")
+            w.add(depth + 2, "<paramtext%s/>" % attrs([
+                ("title", w.unique("%s %s Value" % (section, text))), ("x", fx),
+                ("y", SECTION_TITLE_H + LABEL_H + GRID // 2), ("w", SIMPLER_FACT_W), ("h", VALUE_H),
+                ("param", "%s_Engine_SampleGranularOsc_Slot%d_%s" % (prefix, k + 1, param)), ("unit", "true"),
+                ("text-font", FONT), ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
+        w.add(depth + 1, "</smartcomponent>")
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(page + " Facts Slots", None, pages, param="%s_SampleSlot" % prefix)
+
+
+def key_map_display(w, depth, name, part, width, height):
+    """The Simpler's display beside its panel: the slots that hold a sample
+    and the keys each of them plays."""
+    prefix = part["prefix"]
+    first_slot = (int(prefix[-1]) - 1) * 6
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Slots", LABEL_SIZE)
+    slot_look = [("memory-index", 0), ("listen-slot", "all"), ("first-slot", first_slot),
+                 ("border-color", COLOURS["text_dim"]), ("border-thickness", 1), ("text-font", FONT),
+                 ("text-fontsize", 9), ("text-color", COLOURS["text"])]
+    ring = min(96, width - GRID)
+    w.add(depth, "<sampleringview%s/>" % attrs([
+        ("title", w.unique(name + " Loaded Slots")), ("x", (width - ring) // 2), ("y", 20), ("w", ring),
+        ("h", ring), ("tooltip", "The slots that hold a sample")] + slot_look))
+    top = 20 + ring + GRID
+    w.label(depth, name + " Key Map Label", GRID // 2, top, width - GRID, LABEL_H, "Key Map", 9)
+    top += LABEL_H + GRID // 2
+    w.add(depth, "<keymapview%s/>" % attrs([
+        ("title", w.unique(name + " Key Map")), ("x", GRID // 2), ("y", top), ("w", width - GRID), ("h", 16),
+        ("tooltip", "The keys each loaded slot plays")] + slot_look))
 
 
 # The granular sample view's slots and the engine's parameters of a sample
@@ -2706,7 +2777,8 @@ def part_panel(w, depth, name, part, params, used, width, height):
         # chose.
         w.follows[osc_page + " Granular"] = (re.compile(r"^Slot \d+$"), slot_param)
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
-                tops=sample_variants, stretch=True)
+                tops=sample_variants, stretch=True,
+                empties={"Simpler": lambda d, page, pw, ph: simpler_panel(w, d, page, part, pw, ph)})
         oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])

@@ -8,7 +8,8 @@
 // of its frames as the file holds it, and what the 3D viewer draws; a user
 // bank longer than the browser's box scrolls, so that its last table is
 // chosen by a click; the virtual-analog display draws the oscillators' wave
-// and redraws it when the wave changes.
+// and redraws it when the wave changes; the Simpler shows its slot's sample
+// with its trim marker and the slot's root, loop and trim.
 
 #include "OrvellaEditorRuns.h"
 
@@ -231,6 +232,80 @@ TEST_F(OrvellaEditorSynthViews, TheVirtualAnalogDisplayDrawsTheOscillatorsWaveAn
     EXPECT_LT(sineCrest, columns / 4);
     EXPECT_GT(pulseCrest, columns * 2 / 5);
     EXPECT_LT(pulseCrest, columns * 3 / 5);
+}
+
+/** The first synth part's Simpler panel: its first slot's sample view and
+    the slot's facts under it. */
+const char* const kSimplerView = "Parts Synth 1 Oscillator Page Simpler Sample Slot 1 View";
+const char* const kSimplerRoot = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Root Value";
+const char* const kSimplerLoop = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Loop Value";
+const char* const kSimplerTrim = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Trim Start Value";
+const char* const kSimplerSlots = "Parts Synth 1 Oscillator Page Display Simpler Key Map";
+
+TEST_F(OrvellaEditorSynthViews, TheSimplerPanelShowsItsSlotsSampleWithItsMarkersRootLoopAndTrim)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    for (const char* title : {kSimplerView, kSimplerRoot, kSimplerLoop, kSimplerTrim, kSimplerSlots})
+        ASSERT_NE(Gui().ByTitle(title), nullptr) << title;
+    ASSERT_EQ(Gui().ByTitle(kSimplerView)->tag, "sgsampleview");
+    // A second of a 440 Hz sine fading out in the first slot, played by the
+    // Simpler (item 5 of 5), trimmed from a fifth in, looped from half to
+    // nine tenths of it, its root key 57.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-simpler-data");
+    std::filesystem::create_directories(folder + "/Quilvane/Samples");
+    const std::string sample = folder + "/Quilvane/Samples/fading440.wav";
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(sample) +
+                                      " synth 1 sine 440 fade t 0 1 1"),
+              0);
+    const std::string slot = "Synth1_Engine_SampleGranularOsc_Slot1_";
+    const std::string stateFile = WriteState(folder + "/simpler.state",
+                                             {{"Synth1_Engine_ModuleType", 1.0f},
+                                              {slot + "TrimStart", 0.2f},
+                                              {slot + "LoopOn", 1.0f},
+                                              {slot + "LoopStart", 0.5f},
+                                              {slot + "LoopStop", 0.9f},
+                                              {slot + "RootNote", 57.0f / 127.0f}},
+                                             {{"Synth1_Engine_SampleFilePath1", sample}});
+    const Rect& view = Gui().ByTitle(kSimplerView)->rect;
+    const auto probe = [](const char* title) {
+        const Rect& rect = Gui().ByTitle(title)->rect;
+        return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+    };
+    const std::string run = "orvella-simpler";
+    const Run r = Editor(run,
+                         " --state-in-raw " + ShellQuote(stateFile) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                             " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                             " --wait 1.5" + probe(kSimplerRoot) + probe(kSimplerLoop) + probe(kSimplerTrim),
+                         "XDG_DATA_HOME=" + ShellQuote(folder));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    // The trimmed sample across the view (from a fifth in): tall where it
+    // starts and low at its end (it fades out); the loop's shade from
+    // (0.5 - 0.2) / 0.8 to (0.9 - 0.2) / 0.8 of the view; the start's marker
+    // at its left edge.
+    const auto waveIn = [&](double at) {
+        const int x = view.x + static_cast<int>(at * view.w);
+        int count = 0;
+        for (int y = view.y; y < view.y + view.h; ++y)
+            count += Near(r.png.At(x, y), 0x7FB6D9u, 40) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(waveIn(0.2), view.h / 3);
+    EXPECT_LT(waveIn(0.96), waveIn(0.2) / 3);
+    const auto top = [&](double at) { return r.png.At(view.x + static_cast<int>(at * view.w), view.y + 3); };
+    EXPECT_NE(testsupport::Hex(top(0.6)), testsupport::Hex(top(0.2))) << "the loop's shade";
+    EXPECT_NE(testsupport::Hex(top(0.6)), testsupport::Hex(top(0.95)));
+    EXPECT_EQ(testsupport::Hex(top(0.2)), testsupport::Hex(top(0.95)));
+    int markers = 0;
+    for (int x = view.x; x <= view.x + 3; ++x)
+        markers += Near(r.png.At(x, view.CentreY() + view.h / 3), kMarker, 40) ? 1 : 0;
+    EXPECT_GT(markers, 0) << "the start's marker";
+    // The slot's facts, as the host reads them.
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), "57");
+    EXPECT_EQ(probes[1].at("text"), "On");
+    EXPECT_EQ(probes[2].at("text"), "20 %");
 }
 
 /** The first synth part's wavetable display: its 3D viewer and the browser's lists. */
