@@ -1863,8 +1863,6 @@ def exact(sections, width):
     return max(s[1] + s[4] for s in placed), placed
 
 
-# The modulation sources with a shape screen.
-SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
 # The sources whose response is a curve drawn in its editor beside the routes.
 CURVE_SOURCES = {"Velo", "AT", "MW", "KBD", "MPE"}
 # The Modulation page's sub-pages, each named for its first source: their
@@ -3440,13 +3438,16 @@ def adsr_editor(w, depth, envelope, prefix, x, y, width, height):
     return title
 
 
-# The two LFOs' shape screens: the waveform (its list in the engine's order,
+# The LFOs' shape screens: the waveform (its list in the engine's order,
 # so that each step is one waveform), the start phase, smoothing, polarity
-# and fade, and the running LFO's phase and value.
+# and fade, and the two LFOs' running phase and value (the vibrato's and
+# the tremolo's report none).
 LFO_WAVEFORMS = "Sine,Triangle,Saw,Ramp,Square,SampleAndHold"
-LFO_SCREEN_ROLES = {lfo: [("Waveform", "Shape"), ("PhaseInit", "Phase"), ("Smooth", "Smooth"),
-                          ("Unipolar", "Unipolar"), ("Fade", "Fade"), ("CurrentPhaseFeedback", "PhaseFeedback"),
-                          ("CurrentValueLFeedback", "ValueFeedback")] for lfo in ("LFO1", "LFO2")}
+LFO_SHAPE_ROLES = [("Waveform", "Shape"), ("PhaseInit", "Phase"), ("Smooth", "Smooth"), ("Unipolar", "Unipolar"),
+                   ("Fade", "Fade")]
+LFO_SCREEN_ROLES = {lfo: LFO_SHAPE_ROLES + [("CurrentPhaseFeedback", "PhaseFeedback"),
+                                            ("CurrentValueLFeedback", "ValueFeedback")] for lfo in ("LFO1", "LFO2")}
+LFO_SCREEN_ROLES.update({lfo: LFO_SHAPE_ROLES for lfo in ("Vibrato", "Tremolo")})
 
 
 def lfo_screen(w, depth, lfo, title, x, y, width, height):
@@ -4636,10 +4637,6 @@ def generate(params):
         routes_x = 0
         if groups[0][0] in LFO_SCREEN_ROLES:
             lfo_screen(w, 5, groups[0][0], name + " Shape", 0, below_y, MOD_SHAPE_W, below_h)
-            routes_x = MOD_SHAPE_W + GRID
-        elif groups[0][0] in SHAPED_SOURCES:
-            widget_place(w, 5, name + " Shape", 0, below_y, MOD_SHAPE_W, below_h,
-                         source_title(groups[0][0]) + " Shape")
             routes_x = MOD_SHAPE_W + GRID
         elif groups[0][0] in CURVE_SOURCES:
             curve_editor(w, 5, groups[0][0], 0, below_y, MOD_SHAPE_W, below_h)

@@ -1042,9 +1042,18 @@ class WrittenGui(unittest.TestCase):
             bottom = max(s.rect[1] + s.rect[3] for s in sections)
             self.assertEqual(bottom, parent.rect[1] + parent.rect[3], parent.title + " is empty under its sections")
 
-    def test_the_two_lfos_show_their_waveform_on_their_screens(self):
+    def test_the_lfos_vibrato_and_tremolo_show_their_waveform_on_their_screens(self):
         screens = {n.title: n for n in self.nodes if n.tag == "lfoscreen"}
-        self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen"])
+        self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen",
+                                           "Modulation Tremolo Shape Screen", "Modulation Vibrato Shape Screen"])
+        # The vibrato and the tremolo: their own waveform, phase, smoothing,
+        # polarity and fade; no running phase of theirs to show.
+        for source in ("Vibrato", "Tremolo"):
+            screen = screens["Modulation %s Shape Screen" % source]
+            roles = {c.get("title"): c.get("param") for c in screen.element if c.tag == "multiple_params"}
+            self.assertEqual(roles, {"Shape": source + "_LFO_Waveform", "Phase": source + "_LFO_PhaseInit",
+                                     "Smooth": source + "_LFO_Smooth", "Unipolar": source + "_LFO_Unipolar",
+                                     "Fade": source + "_LFO_Fade"})
         for lfo in (1, 2):
             screen = screens["Modulation LFO%d Shape Screen" % lfo]
             self.assertEqual(page_of(screen), "Modulation")
