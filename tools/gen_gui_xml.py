@@ -3470,6 +3470,27 @@ def lfo_screen(w, depth, lfo, title, x, y, width, height):
     return name
 
 
+# The random sources' previews: their recent output from the engine's
+# modulation snapshots (the data parameter of every source's last samples).
+PREVIEWED_SOURCES = ["Random1", "Random2"]
+SNAPSHOT_PARAM = "Feedback_BigChunk"
+
+
+def source_preview(w, depth, source, title, x, y, width, height):
+    name = w.unique(title)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, source_title(source) + " Output", LABEL_SIZE)
+    w.add(depth + 1, "<source-history-view%s>" % attrs([
+        ("title", w.unique(name + " View")), ("x", GRID // 2), ("y", 16), ("w", width - GRID),
+        ("h", height - 16 - GRID // 2), ("source-index", SOURCE_INDEX[source]), ("history", 256),
+        ("bg-color", COLOURS["track"]), ("wave-color", COLOURS["accent"]), ("line-color", "40FFFFFF")]))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", SNAPSHOT_PARAM), ("title", "snapshot")]))
+    w.add(depth + 1, "</source-history-view>")
+    w.add(depth, "</smartcomponent>")
+    return name
+
+
 # The functions' and the controller curves' editors: the points are drawn
 # with the mouse (a press on the background adds one, a drag moves it, a
 # right click removes it, a segment's handle bends it) and the engine's
@@ -4637,6 +4658,9 @@ def generate(params):
         routes_x = 0
         if groups[0][0] in LFO_SCREEN_ROLES:
             lfo_screen(w, 5, groups[0][0], name + " Shape", 0, below_y, MOD_SHAPE_W, below_h)
+            routes_x = MOD_SHAPE_W + GRID
+        elif groups[0][0] in PREVIEWED_SOURCES:
+            source_preview(w, 5, groups[0][0], name + " Output", 0, below_y, MOD_SHAPE_W, below_h)
             routes_x = MOD_SHAPE_W + GRID
         elif groups[0][0] in CURVE_SOURCES:
             curve_editor(w, 5, groups[0][0], 0, below_y, MOD_SHAPE_W, below_h)

@@ -3,7 +3,8 @@
 // the voice on its sustain while the note is held and on its release after
 // the host lets it go; LFO 1's screen shows its phase at another place a
 // moment later; each step of LFO 1's, the vibrato's and the tremolo's
-// waveform lists draws another curve on its screen. The
+// waveform lists draws another curve on its screen; Random 1's preview draws
+// the steps of its sample and hold as it runs. The
 // positions are the editors' own (the text the host's probe reads), not
 // pixels of a frame.
 
@@ -13,6 +14,7 @@
 #include "VST3/StateStream.h"
 
 #include <regex>
+#include <set>
 
 using namespace editorpages;
 using namespace Quilvane;
@@ -180,4 +182,57 @@ TEST_F(OrvellaEditorEnvelopes, EachStepOfTheLfoVibratoAndTremoloWaveformListsDra
                 EXPECT_GT(differing, 200) << "waveform steps " << a << " and " << b;
             }
     }
+}
+
+namespace
+{
+/** The rows of a view holding the shape screens' curve colour. */
+std::set<int> CurveRows(const Png& png, const Rect& view)
+{
+    std::set<int> rows;
+    for (int y = view.y; y < view.y + view.h; ++y)
+        for (int x = view.x; x < view.x + view.w; ++x)
+            if (Near(png.At(x, y), kShapeCurve, 30))
+            {
+                rows.insert(y);
+                break;
+            }
+    return rows;
+}
+} // namespace
+
+// Random 1 as a sample and hold of 8 Hz at full amount, retriggered by the
+// held note: its preview draws the steps of its output at many levels, and a
+// second later other steps.
+TEST_F(OrvellaEditorEnvelopes, TheRandomSourcesPreviewDrawsItsOutputAsItRuns)
+{
+    const InstalledGui::Element& view = Element("Modulation Random1 Output View");
+    ASSERT_EQ(view.tag, "source-history-view");
+    JuceQuilvaneLib::PresetData state;
+    state.id.name = "Random";
+    state.id.packName = "Tests";
+    state.values["Random1_ModuleType"] = 1.0f;
+    state.values["Random1_Amp"] = 1.0f;
+    state.values["Random1_TrigMode"] = 0.5f;
+    state.values["Random1_RandSnH_Mode"] = 0.5f;
+    state.values["Random1_RandSnH_Amp"] = 1.0f;
+    state.values["Random1_RandSnH_RateUnSynced"] = 0.6f; // about 8 Hz
+    const std::string file = testsupport::FreshScratchFolder("orvella-random-state") + "/random.state";
+    testsupport::WriteFileBytes(file, WrapperLib::StateStream::ToArchiveText(state));
+    const std::string name = "orvella-random-preview";
+    const std::string options = " --state-in-raw " + ShellQuote(file) + " --play --hold-note 60" +
+                                Reach(view, kEnvelopesModulationPage) +
+                                Click(Gui().ByTitle("Modulation Sources Tab 3")->rect) + " --wait 3" +
+                                CaptureHere(name, "first") + " --drag 5,630,5,630 --wait 1";
+    const Run r = Editor(name, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png first = Captured(name, "first");
+    ASSERT_EQ(first.width, kEditorWidth);
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    EXPECT_GT(CurveRows(first, view.rect).size(), 10u) << "steps at many levels";
+    int differing = 0;
+    for (int y = view.rect.y; y < view.rect.y + view.rect.h; ++y)
+        for (int x = view.rect.x; x < view.rect.x + view.rect.w; ++x)
+            differing += Near(first.At(x, y), r.png.At(x, y), 24) ? 0 : 1;
+    EXPECT_GT(differing, 100) << "the output moved on";
 }

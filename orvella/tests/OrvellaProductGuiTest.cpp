@@ -8,6 +8,7 @@
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
 #include "controller/gui/MultiSampleZoneView.h"
+#include "controller/gui/SourceHistoryView.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
 #include "controller/gui/VornakBg.h"
 #include "controller/gui/VornakMultiSampleMemory.h"
@@ -652,6 +653,40 @@ TEST_F(KbdRangeTest, TheSampleViewReadsThePlayedZonesRecord)
     EXPECT_FALSE(view->GetZone().Loops());
     mModel.ChangeData("Zone", ZoneRecord("/samples/a.wav", 60, 60, 200));
     EXPECT_TRUE(view->GetZone().samplePath.empty()) << "a root key past the keyboard";
+}
+
+// A source's preview takes its eight samples of each snapshot (0..255 for
+// -1..1), once per snapshot, and keeps the newest of its history.
+TEST_F(KbdRangeTest, TheSourcePreviewKeepsItsSourcesSamplesOfEachSnapshot)
+{
+    mModel.Add(6, "Snapshot", 0, 1576);
+    XmlElement element(R"(<source-history-view source-index="7" history="16">)"
+                       R"(<multiple_params param="Snapshot" title="snapshot"/></source-history-view>)");
+    auto view = vornak::SourceHistoryView::CreateFromXml(element.Node(), "Random", mShared);
+    EXPECT_TRUE(view->GetHistory().empty());
+    const auto snapshot = [](unsigned char first) {
+        std::string bytes(1576, '\x80');
+        for (int t = 0; t < 8; ++t)
+            bytes[static_cast<std::size_t>(7 * 8 + t)] = static_cast<char>(first + t);
+        bytes[6 * 8] = '\xFF'; // another source's
+        return bytes;
+    };
+    mModel.ChangeData("Snapshot", snapshot(0));
+    ASSERT_EQ(view->GetHistory().size(), 8u);
+    EXPECT_FLOAT_EQ(view->GetHistory().front(), -1.0f);
+    EXPECT_NEAR(view->GetHistory()[7], 7.0f / 127.5f - 1.0f, 1e-6f);
+    mModel.ChangeData("Snapshot", snapshot(0));
+    EXPECT_EQ(view->GetHistory().size(), 8u) << "the same snapshot told again";
+    mModel.ChangeData("Snapshot", snapshot(248));
+    mModel.ChangeData("Snapshot", snapshot(100));
+    ASSERT_EQ(view->GetHistory().size(), 16u) << "the newest 16 kept";
+    EXPECT_NEAR(view->GetHistory().front(), 248.0f / 127.5f - 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(view->GetHistory()[7], 1.0f);
+    mModel.ChangeData("Snapshot", std::string(40, '\0'));
+    EXPECT_EQ(view->GetHistory().size(), 16u) << "a short block is no snapshot";
+    XmlElement missing(
+        R"(<source-history-view><multiple_params param="Snapshot" title="snapshot"/></source-history-view>)");
+    EXPECT_THROW(vornak::SourceHistoryView::CreateFromXml(missing.Node(), "Random", mShared), std::exception);
 }
 
 // The end names stand in the row above the keys: drawn for a range, none at
