@@ -2251,7 +2251,7 @@ SCOPE_FREQUENCIES = "Editor_ScopeFrequencies"
 def oscillator_display(w, depth, page, part, x, y, width, height):
     """A synth part's display beside its oscillator's controls, one page per
     oscillator type: the harmonic engine's scopes of its left and right
-    display signals; the other types' place still empty."""
+    display signals; the other types' displays (OSCILLATOR_DISPLAYS)."""
     type_param = part["type"]
     number = int(part["prefix"][-1])
     pages = []
@@ -2262,24 +2262,8 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             name = pages[-1] = w.unique(name + " Section")
         w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width),
                                                    ("h", height)]))
-        if text == "Wavetable":
-            wavetable_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
-        if text == "Granular":
-            granular_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
-        if text == "Virtual Analog":
-            va_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
-        if text == "Simpler":
-            key_map_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
         if text != "Harmonic":
-            widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
+            OSCILLATOR_DISPLAYS[text](w, depth + 1, name, part, width, height)
             w.add(depth, "</smartcomponent>")
             continue
         w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
@@ -2331,6 +2315,12 @@ def va_display(w, depth, name, part, width, height):
             w.add(depth + 1, "<multiple_params%s/>" % attrs([
                 ("param", "%s_Engine_VA3Osc_%s" % (prefix, param % osc)), ("title", "osc%d-%s" % (osc, role))]))
     w.add(depth, "</vaoscviewer>")
+
+
+# What each engine's display beside its controls draws (the harmonic
+# engine's scopes are drawn in place).
+OSCILLATOR_DISPLAYS = {"Wavetable": lambda *a: wavetable_display(*a), "Granular": lambda *a: granular_display(*a),
+                       "Virtual Analog": lambda *a: va_display(*a), "Simpler": lambda *a: key_map_display(*a)}
 
 
 # The partial viewer's roles and the harmonic engine's parameters they show:
