@@ -115,7 +115,7 @@ READER_ADDED = re.compile(r"^(MPE_(PitchBend|Aftertouch|Brightness)_\d+|MPE_Glob
 NOT_PLAYED = re.compile(
     r"(Internal$|_Internal_|Master ?Tune ?Factor$|MasterTuneFactor$|"
     r"OutState$|OutStatePhase$|CurrentPhaseFeedback$|CurrentValueLFeedback$|FeedbackNextPoint$|"
-    r"FeedbackPositionInSegment$|RealignFeedback$|GrainsFeedback$|HarmonicsFeedback$|"
+    r"FeedbackPositionInSegment$|RealignFeedback$|GrainsFeedback$|HarmonicsFeedback$|_PlayedZone$|"
     r"^Feedback_BigChunk$|^Visualizers_Feedbacks$|_Vu[LR]_Level$|^MasterVu[LR]_|^VU_Level|"
     r"_IsLoading$|_PlayableNotes$|_HasReleaseSamples$|_RandStartDefined$|_IsStereo$|Defined$|"
     r"^MTS_HasMaster$|^LimitedPolyphonyDisplay$|^Assigned(Sources|Destinations)$|^ToolTip|"
@@ -566,14 +566,16 @@ FEEDBACK_FLAGS = [("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 
 # The editor's displays that the engine fills as blocks of bytes (sizes of
 # the engine's records): the sample engines' playheads, the harmonic
 # engines' spectra, the modulation snapshot, the visualized destinations'
-# values and the assigned sources and destinations. Kept as the meters are;
+# values, the assigned sources and destinations and the zone each sample part
+# played last (its sample's path, bounds, loop and keys). Kept as the meters are;
 # the next block's record replaces one the plug-in had no room for.
 FEEDBACK_DATA = {"Synth1_Engine_SampleGranularOsc_GrainsFeedback": 164,
                  "Synth2_Engine_SampleGranularOsc_GrainsFeedback": 164,
                  "Synth1_Engine_HarmonicOsc_HarmonicsFeedback": 6144,
                  "Synth2_Engine_HarmonicOsc_HarmonicsFeedback": 6144,
                  "Feedback_BigChunk": 1576, "Visualizers_Feedbacks": 136,
-                 "AssignedSources": 25, "AssignedDestinations": 172}
+                 "AssignedSources": 25, "AssignedDestinations": 172,
+                 "MultiSample1_PlayedZone": 320, "MultiSample2_PlayedZone": 320}
 # Only what the engine sends: the displayed voice's envelope stages and
 # phases (the parts' amplifier envelopes and the layers' filter envelopes),
 # the functions' next point and position, the controller curves' next point

@@ -1136,7 +1136,7 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False, tops=None, screens=None, sides=None):
+              stretch=False, tops=None, screens=None, sides=None, empties=None):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
@@ -1145,7 +1145,8 @@ class Writer:
         page, width); `sides` to a column left of them: its width and what
         draws it (depth, page, width, height). `screens` maps a value's text to
         what draws its screen (depth, page, width, height) in the place of the
-        empty one."""
+        empty one; `empties` a value without controls to what draws its
+        area (depth, page, width, height) instead of the note."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -1172,6 +1173,8 @@ class Writer:
                 self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
             elif params:
                 self.grid(depth + 1, page, params, 0, 0, w, h, text, stretch)
+            elif empties and text in empties:
+                empties[text](depth + 1, page, w, h)
             else:
                 self.panel(depth + 1, page + " Empty", 0, 0, w, h, "panel_dark")
                 note = empty % text if "%s" in empty else empty
@@ -1862,8 +1865,6 @@ def exact(sections, width):
     return max(s[1] + s[4] for s in placed), placed
 
 
-# The modulation sources with a shape screen.
-SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
 # The sources whose response is a curve drawn in its editor beside the routes.
 CURVE_SOURCES = {"Velo", "AT", "MW", "KBD", "MPE"}
 # The Modulation page's sub-pages, each named for its first source: their
@@ -2252,7 +2253,7 @@ SCOPE_FREQUENCIES = "Editor_ScopeFrequencies"
 def oscillator_display(w, depth, page, part, x, y, width, height):
     """A synth part's display beside its oscillator's controls, one page per
     oscillator type: the harmonic engine's scopes of its left and right
-    display signals; the other types' place still empty."""
+    display signals; the other types' displays (OSCILLATOR_DISPLAYS)."""
     type_param = part["type"]
     number = int(part["prefix"][-1])
     pages = []
@@ -2263,16 +2264,8 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             name = pages[-1] = w.unique(name + " Section")
         w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width),
                                                    ("h", height)]))
-        if text == "Wavetable":
-            wavetable_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
-        if text == "Granular":
-            granular_display(w, depth + 1, name, part, width, height)
-            w.add(depth, "</smartcomponent>")
-            continue
         if text != "Harmonic":
-            widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
+            OSCILLATOR_DISPLAYS[text](w, depth + 1, name, part, width, height)
             w.add(depth, "</smartcomponent>")
             continue
         w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
@@ -2297,6 +2290,39 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             top += scope_h + GRID // 2
         w.add(depth, "</smartcomponent>")
     w.tabbed_group(page + " Display", None, pages, param=type_param)
+
+
+# The virtual-analog display's roles, per oscillator, and the engine's
+# parameters they show ("%d" the oscillator's number).
+VA_VIEW_ROLES = [("wave", "Osc%dWave"), ("octave", "Osc%dRange"), ("pulse-width", "Osc%dPulseWidth"),
+                 ("volume", "Osc%dVolume"), ("detune", "Osc%dDetune")]
+VA_WAVE_H = 96
+
+
+def va_display(w, depth, name, part, width, height):
+    """A synth part's virtual-analog display: what its three oscillators sum
+    to over two cycles of the first, as their waves, octaves, pulse widths,
+    levels and detunes set it."""
+    prefix = part["prefix"]
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Oscillators", LABEL_SIZE)
+    w.add(depth, "<vaoscviewer%s>" % attrs([
+        ("title", w.unique(name + " Wave")), ("x", GRID // 2), ("y", 16), ("w", width - GRID),
+        ("h", min(VA_WAVE_H, height - 16 - GRID // 2)), ("bg-color", COLOURS["track"]),
+        ("wave-color", COLOURS["layer_a_lit"]), ("line-color", "40FFFFFF")]))
+    for osc in (1, 2, 3):
+        for role, param in VA_VIEW_ROLES:
+            if osc == 1 and role == "detune":
+                continue
+            w.add(depth + 1, "<multiple_params%s/>" % attrs([
+                ("param", "%s_Engine_VA3Osc_%s" % (prefix, param % osc)), ("title", "osc%d-%s" % (osc, role))]))
+    w.add(depth, "</vaoscviewer>")
+
+
+# What each engine's display beside its controls draws (the harmonic
+# engine's scopes are drawn in place).
+OSCILLATOR_DISPLAYS = {"Wavetable": lambda *a: wavetable_display(*a), "Granular": lambda *a: granular_display(*a),
+                       "Virtual Analog": lambda *a: va_display(*a), "Simpler": lambda *a: key_map_display(*a)}
 
 
 # The partial viewer's roles and the harmonic engine's parameters they show:
@@ -2372,6 +2398,70 @@ def granular_display(w, depth, name, part, width, height):
         ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 8), ("text-color", COLOURS["text"]),
         ("tooltip", "Drag sideways to shift the octaves")]))
     w.bound.add(prefix + "_Engine_SampleGranularOsc_KeyMap")
+
+
+# What the Simpler's panel tells of the chosen slot under its sample: its
+# root key, whether it loops, where its trim starts and ends.
+SIMPLER_FACTS = [("Root", "RootNote"), ("Loop", "LoopOn"), ("Trim Start", "TrimStart"), ("Trim End", "TrimStop")]
+SIMPLER_FACT_W = 96
+
+
+def simpler_panel(w, depth, page, part, width, height):
+    """The Simpler's panel: the sample engine without grains plays the
+    chosen slot's sample, drawn large with its trim, loop and start markers;
+    under it, titled with the slot, its root key, loop, trim start and end."""
+    prefix = part["prefix"]
+    facts_h = -(-(SECTION_TITLE_H + LABEL_H + VALUE_H + GRID // 2) // GRID) * GRID
+    view_h = height - facts_h - GRID
+    w.panel(depth, page + " Sample Panel", 0, 0, width, view_h + GRID // 2, "panel_dark")
+    granular_sample_views(w, depth, page + " Sample", part, GRID // 2, GRID // 2, width - GRID, view_h - GRID)
+    pages = []
+    for k in range(6):
+        slot_page = w.unique("%s Slot %d Facts" % (page, k + 1))
+        pages.append(slot_page)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", slot_page), ("x", 0), ("y", height - facts_h),
+                                                   ("w", width), ("h", facts_h)]))
+        section = w.unique(slot_page + " Section")
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", section), ("x", 0), ("y", 0), ("w", width),
+                                                       ("h", facts_h)]))
+        w.panel(depth + 2, section, 0, 0, width, facts_h, "panel_dark")
+        title = "Slot %d" % (k + 1)
+        w.label(depth + 2, section + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE)
+        for i, (text, param) in enumerate(SIMPLER_FACTS):
+            fx = GRID // 2 + i * SIMPLER_FACT_W
+            fits(text, 9, SIMPLER_FACT_W, section)
+            w.label(depth + 2, "%s %s Label" % (section, text), fx, SECTION_TITLE_H, SIMPLER_FACT_W, LABEL_H, text,
+                    9, justify="c")
+            w.add(depth + 2, "<paramtext%s/>" % attrs([
+                ("title", w.unique("%s %s Value" % (section, text))), ("x", fx),
+                ("y", SECTION_TITLE_H + LABEL_H + GRID // 2), ("w", SIMPLER_FACT_W), ("h", VALUE_H),
+                ("param", "%s_Engine_SampleGranularOsc_Slot%d_%s" % (prefix, k + 1, param)), ("unit", "true"),
+                ("text-font", FONT), ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
+        w.add(depth + 1, "</smartcomponent>")
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(page + " Facts Slots", None, pages, param="%s_SampleSlot" % prefix)
+
+
+def key_map_display(w, depth, name, part, width, height):
+    """The Simpler's display beside its panel: the slots that hold a sample
+    and the keys each of them plays."""
+    prefix = part["prefix"]
+    first_slot = (int(prefix[-1]) - 1) * 6
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Slots", LABEL_SIZE)
+    slot_look = [("memory-index", 0), ("listen-slot", "all"), ("first-slot", first_slot),
+                 ("border-color", COLOURS["text_dim"]), ("border-thickness", 1), ("text-font", FONT),
+                 ("text-fontsize", 9), ("text-color", COLOURS["text"])]
+    ring = min(96, width - GRID)
+    w.add(depth, "<sampleringview%s/>" % attrs([
+        ("title", w.unique(name + " Loaded Slots")), ("x", (width - ring) // 2), ("y", 20), ("w", ring),
+        ("h", ring), ("tooltip", "The slots that hold a sample")] + slot_look))
+    top = 20 + ring + GRID
+    w.label(depth, name + " Key Map Label", GRID // 2, top, width - GRID, LABEL_H, "Key Map", 9)
+    top += LABEL_H + GRID // 2
+    w.add(depth, "<keymapview%s/>" % attrs([
+        ("title", w.unique(name + " Key Map")), ("x", GRID // 2), ("y", top), ("w", width - GRID), ("h", 16),
+        ("tooltip", "The keys each loaded slot plays")] + slot_look))
 
 
 # The granular sample view's slots and the engine's parameters of a sample
@@ -2677,7 +2767,8 @@ def part_panel(w, depth, name, part, params, used, width, height):
         # chose.
         w.follows[osc_page + " Granular"] = (re.compile(r"^Slot \d+$"), slot_param)
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
-                tops=sample_variants, stretch=True)
+                tops=sample_variants, stretch=True,
+                empties={"Simpler": lambda d, page, pw, ph: simpler_panel(w, d, page, part, pw, ph)})
         oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
@@ -2693,8 +2784,8 @@ def part_panel(w, depth, name, part, params, used, width, height):
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
                part["title"], stretch=True, groups=sample_modules(rest, part["title"]))
-        widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
-              "Sample View")
+        zone_view(w, depth + 1, name + " Sample View", part["prefix"], width - DISPLAY_W, body_y, DISPLAY_W,
+                  kbd_y - body_y - GRID)
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
     w.add(depth, "</smartcomponent>")
 
@@ -2990,7 +3081,8 @@ def modulation_manager(w):
 # sends), shifted by the part's keyboard offset in that tuning mode, and the
 # keys that sound (the plug-in's note parameters, from the notes the host plays).
 KBD_H = 32
-KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode")]
+KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode"),
+              ("played-zone", "_PlayedZone")]
 KBD_NOTE_PRESSED = "KeyboardNote1"
 
 
@@ -3000,7 +3092,7 @@ def keyboard_range(w, depth, title, prefix, x, y, width, h):
         ("title", title), ("x", x), ("y", y), ("w", width), ("h", h), ("range-box-size", 11),
         ("white-key-color", COLOURS["text"]), ("black-key-color", COLOURS["panel_dark"]),
         ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["tab_on"]), ("border-color", COLOURS["tab_on"]),
-        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9)]))
+        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9), ("zone-color", WAVETABLE_HIGHLIGHT)]))
     for declared, suffix in KBD_PARAMS:
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + suffix), ("title", declared)]))
     w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", KBD_NOTE_PRESSED), ("title", "note-pressed")]))
@@ -3262,6 +3354,30 @@ def chord_choice(w, depth, x, y, width, host, used):
     w.actions += lines
 
 
+# The sample memory of the zones the sample parts played (slot 0 the first
+# part's), bound to the engine's records of them, whose heads are the
+# samples' paths.
+ZONE_MEMORY_INDEX = 1
+ZONE_PARAM = "%s_PlayedZone"
+
+
+def zone_view(w, depth, title, prefix, x, y, width, height):
+    """A sample part's "Sample View": the zone under the last played note
+    (its waveform, start, end and loop, its keys and root key)."""
+    name = w.unique(title + " Frame")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, "Sample View", LABEL_SIZE)
+    w.add(depth + 1, "<multisample-zone-view%s>" % attrs([
+        ("title", w.unique(title)), ("x", GRID // 2), ("y", 16), ("w", width - GRID), ("h", height - 16 - GRID // 2),
+        ("memory-index", ZONE_MEMORY_INDEX), ("listen-slot", int(prefix[-1]) - 1), ("bg-color", COLOURS["track"]),
+        ("fg-color", COLOURS["layer_a_lit"]), ("marker-color", WAVETABLE_HIGHLIGHT), ("loop-color", HARMONIC_BAR),
+        ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text"])]))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", ZONE_PARAM % prefix), ("title", "played-zone")]))
+    w.add(depth + 1, "</multisample-zone-view>")
+    w.add(depth, "</smartcomponent>")
+
+
 def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     """An empty titled place of the size a widget still to come needs."""
     name = w.unique(title + " Place")
@@ -3314,13 +3430,16 @@ def adsr_editor(w, depth, envelope, prefix, x, y, width, height):
     return title
 
 
-# The two LFOs' shape screens: the waveform (its list in the engine's order,
+# The LFOs' shape screens: the waveform (its list in the engine's order,
 # so that each step is one waveform), the start phase, smoothing, polarity
-# and fade, and the running LFO's phase and value.
+# and fade, and the two LFOs' running phase and value (the vibrato's and
+# the tremolo's report none).
 LFO_WAVEFORMS = "Sine,Triangle,Saw,Ramp,Square,SampleAndHold"
-LFO_SCREEN_ROLES = {lfo: [("Waveform", "Shape"), ("PhaseInit", "Phase"), ("Smooth", "Smooth"),
-                          ("Unipolar", "Unipolar"), ("Fade", "Fade"), ("CurrentPhaseFeedback", "PhaseFeedback"),
-                          ("CurrentValueLFeedback", "ValueFeedback")] for lfo in ("LFO1", "LFO2")}
+LFO_SHAPE_ROLES = [("Waveform", "Shape"), ("PhaseInit", "Phase"), ("Smooth", "Smooth"), ("Unipolar", "Unipolar"),
+                   ("Fade", "Fade")]
+LFO_SCREEN_ROLES = {lfo: LFO_SHAPE_ROLES + [("CurrentPhaseFeedback", "PhaseFeedback"),
+                                            ("CurrentValueLFeedback", "ValueFeedback")] for lfo in ("LFO1", "LFO2")}
+LFO_SCREEN_ROLES.update({lfo: LFO_SHAPE_ROLES for lfo in ("Vibrato", "Tremolo")})
 
 
 def lfo_screen(w, depth, lfo, title, x, y, width, height):
@@ -3339,6 +3458,27 @@ def lfo_screen(w, depth, lfo, title, x, y, width, height):
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
         w.bound.add(param)
     w.add(depth + 1, "</lfoscreen>")
+    w.add(depth, "</smartcomponent>")
+    return name
+
+
+# The random sources' previews: their recent output from the engine's
+# modulation snapshots (the data parameter of every source's last samples).
+PREVIEWED_SOURCES = ["Random1", "Random2"]
+SNAPSHOT_PARAM = "Feedback_BigChunk"
+
+
+def source_preview(w, depth, source, title, x, y, width, height):
+    name = w.unique(title)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, source_title(source) + " Output", LABEL_SIZE)
+    w.add(depth + 1, "<source-history-view%s>" % attrs([
+        ("title", w.unique(name + " View")), ("x", GRID // 2), ("y", 16), ("w", width - GRID),
+        ("h", height - 16 - GRID // 2), ("source-index", SOURCE_INDEX[source]), ("history", 256),
+        ("bg-color", COLOURS["track"]), ("wave-color", COLOURS["accent"]), ("line-color", "40FFFFFF")]))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", SNAPSHOT_PARAM), ("title", "snapshot")]))
+    w.add(depth + 1, "</source-history-view>")
     w.add(depth, "</smartcomponent>")
     return name
 
@@ -4511,9 +4651,8 @@ def generate(params):
         if groups[0][0] in LFO_SCREEN_ROLES:
             lfo_screen(w, 5, groups[0][0], name + " Shape", 0, below_y, MOD_SHAPE_W, below_h)
             routes_x = MOD_SHAPE_W + GRID
-        elif groups[0][0] in SHAPED_SOURCES:
-            widget_place(w, 5, name + " Shape", 0, below_y, MOD_SHAPE_W, below_h,
-                         source_title(groups[0][0]) + " Shape")
+        elif groups[0][0] in PREVIEWED_SOURCES:
+            source_preview(w, 5, groups[0][0], name + " Output", 0, below_y, MOD_SHAPE_W, below_h)
             routes_x = MOD_SHAPE_W + GRID
         elif groups[0][0] in CURVE_SOURCES:
             curve_editor(w, 5, groups[0][0], 0, below_y, MOD_SHAPE_W, below_h)
@@ -4695,6 +4834,12 @@ def generate(params):
         for slot in range(1, 7):
             out.append('      <multiple_params param="Synth%d_Engine_SampleFilePath%d" title="sample-path-%d"/>'
                        % (part, slot, (part - 1) * 6 + slot))
+    out += ["    </vornak_multi_sample_memory>",
+            '    <vornak_multi_sample_memory title="Zone Samples" memory-index="%d" max-duration="60000">'
+            % ZONE_MEMORY_INDEX]
+    for part in (1, 2):
+        out.append('      <multiple_params param="%s" title="sample-path-%d"/>'
+                   % (ZONE_PARAM % ("MultiSample%d" % part), part))
     out += ["    </vornak_multi_sample_memory>", "  </sharedcomponents>",
             '  <components w="%d" h="%d">' % (WIDTH, HEIGHT)]
     out += w.lines

@@ -923,11 +923,15 @@ class WrittenGui(unittest.TestCase):
 
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
-        for expected in (
-                         "Parts Synth 1 Oscillator Page Display Virtual Analog Oscillator Display Place",
-                         "Parts MultiSample 1 Sample View Place",
-                         ):
-            self.assertIn(expected, places)
+        # The sample parts' sample views and the virtual-analog displays are
+        # drawn: no longer places.
+        views = {n.title: n.tag for n in self.nodes}
+        for part in (1, 2):
+            self.assertEqual(views["Parts MultiSample %d Sample View" % part], "multisample-zone-view")
+            self.assertEqual(views["Parts Synth %d Oscillator Page Display Virtual Analog Wave" % part], "vaoscviewer")
+            self.assertNotIn("Parts MultiSample %d Sample View Place" % part, places)
+            self.assertNotIn("Parts Synth %d Oscillator Page Display Virtual Analog Oscillator Display Place" % part,
+                             places)
         # Each source's sub-page lists its routes in its source's panel.
         panels = {n.attrib["source-index"]: n for n in self.nodes if n.tag == "source-panel"}
         for source, title in (("5", "Modulation LFO1 LFO 1 Routes"), ("7", "Modulation Random1 Random 1 Routes"),
@@ -1038,9 +1042,18 @@ class WrittenGui(unittest.TestCase):
             bottom = max(s.rect[1] + s.rect[3] for s in sections)
             self.assertEqual(bottom, parent.rect[1] + parent.rect[3], parent.title + " is empty under its sections")
 
-    def test_the_two_lfos_show_their_waveform_on_their_screens(self):
+    def test_the_lfos_vibrato_and_tremolo_show_their_waveform_on_their_screens(self):
         screens = {n.title: n for n in self.nodes if n.tag == "lfoscreen"}
-        self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen"])
+        self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen",
+                                           "Modulation Tremolo Shape Screen", "Modulation Vibrato Shape Screen"])
+        # The vibrato and the tremolo: their own waveform, phase, smoothing,
+        # polarity and fade; no running phase of theirs to show.
+        for source in ("Vibrato", "Tremolo"):
+            screen = screens["Modulation %s Shape Screen" % source]
+            roles = {c.get("title"): c.get("param") for c in screen.element if c.tag == "multiple_params"}
+            self.assertEqual(roles, {"Shape": source + "_LFO_Waveform", "Phase": source + "_LFO_PhaseInit",
+                                     "Smooth": source + "_LFO_Smooth", "Unipolar": source + "_LFO_Unipolar",
+                                     "Fade": source + "_LFO_Fade"})
         for lfo in (1, 2):
             screen = screens["Modulation LFO%d Shape Screen" % lfo]
             self.assertEqual(page_of(screen), "Modulation")

@@ -1,4 +1,5 @@
-// The granular and harmonic engines' views: the harmonic oscillator's
+// The synth engines' views: the virtual-analog display's sum of its three
+// oscillators (each wave's shape, octaves, levels, a change redrawn); the harmonic oscillator's
 // partial viewer (its axis, window, fade on silence and pixels) and the
 // grain window's shape screen (its eight shapes, the amount's drag as one
 // gesture and its pixels), over a model of the instrument's parameters and
@@ -8,6 +9,7 @@
 #include "SynthViewsRender.h"
 
 #include "chromaly_shared/gui/HarmonicOscViewer.h"
+#include "chromaly_shared/gui/VAOscViewer.h"
 #include "chromaly_shared/gui/sgosc/ADNSampleMarker.h"
 #include "chromaly_shared/gui/sgosc/ChromalySampleView.h"
 #include "chromaly_shared/gui/sgosc/SampleMiniView.h"
@@ -20,6 +22,7 @@
 
 #include "CException.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -935,6 +938,197 @@ TEST_F(MiniViewTest, TheChannelsAreScaledByTheirPeaksAndAClickChoosesTheSlot)
     // Half a pixel from the band's peak: mostly white (the waveform alone is 48 red).
     EXPECT_GT(pixels[2].r, 150) << "the grain's band is white";
     EXPECT_GT(pixels[2].g, 150);
+}
+
+// ---------------------------------------------------------------------------
+// The virtual-analog display
+
+using VA = cs::VAOscViewer;
+
+VA::Oscillator Osc(std::int32_t wave, std::int32_t octave = 0, float volumeDb = 0.0f, float pulseWidth = 0.5f)
+{
+    VA::Oscillator oscillator;
+    oscillator.wave = wave;
+    oscillator.octave = octave;
+    oscillator.volumeDb = volumeDb;
+    oscillator.pulseWidth = pulseWidth;
+    return oscillator;
+}
+
+/** The share of the values above zero. */
+double ShareAbove(const std::vector<float>& wave)
+{
+    return double(std::count_if(wave.begin(), wave.end(), [](float v) { return v > 0.0f; })) / double(wave.size());
+}
+
+TEST(VAOscWaveform, EachWaveHasItsShapeOverTwoCyclesOfTheFirstOscillator)
+{
+    const VA::Oscillator off = Osc(VA::kSine, 0, -70.0f);
+    struct Case
+    {
+        VA::Oscillator osc;
+        std::size_t point; // of 800
+        float value;
+    };
+    const Case cases[] = {
+        {Osc(VA::kSine), 100, 1.0f},
+        {Osc(VA::kSine), 300, -1.0f},
+        {Osc(VA::kTriangle), 100, 1.0f},
+        {Osc(VA::kTriangle), 200, 0.0f},
+        {Osc(VA::kTriangle), 300, -1.0f},
+        {Osc(VA::kFallingSaw), 0, 1.0f},
+        {Osc(VA::kFallingSaw), 200, 0.0f},
+        {Osc(VA::kRisingSaw), 0, -1.0f},
+        {Osc(VA::kRisingSaw), 600, 0.0f},
+        {Osc(VA::kPulse, 0, 0.0f, 0.75f), 250, 1.0f},
+        {Osc(VA::kPulse, 0, 0.0f, 0.75f), 350, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.osc.wave) + " at " + std::to_string(c.point));
+        const std::vector<float> wave = VA::Waveform({c.osc, off, off}, 800);
+        ASSERT_EQ(wave.size(), 800u);
+        EXPECT_NEAR(wave[c.point], c.value, 0.02f);
+    }
+    EXPECT_NEAR(ShareAbove(VA::Waveform({Osc(VA::kPulse, 0, 0.0f, 0.75f), off, off}, 800)), 0.75, 0.01);
+    EXPECT_NEAR(ShareAbove(VA::Waveform({Osc(VA::kPulse), off, off}, 800)), 0.5, 0.01);
+    // Nothing sounds: a flat line.
+    const std::vector<float> silent = VA::Waveform({off, off, off}, 64);
+    EXPECT_EQ(*std::max_element(silent.begin(), silent.end()), 0.0f);
+}
+
+TEST(VAOscWaveform, TheOscillatorsAddAtTheirOctavesAndLevels)
+{
+    const VA::Oscillator off = Osc(VA::kSine, 0, -70.0f);
+    // A sine an octave up at the same level: four cycles over the first's
+    // two; the sum is scaled back to a peak of 1.
+    const std::vector<float> two = VA::Waveform({Osc(VA::kSine), Osc(VA::kSine, 1), off}, 800);
+    const double twoPi = 6.283185307179586;
+    float largest = 0.0f;
+    std::vector<float> expected(800);
+    for (std::size_t i = 0; i < 800; ++i)
+    {
+        const double t = double(i) / 800.0;
+        expected[i] = float(std::sin(twoPi * 2.0 * t) + std::sin(twoPi * 4.0 * t));
+        largest = std::max(largest, std::abs(expected[i]));
+    }
+    for (std::size_t i = 0; i < 800; i += 37)
+        EXPECT_NEAR(two[i], expected[i] / largest, 1e-3f) << i;
+    // At -20 dB the second adds a tenth of itself.
+    const std::vector<float> quiet = VA::Waveform({Osc(VA::kSine), Osc(VA::kSine, 1, -20.0f), off}, 800);
+    float quietLargest = 0.0f;
+    for (std::size_t i = 0; i < 800; ++i)
+    {
+        const double t = double(i) / 800.0;
+        expected[i] = float(std::sin(twoPi * 2.0 * t) + 0.1 * std::sin(twoPi * 4.0 * t));
+        quietLargest = std::max(quietLargest, std::abs(expected[i]));
+    }
+    for (std::size_t i = 0; i < 800; i += 37)
+        EXPECT_NEAR(quiet[i], expected[i] / quietLargest, 1e-3f) << i;
+    // An octave below the first: one cycle over the view.
+    const std::vector<float> low = VA::Waveform({off, Osc(VA::kRisingSaw, -1), off}, 800);
+    EXPECT_NEAR(low[400], 0.0f, 0.01f);
+    EXPECT_NEAR(low[0], -1.0f, 0.01f);
+}
+
+class VAOscViewerTest : public CollectionFixture
+{
+protected:
+    VAOscViewerTest()
+    {
+        for (int osc = 1; osc <= 3; ++osc)
+        {
+            const std::string n = std::to_string(osc);
+            mModel.Add("Wave" + n, 5);
+            mModel.Add("Octave" + n, 7, 0.5f);
+            mModel.Add("Width" + n, 0).mMapping.SetRange(50.0f, 97.5f);
+            mModel.Add("Volume" + n, 0, osc == 1 ? 1.0f : 0.0f).mMapping.SetRange(-70.0f, 0.0f);
+        }
+    }
+
+    VA& Viewer()
+    {
+        std::string declarations;
+        for (int osc = 1; osc <= 3; ++osc)
+        {
+            const std::string n = std::to_string(osc);
+            for (const auto& [param, role] : {std::pair<std::string, std::string>{"Wave", "wave"},
+                                              {"Octave", "octave"},
+                                              {"Width", "pulse-width"},
+                                              {"Volume", "volume"}})
+                declarations += "<multiple_params param=\"" + param + n + "\" title=\"osc" + n + "-" + role + "\"/>";
+        }
+        XmlElement element("<vaoscviewer wave-color=\"FF7FB6D9\">" + declarations + "</vaoscviewer>");
+        mViewer = VA::Create(element.Node(), "VA", Shared());
+        mViewer->setSize(200, 100);
+        return *mViewer;
+    }
+
+    /** Whether a pixel is the waveform's colour (not the centre line's translucent white). */
+    static bool IsWave(juce::Colour c)
+    {
+        return c.getAlpha() > 100 && std::abs(c.getRed() - 0x7F) < 40 && std::abs(c.getGreen() - 0xB6) < 40 &&
+               std::abs(c.getBlue() - 0xD9) < 40;
+    }
+
+    /** The pixels of the waveform's colour in each column. */
+    std::vector<int> Drawn()
+    {
+        const juce::Image image = mViewer->createComponentSnapshot(mViewer->getLocalBounds(), false, 1.0f);
+        std::vector<int> columns(std::size_t(image.getWidth()), 0);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                columns[std::size_t(x)] += IsWave(image.getPixelAt(x, y)) ? 1 : 0;
+            }
+        return columns;
+    }
+
+    /** The highest row of the waveform's colour in a column. */
+    int Top(int x)
+    {
+        const juce::Image image = mViewer->createComponentSnapshot(mViewer->getLocalBounds(), false, 1.0f);
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (IsWave(image.getPixelAt(x, y)))
+                return y;
+        return -1;
+    }
+
+    std::unique_ptr<VA> mViewer;
+};
+
+TEST_F(VAOscViewerTest, TheParametersSetTheOscillatorsAndAChangeRedrawsTheirSum)
+{
+    VA& viewer = Viewer();
+    auto oscillators = viewer.CurrentOscillators();
+    EXPECT_EQ(oscillators[0].wave, VA::kSine);
+    EXPECT_EQ(oscillators[0].octave, 0);
+    EXPECT_FLOAT_EQ(oscillators[0].volumeDb, 0.0f);
+    EXPECT_FLOAT_EQ(oscillators[1].volumeDb, -70.0f);
+    // A sine: its crest a quarter of its first cycle in, at the top of the
+    // drawing (80 % of the height), its trough three quarters in.
+    EXPECT_NEAR(Top(25), 10, 2);
+    EXPECT_NEAR(Top(75), 88, 3);
+    const std::vector<int> sine = Drawn();
+    // Pulse: the line stands high for the first half of each cycle.
+    mModel.Change("Wave1", 4.5f / 5.0f);
+    EXPECT_EQ(viewer.CurrentOscillators()[0].wave, VA::kPulse);
+    EXPECT_NEAR(Top(60), 88, 3) << "the pulse's low half";
+    EXPECT_NEAR(Top(25), 10, 2);
+    const std::vector<int> pulse = Drawn();
+    int differing = 0;
+    for (std::size_t x = 0; x < sine.size(); ++x)
+        differing += sine[x] != pulse[x] ? 1 : 0;
+    EXPECT_GT(differing, 50) << "two shapes draw differently";
+    // A wider pulse, the second oscillator an octave up at full level.
+    mModel.Change("Width1", 1.0f);
+    mModel.Change("Octave2", 4.5f / 7.0f);
+    mModel.Change("Volume2", 1.0f);
+    oscillators = viewer.CurrentOscillators();
+    EXPECT_NEAR(oscillators[0].pulseWidth, 0.975f, 1e-4f);
+    EXPECT_EQ(oscillators[1].octave, 1);
+    EXPECT_FLOAT_EQ(oscillators[1].volumeDb, 0.0f);
+    EXPECT_NE(Drawn(), pulse);
 }
 } // namespace
 } // namespace collectiontest

@@ -243,9 +243,9 @@ TEST_F(DsplibProcessorTest, ParameterValuesAnswerWhetherThereIsAValue)
     const Case cases[] = {
         {12, 0.0f, true, 0.75f},   // read from the top-level processor
         {13, 0.0f, false, -1.0f},  // -1: no value
-        {20176, 0.3f, true, 0.3f}, // tooltip request: value left alone
-        {20178, 0.0f, true, 0.0f}, // unknown ids judge the caller's value
-        {20178, -1.0f, false, -1.0f},
+        {20178, 0.3f, true, 0.3f}, // tooltip request: value left alone
+        {20180, 0.0f, true, 0.0f}, // unknown ids judge the caller's value
+        {20180, -1.0f, false, -1.0f},
     };
     for (const Case& c : cases)
     {
@@ -262,8 +262,8 @@ TEST_F(DsplibProcessorTest, SetParameterValueRoutesIds)
 {
     EXPECT_TRUE(Face().SetParameterValue(20175, 0.4f));
     EXPECT_EQ(TopLevel().positions[20175], 0.4f);
-    EXPECT_FALSE(Face().SetParameterValue(20177, 0.4f));
-    EXPECT_FALSE(Face().SetParameterValue(20178, 0.4f));
+    EXPECT_FALSE(Face().SetParameterValue(20179, 0.4f));
+    EXPECT_FALSE(Face().SetParameterValue(20180, 0.4f));
     EXPECT_TRUE(TopLevel().calls.empty());
 }
 
@@ -291,7 +291,7 @@ TEST_F(DsplibProcessorTest, TooltipRequestIsAnsweredOnceThenOwnPacketsFollow)
     TopLevel().packets = {DataPacket{7, 0, 3, bytes}};
 
     // A value that is not a parameter id arms nothing.
-    EXPECT_TRUE(Face().SetParameterValue(kToolTipUpdateId, 20178.0f));
+    EXPECT_TRUE(Face().SetParameterValue(kToolTipUpdateId, 20180.0f));
     const DataPacket* list = nullptr;
     int32_t count = 0;
     EXPECT_TRUE(Face().TakeDataPackets(&list, &count));
@@ -302,7 +302,7 @@ TEST_F(DsplibProcessorTest, TooltipRequestIsAnsweredOnceThenOwnPacketsFollow)
     EXPECT_TRUE(Face().SetParameterValue(kToolTipUpdateId, 12.0f));
     EXPECT_TRUE(Face().TakeDataPackets(&list, &count));
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(list[0].id, 20177);
+    EXPECT_EQ(list[0].id, 20179);
     EXPECT_EQ(list[0].size, 256);
     EXPECT_STREQ(static_cast<const char*>(list[0].data), "");
 
@@ -342,7 +342,7 @@ TEST_F(DsplibProcessorTest, TooltipParametersDescribeThemselves)
     EXPECT_STREQ(update.name, "ToolTipUpdate");
     EXPECT_EQ(update.kind, ParameterInfoRecord::kValueParameter);
 
-    EXPECT_FALSE(Face().GetParameterInfo(20178, &record));
+    EXPECT_FALSE(Face().GetParameterInfo(20180, &record));
 }
 
 TEST_F(DsplibProcessorTest, ParameterNamesUpTo255CharactersAreAccepted)
@@ -424,7 +424,7 @@ TEST_F(DsplibProcessorTest, SetDataParameterRoutesIds)
     EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"SetData(20175,6)"}));
     EXPECT_FALSE(Face().SetDataParameter(kToolTipUpdateId, bytes, &size));
     EXPECT_TRUE(Face().SetDataParameter(kToolTipTextId, bytes, &size));
-    EXPECT_FALSE(Face().SetDataParameter(20178, bytes, &size));
+    EXPECT_FALSE(Face().SetDataParameter(20180, bytes, &size));
     EXPECT_EQ(TopLevel().calls.size(), 1u);
 }
 

@@ -119,7 +119,7 @@ TEST_F(ParameterRouting, PlainValuesReachTheModuleAndItsClones)
     for (uint32_t v = 0; v < 16; ++v)
         EXPECT_EQ(players.Clone(v).GetParameterValue(40), 0.375f) << v;
     // Ids beyond the table are accepted and change nothing.
-    EXPECT_TRUE(processor->SetParameterValue(20176, 1.0f));
+    EXPECT_TRUE(processor->SetParameterValue(20178, 1.0f));
     EXPECT_TRUE(processor->SetParameter(20500, 1.0f));
     EXPECT_EQ(processor->GetParameter(20500), 0.0f);
 }

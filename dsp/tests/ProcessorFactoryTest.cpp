@@ -135,10 +135,10 @@ TEST(ProcessorFactory, InitializeSetsTheCountEverywhereAndKeepsTheHandler)
     Library library;
     IProcessor_V9& face = library.Face();
     EXPECT_TRUE(face.Initialize(&handler));
-    EXPECT_EQ(face.GetInfoV6()->parameterCount, 20178);
-    EXPECT_EQ(face.GetParameterCount(), 20178u);
+    EXPECT_EQ(face.GetInfoV6()->parameterCount, 20180);
+    EXPECT_EQ(face.GetParameterCount(), 20180u);
     for (size_t offset : {8u, 40u, 68u})
-        EXPECT_EQ(ReadAt<int32_t>(&face, offset), 20178) << offset;
+        EXPECT_EQ(ReadAt<int32_t>(&face, offset), 20180) << offset;
     EXPECT_EQ(ReadAt<IProcessorHandler*>(&face, 32), &handler);
 }
 
@@ -208,7 +208,7 @@ TEST(ProcessorFactory, BundleInitialisationSeesEveryParameterWithAUniqueName)
     ASSERT_TRUE(face.Initialize(nullptr));
     std::set<std::string> names;
     const uint32_t count = static_cast<uint32_t>(face.GetInfo()->parameterCount);
-    ASSERT_EQ(count, 20178u);
+    ASSERT_EQ(count, 20180u);
     for (uint32_t index = 0; index < count; ++index)
     {
         ParameterInfoRecord record{};

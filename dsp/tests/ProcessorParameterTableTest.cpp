@@ -161,7 +161,9 @@ const std::vector<std::string> kExpectedNames = {"VST3_PitchBend",
                                                  "Synth1_Solo",
                                                  "Synth2_Solo",
                                                  "AssignedSources",
-                                                 "AssignedDestinations"};
+                                                 "AssignedDestinations",
+                                                 "MultiSample1_PlayedZone",
+                                                 "MultiSample2_PlayedZone"};
 
 class OwnParameterTable : public ::testing::Test
 {
@@ -197,11 +199,11 @@ protected:
 
 TEST_F(OwnParameterTable, IdsAnswerTheNamesOfTheTableInOrder)
 {
-    ASSERT_EQ(kExpectedNames.size(), 145u);
-    ASSERT_EQ(processor->GetNumOwnParameters(), 145u);
-    for (uint32_t k = 0; k < 145; ++k)
+    ASSERT_EQ(kExpectedNames.size(), 147u);
+    ASSERT_EQ(processor->GetNumOwnParameters(), 147u);
+    for (uint32_t k = 0; k < 147; ++k)
         EXPECT_EQ(NameOf(kOwnParameterFirstId + k), kExpectedNames[k]) << kOwnParameterFirstId + k;
-    EXPECT_EQ(std::set<std::string>(kExpectedNames.begin(), kExpectedNames.end()).size(), 145u);
+    EXPECT_EQ(std::set<std::string>(kExpectedNames.begin(), kExpectedNames.end()).size(), 147u);
 }
 
 TEST_F(OwnParameterTable, NamedIdsMatchTheirEntries)
@@ -228,6 +230,7 @@ TEST_F(OwnParameterTable, NamedIdsMatchTheirEntries)
         {kBypassFirstId + 2, "Synth1_Bypass"},
         {kSoloFirstId + 3, "Synth2_Solo"},
         {kAssignedDestinationsId, "AssignedDestinations"},
+        {kPlayedZoneFirstId + 1, "MultiSample2_PlayedZone"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameOf(c.id), c.name) << c.id;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -307,6 +308,40 @@ TEST_F(SamplePartTest, NotesPlayAtPitchAndLevelThenReleaseAndEnd)
     EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(player, 2));
     rig.engine->FreeVoice(2);
     EXPECT_EQ(rig.engine->FindVoice(2), nullptr);
+}
+
+TEST_F(SamplePartTest, EachStartedNoteKeepsTheZoneItPlaysForTheEditor)
+{
+    WriteText(File("Zones.sfz"), "<region> sample=a440.wav lokey=60 hikey=71 pitch_keycenter=69 offset=441 "
+                                 "loop_mode=loop_continuous loop_start=4410 loop_end=44099\n"
+                                 "<region> sample=a440.wav key=40\n");
+    EngineRig rig;
+    EXPECT_EQ(rig.engine->LastPlayedZone().samplePath[0], '\0') << "no zone before a note";
+    rig.SetPath(File("Zones.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    const std::uint32_t before = rig.engine->StartedNotes();
+    rig.Start(1, 64);
+    rig.Render(1, 512);
+    EXPECT_EQ(rig.engine->StartedNotes(), before + 1);
+    const PlayedZoneRecord& zone = rig.engine->LastPlayedZone();
+    EXPECT_EQ(std::string(zone.samplePath.data()), std::filesystem::canonical(File("a440.wav")).string());
+    EXPECT_EQ(zone.sampleFrames, 88200);
+    EXPECT_EQ(zone.sampleRate, 44100.0);
+    EXPECT_EQ(zone.offset, 441);
+    EXPECT_EQ(zone.end, 88199);
+    EXPECT_EQ(zone.loopStart, 4410);
+    EXPECT_EQ(zone.loopEnd, 44099);
+    EXPECT_EQ(zone.loopMode, 2);
+    EXPECT_EQ(zone.keyCenter, 69);
+    EXPECT_EQ(zone.loKey, 60);
+    EXPECT_EQ(zone.hiKey, 71);
+    // Another zone replaces it; a key without a zone leaves the last one.
+    rig.Start(2, 40);
+    EXPECT_EQ(zone.keyCenter, 40);
+    EXPECT_EQ(zone.loopMode, 0);
+    rig.Start(3, 100);
+    EXPECT_EQ(rig.engine->StartedNotes(), before + 3);
+    EXPECT_EQ(zone.keyCenter, 40);
 }
 
 TEST_F(SamplePartTest, ThePartSaysItPlaysNoVoiceOnlyWhileEveryVoiceHasEnded)

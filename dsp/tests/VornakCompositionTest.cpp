@@ -57,8 +57,8 @@ TEST_F(VornakComposition, ModulesFillTheirFixedIdRangesInOrder)
     EXPECT_EQ(counts, expectedCounts);
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(processor->GetChildParameterCount(), 20031u);
-    EXPECT_EQ(processor->GetNumOwnParameters(), 145u);
-    EXPECT_EQ(processor->GetNumParameters(), 20176u);
+    EXPECT_EQ(processor->GetNumOwnParameters(), 147u);
+    EXPECT_EQ(processor->GetNumParameters(), 20178u);
     EXPECT_TRUE(processor->name.empty());
     EXPECT_EQ(processor->numInputs, 0u);
     EXPECT_EQ(processor->numOutputs, 2u);
@@ -116,6 +116,8 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
         {20030, "MasterVuR_Level"},
         {20031, "VST3_PitchBend"},
         {20175, "AssignedDestinations"},
+        {20176, "MultiSample1_PlayedZone"},
+        {20177, "MultiSample2_PlayedZone"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameOf(*processor, c.id), c.name) << c.id;
@@ -153,9 +155,9 @@ TEST_F(VornakComposition, HostSeesEveryIdNamedOnce)
     auto hosted = std::unique_ptr<DsplibProcessor<Vornak>>(DsplibProcessor<Vornak>::Create());
     ASSERT_NE(hosted, nullptr);
     ASSERT_TRUE(hosted->Initialize(nullptr));
-    ASSERT_EQ(hosted->GetParameterCount(), 20178u);
+    ASSERT_EQ(hosted->GetParameterCount(), 20180u);
     std::set<std::string> names;
-    for (uint32_t id = 0; id < 20178; ++id)
+    for (uint32_t id = 0; id < 20180; ++id)
     {
         ParameterInfoRecord record{};
         record.kind = ParameterInfoRecord::kValueParameter;

@@ -2,7 +2,9 @@
 // a host shows them while a note plays: Synth 1's amp envelope editor shows
 // the voice on its sustain while the note is held and on its release after
 // the host lets it go; LFO 1's screen shows its phase at another place a
-// moment later; each step of LFO 1's waveform list draws another curve. The
+// moment later; each step of LFO 1's, the vibrato's and the tremolo's
+// waveform lists draws another curve on its screen; Random 1's preview draws
+// the steps of its sample and hold as it runs. The
 // positions are the editors' own (the text the host's probe reads), not
 // pixels of a frame.
 
@@ -12,6 +14,7 @@
 #include "VST3/StateStream.h"
 
 #include <regex>
+#include <set>
 
 using namespace editorpages;
 using namespace Quilvane;
@@ -22,6 +25,8 @@ constexpr int kEnvelopesPartsPage = 1;
 constexpr int kEnvelopesModulationPage = 4;
 const std::string kEnvelopesAmpEditor = "Parts Synth 1 Engine Page Envelope Editor";
 const std::string kEnvelopesLfoScreen = "Modulation LFO1 Shape Screen";
+/** The shape screens' curve in the installed GUI. */
+constexpr uint32_t kShapeCurve = 0xD8DCE0u;
 
 class OrvellaEditorEnvelopes : public OrvellaEditorPages
 {
@@ -125,34 +130,109 @@ TEST_F(OrvellaEditorEnvelopes, TwoPicturesOfLfoOneTwoHundredMillisecondsApartSho
     EXPECT_NE(firstX, secondX);
 }
 
-TEST_F(OrvellaEditorEnvelopes, EachStepOfLfoOnesWaveformListDrawsItsOwnCurve)
+TEST_F(OrvellaEditorEnvelopes, EachStepOfTheLfoVibratoAndTremoloWaveformListsDrawsItsOwnCurve)
 {
-    const InstalledGui::Element& screen = Element(kEnvelopesLfoScreen);
-    ASSERT_EQ(sIds.count("LFO 1 Waveform"), 1u);
-    const std::string name = "orvella-envelopes-waveforms";
-    constexpr int kSteps = 6;
-    std::string options = " --wait 0.3" + Reach(screen, kEnvelopesModulationPage);
-    for (int step = 0; step < kSteps; ++step)
-        options += " --set-now " + sIds.at("LFO 1 Waveform") + "=" +
-                   std::to_string((static_cast<float>(step) + 0.5f) / kSteps) +
-                   CaptureHere(name, "step" + std::to_string(step));
+    // Each shape screen on its source's sub-page of the Modulation page.
+    struct Screen
+    {
+        const char* title;
+        const char* waveform;
+        const char* tab; // the source's sub-page tab; the first shows by itself
+    };
+    const Screen screens[] = {{"Modulation LFO1 Shape Screen", "LFO 1 Waveform", nullptr},
+                              {"Modulation Vibrato Shape Screen", "Vibrato LFO Waveform", "Modulation Sources Tab 5"},
+                              {"Modulation Tremolo Shape Screen", "Tremolo LFO Waveform", "Modulation Sources Tab 6"}};
+    for (const Screen& shown : screens)
+    {
+        SCOPED_TRACE(shown.title);
+        const InstalledGui::Element& screen = Element(shown.title);
+        ASSERT_EQ(sIds.count(shown.waveform), 1u);
+        const std::string name = std::string("orvella-envelopes-waveforms-") + shown.waveform[0];
+        constexpr int kSteps = 6;
+        std::string options = " --wait 0.3" + Reach(screen, kEnvelopesModulationPage);
+        if (shown.tab != nullptr)
+            options += Click(Gui().ByTitle(shown.tab)->rect);
+        for (int step = 0; step < kSteps; ++step)
+            options += " --set-now " + sIds.at(shown.waveform) + "=" +
+                       std::to_string((static_cast<float>(step) + 0.5f) / kSteps) +
+                       CaptureHere(name, "step" + std::to_string(step));
+        const Run r = Editor(name, options);
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+        ASSERT_EQ(HostRecords(r.run.result.out, "automation").size(), static_cast<std::size_t>(kSteps));
+        std::vector<Png> pictures;
+        for (int step = 0; step < kSteps; ++step)
+        {
+            pictures.push_back(Captured(name, "step" + std::to_string(step)));
+            ASSERT_EQ(pictures.back().width, kEditorWidth) << step;
+        }
+        const Rect& s = screen.rect;
+        // The curve is drawn: some of the screen in the accent colour.
+        int drawn = 0;
+        for (int y = s.y; y < s.y + s.h; ++y)
+            for (int x = s.x; x < s.x + s.w; ++x)
+                drawn += Near(pictures[0].At(x, y), kShapeCurve, 40) ? 1 : 0;
+        EXPECT_GT(drawn, s.w / 2) << "the sine's curve";
+        for (int a = 0; a < kSteps; ++a)
+            for (int b = a + 1; b < kSteps; ++b)
+            {
+                int differing = 0;
+                for (int y = s.y; y < s.y + s.h; ++y)
+                    for (int x = s.x; x < s.x + s.w; ++x)
+                        differing += Near(pictures[a].At(x, y), pictures[b].At(x, y), 24) ? 0 : 1;
+                EXPECT_GT(differing, 200) << "waveform steps " << a << " and " << b;
+            }
+    }
+}
+
+namespace
+{
+/** The rows of a view holding the shape screens' curve colour. */
+std::set<int> CurveRows(const Png& png, const Rect& view)
+{
+    std::set<int> rows;
+    for (int y = view.y; y < view.y + view.h; ++y)
+        for (int x = view.x; x < view.x + view.w; ++x)
+            if (Near(png.At(x, y), kShapeCurve, 30))
+            {
+                rows.insert(y);
+                break;
+            }
+    return rows;
+}
+} // namespace
+
+// Random 1 as a sample and hold of 8 Hz at full amount, retriggered by the
+// held note: its preview draws the steps of its output at many levels, and a
+// second later other steps.
+TEST_F(OrvellaEditorEnvelopes, TheRandomSourcesPreviewDrawsItsOutputAsItRuns)
+{
+    const InstalledGui::Element& view = Element("Modulation Random1 Output View");
+    ASSERT_EQ(view.tag, "source-history-view");
+    JuceQuilvaneLib::PresetData state;
+    state.id.name = "Random";
+    state.id.packName = "Tests";
+    state.values["Random1_ModuleType"] = 1.0f;
+    state.values["Random1_Amp"] = 1.0f;
+    state.values["Random1_TrigMode"] = 0.5f;
+    state.values["Random1_RandSnH_Mode"] = 0.5f;
+    state.values["Random1_RandSnH_Amp"] = 1.0f;
+    state.values["Random1_RandSnH_RateUnSynced"] = 0.6f; // about 8 Hz
+    const std::string file = testsupport::FreshScratchFolder("orvella-random-state") + "/random.state";
+    testsupport::WriteFileBytes(file, WrapperLib::StateStream::ToArchiveText(state));
+    const std::string name = "orvella-random-preview";
+    const std::string options = " --state-in-raw " + ShellQuote(file) + " --play --hold-note 60" +
+                                Reach(view, kEnvelopesModulationPage) +
+                                Click(Gui().ByTitle("Modulation Sources Tab 3")->rect) + " --wait 3" +
+                                CaptureHere(name, "first") + " --drag 5,630,5,630 --wait 1";
     const Run r = Editor(name, options);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    ASSERT_EQ(HostRecords(r.run.result.out, "automation").size(), static_cast<std::size_t>(kSteps));
-    std::vector<Png> pictures;
-    for (int step = 0; step < kSteps; ++step)
-    {
-        pictures.push_back(Captured(name, "step" + std::to_string(step)));
-        ASSERT_EQ(pictures.back().width, kEditorWidth) << step;
-    }
-    const Rect& s = screen.rect;
-    for (int a = 0; a < kSteps; ++a)
-        for (int b = a + 1; b < kSteps; ++b)
-        {
-            int differing = 0;
-            for (int y = s.y; y < s.y + s.h; ++y)
-                for (int x = s.x; x < s.x + s.w; ++x)
-                    differing += Near(pictures[a].At(x, y), pictures[b].At(x, y), 24) ? 0 : 1;
-            EXPECT_GT(differing, 200) << "waveform steps " << a << " and " << b;
-        }
+    const Png first = Captured(name, "first");
+    ASSERT_EQ(first.width, kEditorWidth);
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    EXPECT_GT(CurveRows(first, view.rect).size(), 10u) << "steps at many levels";
+    int differing = 0;
+    for (int y = view.rect.y; y < view.rect.y + view.rect.h; ++y)
+        for (int x = view.rect.x; x < view.rect.x + view.rect.w; ++x)
+            differing += Near(first.At(x, y), r.png.At(x, y), 24) ? 0 : 1;
+    EXPECT_GT(differing, 100) << "the output moved on";
 }

@@ -7,7 +7,9 @@
 // wavetable chosen in the wavetable browser is what the engine plays, each
 // of its frames as the file holds it, and what the 3D viewer draws; a user
 // bank longer than the browser's box scrolls, so that its last table is
-// chosen by a click.
+// chosen by a click; the virtual-analog display draws the oscillators' wave
+// and redraws it when the wave changes; the Simpler shows its slot's sample
+// with its trim marker and the slot's root, loop and trim.
 
 #include "OrvellaEditorRuns.h"
 
@@ -178,6 +180,132 @@ TEST_F(OrvellaEditorSynthViews, AHeldGranularNoteDrawsItsLiveGrainsOnTheSlotsSam
     EXPECT_GE(grains.size(), 4u);
     // None after the note ended; the start marker stays.
     EXPECT_TRUE(MarkerColumnsAfterTheStart(r.png, rect).empty());
+}
+
+/** The first synth part's virtual-analog display and its waveform's colour. */
+const char* const kVAWave = "Parts Synth 1 Oscillator Page Display Virtual Analog Wave";
+constexpr uint32_t kVALine = 0x7FB6D9u;
+
+/** The columns of the view whose waveform reaches its crest (the top fifth of the view). */
+int CrestColumns(const Png& png, const Rect& view)
+{
+    int crest = 0;
+    for (int x = view.x + 2; x < view.x + view.w - 2; ++x)
+        for (int y = view.y; y < view.y + view.h / 5; ++y)
+            if (Near(png.At(x, y), kVALine, 40))
+            {
+                ++crest;
+                break;
+            }
+    return crest;
+}
+
+TEST_F(OrvellaEditorSynthViews, TheVirtualAnalogDisplayDrawsTheOscillatorsWaveAndRedrawsWhenItChanges)
+{
+    const InstalledGui::Element* view = Gui().ByTitle(kVAWave);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag, "vaoscviewer");
+    // The first synth part on the virtual-analog engine (item 1 of 5), its
+    // first oscillator a sine, then a pulse restored with the editor open
+    // (after a click of its own: a restore comes before the captures that
+    // follow the same click).
+    const std::string folder = testsupport::FreshScratchFolder("orvella-va-display-states");
+    const std::string sine = WriteState(folder + "/sine.state", {{"Synth1_Engine_ModuleType", 0.0f}}, {});
+    const std::string pulse = WriteState(
+        folder + "/pulse.state", {{"Synth1_Engine_ModuleType", 0.0f}, {"Synth1_Engine_VA3Osc_Osc1Wave", 1.0f}}, {});
+    const std::string run = "orvella-va-display";
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(sine) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                                  " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                                  " --wait 0.5" + CaptureHere(run, "sine") + " --drag 5,630,5,630 --restore-raw " +
+                                  ShellQuote(pulse) + " --wait 1");
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png before = Captured(run, "sine");
+    ASSERT_EQ(before.width, kEditorWidth);
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    const Rect& rect = view->rect;
+    const int columns = rect.w - 4;
+    // A sine touches its crest around two points of its two cycles; a pulse
+    // stands there for half of each cycle.
+    const int sineCrest = CrestColumns(before, rect);
+    const int pulseCrest = CrestColumns(r.png, rect);
+    EXPECT_GT(sineCrest, 0);
+    EXPECT_LT(sineCrest, columns / 4);
+    EXPECT_GT(pulseCrest, columns * 2 / 5);
+    EXPECT_LT(pulseCrest, columns * 3 / 5);
+}
+
+/** The first synth part's Simpler panel: its first slot's sample view and
+    the slot's facts under it. */
+const char* const kSimplerView = "Parts Synth 1 Oscillator Page Simpler Sample Slot 1 View";
+const char* const kSimplerRoot = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Root Value";
+const char* const kSimplerLoop = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Loop Value";
+const char* const kSimplerTrim = "Parts Synth 1 Oscillator Page Simpler Slot 1 Facts Section Trim Start Value";
+const char* const kSimplerSlots = "Parts Synth 1 Oscillator Page Display Simpler Key Map";
+
+TEST_F(OrvellaEditorSynthViews, TheSimplerPanelShowsItsSlotsSampleWithItsMarkersRootLoopAndTrim)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    for (const char* title : {kSimplerView, kSimplerRoot, kSimplerLoop, kSimplerTrim, kSimplerSlots})
+        ASSERT_NE(Gui().ByTitle(title), nullptr) << title;
+    ASSERT_EQ(Gui().ByTitle(kSimplerView)->tag, "sgsampleview");
+    // A second of a 440 Hz sine fading out in the first slot, played by the
+    // Simpler (item 5 of 5), trimmed from a fifth in, looped from half to
+    // nine tenths of it, its root key 57.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-simpler-data");
+    std::filesystem::create_directories(folder + "/Quilvane/Samples");
+    const std::string sample = folder + "/Quilvane/Samples/fading440.wav";
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(sample) +
+                                      " synth 1 sine 440 fade t 0 1 1"),
+              0);
+    const std::string slot = "Synth1_Engine_SampleGranularOsc_Slot1_";
+    const std::string stateFile = WriteState(folder + "/simpler.state",
+                                             {{"Synth1_Engine_ModuleType", 1.0f},
+                                              {slot + "TrimStart", 0.2f},
+                                              {slot + "LoopOn", 1.0f},
+                                              {slot + "LoopStart", 0.5f},
+                                              {slot + "LoopStop", 0.9f},
+                                              {slot + "RootNote", 57.0f / 127.0f}},
+                                             {{"Synth1_Engine_SampleFilePath1", sample}});
+    const Rect& view = Gui().ByTitle(kSimplerView)->rect;
+    const auto probe = [](const char* title) {
+        const Rect& rect = Gui().ByTitle(title)->rect;
+        return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+    };
+    const std::string run = "orvella-simpler";
+    const Run r = Editor(run,
+                         " --state-in-raw " + ShellQuote(stateFile) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                             " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                             " --wait 1.5" + probe(kSimplerRoot) + probe(kSimplerLoop) + probe(kSimplerTrim),
+                         "XDG_DATA_HOME=" + ShellQuote(folder));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    // The trimmed sample across the view (from a fifth in): tall where it
+    // starts and low at its end (it fades out); the loop's shade from
+    // (0.5 - 0.2) / 0.8 to (0.9 - 0.2) / 0.8 of the view; the start's marker
+    // at its left edge.
+    const auto waveIn = [&](double at) {
+        const int x = view.x + static_cast<int>(at * view.w);
+        int count = 0;
+        for (int y = view.y; y < view.y + view.h; ++y)
+            count += Near(r.png.At(x, y), 0x7FB6D9u, 40) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(waveIn(0.2), view.h / 3);
+    EXPECT_LT(waveIn(0.96), waveIn(0.2) / 3);
+    const auto top = [&](double at) { return r.png.At(view.x + static_cast<int>(at * view.w), view.y + 3); };
+    EXPECT_NE(testsupport::Hex(top(0.6)), testsupport::Hex(top(0.2))) << "the loop's shade";
+    EXPECT_NE(testsupport::Hex(top(0.6)), testsupport::Hex(top(0.95)));
+    EXPECT_EQ(testsupport::Hex(top(0.2)), testsupport::Hex(top(0.95)));
+    int markers = 0;
+    for (int x = view.x; x <= view.x + 3; ++x)
+        markers += Near(r.png.At(x, view.CentreY() + view.h / 3), kMarker, 40) ? 1 : 0;
+    EXPECT_GT(markers, 0) << "the start's marker";
+    // The slot's facts, as the host reads them.
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), "57");
+    EXPECT_EQ(probes[1].at("text"), "On");
+    EXPECT_EQ(probes[2].at("text"), "20 %");
 }
 
 /** The first synth part's wavetable display: its 3D viewer and the browser's lists. */

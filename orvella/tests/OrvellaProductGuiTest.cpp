@@ -7,6 +7,8 @@
 #include "controller/gui/LayerPartsOrganizer.h"
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
+#include "controller/gui/MultiSampleZoneView.h"
+#include "controller/gui/SourceHistoryView.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
 #include "controller/gui/VornakBg.h"
 #include "controller/gui/VornakMultiSampleMemory.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -503,19 +506,22 @@ protected:
         mModel.Add(2, "Offset", 13);
         mModel.Add(3, "Mode", 2);
         mModel.Add(4, "Offset12", 12);
+        mModel.Add(5, "Zone", 0, 320);
         for (unsigned n = 0; n < 128; ++n)
             mModel.Add(100 + n, "Pressed" + std::to_string(n), 2);
         mModel.Serve(mShared);
     }
 
-    std::unique_ptr<vornak::MultiSampleKbdRange> Make(const char* offset = "Offset")
+    std::unique_ptr<vornak::MultiSampleKbdRange> Make(const char* offset = "Offset", bool zone = false)
     {
+        const std::string played = zone ? R"(<multiple_params param="Zone" title="played-zone"/>)" : "";
         XmlElement element(std::string(R"(<multisample-kbd-range range-box-size="10" white-key-color="FFEEEEEE">)"
                                        R"(<multiple_params param="Notes" title="playable-notes"/>)"
                                        R"(<multiple_params param=")") +
                            offset +
                            R"(" title="kbd-offset"/>)"
-                           R"(<multiple_params param="Mode" title="tuning-mode"/>)"
+                           R"(<multiple_params param="Mode" title="tuning-mode"/>)" +
+                           played +
                            R"(<multiple_params param="Pressed0" title="note-pressed"/></multisample-kbd-range>)");
         return vornak::MultiSampleKbdRange::CreateFromXml(element.Node(), "Range", mShared);
     }
@@ -567,6 +573,120 @@ TEST_F(KbdRangeTest, ShowsThePlayableRangeShiftedInCoarseTuningMode)
     EXPECT_FALSE(range->HasRange());
     EXPECT_EQ(range->GetLowNote(), 127);
     EXPECT_EQ(vornak::NoteName(range->GetHighNote()), "G8");
+}
+
+/** The engine's record of a played zone: its sample's path, the sample's
+    frames and the zone's keys and root key. */
+std::string ZoneRecord(const std::string& path, int low, int high, int root)
+{
+    std::string bytes(320, '\0');
+    bytes.replace(0, path.size(), path);
+    const std::int64_t frames = 44100;
+    std::memcpy(&bytes[256], &frames, sizeof(frames));
+    const std::int32_t keys[] = {root, low, high};
+    std::memcpy(&bytes[308], keys, sizeof(keys));
+    return bytes;
+}
+
+// The zone the part played last tints its keys and marks its root, shifted
+// with the range in coarse tuning mode; none before a note, none from a
+// record that does not hold together.
+TEST_F(KbdRangeTest, ThePlayedZonesKeysAndRootShowShiftedWithTheRange)
+{
+    auto range = Make("Offset", true);
+    range->setSize(600, 32);
+    mModel.Change("Offset", Index(6, 13));
+    Playable({{0, 127}});
+    EXPECT_EQ(range->GetZoneLow(), -1);
+    EXPECT_EQ(range->GetZoneRoot(), -1);
+    mModel.ChangeData("Zone", ZoneRecord("/s/Keys-C4.wav", 58, 63, 60));
+    EXPECT_EQ(range->GetZoneLow(), 58);
+    EXPECT_EQ(range->GetZoneHigh(), 63);
+    EXPECT_EQ(range->GetZoneRoot(), 60);
+    // Drawn: the zone's white keys tinted, the keys beside it as they were.
+    const juce::Image image = range->createComponentSnapshot(range->getLocalBounds(), false, 1.0f);
+    const auto colourAt = [&](int note) {
+        const juce::Rectangle<float>& key = range->GetKeyRect(note);
+        return image.getPixelAt(static_cast<int>(key.getCentreX()), static_cast<int>(key.getY() + 3.0f));
+    };
+    EXPECT_NE(colourAt(59).toString(), juce::Colour(0xFFEEEEEEu).toString());
+    EXPECT_EQ(colourAt(57).toString(), juce::Colour(0xFFEEEEEEu).toString());
+    EXPECT_EQ(colourAt(65).toString(), juce::Colour(0xFFEEEEEEu).toString());
+    mModel.Change("Mode", Index(1, 2));
+    mModel.Change("Offset", Index(9, 13)); // 12 semitones up: the keys stand an octave lower
+    EXPECT_EQ(range->GetZoneLow(), 46);
+    EXPECT_EQ(range->GetZoneRoot(), 48);
+    mModel.ChangeData("Zone", ZoneRecord("/s/a.wav", 70, 60, 65));
+    EXPECT_EQ(range->GetZoneLow(), -1) << "a zone whose keys run backwards";
+    mModel.ChangeData("Zone", std::string(10, '\1'));
+    EXPECT_EQ(range->GetZoneLow(), -1) << "a short record";
+}
+
+// The sample view reads the engine's record: the zone's frames placed over
+// its width, its texts naming the sample, the keys and the root; before a
+// note, and for a record that does not hold together, it asks for a note.
+TEST_F(KbdRangeTest, TheSampleViewReadsThePlayedZonesRecord)
+{
+    XmlElement element(R"(<multisample-zone-view listen-slot="0" text-fontsize="9">)"
+                       R"(<multiple_params param="Zone" title="played-zone"/></multisample-zone-view>)");
+    auto view = vornak::MultiSampleZoneView::CreateFromXml(element.Node(), "View", nullptr, mShared);
+    view->setSize(136, 196);
+    EXPECT_EQ(view->InfoLines(), (std::vector<std::string>{"Play a note", "to see its zone"}));
+    std::string record = ZoneRecord("/samples/Keys/Keys-C4.wav", 58, 63, 60);
+    const std::int64_t bounds[] = {4410, 44099, 11025, 33074}; // start, end, loop start, loop end
+    std::memcpy(&record[264], bounds, sizeof(bounds));
+    const std::int32_t mode = 2;
+    std::memcpy(&record[304], &mode, sizeof(mode));
+    mModel.ChangeData("Zone", record);
+    const vornak::PlayedZone& zone = view->GetZone();
+    EXPECT_EQ(zone.samplePath, "/samples/Keys/Keys-C4.wav");
+    EXPECT_EQ(zone.offset, 4410);
+    EXPECT_EQ(zone.loopEnd, 33074);
+    EXPECT_TRUE(zone.Loops());
+    EXPECT_EQ(view->InfoLines(), (std::vector<std::string>{"Keys-C4.wav", "Keys A#2-D#3", "Root C3"}));
+    const juce::Rectangle<float> area = view->WaveArea();
+    EXPECT_NEAR(view->FrameX(0), area.getX(), 1e-3);
+    EXPECT_NEAR(view->FrameX(44099), area.getRight(), 1e-3);
+    EXPECT_NEAR(view->FrameX(zone.offset), area.getX() + area.getWidth() * 0.1f, 0.01f);
+    mModel.ChangeData("Zone", ZoneRecord("/samples/a.wav", 60, 60, 60));
+    EXPECT_EQ(view->InfoLines()[1], "Key C3");
+    EXPECT_FALSE(view->GetZone().Loops());
+    mModel.ChangeData("Zone", ZoneRecord("/samples/a.wav", 60, 60, 200));
+    EXPECT_TRUE(view->GetZone().samplePath.empty()) << "a root key past the keyboard";
+}
+
+// A source's preview takes its eight samples of each snapshot (0..255 for
+// -1..1), once per snapshot, and keeps the newest of its history.
+TEST_F(KbdRangeTest, TheSourcePreviewKeepsItsSourcesSamplesOfEachSnapshot)
+{
+    mModel.Add(6, "Snapshot", 0, 1576);
+    XmlElement element(R"(<source-history-view source-index="7" history="16">)"
+                       R"(<multiple_params param="Snapshot" title="snapshot"/></source-history-view>)");
+    auto view = vornak::SourceHistoryView::CreateFromXml(element.Node(), "Random", mShared);
+    EXPECT_TRUE(view->GetHistory().empty());
+    const auto snapshot = [](unsigned char first) {
+        std::string bytes(1576, '\x80');
+        for (int t = 0; t < 8; ++t)
+            bytes[static_cast<std::size_t>(7 * 8 + t)] = static_cast<char>(first + t);
+        bytes[6 * 8] = '\xFF'; // another source's
+        return bytes;
+    };
+    mModel.ChangeData("Snapshot", snapshot(0));
+    ASSERT_EQ(view->GetHistory().size(), 8u);
+    EXPECT_FLOAT_EQ(view->GetHistory().front(), -1.0f);
+    EXPECT_NEAR(view->GetHistory()[7], 7.0f / 127.5f - 1.0f, 1e-6f);
+    mModel.ChangeData("Snapshot", snapshot(0));
+    EXPECT_EQ(view->GetHistory().size(), 8u) << "the same snapshot told again";
+    mModel.ChangeData("Snapshot", snapshot(248));
+    mModel.ChangeData("Snapshot", snapshot(100));
+    ASSERT_EQ(view->GetHistory().size(), 16u) << "the newest 16 kept";
+    EXPECT_NEAR(view->GetHistory().front(), 248.0f / 127.5f - 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(view->GetHistory()[7], 1.0f);
+    mModel.ChangeData("Snapshot", std::string(40, '\0'));
+    EXPECT_EQ(view->GetHistory().size(), 16u) << "a short block is no snapshot";
+    XmlElement missing(
+        R"(<source-history-view><multiple_params param="Snapshot" title="snapshot"/></source-history-view>)");
+    EXPECT_THROW(vornak::SourceHistoryView::CreateFromXml(missing.Node(), "Random", mShared), std::exception);
 }
 
 // The end names stand in the row above the keys: drawn for a range, none at

@@ -870,6 +870,31 @@ const char* GetControllerLabel(Player* player, int controller)
     return label.empty() ? nullptr : label.c_str();
 }
 
+bool GetVoiceZone(Player* player, int voiceId, ZoneInfo* zone)
+{
+    if (zone == nullptr)
+        return false;
+    *zone = ZoneInfo{};
+    const VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
+    // The instrument the voice holds keeps its regions alive.
+    if (slot == nullptr || slot->instrument.load() == nullptr || slot->layerCount == 0 ||
+        slot->layers[0].region == nullptr)
+        return false;
+    const Region& region = *slot->layers[0].region;
+    zone->samplePath = region.sample->path.c_str();
+    zone->sampleFrames = region.sample->frames;
+    zone->sampleRate = region.sample->sampleRate;
+    zone->offset = region.offset;
+    zone->end = region.end;
+    zone->loopStart = region.loopStart;
+    zone->loopEnd = region.loopEnd;
+    zone->loopMode = static_cast<int32_t>(region.loopMode);
+    zone->keyCenter = region.keyCenter;
+    zone->loKey = region.loKey;
+    zone->hiKey = region.hiKey;
+    return true;
+}
+
 void StartVoice(Player* player, int voiceId, int note, int velocity)
 {
     if (player == nullptr)

@@ -159,6 +159,52 @@ TEST_F(SfzPlayerTest, LoopsKeepShortSamplesSounding)
     EXPECT_NEAR(Rms(shot.data() + 1000, 3000), 0.3536, 0.01);
 }
 
+TEST_F(SfzPlayerTest, AVoiceReportsTheZoneItPlaysUntilItEnds)
+{
+    MakeSine(File("short.wav"), 441.0, 0.1); // 4410 frames at 44.1 kHz
+    ASSERT_TRUE(LoadText("<region> sample=short.wav lokey=60 hikey=64 pitch_keycenter=62 offset=100 amp_veltrack=0"
+                         " loop_mode=loop_continuous loop_start=1000 loop_end=3999\n"
+                         "<region> sample=short.wav key=70 amp_veltrack=0\n"));
+    StartVoice(player, 0, 63, 100);
+    ZoneInfo zone;
+    ASSERT_TRUE(GetVoiceZone(player, 0, &zone));
+    ASSERT_NE(zone.samplePath, nullptr);
+    EXPECT_EQ(fs::path(zone.samplePath).filename(), "short.wav");
+    EXPECT_TRUE(fs::path(zone.samplePath).is_absolute()) << zone.samplePath;
+    EXPECT_EQ(zone.sampleFrames, 4410);
+    EXPECT_EQ(zone.sampleRate, 44100.0);
+    EXPECT_EQ(zone.offset, 100);
+    EXPECT_EQ(zone.end, 4409);
+    EXPECT_EQ(zone.loopStart, 1000);
+    EXPECT_EQ(zone.loopEnd, 3999);
+    EXPECT_EQ(zone.loopMode, 2);
+    EXPECT_EQ(zone.keyCenter, 62);
+    EXPECT_EQ(zone.loKey, 60);
+    EXPECT_EQ(zone.hiKey, 64);
+
+    // "key" sets the range and the root; without a loop the whole sample plays.
+    StartVoice(player, 1, 70, 100);
+    ASSERT_TRUE(GetVoiceZone(player, 1, &zone));
+    EXPECT_EQ(zone.keyCenter, 70);
+    EXPECT_EQ(zone.loKey, 70);
+    EXPECT_EQ(zone.hiKey, 70);
+    EXPECT_EQ(zone.loopMode, 0);
+    EXPECT_EQ(zone.offset, 0);
+    EXPECT_EQ(zone.end, 4409);
+
+    // A key without a region plays nothing; a voice that ended plays nothing.
+    StartVoice(player, 2, 50, 100);
+    EXPECT_FALSE(GetVoiceZone(player, 2, &zone));
+    EXPECT_EQ(zone.samplePath, nullptr);
+    bool sounding = true;
+    Render(1, 9600, nullptr, &sounding);
+    ASSERT_FALSE(sounding);
+    EXPECT_FALSE(GetVoiceZone(player, 1, &zone));
+    EXPECT_FALSE(GetVoiceZone(player, 99, &zone));
+    EXPECT_FALSE(GetVoiceZone(nullptr, 0, &zone));
+    EXPECT_FALSE(GetVoiceZone(player, 0, nullptr));
+}
+
 TEST_F(SfzPlayerTest, ControllersLengthenTheEnvelope)
 {
     MakeSine(File("a.wav"), 440.0, 2.0);

@@ -20,7 +20,7 @@ using namespace Quilvane::WrapperLib;
 
 namespace
 {
-constexpr std::uint32_t kParameterCount = 20178;
+constexpr std::uint32_t kParameterCount = 20180;
 
 using EngineTest = RealProcessorHandlerFixture;
 
@@ -40,9 +40,9 @@ TEST_F(EngineTest, InitialisationEnumeratesEveryParameter)
 
     EXPECT_EQ(kParameterCount, mHandler->GetParameterInfos(0).size());
     EXPECT_EQ(kParameterCount, mHandler->GetNameIndex().size());
-    EXPECT_EQ(20176, mHandler->GetNameIndex().at("ToolTipUpdate"));
-    EXPECT_EQ(20177, mHandler->GetNameIndex().at("ToolTipText"));
-    const ParameterFacts& text = mHandler->GetParameterInfos(0).at(20177);
+    EXPECT_EQ(20178, mHandler->GetNameIndex().at("ToolTipUpdate"));
+    EXPECT_EQ(20179, mHandler->GetNameIndex().at("ToolTipText"));
+    const ParameterFacts& text = mHandler->GetParameterInfos(0).at(20179);
     EXPECT_EQ(Quilvane::Processor::ParameterInfoRecord::kDataParameter, text.kind);
     EXPECT_EQ(256, text.dataSize);
     for (const auto& [id, record] : mHandler->GetParameterInfos(0))
@@ -163,12 +163,12 @@ TEST_F(EngineTest, ATooltipRequestComesBackAsADataPacket)
     const float rate = 44100.0f;
     ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
     StereoBlock block(*mHandler);
-    block.mRecord.ParameterInputStorage()[0] = {20176, 0, 12.0f};
+    block.mRecord.ParameterInputStorage()[0] = {20178, 0, 12.0f};
     block.mRecord.parametersIn.count = 1;
     block.Prepare(44);
     ASSERT_EQ(1, mHandler->Process(block.mRecord));
     ASSERT_EQ(1u, block.mRecord.dataOut.count);
-    EXPECT_EQ(20177, block.mRecord.dataOut.records[0].id);
+    EXPECT_EQ(20179, block.mRecord.dataOut.records[0].id);
     EXPECT_EQ(256, block.mRecord.dataOut.records[0].size);
 
     block.mRecord.parametersIn.count = 0;

@@ -1,9 +1,11 @@
 #pragma once
 // The records the processor hands the editor as data packets: modulation
 // snapshots, destination values, assigned sources and destinations, sample
-// playheads and harmonic spectra. Plain fixed-size layouts without
+// playheads, harmonic spectra and the sample parts' played zones. Plain fixed-size layouts without
 // initialisers of their own, preallocated with the processor in zero pages,
 // so building them on the audio thread allocates nothing.
+
+#include "samplepart/PlayedZone.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +24,7 @@ enum FeedbackPacketId : std::int32_t
     kVisualizersPacket = 20139,
     kAssignedSourcesPacket = 20174,
     kAssignedDestinationsPacket = 20175,
+    kPlayedZonePacket = 20176, ///< + sample part 0 or 1
 };
 
 /** Modulation sources and matrix destinations the editor shows. */
@@ -85,6 +88,8 @@ struct EditorFeedbackBuffers
     AssignedDestinations assignedDestinations;
     std::array<PlayheadRecord, 2> playheads;
     std::array<SpectrumRecord, 2> spectra;
+    /** The zone each sample part reported last. */
+    std::array<PlayedZoneRecord, 2> playedZones;
 };
 static_assert(std::is_trivially_default_constructible_v<EditorFeedbackBuffers>,
               "the feedback's zeros are those of its block: nothing constructs them");

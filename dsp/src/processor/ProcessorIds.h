@@ -7,7 +7,7 @@ namespace Quilvane
 {
 namespace Processor
 {
-/** Ids 0 to 20030 belong to the module tree, 20031 to 20175 to the processor's
+/** Ids 0 to 20030 belong to the module tree, 20031 to 20177 to the processor's
     own table; both are answered by the top-level processor. */
 constexpr uint32_t kModuleTreeParameterCount = 20031;
 constexpr uint32_t kOwnParameterFirstId = kModuleTreeParameterCount;
@@ -16,14 +16,14 @@ constexpr uint32_t kAllNotesOffId = 20034;
 constexpr uint32_t kPanicId = 20036;
 constexpr uint32_t kPresetLoadingId = 20037;
 /** Ids below this one are the top-level processor's. */
-constexpr uint32_t kEngineParameterCount = 20176;
+constexpr uint32_t kEngineParameterCount = 20178;
 /** The one-shot tooltip exchange: the host sets "ToolTipUpdate" and reads the
     data parameter "ToolTipText" (always an empty 256-byte text). */
-constexpr uint32_t kToolTipUpdateId = 20176;
-constexpr uint32_t kToolTipTextId = 20177;
+constexpr uint32_t kToolTipUpdateId = 20178;
+constexpr uint32_t kToolTipTextId = 20179;
 constexpr uint32_t kToolTipTextSize = 256;
 /** Every id of the processor. */
-constexpr uint32_t kProcessorParameterCount = 20178;
+constexpr uint32_t kProcessorParameterCount = 20180;
 
 /** The information record of a new processor. */
 constexpr int32_t kProcessorInterfaceLevel = 9;

@@ -165,6 +165,7 @@ std::vector<OwnParameterSpec> OwnProductSpecs()
     AppendEach(specs, &SpecContinuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Solo");
     specs.push_back(SpecContinuous("AssignedSources"));
     specs.push_back(SpecContinuous("AssignedDestinations"));
+    AppendEach(specs, &SpecContinuous, "", {"MultiSample1", "MultiSample2"}, "_PlayedZone");
     return specs;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The top-level processor's own parameters (ids 20031 to 20175): what belongs
+// The top-level processor's own parameters (ids 20031 to 20177): what belongs
 // to no single module of the tree. Host controllers and transport-like
 // switches, MPE expression per MIDI channel, data parameters, product
 // settings, flags the processor reports back, and a few parameters that drive
@@ -94,8 +94,9 @@ enum OwnParameterId : uint32_t
     kSoloFirstId = kBypassFirstId + 4,
     kAssignedSourcesId = kSoloFirstId + 4,
     kAssignedDestinationsId,
+    kPlayedZoneFirstId, // MultiSample1, MultiSample2
 
-    kOwnParameterEndId
+    kOwnParameterEndId = kPlayedZoneFirstId + 2
 };
 
 static_assert(kPanicParameterId == kPanicId && kPresetLoadingParameterId == kPresetLoadingId &&
@@ -106,7 +107,7 @@ static_assert(kMultiSample1Mic1FilePathId == 20096, "product entries start at 20
 static_assert(kLayerPartsRoutingId == 20115, "the data parameters end at 20115");
 static_assert(kVeloAmpAmountId == 20131 && kAllFxEnableId == 20157 && kLayersMorphModeId == 20165, "driving entries");
 static_assert(kAssignedDestinationsId == 20175 && kOwnParameterEndId == kEngineParameterCount,
-              "the own table ends at 20175");
+              "the own table ends at 20177");
 
 /** Entries in the own table. */
 constexpr uint32_t kOwnParameterCount = kOwnParameterEndId - kOwnParameterFirstId;
@@ -150,7 +151,7 @@ std::vector<OwnParameterSpec> OwnHostControlSpecs();
 /** The 48 MPE entries (ids 20048 to 20095): pitch bend, aftertouch and
     brightness of channels 0 to 15. */
 std::vector<OwnParameterSpec> OwnMpeSpecs();
-/** The 80 product entries (ids 20096 to 20175). */
+/** The 82 product entries (ids 20096 to 20177). */
 std::vector<OwnParameterSpec> OwnProductSpecs();
 
 /** The parameter record of a description, with its initial plain value

@@ -1,7 +1,7 @@
 #pragma once
 // The top-level synthesizer processor: one module container holding the whole
 // engine as a fixed tree of thirteen top-level modules (parameter ids 0 to
-// 20030), the processor's own parameter table (ids 20031 to 20175) and the
+// 20030), the processor's own parameter table (ids 20031 to 20177) and the
 // processor-level services around them: the voice manager whose voice hooks
 // it implements, the sample manager, the microtuning client, the master
 // gains and meters, and the editor feedback. It is hosted by
@@ -547,6 +547,8 @@ private:
     void SampleModulationSnapshot(std::uint32_t sample);
     void ReportAssignedSourcesAndDestinations();
     void ReportSynthPartDisplays(std::uint32_t synthPart);
+    /** A sample part's zone, when a note started since the last report played another one. */
+    void ReportPlayedZone(std::uint32_t part);
     void ReportDisplayedVoice();
     void WriteAuxiliaryDisplays(const dsp::ProcessContext& context);
     /** The current normalised value of what matrix destination d drives,
@@ -617,6 +619,8 @@ private:
     dsp::AlignedFloatVector mFrameworkGainBuffer;
     dsp::DigitalPPMN<2> mOutputMeter{"DigitalPPM"};
     bool mMetersEnabled = false;
+    /** The sample parts' started-note counts at their last zone reports. */
+    std::array<std::uint32_t, 2> mReportedZoneNotes{};
     /** Set by a block whose output was not finite. */
     bool mNonFiniteReset = false;
     /** The audio body cleared both outputs in this block's every frame. */

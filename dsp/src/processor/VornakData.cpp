@@ -31,6 +31,8 @@ bool IsOutgoingOnly(std::uint32_t id)
     case kVisualizersFeedbacksId:
     case kAssignedSourcesId:
     case kAssignedDestinationsId:
+    case kPlayedZoneFirstId:
+    case kPlayedZoneFirstId + 1:
         return true;
     default:
         return false;

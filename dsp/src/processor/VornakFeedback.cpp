@@ -230,6 +230,8 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
         ReportAssignedSourcesAndDestinations();
         ReportSynthPartDisplays(0);
         ReportSynthPartDisplays(1);
+        ReportPlayedZone(0);
+        ReportPlayedZone(1);
         ReportDisplayedVoice();
         WriteAuxiliaryDisplays(context);
         return;
@@ -359,6 +361,24 @@ void Vornak::ReportSynthPartDisplays(std::uint32_t synthPart)
     ReportPacket(static_cast<std::int32_t>(kGrainsFeedbackPacket + synthPart), &playheads, sizeof(PlayheadRecord));
     ReportPacket(static_cast<std::int32_t>(kHarmonicsFeedbackPacket + synthPart), spectrum.data(),
                  sizeof(SpectrumRecord));
+}
+
+static_assert(static_cast<std::uint32_t>(kPlayedZonePacket) == static_cast<std::uint32_t>(kPlayedZoneFirstId),
+              "the played zones' packets are their parameters'");
+
+void Vornak::ReportPlayedZone(std::uint32_t part)
+{
+    const MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
+    if (engine.StartedNotes() == mReportedZoneNotes[part])
+        return;
+    mReportedZoneNotes[part] = engine.StartedNotes();
+    PlayedZoneRecord& reported = mFeedback.playedZones[part];
+    const PlayedZoneRecord& played = engine.LastPlayedZone();
+    // Another note in the same zone shows nothing new.
+    if (std::memcmp(&reported, &played, sizeof(PlayedZoneRecord)) == 0)
+        return;
+    reported = played;
+    ReportPacket(static_cast<std::int32_t>(kPlayedZonePacket + part), &reported, sizeof(PlayedZoneRecord));
 }
 
 bool Vornak::IsMultiSampleVoiceShown(Part part, std::uint32_t voice)

@@ -246,6 +246,24 @@ void MultiSampleEngine::StartVoice(std::uint32_t voice, std::int32_t note, std::
     SFZMaster::StartVoice(voice, shiftedNote, playedVelocity, legato);
     if (legato != 0)
         return;
+    ++mStartedNotes;
+    if (SfzPlayer::ZoneInfo zone; VoiceZone(voice, zone) && zone.samplePath != nullptr)
+    {
+        PlayedZoneRecord& played = mLastZone;
+        played.samplePath.fill('\0');
+        for (std::size_t i = 0; i + 1 < played.samplePath.size() && zone.samplePath[i] != '\0'; ++i)
+            played.samplePath[i] = zone.samplePath[i];
+        played.sampleFrames = zone.sampleFrames;
+        played.offset = zone.offset;
+        played.end = zone.end;
+        played.loopStart = zone.loopStart;
+        played.loopEnd = zone.loopEnd;
+        played.sampleRate = zone.sampleRate;
+        played.loopMode = zone.loopMode;
+        played.keyCenter = zone.keyCenter;
+        played.loKey = zone.loKey;
+        played.hiKey = zone.hiKey;
+    }
     player.Reset(false);
     player.SetParameterValue(kPlayerMidiNote, static_cast<float>(shiftedNote));
     if (shifted)

@@ -3,6 +3,7 @@
 // per-voice cloner ("Engine"), the SFZ instruments and their loader (through
 // the SFZMaster base) and four tuning parameters of its own.
 
+#include "samplepart/PlayedZone.h"
 #include "framework/ModuleCloner.h"
 #include "framework/ModuleContainer.h"
 #include "samplepart/SFZMaster.h"
@@ -94,6 +95,11 @@ public:
         "Position"; 0 for other types. */
     float PartDestinationValue(std::uint32_t type, VCACloner& amplifiers);
 
+    /** A count of the notes started (not legato changes), which moves on with each (audio side). */
+    std::uint32_t StartedNotes() const { return mStartedNotes; }
+    /** The zone of the newest started note that played one (zeros before any). */
+    const PlayedZoneRecord& LastPlayedZone() const { return mLastZone; }
+
     /** Held by the sample part while it renders one voice player in the split render. */
     std::atomic<std::uint8_t> mVoiceRenderLock{0};
 
@@ -105,6 +111,8 @@ private:
     void RunPlayers(const dsp::ProcessContext& context, std::uint32_t voiceCount, const std::uint32_t* voices);
 
     dsp::BipolarFilter::Pairs mTonePairs;
+    std::uint32_t mStartedNotes = 0;
+    PlayedZoneRecord mLastZone{};
 };
 } // namespace Processor
 } // namespace Quilvane

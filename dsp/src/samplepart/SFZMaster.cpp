@@ -386,6 +386,19 @@ bool SFZMaster::IsSlotLoaded(std::uint32_t slot) const
            (mFullPool.State(slot) == LoadState::Loaded || mLightPool.State(slot) == LoadState::Loaded);
 }
 
+bool SFZMaster::VoiceZone(std::uint32_t voice, SfzPlayer::ZoneInfo& zone) const
+{
+    zone = SfzPlayer::ZoneInfo{};
+    const VoiceEntry* entry = FindVoice(voice);
+    if (entry == nullptr)
+        return false;
+    for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
+        if (entry->pool->IsPlayable(slot) &&
+            SfzPlayer::GetVoiceZone(entry->pool->mPlayers[slot], static_cast<int>(voice), &zone))
+            return true;
+    return false;
+}
+
 void SFZMaster::StartVoice(std::uint32_t voice, std::int32_t note, std::int32_t velocity, std::int32_t legato)
 {
     if (legato != 0)

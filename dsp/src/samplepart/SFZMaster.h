@@ -134,6 +134,8 @@ public:
     bool HoldsNoVoice() const { return mVoiceTable.empty(); }
     /** True when the slot is loaded in the full or the light pool. */
     bool IsSlotLoaded(std::uint32_t slot) const;
+    /** The zone a voice plays on the first slot that plays it (audio side); false when none. */
+    bool VoiceZone(std::uint32_t voice, SfzPlayer::ZoneInfo& zone) const;
     /** Calls f(player) for the full and the light player of a slot loaded in either pool. */
     template <class F>
     void ForEachSlotPlayer(std::uint32_t slot, F&& f)

@@ -3,14 +3,17 @@
 #include "controller/gui/LayerPartsOrganizer.h"
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
+#include "controller/gui/MultiSampleZoneView.h"
 #include "controller/gui/NamedParams.h"
 #include "controller/gui/PresetInfoBackground.h"
+#include "controller/gui/SourceHistoryView.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
 #include "controller/gui/VornakBg.h"
 #include "controller/gui/VornakMultiSampleMemory.h"
 
 #include "chromaly_shared/gui/ADNSequencer.h"
 #include "chromaly_shared/gui/HarmonicOscViewer.h"
+#include "chromaly_shared/gui/VAOscViewer.h"
 #include "chromaly_shared/gui/WaveTable3DViewer.h"
 #include "chromaly_shared/gui/WaveTableViewer.h"
 #include "chromaly_shared/gui/sgosc/ADNSampleMarker.h"
@@ -87,6 +90,15 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
     case DeclarativeUI::HashTag("multisample-kbd-range"):
         buildChildren = false;
         return MultiSampleKbdRange::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("source-history-view"):
+        buildChildren = false;
+        return SourceHistoryView::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("multisample-zone-view"):
+        buildChildren = false;
+        return MultiSampleZoneView::CreateFromXml(
+                   element, title, dynamic_cast<DeclarativeUI::MultiSampleMemory*>(GetMultiSampleMemory(element)),
+                   mShared)
+            .release();
     case DeclarativeUI::HashTag("adn_seq"):
         return ChromalyShared::ADNSequencer::Create(element, title, mShared,
                                                     GetPresetManager() != nullptr ? GetPresetManager()->GetUndoSystem()
@@ -96,6 +108,8 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
         return ChromalyShared::WaveTableViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("wt3dviewer"):
         return ChromalyShared::WaveTable3DViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("vaoscviewer"):
+        return ChromalyShared::VAOscViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("harmviewer"):
         return ChromalyShared::HarmonicOscViewer::Create(element, title, mShared).release();
     case DeclarativeUI::HashTag("adn-samplemarker"):

@@ -54,6 +54,27 @@ static_assert(sizeof(InstrumentInfo) == 72, "InstrumentInfo is a 72-byte record"
 static_assert(offsetof(InstrumentInfo, channelCount) == 8, "count at byte 8");
 static_assert(offsetof(InstrumentInfo, keyMap) == 32, "key map at byte 32");
 
+/** What the zone query fills: the region a voice's first layer plays. */
+struct ZoneInfo
+{
+    /** The sample's real path, or a generator's name ("*sine"); valid while
+        the voice plays its instrument (until the next Load at the latest). */
+    const char* samplePath = nullptr;
+    int64_t sampleFrames = 0;
+    double sampleRate = 0.0;
+    /** Frames of the sample: where the region starts, its last frame, its loop's first and last. */
+    int64_t offset = 0;
+    int64_t end = 0;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    /** 0 no loop, 1 one-shot, 2 continuous loop, 3 loop while held. */
+    int32_t loopMode = 0;
+    /** The key at which the sample plays at its own pitch, and the region's keys. */
+    int32_t keyCenter = 60;
+    int32_t loKey = 0;
+    int32_t hiKey = 127;
+};
+
 /** Tempo and transport handed to Advance. */
 struct TransportRecord
 {
@@ -162,6 +183,9 @@ void StopVoice(Player* player, int voiceId);
 void KillVoice(Player* player, int voiceId);
 /** True when nothing of `voiceId` sounds (also without an instrument). */
 bool IsVoiceFinished(Player* player, int voiceId);
+/** Fills `zone` with the region `voiceId`'s first layer plays; false (and
+    `zone` cleared) when the voice plays nothing. Audio side: no allocation. */
+bool GetVoiceZone(Player* player, int voiceId, ZoneInfo* zone);
 /** Pitch offset of `voiceId` in cents. */
 void SetVoicePitch(Player* player, int voiceId, float cents);
 /** Controller value (normalised 0..1) for `voiceId`, or for every voice with -1. */

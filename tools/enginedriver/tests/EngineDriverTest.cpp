@@ -46,7 +46,7 @@ TEST(EngineDriverInfo, ReportsTheFactoryTextsLevelsAndSliceSizes)
              "product: Orvella",
              "factory level: 9",
              "processor level: 9",
-             "parameter count: 20178",
+             "parameter count: 20180",
              "outputs: 2, auxiliary buffers: 4",
              "sample rates: 44100 to 384000 Hz",
              "slice size at 44100 Hz: 44",
@@ -63,7 +63,7 @@ TEST(EngineDriverParams, ListsEveryIdInOrderWithAName)
     const CommandResult result = RunDriver("params " + Library());
     ASSERT_EQ(result.status, 0) << result.output.substr(0, 2000);
     const std::vector<std::string> lines = Lines(result.output);
-    ASSERT_EQ(lines.size(), 20178u);
+    ASSERT_EQ(lines.size(), 20180u);
     for (size_t id = 0; id < lines.size(); ++id)
     {
         // "<id>\t<name>\t<range or data size>"
@@ -75,8 +75,8 @@ TEST(EngineDriverParams, ListsEveryIdInOrderWithAName)
         ASSERT_GT(secondTab, firstTab + 1) << "id " << id << " has an empty name";
     }
     EXPECT_EQ(lines[20036].substr(0, 12), "20036\tPanic\t");
-    EXPECT_EQ(lines[20176], "20176\tToolTipUpdate\t0..1");
-    EXPECT_EQ(lines[20177], "20177\tToolTipText\tdata 256 bytes");
+    EXPECT_EQ(lines[20178], "20178\tToolTipUpdate\t0..1");
+    EXPECT_EQ(lines[20179], "20179\tToolTipText\tdata 256 bytes");
 }
 
 TEST(EngineDriverRender, TenThousandSlicesOfTheSilentEngineAreExactZeros)
@@ -142,7 +142,7 @@ TEST(EngineDriverRender, RefusesBadRequestsWithoutWritingAFile)
         {"--rate 22050 --seconds 1" + out, 1, "22050 Hz refused"},
         {"--rate 500000 --seconds 1" + out, 1, "500000 Hz refused"},
         {"--rate 48000 --seconds 1", 2, "render needs --rate, --seconds and --out"},
-        {"--rate 48000 --seconds 1 --set 20178=0.5" + out, 2, "bad parameter value 20178=0.5"},
+        {"--rate 48000 --seconds 1 --set 20180=0.5" + out, 2, "bad parameter value 20180=0.5"},
         {"--rate 48000 --seconds 1 --set 5=1.5" + out, 2, "bad parameter value 5=1.5"},
         {"--rate 48000 --seconds 1 --note 0:128:100:1" + out, 2, "bad note 0:128:100:1"},
         {"--rate 48000 --seconds 1 --note 0:60:100:0" + out, 2, "bad note 0:60:100:0"},

@@ -51,11 +51,11 @@ std::string CaptureStderr(TBody&& body)
 
 TEST_F(LoadedHost, InitialisationFillsTheParameterCountAndEveryDescription)
 {
-    EXPECT_EQ(host.GetInfo().parameterCount, 20178);
-    ASSERT_EQ(host.GetParameters().size(), 20178u);
-    for (uint32_t id = 0; id < 20178; ++id)
+    EXPECT_EQ(host.GetInfo().parameterCount, 20180);
+    ASSERT_EQ(host.GetParameters().size(), 20180u);
+    for (uint32_t id = 0; id < 20180; ++id)
         ASSERT_EQ(host.GetParameters()[id].id, id);
-    const ParameterDescription& tooltip = host.GetParameters()[20177];
+    const ParameterDescription& tooltip = host.GetParameters()[20179];
     EXPECT_EQ(tooltip.name, "ToolTipText");
     EXPECT_TRUE(tooltip.isData);
     EXPECT_EQ(tooltip.dataSize, 256);
@@ -97,7 +97,7 @@ TEST_F(LoadedHost, RatesOutsideTheRecordsRangeAreRefused)
 TEST_F(LoadedHost, TheTooltipRequestOfASliceIsAnsweredAtTheEndOfTheBlock)
 {
     ASSERT_TRUE(host.Prepare(48000.0f));
-    const ParameterChange request{20176, 0, 12.0f};
+    const ParameterChange request{20178, 0, 12.0f};
     ASSERT_TRUE(host.ProcessSlice(&request, 1, nullptr, 0));
     EXPECT_EQ(host.GetDataPacketsOut(), 0u);
     host.EndBlock();
@@ -113,7 +113,7 @@ TEST_F(LoadedHost, ParameterIdMinusOneIsSkippedWithThePluginsMessage)
     ASSERT_TRUE(host.Prepare(48000.0f));
     // Were id -1 delivered, it would reach the processor as 0xFFFFFFFF; the
     // tooltip request after it shows the rest of the list still arrives.
-    const ParameterChange changes[] = {{-1, 0, 0.5f}, {20176, 0, 1.0f}};
+    const ParameterChange changes[] = {{-1, 0, 0.5f}, {20178, 0, 1.0f}};
     bool rendered = false;
     const std::string logged = CaptureStderr([&] { rendered = host.ProcessSlice(changes, 2, nullptr, 0); });
     EXPECT_TRUE(rendered);
@@ -141,7 +141,7 @@ TEST_F(LoadedHost, AnOfflineRenderRunsWholeBlocksOfSlices)
     ASSERT_TRUE(host.Prepare(44100.0f));
     RenderRequest request;
     request.seconds = 0.1; // 4410 frames, 101 slices of 44
-    request.parameters.push_back({20176, 3.0f});
+    request.parameters.push_back({20178, 3.0f});
     request.notes.push_back({0.0, 60, 100, 0.05});
     OfflineRender render(host, request);
     EXPECT_EQ(render.GetFrameCount(), 4410u);

@@ -79,7 +79,7 @@ TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
 
         RenderRequest request;
         request.seconds = 0.25;
-        request.parameters = {{5, 0.25f}, {20036, 1.0f}, {20176, 7.0f}};
+        request.parameters = {{5, 0.25f}, {20036, 1.0f}, {20178, 7.0f}};
         for (int i = 0; i < 24; ++i)
             request.notes.push_back({0.01 * i, static_cast<uint8_t>(36 + i), 100, 0.05});
         OfflineRender render(host, request);
@@ -88,7 +88,7 @@ TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
         // of a preset load, a tooltip request, more MIDI than a slice takes,
         // an id the processor refuses.
         const std::vector<std::vector<ParameterChange>> sliceParameters = {
-            {{20036, 0, 1.0f}}, {{20037, 0, 1.0f}}, {{20037, 0, 0.0f}, {20176, 0, 2.0f}}, {{20178, 0, 0.5f}}};
+            {{20036, 0, 1.0f}}, {{20037, 0, 1.0f}}, {{20037, 0, 0.0f}, {20178, 0, 2.0f}}, {{20180, 0, 0.5f}}};
         std::vector<MidiRecord> flood;
         for (int i = 0; i < 300; ++i)
             flood.push_back(MakeMidiMessage(i % 2 == 0 ? 0x90 : 0x80, static_cast<uint8_t>(i % 128), 64));

@@ -1,5 +1,7 @@
 #include "controller/gui/MultiSampleKbdRange.h"
 
+#include "controller/gui/MultiSampleZoneView.h"
+
 #include "controller/gui/NamedParams.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -23,6 +25,7 @@ enum KeyRangeEntry : std::size_t
     kPlayableNotes,
     kKbdOffset,
     kTuningMode,
+    kPlayedZone,
     kNotePressed
 };
 
@@ -39,7 +42,8 @@ std::string NoteName(int note)
 
 const std::vector<std::string>& MultiSampleKbdRange::ExpectedParams()
 {
-    static const std::vector<std::string> names = {"playable-notes", "kbd-offset", "tuning-mode", "note-pressed"};
+    static const std::vector<std::string> names = {"playable-notes", "kbd-offset", "tuning-mode", "played-zone",
+                                                   "note-pressed"};
     return names;
 }
 
@@ -84,6 +88,8 @@ std::unique_ptr<MultiSampleKbdRange> MultiSampleKbdRange::CreateFromXml(const ra
         range->mWhiteKey = *colour;
     if (auto colour = AColour::FindColourAttribute("black-key-color", element, style, shared))
         range->mBlackKey = *colour;
+    if (auto colour = AColour::FindColourAttribute("zone-color", element, style, shared))
+        range->mZoneColour = *colour;
     range->mRangeBoxSize = static_cast<float>(
         XMLUtils::GetDoubleAttributeMax("range-box-size", element, style, shared, 0.0, static_cast<double>(FLT_MAX)));
     return range;
@@ -109,6 +115,18 @@ void MultiSampleKbdRange::UpdateRange()
     mLowNote = 127;
     mHighNote = 127;
     mHasRange = false;
+    // The zone the part played last, shifted as the range is.
+    mZoneLow = mZoneHigh = mZoneRoot = -1;
+    if (const DeclarativeUI::IParameterController* played = GetParamController(kPlayedZone))
+    {
+        const PlayedZone zone = PlayedZone::Read(played->GetDataAsString());
+        if (!zone.samplePath.empty())
+        {
+            mZoneLow = std::clamp(zone.loKey - mKeyboardOffset, 0, 127);
+            mZoneHigh = std::clamp(zone.hiKey - mKeyboardOffset, 0, 127);
+            mZoneRoot = std::clamp(zone.keyCenter - mKeyboardOffset, 0, 127);
+        }
+    }
     const DeclarativeUI::IParameterController* notes = GetParamController(kPlayableNotes);
     if (notes == nullptr)
         return;
@@ -231,6 +249,18 @@ void MultiSampleKbdRange::paint(juce::Graphics& g)
     {
         g.setColour(mPressed[static_cast<std::size_t>(note)] ? foreground : (IsWhite(note) ? mWhiteKey : mBlackKey));
         g.fillRect(mKeys[static_cast<std::size_t>(note)]);
+    }
+    if (mZoneLow >= 0)
+    {
+        // The played zone's keys tinted, its root key marked at the foot.
+        g.setColour(mZoneColour.withMultipliedAlpha(0.45f));
+        for (int note = mZoneLow; note <= mZoneHigh; ++note)
+            if (IsWhite(note) && !mPressed[static_cast<std::size_t>(note)])
+                g.fillRect(mKeys[static_cast<std::size_t>(note)]);
+        const juce::Rectangle<float>& root = mKeys[static_cast<std::size_t>(mZoneRoot)];
+        const float dot = std::max(2.0f, std::min(root.getWidth() - 2.0f, 0.25f * root.getHeight()));
+        g.setColour(mZoneColour);
+        g.fillEllipse(root.getCentreX() - dot / 2.0f, root.getBottom() - dot - 2.0f * GetRenderScale(), dot, dot);
     }
     if (!mHasRange)
         return;

@@ -2,8 +2,9 @@
 // A read-only strip of the 128 MIDI keys that marks the playable range of the
 // current multi-sample (its first run of playable notes) with a band, a bar,
 // two edges and the two end notes' names, shifted by the coarse keyboard
-// offset, and fills the keys that are held down. With nothing playable (no
-// instrument loaded) it shows the keys alone.
+// offset, and fills the keys that are held down. The zone the part played
+// last (its record from the engine) tints its white keys and marks its root
+// key. With nothing playable (no instrument loaded) it shows the keys alone.
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "widgets/common/DrawnSmartComponent.h"
@@ -52,9 +53,15 @@ public:
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> GetRangeLabels() const;
     bool IsPressed(int note) const { return mPressed[static_cast<std::size_t>(note)]; }
     const juce::Rectangle<float>& GetKeyRect(int note) const { return mKeys[static_cast<std::size_t>(note)]; }
+    /** The keys of the zone the part played last and its root key (as
+        shifted), each -1 before any: tinted and marked on the keys. */
+    int GetZoneLow() const { return mZoneLow; }
+    int GetZoneHigh() const { return mZoneHigh; }
+    int GetZoneRoot() const { return mZoneRoot; }
 
     juce::Colour mWhiteKey{0xFFFFFFFFu};
     juce::Colour mBlackKey{0xFF000000u};
+    juce::Colour mZoneColour{0xFFF0A040u};
     float mRangeBoxSize = 0.0f;
 
 private:
@@ -66,6 +73,9 @@ private:
     std::uint8_t mLowNote = 0;
     std::uint8_t mHighNote = 0;
     bool mHasRange = false;
+    int mZoneLow = -1;
+    int mZoneHigh = -1;
+    int mZoneRoot = -1;
     std::array<bool, 128> mPressed{};
 };
 } // namespace Quilvane::JuceQuilvaneLib::Vornak
