@@ -182,7 +182,32 @@ SHORT_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole.repl
                   for words, whole in SHORT_NAMES]
 
 
+# The synthesizer engines' own abbreviations in the words a musician reads:
+# each becomes whole words that still group the controls by module (the
+# harmonic engine's "Form" values make its "Formant" section, its three
+# partial layouts the "Selection", "Cluster" and "Shepard" ones).
+ENGINE_WORDS = [
+    ("Harm Count", "Partials"), ("Sel Effect", "Effect"), ("Sel Stereo", "Stereo Mode"),
+    ("Amp Smoother", "Gain Smoothing"), ("Odd Even", "Odd/Even"), ("Rand Phase On", "Random Phase"),
+    ("Form Section", "Formant Shift"), ("Form Depth", "Formant Depth"), ("Form AB", "Formant Blend"),
+    ("Form A", "Formant Shape A"), ("Form B", "Formant Shape B"),
+    ("Hi Pass On", "Formant Low Cut"), ("Lo Pass On", "Formant High Cut"),
+    ("Partial Select FM", "Selection FM"), ("Partial Select Gain", "Selection Gain"),
+    ("Partial Select", "Selection Centre"), ("Partial Window", "Selection Width"),
+    ("Cluster DW", "Cluster Mix"), ("Cluster Select", "Cluster First Partial"), ("Cluster Window", "Cluster Count"),
+    ("Shep Select", "Shepard Centre"), ("Shep Window", "Shepard Width"), ("Shep Phi", "Shepard Glide"),
+    ("Shep Gain", "Shepard Gain"), ("Stereo Per Depth", "Stereo Periodic Depth"),
+    ("KV Key Map", "Key/Velocity Octave"), ("KV Velocity Map", "Velocity Split"),
+    ("Resonator Fc Coarse", "Resonator Tune"), ("Resonator Dry Wet", "Resonator Mix"),
+    ("Pitch Drift ST", "Pitch Drift"), ("Freq Coeff", "Frequency Ratio"), ("Phase Dist", "Phase Distortion"),
+    ("PD Amount", "Distortion Mod"), ("RM Amount", "Ring Mod"), ("PM Amount", "Phase Mod"),
+]
+ENGINE_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole) for words, whole in ENGINE_WORDS]
+
+
 def musicians_words(text, bound=False):
+    for pattern, whole in ENGINE_PATTERNS:
+        text = pattern.sub(whole, text)
     for pattern, whole in SHORT_PATTERNS:
         text = pattern.sub(whole, text)
     return text if bound else text.replace(BOUND, " ")

@@ -758,6 +758,25 @@ class WrittenGui(unittest.TestCase):
                 self.assertGreater(gen.tab_places(named, page.rect[2], prefix)[1],
                                    gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
+    def test_the_parts_labels_and_section_titles_are_in_musicians_words(self):
+        # The engines' own abbreviations never reach the Parts page: each
+        # label and section title is made of whole words.
+        raw = {"AB", "DW", "Shep", "Phi", "KV", "Sel", "Harm", "Hi", "Lo", "Rand", "Fc", "ST", "PD", "RM", "PM",
+               "Coeff", "Dist"}
+        checked = 0
+        for node in self.nodes:
+            if page_of(node) != "Parts" or "text" not in node.attrib or not (
+                    node.title.endswith(" Label") or node.title.endswith(" Section Title")):
+                continue
+            checked += 1
+            words = set(node.attrib.get("text", "").split(" "))
+            self.assertFalse(words & raw, "%r of %s" % (node.attrib.get("text"), node.title))
+        self.assertGreater(checked, 400)
+        texts = {n.attrib.get("text") for n in self.nodes if page_of(n) == "Parts"}
+        for shown in ("Shepard", "Formant", "Selection", "Glide", "Blend", "Partials", "Distortion Mod",
+                      "Pitch Drift", "Velocity Split"):
+            self.assertIn(shown, texts)
+
     def test_no_sample_part_sub_page_or_section_holds_a_lone_leftover(self):
         # A section of one control, or a sub-page of two, is what was left
         # over from its module.
