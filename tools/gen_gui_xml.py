@@ -1401,6 +1401,8 @@ STAGE_RANK = {"DelayTime": 0, "Attack": 1, "Decay": 2, "ADSR_Sustain": 3, "Relea
 
 
 def cell_order(p):
+    if p.get("first") is not None:
+        return (KIND_ORDER["screen"] - 1, p["first"])
     stage = ENVELOPE_STAGES.search(p["name"])
     if stage and "Env" in p["name"]:
         return (KIND_ORDER["knob"], STAGE_RANK[stage.group(1)])
@@ -3126,6 +3128,11 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
                          (names[1], "Low Pass Frequency")):
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param), ("title", title)]))
     w.add(depth, "</eq_spectrum>")
+# The values the arpeggiator's section opens on, in their order.
+ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateSynced", "ArpSeq_RateSyncedType", "ArpSeq_RateUnSynced"]
+ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSynced": "Note", "ArpSeq_RateSyncedType": "Note Type"}
+
+
 # The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
 # its length (the lane's end bar), and the step it plays. Two columns of
 # three lanes, each under its name.
@@ -4569,8 +4576,17 @@ def generate(params):
     scale_y = GRID + STEP_LANES_H + GRID
     scale_picker(w, 4, GRID, scale_y, arp_w, host, used)
     rest_y = scale_y + SCALE_H + GRID
-    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, rest_y, arp_w, PAGE_H - GRID - rest_y,
-            "Arpeggiator")
+    arp = take(host, "^ArpSeq_", used)
+    # The arpeggiator's section opens on its switch, then its clock: the
+    # tempo sync, the note length and its kind, and the free rate.
+    opening = []
+    for rank, name in enumerate(ARP_OPENING):
+        p = next(p for p in arp if p["name"] == name)
+        p["first"] = rank
+        opening.append(p)
+    for p in opening:
+        p["short"] = ARP_OPENING_LABELS.get(p["name"], p["short"])
+    section(w, 4, "Arpeggiator", arp, GRID, rest_y, arp_w, PAGE_H - GRID - rest_y, "Arpeggiator")
     chord_choice(w, 4, WIDTH - GRID - CHORDS_W, GRID, CHORDS_W, host, used)
     section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W,
             2 * GRID + CHORD_CHOICE_H, CHORDS_W, INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator")
