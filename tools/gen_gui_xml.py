@@ -3292,6 +3292,57 @@ def chord_choice(w, depth, x, y, width, host, used):
     w.actions += lines
 
 
+# The chord's keys as a piano of two octaves and one key from the played
+# note, named as if it were C: a key that is down is in the chord.
+CHORD_KEY_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+CHORD_WHITE_H, CHORD_BLACK_H = 112, 64
+CHORD_KEY_SIZE, CHORD_BLACK_KEY_SIZE = 8, 7
+
+
+def chord_keys(w, depth, x, y, width, height, keys):
+    names = ["ChordGenerator_ChordKey%d" % n for n in range(1, 26)]
+    if sorted(p["name"] for p in keys) != sorted(names):
+        raise SystemExit("the chord keys are %s" % [p["name"] for p in keys])
+    name = w.unique("Chord Keys Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, "Chord Keys", TITLE_SIZE,
+            w.title_colour)
+    hint = "Played as C: the keys down join the chord"
+    fits(hint, LABEL_SIZE, width - 2 * GRID, "the chord keys' hint")
+    w.label(depth + 1, name + " Hint", GRID, SECTION_TITLE_H, width - 2 * GRID, LABEL_H, hint, LABEL_SIZE)
+    whites = [k for k in range(25) if "#" not in CHORD_KEY_NAMES[k % 12]]
+    white_w = (width - 2 * GRID) // len(whites)
+    black_w = white_w * 4 // 5
+    piano_w, piano_y = white_w * len(whites), SECTION_TITLE_H + LABEL_H + GRID
+    piano = w.unique("Chord Keys Piano")
+    w.add(depth + 1, "<smartcomponent%s>" % attrs([
+        ("title", piano), ("x", (width - piano_w) // 2), ("y", piano_y), ("w", piano_w), ("h", CHORD_WHITE_H)]))
+    # The white keys first: the black ones are drawn, and take clicks, over
+    # them.
+    places = {k: (whites.index(k) * white_w, white_w, CHORD_WHITE_H) for k in whites}
+    for k in range(25):
+        if k not in places:
+            places[k] = (whites.index(k + 1) * white_w - black_w // 2, black_w, CHORD_BLACK_H)
+    for k in whites + [k for k in range(25) if k not in whites]:
+        kx, kw, kh = places[k]
+        text = CHORD_KEY_NAMES[k % 12]
+        white = k in whites
+        size = CHORD_KEY_SIZE if white else CHORD_BLACK_KEY_SIZE
+        fits(text, size, kw - 2, "the chord key " + text)
+        w.add(depth + 2, "<buttoncontrolled%s/>" % attrs([
+            ("title", w.unique("Chord Key %d" % (k + 1))), ("x", kx), ("y", 0), ("w", kw - (1 if white else 0)),
+            ("h", kh), ("param", names[k]), ("text", text), ("text-font", FONT), ("text-fontsize", size),
+            ("text-justify", "b" if white else "c"),
+            ("text-color", COLOURS["panel"] if white else COLOURS["text_dim"]),
+            ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["accent"] if white else COLOURS["panel_dark"]),
+            ("bg-active-color", COLOURS["tab_on"]), ("tooltip", "%s: in the chord or not" % text)]))
+        w.bound.add(names[k])
+    w.add(depth + 1, "</smartcomponent>")
+    w.add(depth, "</smartcomponent>")
+
+
 def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     """An empty titled place of the size a widget still to come needs."""
     name = w.unique(title + " Place")
@@ -4588,8 +4639,12 @@ def generate(params):
         p["short"] = ARP_OPENING_LABELS.get(p["name"], p["short"])
     section(w, 4, "Arpeggiator", arp, GRID, rest_y, arp_w, PAGE_H - GRID - rest_y, "Arpeggiator")
     chord_choice(w, 4, WIDTH - GRID - CHORDS_W, GRID, CHORDS_W, host, used)
-    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W,
-            2 * GRID + CHORD_CHOICE_H, CHORDS_W, INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator")
+    chords_x, chords_y = WIDTH - GRID - CHORDS_W, 2 * GRID + CHORD_CHOICE_H
+    keys = take(host, r"^ChordGenerator_ChordKey\d+$", used)
+    generator_h = w.grid(4, "Chord Generator", take(host, "^ChordGenerator_", used), chords_x, chords_y, CHORDS_W,
+                         INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator", stretch=True, fit=True)
+    keys_y = chords_y + generator_h + GRID
+    chord_keys(w, 4, chords_x, keys_y, CHORDS_W, PAGE_H - GRID - keys_y, keys)
     end_page()
 
     page("Master FX")
