@@ -3333,7 +3333,7 @@ def chord_keys(w, depth, x, y, width, height, keys):
         w.add(depth + 2, "<buttoncontrolled%s/>" % attrs([
             ("title", w.unique("Chord Key %d" % (k + 1))), ("x", kx), ("y", 0), ("w", kw - (1 if white else 0)),
             ("h", kh), ("param", names[k]), ("text", text), ("text-font", FONT), ("text-fontsize", size),
-            ("text-justify", "b" if white else "c"),
+            ("text-justify", "b"),
             ("text-color", COLOURS["panel"] if white else COLOURS["text_dim"]),
             ("text-color-active", COLOURS["text"]),
             ("bg-color", COLOURS["accent"] if white else COLOURS["panel_dark"]),
