@@ -3129,8 +3129,11 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param), ("title", title)]))
     w.add(depth, "</eq_spectrum>")
 # The values the arpeggiator's section opens on, in their order.
-ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateSynced", "ArpSeq_RateSyncedType", "ArpSeq_RateUnSynced"]
-ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSynced": "Note", "ArpSeq_RateSyncedType": "Note Type"}
+# (The note type "All Rates" takes its note from the list of all rates.)
+ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced",
+               "ArpSeq_RateUnSynced"]
+ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSynced": "Note", "ArpSeq_RateSyncedType": "Note Type",
+                      "ArpSeq_AllRateSynced": "All Rates Note"}
 
 
 # The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,

@@ -762,7 +762,7 @@ class WrittenGui(unittest.TestCase):
         # Its switch first, then the tempo sync, the note length and its
         # kind, and the free rate, in one row at the section's top left.
         by_title = {n.title: n for n in self.nodes}
-        row = [by_title["Arp %s" % t] for t in ("On", "Tempo Sync", "Sync Rate", "Sync Type", "Rate")]
+        row = [by_title["Arp %s" % t] for t in ("On", "Tempo Sync", "Sync Rate", "Sync Type", "Sync Rate All", "Rate")]
 
         def section_of(node):
             while not is_section(node):
