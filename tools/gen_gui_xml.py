@@ -184,7 +184,32 @@ SHORT_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole.repl
                   for words, whole in SHORT_NAMES]
 
 
+# The synthesizer engines' own abbreviations in the words a musician reads:
+# each becomes whole words that still group the controls by module (the
+# harmonic engine's "Form" values make its "Formant" section, its three
+# partial layouts the "Selection", "Cluster" and "Shepard" ones).
+ENGINE_WORDS = [
+    ("Harm Count", "Partials"), ("Sel Effect", "Effect"), ("Sel Stereo", "Stereo Mode"),
+    ("Amp Smoother", "Gain Smoothing"), ("Odd Even", "Odd/Even"), ("Rand Phase On", "Random Phase"),
+    ("Form Section", "Formant Shift"), ("Form Depth", "Formant Depth"), ("Form AB", "Formant Blend"),
+    ("Form A", "Formant Shape A"), ("Form B", "Formant Shape B"),
+    ("Hi Pass On", "Formant Low Cut"), ("Lo Pass On", "Formant High Cut"),
+    ("Partial Select FM", "Selection FM"), ("Partial Select Gain", "Selection Gain"),
+    ("Partial Select", "Selection Centre"), ("Partial Window", "Selection Width"),
+    ("Cluster DW", "Cluster Mix"), ("Cluster Select", "Cluster First Partial"), ("Cluster Window", "Cluster Count"),
+    ("Shep Select", "Shepard Centre"), ("Shep Window", "Shepard Width"), ("Shep Phi", "Shepard Glide"),
+    ("Shep Gain", "Shepard Gain"), ("Stereo Per Depth", "Stereo Periodic Depth"),
+    ("KV Key Map", "Key/Velocity Octave"), ("KV Velocity Map", "Velocity Split"),
+    ("Resonator Fc Coarse", "Resonator Tune"), ("Resonator Dry Wet", "Resonator Mix"),
+    ("Pitch Drift ST", "Pitch Drift"), ("Freq Coeff", "Frequency Ratio"), ("Phase Dist", "Phase Distortion"),
+    ("PD Amount", "Distortion Mod"), ("RM Amount", "Ring Mod"), ("PM Amount", "Phase Mod"),
+]
+ENGINE_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole) for words, whole in ENGINE_WORDS]
+
+
 def musicians_words(text, bound=False):
+    for pattern, whole in ENGINE_PATTERNS:
+        text = pattern.sub(whole, text)
     for pattern, whole in SHORT_PATTERNS:
         text = pattern.sub(whole, text)
     return text if bound else text.replace(BOUND, " ")
@@ -1381,6 +1406,8 @@ STAGE_RANK = {"DelayTime": 0, "Attack": 1, "Decay": 2, "ADSR_Sustain": 3, "Relea
 
 
 def cell_order(p):
+    if p.get("first") is not None:
+        return (KIND_ORDER["screen"] - 1, p["first"])
     stage = ENVELOPE_STAGES.search(p["name"])
     if stage and "Env" in p["name"]:
         return (KIND_ORDER["knob"], STAGE_RANK[stage.group(1)])
@@ -3195,6 +3222,14 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
                          (names[1], "Low Pass Frequency")):
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param), ("title", title)]))
     w.add(depth, "</eq_spectrum>")
+# The values the arpeggiator's section opens on, in their order.
+# (The note type "All Rates" takes its note from the list of all rates.)
+ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced",
+               "ArpSeq_RateUnSynced"]
+ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSynced": "Note", "ArpSeq_RateSyncedType": "Note Type",
+                      "ArpSeq_AllRateSynced": "All Rates Note"}
+
+
 # The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
 # its length (the lane's end bar), and the step it plays. Two columns of
 # three lanes, each under its name.
@@ -3375,6 +3410,57 @@ def zone_view(w, depth, title, prefix, x, y, width, height):
         ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text"])]))
     w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", ZONE_PARAM % prefix), ("title", "played-zone")]))
     w.add(depth + 1, "</multisample-zone-view>")
+    w.add(depth, "</smartcomponent>")
+
+
+# The chord's keys as a piano of two octaves and one key from the played
+# note, named as if it were C: a key that is down is in the chord.
+CHORD_KEY_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+CHORD_WHITE_H, CHORD_BLACK_H = 112, 64
+CHORD_KEY_SIZE, CHORD_BLACK_KEY_SIZE = 8, 7
+
+
+def chord_keys(w, depth, x, y, width, height, keys):
+    names = ["ChordGenerator_ChordKey%d" % n for n in range(1, 26)]
+    if sorted(p["name"] for p in keys) != sorted(names):
+        raise SystemExit("the chord keys are %s" % [p["name"] for p in keys])
+    name = w.unique("Chord Keys Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, "Chord Keys", TITLE_SIZE,
+            w.title_colour)
+    hint = "Played as C: the keys down join the chord"
+    fits(hint, LABEL_SIZE, width - 2 * GRID, "the chord keys' hint")
+    w.label(depth + 1, name + " Hint", GRID, SECTION_TITLE_H, width - 2 * GRID, LABEL_H, hint, LABEL_SIZE)
+    whites = [k for k in range(25) if "#" not in CHORD_KEY_NAMES[k % 12]]
+    white_w = (width - 2 * GRID) // len(whites)
+    black_w = white_w * 4 // 5
+    piano_w, piano_y = white_w * len(whites), SECTION_TITLE_H + LABEL_H + GRID
+    piano = w.unique("Chord Keys Piano")
+    w.add(depth + 1, "<smartcomponent%s>" % attrs([
+        ("title", piano), ("x", (width - piano_w) // 2), ("y", piano_y), ("w", piano_w), ("h", CHORD_WHITE_H)]))
+    # The white keys first: the black ones are drawn, and take clicks, over
+    # them.
+    places = {k: (whites.index(k) * white_w, white_w, CHORD_WHITE_H) for k in whites}
+    for k in range(25):
+        if k not in places:
+            places[k] = (whites.index(k + 1) * white_w - black_w // 2, black_w, CHORD_BLACK_H)
+    for k in whites + [k for k in range(25) if k not in whites]:
+        kx, kw, kh = places[k]
+        text = CHORD_KEY_NAMES[k % 12]
+        white = k in whites
+        size = CHORD_KEY_SIZE if white else CHORD_BLACK_KEY_SIZE
+        fits(text, size, kw - 2, "the chord key " + text)
+        w.add(depth + 2, "<buttoncontrolled%s/>" % attrs([
+            ("title", w.unique("Chord Key %d" % (k + 1))), ("x", kx), ("y", 0), ("w", kw - (1 if white else 0)),
+            ("h", kh), ("param", names[k]), ("text", text), ("text-font", FONT), ("text-fontsize", size),
+            ("text-justify", "b"),
+            ("text-color", COLOURS["panel"] if white else COLOURS["text_dim"]),
+            ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["accent"] if white else COLOURS["panel_dark"]),
+            ("bg-active-color", COLOURS["tab_on"]), ("tooltip", "%s: in the chord or not" % text)]))
+        w.bound.add(names[k])
+    w.add(depth + 1, "</smartcomponent>")
     w.add(depth, "</smartcomponent>")
 
 
@@ -4685,11 +4771,24 @@ def generate(params):
     scale_y = GRID + STEP_LANES_H + GRID
     scale_picker(w, 4, GRID, scale_y, arp_w, host, used)
     rest_y = scale_y + SCALE_H + GRID
-    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, rest_y, arp_w, PAGE_H - GRID - rest_y,
-            "Arpeggiator")
+    arp = take(host, "^ArpSeq_", used)
+    # The arpeggiator's section opens on its switch, then its clock: the
+    # tempo sync, the note length and its kind, and the free rate.
+    opening = []
+    for rank, name in enumerate(ARP_OPENING):
+        p = next(p for p in arp if p["name"] == name)
+        p["first"] = rank
+        opening.append(p)
+    for p in opening:
+        p["short"] = ARP_OPENING_LABELS.get(p["name"], p["short"])
+    section(w, 4, "Arpeggiator", arp, GRID, rest_y, arp_w, PAGE_H - GRID - rest_y, "Arpeggiator")
     chord_choice(w, 4, WIDTH - GRID - CHORDS_W, GRID, CHORDS_W, host, used)
-    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W,
-            2 * GRID + CHORD_CHOICE_H, CHORDS_W, INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator")
+    chords_x, chords_y = WIDTH - GRID - CHORDS_W, 2 * GRID + CHORD_CHOICE_H
+    keys = take(host, r"^ChordGenerator_ChordKey\d+$", used)
+    generator_h = w.grid(4, "Chord Generator", take(host, "^ChordGenerator_", used), chords_x, chords_y, CHORDS_W,
+                         INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator", stretch=True, fit=True)
+    keys_y = chords_y + generator_h + GRID
+    chord_keys(w, 4, chords_x, keys_y, CHORDS_W, PAGE_H - GRID - keys_y, keys)
     end_page()
 
     page("Master FX")

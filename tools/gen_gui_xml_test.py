@@ -758,6 +758,53 @@ class WrittenGui(unittest.TestCase):
                 self.assertGreater(gen.tab_places(named, page.rect[2], prefix)[1],
                                    gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
+    def test_the_arpeggiator_opens_on_its_switch_then_its_clock(self):
+        # Its switch first, then the tempo sync, the note length and its
+        # kind, and the free rate, in one row at the section's top left.
+        by_title = {n.title: n for n in self.nodes}
+        row = [by_title["Arp %s" % t] for t in ("On", "Tempo Sync", "Sync Rate", "Sync Type", "Sync Rate All", "Rate")]
+
+        def section_of(node):
+            while not is_section(node):
+                node = node.parent
+            return node
+        section = section_of(row[0])
+        self.assertEqual(page_of(section), "Arp / Chords")
+        controls = []
+        stack = list(section.children)
+        while stack:
+            node = stack.pop()
+            stack += node.children
+            if node.tag in CONTROL_TAGS:
+                controls.append(node)
+        self.assertGreater(len(controls), 10)
+        self.assertEqual(min(controls, key=lambda n: (n.rect[1], n.rect[0])).title, "Arp On")
+        self.assertTrue(all(section_of(n) is section for n in row))
+        self.assertEqual(len({n.rect[1] for n in row if n.title != "Arp Rate"}), 1)
+        self.assertEqual([n.rect[0] for n in row], sorted(n.rect[0] for n in row))
+        labels = {n.title: n.attrib.get("text") for n in self.nodes if n.title.endswith(" Label")}
+        self.assertEqual(labels["Arpeggiator Arp On Label"], "Arpeggiator")
+        self.assertEqual(labels["Arpeggiator Arp Sync Rate Label"], "Note")
+
+    def test_the_parts_labels_and_section_titles_are_in_musicians_words(self):
+        # The engines' own abbreviations never reach the Parts page: each
+        # label and section title is made of whole words.
+        raw = {"AB", "DW", "Shep", "Phi", "KV", "Sel", "Harm", "Hi", "Lo", "Rand", "Fc", "ST", "PD", "RM", "PM",
+               "Coeff", "Dist"}
+        checked = 0
+        for node in self.nodes:
+            if page_of(node) != "Parts" or "text" not in node.attrib or not (
+                    node.title.endswith(" Label") or node.title.endswith(" Section Title")):
+                continue
+            checked += 1
+            words = set(node.attrib.get("text", "").split(" "))
+            self.assertFalse(words & raw, "%r of %s" % (node.attrib.get("text"), node.title))
+        self.assertGreater(checked, 400)
+        texts = {n.attrib.get("text") for n in self.nodes if page_of(n) == "Parts"}
+        for shown in ("Shepard", "Formant", "Selection", "Glide", "Blend", "Partials", "Distortion Mod",
+                      "Pitch Drift", "Velocity Split"):
+            self.assertIn(shown, texts)
+
     def test_no_sample_part_sub_page_or_section_holds_a_lone_leftover(self):
         # A section of one control, or a sub-page of two, is what was left
         # over from its module.

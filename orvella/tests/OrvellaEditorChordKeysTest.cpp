@@ -1,0 +1,67 @@
+// The chord generator's keys on the Arp / Chords page, from the installed
+// bundle: a piano of two octaves and one key from the played note. A click on
+// a black key (drawn over the white ones) or on a white key's lower part puts
+// that key's interval in the chord, the host reads it, and the key lights.
+
+#include "OrvellaEditorRuns.h"
+
+using namespace editorpages;
+
+namespace
+{
+constexpr int kChordsPage = 6;
+// The piano's white keys' colour in the installed GUI.
+constexpr uint32_t kChordWhiteKey = 0xD8DCE0u;
+
+class OrvellaEditorChordKeys : public OrvellaEditorPages
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OrvellaEditorPages::SetUpTestSuite();
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-chord-keys-params");
+        for (HostFields& fields : HostRecords(listed.result.out, "param"))
+            sIds[fields["name"]] = fields["id"];
+    }
+
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    /** A white key's lower part, under the black keys. */
+    static Rect LowerPart(const Rect& key) { return {key.x, key.y + key.h - 20, key.w, 16}; }
+
+    static std::map<std::string, std::string> sIds;
+};
+
+std::map<std::string, std::string> OrvellaEditorChordKeys::sIds;
+} // namespace
+
+TEST_F(OrvellaEditorChordKeys, ABlackOrWhiteKeyClickedJoinsTheChordAndLights)
+{
+    const Rect sharp = Element("Chord Key 2").rect;  // C#, a minor second
+    const Rect second = Element("Chord Key 3").rect; // D, a major second
+    const Rect third = Element("Chord Key 5").rect;  // E, left alone
+    // The black key stands over the white ones beside it, shorter than they are.
+    ASSERT_LT(sharp.h, second.h);
+    ASSERT_LT(sharp.x, second.x);
+    ASSERT_GT(sharp.x + sharp.w, second.x);
+    const std::string page =
+        Click(Gui().ByTitle("Main Tab " + std::to_string(kChordsPage + 1))->rect) + " --drag 5,630,5,630";
+    const Run r = Editor("orvella-chord-keys", page + Click(sharp) + Click(LowerPart(second)));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::map<std::string, std::string> edited = Edited(r.run.result.out);
+    for (const char* name : {"Chord Chord Key 2", "Chord Chord Key 3"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sIds.count(name), 1u);
+        const auto found = edited.find(sIds.at(name));
+        ASSERT_NE(found, edited.end());
+        EXPECT_NEAR(std::stof(found->second), 1.0f, 1e-4f);
+    }
+    // One click, one key: the white key under the black one is not touched.
+    EXPECT_EQ(edited.size(), 2u) << r.run.result.out;
+    // The two keys in the chord are lit, the key left alone keeps its colour.
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    EXPECT_TRUE(Near(r.png.At(sharp.CentreX(), sharp.y + sharp.h / 3), kTabOn, 24));
+    EXPECT_TRUE(Near(r.png.At(LowerPart(second).CentreX(), LowerPart(second).y), kTabOn, 24));
+    EXPECT_TRUE(Near(r.png.At(LowerPart(third).CentreX(), LowerPart(third).y), kChordWhiteKey, 24));
+}
