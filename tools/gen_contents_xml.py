@@ -372,8 +372,11 @@ MACRO_ROW_ROLES = (("Amount", "is_mapping_amount_param", 0.5), ("Base", "is_mapp
 
 
 def macro_host_params():
+    # A macro reads as a share of its travel ("35 %"); nothing but the editor and
+    # the host reads its value this way (it is not sent, its rows use the 0..1 value).
     return ['    <param%s/>' % attributes([
-        ("name", "__Macro%d" % n), ("display_name", "Macro %d" % n), ("defaultvalnorm", 0),
+        ("name", "__Macro%d" % n), ("display_name", "Macro %d" % n), ("unit", "%"), ("mapping", "linear"),
+        ("mapping-min", 0), ("mapping-max", 100), ("defaultvalnorm", 0),
         ("transmittedtoprocessor", 0), ("mappable", 1), ("nb_mapping", MACRO_ROWS),
         ("mapping_param", "Macro%d_Mapped" % n)]) for n in range(1, MACRO_COUNT + 1)]
 
@@ -964,6 +967,8 @@ FAMILY_RULES = [
     (r"_MultiPointEnvelope_LastActivePointIndex$", steps(0, 64)),
     (r"_(MultiPointEnvelope|Curve)_(Bipolar|LoopOn)$", SWITCH),
     (r"^(Vibrato|Tremolo)_(Poly|Retrig)$|^(LFO|Random|Function)\d_Poly$", SWITCH),
+    # The engine's macro inputs (the header's macros drive them): shares, as the macros read.
+    (r"^(Morph|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$", share(0, 1)),
     (r"^Glider_Time$", mapping("Exp(4.4)", 0, 10, "s")),
     (r"^Glider_(On|Continuous_Tuning|StartFromLastTarget)$", SWITCH),
     # A new note glides from the last one only while a key is held, or always.

@@ -569,10 +569,10 @@ TEST_F(OrvellaEditorBrowser, TheBankListsMenuDeletesAUserBankAfterTheConfirmatio
             fs::copy_file(factory.front(), bank / factory.front().filename());
         return data;
     };
-    // The list's first item is the user bank (the factory banks follow); the
-    // menu's first entry lies under it.
+    // The list's first item is the user bank (the factory banks follow, four
+    // names a row, each under its picture); the menu's first entry lies under it.
     const Rect list = Gui().ByTitle("List Packs Filter")->rect;
-    const Rect mine{list.x, list.y, list.w / 2, 22};
+    const Rect mine{list.x, list.y, list.w / 4, 22};
     const std::string rightClick =
         " --wait 1 --right-click " + std::to_string(mine.CentreX()) + "," + std::to_string(mine.CentreY());
     const Rect deleteEntry{mine.x + 40, mine.y + mine.h + 10, 1, 1}, ok{669, 421, 1, 1};
