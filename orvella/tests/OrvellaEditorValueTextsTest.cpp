@@ -99,21 +99,21 @@ TEST_F(OrvellaEditorValueTexts, AnLfoShowsTheRateInForceFreeOrSynced)
     ASSERT_FALSE(ids.empty());
     for (const char* name : {"LFO 1 Rate", "LFO 1 Sync Rate", "LFO 1 Tempo Sync"})
         ASSERT_EQ(ids.count(name), 1u) << name;
-    const InstalledGui::Element* free = Gui().ByTitle("LFO 1 Rate Value");
+    const InstalledGui::Element* freeRate = Gui().ByTitle("LFO 1 Rate Value");
     const InstalledGui::Element* synced = Gui().ByTitle("LFO 1 Sync Rate");
-    ASSERT_NE(free, nullptr);
+    ASSERT_NE(freeRate, nullptr);
     ASSERT_NE(synced, nullptr);
     // The two share one place.
-    ASSERT_NE(free->parent, nullptr);
+    ASSERT_NE(freeRate->parent, nullptr);
     ASSERT_NE(synced->parent, nullptr);
-    EXPECT_EQ(free->parent->rect.x, synced->parent->rect.x);
-    EXPECT_EQ(free->parent->rect.y, synced->parent->rect.y);
+    EXPECT_EQ(freeRate->parent->rect.x, synced->parent->rect.x);
+    EXPECT_EQ(freeRate->parent->rect.y, synced->parent->rect.y);
 
     const std::string set =
         " --set-now " + ids.at("LFO 1 Rate") + "=1 --set-now " + ids.at("LFO 1 Sync Rate") + "=0.25";
-    const std::string options = set + Reach(*free, kModulationPage) + " --wait 0.3" + ProbeAt(free->rect) +
+    const std::string options = set + Reach(*freeRate, kModulationPage) + " --wait 0.3" + ProbeAt(freeRate->rect) +
                                 ProbeAt(synced->rect) + " --set-now " + ids.at("LFO 1 Tempo Sync") + "=1 --wait 0.5" +
-                                ProbeAt(free->rect) + ProbeAt(synced->rect);
+                                ProbeAt(freeRate->rect) + ProbeAt(synced->rect);
     const Run r = EditorTaking("orvella-rate-in-force", options,
                                [&](const Run& run) { return HostRecords(run.run.result.out, "probe").size() == 4; });
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
