@@ -1040,7 +1040,8 @@ FAMILY_RULES = [
     # The synth parts' engines.
     (OSCILLATOR + r"_Freq$|^MultiSample\d_Engine_SFZVoicePlayer_Freq$", mapping("linear", 0.01, 40000, "Hz")),
     (OSCILLATOR + r"_Unison_Mode$", choice("Classic", "Chord", "Super")),
-    (OSCILLATOR + r"_Unison_Voices$", mapping("linear", 1, 8)),
+    # The stacked voices' count, a named step per count (the engine's 1..8 at its steps).
+    (OSCILLATOR + r"_Unison_Voices$", steps(1, 8)),
     # The chords the stacked voices take in chord mode (the first stacks
     # octaves of the root).
     (OSCILLATOR + r"_Unison_Chord$", choice("Octaves", "Fifth", "Minor", "Minor 7", "Minor add 9", "Major",
