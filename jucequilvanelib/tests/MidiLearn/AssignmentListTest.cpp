@@ -94,6 +94,16 @@ TEST_F(AssignmentListTest, RowsComeChannelByChannelWithTheirEditors)
     EXPECT_FLOAT_EQ(row.mMinSlider->GetValue(), 0.25f);
     EXPECT_FLOAT_EQ(row.mMaxSlider->GetValue(), 0.75f);
     EXPECT_TRUE(row.mCCSelector->isEnabled());
+    // The controller number reads as a value: no box at rest, its box under the mouse.
+    lib::MidiAssignementCC& cc = *row.mCCSelector;
+    EXPECT_EQ(cc.GetBackgroundColour().getAlpha(), 0);
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &cc, &cc, now, {2.0f, 2.0f}, now, 0, false);
+    cc.mouseEnter(over);
+    EXPECT_GT(cc.GetBackgroundColour().getAlpha(), 0);
+    cc.mouseExit(over);
+    EXPECT_EQ(cc.GetBackgroundColour().getAlpha(), 0);
     // The editors sit in their columns of the third row.
     EXPECT_EQ(row.mCCSelector->getY(), 40);
     EXPECT_EQ(row.mMinSlider->getX(), list.GetColumns()[3].mX + 2);
@@ -246,7 +256,8 @@ TEST_F(AssignmentListTest, TheControllerNumberSitsAtTheHeightOfTheChannelNumber)
 {
     // Numbers of the same shape in both cells: "1" and "11".
     mAccess.Put(11, 0, kA);
-    auto& list = BuildList(R"(slider-text-color="FF000000")");
+    // Light numbers on the list's clear background (the controller's cell has no box at rest).
+    auto& list = BuildList(R"(slider-text-color="FFFFFFFF")");
     ShowInWindow();
     ASSERT_EQ(list.GetNumRows(), 1);
     const juce::Image image = Snapshot(list);

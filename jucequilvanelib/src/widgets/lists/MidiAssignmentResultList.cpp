@@ -159,8 +159,9 @@ MidiAssignmentRow MidiAssignmentResultList::MakeRow(std::int32_t paramId, std::i
     addAndMakeVisible(*row.mChannelSelector);
     MidiAssignementCC& field = *row.mCCSelector;
     field.SetInputRestriction(3, "0123456789");
-    // The list's own text part keeps no colour: the field writes in the row editors' one.
-    field.SetColours(mStyle.mSliderTextColour, juce::Colour(kEditorHoverColour));
+    // The list's own text part keeps no colour: the field writes in the row editors' one,
+    // its box shown under the mouse and while a number is typed.
+    field.SetFieldColours(mStyle.mSliderTextColour, juce::Colour(kEditorHoverColour));
     field.SetEditable(!fallback);
     if (fallback)
         field.SetEditingState(false);
