@@ -173,6 +173,34 @@ TEST_F(AssignmentListTest, DeletingSelectedRowsRemovesExactlyTheirAssignments)
     EXPECT_EQ(mAccess.mCalls, calls);
 }
 
+TEST_F(AssignmentListTest, EachRowsRemoveButtonRemovesThatRowsAssignment)
+{
+    for (std::int32_t i = 0; i < 3; ++i)
+        mAccess.Put(10 + i, 0, kA + i);
+    auto& list = BuildList();
+    ShowInWindow();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    // At each row's end, inside the list.
+    for (const lib::MidiAssignmentRow& row : list.GetRows())
+    {
+        ASSERT_NE(row.mRemoveButton, nullptr);
+        EXPECT_TRUE(row.mRemoveButton->isVisible());
+        EXPECT_TRUE(list.getLocalBounds().contains(row.mRemoveButton->getBounds()));
+        EXPECT_LE(row.mMaxSlider->getRight(), row.mRemoveButton->getX());
+    }
+    const std::int32_t middle = list.GetRows()[1].mParamId;
+    list.GetRows()[1].mRemoveButton->triggerClick();
+    // The click's removal runs after it (the button goes with its row).
+    const std::int32_t kept = list.GetNumRows();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(kept, 3);
+    ASSERT_EQ(list.GetNumRows(), 2);
+    for (const lib::MidiAssignmentRow& row : list.GetRows())
+        EXPECT_NE(row.mParamId, middle);
+    EXPECT_EQ(mAccess.mCurrent.count({11, 0}), 0u);
+    EXPECT_EQ(mAccess.mCurrent.size(), 2u);
+}
+
 TEST_F(AssignmentListTest, ControllerEditModeShowsEditableFallbackCellsAndDeletesNothing)
 {
     mAccess.Put(20, 0, kA, 0.0f, 1.0f, true, true);
@@ -185,6 +213,7 @@ TEST_F(AssignmentListTest, ControllerEditModeShowsEditableFallbackCellsAndDelete
     EXPECT_EQ(row.mParamId, kA);
     EXPECT_FALSE(row.mCCSelector->isEnabled());
     EXPECT_FALSE(row.mChannelSelector->isEnabled());
+    EXPECT_EQ(row.mRemoveButton, nullptr) << "nothing to remove in the controller's edit mode";
     list.OnListDeleteRequested({0});
     EXPECT_EQ(list.GetNumRows(), 1);
     EXPECT_TRUE(mAccess.mCalls.empty());
