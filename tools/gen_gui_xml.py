@@ -5467,7 +5467,7 @@ MIDI_HINTS = [
     "Ch and CC: choose a row's channel, or type another controller number in its CC cell.",
     "Min and Max: drag up or down to set the range the controller sweeps.",
     "Right-click a row for Absolute or Relative (endless encoders), Delete or Change Parameter; "
-    "the Delete key removes the selected rows.",
+    "a row's \u00d7 or the Delete key removes rows.",
 ]
 MIDI_SAVE_W, MIDI_SAVE_H = 360, 150
 
