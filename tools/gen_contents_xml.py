@@ -372,8 +372,11 @@ MACRO_ROW_ROLES = (("Amount", "is_mapping_amount_param", 0.5), ("Base", "is_mapp
 
 
 def macro_host_params():
+    # A macro reads as a share of its travel ("35 %"); nothing but the editor and
+    # the host reads its value this way (it is not sent, its rows use the 0..1 value).
     return ['    <param%s/>' % attributes([
-        ("name", "__Macro%d" % n), ("display_name", "Macro %d" % n), ("defaultvalnorm", 0),
+        ("name", "__Macro%d" % n), ("display_name", "Macro %d" % n), ("unit", "%"), ("mapping", "linear"),
+        ("mapping-min", 0), ("mapping-max", 100), ("defaultvalnorm", 0),
         ("transmittedtoprocessor", 0), ("mappable", 1), ("nb_mapping", MACRO_ROWS),
         ("mapping_param", "Macro%d_Mapped" % n)]) for n in range(1, MACRO_COUNT + 1)]
 
@@ -966,6 +969,8 @@ FAMILY_RULES = [
     (r"_MultiPointEnvelope_LastActivePointIndex$", steps(0, 64)),
     (r"_(MultiPointEnvelope|Curve)_(Bipolar|LoopOn)$", SWITCH),
     (r"^(Vibrato|Tremolo)_(Poly|Retrig)$|^(LFO|Random|Function)\d_Poly$", SWITCH),
+    # The engine's macro inputs (the header's macros drive them): shares, as the macros read.
+    (r"^(Morph|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$", share(0, 1)),
     (r"^Glider_Time$", mapping("Exp(4.4)", 0, 10, "s")),
     (r"^Glider_(On|Continuous_Tuning|StartFromLastTarget)$", SWITCH),
     # A new note glides from the last one only while a key is held, or always.
@@ -1037,7 +1042,8 @@ FAMILY_RULES = [
     # The synth parts' engines.
     (OSCILLATOR + r"_Freq$|^MultiSample\d_Engine_SFZVoicePlayer_Freq$", mapping("linear", 0.01, 40000, "Hz")),
     (OSCILLATOR + r"_Unison_Mode$", choice("Classic", "Chord", "Super")),
-    (OSCILLATOR + r"_Unison_Voices$", mapping("linear", 1, 8)),
+    # The stacked voices' count, a named step per count (the engine's 1..8 at its steps).
+    (OSCILLATOR + r"_Unison_Voices$", steps(1, 8)),
     # The chords the stacked voices take in chord mode (the first stacks
     # octaves of the root).
     (OSCILLATOR + r"_Unison_Chord$", choice("Octaves", "Fifth", "Minor", "Minor 7", "Minor add 9", "Major",

@@ -64,7 +64,9 @@ MOD_BUTTONS_Y = PAGE_H - 96
 # The places of the widgets still to come: a function's editor, the
 # arpeggiator's step lanes' editor, the output scope and spectrum (at
 # least).
-EDITOR_H, LANES_H, SCOPE_H = 200, 144, 144
+EDITOR_H, LANES_H = 200, 144
+# The least height of the output's scope and spectrum under the master effects.
+MASTER_SCOPE_H = 112
 # A control's cell: its label above it (LABEL_H), then a knob (a main one or a
 # secondary one) with its value text under it, or a switch or list of
 # CONTROL_H; a row of cells leaves one unit under it.
@@ -85,6 +87,9 @@ COLOURS = {
     "accent": "FFD8DCE0",
     "track": "FF202428",
     "tab": "FF353B43",
+    # The marked lines of a spectrum's grid (its decades): a step over its other
+    # lines, under the curves (its texts keep text_dim).
+    "grid_mark": "FF4D545E",
     "tab_on": "FF5C7FA3",
     "layer_a": "FF3E6F8E",
     "layer_b": "FF8E5A3E",
@@ -602,6 +607,36 @@ def automatable(params):
     return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass" and p["sent"]]
 
 
+# A free rate and its tempo-synced twin share one cell, which shows the one its
+# tempo sync switch puts in force: the rate in Hz while the switch is off, the
+# note length while it is on.
+FREE_RATE, SYNCED_RATE, TEMPO_SYNC = "RateUnSynced", "RateSynced", "MidiSync"
+
+
+def rates_in_force(params):
+    """The controls with each free rate that has a synced twin and a tempo
+    sync switch holding its twin (under "synced") and the switch's name
+    (under "sync"); the twins themselves are left out."""
+    names = {p["name"]: p for p in params}
+    twins = {}
+    for p in params:
+        if not p["name"].endswith(FREE_RATE):
+            continue
+        base = p["name"][:-len(FREE_RATE)]
+        synced, sync = names.get(base + SYNCED_RATE), names.get(base + TEMPO_SYNC)
+        if synced is not None and sync is not None and len(sync["items"]) == 2:
+            twins[p["name"]] = (synced, sync["name"])
+    folded = {synced["name"] for synced, _ in twins.values()}
+    out = []
+    for p in params:
+        if p["name"] in folded:
+            continue
+        if p["name"] in twins:
+            p = dict(p, synced=twins[p["name"]][0], sync=twins[p["name"]][1])
+        out.append(p)
+    return out
+
+
 def attrs(pairs):
     return "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in pairs if v is not None)
 
@@ -887,6 +922,8 @@ class Writer:
         cell()): a knob with its value text under it, a switch showing its
         state's text, or a list showing the named step."""
         kind, width, height = cell(param)
+        if "synced" in param:
+            return self.rate_in_force(depth, param, x, y, width, height, prefix)
         if kind == "screen" and "draw" in param:
             return param["draw"](self, depth, x, y, width, height, prefix)
         if kind == "screen":
@@ -921,6 +958,23 @@ class Writer:
                 self.unison_detune.append((int(detune.group(1)), title, off))
         self.bound.add(param["name"])
         return title
+
+    def rate_in_force(self, depth, param, x, y, width, height, prefix):
+        """The free rate's control and its synced twin's in one cell, each on
+        a page of its own: the tempo sync switch shows the one in force."""
+        free = {k: v for k, v in param.items() if k not in ("synced", "sync")}
+        synced = dict(param["synced"], short=param["short"])
+        pages = []
+        for twin, text in ((free, "Free"), (synced, "Synced")):
+            page = self.unique("%s %s %s Rate" % (prefix, free["display"], text))
+            pages.append(page)
+            self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", width),
+                                                          ("h", height)]))
+            own_w = cell(twin)[1]
+            self.control(depth + 1, twin, (width - own_w) // 2, 0, prefix)
+            self.add(depth, "</smartcomponent>")
+        self.tabbed_group(prefix + " " + free["display"] + " In Force", None, pages, param=param["sync"])
+        return pages[0]
 
     def knob(self, depth, name, title, x, y, size):
         """A soft knob of the parameter; a modulation destination's shows and
@@ -1349,6 +1403,10 @@ CELLS = {}
 
 
 def cell(param):
+    if "synced" in param:
+        free = cell({k: v for k, v in param.items() if k not in ("synced", "sync")})
+        synced = cell(dict(param["synced"], short=param["short"]))
+        return free[0], max(free[1], synced[1]), max(free[2], synced[2])
     if "screen" in param:
         return "screen", param["w"], param["h"]
     key = tuple(param.get(k) for k in CELL_KEYS) + (tuple(param["items"]), tuple(param.get("range", ())))
@@ -3155,8 +3213,27 @@ def view_frame(w, depth, title, x, y, width, height):
     return name, (GRID // 2, SECTION_TITLE_H, width - GRID, height - SECTION_TITLE_H - GRID // 2)
 
 
+# The instrument's switch of its effects (the Global page's "Effects"), shown
+# on the Master FX page too: the master effects play only while it is on.
+FX_ENABLE = "FX_Enable"
+FX_SWITCH_W = 56
+
+
 def output_scope(w, depth, x, y, width, height):
     name, (vx, vy, vw, vh) = view_frame(w, depth, "Output Scope", x, y, width, height)
+    # The effects' switch at the right of the frame's title row, its label before it.
+    switch_x = width - GRID // 2 - FX_SWITCH_W
+    label = "Effects"
+    label_w = int(METRICS.width(label, LABEL_SIZE)) + 4
+    w.label(depth + 1, name + " Effects Label", switch_x - GRID // 2 - label_w, 1, label_w, SECTION_TITLE_H - 2,
+            label, LABEL_SIZE)
+    w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+        ("title", w.unique("Master FX Effects")), ("x", switch_x), ("y", 1), ("w", FX_SWITCH_W),
+        ("h", SECTION_TITLE_H - 2), ("param", FX_ENABLE), ("text", "Off"), ("text-active", "On"), ("text-font", FONT),
+        ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+        ("tooltip", "The master effects play while this is On")]))
+    w.bound.add(FX_ENABLE)
     w.add(depth + 1, "<oscilloscope%s>" % attrs([
         ("title", w.unique(name + " View")), ("x", vx), ("y", vy), ("w", vw), ("h", vh),
         ("param", OUTPUT_STREAMS[0])]))
@@ -3170,6 +3247,7 @@ def spectrum_attrs():
     return [("window-size-samples", 8192), ("overlap-factor", 4), ("min-frequency", 20), ("max-frequency", 20000),
             ("min-db", -96), ("max-db", 0), ("time-avg-ms", 120), ("display-mode", "curve-gradient"),
             ("grid-color", COLOURS["tab"]), ("grid-highlight-color", COLOURS["text_dim"]),
+            ("bold-lines-highlight-color", COLOURS["grid_mark"]),
             ("text-font", FONT), ("text-fontsize", VALUE_SIZE)]
 
 
@@ -3224,9 +3302,8 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
     w.add(depth, "</eq_spectrum>")
 # The values the arpeggiator's section opens on, in their order.
 # (The note type "All Rates" takes its note from the list of all rates.)
-ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced",
-               "ArpSeq_RateUnSynced"]
-ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSynced": "Note", "ArpSeq_RateSyncedType": "Note Type",
+ARP_OPENING = ["ArpSeq_On", "ArpSeq_MidiSync", "ArpSeq_RateUnSynced", "ArpSeq_RateSyncedType", "ArpSeq_AllRateSynced"]
+ARP_OPENING_LABELS = {"ArpSeq_On": "Arpeggiator", "ArpSeq_RateSyncedType": "Note Type",
                       "ArpSeq_AllRateSynced": "All Rates Note"}
 
 
@@ -4538,7 +4615,7 @@ def accent(w, colour, rings=True):
 
 def generate(params):
     w = Writer()
-    host = automatable(params)
+    host = rates_in_force(automatable(params))
     by_name = {p["name"]: p for p in host}
     used = set()
     tabs = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global",
@@ -4773,7 +4850,8 @@ def generate(params):
     rest_y = scale_y + SCALE_H + GRID
     arp = take(host, "^ArpSeq_", used)
     # The arpeggiator's section opens on its switch, then its clock: the
-    # tempo sync, the note length and its kind, and the free rate.
+    # tempo sync, the rate in force (Hz, or the note length while synced),
+    # the note's kind and the length of every rate.
     opening = []
     for rank, name in enumerate(ARP_OPENING):
         p = next(p for p in arp if p["name"] == name)
@@ -4804,8 +4882,12 @@ def generate(params):
             raise SystemExit("%s lists the types %s" % (type_param, by_name[type_param]["items"]))
         common = take(host, "^MasterFX_%s_(?!(%s)_)" % (fx, "|".join(t for _, t in types)), used)
         variants = [(text, take(host, "^MasterFX_%s_%s_" % (fx, kind), used)) for text, kind in types]
+        # The page has room for every value: no "More" sub-pages (a second row of
+        # tabs named like the first), the rarely used values beside the others.
+        for p in common + [p for _, params in variants for p in params]:
+            p["rare"] = False
         columns.append((fx, type_param, common, variants))
-    room = INNER_H - SCOPE_H - 2 * GRID
+    room = INNER_H - MASTER_SCOPE_H - 2 * GRID
     common_h = max(fitted_height(common, HALF_W, room, fx) for fx, _, common, _ in columns)
     for i, (fx, type_param, common, variants) in enumerate(columns):
         x = GRID + i * (HALF_W + GRID)
@@ -5169,6 +5251,12 @@ BROWSER_DX = WIDTH - 1000
 BROWSER_PAGE = 9
 
 
+# The banks' pictures and names, as many a row; the names' two rows; the
+# styles under them.
+PACKS_PER_ROW, PACK_NAMES_H = 4, 50
+STYLES_Y = 166 + PACK_NAMES_H + 24
+
+
 def browser_page(w, depth):
     """The preset browser: the filter grids on the left (types with their
     subtypes, banks, designers), the search bar with its suggestions and the
@@ -5192,11 +5280,13 @@ def browser_page(w, depth):
     w.names.add("Types Filter Button")
     # The banks as pictures and as names (both bound to the banks list; a
     # right-click on a bank opens its menu), the styles.
-    grids = [("smartfilledbankimage", "Grid Packs Filter", 102, 60, 4, 56, "Packs",
+    # Each bank's name lies under its picture (as many a row); the names have
+    # room for a second row before the styles.
+    grids = [("smartfilledbankimage", "Grid Packs Filter", 102, 60, PACKS_PER_ROW, 56, "Packs",
               [("image-horizontal-padding", 3), ("image-top-padding", 3), ("image-corner", 3),
                ("image-path", BANK_IMAGES)]),
-             ("smartfilledbanklist", "List Packs Filter", 166, 28, 2, 22, None, []),
-             ("smartfilledcomponent", "List Characteristics Styles Filter", 218, 184, 3, 20, "Styles", [])]
+             ("smartfilledbanklist", "List Packs Filter", 166, PACK_NAMES_H, PACKS_PER_ROW, 22, None, []),
+             ("smartfilledcomponent", "List Characteristics Styles Filter", STYLES_Y, 184, 3, 20, "Styles", [])]
     for tag, title, y, h, columns, item_h, heading, extra in grids:
         if heading is not None:
             w.label(d, "Browser " + heading + " Title", 12, y - 18, 200, 16, heading, 11, "text")
@@ -5205,7 +5295,7 @@ def browser_page(w, depth):
         width = 298 - TAGS_LIST_W - 8 if heading == "Styles" else 298
         w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", width), ("h", h),
                                           ("elem-by-row", columns), ("item-h", item_h)] + GRID_LOOK + extra)))
-    tags_list(w, d, 310 - TAGS_LIST_W, 218)
+    tags_list(w, d, 310 - TAGS_LIST_W, STYLES_Y)
     midi_controller_row(w, d, 12, PAGE_H - 52, 298)
     # The modes: all presets or the liked ones, and the user's presets only.
     modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked", "Playlists"], 326, 4, 180, 22)
@@ -5325,8 +5415,10 @@ def browser_page(w, depth):
 
 
 
-# One type of the types panel: its name at the top, its subtypes' grid below.
+# One type of the types panel: its name at the top, its subtypes' grid below,
+# their names at the size of the list's.
 TYPE_ITEM_H, TYPE_PADDING = 82, 6
+SUBTYPES_FONT_SIZE = 13
 # Room for every instrument type of the taxonomy.
 TYPES_SHOWN = 16
 
@@ -5564,6 +5656,7 @@ def types_filter_panel(w, depth, x, y, width, height):
         ("title", "Grid Types Filter"), ("x", 0), ("y", 0), ("w", width - 32),
         ("h", TYPES_SHOWN * (TYPE_ITEM_H + TYPE_PADDING)), ("elem-by-row", 1), ("item-h", TYPE_ITEM_H),
         ("display-title-out-of-element", 1), ("title-bounds", "10,4,300,18"), ("close-on-click", 0),
+        ("subtypes-font-size", SUBTYPES_FONT_SIZE),
         ("text-justify", "tl")] + [kv for kv in GRID_LOOK if kv[0] != "padding"] + [("padding", TYPE_PADDING)]))
     w.add(d, "</zoomablecomponent>")
     w.add(depth, "</smartcomponent>")
@@ -5613,6 +5706,17 @@ def midi_controller_row(w, depth, x, y, width):
 # The MIDI page: the configuration toolbar, learn, and the assignment list with
 # its row editors (channel, controller, range) under its column header.
 MIDI_LIST_W = WIDTH - 4 * GRID
+# The assignment rows the page shows before the list scrolls (the rows' style's
+# height), and what the page says under them of making and changing rows.
+MIDI_ROWS_SHOWN, MIDI_ROW_H = 16, 20
+MIDI_HINTS = [
+    "Learn: press Learn, click a control on any page, then move a knob, fader or key of your controller.",
+    "Assign from list: choose the control from the menu, then move your controller.",
+    "Ch and CC: choose a row's channel, or type another controller number in its CC cell.",
+    "Min and Max: drag up or down to set the range the controller sweeps.",
+    "Right-click a row for Absolute or Relative (endless encoders), Delete or Change Parameter; "
+    "a row's \u00d7 or the Delete key removes rows.",
+]
 MIDI_SAVE_W, MIDI_SAVE_H = 360, 150
 
 
@@ -5638,10 +5742,17 @@ def midi_page(w, depth):
     header = w.unique("MIDI Assignments Header")
     w.add(d, "<midiassignmentresultlistheader%s/>" % attrs([
         ("title", header), ("x", x), ("y", top), ("w", width), ("h", 24), ("predefined-style", "Browser Rows")]))
+    list_h = MIDI_ROWS_SHOWN * MIDI_ROW_H
     w.add(d, "<midiassignmentresultlist%s/>" % attrs([
         ("title", w.unique("MIDI Assignments List")), ("x", x), ("y", top + 24), ("w", width),
-        ("h", PAGE_H - top - 24 - 3 * GRID), ("predefined-style", "Browser Rows"), ("slider-margin", 2),
+        ("h", list_h), ("predefined-style", "Browser Rows"), ("slider-margin", 2),
         ("slider-text-color", COLOURS["text"])]))
+    # Under the rows, how rows are made and changed.
+    hints_y = top + 24 + list_h + GRID
+    w.label(d, "MIDI Hints Title", x, hints_y, 300, 16, "Assigning controllers", TITLE_SIZE, "text")
+    for n, hint in enumerate(MIDI_HINTS):
+        fits(hint, LABEL_SIZE, width, "the MIDI page's hints")
+        w.label(d, "MIDI Hint %d" % (n + 1), x, hints_y + 20 + n * 18, width, 16, hint, LABEL_SIZE, "text_dim")
     midi_save_popup(w, d, x + (width - MIDI_SAVE_W) // 2, 2 * GRID + 52)
 
 
@@ -5729,6 +5840,25 @@ FIELD_LOOK = [("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS
               ("rounded-corners-size", 3)]
 # The height of one line of a browser field.
 FIELD_LINE_H = 24
+# A field label's height: a line of the fields' text (the label of a taller field stands at its top).
+FIELD_LABEL_H = 22
+
+
+# The room of the labels before the preset's fields: the information
+# panel's, the save popup's.
+INFO_LABEL_W, SAVE_LABEL_W = 58, 60
+
+
+def labelled_fields(w, depth, fields, x, y, width, label_w, gap):
+    """The browser's fields (title, label, item type, height) one under the
+    other, each with its label before it (a field taller than a line has its
+    label at its top); the height reached."""
+    for title, label, item_type, h in fields:
+        fits(label, LABEL_SIZE, label_w - 4, title)
+        w.label(depth, title + " Label", x, y, label_w - 4, min(h, FIELD_LABEL_H), label, LABEL_SIZE, "text_dim")
+        browser_field(w, depth, title, x + label_w, y, width - label_w, h, item_type)
+        y += h + gap
+    return y
 
 
 def browser_field(w, depth, title, x, y, width, h, item_type=None):
@@ -5842,12 +5972,11 @@ def info_viewer(w, depth, width, height):
                                               ("h", height)]))
     d = depth + 1
     w.label(d, "Browser Info Title", 0, 0, width, 14, "Preset", 10, "text_dim")
-    y = 16
-    for title, item_type, h in (("Preset Name Editor", None, 22), ("Preset Type Selector", "Types", 22),
-                                ("Preset Pack Selector", "Packs", 22), ("Preset Sound Designer Editor", None, 22),
-                                ("Preset Artist Editor", None, 22), ("Preset Comments Editor", None, 56)):
-        browser_field(w, d, title, 0, y, width, h, item_type)
-        y += h + 4
+    y = labelled_fields(w, d, [("Preset Name Editor", "Name", None, 22), ("Preset Type Selector", "Type", "Types", 22),
+                               ("Preset Pack Selector", "Bank", "Packs", 22),
+                               ("Preset Sound Designer Editor", "Designer", None, 22),
+                               ("Preset Artist Editor", "Artist", None, 22),
+                               ("Preset Comments Editor", "Comment", None, 56)], 0, 16, width, INFO_LABEL_W, 4)
     # The preset's own characteristics, two a row: the longest names ("Jazz/Blues")
     # are wider than a third of the column.
     characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2)
@@ -5924,12 +6053,11 @@ def save_popup(w, depth, x, y, width, height):
         ("bg-color", COLOURS["panel"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
         ("rounded-corners-size", 4)] + opaque_box("panel")))
     w.label(d, popup + " Toolbar_Save Title", 12, 8, width - 24, 20, "Save As", 13, "text")
-    fy = 36
-    for suffix, item_type, h in ((" Save Preset Name Editor", None, 24), (" Save Author Name Editor", None, 24),
-                                 (" Save Artist Name Editor", None, 24), (" Save Pack Selector", "Packs", 24),
-                                 (" Save Type Selector", "Types", 24), (" Save Comment Name Editor", None, 60)):
-        browser_field(w, d, popup + suffix, 12, fy, SAVE_FIELDS_W, h, item_type)
-        fy += h + 6
+    labelled_fields(w, d, [(popup + suffix, label, item_type, h) for suffix, label, item_type, h in (
+        (" Save Preset Name Editor", "Name", None, 24), (" Save Author Name Editor", "Designer", None, 24),
+        (" Save Artist Name Editor", "Artist", None, 24), (" Save Pack Selector", "Bank", "Packs", 24),
+        (" Save Type Selector", "Type", "Types", 24), (" Save Comment Name Editor", "Comment", None, 60))],
+        12, 36, SAVE_FIELDS_W, SAVE_LABEL_W, 6)
     # The sets to describe the preset by, each as tall as its words flow.
     words = read_descriptor_words()
     gx, gy = width - 12 - SAVE_GRID_W, 36

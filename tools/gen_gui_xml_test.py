@@ -82,6 +82,11 @@ def is_section(node):
     return node.tag == "smartcomponent" and re.search(r" Section( \d+)?$", node.title) is not None
 
 
+def is_shared_cell(node):
+    """A page of a cell that two controls share, the one in force shown."""
+    return node.tag == "smartcomponent" and re.search(r" (Free|Synced) Rate$", node.title) is not None
+
+
 def is_place(node):
     """The empty titled place of a widget still to come."""
     return node.tag == "smartcomponent" and node.title.endswith(" Place")
@@ -596,6 +601,92 @@ class WrittenGui(unittest.TestCase):
                 self.assertIn(step, by_name[name]["items"])
                 self.assertTrue(drawn[name] & {"combobox", "buttoncontrolled"}, name)
 
+    def test_a_rate_shows_the_one_in_force_free_or_synced(self):
+        groups = {g.get("title"): g for g in ET.parse(WRITTEN).getroot().find("actions").iter("tabbed_group")}
+        cells = [n for n in self.nodes if is_shared_cell(n) and n.title.endswith(" Free Rate")]
+        by_title = {n.title: n for n in self.nodes}
+        shared = set()
+        for free in cells:
+            synced = by_title[free.title[:-len(" Free Rate")] + " Synced Rate"]
+            self.assertEqual(free.rect, synced.rect, free.title)
+            free_params = [n.attrib["param"] for n in free.children + [c for n in free.children for c in n.children]
+                           if n.tag == "softknob"]
+            synced_params = [n.attrib["param"] for n in synced.children if n.tag == "combobox"]
+            self.assertEqual(len(free_params), 1, free.title)
+            self.assertEqual(synced_params, [free_params[0].replace("RateUnSynced", "RateSynced")], free.title)
+            # Their group shows the free page while the tempo sync is off, the synced one while on.
+            group = [g for g in groups.values()
+                     if [c.get("component") for c in g.iter("controller")] == [free.title, synced.title]]
+            self.assertEqual(len(group), 1, free.title)
+            self.assertEqual(group[0].find("default").get("param"),
+                             free_params[0].replace("RateUnSynced", "MidiSync"))
+            shared.add(free_params[0].replace("RateUnSynced", ""))
+        # Each LFO, the vibrato, the tremolo and the functions have one rate cell.
+        for base in ("LFO1_LFO_", "LFO2_LFO_", "Vibrato_LFO_", "Tremolo_LFO_", "Function1_MultiPointEnvelope_",
+                     "Function2_MultiPointEnvelope_"):
+            self.assertIn(base, shared)
+            outside = [n.title for n in self.nodes if n.attrib.get("param") == base + "RateSynced" and
+                       not any(is_shared_cell(a) for a in (n.parent, n.parent.parent) if a is not None)]
+            self.assertEqual(outside, [], base)
+
+    def test_the_master_fx_page_holds_its_values_on_one_page_with_the_effects_switch(self):
+        master = [n for n in self.nodes if page_of(n) == "Master FX"]
+        # Each effect's values on the page itself: no rows of sub-page tabs.
+        self.assertEqual([n.title for n in master if " Pages Tab " in n.title and n.title.startswith("Master Delay")],
+                         [])
+        # The instrument's effects switch is on the page, in the output scope's title row.
+        switches = [n for n in master if n.tag == "buttoncontrolled" and n.attrib.get("param") == gen.FX_ENABLE]
+        self.assertEqual(len(switches), 1)
+        self.assertEqual(switches[0].parent.title, "Output Scope")
+        self.assertEqual((switches[0].attrib["text"], switches[0].attrib["text-active"]), ("Off", "On"))
+        # The spectrum's decade lines are a step over its grid, not the texts' light grey.
+        spectra = [n for n in master if n.tag == "spectrum"]
+        self.assertEqual(len(spectra), 1)
+        bold = spectra[0].attrib["bold-lines-highlight-color"]
+        self.assertNotEqual(bold, gen.COLOURS["text_dim"])
+        brightness = lambda colour: sum(int(colour[i:i + 2], 16) for i in (2, 4, 6))
+        self.assertLess(brightness(bold), 0.6 * brightness(gen.COLOURS["text_dim"]))
+        self.assertGreater(brightness(bold), brightness(spectra[0].attrib["grid-color"]))
+
+    def test_the_browser_labels_its_fields_and_keeps_each_bank_name_under_its_picture(self):
+        by_title = {n.title: n for n in self.nodes}
+        pictures, names = by_title["Grid Packs Filter"], by_title["List Packs Filter"]
+        self.assertEqual(pictures.attrib["elem-by-row"], names.attrib["elem-by-row"])
+        self.assertEqual((pictures.rect[0], pictures.rect[2]), (names.rect[0], names.rect[2]))
+        # Two rows of names end above the styles' heading.
+        styles = by_title["Browser Styles Title"]
+        self.assertGreaterEqual(names.rect[3], 2 * int(names.attrib["item-h"]))
+        self.assertLessEqual(names.rect[1] + names.rect[3], styles.rect[1])
+        fields = {"Preset Name Editor": "Name", "Preset Type Selector": "Type", "Preset Pack Selector": "Bank",
+                  "Preset Sound Designer Editor": "Designer", "Preset Artist Editor": "Artist",
+                  "Preset Comments Editor": "Comment"}
+        popup = "PresetSavePopup Save "
+        fields.update({popup + "Preset Name Editor": "Name", popup + "Author Name Editor": "Designer",
+                       popup + "Artist Name Editor": "Artist", popup + "Pack Selector": "Bank",
+                       popup + "Type Selector": "Type", popup + "Comment Name Editor": "Comment"})
+        for title, text in fields.items():
+            field, label = by_title[title], by_title[title + " Label"]
+            self.assertEqual(label.attrib["text"], text, title)
+            self.assertEqual(label.rect[1], field.rect[1], title)
+            self.assertLessEqual(label.rect[0] + label.rect[2], field.rect[0], title)
+            self.assertLessEqual(gen.METRICS.width(text, float(label.attrib["text-fontsize"])), label.rect[2], title)
+        # The subtypes' names at the size of the list's, not a heading's.
+        self.assertLessEqual(float(by_title["Grid Types Filter"].attrib["subtypes-font-size"]), 14)
+
+    def test_the_midi_page_says_how_rows_are_made_under_the_rows(self):
+        by_title = {n.title: n for n in self.nodes}
+        rows = by_title["MIDI Assignments List"]
+        panel = by_title["MIDI Assignments Frame"]
+        hints = [by_title["MIDI Hint %d" % (k + 1)] for k in range(len(gen.MIDI_HINTS))]
+        self.assertGreaterEqual(len(hints), 4)
+        self.assertGreaterEqual(rows.rect[3], 12 * 20, "a dozen rows before the list scrolls")
+        previous = rows.rect[1] + rows.rect[3]
+        for hint in [by_title["MIDI Hints Title"]] + hints:
+            self.assertGreaterEqual(hint.rect[1], previous, hint.title)
+            previous = hint.rect[1] + hint.rect[3]
+            self.assertTrue(inside(hint.rect, panel.rect), hint.title)
+        self.assertTrue(any("Learn" in h.attrib["text"] for h in hints))
+
     def test_sub_pages_are_named_not_numbered(self):
         for node in self.nodes:
             if " Pages Tab " in node.title:
@@ -759,10 +850,11 @@ class WrittenGui(unittest.TestCase):
                                    gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
     def test_the_arpeggiator_opens_on_its_switch_then_its_clock(self):
-        # Its switch first, then the tempo sync, the note length and its
-        # kind, and the free rate, in one row at the section's top left.
+        # Its switch first, then the tempo sync, the rate in force (the free
+        # rate and the note length share one cell), the note's kind and the
+        # length of every rate, in one row at the section's top left.
         by_title = {n.title: n for n in self.nodes}
-        row = [by_title["Arp %s" % t] for t in ("On", "Tempo Sync", "Sync Rate", "Sync Type", "Sync Rate All", "Rate")]
+        row = [by_title["Arp %s" % t] for t in ("On", "Tempo Sync", "Rate", "Sync Type", "Sync Rate All")]
 
         def section_of(node):
             while not is_section(node):
@@ -784,7 +876,11 @@ class WrittenGui(unittest.TestCase):
         self.assertEqual([n.rect[0] for n in row], sorted(n.rect[0] for n in row))
         labels = {n.title: n.attrib.get("text") for n in self.nodes if n.title.endswith(" Label")}
         self.assertEqual(labels["Arpeggiator Arp On Label"], "Arpeggiator")
-        self.assertEqual(labels["Arpeggiator Arp Sync Rate Label"], "Note")
+        self.assertEqual(labels["Arpeggiator Arp Sync Type Label"], "Note Type")
+        # The note length stands where the free rate does: one cell, the one in force shown.
+        free, synced = by_title["Arp Rate"].rect, by_title["Arp Sync Rate"].rect
+        self.assertEqual(free[0] + free[2] // 2, synced[0] + synced[2] // 2)
+        self.assertEqual(free[1], synced[1])
 
     def test_the_parts_labels_and_section_titles_are_in_musicians_words(self):
         # The engines' own abbreviations never reach the Parts page: each
@@ -1345,6 +1441,8 @@ class WrittenGui(unittest.TestCase):
             if node.tag in ("softknob", "paramtext") and page_of(node) in PAGES:
                 # (A modulation destination's knob stands in its drop destination.)
                 holder = node.parent.parent if node.parent.tag == "modulation_drag_dest" else node.parent
+                # (So does a control in a cell it shares with its twin.)
+                holder = holder.parent if is_shared_cell(holder) else holder
                 self.assertTrue(is_section(holder), node.title)
 
     def assert_apart(self, items, scale, resolution):
@@ -1354,6 +1452,9 @@ class WrittenGui(unittest.TestCase):
                 # A unison detune knob and the note shown in its place instead.
                 names = {a.title.replace(" Drop", ""), b.title.replace(" Drop", "")}
                 if b.title.replace(" Drop", "") + " Off" in names or a.title.replace(" Drop", "") + " Off" in names:
+                    continue
+                # The pages of one shared cell, one shown at a time.
+                if is_shared_cell(a) and is_shared_cell(b) and ra == rb:
                     continue
                 self.assertFalse(overlap(ra, rb), "%s overlaps %s at %s" % (a.title, b.title, resolution))
 

@@ -587,9 +587,10 @@ TEST_F(OrvellaEditorBrowser, TheBankListsMenuDeletesAUserBankAfterTheConfirmatio
     namespace fs = std::filesystem;
     const auto dataWithBank = [](const std::string& name) { return DataWithUserBank(name); };
     // The list's second item is the user bank (after the factory bank "Tidal
-    // Glass"); the menu's first entry lies under it.
+    // Glass"; four names a row, each under its picture); the menu's first entry
+    // lies under it.
     const Rect list = Gui().ByTitle("List Packs Filter")->rect;
-    const Rect mine{list.x + list.w / 2, list.y, list.w / 2, 22};
+    const Rect mine{list.x + list.w / 4, list.y, list.w / 4, 22};
     const std::string rightClick =
         " --wait 1 --right-click " + std::to_string(mine.CentreX()) + "," + std::to_string(mine.CentreY());
     const Rect deleteEntry{mine.x + 40, mine.y + mine.h + 10, 1, 1}, ok{669, 421, 1, 1};
@@ -635,8 +636,8 @@ TEST_F(OrvellaEditorBrowser, TheBankMenuOfAUserBankOffersRenameExportAndImage)
     SKIP_WITHOUT_TOOL("sqlite3");
     // The list shows the factory bank "Tidal Glass", then the user bank "Mine".
     const Rect list = Gui().ByTitle("List Packs Filter")->rect;
-    const Rect tidal{list.x, list.y, list.w / 2, 22};
-    const Rect mine{list.x + list.w / 2, list.y, list.w / 2, 22};
+    const Rect tidal{list.x, list.y, list.w / 4, 22};
+    const Rect mine{list.x + list.w / 4, list.y, list.w / 4, 22};
     const auto rightClick = [](const Rect& item) {
         return " --wait 1 --right-click " + std::to_string(item.CentreX()) + "," + std::to_string(item.CentreY()) +
                " --wait 0.5";

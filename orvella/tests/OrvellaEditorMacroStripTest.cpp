@@ -235,10 +235,11 @@ TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndI
         // The macro moved and its value text is the host's; the engine macro
         // of its first row (from 0 to 1, as the macro) shows the same value.
         EXPECT_GT(std::stod(params[label].at("value")), 0.05);
-        EXPECT_EQ(shownAfter.at("text"), params[label].at("text"));
+        EXPECT_EQ(shownAfter.at("text"), params[label].at("text") + " " + params[label].at("unit"));
+        EXPECT_EQ(params[label].at("unit"), "%");
         const HostFields& engineShown = probes[3 * kStripMacros.size() + i];
         EXPECT_EQ(engineShown.at("name"), engineValues[i]->title);
-        EXPECT_EQ(engineShown.at("text"), params[label].at("text")) << macro.engineMacro;
+        EXPECT_EQ(engineShown.at("text"), params[label].at("text") + " %") << macro.engineMacro;
     }
 }
 
@@ -563,7 +564,7 @@ TEST_F(OrvellaEditorMacroStrip, ARowsCurveBentInOneUndoStepMovesItsDestinationAt
     // Over the straight curve "Colour" shows the macro's value; the bent curve (flat at 0)
     // takes it to its bottom at once, with no move of the macro; the undo brings it back.
     const std::string moved = probes[0].at("text");
-    EXPECT_EQ(moved, params["Macro 1"].at("text"));
+    EXPECT_EQ(moved, params["Macro 1"].at("text") + " %");
     EXPECT_NE(probes[3].at("text"), moved);
     EXPECT_EQ(probes[4].at("text"), moved);
     // The drag is one step of the history, the undo takes it back.

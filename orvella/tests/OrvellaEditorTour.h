@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <unordered_map>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -184,6 +185,35 @@ inline std::string AtSize(const std::string& options, int percent)
     return scaled;
 }
 
+/** Why a picture's page area (between the page tabs and the keyboard) does not look drawn,
+    empty when it does: an editor that failed to paint a page leaves black holes, one flat
+    colour or a few colours there, where a drawn page shows its sections, texts and controls. */
+inline std::string UndrawnPage(const Png& png, int percent)
+{
+    const int top = kPageTop * percent / 100, bottom = std::min(png.height, kPageBottom * percent / 100);
+    std::unordered_map<uint32_t, int> counts;
+    int samples = 0;
+    for (int y = top; y < bottom; y += 3)
+        for (int x = 0; x < png.width; x += 3)
+        {
+            ++counts[png.At(x, y)];
+            ++samples;
+        }
+    if (samples == 0)
+        return "no page area";
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        most = std::max(most, count);
+    const auto black = counts.find(0u);
+    if (black != counts.end() && black->second * 100 > samples)
+        return std::to_string(black->second * 100 / samples) + " % of the page left black";
+    if (most * 10 > samples * 9)
+        return "the page is one colour";
+    if (counts.size() < 64)
+        return "only " + std::to_string(counts.size()) + " colours on the page";
+    return {};
+}
+
 class OrvellaEditorTour : public OrvellaEditorPages
 {
 protected:
@@ -278,16 +308,21 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
             shoot(title, true);
         }
     };
-    for (std::size_t page = 0; page < kPages.size(); ++page)
+    // The pages of the tabs, the MIDI page's after the browser's.
+    std::vector<std::string> tabPages = kPages;
+    tabPages.push_back("MIDI");
+    for (std::size_t page = 0; page < tabPages.size(); ++page)
     {
         const InstalledGui::Element* tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1));
         ASSERT_NE(tab, nullptr);
-        const std::optional<std::string> shown = groups.Show(*Gui().ByTitle(kPages[page] + " Page"));
-        ASSERT_TRUE(shown.has_value()) << kPages[page];
+        const InstalledGui::Element* shownPage = Gui().ByTitle(tabPages[page] + " Page");
+        ASSERT_NE(shownPage, nullptr) << tabPages[page];
+        const std::optional<std::string> shown = groups.Show(*shownPage);
+        ASSERT_TRUE(shown.has_value()) << tabPages[page];
         tour += *shown + " --drag 5,630,5,630";
-        shoot(kPages[page], false);
+        shoot(tabPages[page], false);
         if (subPages)
-            shootSubPages(kPages[page] + " Page");
+            shootSubPages(tabPages[page] + " Page");
     }
     // Then every other type of one of each kind of type list (the layer
     // filter's model, an insert slot's effect, a synth part's engine, the
@@ -330,6 +365,8 @@ inline void OrvellaEditorTour::Tour(const std::string& name, int percent, bool s
         const Png png = ReadPng((folder / shots[k]).string());
         ASSERT_EQ(png.width, kEditorWidth * percent / 100) << shots[k];
         ASSERT_EQ(png.height, kEditorHeight * percent / 100) << shots[k];
+        // Every picture is a drawn page, kept in the build tree to look at.
+        EXPECT_EQ(UndrawnPage(png, percent), "") << shots[k];
         const std::string picture(png.rgb.begin(), png.rgb.end());
         // (A tour of the pages alone counts each page.)
         if (isSubPage[k] || !subPages)

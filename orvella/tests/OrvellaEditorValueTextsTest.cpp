@@ -17,7 +17,7 @@ namespace editorpages
 {
 namespace
 {
-constexpr int kMixPage = 0, kPartsPage = 1, kLayerAPage = 2, kGlobalPage = 8;
+constexpr int kMixPage = 0, kPartsPage = 1, kLayerAPage = 2, kModulationPage = 4, kGlobalPage = 8;
 
 struct LabelCase
 {
@@ -36,20 +36,30 @@ const LabelCase kLabels[] = {
     {"Pitch Bend Range", "Pitch Bend Range", kGlobalPage, 1.0 / 35.0, "2 st"},
     {"Layer A Part 2 Volume", "Layer A Part 2 Volume Value", kMixPage, 0.35, "35 %"},
     {"Sample 1 Fine", "Sample 1 Fine Value", kPartsPage, 0.45, "-10 ct"},
+    {"Macro 1", "Macro 1 Knob Value", kMixPage, 0.35, "35 %"},
+    {"LFO 1 Rate", "LFO 1 Rate Value", kModulationPage, 1.0, "200 Hz"},
 };
 
 class OrvellaEditorValueTexts : public OrvellaEditorPages
 {
+protected:
+    /** The host's parameter ids by name (none when the listing failed). */
+    static std::map<std::string, std::string> HostIds()
+    {
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-value-texts-params");
+        EXPECT_TRUE(Succeeded(listed)) << listed.errors;
+        std::map<std::string, std::string> ids;
+        for (const HostFields& described : HostRecords(listed.result.out, "param"))
+            ids[described.at("name")] = described.at("id");
+        return ids;
+    }
 };
 
 TEST_F(OrvellaEditorValueTexts, TheLabelsUnderTheControlsReadTheHostsTexts)
 {
     SKIP_WITHOUT_X_SERVER();
-    const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-value-texts-params");
-    ASSERT_TRUE(Succeeded(listed)) << listed.errors;
-    std::map<std::string, std::string> ids;
-    for (const HostFields& described : HostRecords(listed.result.out, "param"))
-        ids[described.at("name")] = described.at("id");
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_FALSE(ids.empty());
 
     // Each value set by the host, its page shown, then its label read.
     std::string options = " --wait 0.3";
@@ -78,6 +88,44 @@ TEST_F(OrvellaEditorValueTexts, TheLabelsUnderTheControlsReadTheHostsTexts)
         EXPECT_EQ(probes[i].at("name"), labels[i]->title);
         EXPECT_EQ(probes[i].at("text"), kLabels[i].text);
     }
+}
+
+TEST_F(OrvellaEditorValueTexts, AnLfoShowsTheRateInForceFreeOrSynced)
+{
+    // One cell for the rate: the rate in Hz while the tempo sync is off, the note length
+    // while it is on, in its place; the other is not drawn.
+    SKIP_WITHOUT_X_SERVER();
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_FALSE(ids.empty());
+    for (const char* name : {"LFO 1 Rate", "LFO 1 Sync Rate", "LFO 1 Tempo Sync"})
+        ASSERT_EQ(ids.count(name), 1u) << name;
+    const InstalledGui::Element* freeRate = Gui().ByTitle("LFO 1 Rate Value");
+    const InstalledGui::Element* synced = Gui().ByTitle("LFO 1 Sync Rate");
+    ASSERT_NE(freeRate, nullptr);
+    ASSERT_NE(synced, nullptr);
+    // The two share one place.
+    ASSERT_NE(freeRate->parent, nullptr);
+    ASSERT_NE(synced->parent, nullptr);
+    EXPECT_EQ(freeRate->parent->rect.x, synced->parent->rect.x);
+    EXPECT_EQ(freeRate->parent->rect.y, synced->parent->rect.y);
+
+    const std::string set =
+        " --set-now " + ids.at("LFO 1 Rate") + "=1 --set-now " + ids.at("LFO 1 Sync Rate") + "=0.25";
+    const std::string options = set + Reach(*freeRate, kModulationPage) + " --wait 0.3" + ProbeAt(freeRate->rect) +
+                                ProbeAt(synced->rect) + " --set-now " + ids.at("LFO 1 Tempo Sync") + "=1 --wait 0.5" +
+                                ProbeAt(freeRate->rect) + ProbeAt(synced->rect);
+    const Run r = EditorTaking("orvella-rate-in-force", options,
+                               [&](const Run& run) { return HostRecords(run.run.result.out, "probe").size() == 4; });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 4u) << r.run.result.out;
+    // Free: the Hz value, and no note length where the list would be.
+    EXPECT_EQ(probes[0].at("text"), "200 Hz");
+    EXPECT_NE(probes[1].at("name"), synced->title);
+    // Synced: the note length, and no Hz value where it was.
+    EXPECT_EQ(probes[3].at("name"), synced->title);
+    EXPECT_NE(probes[3].at("text").find('/'), std::string::npos) << probes[3].at("text");
+    EXPECT_NE(probes[2].at("text"), "200 Hz");
 }
 } // namespace
 } // namespace editorpages

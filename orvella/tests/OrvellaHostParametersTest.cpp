@@ -239,7 +239,8 @@ struct ValueTextCase
     const char* name;
     double value;
     const char* text;
-    bool vst2 = true; // a parameter the VST2 list offers
+    bool vst2 = true;      // a parameter the VST2 list offers
+    const char* unit = ""; // the units field: empty where the text carries the unit
 };
 const ValueTextCase kValueTexts[] = {
     {"Layer A Part 1 Pan", 0.5, "C"},
@@ -255,6 +256,8 @@ const ValueTextCase kValueTexts[] = {
     {"Master Reverb Predelay", 1.0, "200 ms", false},
     {"Master Reverb Convolution Predelay", 0.25, "250 ms", false},
     {"Pitch Bend Range", 1.0 / 35.0, "2 st"},
+    {"LFO 1 Rate", 1.0, "200 Hz"},
+    {"Macro 1", 0.35, "35", true, "%"},
 };
 
 TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
@@ -302,11 +305,11 @@ TEST(OrvellaHostParameterText, ValuesReadInTheirUnitsThroughVst3AndVst2)
     {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.value));
         EXPECT_EQ(vst3Read[c.name]["text"], c.text);
-        EXPECT_EQ(vst3Read[c.name]["unit"], "");
+        EXPECT_EQ(vst3Read[c.name]["unit"], c.unit);
         if (!c.vst2)
             continue;
         EXPECT_EQ(vst2Read[c.name]["display"], c.text);
-        EXPECT_EQ(vst2Read[c.name]["label"], "");
+        EXPECT_EQ(vst2Read[c.name]["label"], c.unit);
     }
     // A level keeps its number (one decimal) and its unit beside it, a share too (whole per cent).
     EXPECT_EQ(vst3Read["Master Volume"]["text"], "-8.0");

@@ -6,6 +6,8 @@
 // chunk, not a state in the host's form.
 
 #include "HostTools.h"
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -249,6 +251,56 @@ TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
     const StateResult raw = LoadRaw("raw.bin", sChunk);
     ASSERT_EQ(raw.mStatus, 0);
     EXPECT_TRUE(ParamValues(raw.mOut) == sExpected) << Differences(ParamValues(raw.mOut), sExpected);
+}
+
+// The editor's size in the state is its list's normalised value, the list named beside it:
+// a state of a build whose list ended at 100 % (no list named) keeps its size, 100 % and
+// 90 %, instead of reading 200 % and 125 % in today's six sizes; a state of today's keeps
+// the larger sizes.
+TEST_F(OrvellaState, AnOlderStatesEditorSizeIsTheSizeItWasSavedAt)
+{
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    namespace states = Quilvane::WrapperLib::StateStream;
+    const std::string key = "__STATE__RESERVED__GUI_SIZES";
+    PresetData saved;
+    states::ReadFromArchiveText(saved, sChunk);
+    ASSERT_EQ(saved.textValues.count(key), 1u);
+    EXPECT_EQ(saved.textValues.at(key), "75%|90%|100%|125%|150%|200%");
+    ASSERT_EQ(saved.values.count("GUI Size"), 1u);
+
+    const struct
+    {
+        const char* name;
+        bool older;
+        float written;
+        float read;
+    } cases[] = {{"older-100", true, 1.0f, 0.4f},
+                 {"older-90", true, 0.5f, 0.2f},
+                 {"older-75", true, 0.0f, 0.0f},
+                 {"today-200", false, 1.0f, 1.0f},
+                 {"today-125", false, 0.6f, 0.6f}};
+    std::vector<std::string> renders;
+    for (const auto& c : cases)
+    {
+        PresetData state = saved;
+        state.values["GUI Size"] = c.written;
+        if (c.older)
+            state.textValues.erase(key);
+        WriteAll(sFolder + "/" + c.name + ".bin", states::ToArchiveText(state));
+        renders.push_back("--seconds 0.05 --state-in-raw " + ShellQuote(sFolder + "/" + c.name + ".bin") +
+                          " --state-out-raw " + ShellQuote(sFolder + "/" + c.name + "-again.bin") + " --out " +
+                          ShellQuote(sFolder + "/" + c.name + ".wav"));
+    }
+    const RendersResult run = RunRenders(renders);
+    ASSERT_EQ(run.mStatus, 0) << run.mAll.substr(0, 2000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresetData again;
+        states::ReadFromArchiveText(again, ReadAll(sFolder + "/" + c.name + "-again.bin"));
+        EXPECT_FLOAT_EQ(again.values.at("GUI Size"), c.read);
+        EXPECT_EQ(again.textValues.at(key), "75%|90%|100%|125%|150%|200%");
+    }
 }
 
 TEST_F(OrvellaState, ForeignFormsRestoreLikeTheOwnChunk)

@@ -245,13 +245,50 @@ TEST(IMidiControllerParamListener, ValueTexts)
     const Screen levelScreen(level);
     EXPECT_EQ("75.0", levelScreen.GetValueText(2, ParamValue(0.25f), false));
     EXPECT_EQ("75.0 dB", levelScreen.GetValueText(2, ParamValue(0.25f), true));
-    EXPECT_EQ("100", levelScreen.GetValueText(2, ParamValue(-1.0f), false));
+    EXPECT_EQ("100.0", levelScreen.GetValueText(2, ParamValue(-1.0f), false)); // levels: one decimal, as the host
 
     level.mMapping.SetUserValues(1, 1); // a fixed precision
     EXPECT_EQ("25.0", Screen(level).GetValueText(2, ParamValue(0.75f), false));
 
     list.mUnit = "st";
     EXPECT_EQ("Max st", Screen(list).GetValueText(1, ParamValue(0.9f), true));
+}
+
+TEST(IMidiControllerParamListener, ValueTextsAreTheHostsInMusiciansUnits)
+{
+    // A hardware screen reads what the host's lane and the editor read: the kinds whose
+    // text carries its unit never get it twice.
+    const struct
+    {
+        const char* mUnit;
+        const char* mName;
+        float mMinimum;
+        float mMaximum;
+        float mPosition;
+        const char* mText;
+        const char* mWithUnit;
+    } cases[] = {
+        {"Hz", "Cutoff", 20.0f, 20000.0f, 1.0f, "20.0 kHz", "20.0 kHz"},
+        {"Hz", "Cutoff", 20.0f, 20000.0f, 0.02f, "420 Hz", "420 Hz"},
+        {"s", "Attack", 0.0f, 1.0f, 0.25f, "250 ms", "250 ms"},
+        {"s-ms", "Release", 0.0f, 10.0f, 0.12f, "1.20 s", "1.20 s"},
+        {"st", "Tune", -24.0f, 24.0f, 0.5f, "0 st", "0 st"},
+        {"%", "Part 1 Pan", -100.0f, 100.0f, 0.5f, "C", "C"},
+        {"%", "Part 2 Pan", -100.0f, 100.0f, 0.25f, "L 50", "L 50"},
+        {"%", "Macro 1", 0.0f, 100.0f, 0.35f, "35", "35 %"},
+        {"dB", "Volume", -70.0f, 12.0f, 0.0f, "-70.0", "-70.0 dB"},
+        {"deg", "Phase", 0.0f, 360.0f, 0.5f, "180", "180 deg"},
+    };
+    for (const auto& entry : cases)
+    {
+        ParameterDescriptor descriptor;
+        descriptor.mUnit = entry.mUnit;
+        descriptor.mDisplayName = entry.mName;
+        descriptor.mMapping.SetRange(entry.mMinimum, entry.mMaximum);
+        const Screen screen(descriptor);
+        EXPECT_EQ(screen.GetValueText(3, ParamValue(entry.mPosition), false), entry.mText) << entry.mName;
+        EXPECT_EQ(screen.GetValueText(3, ParamValue(entry.mPosition), true), entry.mWithUnit) << entry.mName;
+    }
 }
 
 TEST(FormatValue, DecimalsByMagnitude)

@@ -60,7 +60,10 @@ TEST_F(SubtypesZoomableTest, EachTypeViewsItsSubtypesGridInAZoomableContainer)
         EXPECT_EQ(container->getY(), types.GetItem(i)->getY() + types.GetItem(i)->getHeight() / 2);
         EXPECT_EQ(grid->getWidth(), 735);
         EXPECT_EQ(Texts(*grid), mBrowser->GetSubtypesFilter().GetSubtypesOf(type));
+        // The subtypes' names at the size the GUI gives them ("subtypes-font-size").
+        EXPECT_FLOAT_EQ(grid->GetDrawable().GetTextPart().GetFontSize(), 13.0f) << type;
     }
+    EXPECT_FLOAT_EQ(types.GetSubtypesFontSize(), 13.0f);
     // A refill keeps each grid in its own viewport.
     qj::SmartFilledComponent* keys = types.FindSubtypesGrid(1);
     mBrowser->GetTypesFilter().UpdateViews();

@@ -263,6 +263,24 @@ TEST_F(VisualiserTest, TheScopeWindowFitsThePeriodsOfItsFrequencies)
     EXPECT_NEAR(scope.GetWindowSeconds(), Oscilloscope::WindowOf({200.0f, 150.0f}), 1e-6f);
 }
 
+TEST_F(VisualiserTest, TheScopeShowsItsWaveAloneWithNoReadoutOverIt)
+{
+    // Silence: the curve lies along the centre; above it, every pixel is the background,
+    // whatever the text colour (no stream rate or period printed over the wave).
+    Oscilloscope& scope = Scope();
+    ShowInWindow();
+    Frequencies({480.0f});
+    scope.Tick();
+    const juce::Image image = scope.createComponentSnapshot(scope.getLocalBounds(), true, 1.0f);
+    int foreign = 0;
+    for (int y = 0; y < image.getHeight() / 2 - 4; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (!ColoursNear(image.getPixelAt(x, y), juce::Colour(0xff000000u), 10))
+                ++foreign;
+    EXPECT_EQ(foreign, 0);
+    EXPECT_FALSE(RowsOf(scope, 150, juce::Colour(0xff21dd98u)).empty()) << "the curve is drawn";
+}
+
 TEST_F(VisualiserTest, TheScopeDrawsTheTriggeredWaveOfItsStream)
 {
     Oscilloscope& scope = Scope();

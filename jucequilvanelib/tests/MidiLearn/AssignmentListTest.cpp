@@ -94,6 +94,16 @@ TEST_F(AssignmentListTest, RowsComeChannelByChannelWithTheirEditors)
     EXPECT_FLOAT_EQ(row.mMinSlider->GetValue(), 0.25f);
     EXPECT_FLOAT_EQ(row.mMaxSlider->GetValue(), 0.75f);
     EXPECT_TRUE(row.mCCSelector->isEnabled());
+    // The controller number reads as a value: no box at rest, its box under the mouse.
+    lib::MidiAssignementCC& cc = *row.mCCSelector;
+    EXPECT_EQ(cc.GetBackgroundColour().getAlpha(), 0);
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &cc, &cc, now, {2.0f, 2.0f}, now, 0, false);
+    cc.mouseEnter(over);
+    EXPECT_GT(cc.GetBackgroundColour().getAlpha(), 0);
+    cc.mouseExit(over);
+    EXPECT_EQ(cc.GetBackgroundColour().getAlpha(), 0);
     // The editors sit in their columns of the third row.
     EXPECT_EQ(row.mCCSelector->getY(), 40);
     EXPECT_EQ(row.mMinSlider->getX(), list.GetColumns()[3].mX + 2);
@@ -163,6 +173,34 @@ TEST_F(AssignmentListTest, DeletingSelectedRowsRemovesExactlyTheirAssignments)
     EXPECT_EQ(mAccess.mCalls, calls);
 }
 
+TEST_F(AssignmentListTest, EachRowsRemoveButtonRemovesThatRowsAssignment)
+{
+    for (std::int32_t i = 0; i < 3; ++i)
+        mAccess.Put(10 + i, 0, kA + i);
+    auto& list = BuildList();
+    ShowInWindow();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    // At each row's end, inside the list.
+    for (const lib::MidiAssignmentRow& row : list.GetRows())
+    {
+        ASSERT_NE(row.mRemoveButton, nullptr);
+        EXPECT_TRUE(row.mRemoveButton->isVisible());
+        EXPECT_TRUE(list.getLocalBounds().contains(row.mRemoveButton->getBounds()));
+        EXPECT_LE(row.mMaxSlider->getRight(), row.mRemoveButton->getX());
+    }
+    const std::int32_t middle = list.GetRows()[1].mParamId;
+    list.GetRows()[1].mRemoveButton->triggerClick();
+    // The click's removal runs after it (the button goes with its row).
+    const std::int32_t kept = list.GetNumRows();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(kept, 3);
+    ASSERT_EQ(list.GetNumRows(), 2);
+    for (const lib::MidiAssignmentRow& row : list.GetRows())
+        EXPECT_NE(row.mParamId, middle);
+    EXPECT_EQ(mAccess.mCurrent.count({11, 0}), 0u);
+    EXPECT_EQ(mAccess.mCurrent.size(), 2u);
+}
+
 TEST_F(AssignmentListTest, ControllerEditModeShowsEditableFallbackCellsAndDeletesNothing)
 {
     mAccess.Put(20, 0, kA, 0.0f, 1.0f, true, true);
@@ -175,6 +213,7 @@ TEST_F(AssignmentListTest, ControllerEditModeShowsEditableFallbackCellsAndDelete
     EXPECT_EQ(row.mParamId, kA);
     EXPECT_FALSE(row.mCCSelector->isEnabled());
     EXPECT_FALSE(row.mChannelSelector->isEnabled());
+    EXPECT_EQ(row.mRemoveButton, nullptr) << "nothing to remove in the controller's edit mode";
     list.OnListDeleteRequested({0});
     EXPECT_EQ(list.GetNumRows(), 1);
     EXPECT_TRUE(mAccess.mCalls.empty());
@@ -246,7 +285,8 @@ TEST_F(AssignmentListTest, TheControllerNumberSitsAtTheHeightOfTheChannelNumber)
 {
     // Numbers of the same shape in both cells: "1" and "11".
     mAccess.Put(11, 0, kA);
-    auto& list = BuildList(R"(slider-text-color="FF000000")");
+    // Light numbers on the list's clear background (the controller's cell has no box at rest).
+    auto& list = BuildList(R"(slider-text-color="FFFFFFFF")");
     ShowInWindow();
     ASSERT_EQ(list.GetNumRows(), 1);
     const juce::Image image = Snapshot(list);

@@ -1,5 +1,6 @@
 #include "Params/IMidiControllerParamListener.h"
 
+#include "Params/MusicalText.h"
 #include "Params/NumberText.h"
 
 namespace Quilvane::WrapperLib
@@ -16,8 +17,19 @@ std::string DescriptorValueText(const ParameterDescriptor& descriptor, const Par
     const float position = value.GetFloat();
     if (count < 1)
     {
+        // The host's text of the value (its automation lane, the editor's label): a
+        // frequency, time, pitch or pan carries its unit, a share or level keeps it apart.
         const MappingTools::PotardMapping& mapping = descriptor.mMapping;
-        return FormatValue(mapping.GetValue(position), mapping.GetFirstUserValue()) + unit;
+        const std::string& name =
+            descriptor.mDisplayName.str().empty() ? descriptor.mName.str() : descriptor.mDisplayName.str();
+        const MusicalKind kind =
+            descriptor.mUnit.str().empty()
+                ? MusicalKind::kPlain
+                : MusicalKindOf(descriptor.mUnit.str(), name, mapping.GetMinimum(), mapping.GetMaximum());
+        if (kind == MusicalKind::kPlain)
+            return FormatValue(mapping.GetValue(position), mapping.GetFirstUserValue()) + unit;
+        const std::string text = MusicalText(kind, static_cast<double>(mapping.GetValue(position)));
+        return TextCarriesUnit(kind) ? text : text + unit;
     }
     // Items are chosen without flipping.
     const float scaled = position * static_cast<float>(count);

@@ -768,9 +768,11 @@ void BaseController::CreateOutputHWManager()
         }
         BaseParameter* parameter = FindParameter(id);
         facts.name = parameter != nullptr ? parameter->GetName() : descriptor.mName.str();
+        // The host's text, its unit included once (a time's text carries its own).
         facts.valueText = DescriptorValueText(descriptor, ParamValue(value), false);
         const std::string unit = DisplayUnit(descriptor.mUnit.str());
-        if (!unit.empty())
+        const std::string withUnit = DescriptorValueText(descriptor, ParamValue(value), true);
+        if (!unit.empty() && withUnit != facts.valueText)
             facts.valueText += " " + unit;
         return facts;
     };

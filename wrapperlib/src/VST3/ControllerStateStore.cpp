@@ -17,6 +17,7 @@
 // featured preset of the bank, else the first file of the bank's factory folder.
 
 #include "VST3/ControllerStateStore.h"
+#include "VST3/EditorSizeSteps.h"
 
 #include "VST3/BaseController.h"
 #include "Processing/ProcessDataManager.h"
@@ -296,6 +297,27 @@ void LogCaught(const char* operation, int line, const char* what)
 {
     CLog::LogParts("state", CLog::kError, "ControllerState", ":", line, " [", operation, "] ", "Condition failed  => ",
                    what, "\n", "[LOG] ## ", "false", " = ", 0);
+}
+
+/** The general reserved parameter of the editor's size. */
+constexpr std::int32_t kGeneralEditorSize = 6;
+
+/** The editor's size parameter: its name and the names of its sizes; none when the
+    product has no list of sizes. */
+struct EditorSizeList
+{
+    std::string mName;
+    std::vector<std::string> mSteps;
+};
+std::optional<EditorSizeList> EditorSizes(BaseController& controller)
+{
+    const std::optional<std::uint32_t> id = controller.GetGeneralParamId(kGeneralEditorSize, 0);
+    if (!id)
+        return std::nullopt;
+    const ParameterDescriptor& descriptor = controller.DescriptorOfSlotParam(*id);
+    if (!descriptor.IsList() || descriptor.GetItemCount() == 0)
+        return std::nullopt;
+    return EditorSizeList{descriptor.mName.str(), descriptor.mItemList->mTexts};
 }
 
 bool StateDebugEnabled()
@@ -1250,6 +1272,8 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mController))
+            EditorSizeSteps::Mark(record, sizes->mSteps);
         JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.GetViewMode() == 1 && record.id.isFavorite)
             record.textValues[kLikedKey] = "1";
@@ -1445,6 +1469,8 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
+        if (const std::optional<EditorSizeList> sizes = EditorSizes(mController))
+            EditorSizeSteps::BringUpToDate(read, sizes->mName, sizes->mSteps);
         target = std::move(read);
         return 0;
     }

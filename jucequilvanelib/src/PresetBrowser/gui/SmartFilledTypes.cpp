@@ -5,6 +5,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "Utils/XMLUtils.h"
 #include "Preset/IPresetManager.h"
 #include "widgets/layout/ZoomableComponent.h"
 
@@ -18,7 +19,12 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SmartFilledTypes::CreateSmartFilledTypes(const rapidxml::xml_node<>* element, const std::string& name,
                                          DeclarativeUI::SShared& shared)
 {
-    return std::make_unique<SmartFilledTypes>(name, ReadFilledComponentData(element, shared));
+    auto types = std::make_unique<SmartFilledTypes>(name, ReadFilledComponentData(element, shared));
+    const float size = static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax("subtypes-font-size", element, nullptr, shared, 29.0, 200.0));
+    if (size > 0.0f)
+        types->mSubtypesFontSize = size;
+    return types;
 }
 
 SmartFilledTypes::SmartFilledTypes(const std::string& name, const SFilledComponentData& data)
@@ -69,7 +75,7 @@ std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const s
     TextDrawable& text = grid->GetDrawable().GetTextPart();
     text.SetColour(GetGridTextColour());
     text.SetStoredFont(ADrawable::GetTextPart().GetFont());
-    text.SetFontSize(29.0f);
+    text.SetFontSize(mSubtypesFontSize);
     text.SetJustification(36);
     grid->GetDrawable().SetRoundedCorners(ADrawable::kAllSides);
     grid->GetDrawable().GetBorder().SetThickness(

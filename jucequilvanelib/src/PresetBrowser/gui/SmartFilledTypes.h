@@ -40,6 +40,8 @@ public:
     SmartFilledComponent* FindSubtypesGrid(std::size_t index) const;
     std::int32_t GetCurrentType() const { return mCurrentType; }
     const SFilledComponentData& GetSubtypesData() const { return mSubtypesData; }
+    /** The size of the subtypes' names ("subtypes-font-size", 29 unless given). */
+    float GetSubtypesFontSize() const { return mSubtypesFontSize; }
 
 private:
     /** The title companion of an item (its button or label). */
@@ -51,6 +53,7 @@ private:
     FilterSubtypesController* SubtypesModel() const;
 
     int mSubtypesWidth = 750;
+    float mSubtypesFontSize = 29.0f;
     SFilledComponentData mSubtypesData;
     std::int32_t mCurrentType = 0;
 };

@@ -57,6 +57,33 @@ void MidiAssignementCC::textEditorFocusLost(juce::TextEditor& editor)
 {
     TextBox::textEditorFocusLost(editor);
     CommitTypedController();
+    ShowBox(isMouseOver(true));
+}
+
+void MidiAssignementCC::SetFieldColours(juce::Colour text, juce::Colour box)
+{
+    mFieldText = text;
+    mFieldBox = box;
+    SetColours(mFieldText, mFieldBox.withAlpha(static_cast<juce::uint8>(0)));
+}
+
+void MidiAssignementCC::mouseEnter(const juce::MouseEvent& event)
+{
+    TextBox::mouseEnter(event);
+    ShowBox(IsActive());
+}
+
+void MidiAssignementCC::mouseExit(const juce::MouseEvent& event)
+{
+    TextBox::mouseExit(event);
+    ShowBox(IsEditing());
+}
+
+void MidiAssignementCC::ShowBox(bool shown)
+{
+    const juce::Colour background = shown ? mFieldBox : mFieldBox.withAlpha(static_cast<juce::uint8>(0));
+    if (background != GetBackgroundColour())
+        SetColours(mFieldText, background);
 }
 
 void MidiAssignementCC::textEditorEscapeKeyPressed(juce::TextEditor& editor)

@@ -69,8 +69,18 @@ public:
     void CommitTypedController();
     const std::string& GetLastText() const { return mLastText; }
 
+    /** The field reads as a value among the row's: its text without a box at rest, the box
+        (`box`) under the mouse and while a number is typed. */
+    void SetFieldColours(juce::Colour text, juce::Colour box);
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+
 private:
+    void ShowBox(bool shown);
+
     std::string mLastText;
+    juce::Colour mFieldText;
+    juce::Colour mFieldBox;
 };
 
 class MidiMinMaxSlider : public IUncontrolledSlider

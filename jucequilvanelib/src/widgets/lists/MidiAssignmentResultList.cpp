@@ -159,8 +159,9 @@ MidiAssignmentRow MidiAssignmentResultList::MakeRow(std::int32_t paramId, std::i
     addAndMakeVisible(*row.mChannelSelector);
     MidiAssignementCC& field = *row.mCCSelector;
     field.SetInputRestriction(3, "0123456789");
-    // The list's own text part keeps no colour: the field writes in the row editors' one.
-    field.SetColours(mStyle.mSliderTextColour, juce::Colour(kEditorHoverColour));
+    // The list's own text part keeps no colour: the field writes in the row editors' one,
+    // its box shown under the mouse and while a number is typed.
+    field.SetFieldColours(mStyle.mSliderTextColour, juce::Colour(kEditorHoverColour));
     field.SetEditable(!fallback);
     if (fallback)
         field.SetEditingState(false);
@@ -168,7 +169,35 @@ MidiAssignmentRow MidiAssignmentResultList::MakeRow(std::int32_t paramId, std::i
         field.setMouseCursor(juce::MouseCursor::IBeamCursor);
     field.setEnabled(!fallback);
     addAndMakeVisible(field);
+    if (!fallback)
+    {
+        row.mRemoveButton = std::make_unique<juce::TextButton>("Remove_" + id);
+        juce::TextButton& remove = *row.mRemoveButton;
+        remove.setButtonText(juce::String(juce::CharPointer_UTF8("\xc3\x97")));
+        remove.setTooltip("Remove this assignment");
+        remove.setColour(juce::TextButton::buttonColourId, juce::Colour(0x00000000u));
+        remove.setColour(juce::TextButton::textColourOffId, mStyle.mSliderTextColour.withMultipliedAlpha(0.6f));
+        remove.setColour(juce::ComboBox::outlineColourId, juce::Colour(0x00000000u));
+        const std::uint64_t serial = row.mSerial;
+        juce::Component::SafePointer<MidiAssignmentResultList> alive(this);
+        // The button goes with its row: the removal runs after its click.
+        remove.onClick = [alive, serial] {
+            juce::MessageManager::callAsync([alive, serial] {
+                if (alive != nullptr)
+                    alive->RemoveRowOfSerial(serial);
+            });
+        };
+        addAndMakeVisible(remove);
+    }
     return row;
+}
+
+void MidiAssignmentResultList::RemoveRowOfSerial(std::uint64_t serial)
+{
+    const auto found =
+        std::find_if(mRows.begin(), mRows.end(), [serial](const MidiAssignmentRow& r) { return r.mSerial == serial; });
+    if (found != mRows.end())
+        OnListDeleteRequested({static_cast<int>(found - mRows.begin())});
 }
 
 void MidiAssignmentResultList::PlaceRowEditors(MidiAssignmentRow& row, int y)
@@ -183,9 +212,14 @@ void MidiAssignmentResultList::PlaceRowEditors(MidiAssignmentRow& row, int y)
     if (row.mMinSlider != nullptr)
         row.mMinSlider->setBounds(columnOf(kMinColumn).mX + margin, y, columnOf(kMinColumn).mWidth - 2 * margin,
                                   height - 1);
+    // The remove button at the row's end, the maximum's slider before it.
+    const int removeWidth = row.mRemoveButton != nullptr ? height : 0;
     if (row.mMaxSlider != nullptr)
-        row.mMaxSlider->setBounds(columnOf(kMaxColumn).mX + margin, y, columnOf(kMaxColumn).mWidth - 2 * margin,
-                                  height - 1);
+        row.mMaxSlider->setBounds(columnOf(kMaxColumn).mX + margin, y,
+                                  columnOf(kMaxColumn).mWidth - 2 * margin - removeWidth, height - 1);
+    if (row.mRemoveButton != nullptr)
+        row.mRemoveButton->setBounds(columnOf(kMaxColumn).mX + columnOf(kMaxColumn).mWidth - removeWidth, y,
+                                     removeWidth, height - 1);
     for (MidiMinMaxSlider* slider : {row.mMinSlider.get(), row.mMaxSlider.get()})
         if (slider != nullptr)
             slider->GetTextPart().SetFontSize(static_cast<float>(height) * 0.5f);

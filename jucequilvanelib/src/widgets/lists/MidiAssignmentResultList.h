@@ -47,6 +47,8 @@ struct MidiAssignmentRow
     std::unique_ptr<MidiMinMaxSlider> mMaxSlider;
     std::unique_ptr<MidiAssignementChannel> mChannelSelector;
     std::unique_ptr<MidiAssignementCC> mCCSelector;
+    /** Removes the row's assignment (none in the controller's edit mode, which deletes nothing). */
+    std::unique_ptr<juce::TextButton> mRemoveButton;
 
     bool HasController() const { return mChannel >= 0 && mController >= 0; }
     /** "Ch": channel + 1 or "-"; "CC": "-" without controller (the field shows the number);
@@ -167,6 +169,8 @@ private:
     /** "Change Parameter" on a row: the row's cell is given to another parameter. */
     void ChangeRowParameter(int row, std::int32_t paramId);
     void DeleteSelectedRows();
+    /** The row of that serial's removal, asked by its button: run once its click is over. */
+    void RemoveRowOfSerial(std::uint64_t serial);
 
     IMidiConfigAccess* mManager;
     DeclarativeUI::IParameterControllerGenerator* mGenerator;

@@ -476,11 +476,8 @@ void Oscilloscope::PublishPixels()
 void Oscilloscope::PaintBackground(juce::Graphics& g)
 {
     SmartComponent::PaintBackground(g);
-    g.setColour(GetDrawable().GetTextPart().GetColour());
-    g.drawText("Sample rate : " + Quilvane::FormatFixed(static_cast<double>(mStreamRate), 6) + " Hz",
-               juce::Rectangle<int>(10, 10, 300, 30), juce::Justification::topLeft, true);
-    g.drawText("Period : " + Quilvane::FormatFixed(static_cast<double>(mWindowSeconds), 6) + " s",
-               juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft, true);
+    // The wave alone: the stream's rate and the window's length are the widget's own
+    // business (GetStreamRate, GetWindowSeconds), not texts over the signal.
     const int w = getWidth();
     if (w < 1 || mPixels.size() != static_cast<std::size_t>(w))
         return;
