@@ -196,9 +196,13 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
     // One step of the edit history, the last one, applied.
     EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1);
     EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
-    // Both knobs show the values the host reads now.
-    EXPECT_EQ(probes[2].at("text"), ParamNamed(r.run.result.out, "Morph")["text"]);
-    EXPECT_EQ(probes[3].at("text"), ParamNamed(r.run.result.out, "Colour")["text"]);
+    // Both knobs show the values the host reads now, with their unit.
+    for (const auto& [probe, name] : {std::pair{2, "Morph"}, std::pair{3, "Colour"}})
+    {
+        auto host = ParamNamed(r.run.result.out, name);
+        EXPECT_EQ(host["unit"], "%") << name;
+        EXPECT_EQ(probes[static_cast<std::size_t>(probe)].at("text"), host["text"] + " " + host["unit"]) << name;
+    }
     EXPECT_NE(probes[2].at("text"), "0.000");
     EXPECT_NE(probes[3].at("text"), "0.000");
 }
