@@ -51,6 +51,15 @@ float PlayerFrequency(Vornak& engine, int voice)
         .Clone(static_cast<std::uint32_t>(voice))
         .GetParameterValue(7);
 }
+
+/** The first frame that is not +0 or -0 (the length when there is none). */
+std::size_t FirstSoundingFrame(const std::vector<float>& samples)
+{
+    for (std::size_t frame = 0; frame < samples.size(); ++frame)
+        if (samples[frame] != 0.0f)
+            return frame;
+    return samples.size();
+}
 } // namespace
 
 TEST(VornakPreparation, WorkBuffersHoldTheBlockRoundedUpToFourFrames)
@@ -277,6 +286,57 @@ TEST(VornakNotes, NotesStartVoicesAtTheirFrequency)
     EXPECT_GE(VoiceOf(engine, 60), 0);
     EXPECT_EQ(engine.GetHeldKeyCount(69), 0);
     EXPECT_EQ(engine.GetHeldKeyCount(60), 1);
+}
+
+// A note-on on a frame inside the slice starts its voice on that frame, at every rate: what
+// is heard is the note played on the slice's first frame, that many frames later, its
+// release too (a note-off moves the voice's release to the start of its slice).
+TEST(VornakNotes, ANoteOnStartsOnItsOwnFrameOfTheSlice)
+{
+    // The note comes once the patch's gains have settled.
+    constexpr int kNoteSlice = 500;
+    constexpr int kReleaseSlice = 540;
+    constexpr int kSlices = 620;
+    const auto render = [](float rate, std::int32_t frame) {
+        VornakHost host(rate);
+        host.LoadPreset();
+        host.Apply(kFallingSawPatch);
+        std::vector<float> left;
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            if (slice == kNoteSlice)
+                host.Midi(0x90, 57, 100, frame);
+            if (slice == kReleaseSlice)
+                host.Midi(0x80, 57, 0, frame);
+            host.Slice();
+            left.insert(left.end(), host.Output(0).begin(), host.Output(0).end());
+        }
+        return left;
+    };
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE("at " + std::to_string(static_cast<int>(rate)) + " Hz");
+        const std::int32_t slice = static_cast<std::int32_t>(VornakHost(rate).Frames());
+        const std::vector<float> reference = render(rate, 0);
+        const std::size_t start = static_cast<std::size_t>(kNoteSlice * slice);
+        const std::size_t onset = FirstSoundingFrame(reference);
+        ASSERT_GE(onset, start);
+        ASSERT_LT(onset, start + static_cast<std::size_t>(slice)) << "the note is heard in its own slice";
+        float peak = 0.0f;
+        for (const float sample : reference)
+            peak = std::max(peak, std::fabs(sample));
+        ASSERT_GT(peak, 0.01f);
+        for (const std::int32_t frame : {1, 10, slice / 2 - 3, slice - 1})
+        {
+            SCOPED_TRACE("the note on frame " + std::to_string(frame));
+            const std::vector<float> heard = render(rate, frame);
+            EXPECT_EQ(FirstSoundingFrame(heard), onset + static_cast<std::size_t>(frame));
+            float apart = 0.0f;
+            for (std::size_t t = 0; t + static_cast<std::size_t>(frame) < heard.size(); ++t)
+                apart = std::max(apart, std::fabs(heard[t + static_cast<std::size_t>(frame)] - reference[t]));
+            EXPECT_LT(apart, 1e-4f * peak) << "the same note, later";
+        }
+    }
 }
 
 TEST(VornakNotes, PitchBendGlidesTheVoicesIntoTheBentPitch)
@@ -1006,12 +1066,15 @@ TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
         host.Set(kMulticoreId, multicore ? 1.0f : 0.0f);
         host.Set(kGuiVisibleId, 1.0f);
         host.LoadPreset();
+        host.Apply(kFallingSawPatch);
         Render result;
         std::size_t activeBefore = 0;
         for (int block = 0; block < 400; ++block)
         {
+            // Each note on a frame of its own in the slice.
             if (block % 20 == 0 && block < 340)
-                host.Midi(0x90, static_cast<std::uint8_t>(40 + block / 20), 100);
+                host.Midi(0x90, static_cast<std::uint8_t>(40 + block / 20), 100,
+                          static_cast<std::int32_t>((7u * static_cast<std::uint32_t>(block)) % host.Frames()));
             if (block % 20 == 10 && block >= 200)
                 host.Midi(0x80, static_cast<std::uint8_t>(40 + (block - 200) / 20), 0);
             host.Slice();
@@ -1037,6 +1100,10 @@ TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
     EXPECT_GT(parallel.parallelBlocks, 100u);
     EXPECT_EQ(parallel.mostWorkers, 3u);
     ASSERT_EQ(serial.left.size(), parallel.left.size());
+    float loudest = 0.0f;
+    for (const float sample : serial.left)
+        loudest = std::max(loudest, std::fabs(sample));
+    EXPECT_GT(loudest, 0.1f) << "the notes are heard";
     EXPECT_EQ(std::memcmp(serial.left.data(), parallel.left.data(), serial.left.size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(serial.right.data(), parallel.right.data(), serial.right.size() * sizeof(float)), 0);
 }

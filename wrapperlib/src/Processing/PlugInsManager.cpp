@@ -396,6 +396,24 @@ void PlugInsManager::ResetAllSlots()
                 entry.mHandler->Reset();
 }
 
+void PlugInsManager::PrepareAllSlotsAgain()
+{
+    for (std::vector<SlotEntry>* entries : {&mMainSlots, &mOutgoingSlots, &mIncomingSlots})
+        for (SlotEntry& entry : *entries)
+        {
+            if (!entry.mHandler || entry.mAppliedSampleRate <= 0.0f)
+                continue;
+            const float rate = entry.mAppliedSampleRate;
+            if (!entry.mHandler->SetUpProcessing(&rate))
+            {
+                CLog::LogParts("init", CLog::kError, "error when preparing the processor of plug in handler ",
+                               entry.mHandler->GetName(), " again at activation");
+                entry.mAppliedSampleRate = 0.0f;
+            }
+        }
+    ResetAllSlots();
+}
+
 bool PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,
                                            std::uint32_t slot, const char* name)
 {
