@@ -115,6 +115,48 @@ public:
 };
 
 using Notes = std::vector<std::pair<int16, int32>>;
+
+/** Runs `probe` through the VST2 entry in blocks of 64 frames at 48 kHz: two calls of
+    `callFrames` frames, the first with one three-byte MIDI event per frame of `frames` (its
+    bytes `status`, `first(index)` and `second(index)`), then closes the effect. */
+template <class First, class Second>
+void RunTwoCalls(PiecesProbe* probe, const std::vector<std::int32_t>& frames, std::int32_t callFrames,
+                 std::uint8_t status, First first, Second second)
+{
+    probe->addRef(); // kept past the effect's close
+    Vst2::AEffect* effect =
+        Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
+    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
+
+    std::vector<Vst2::VstMidiEvent> midi(frames.size());
+    std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
+    auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
+    events->numEvents = 0;
+    for (std::size_t index = 0; index < midi.size(); ++index)
+    {
+        Vst2::VstMidiEvent& event = midi[index];
+        event = {};
+        event.type = Vst2::kMidiEventType;
+        event.byteSize = sizeof(Vst2::VstMidiEvent);
+        event.deltaFrames = frames[index];
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(first(index));
+        event.midiData[2] = static_cast<char>(second(index));
+        Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
+    }
+    effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
+    std::vector<float> left(static_cast<std::size_t>(callFrames));
+    std::vector<float> right(left.size());
+    float* outputs[] = {left.data(), right.data()};
+    effect->processReplacing(effect, nullptr, outputs, callFrames);
+    // The next call starts without them.
+    effect->processReplacing(effect, nullptr, outputs, callFrames);
+    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
+}
 } // namespace
 
 TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
@@ -141,40 +183,9 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
     {
         SCOPED_TRACE(test.mName);
         auto* probe = new PiecesProbe();
-        probe->addRef(); // kept past the effect's close
-        Vst2::AEffect* effect =
-            Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
-        ASSERT_NE(effect, nullptr);
-        effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
-        effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
-        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
-
-        std::vector<Vst2::VstMidiEvent> midi(test.mFrames.size());
-        std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
-        auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
-        events->numEvents = 0;
-        for (std::size_t index = 0; index < midi.size(); ++index)
-        {
-            Vst2::VstMidiEvent& event = midi[index];
-            event = {};
-            event.type = Vst2::kMidiEventType;
-            event.byteSize = sizeof(Vst2::VstMidiEvent);
-            event.deltaFrames = test.mFrames[index];
-            event.midiData[0] = static_cast<char>(0x90);
-            event.midiData[1] = static_cast<char>(index);
-            event.midiData[2] = 100;
-            Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
-        }
-        effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
-        std::vector<float> left(static_cast<std::size_t>(test.mCallFrames));
-        std::vector<float> right(left.size());
-        float* outputs[] = {left.data(), right.data()};
-        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
-        // The next call starts without them.
-        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
-        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
-        effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
-
+        RunTwoCalls(
+            probe, test.mFrames, test.mCallFrames, 0x90, [](std::size_t index) { return index; },
+            [](std::size_t) { return 100; });
         const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
         ASSERT_EQ(blocks.size(), 2 * test.mBlocks.size());
         for (std::size_t index = 0; index < blocks.size(); ++index)
@@ -200,40 +211,8 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheControllerValuesThatFallInIt)
         {{0, value(0)}, {63, value(1)}}, {{0, value(2)}, {36, value(3)}}, {{21, value(5)}}};
     const std::vector<int32> lengths = {64, 64, 22};
     auto* probe = new MappedPiecesProbe();
-    probe->addRef(); // kept past the effect's close
-    Vst2::AEffect* effect =
-        Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
-    ASSERT_NE(effect, nullptr);
-    effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
-    effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
-    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
-
-    std::vector<Vst2::VstMidiEvent> midi(frames.size());
-    std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
-    auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
-    events->numEvents = 0;
-    for (std::size_t index = 0; index < midi.size(); ++index)
-    {
-        Vst2::VstMidiEvent& event = midi[index];
-        event = {};
-        event.type = Vst2::kMidiEventType;
-        event.byteSize = sizeof(Vst2::VstMidiEvent);
-        event.deltaFrames = frames[index];
-        event.midiData[0] = static_cast<char>(0xB0);
-        event.midiData[1] = 1;
-        event.midiData[2] = static_cast<char>(index);
-        Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
-    }
-    effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
-    std::vector<float> left(150);
-    std::vector<float> right(left.size());
-    float* outputs[] = {left.data(), right.data()};
-    effect->processReplacing(effect, nullptr, outputs, 150);
-    // The next call starts without them.
-    effect->processReplacing(effect, nullptr, outputs, 150);
-    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
-
+    RunTwoCalls(
+        probe, frames, 150, 0xB0, [](std::size_t) { return 1; }, [](std::size_t index) { return index; });
     const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
     ASSERT_EQ(blocks.size(), 2 * expected.size());
     ASSERT_EQ(probe->mPoints.size(), blocks.size());
