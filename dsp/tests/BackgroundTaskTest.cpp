@@ -1,8 +1,7 @@
 // Background tasks that work on demand: at rest they take no run and no
 // thread wakes for them; a signal (the audio thread's lock-free wake) or a
 // wake brings the next run at once, also one that comes while a run is under
-// way; while the step says it has more to do it runs once a period. At the process's
-// exit, tasks nobody stopped run no step while the static objects go.
+// way; while the step says it has more to do it runs once a period.
 
 #include "../../basictools/tests/ThreadCounting.h"
 #include "WaitUntil.h"
@@ -13,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -121,46 +119,4 @@ TEST(BackgroundTask, ASignalDuringARunBringsAnotherRun)
     task.Signal();
     EXPECT_TRUE(WaitForTask([&] { return served.load() == 101; }));
     EXPECT_EQ(sent.load(), 200);
-}
-
-namespace
-{
-/** False once the static object a step reads has been destroyed. */
-std::atomic<bool> gStaticAlive{false};
-
-/** A static object that a step reads, slow to destroy. */
-struct ReadByTheStep
-{
-    ReadByTheStep() { gStaticAlive = true; }
-    ~ReadByTheStep()
-    {
-        gStaticAlive = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-};
-} // namespace
-
-// An object that holds a task and is never destroyed (an instance its host never closed): at
-// the process's exit its step no longer runs once the static objects made before the task
-// started are being destroyed.
-TEST(BackgroundTask, ATaskNobodyStoppedRunsNoStepWhileTheStaticsGoAtExit)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            static ReadByTheStep object;
-            std::atomic<int> runs{0};
-            auto* task = new BackgroundTask(); // never stopped
-            task->Start(
-                [&runs] {
-                    if (!gStaticAlive)
-                        std::_Exit(3);
-                    ++runs;
-                },
-                std::chrono::milliseconds(1));
-            if (!WaitForTask([&] { return runs.load() > 3; }))
-                std::_Exit(4);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }

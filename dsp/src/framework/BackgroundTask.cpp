@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -91,8 +90,7 @@ public:
         return static_cast<int>(mTasks.size());
     }
 
-    /** The threads end (a run in progress first) and none runs a step again; the tasks stay
-        listed, so that stopping them later only takes them out. Idempotent. */
+private:
     void Shutdown()
     {
         {
@@ -225,31 +223,6 @@ public:
 std::mutex gLifeMutex;
 Service* gService = nullptr;
 int gTaskCount = 0;
-bool gExitStopRegistered = false;
-
-/** At the process's exit (or the library's unloading) with tasks of objects nobody destroyed
-    (an instance its host never closed): the threads end before the static objects made
-    before the first task go, which a step might use. */
-void StopTasksAtExit()
-{
-    Service* service = nullptr;
-    {
-        // Counted, the service stays while its threads end (outside the life mutex: a step
-        // may start or stop other tasks).
-        const std::lock_guard<std::mutex> lock(gLifeMutex);
-        if (gService == nullptr)
-            return;
-        service = gService;
-        ++gTaskCount;
-    }
-    service->Shutdown();
-    const std::lock_guard<std::mutex> lock(gLifeMutex);
-    if (--gTaskCount == 0)
-    {
-        delete gService;
-        gService = nullptr;
-    }
-}
 } // namespace
 
 void BackgroundTask::Start(std::function<void()> step, std::chrono::milliseconds period)
@@ -270,13 +243,6 @@ void BackgroundTask::StartOnDemand(std::function<bool()> step, std::chrono::mill
     entry->period = period;
     entry->due = Clock::now();
     const std::lock_guard<std::mutex> lock(gLifeMutex);
-    if (!gExitStopRegistered)
-    {
-        // Exit handlers run in the reverse order of their registration, the destructors of
-        // static objects among them.
-        std::atexit(&StopTasksAtExit);
-        gExitStopRegistered = true;
-    }
     if (gService == nullptr)
         gService = new Service;
     ++gTaskCount;

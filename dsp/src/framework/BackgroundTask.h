@@ -5,9 +5,6 @@
 // worker"; one more of them only relays signals from the audio thread). The threads start with
 // the first running task and are joined when the last one stops, so nothing
 // of them outlives the objects and the library holding them can be unloaded.
-// At the process's exit (or the library's unloading) with tasks still running,
-// the threads end before the static objects made until the first task go, and
-// no step runs after that.
 //
 // A task's step never runs twice at once; steps of different tasks run
 // concurrently on different threads. A step should look at its owner's stop
