@@ -538,9 +538,9 @@ struct ArpRig
         {
             const auto& e = out.entries[i];
             EXPECT_EQ(e.kind, 1);
-            EXPECT_GE(e.zero, 0);
-            EXPECT_LT(e.zero, static_cast<std::int32_t>(block));
-            events.push_back({now + e.zero, e.bytes[0], e.bytes[1], e.bytes[2]});
+            EXPECT_GE(e.sampleOffset, 0);
+            EXPECT_LT(e.sampleOffset, static_cast<std::int32_t>(block));
+            events.push_back({now + e.sampleOffset, e.bytes[0], e.bytes[1], e.bytes[2]});
         }
         in.Initialise();
         now += block;

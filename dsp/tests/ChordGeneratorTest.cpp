@@ -80,7 +80,7 @@ public:
         {
             const std::uint8_t bytes[3] = {m.status, m.data1, m.data2};
             mIn.PushMidi(bytes);
-            mIn.entries[mIn.count - 1].zero = m.offset;
+            mIn.entries[mIn.count - 1].sampleOffset = m.offset;
         }
         mOut.count = 0;
         ProcessContext context;
@@ -92,8 +92,8 @@ public:
         for (std::int32_t i = 0; i < mOut.count; ++i)
         {
             EXPECT_EQ(mOut.entries[i].kind, 1);
-            out.push_back(
-                {mOut.entries[i].bytes[0], mOut.entries[i].bytes[1], mOut.entries[i].bytes[2], mOut.entries[i].zero});
+            out.push_back({mOut.entries[i].bytes[0], mOut.entries[i].bytes[1], mOut.entries[i].bytes[2],
+                           mOut.entries[i].sampleOffset});
         }
         return out;
     }
@@ -138,9 +138,10 @@ TEST(ChordGenerator, PlaysTheChordOnTheNotesChannelAndReleasesEveryChordNote)
     rig.UseChord({0, 4, 7});
     EXPECT_EQ(rig.Chord(), (std::vector<std::uint32_t>{0, 4, 7}));
 
-    EXPECT_EQ(rig.Slice({{0x91, 60, 100, 17}}), (Msgs{{0x91, 60, 100}, {0x91, 64, 100}, {0x91, 67, 100}}));
+    // The chord's notes fall on the played note's frame.
+    EXPECT_EQ(rig.Slice({{0x91, 60, 100, 17}}), (Msgs{{0x91, 60, 100, 17}, {0x91, 64, 100, 17}, {0x91, 67, 100, 17}}));
     EXPECT_TRUE(rig.chord.GetHeldKeys().test(60));
-    EXPECT_EQ(rig.Slice({{0x81, 60, 64, 9}}), (Msgs{{0x81, 60, 64}, {0x81, 64, 64}, {0x81, 67, 64}}));
+    EXPECT_EQ(rig.Slice({{0x81, 60, 64, 9}}), (Msgs{{0x81, 60, 64, 9}, {0x81, 64, 64, 9}, {0x81, 67, 64, 9}}));
     EXPECT_FALSE(rig.chord.GetHeldKeys().test(60));
     // A note-on with velocity 0 is a note-off.
     rig.Slice({{0x91, 60, 100}});

@@ -146,10 +146,10 @@ public:
         const bool accepted = mProcessor->SetDataParameter(id, bytes.data(), &size);
         return {accepted, size};
     }
-    /** A MIDI message for the next slice. */
-    void Midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    /** A MIDI message for the next slice, on its frame `frame`. */
+    void Midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int32_t frame = 0)
     {
-        mPendingMidi.push_back(MidiRecord{{status, data1, data2}, 0, 0, 3});
+        mPendingMidi.push_back(MidiRecord{{status, data1, data2}, 0, frame, 3});
     }
 
     /** One slice; answers what it handed back (valid until the next slice). */
@@ -211,6 +211,47 @@ private:
     std::vector<MidiRecord> mPendingMidi;
     SliceResult mLast;
     std::unordered_map<std::string, std::uint32_t> mIds;
+};
+
+/** Layer B's first slot (Synth1) heard alone, centred: its first
+    virtual-analog oscillator plays a falling saw through layer B's low-pass
+    filter, which the shared filter envelope opens at a note and lets fall
+    to a lower sustain; the amplitude envelope decays to a sustain. Both end
+    at once on release, and no engine fade-in marks a voice's first note. */
+inline const Setting kFallingSawPatch[] = {
+    {"MasterVolume", 0.0f},
+    {"Synth_Master_Volume", 0.0f},
+    {"LayerB_Volume", 0.0f},
+    {"LayerB_Part1Volume", 1.0f},
+    {"LayerB_Filter_Part1Pan", 0.5f},
+    {"LayerB_FX_Enable", 0.0f},
+    {"LayerB_Tuning", 0.0f},
+    {"LayerB_FilterOn1", 1.0f, true},
+    {"LayerB_Filter_Bypass", 0.0f, true},
+    {"LayerB_Filter_Volume", 0.669951f, true}, // 0 dB
+    {"LayerB_Filter_ModuleType", 0.0f, true},
+    {"LayerB_Filter_Cutoff", 0.52f, true},
+    {"LayerB_Filter_Resonance", 0.1f, true},
+    {"LayerB_Filter_EnvelopeAmount", 0.6f, true},
+    {"LayerB_Filter_Env_Decay", 0.45f, true},
+    {"LayerB_Filter_Env_ADSR_Sustain", 0.2f, true},
+    {"LayerB_Filter_Env_Release", 0.0f, true},
+    {"Synth1_Volume", 0.0f},
+    {"Synth1_VeloModAmount", 0.0f},
+    {"Synth1_VCAEnv_Attack", 0.0f, true},
+    {"Synth1_VCAEnv_Decay", 0.6f, true},
+    {"Synth1_VCAEnv_ADSR_Sustain", 0.6f, true},
+    {"Synth1_VCAEnv_Release", 0.0f, true},
+    {"Synth1_Engine_Coarse", 0.0f},
+    {"Synth1_Engine_Fine", 0.0f},
+    {"Synth1_Engine_KeyTrack", 1.0f, true},
+    {"Synth1_Engine_Master Tune Factor", 1.0f},
+    {"Synth1_Engine_FadeOnModuleChange", 0.0f},
+    {"Synth1_Engine_VA3Osc_Osc1Wave", 2.0f}, // falling saw
+    {"Synth1_Engine_VA3Osc_Osc1Range", 0.0f},
+    {"Synth1_Engine_VA3Osc_Osc1Volume", 0.0f},
+    {"Synth1_Engine_VA3Osc_Osc2Volume", -70.0f},
+    {"Synth1_Engine_VA3Osc_Osc3Volume", -70.0f},
 };
 
 /** The records of a list (packets or parameter changes) with an id. */

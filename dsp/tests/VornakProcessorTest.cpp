@@ -51,6 +51,64 @@ float PlayerFrequency(Vornak& engine, int voice)
         .Clone(static_cast<std::uint32_t>(voice))
         .GetParameterValue(7);
 }
+
+/** The first frame that is not +0 or -0 (the length when there is none). */
+std::size_t FirstSoundingFrame(const std::vector<float>& samples)
+{
+    for (std::size_t frame = 0; frame < samples.size(); ++frame)
+        if (samples[frame] != 0.0f)
+            return frame;
+    return samples.size();
+}
+
+/** The slice of one note's start, once a patch's gains have settled, and of its end. */
+constexpr int kOneNoteSlice = 500;
+constexpr int kOneNoteReleaseSlice = 540;
+
+/** The left output of 620 slices with note 57 played in slice kOneNoteSlice on its frame
+    `frame`, and let go in slice kOneNoteReleaseSlice on that frame. */
+std::vector<float> RenderOneNote(VornakHost& host, std::int32_t frame)
+{
+    std::vector<float> left;
+    for (int slice = 0; slice < 620; ++slice)
+    {
+        if (slice == kOneNoteSlice)
+            host.Midi(0x90, 57, 100, frame);
+        if (slice == kOneNoteReleaseSlice)
+            host.Midi(0x80, 57, 0, frame);
+        host.Slice();
+        left.insert(left.end(), host.Output(0).begin(), host.Output(0).end());
+    }
+    return left;
+}
+
+/** Each note that `render(frame)` renders with RenderOneNote on a frame inside the slice is
+    the one on the slice's first frame, heard that many frames later: it first sounds there,
+    and the whole of it, its release too, is the same. */
+template <class TRender>
+void ExpectEachNoteLaterByItsFrame(float rate, TRender&& render)
+{
+    const std::int32_t slice = static_cast<std::int32_t>(VornakHost(rate).Frames());
+    const std::vector<float> reference = render(0);
+    const std::size_t start = static_cast<std::size_t>(kOneNoteSlice * slice);
+    const std::size_t onset = FirstSoundingFrame(reference);
+    ASSERT_GE(onset, start);
+    ASSERT_LT(onset, start + static_cast<std::size_t>(slice)) << "the note is heard in its own slice";
+    float peak = 0.0f;
+    for (const float sample : reference)
+        peak = std::max(peak, std::fabs(sample));
+    ASSERT_GT(peak, 0.01f);
+    for (const std::int32_t frame : {1, 10, slice / 2 - 3, slice - 1})
+    {
+        SCOPED_TRACE("the note on frame " + std::to_string(frame));
+        const std::vector<float> heard = render(frame);
+        EXPECT_EQ(FirstSoundingFrame(heard), onset + static_cast<std::size_t>(frame));
+        float apart = 0.0f;
+        for (std::size_t t = 0; t + static_cast<std::size_t>(frame) < heard.size(); ++t)
+            apart = std::max(apart, std::fabs(heard[t + static_cast<std::size_t>(frame)] - reference[t]));
+        EXPECT_LT(apart, 1e-4f * peak) << "the same note, later";
+    }
+}
 } // namespace
 
 TEST(VornakPreparation, WorkBuffersHoldTheBlockRoundedUpToFourFrames)
@@ -277,6 +335,23 @@ TEST(VornakNotes, NotesStartVoicesAtTheirFrequency)
     EXPECT_GE(VoiceOf(engine, 60), 0);
     EXPECT_EQ(engine.GetHeldKeyCount(69), 0);
     EXPECT_EQ(engine.GetHeldKeyCount(60), 1);
+}
+
+// A note-on on a frame inside the slice starts its voice on that frame, at every rate: what
+// is heard is the note played on the slice's first frame, that many frames later, its
+// release too (a note-off moves the voice's release to the start of its slice).
+TEST(VornakNotes, ANoteOnStartsOnItsOwnFrameOfTheSlice)
+{
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE("at " + std::to_string(static_cast<int>(rate)) + " Hz");
+        ExpectEachNoteLaterByItsFrame(rate, [rate](std::int32_t frame) {
+            VornakHost host(rate);
+            host.LoadPreset();
+            host.Apply(kFallingSawPatch);
+            return RenderOneNote(host, frame);
+        });
+    }
 }
 
 TEST(VornakNotes, PitchBendGlidesTheVoicesIntoTheBentPitch)
@@ -884,6 +959,31 @@ std::uint64_t UnderrunsOfANote(const std::string& instrument, bool offline, std:
 }
 } // namespace
 
+// A sample part's note on a frame inside the slice starts on that frame too, at every rate.
+TEST(VornakNotes, ASamplePartsNoteOnStartsOnItsOwnFrameOfTheSlice)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string sample = samplefiles::MakeSine("on-its-frame.wav", 48000, 1, "1");
+    ASSERT_FALSE(sample.empty());
+    const std::string folder = sample.substr(0, sample.rfind('/'));
+    const samplefiles::ScopedSampleFolders confined({folder});
+    const std::string instrument = folder + "/OnItsFrame.sfz";
+    std::ofstream(instrument) << "<region> sample=on-its-frame.wav lokey=0 hikey=127 pitch_keycenter=57 "
+                                 "amp_veltrack=0\n";
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE("at " + std::to_string(static_cast<int>(rate)) + " Hz");
+        ExpectEachNoteLaterByItsFrame(rate, [rate, &instrument](std::int32_t frame) {
+            VornakHost host(rate);
+            PlayTheFirstSamplePartHeld(host);
+            EXPECT_TRUE(host.SetData(host.Id("MultiSample1_Mic1_FilePath"), instrument).first);
+            const SFZPlayerPool& pool = host.Engine().GetMultiSample1().GetEngine().mFullPool;
+            EXPECT_TRUE(host.SliceUntil([&] { return pool.State(0) == LoadState::Loaded; }));
+            return RenderOneNote(host, frame);
+        });
+    }
+}
+
 // The product streams its sample parts' instruments: with the reader slowed
 // far below the render's pace, an offline render waits for the streams and
 // never runs dry; in real time's mode, with the reader stalled, the voices
@@ -1006,12 +1106,15 @@ TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
         host.Set(kMulticoreId, multicore ? 1.0f : 0.0f);
         host.Set(kGuiVisibleId, 1.0f);
         host.LoadPreset();
+        host.Apply(kFallingSawPatch);
         Render result;
         std::size_t activeBefore = 0;
         for (int block = 0; block < 400; ++block)
         {
+            // Each note on a frame of its own in the slice.
             if (block % 20 == 0 && block < 340)
-                host.Midi(0x90, static_cast<std::uint8_t>(40 + block / 20), 100);
+                host.Midi(0x90, static_cast<std::uint8_t>(40 + block / 20), 100,
+                          static_cast<std::int32_t>((7u * static_cast<std::uint32_t>(block)) % host.Frames()));
             if (block % 20 == 10 && block >= 200)
                 host.Midi(0x80, static_cast<std::uint8_t>(40 + (block - 200) / 20), 0);
             host.Slice();
@@ -1037,6 +1140,10 @@ TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
     EXPECT_GT(parallel.parallelBlocks, 100u);
     EXPECT_EQ(parallel.mostWorkers, 3u);
     ASSERT_EQ(serial.left.size(), parallel.left.size());
+    float loudest = 0.0f;
+    for (const float sample : serial.left)
+        loudest = std::max(loudest, std::fabs(sample));
+    EXPECT_GT(loudest, 0.1f) << "the notes are heard";
     EXPECT_EQ(std::memcmp(serial.left.data(), parallel.left.data(), serial.left.size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(serial.right.data(), parallel.right.data(), serial.right.size() * sizeof(float)), 0);
 }

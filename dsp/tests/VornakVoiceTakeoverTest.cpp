@@ -29,47 +29,6 @@ namespace
 {
 using namespace vornaktest;
 
-/** Layer B's first slot (Synth1) heard alone, centred: its first
-    virtual-analog oscillator plays a falling saw through layer B's low-pass
-    filter, which the shared filter envelope opens at a note and lets fall
-    to a lower sustain; the amplitude envelope decays to a sustain. Both end
-    at once on release, and no engine fade-in marks a voice's first note. */
-const Setting kPatch[] = {
-    {"MasterVolume", 0.0f},
-    {"Synth_Master_Volume", 0.0f},
-    {"LayerB_Volume", 0.0f},
-    {"LayerB_Part1Volume", 1.0f},
-    {"LayerB_Filter_Part1Pan", 0.5f},
-    {"LayerB_FX_Enable", 0.0f},
-    {"LayerB_Tuning", 0.0f},
-    {"LayerB_FilterOn1", 1.0f, true},
-    {"LayerB_Filter_Bypass", 0.0f, true},
-    {"LayerB_Filter_Volume", 0.669951f, true}, // 0 dB
-    {"LayerB_Filter_ModuleType", 0.0f, true},
-    {"LayerB_Filter_Cutoff", 0.52f, true},
-    {"LayerB_Filter_Resonance", 0.1f, true},
-    {"LayerB_Filter_EnvelopeAmount", 0.6f, true},
-    {"LayerB_Filter_Env_Decay", 0.45f, true},
-    {"LayerB_Filter_Env_ADSR_Sustain", 0.2f, true},
-    {"LayerB_Filter_Env_Release", 0.0f, true},
-    {"Synth1_Volume", 0.0f},
-    {"Synth1_VeloModAmount", 0.0f},
-    {"Synth1_VCAEnv_Attack", 0.0f, true},
-    {"Synth1_VCAEnv_Decay", 0.6f, true},
-    {"Synth1_VCAEnv_ADSR_Sustain", 0.6f, true},
-    {"Synth1_VCAEnv_Release", 0.0f, true},
-    {"Synth1_Engine_Coarse", 0.0f},
-    {"Synth1_Engine_Fine", 0.0f},
-    {"Synth1_Engine_KeyTrack", 1.0f, true},
-    {"Synth1_Engine_Master Tune Factor", 1.0f},
-    {"Synth1_Engine_FadeOnModuleChange", 0.0f},
-    {"Synth1_Engine_VA3Osc_Osc1Wave", 2.0f}, // falling saw
-    {"Synth1_Engine_VA3Osc_Osc1Range", 0.0f},
-    {"Synth1_Engine_VA3Osc_Osc1Volume", 0.0f},
-    {"Synth1_Engine_VA3Osc_Osc2Volume", -70.0f},
-    {"Synth1_Engine_VA3Osc_Osc3Volume", -70.0f},
-};
-
 /** "Polyphony" positions: the parameter steps 0 to 10 (0 mono, 1 mono
     legato, 2 two voices, 10 sixteen). */
 constexpr float kMono = 0.0f;
@@ -114,7 +73,7 @@ std::vector<float> LaterNote(const Prelude* prelude)
 {
     VornakHost host;
     host.LoadPreset();
-    host.Apply(kPatch);
+    host.Apply(kFallingSawPatch);
     host.Set(kPolyphonyId, prelude != nullptr ? prelude->from : kSixteenVoices);
     int blocks = 0;
     const auto run = [&host, &blocks](int count) {

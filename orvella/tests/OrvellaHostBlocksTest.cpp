@@ -2,7 +2,8 @@
 // frame to the longest block, in real time and offline: each render plays the same notes at
 // the same samples as the render in blocks of 512 frames, and none is silent. A note in the
 // first block after an activation, and after a later deactivation and activation, is first
-// heard at its frame plus the latency the plug-in reports.
+// heard at its frame plus the latency the plug-in reports, whatever frame of the engine's
+// slice it falls on, and nothing played before the deactivation sounds on after it.
 
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -48,11 +49,10 @@ double LevelOf(const std::vector<float>& samples)
 }
 
 /** The frame a note at `frame` is first heard at, the latency `latency` later: the engine
-    starts a note at the start of the slice of frames it falls in (its slices are as long as
-    its latency), and its envelope's first sample is 0. */
+    starts the note on its own frame, and its envelope's first sample is 0. */
 std::size_t HeardAtFrame(std::int64_t frame, std::int64_t latency)
 {
-    return static_cast<std::size_t>(frame - frame % latency + latency + 1);
+    return static_cast<std::size_t>(frame + latency + 1);
 }
 
 struct BlockHost
@@ -132,12 +132,16 @@ TEST(OrvellaHostBlocks, EveryBlockSizePlaysTheNotesOnTheSamplesOfThe512FrameRend
 
 // One note at a frame of the first block after the host activates the plug-in, and the
 // same note at the same frame of the first block after the host deactivates and activates
-// it again (as at a restart of its audio device, or before an export), at 48 kHz.
+// it again (as at a restart of its audio device, or before an export), at 48 kHz. The
+// frames lie on the engine's slices (48 frames here) and at several places inside them. A
+// note still held when the host deactivates ends there: the first block after the
+// activation is silent up to its own note.
 TEST(OrvellaHostBlocks, ANoteInTheFirstBlockAfterEachActivationIsHeardItsLatencyAfterItsFrame)
 {
     constexpr double kActivationRate = 48000.0;
-    // The first note's release is over well before: the second note starts from silence.
     constexpr std::int64_t kReactivation = 49152; // 1.024 s, a block start at every size here
+    // Held from 0.9 s over the deactivation.
+    constexpr std::int64_t kHeldNote = 43200;
     const std::string folder = testsupport::FreshScratchFolder("host-blocks-activation");
     struct Case
     {
@@ -146,14 +150,15 @@ TEST(OrvellaHostBlocks, ANoteInTheFirstBlockAfterEachActivationIsHeardItsLatency
     };
     std::vector<Case> cases;
     for (const int block : {64, 512, 4096})
-        for (const std::int64_t frame : {0, 1, 960})
+        for (const std::int64_t frame : {0, 1, 10, 17, 29, 47, 960, 1001})
             cases.push_back({block, frame});
     std::string arguments = "render " + ShellQuote(kBundle);
     for (const Case& test : cases)
         arguments +=
             std::string(&test == &cases.front() ? "" : " --then") + " --rate 48000 --block " +
             std::to_string(test.mBlock) + " --seconds 1.2 --note " + BlockTimeOf(test.mFrame, kActivationRate) +
-            ":60:100:0.05 --reactivate " + BlockTimeOf(kReactivation, kActivationRate) + " --note " +
+            ":60:100:0.05 --note " + BlockTimeOf(kHeldNote, kActivationRate) + ":64:100:0.3 --reactivate " +
+            BlockTimeOf(kReactivation, kActivationRate) + " --note " +
             BlockTimeOf(kReactivation + test.mFrame, kActivationRate) + ":60:100:0.05 --out " +
             ShellQuote(folder + "/" + std::to_string(test.mBlock) + "-" + std::to_string(test.mFrame) + ".wav");
     const ToolRun run = RunTool(kVst3Host, arguments, "host-blocks-home");
@@ -170,9 +175,12 @@ TEST(OrvellaHostBlocks, ANoteInTheFirstBlockAfterEachActivationIsHeardItsLatency
                                                                   std::to_string(test.mFrame) + ".wav");
         ASSERT_EQ(wav.left.size(), static_cast<std::size_t>(1.2 * kActivationRate));
         EXPECT_EQ(FirstSoundOf(wav), HeardAtFrame(test.mFrame, latency)) << "after the first activation";
-        const std::size_t silent = static_cast<std::size_t>(kReactivation) - 4800;
-        ASSERT_EQ(FirstSoundOf(wav, silent), HeardAtFrame(kReactivation + test.mFrame, latency))
-            << "after the second activation";
+        const std::vector<float> beforeDeactivation(wav.left.begin() + (kReactivation - 480),
+                                                    wav.left.begin() + kReactivation);
+        ASSERT_GT(LevelOf(beforeDeactivation), 1e-3) << "the held note sounds up to the deactivation";
+        EXPECT_EQ(FirstSoundOf(wav, static_cast<std::size_t>(kReactivation)),
+                  HeardAtFrame(kReactivation + test.mFrame, latency))
+            << "after the second activation: silent up to its own note";
     }
 }
 } // namespace

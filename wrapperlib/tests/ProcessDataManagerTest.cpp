@@ -876,7 +876,9 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
 // The notes of a block that plays a restored state. When the block's first frame starts a
 // slice (the first block after an activation or a reset), every slice of it takes the state's
 // values before its notes, which keep their frames. When its first frames finish a slice begun
-// in an earlier block, which took its values there, its MIDI waits for the next block.
+// in an earlier block, which took its values there, the notes on those frames move to the
+// frame where the block's first slice starts and the later ones keep theirs; in a block that
+// ends before that frame the MIDI waits for the next block.
 TEST_F(ManagerTest, NotesBesideARestoredStateKeepTheirFramesWhenTheBlockStartsASlice)
 {
     const auto restore = [&](float value) {
@@ -917,17 +919,31 @@ TEST_F(ManagerTest, NotesBesideARestoredStateKeepTheirFramesWhenTheBlockStartsAS
     EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 1, 40}));
     ASSERT_EQ(1, mHandler->Process(mRecord));
 
-    // A block that starts 64 frames on (20 into a slice of 44): its notes wait for the next block.
+    // A block that starts 64 frames on (20 into a slice of 44): its first 24 frames finish
+    // that slice, the next starts at frame 24.
     ASSERT_EQ(20u, mHandler->GetRebufferizer().GetPendingFrames());
     restore(0.75f);
     notes();
     ASSERT_TRUE(setUp());
     EXPECT_EQ(valueOf(1), std::optional<float>(0.75f));
+    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{24, 24, 40}));
+    ASSERT_EQ(1, mHandler->Process(mRecord));
+
+    // A block of 3 frames that starts 40 into a slice: no slice starts in it.
+    ASSERT_EQ(40u, mHandler->GetRebufferizer().GetPendingFrames());
+    mHost.numSamples = 3;
+    restore(0.5f);
+    mInputEvents.mEvents.clear();
+    mInputEvents.AddNoteOn(0, 60, 0.5f, 0);
+    mInputEvents.AddNoteOn(0, 62, 0.5f, 2);
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(valueOf(1), std::optional<float>(0.5f));
     EXPECT_TRUE(offsets().empty());
     ASSERT_EQ(1, mHandler->Process(mRecord));
+    mHost.numSamples = 64;
     mInputEvents.mEvents.clear();
     ASSERT_TRUE(setUp());
-    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 0, 0})) << "at the next block's first frame";
+    EXPECT_EQ(offsets(), (std::vector<std::int32_t>{0, 0})) << "at the next block's first frame";
 
     // A state of the product's size (some 19,000 values) plays in one block: its notes need not
     // wait for a second one.

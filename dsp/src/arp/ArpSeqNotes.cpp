@@ -101,7 +101,7 @@ void ArpSeq::NoteOn(const Processor::EventEntry& entry, const dsp::ProcessContex
         }
         else
         {
-            notes::Append(context.midiOut, entry.bytes[0], note, velocity, entry.zero);
+            notes::Append(context.midiOut, entry.bytes[0], note, velocity, entry.sampleOffset);
         }
         ++mArrival;
     }
@@ -149,7 +149,7 @@ void ArpSeq::NoteOff(const Processor::EventEntry& entry, const dsp::ProcessConte
         RebuildExpandedList();
     }
     if (mArpSeqMode == kModeOff)
-        notes::Append(context.midiOut, NoteOffStatus(channel), note, 0, entry.zero);
+        notes::Append(context.midiOut, NoteOffStatus(channel), note, 0, entry.sampleOffset);
 }
 
 void ArpSeq::ReleaseUnheld(const dsp::ProcessContext& context)

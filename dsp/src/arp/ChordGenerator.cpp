@@ -146,7 +146,7 @@ void ChordGenerator::PlayEvent(Processor::EventList* output, const Processor::Ev
         const std::uint32_t chordNote = note + interval;
         if (chordNote > 127)
             continue;
-        notes::Append(output, status, static_cast<std::uint8_t>(chordNote), velocity);
+        notes::Append(output, status, static_cast<std::uint8_t>(chordNote), velocity, entry.sampleOffset);
     }
 }
 

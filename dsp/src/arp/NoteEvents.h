@@ -67,7 +67,7 @@ inline bool Append(Processor::EventList* list, std::uint8_t status, std::uint8_t
         return false;
     Processor::EventEntry& entry = list->entries[list->count++];
     entry.kind = Processor::EventEntry::kMidi;
-    entry.zero = sampleOffset;
+    entry.sampleOffset = sampleOffset;
     entry.bytes[0] = status;
     entry.bytes[1] = data1;
     entry.bytes[2] = data2;
@@ -77,6 +77,6 @@ inline bool Append(Processor::EventList* list, std::uint8_t status, std::uint8_t
 /** Copies an incoming entry unchanged (bytes and sample offset) as kind 1. */
 inline bool Copy(Processor::EventList* list, const Processor::EventEntry& entry)
 {
-    return Append(list, entry.bytes[0], entry.bytes[1], entry.bytes[2], entry.zero);
+    return Append(list, entry.bytes[0], entry.bytes[1], entry.bytes[2], entry.sampleOffset);
 }
 } // namespace Quilvane::engine::notes

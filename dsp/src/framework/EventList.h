@@ -11,14 +11,14 @@ namespace Quilvane
 {
 namespace Processor
 {
-/** One event: a kind, then the three message bytes at offset 8. */
+/** One event: a kind, its frame in the block, then the three message bytes at offset 8. */
 struct EventEntry
 {
     static constexpr int32_t kEmpty = 0;
     static constexpr int32_t kMidi = 1; // a three-byte MIDI message
 
     int32_t kind;
-    int32_t zero;
+    int32_t sampleOffset; // the frame of the block the event falls on (0 or more)
     uint8_t bytes[3];
     uint8_t unused[13];
 };
@@ -39,14 +39,15 @@ struct EventList
             entry.kind = EventEntry::kEmpty;
     }
 
-    /** Appends a MIDI message; false (and nothing changes) when the list is full. */
-    bool PushMidi(const uint8_t* message)
+    /** Appends a MIDI message at a frame of the block (one before the block counts as
+        its first); false (and nothing changes) when the list is full. */
+    bool PushMidi(const uint8_t* message, int32_t sampleOffset = 0)
     {
         if (count < 0 || count >= kCapacity)
             return false;
         EventEntry& entry = entries[count++];
         entry.kind = EventEntry::kMidi;
-        entry.zero = 0;
+        entry.sampleOffset = sampleOffset > 0 ? sampleOffset : 0;
         entry.bytes[0] = message[0];
         entry.bytes[1] = message[1];
         entry.bytes[2] = message[2];

@@ -165,15 +165,20 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
     mPartPlanes = {};
     dsp::ResizeZeroed(mVoiceBlocks, static_cast<std::size_t>(4) * kVoices * 2 * mStride);
+    dsp::ResizeZeroed(mHeldBack, static_cast<std::size_t>(kVoices) * 2 * mStride);
+    mStartDelay.fill(0);
+    mHeldPending.fill(false);
     if (mStride == 0)
     {
         dsp::AlignedFloatVector().swap(mPlanes);
         dsp::AlignedFloatVector().swap(mVoiceBlocks);
+        dsp::AlignedFloatVector().swap(mHeldBack);
     }
     else
     {
         mPlanes.shrink_to_fit();
         mVoiceBlocks.shrink_to_fit();
+        mHeldBack.shrink_to_fit();
     }
 
     mPanInputs.fill(nullptr);
@@ -246,6 +251,9 @@ void Layer::ResetImpl(bool)
     mFoldHeld.fill(0);
     mFoldWroteEqual.fill(false);
     mFoldQuiet.fill(0);
+    mStartDelay.fill(0);
+    mHeldPending.fill(false);
+    std::fill(mHeldBack.begin(), mHeldBack.end(), 0.0f);
     for (std::uint32_t v = 0; v < kVoices; ++v)
         GetVoiceFilters().Clone(v).WatchShutSides(false);
     mVolume.Reset(DecibelGain(GetParameterValue(kVolumeId)));
@@ -746,6 +754,12 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
             continue;
         const float* left = VoiceBuffer(3, v, 0);
         const float* right = VoiceBuffer(3, v, 1);
+        if (mStartDelay[v] != 0)
+        {
+            DelayVoice(v, frames);
+            left = PlaneAt(kLateLeft);
+            right = PlaneAt(kLateRight);
+        }
         if (summed)
             for (std::uint32_t i = 0; i < frames; ++i)
             {
@@ -760,6 +774,8 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
             }
         summed = true;
     }
+    if (FlushEndedVoices(voices, frames, mixLeft, mixRight, summed))
+        summed = true;
     if (!summed)
     {
         std::fill(mixLeft, mixLeft + frames, 0.0f);
@@ -830,6 +846,73 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     MultiplyByGains(outLeft, volume, frames);
     MultiplyByGains(outRight, volume, frames);
     return true;
+}
+
+void Layer::StartVoiceAt(std::uint32_t voice, std::uint32_t frame)
+{
+    if (voice >= kVoices || mStride == 0)
+        return;
+    mStartDelay[voice] = std::min(frame, mStride - 1);
+    mHeldPending[voice] = false;
+    std::fill(HeldBackFrames(voice, 0), HeldBackFrames(voice, 0) + 2 * static_cast<std::size_t>(mStride), 0.0f);
+}
+
+void Layer::DelayVoice(std::uint32_t voice, std::uint32_t frames)
+{
+    // The voice renders on from where it was; what is heard of it is its rendering of
+    // `delay` frames before. The held frames come first, the block's last `delay` frames
+    // are held for the next block.
+    const std::uint32_t delay = mStartDelay[voice];
+    mHeldPending[voice] = true;
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+    {
+        const float* rendered = VoiceBuffer(3, voice, channel);
+        float* held = HeldBackFrames(voice, channel);
+        float* heard = PlaneAt(channel == 0 ? kLateLeft : kLateRight);
+        if (frames >= delay)
+        {
+            std::copy(held, held + delay, heard);
+            std::copy(rendered, rendered + (frames - delay), heard + delay);
+            std::copy(rendered + (frames - delay), rendered + frames, held);
+        }
+        else
+        {
+            std::copy(held, held + frames, heard);
+            std::copy(held + frames, held + delay, held);
+            std::copy(rendered, rendered + frames, held + (delay - frames));
+        }
+    }
+}
+
+bool Layer::FlushEndedVoices(const VoiceIndexList& voices, std::uint32_t frames, float* mixLeft, float* mixRight,
+                             bool summed)
+{
+    bool added = false;
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+    {
+        if (!mHeldPending[v] || std::find(voices.begin(), voices.end(), v) != voices.end())
+            continue;
+        // The voice has ended: its last frames are heard now, after which it holds none.
+        const std::uint32_t delay = mStartDelay[v];
+        const std::uint32_t count = std::min(delay, frames);
+        if (!summed && !added)
+        {
+            std::fill(mixLeft, mixLeft + frames, 0.0f);
+            std::fill(mixRight, mixRight + frames, 0.0f);
+        }
+        added = true;
+        float* held[2] = {HeldBackFrames(v, 0), HeldBackFrames(v, 1)};
+        float* mix[2] = {mixLeft, mixRight};
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            for (std::uint32_t i = 0; i < count; ++i)
+                mix[channel][i] += held[channel][i] * kVoiceSumGain;
+            std::copy(held[channel] + count, held[channel] + delay, held[channel]);
+        }
+        mStartDelay[v] = delay - count;
+        mHeldPending[v] = mStartDelay[v] != 0;
+    }
+    return added;
 }
 
 bool Layer::UpdateMeters(const dsp::ProcessContext& context)

@@ -104,6 +104,13 @@ public:
     /** What each control pass hands the parts, as a resting block hands it
         again: the tuning of the last control pass. */
     void ResendRestTuning();
+    /** A voice starting afresh (from silence) on frame `frame` of the block: from now on the
+        layer hears it that many frames late, so that its first rendered frame falls on that
+        frame (at most the stride less one). Whatever it held of the voice's last life is
+        dropped. */
+    void StartVoiceAt(std::uint32_t voice, std::uint32_t frame);
+    /** The frames voice v is heard late (0 for a voice started on a block's first frame). */
+    std::uint32_t VoiceStartDelay(std::uint32_t voice) const { return voice < kVoices ? mStartDelay[voice] : 0; }
     /** The sum of the voices through the insert effects and the volume. */
     bool MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     /** The meters read the layer's outputs. */
@@ -148,6 +155,8 @@ private:
         kPart1Plane,
         kPart2Plane,
         kFadePlane,
+        kLateLeft,
+        kLateRight,
         kPlaneCount
     };
 
@@ -160,6 +169,17 @@ private:
     };
 
     float* PlaneAt(std::uint32_t plane) { return mPlanes.data() + static_cast<std::size_t>(plane) * mStride; }
+    /** The frames of voice v's channel not yet heard (its start delay's worth). */
+    float* HeldBackFrames(std::uint32_t voice, std::uint32_t channel)
+    {
+        return mHeldBack.data() + (static_cast<std::size_t>(2) * voice + channel) * mStride;
+    }
+    /** Voice v's output of the block as heard, its start delay later (in the late planes). */
+    void DelayVoice(std::uint32_t voice, std::uint32_t frames);
+    /** Adds the held frames of the voices that ended (not in `voices`) to the mix, the first
+        `frames` of them; answers whether it added any. */
+    bool FlushEndedVoices(const VoiceIndexList& voices, std::uint32_t frames, float* mixLeft, float* mixRight,
+                          bool summed);
     /** The part gain's plane for a block of `frames` frames. */
     void FillPartGains(std::uint32_t slot, std::uint32_t frames);
     float* VoiceDestination(std::uint32_t voice, std::uint32_t k) const;
@@ -273,6 +293,12 @@ private:
     dsp::AlignedFloatVector mPlanes;
     /** Sets A, B, C, D; per voice left then right, 2 × stride floats. */
     dsp::AlignedFloatVector mVoiceBlocks;
+    /** Per voice: how many frames late it is heard (its start's frame in its first block),
+        and its last rendered frames not yet heard, left then right, 2 × stride floats. */
+    std::array<std::uint32_t, kVoices> mStartDelay{};
+    dsp::AlignedFloatVector mHeldBack;
+    /** Per voice: held frames still to be heard, also once the voice has ended. */
+    std::array<bool, kVoices> mHeldPending{};
 
     std::array<std::array<float*, 2 * kVoices>, 2> mPartOutputs{};
     std::array<float*, 8 * kVoices> mPanInputs{};

@@ -284,8 +284,9 @@ public:
     {
         if (message == nullptr)
             return false;
-        // A full list drops the message; the call still succeeds.
-        mMidiIn.PushMidi(message->bytes);
+        // A full list drops the message; the call still succeeds. The message keeps its
+        // frame in the slice: a note starts on it.
+        mMidiIn.PushMidi(message->bytes, message->sampleOffset);
         return true;
     }
 

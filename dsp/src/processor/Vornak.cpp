@@ -329,6 +329,7 @@ void Vornak::ResetEngine(bool)
 {
     ClearHeldNotes();
     engine::VoiceManager16::Reset();
+    mVoiceSounding.fill(false);
     mLastVoiceFrequency.fill(-1.0f);
     ResetExpression();
     mProductGain.Reset(ProductGainOf(GetOwnParam(Own(kMasterVolumeId))));

@@ -467,8 +467,9 @@ private:
     engine::VoiceKiller& LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice);
     /** The layer interface of a part (null for kNoPart). */
     ILayerPart* PartInterface(std::uint32_t part);
-    /** Passes the arpeggiator's notes to the voice manager. */
-    void HandleNoteEvents();
+    /** Passes the arpeggiator's notes of a block of `frames` frames to the voice manager:
+        each note-on starts its voice on its own frame. */
+    void HandleNoteEvents(std::uint32_t frames);
     /** One note-off to the voice manager. A key whose voice was taken away
         while it was held (killed by a polyphony change, shed or stolen)
         releases no voice: the modulation system is still told that it went
@@ -711,6 +712,12 @@ private:
     /** Per voice, the layer (0 A, 1 B) that held it when IsVoiceFinished
         last found a layer holding it: that layer is asked first. */
     std::array<std::uint8_t, kVoiceCount> mVoiceHeldBy{};
+    /** The frame of the block the note-on being handled falls on (0 outside HandleNoteEvents:
+        a deferred note starts on its block's first frame). */
+    std::uint32_t mNoteOnFrame = 0;
+    /** Per voice: started and not freed since, so a new start carries on its sound (and
+        keeps the frames it is heard late by). */
+    std::array<bool, kVoiceCount> mVoiceSounding{};
 
     bool mParallelBlock = false;
     bool mArpOn = false;

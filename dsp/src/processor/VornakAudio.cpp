@@ -134,7 +134,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     // so the skip stays exact even without that.
     const bool notesStill = resting && GetActiveList().Size() == 0 && GetDeferredCount() == 0;
     if (!notesStill)
-        HandleNoteEvents();
+        HandleNoteEvents(frames);
 
     // The block's fields with the arpeggiator's notes in and no channel:
     // what the sources run on, and the base every later context takes its
@@ -383,7 +383,7 @@ float Vornak::MultiSampleKeyShift(std::uint32_t part)
     return (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine().GetKeyboardOffset();
 }
 
-void Vornak::HandleNoteEvents()
+void Vornak::HandleNoteEvents(std::uint32_t frames)
 {
     if (mAllNotesOffPending)
     {
@@ -414,7 +414,10 @@ void Vornak::HandleNoteEvents()
                 mtsesp::MTS_ShouldFilterNote(client, static_cast<char>(note.note & 0x7F),
                                              static_cast<char>(note.channel)))
                 continue;
+            const std::int32_t last = static_cast<std::int32_t>(frames) - 1;
+            mNoteOnFrame = static_cast<std::uint32_t>(std::clamp(entry.sampleOffset, 0, std::max(last, 0)));
             ProcessNoteOn(note);
+            mNoteOnFrame = 0;
         }
         else
         {
@@ -813,12 +816,17 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
             layer, [&](ILayerPart& part) { part.StartVoice(voice, note->note, mLayerVelocity[layer][voice], legato); });
         if (legato)
             continue;
+        // A voice that starts from silence is heard from its note's own frame; one that
+        // sounds on (a retrigger) keeps its timing, so its sound goes on without a step.
+        if (!mVoiceSounding[voice])
+            LayerAt(layer).StartVoiceAt(voice, mNoteOnFrame);
         LayerVoiceFilter(layer, voice).Reset(false);
         engine::VoiceKiller& killer = LayerVoiceKiller(layer, voice);
         killer.ResetImpl(false);
         killer.resetPending = true;
         killer.ClearChanged(true);
     }
+    mVoiceSounding[voice] = true;
     UpdateVoicePitch(voice, false);
     limiter.EndMeasure(engine::CpuUsageLimiter::kStartVoice);
 }
@@ -864,6 +872,7 @@ void Vornak::OnVoiceFreed(std::uint32_t voice)
     engine::IAftertouchAndMPEManager<16>::OnVoiceFreed(voice);
     if (voice >= kVoiceCount)
         return;
+    mVoiceSounding[voice] = false;
     GetModulations().VoiceEnded(voice);
     for (std::uint32_t layer = 0; layer < 2; ++layer)
         ForEachLayerPart(layer, [voice](ILayerPart& part) { part.EndVoice(voice); });

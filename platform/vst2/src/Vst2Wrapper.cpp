@@ -37,8 +37,8 @@ struct ProcessState
 
     explicit ProcessState(std::size_t parameters)
         : mPendingValues(parameters), mPendingFlags(parameters), mInputChanges(parameters + 256),
-          mOutputChanges(parameters + 16), mEvents(kEventCapacity), mPieceEvents(kEventCapacity),
-          mOutputEvents(kEventCapacity)
+          mPieceChanges(parameters + 256), mOutputChanges(parameters + 16), mEvents(kEventCapacity),
+          mPieceEvents(kEventCapacity), mOutputEvents(kEventCapacity)
     {
         for (auto& id : mMidiMap)
             id.store(Vst::kNoParamId, std::memory_order_relaxed);
@@ -51,7 +51,10 @@ struct ProcessState
     // The controller's MIDI controller assignments, channel by channel.
     std::array<std::atomic<std::uint32_t>, kMidiChannels * kMidiControllers> mMidiMap;
 
+    /** The parameter changes of the next call, at their frames in it. */
     ParamChanges mInputChanges;
+    /** Those of one piece of a call longer than the block size, at their frames in the piece. */
+    ParamChanges mPieceChanges;
     ParamChanges mOutputChanges;
     /** The host's events of the next call, at their frames in it. */
     EventList mEvents;
@@ -729,7 +732,6 @@ void Vst2Wrapper::QueueEvents(const VstEvents* events)
     if (events == nullptr || !mResumed)
         return;
     ProcessState& state = *mProcess;
-    const std::int32_t lastFrame = std::max(0, mBlockSize - 1);
     for (std::int32_t i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* event = EventPointers(*events)[i];
@@ -740,10 +742,9 @@ void Vst2Wrapper::QueueEvents(const VstEvents* events)
         const auto channel = static_cast<std::int16_t>(static_cast<std::uint8_t>(midi->midiData[0]) & 0x0Fu);
         const auto data1 = static_cast<std::int16_t>(static_cast<std::uint8_t>(midi->midiData[1]) & 0x7Fu);
         const auto data2 = static_cast<std::uint8_t>(midi->midiData[2]) & 0x7Fu;
-        // The event keeps its frame in the call, which may be longer than the block size (its
-        // piece takes it); a controller's value lands in the first block.
+        // The event, and a controller's value, keep their frame in the call, which may be
+        // longer than the block size (its piece takes it).
         const std::int32_t frame = std::max(midi->deltaFrames, 0);
-        const std::int32_t offset = std::min(frame, lastFrame);
 
         Vst::Event out{};
         out.busIndex = 0;
@@ -797,7 +798,7 @@ void Vst2Wrapper::QueueEvents(const VstEvents* events)
             int32 pointIndex = 0;
             if (id != Vst::kNoParamId)
                 if (Vst::IParamValueQueue* queue = state.mInputChanges.addParameterData(id, queueIndex))
-                    queue->addPoint(offset, controllerValue, pointIndex);
+                    queue->addPoint(frame, controllerValue, pointIndex);
         }
     }
 }
@@ -903,19 +904,40 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
         data.numOutputs = static_cast<int32>(state.mOutputBuses.size());
         data.inputs = state.mInputBuses.empty() ? nullptr : state.mInputBuses.data();
         data.outputs = state.mOutputBuses.empty() ? nullptr : state.mOutputBuses.data();
-        data.inputParameterChanges = &state.mInputChanges;
+        // The events and parameter changes of the piece; past the call's end (a host's
+        // mistake), at its last frame.
+        const bool lastPiece = done + count >= frames;
+        const auto inPiece = [&](std::int32_t frame) { return frame >= done && (frame < done + count || lastPiece); };
+        const auto pieceFrame = [&](std::int32_t frame) { return std::min(frame, done + count - 1) - done; };
+        state.mPieceChanges.Clear();
+        for (int32 index = 0; index < state.mInputChanges.getParameterCount(); ++index)
+        {
+            Vst::IParamValueQueue* queue = state.mInputChanges.getParameterData(index);
+            if (queue == nullptr)
+                continue;
+            Vst::IParamValueQueue* piece = nullptr;
+            for (int32 point = 0; point < queue->getPointCount(); ++point)
+            {
+                int32 frame = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(point, frame, value) != kResultOk || !inPiece(frame))
+                    continue;
+                int32 pieceIndex = 0;
+                if (piece == nullptr)
+                    piece = state.mPieceChanges.addParameterData(queue->getParameterId(), pieceIndex);
+                if (piece != nullptr)
+                    piece->addPoint(pieceFrame(frame), value, pieceIndex);
+            }
+        }
+        data.inputParameterChanges = &state.mPieceChanges;
         data.outputParameterChanges = &state.mOutputChanges;
-        // The events of the piece; past the call's end (a host's mistake), at its last frame.
         state.mPieceEvents.Clear();
         for (int32 index = 0; index < state.mEvents.getEventCount(); ++index)
         {
             Vst::Event event{};
-            if (state.mEvents.getEvent(index, event) != kResultOk)
+            if (state.mEvents.getEvent(index, event) != kResultOk || !inPiece(event.sampleOffset))
                 continue;
-            const bool lastPiece = done + count >= frames;
-            if (event.sampleOffset < done || (event.sampleOffset >= done + count && !lastPiece))
-                continue;
-            event.sampleOffset = std::min(event.sampleOffset, done + count - 1) - done;
+            event.sampleOffset = pieceFrame(event.sampleOffset);
             state.mPieceEvents.addEvent(event);
         }
         data.inputEvents = state.mHasEventInput ? &state.mPieceEvents : nullptr;
@@ -930,7 +952,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
             for (std::int32_t c = 0; c < mEffect.numOutputs; ++c)
                 std::fill(outputs[c] + done, outputs[c] + done + count, 0.0f);
         }
-        state.mInputChanges.Clear();
+        state.mPieceChanges.Clear();
         state.mOutputChanges.Clear();
         state.mOutputEvents.Clear();
         state.mContinuousTime += count;
@@ -940,6 +962,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, std::int32_t
     }
     state.mEvents.Clear();
     state.mPieceEvents.Clear();
+    state.mInputChanges.Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,14 @@
 // A VST2 host's call of processReplacing may be longer than the block size it set: the
-// entry runs it in blocks of that size, and each block carries the host's events that fall
-// in it, at their frames in it. An event past the call's end lands on its last frame.
+// entry runs it in blocks of that size, and each block carries the host's events, and the
+// parameter changes of its MIDI controllers, that fall in it, at their frames in it. An event
+// past the call's end lands on its last frame.
 
 #include "vst2platform/Vst2Wrapper.h"
 #include "vst3platform/SingleComponentEffect.h"
 
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +28,18 @@ std::intptr_t PiecesHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32
     return opcode == Vst2::kHostVersion ? Vst2::kInterfaceVersion : 0;
 }
 
-/** An instrument that records each block's length and its note-ons as (pitch, frame). */
+/** An instrument that records each block's length, its note-ons as (pitch, frame) and the
+    points of parameter kMapped as (frame, value). */
 class PiecesProbe : public SingleComponentEffect
 {
 public:
+    static constexpr ParamID kMapped = 7;
     struct Block
     {
         int32 mFrames;
         std::vector<std::pair<int16, int32>> mNotes;
     };
+    using Points = std::vector<std::pair<int32, double>>;
 
     tresult PLUGIN_API initialize(FUnknown* context) override
     {
@@ -45,17 +51,58 @@ public:
     tresult PLUGIN_API process(ProcessData& data) override
     {
         Block block{data.numSamples, {}};
+        Points points;
         for (int32 index = 0; data.inputEvents != nullptr && index < data.inputEvents->getEventCount(); ++index)
         {
             Event event{};
             if (data.inputEvents->getEvent(index, event) == kResultOk && event.type == Event::kNoteOnEvent)
                 block.mNotes.emplace_back(event.noteOn.pitch, event.sampleOffset);
         }
+        IParameterChanges* changes = data.inputParameterChanges;
+        for (int32 index = 0; changes != nullptr && index < changes->getParameterCount(); ++index)
+        {
+            IParamValueQueue* queue = changes->getParameterData(index);
+            for (int32 point = 0;
+                 queue != nullptr && queue->getParameterId() == kMapped && point < queue->getPointCount(); ++point)
+            {
+                int32 frame = 0;
+                ParamValue value = 0.0;
+                if (queue->getPoint(point, frame, value) == kResultOk)
+                    points.emplace_back(frame, value);
+            }
+        }
         mBlocks.push_back(block);
+        mPoints.push_back(points);
         return kResultOk;
     }
 
     std::vector<Block> mBlocks;
+    std::vector<Points> mPoints;
+};
+
+/** The probe, with MIDI controller 1 of the first channel assigned to parameter kMapped. */
+class MappedPiecesProbe : public PiecesProbe, public IMidiMapping
+{
+public:
+    tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16 channel, CtrlNumber number, ParamID& id) override
+    {
+        if (bus != 0 || channel != 0 || number != 1)
+            return kResultFalse;
+        id = kMapped;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid))
+        {
+            addRef();
+            *obj = static_cast<IMidiMapping*>(this);
+            return kResultOk;
+        }
+        return PiecesProbe::queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return PiecesProbe::addRef(); }
+    uint32 PLUGIN_API release() override { return PiecesProbe::release(); }
 };
 
 class PiecesWrapper : public Vst2::Vst2Wrapper
@@ -68,6 +115,48 @@ public:
 };
 
 using Notes = std::vector<std::pair<int16, int32>>;
+
+/** Runs `probe` through the VST2 entry in blocks of 64 frames at 48 kHz: two calls of
+    `callFrames` frames, the first with one three-byte MIDI event per frame of `frames` (its
+    bytes `status`, `first(index)` and `second(index)`), then closes the effect. */
+template <class First, class Second>
+void RunTwoCalls(PiecesProbe* probe, const std::vector<std::int32_t>& frames, std::int32_t callFrames,
+                 std::uint8_t status, First first, Second second)
+{
+    probe->addRef(); // kept past the effect's close
+    Vst2::AEffect* effect =
+        Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
+    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
+
+    std::vector<Vst2::VstMidiEvent> midi(frames.size());
+    std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
+    auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
+    events->numEvents = 0;
+    for (std::size_t index = 0; index < midi.size(); ++index)
+    {
+        Vst2::VstMidiEvent& event = midi[index];
+        event = {};
+        event.type = Vst2::kMidiEventType;
+        event.byteSize = sizeof(Vst2::VstMidiEvent);
+        event.deltaFrames = frames[index];
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(first(index));
+        event.midiData[2] = static_cast<char>(second(index));
+        Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
+    }
+    effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
+    std::vector<float> left(static_cast<std::size_t>(callFrames));
+    std::vector<float> right(left.size());
+    float* outputs[] = {left.data(), right.data()};
+    effect->processReplacing(effect, nullptr, outputs, callFrames);
+    // The next call starts without them.
+    effect->processReplacing(effect, nullptr, outputs, callFrames);
+    effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
+}
 } // namespace
 
 TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
@@ -94,40 +183,9 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
     {
         SCOPED_TRACE(test.mName);
         auto* probe = new PiecesProbe();
-        probe->addRef(); // kept past the effect's close
-        Vst2::AEffect* effect =
-            Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
-        ASSERT_NE(effect, nullptr);
-        effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
-        effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
-        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
-
-        std::vector<Vst2::VstMidiEvent> midi(test.mFrames.size());
-        std::vector<char> storage(sizeof(Vst2::VstEvents) + sizeof(Vst2::VstEvent*) * (midi.size() + 2));
-        auto* events = reinterpret_cast<Vst2::VstEvents*>(storage.data());
-        events->numEvents = 0;
-        for (std::size_t index = 0; index < midi.size(); ++index)
-        {
-            Vst2::VstMidiEvent& event = midi[index];
-            event = {};
-            event.type = Vst2::kMidiEventType;
-            event.byteSize = sizeof(Vst2::VstMidiEvent);
-            event.deltaFrames = test.mFrames[index];
-            event.midiData[0] = static_cast<char>(0x90);
-            event.midiData[1] = static_cast<char>(index);
-            event.midiData[2] = 100;
-            Vst2::EventPointers(*events)[events->numEvents++] = reinterpret_cast<Vst2::VstEvent*>(&event);
-        }
-        effect->dispatcher(effect, Vst2::kEffProcessEvents, 0, 0, events, 0.0f);
-        std::vector<float> left(static_cast<std::size_t>(test.mCallFrames));
-        std::vector<float> right(left.size());
-        float* outputs[] = {left.data(), right.data()};
-        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
-        // The next call starts without them.
-        effect->processReplacing(effect, nullptr, outputs, test.mCallFrames);
-        effect->dispatcher(effect, Vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
-        effect->dispatcher(effect, Vst2::kEffClose, 0, 0, nullptr, 0.0f);
-
+        RunTwoCalls(
+            probe, test.mFrames, test.mCallFrames, 0x90, [](std::size_t index) { return index; },
+            [](std::size_t) { return 100; });
         const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
         ASSERT_EQ(blocks.size(), 2 * test.mBlocks.size());
         for (std::size_t index = 0; index < blocks.size(); ++index)
@@ -140,4 +198,30 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
         }
         probe->release();
     }
+}
+
+TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheControllerValuesThatFallInIt)
+{
+    // Blocks of 64 frames, a call of two blocks and a part; controller 1's value is the
+    // event's index / 127. Two values on one frame: the later one holds.
+    const std::vector<std::int32_t> frames = {0, 63, 64, 100, 149, 170};
+    const auto value = [](int index) { return static_cast<double>(index) / 127.0; };
+    using Points = PiecesProbe::Points;
+    const std::vector<Points> expected = {
+        {{0, value(0)}, {63, value(1)}}, {{0, value(2)}, {36, value(3)}}, {{21, value(5)}}};
+    const std::vector<int32> lengths = {64, 64, 22};
+    auto* probe = new MappedPiecesProbe();
+    RunTwoCalls(
+        probe, frames, 150, 0xB0, [](std::size_t) { return 1; }, [](std::size_t index) { return index; });
+    const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
+    ASSERT_EQ(blocks.size(), 2 * expected.size());
+    ASSERT_EQ(probe->mPoints.size(), blocks.size());
+    for (std::size_t index = 0; index < blocks.size(); ++index)
+    {
+        SCOPED_TRACE(index);
+        const bool first = index < expected.size();
+        EXPECT_EQ(blocks[index].mFrames, lengths[index % lengths.size()]);
+        EXPECT_EQ(probe->mPoints[index], first ? expected[index] : Points{});
+    }
+    probe->release();
 }

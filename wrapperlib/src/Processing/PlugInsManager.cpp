@@ -15,6 +15,7 @@
 #include <chrono>
 #include <exception>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace Quilvane::WrapperLib
@@ -394,6 +395,38 @@ void PlugInsManager::ResetAllSlots()
         for (SlotEntry& entry : *entries)
             if (entry.mHandler)
                 entry.mHandler->Reset();
+}
+
+void PlugInsManager::PrepareAllSlotsAgain()
+{
+    const auto prepare = [this] {
+        for (std::vector<SlotEntry>* entries : {&mMainSlots, &mOutgoingSlots, &mIncomingSlots})
+            for (SlotEntry& entry : *entries)
+            {
+                if (!entry.mHandler || entry.mAppliedSampleRate <= 0.0f)
+                    continue;
+                const float rate = entry.mAppliedSampleRate;
+                if (!entry.mHandler->SetUpProcessing(&rate))
+                {
+                    CLog::LogParts("init", CLog::kError, "error when preparing the processor of plug in handler ",
+                                   entry.mHandler->GetName(), " again at activation");
+                    entry.mAppliedSampleRate = 0.0f;
+                }
+            }
+    };
+    // On a thread of its own, joined here: what the processor library keeps per thread while
+    // it prepares ends with that thread, not with the host's, which may outlive the library
+    // (the address sanitizer's leak check at exit reads every thread's dynamic
+    // thread-local blocks, and trips over one of a library already unloaded).
+    try
+    {
+        std::thread(prepare).join();
+    }
+    catch (const std::system_error&)
+    {
+        prepare();
+    }
+    ResetAllSlots();
 }
 
 bool PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,

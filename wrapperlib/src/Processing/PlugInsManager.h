@@ -199,6 +199,10 @@ public:
     bool SetUpAllSlots(float sampleRate, std::optional<std::int32_t> blockSize);
     /** Silence and no slice in progress in every entry's handler (a set-up, an activation). */
     void ResetAllSlots();
+    /** Every entry's processor prepared again at the rate it has (its voices and effect
+        tails end), then ResetAllSlots: an activation after blocks were played. Not while a
+        block is processed. */
+    void PrepareAllSlotsAgain();
     /** Retires the outgoing entry of a slot (waits for the audio thread).
         False when the audio thread kept the swap word past kLockWaitTimeout:
         the entry is left in place for a later attempt. */

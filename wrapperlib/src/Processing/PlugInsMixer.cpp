@@ -156,9 +156,16 @@ void PlugInsMixer::SetActive(bool on)
     const std::uint32_t slotCount = mPlugIns.GetSlotCount();
     // The first block after an activation starts a slice, with nothing of the blocks before
     // (their last slice, the frames of one begun) left in the slices: its notes and the values
-    // of a restored state play from their frames, whether or not a set-up came between.
+    // of a restored state play from their frames, whether or not a set-up came between. After
+    // blocks were played, the processors are prepared again: no voice, release or effect tail
+    // of before the deactivation sounds on into the first block.
     if (on && !mActive)
-        mPlugIns.ResetAllSlots();
+    {
+        if (mPlayedSincePrepared.exchange(false, std::memory_order_acq_rel))
+            mPlugIns.PrepareAllSlotsAgain();
+        else
+            mPlugIns.ResetAllSlots();
+    }
     if (on && !mActive && slotCount >= 2)
     {
         mStop.store(false);
@@ -696,6 +703,7 @@ void PlugInsMixer::ReleaseLaneLocks()
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swap)
 {
     mHandedOutSilence = false;
+    mPlayedSincePrepared.store(true, std::memory_order_relaxed);
     const std::uint32_t frames = data.numSamples > 0 ? static_cast<std::uint32_t>(data.numSamples) : 0;
     if (frames != mPreviousFrames && mSampleRate > 0.0f)
     {

@@ -162,6 +162,9 @@ private:
     std::int32_t mPollingAccumulator = 0;
     std::array<bool, 3> mPollingDue{};
     bool mActive = false;
+    /** A block was processed since the processors were last prepared by an activation: the
+        next activation prepares them again, so that nothing of what they played sounds on. */
+    std::atomic<bool> mPlayedSincePrepared{false};
     std::atomic<bool> mStop{false};
     std::thread mWorker;
     std::array<Lane, kLaneCount> mLanes;

@@ -313,6 +313,8 @@ private:
     bool IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const;
     /** Processing, while SetUpMidi runs: the block's MIDI goes to the deferred queue. */
     bool mMidiWaitsForSnapshot = false;
+    /** Processing, while SetUpMidi runs: the block's MIDI before this frame moves to it. */
+    std::uint32_t mMidiFromFrame = 0;
     /** A reset-all-controllers message on a channel (each point of the helper's
         queue): the controllers' parameters of slot 0 and the channel's take their
         values at rest, in the engine, the slot's table and the controller. */

@@ -222,6 +222,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
         return true;
     // While the state has values left for later blocks, the block's MIDI waits for them.
     queues.mMidiWaitsForSnapshot = true;
+    queues.mMidiFromFrame = 0;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
     {
@@ -267,9 +268,15 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     // first block after an activation or a reset, or a block that starts on a slice
     // boundary), every slice of the block takes them before its notes: the notes keep their
     // frames. Otherwise the first frames finish a slice that took its values in an earlier
-    // block, and the block's MIDI waits for the next block, so that notes play with the
-    // restored values.
-    queues.mMidiWaitsForSnapshot = handler.GetRebufferizer().GetPendingFrames() != 0;
+    // block: the notes on those frames move to the frame where the block's first slice
+    // starts, so that they play with the restored values, and the later ones keep their
+    // frames. A block that ends before that frame has its MIDI wait for the next block.
+    const Rebufferizer& slices = handler.GetRebufferizer();
+    const std::uint32_t pending = slices.GetPendingFrames();
+    const std::uint32_t firstSlice =
+        pending != 0 && pending < slices.GetSliceSize() ? slices.GetSliceSize() - pending : 0;
+    queues.mMidiWaitsForSnapshot = pending != 0 && (firstSlice == 0 || firstSlice >= record.frameCount);
+    queues.mMidiFromFrame = queues.mMidiWaitsForSnapshot ? 0 : firstSlice;
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
         queues.mPlayingSnapshot = nullptr;

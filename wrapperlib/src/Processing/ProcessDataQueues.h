@@ -343,6 +343,10 @@ struct SlotQueues
     /** Processing: a snapshot played values in this block, so the block's MIDI
         waits for the next one, which the restored values precede. */
     bool mMidiWaitsForSnapshot = false;
+    /** Processing: a snapshot played its last values in this block, whose first frames
+        finish a slice that took its values before: the block's MIDI before this frame,
+        where its first slice starts, moves to it (0: none moves). */
+    std::uint32_t mMidiFromFrame = 0;
 
     // The engine's values produced before a restored state played are older
     // than the restored values: the processing marks in the output queue

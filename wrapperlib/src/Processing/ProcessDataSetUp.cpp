@@ -251,6 +251,8 @@ void ProcessDataManager::SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDat
     const bool waitsForSnapshot = queues.mMidiWaitsForSnapshot;
     queues.mMidiWaitsForSnapshot = false;
     mMidiWaitsForSnapshot = waitsForSnapshot;
+    mMidiFromFrame = queues.mMidiFromFrame;
+    queues.mMidiFromFrame = 0;
 
     // Deferred MIDI first, in order. A note-on that meets a starting swap
     // stays at the head of the queue and everything behind it waits.
@@ -278,6 +280,7 @@ void ProcessDataManager::SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDat
     if (host.inputEvents != nullptr)
         ReadHostEvents(*host.inputEvents, record, slot, swapState);
     mMidiWaitsForSnapshot = false;
+    mMidiFromFrame = 0;
 }
 
 void ProcessDataManager::ReadHostEvents(Steinberg::Vst::IEventList& events, ProcessDataWithBuffers& record,
@@ -392,7 +395,12 @@ void ProcessDataManager::ForwardMidi(const MidiRecord& packet, ProcessDataWithBu
     else if (state == kSwapStarting)
         append = !IsNoteOn(packet);
     if (append)
-        AppendMidi(record.midiIn, Capacity::kMidiInput, packet);
+    {
+        MidiRecord timed = packet;
+        if (timed.sampleOffset < static_cast<std::int64_t>(mMidiFromFrame))
+            timed.sampleOffset = static_cast<std::int32_t>(mMidiFromFrame);
+        AppendMidi(record.midiIn, Capacity::kMidiInput, timed);
+    }
 
     if (state == kSwapStarting && IsNoteOn(packet))
     {
