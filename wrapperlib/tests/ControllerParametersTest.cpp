@@ -1002,7 +1002,8 @@ TEST_F(ControllerParameters, TheHostsMidiMappingQueriesOnItsThreadMeetTheMpeSett
     {
         controller->GetParamInterface(mpe).UpdateValue(ParamValue(i % 2 == 0 ? 1.0f : 0.0f), 1,
                                                        BaseParameter::kNotifyNever);
-        controller->GetParamInterface(slide).UpdateValue(ParamValue((i % 10) / 10.0f), 1, BaseParameter::kNotifyNever);
+        controller->GetParamInterface(slide).UpdateValue(ParamValue(static_cast<float>(i % 10) / 10.0f), 1,
+                                                         BaseParameter::kNotifyNever);
         EXPECT_TRUE(controller->UpdateMpeState(mpe));
         controller->UpdateMpeState(slide);
     }
