@@ -270,6 +270,15 @@ endfunction()
 # made after this call; the first call of a PREFIX sets it, later ones keep it. A program of files of several folders is built
 # without ORVELLA_TEST_DATA_DIR (a file that reads it fails to compile there):
 # its code reads the test's environment, or the folder keeps a program of its own.
+# In the ThreadSanitizer tree the files of the tests in
+# tools/thread_stage_tests.txt are programs of their own as well, each named as
+# its test: the ThreadSanitizer stage of tools/test.sh builds those programs
+# and not the whole test programs that hold the files in the other trees.
+set(ORVELLA_OWN_PROGRAM_TESTS "")
+if(ORVELLA_TSAN)
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tools/thread_stage_tests.txt ORVELLA_OWN_PROGRAM_TESTS REGEX "^[A-Za-z0-9_]+$")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tools/thread_stage_tests.txt)
+endif()
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
@@ -307,6 +316,9 @@ function(orvella_add_tests prefix)
   foreach(_src ${_sources})
     get_filename_component(_stem ${_src} NAME_WE)
     _orvella_replaces_process_functions(${_src} _own_program)
+    if(NOT _own_program AND "${prefix}_${_stem}" IN_LIST ORVELLA_OWN_PROGRAM_TESTS)
+      set(_own_program ON)
+    endif()
     if(_own_program)
       _orvella_test_program(${prefix} ${prefix}_${_stem} "${_src}" "${ARG_DIR}" "${ARG_LIBS}")
       set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_${_stem})

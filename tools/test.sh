@@ -119,18 +119,20 @@ echo "test.sh: the tests run $tests_at_once at a time ($ORVELLA_JOBS cores, $mem
 
 [ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0
 
-# The tests that drive the plug-in's threads once more under ThreadSanitizer:
-# the host runs of the state, the stress command (an audio thread, host
-# threads and the message thread at once) and the VST2 entry, the values a
-# preset sends while the audio thread renders, the preset browser's start-up
-# and fills, and the description loaders. A data race, a lock-order
-# inversion or a use of freed memory between threads fails the run. Only what
-# these tests need is built: the whole thread-sanitizer tree
-# (ORVELLA_TSAN=1) would double a cold run.
+# The tests that drive the plug-in's threads once more under ThreadSanitizer
+# (tools/thread_stage_tests.txt names them): the host runs of the state, the
+# stress command (an audio thread, host threads and the message thread at
+# once) and the VST2 entry, the values a preset sends while the audio thread
+# renders, the preset browser's start-up and fills, and the description
+# loaders. A data race, a lock-order inversion or a use of freed memory
+# between threads fails the run. Only what these tests need is built: in that
+# tree each of their files is a program of its own, named as its test, beside
+# the hosts, the bundle and its content (the whole thread-sanitizer tree,
+# ORVELLA_TSAN=1, would double a cold run).
 tsan="$root/build/tsan"
-tsan_targets=(orvella_tests orvella_test_runtime wrapperlib_tests wrapperlib_ControllerProcessTest
-  presetdb_tests basictools_tests)
-tsan_tests='^(orvella_Orvella(Stress|State|Vst2)Test|wrapperlib_(ControllerProcess|ProcessDataQueues|ContentLoader|ContentLoaderRead|SoundDesignMacroReset)Test|presetdb_PresetBrowser[A-Za-z]*Test|basictools_MultiThreadLoaderTest)$'
+mapfile -t tsan_stage < <(grep -E '^[A-Za-z0-9_]+$' "$root/tools/thread_stage_tests.txt")
+tsan_targets=(orvella_test_runtime "${tsan_stage[@]}")
+tsan_tests="^($(IFS='|'; echo "${tsan_stage[*]}"))\$"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON -DORVELLA_SANITIZE=OFF >/dev/null
 cmake --build "$tsan" --parallel "$ORVELLA_JOBS" --target "${tsan_targets[@]}"
 tests_at_once=${ORVELLA_TEST_JOBS:-$(test_jobs)}

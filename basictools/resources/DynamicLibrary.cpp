@@ -49,10 +49,13 @@ PendingClose* gPending = nullptr;
 std::size_t gPendingCount = 0;
 thread_local bool tClosesDeferred = false;
 
-/** What the search for a module's relocation table looks for and finds. */
+/** What the search for a module's relocation table looks for and finds: the
+    module with a segment holding `mAddress`, or, when `mHeaders` is set, the
+    module whose program headers those are. */
 struct RelocationSearch
 {
     std::uintptr_t mAddress = 0;
+    const ElfW(Phdr) * mHeaders = nullptr;
     DynamicLibrary::PageRange mPages;
 };
 
@@ -64,23 +67,24 @@ std::uintptr_t DynamicAddress(std::uintptr_t base, std::uintptr_t value)
     return value >= base ? value : base + value;
 }
 
-/** dl_iterate_phdr callback: stops at the module with a segment holding
-    `mAddress` and fills in the whole pages of its relocation table. */
+/** dl_iterate_phdr callback: stops at the module searched for and fills in
+    the whole pages of its relocation table. */
 int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
 {
     auto& search = *static_cast<RelocationSearch*>(data);
     const std::uintptr_t base = info->dlpi_addr;
     const ElfW(Phdr)* dynamic = nullptr;
-    bool holdsAddress = false;
+    bool isSearched = search.mHeaders != nullptr && info->dlpi_phdr == search.mHeaders;
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
     {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         if (segment.p_type == PT_DYNAMIC)
             dynamic = &segment;
-        else if (segment.p_type == PT_LOAD && search.mAddress - (base + segment.p_vaddr) < segment.p_memsz)
-            holdsAddress = true;
+        else if (search.mHeaders == nullptr && segment.p_type == PT_LOAD &&
+                 search.mAddress - (base + segment.p_vaddr) < segment.p_memsz)
+            isSearched = true;
     }
-    if (!holdsAddress)
+    if (!isSearched)
         return 0;
     if (dynamic == nullptr)
         return 1;
@@ -157,6 +161,15 @@ int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
     }
     return 1;
 }
+
+/** Gives the resident pages of a found table back to the system; answers
+    them, or nothing when the system refused. */
+DynamicLibrary::PageRange GiveBackRelocationPages(const DynamicLibrary::PageRange& pages)
+{
+    if (pages.Size() != 0 && ::madvise(reinterpret_cast<void*>(pages.mBegin), pages.Size(), MADV_DONTNEED) != 0)
+        return {};
+    return pages;
+}
 } // namespace
 
 DynamicLibrary::PageRange DynamicLibrary::RelocationTablePages(const void* address)
@@ -170,10 +183,7 @@ DynamicLibrary::PageRange DynamicLibrary::RelocationTablePages(const void* addre
 
 DynamicLibrary::PageRange DynamicLibrary::ReleaseRelocationTable(const void* address)
 {
-    const PageRange pages = RelocationTablePages(address);
-    if (pages.Size() != 0 && ::madvise(reinterpret_cast<void*>(pages.mBegin), pages.Size(), MADV_DONTNEED) != 0)
-        return {};
-    return pages;
+    return GiveBackRelocationPages(RelocationTablePages(address));
 }
 
 DynamicLibrary::~DynamicLibrary()
@@ -271,9 +281,31 @@ bool DynamicLibrary::Load(const char* path, bool isBundle)
 
 void DynamicLibrary::ReleaseLoadedRelocationTable() const
 {
+    if (mHandle == nullptr)
+        return;
+        // The module is found by the address of its program headers, compared in
+        // the loader's list of modules (dl_iterate_phdr, which walks it under the
+        // loader's lock), and its record in the loader (link_map) is never read.
+        // That record is allocated and written by whichever thread opened the
+        // library first: the bundle and the processor library each open
+        // libsndfile at their first use, on threads of their own. Only the
+        // loader's internal lock orders that write before a second opener's read,
+        // and a race detector cannot see that lock.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 36))
+    // glibc names a module's program headers since 2.36 (RTLD_DI_PHDR).
+    RelocationSearch search;
+    if (::dlinfo(mHandle, RTLD_DI_PHDR, &search.mHeaders) > 0 && search.mHeaders != nullptr)
+    {
+        ::dl_iterate_phdr(&FindRelocationTable, &search);
+        GiveBackRelocationPages(search.mPages);
+    }
+#else
+    // A loader too old to name a module's program headers: its record is read
+    // once the open has returned, which the loader's lock orders after the write.
     link_map* module = nullptr;
-    if (mHandle != nullptr && ::dlinfo(mHandle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr)
+    if (::dlinfo(mHandle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr)
         ReleaseRelocationTable(module->l_ld);
+#endif
 }
 
 void* DynamicLibrary::GetSymbol(const char* name, bool callBundleEntry)

@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -312,6 +313,52 @@ TEST(DynamicLibrary, LoadGivesBackTheRelocationTableAndTheLibraryStillWorks)
         EXPECT_EQ(0u, table.mBegin % page);
         EXPECT_EQ(0u, ResidentPages(table));
         EXPECT_EQ(item.names, FirstWrongName(nameAt, item.names));
+    }
+}
+
+TEST(DynamicLibrary, ThreadsOpeningOneLibraryAtOnceEachGiveBackItsTable)
+{
+    // Two copies of this loader (the bundle's and the processor library's)
+    // open libsndfile at their first use, each on a thread of its own. Each
+    // opener then finds the module to give its table back; nothing it reads
+    // for that may be the loader's record that the first opener's open wrote.
+    const std::string folder = testsupport::FreshScratchFolder("RelocationTableAtOnce");
+    const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
+    SKIP_WITHOUT(!path.empty(), "a C compiler");
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<DynamicLibrary>> libraries;
+        for (int i = 0; i < kThreads; ++i)
+            libraries.push_back(std::make_unique<DynamicLibrary>());
+        std::atomic<int> ready{0};
+        std::atomic<int> loaded{0};
+        std::vector<std::thread> openers;
+        for (int i = 0; i < kThreads; ++i)
+        {
+            openers.emplace_back([&, i] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                if (libraries[static_cast<std::size_t>(i)]->Load(path.c_str(), false))
+                    loaded.fetch_add(1);
+            });
+        }
+        for (std::thread& opener : openers)
+            opener.join();
+        ASSERT_EQ(kThreads, loaded.load());
+        auto nameAt = reinterpret_cast<NameAtFunction>(libraries.front()->GetSymbol("name_at", true));
+        ASSERT_NE(nullptr, nameAt);
+        const DynamicLibrary::PageRange table = DynamicLibrary::RelocationTablePages(reinterpret_cast<void*>(nameAt));
+        ASSERT_GT(table.Size(), 0u);
+        EXPECT_EQ(0u, ResidentPages(table));
+        EXPECT_EQ(kTableNames, FirstWrongName(nameAt, kTableNames));
+        // All closed, the library goes, so the next round opens it afresh.
+        libraries.clear();
+        EXPECT_FALSE(IsMapped(path));
     }
 }
 

@@ -589,7 +589,7 @@ TEST_F(ControllerHardwareCommands, TheRulesActOnTheIdTheirKindHoldsNowWhenTheTab
          [&] { return static_cast<std::int32_t>(Restarts(Steinberg::Vst::kLatencyChanged)); }, 1, 1},
         // The takeover mode's list ("None", "Hook", "Scale"): its last entry is channel 2; the
         // channel list's ("All", "1" to "16") is 16.
-        {"MIDI Channel", "MIDITakeOverMode", 1.0f, [&] { return state.mMidiInputChannel; }, 2, 16},
+        {"MIDI Channel", "MIDITakeOverMode", 1.0f, [&] { return state.mMidiInputChannel.load(); }, 2, 16},
     };
     for (const Case& test : cases)
     {

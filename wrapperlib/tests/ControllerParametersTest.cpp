@@ -33,11 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
@@ -976,6 +978,44 @@ public:
 };
 } // namespace
 
+TEST_F(ControllerParameters, TheHostsMidiMappingQueriesOnItsThreadMeetTheMpeSettingsChanging)
+{
+    // The MPE settings follow their parameters on the message thread while the host asks
+    // for the controllers' assignments on its own thread.
+    const std::uint32_t mpe = Index("MPE_Enabled");
+    const std::uint32_t slide = Index("MPE_SlideCC");
+    ControllerPtr controller = Initialised();
+    Steinberg::Vst::ParamID before = 0;
+    ASSERT_EQ(controller->MidiControl().GetMidiControllerAssignment(0, 3, 7, before), Steinberg::kResultOk);
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::thread host([&] {
+        while (!done.load())
+            for (std::int16_t channel = 0; channel < 16; ++channel)
+            {
+                Steinberg::Vst::ParamID id = 0;
+                if (controller->MidiControl().GetMidiControllerAssignment(0, channel, 7, id) != Steinberg::kResultOk)
+                    refused.fetch_add(1);
+            }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        controller->GetParamInterface(mpe).UpdateValue(ParamValue(i % 2 == 0 ? 1.0f : 0.0f), 1,
+                                                       BaseParameter::kNotifyNever);
+        controller->GetParamInterface(slide).UpdateValue(ParamValue(static_cast<float>(i % 10) / 10.0f), 1,
+                                                         BaseParameter::kNotifyNever);
+        EXPECT_TRUE(controller->UpdateMpeState(mpe));
+        controller->UpdateMpeState(slide);
+    }
+    done = true;
+    host.join();
+    // The lower zone of fifteen note channels holds every channel: no query was refused.
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_FALSE(controller->MidiControl().GetState().mMpeOn);
+    Steinberg::Vst::ParamID after = 0;
+    ASSERT_EQ(controller->MidiControl().GetMidiControllerAssignment(0, 3, 7, after), Steinberg::kResultOk);
+    EXPECT_EQ(after, before);
+}
 TEST_F(ControllerParameters, BroadcastsTellTheListenersTheirValuesByMode)
 {
     ControllerPtr controller = Initialised();

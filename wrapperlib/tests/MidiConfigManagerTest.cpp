@@ -1215,6 +1215,43 @@ TEST(MidiConfigManager, RpnAssignmentsBeyondThePublishedTableAreLoggedAndNotHear
     }
 }
 
+TEST(MidiConfigManager, AParametersPublishedPairsAreItsPairsAndAnotherThreadReadsThemWhileTheyAreReplaced)
+{
+    // Two configurations that give parameter 7 two controllers and one, and give parameter 9 one.
+    MidiAssignments two;
+    ASSERT_TRUE(two.Assign(7, 30, 0));
+    ASSERT_TRUE(two.Update(30, 0, [](MidiAssignmentCell& cell) { cell.mNonExclusive = true; }));
+    ASSERT_TRUE(two.Assign(7, 11, 3));
+    ASSERT_TRUE(two.Assign(9, 74, 1));
+    MidiAssignments one;
+    ASSERT_TRUE(one.Assign(7, 12, 15));
+    for (const MidiAssignments* config : {&two, &one})
+        for (const std::uint32_t param : {7u, 9u, 8u})
+            EXPECT_EQ(config->PublishedPairsOf(param), config->PairsOf(param)) << param;
+    const std::vector<std::pair<std::int32_t, std::int32_t>> pairsOfTwo = two.PairsOf(7);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> pairsOfOne = one.PairsOf(7);
+    EXPECT_EQ(pairsOfTwo.size(), 2u);
+
+    // A host thread asks while the message thread replaces the working copy as a whole: it
+    // reads either configuration's pairs, or, for a moment, a part of them.
+    MidiAssignments working(one);
+    std::atomic<bool> done{false};
+    std::atomic<int> unknown{0};
+    std::thread host([&] {
+        while (!done.load())
+            for (const auto& pair : working.PublishedPairsOf(7))
+                if (std::find(pairsOfTwo.begin(), pairsOfTwo.end(), pair) == pairsOfTwo.end() &&
+                    std::find(pairsOfOne.begin(), pairsOfOne.end(), pair) == pairsOfOne.end())
+                    unknown.fetch_add(1);
+    });
+    for (int i = 0; i < 300; ++i)
+        working = i % 2 == 0 ? two : one;
+    done = true;
+    host.join();
+    EXPECT_EQ(unknown.load(), 0);
+    EXPECT_EQ(working.PublishedPairsOf(7), pairsOfOne);
+}
+
 TEST(MidiConfigManager, AListedConfigurationKeepsNoPublishedTablesAndItsWorkingCopyIsHeard)
 {
     const Folders folders = FreshFolders("kepttables");

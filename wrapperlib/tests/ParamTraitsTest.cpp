@@ -55,7 +55,7 @@ struct Instance
 };
 
 /** Everything the host and the wrapper read of a parameter that its record holds. */
-struct Seen
+struct TraitsSeen
 {
     std::string units;
     std::string unit;
@@ -68,7 +68,7 @@ struct Seen
     std::string text;
     std::string name;
 
-    static Seen Of(const VstParam& param)
+    static TraitsSeen Of(const VstParam& param)
     {
         const HostParameterInfo info = param.getInfo();
         String128 text;
@@ -84,7 +84,7 @@ struct Seen
                 String128ToUtf8(text),
                 String128ToUtf8(info.title)};
     }
-    bool operator==(const Seen& o) const
+    bool operator==(const TraitsSeen& o) const
     {
         return units == o.units && unit == o.unit && hostDefault == o.hostDefault && defaultValue == o.defaultValue &&
                flags == o.flags && steps == o.steps && plain == o.plain && normalized == o.normalized &&
@@ -105,7 +105,7 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
 
     VstParam& edited = *first.mHost[0];
     const VstParam& other = *second.mHost[0];
-    const Seen made = Seen::Of(other);
+    const TraitsSeen made = TraitsSeen::Of(other);
     // A frequency's text carries its unit: the host's units field stays empty.
     EXPECT_EQ("", made.units);
     EXPECT_EQ("Hz", made.unit);
@@ -117,31 +117,31 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
         const char* what;
         std::function<void(VstParam&)> edit;
         std::function<void(VstParam&)> undo;
-        std::function<void(const Seen&)> check;
+        std::function<void(const TraitsSeen&)> check;
     } edits[] = {
         {"units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("dB"); },
          [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("Hz"); },
-         [](const Seen& s) {
+         [](const TraitsSeen& s) {
              EXPECT_EQ("dB", s.units);
              EXPECT_EQ("dB", s.unit);
              EXPECT_EQ("110.0", s.text); // a level with one decimal
          }},
         {"time units", [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("s-ms"); },
          [](VstParam& p) { static_cast<BaseParameter&>(p).SetUnit("Hz"); },
-         [](const Seen& s) {
+         [](const TraitsSeen& s) {
              EXPECT_EQ("", s.units);
              EXPECT_EQ("s-ms", s.unit);
              EXPECT_EQ("110 s", s.text);
          }},
         // A later default is the wrapper's; the host's record keeps the one made.
         {"default", [](VstParam& p) { p.SetDefault(0.75f); }, [](VstParam& p) { p.SetDefault(0.5f); },
-         [](const Seen& s) {
+         [](const TraitsSeen& s) {
              EXPECT_EQ(0.75f, s.defaultValue);
              EXPECT_EQ(0.5, s.hostDefault);
          }},
         {"mapping", [](VstParam& p) { p.SetMapping(Range(0.0f, 10.0f)); },
          [](VstParam& p) { p.SetMapping(Range(20.0f, 200.0f)); },
-         [](const Seen& s) {
+         [](const TraitsSeen& s) {
              EXPECT_EQ(5.0, s.plain);
              EXPECT_EQ("5.00 Hz", s.text);
              EXPECT_EQ(1.0, s.normalized);
@@ -153,23 +153,23 @@ TEST(ParamTraits, ParametersMadeAlikeShareOneRecordAndEachEditStaysWithItsParame
         c.edit(edited);
         const ParamTraits* const changed = &edited.Traits();
         EXPECT_NE(&other.Traits(), changed);
-        c.check(Seen::Of(edited));
-        EXPECT_FALSE(Seen::Of(edited) == made);
+        c.check(TraitsSeen::Of(edited));
+        EXPECT_FALSE(TraitsSeen::Of(edited) == made);
         // The other instance's parameter reads what it was made with.
-        EXPECT_TRUE(Seen::Of(other) == made);
+        EXPECT_TRUE(TraitsSeen::Of(other) == made);
         // The same edit again finds the record kept for it.
         c.edit(edited);
         EXPECT_EQ(changed, &edited.Traits());
         // Taken back, the parameter shares the record again.
         c.undo(edited);
         EXPECT_EQ(&other.Traits(), &edited.Traits());
-        EXPECT_TRUE(Seen::Of(edited) == made);
+        EXPECT_TRUE(TraitsSeen::Of(edited) == made);
     }
 
     // A rename is the parameter's own and leaves the shared record alone.
     edited.SetName("Brightness");
-    EXPECT_EQ("Brightness", Seen::Of(edited).name);
-    EXPECT_EQ("Cutoff", Seen::Of(other).name);
+    EXPECT_EQ("Brightness", TraitsSeen::Of(edited).name);
+    EXPECT_EQ("Cutoff", TraitsSeen::Of(other).name);
     EXPECT_EQ(&other.Traits(), &edited.Traits());
 
     // The internal parameter's units are its own too.

@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -437,23 +438,42 @@ TEST_F(RemoteConsole, PlaysMidiThroughTheStandaloneHostOnly)
     CallOnMessageThread([&] { link.Attach(nullptr); });
 }
 
-/** A host's receiver behind the standalone link: what it got, by kind, with the byte count. */
+/** A host's receiver behind the standalone link: what it got, by kind, with the byte count.
+    The link delivers on the message thread (a console line through the socket is run there)
+    while the test reads on its own thread, so what arrived is handed over under a lock. */
 class LinkRecorder : public IStandaloneHostSink
 {
 public:
-    void PLUGIN_API Receive(Steinberg::int32 type, const void* data, Steinberg::int64 size) override
-    {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        mMessages.push_back({type, size,
-                             size > 0 && bytes != nullptr ? std::vector<std::uint8_t>(bytes, bytes + size)
-                                                          : std::vector<std::uint8_t>()});
-    }
     struct Message
     {
         Steinberg::int32 type;
         Steinberg::int64 size;
         std::vector<std::uint8_t> bytes;
     };
+
+    void PLUGIN_API Receive(Steinberg::int32 type, const void* data, Steinberg::int64 size) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        Message message{type, size,
+                        size > 0 && bytes != nullptr ? std::vector<std::uint8_t>(bytes, bytes + size)
+                                                     : std::vector<std::uint8_t>()};
+        std::lock_guard<std::mutex> lock(mLock);
+        mMessages.push_back(std::move(message));
+    }
+    /** A copy of what arrived so far. */
+    std::vector<Message> Messages() const
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mMessages;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mMessages.clear();
+    }
+
+private:
+    mutable std::mutex mLock;
     std::vector<Message> mMessages;
 };
 
@@ -473,32 +493,34 @@ TEST_F(RemoteConsole, AHostReachesTheStandaloneLinkThroughTheQueryAndPlaysTheCon
     LinkRecorder host;
     ASSERT_EQ(port->ConnectHost(&host), Steinberg::kResultOk);
     std::vector<Steinberg::int32> kinds;
-    for (const LinkRecorder::Message& message : host.mMessages)
+    for (const LinkRecorder::Message& message : host.Messages())
         kinds.push_back(message.type);
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), 17), kinds.end());
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), 18), kinds.end());
 
     // The console's MIDI reaches the host message by message, with its byte count.
-    host.mMessages.clear();
+    host.Clear();
     EXPECT_EQ(Run("note on 0 C3 100 E3 90"), "");
-    ASSERT_EQ(host.mMessages.size(), 2u);
-    EXPECT_EQ(host.mMessages[0].type, 3);
-    EXPECT_EQ(host.mMessages[0].size, 3);
-    EXPECT_EQ(host.mMessages[0].bytes, (std::vector<std::uint8_t>{0x90, 60, 100}));
-    EXPECT_EQ(host.mMessages[1].bytes, (std::vector<std::uint8_t>{0x90, 64, 90}));
+    std::vector<LinkRecorder::Message> played = host.Messages();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].type, 3);
+    EXPECT_EQ(played[0].size, 3);
+    EXPECT_EQ(played[0].bytes, (std::vector<std::uint8_t>{0x90, 60, 100}));
+    EXPECT_EQ(played[1].bytes, (std::vector<std::uint8_t>{0x90, 64, 90}));
 
     // The host's request for the console builds a new one on the endpoint.
     const RemoteController* before = mController->GetRemoteController();
     ASSERT_EQ(port->SendToPlugIn(2, nullptr), Steinberg::kResultOk);
     EXPECT_NE(mController->GetRemoteController(), before);
     EXPECT_EQ(ThroughSocket({"midi 80 3c 00"}), std::vector<std::string>{""});
-    ASSERT_EQ(host.mMessages.size(), 3u);
-    EXPECT_EQ(host.mMessages[2].bytes, (std::vector<std::uint8_t>{0x80, 60, 0}));
+    played = host.Messages();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[2].bytes, (std::vector<std::uint8_t>{0x80, 60, 0}));
 
     // Disconnected, the console has no standalone host again.
     ASSERT_EQ(port->ConnectHost(nullptr), Steinberg::kResultOk);
     EXPECT_EQ(Run("cc 0 1 1"), "Error: midi commands only available in standalone.");
-    EXPECT_EQ(host.mMessages.size(), 3u);
+    EXPECT_EQ(host.Messages().size(), 3u);
     port->release();
 }
 

@@ -12,6 +12,13 @@ namespace Processor
 class VornakSampleManager final : public engine::EngineSampleManager
 {
 public:
+    VornakSampleManager() = default;
+    /** Stops the worker before this class's part of the object goes: a load it runs calls
+        LoadSample, which the base's destructor would otherwise see change under it. */
+    ~VornakSampleManager() override { StopWorker(); }
+    VornakSampleManager(const VornakSampleManager&) = delete;
+    VornakSampleManager& operator=(const VornakSampleManager&) = delete;
+
     /** A path containing ".vexx" is decoded from memory, at most 60 s; a
         file that cannot be decoded, or that holds samples that are not
         finite, empties the slot (logged). Any other path loads as a plain

@@ -6,6 +6,7 @@
 
 #include "BrowserControllerTestSupport.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

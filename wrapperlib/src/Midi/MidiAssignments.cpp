@@ -420,4 +420,20 @@ std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PairsOf(std:
             pairs.emplace_back(key % kControllersPerChannel, key / kControllersPerChannel);
     return pairs;
 }
+
+std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PublishedPairsOf(std::uint32_t paramId) const
+{
+    if (!KeepsPublishedTables())
+        return PairsOf(paramId);
+    // By key, as the cells are ordered: channel by channel, controller by controller.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::int32_t channel = 0; channel < kChannels; ++channel)
+        for (std::int32_t controller = 0; controller < kControllersPerChannel; ++controller)
+        {
+            MidiAssignmentEntry entry;
+            if (ReadPublished(controller, channel, entry) && entry.mParamId == paramId)
+                pairs.emplace_back(controller, channel);
+        }
+    return pairs;
+}
 } // namespace Quilvane::WrapperLib

@@ -172,6 +172,10 @@ public:
         whose cell is non-exclusive. */
     std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId,
                                                                bool onlyNonExclusive = false) const;
+    /** The same pairs, in the same order, read from the published cells: safe on any thread
+        while the message thread edits or replaces the assignments, without a lock (without
+        published tables, only the message thread may ask, as for PairsOf). */
+    std::vector<std::pair<std::int32_t, std::int32_t>> PublishedPairsOf(std::uint32_t paramId) const;
 
     /** Assigns an RPN or NRPN number of a channel to a parameter (or, with 0xFFFFFFFF, places
         it free), as a controller cell is assigned: the parameter's other controller cells and

@@ -124,10 +124,9 @@ bool BaseController::HandleMidiChannelParam(std::uint32_t id, const ParamValue& 
     const BaseParameter* parameter = FindParameter(id);
     const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
     const auto channel = static_cast<std::int32_t>(ReservedStepIndex(count, ReservedFloat(value)));
-    std::int32_t& current = MidiControl().GetState().mMidiInputChannel;
-    if (channel == current)
+    std::atomic<std::int32_t>& current = MidiControl().GetState().mMidiInputChannel;
+    if (current.exchange(channel) == channel)
         return true;
-    current = channel;
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
     return true;

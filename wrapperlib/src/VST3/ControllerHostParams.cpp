@@ -235,7 +235,9 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         if (mMidi.HandleProgramChange(tag, mMidi.GetState().mMidiInputChannel, static_cast<float>(value)))
             return kResultOk;
         // The host now drives the parameter itself: the helpers of its controllers start over.
-        for (const auto& [controller, channel] : mConfigs.GetConfig(0).PairsOf(tag))
+        // The host's thread reads the published cells: the message thread may be replacing
+        // the configuration meanwhile (a restored state, another configuration chosen).
+        for (const auto& [controller, channel] : mConfigs.GetConfig(0).PublishedPairsOf(tag))
         {
             CLog::LogParts("midi", CLog::kInfo, "setParamNormalized", "[", 2653, "] Unassigned param id ", tag, " cc ",
                            controller, " chan ", channel);

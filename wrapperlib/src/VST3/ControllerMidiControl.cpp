@@ -228,11 +228,17 @@ std::uint32_t ControllerMidiControl::GetFirstMidiHelperId() const
 tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16 channel,
                                                            Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
 {
+    // The settings as they stand now, read once: the message thread may change them meanwhile.
     const ControllerMidiState& midi = *mState;
+    const bool mpeOn = midi.mMpeOn;
+    const std::int32_t inputChannel = midi.mMidiInputChannel;
+    const std::int32_t globalChannel = midi.mMpeGlobalChannel;
+    const std::int32_t noteChannels = midi.mMpeNoteChannels;
+    const std::int32_t slideController = midi.mMpeSlideController;
     const std::int32_t controller = midiControllerNumber;
     if (channel < 0 || channel > 15)
         return kResultFalse;
-    if (!midi.mMpeOn && midi.mMidiInputChannel != 0 && channel != midi.mMidiInputChannel - 1)
+    if (!mpeOn && inputChannel != 0 && channel != inputChannel - 1)
         return kResultFalse;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
         static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
@@ -250,16 +256,16 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
             return !IsInternalParamId(param) && param < set->GetVstParamCount() &&
                    set->GetDescriptor(param).mName.str().rfind("MPE_", 0) == 0;
         };
-        if (midi.mMpeOn)
+        if (mpeOn)
         {
-            if (midi.mMpeGlobalChannel == 15 && channel < 15 - midi.mMpeNoteChannels)
+            if (globalChannel == 15 && channel < 15 - noteChannels)
                 return kResultFalse;
-            if (midi.mMpeGlobalChannel == 0 && channel > midi.mMpeNoteChannels)
+            if (globalChannel == 0 && channel > noteChannels)
                 return kResultFalse;
-            if (controller == 128 || controller == 129 || controller == midi.mMpeSlideController)
+            if (controller == 128 || controller == 129 || controller == slideController)
             {
-                const std::int32_t keyChannel = channel == midi.mMpeGlobalChannel ? -1 : channel;
-                const std::int32_t keyController = controller == midi.mMpeSlideController ? 74 : controller;
+                const std::int32_t keyChannel = channel == globalChannel ? -1 : channel;
+                const std::int32_t keyController = controller == slideController ? 74 : controller;
                 if (const std::optional<std::uint32_t> param = route(keyChannel, keyController); param && isMpe(*param))
                 {
                     id = *param;
@@ -355,7 +361,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
             return kResultOk;
         }
     }
-    const bool channelAccepted = midi.mMidiInputChannel == 0 || midi.mMidiInputChannel == channel + 1;
+    const std::int32_t inputChannel = midi.mMidiInputChannel;
+    const bool channelAccepted = inputChannel == 0 || inputChannel == channel + 1;
     if (controller == 32 || controller == 0)
     {
         CLog::LogParts("midi", CLog::kNotice,

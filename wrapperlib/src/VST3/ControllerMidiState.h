@@ -27,13 +27,16 @@ public:
 
 struct ControllerMidiState
 {
+    // The channel and the MPE zone are set on the message thread, where the values of
+    // their parameters arrive, and read by the host's MIDI mapping queries on its own
+    // thread (a host asks again once told the assignments changed).
     /** 0: every channel; 1 to 16: only that channel. */
-    std::int32_t mMidiInputChannel = 0;
-    bool mMpeOn = false;
+    std::atomic<std::int32_t> mMidiInputChannel{0};
+    std::atomic<bool> mMpeOn{false};
     /** 0 lower zone, 15 upper zone, anything else: no zone test. */
-    std::int32_t mMpeGlobalChannel = 0;
-    std::int32_t mMpeNoteChannels = 15;
-    std::int32_t mMpeSlideController = 74;
+    std::atomic<std::int32_t> mMpeGlobalChannel{0};
+    std::atomic<std::int32_t> mMpeNoteChannels{15};
+    std::atomic<std::int32_t> mMpeSlideController{74};
     /** Value format of RPN/NRPN messages of the connected hardware. */
     MidiRPN::Format mRpnFormat = MidiRPN::kUnsigned14Bit;
     MidiRPN mRpnDecoder;

@@ -137,11 +137,7 @@ bool BaseController::UpdateMpeState(std::uint32_t id)
         BaseParameter* parameter = FindParameter(id);
         return parameter != nullptr ? parameter->GetValue().GetFloat() : 0.0f;
     };
-    const auto update = [](auto& setting, auto newValue) {
-        const bool changed = setting != newValue;
-        setting = newValue;
-        return changed;
-    };
+    const auto update = [](auto& setting, auto newValue) { return setting.exchange(newValue) != newValue; };
     if (matches(kGeneralMpeEnabled))
         return update(midi.mMpeOn, value() >= 0.5f);
     if (matches(kGeneralMpeGlobalChannel))
