@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,13 +113,13 @@ protected:
             Destroy(player);
     }
 
-    Player* Loaded(uint32_t preload, int polyphony = kVoices)
+    Player* Loaded(uint32_t preload, int polyphony = kVoices, const std::string& library = "Library.sfz")
     {
         SetPreloadFrames(preload);
         Player* player = Create(static_cast<uint32_t>(polyphony), 4096, 32, &Collect, &messages);
         players.push_back(player);
         SetDSPSettings(player, kBlock, 0, kRate);
-        EXPECT_TRUE(Load(player, (folder + "/Library.sfz").c_str()));
+        EXPECT_TRUE(Load(player, (folder + "/" + library).c_str()));
         SetPreloadFrames(0);
         return player;
     }
@@ -237,15 +238,47 @@ TEST_F(SfzStreamingTest, OfflineRenderWaitsForTheReader)
 /** Rewrites "Library.sfz" over the library's 16 files: each key 36..51 plays
     four velocity-crossfaded layers of four different files, all four sounding
     at velocity 100. */
+constexpr int kCrossfadedLayers = 4;
+
+/** Library.sfz: sixteen keys of four crossfaded layers; LayerN.sfz: layer N of it alone. */
 void WriteCrossfadedLibrary(const std::string& folder)
 {
     std::ofstream sfz(folder + "/Library.sfz");
     const char* const fades[] = {"xfout_lovel=20 xfout_hivel=127", "xfin_lovel=20 xfin_hivel=127",
                                  "xfout_lovel=60 xfout_hivel=127", "xfin_lovel=60 xfin_hivel=127"};
+    std::ofstream alone[kCrossfadedLayers];
+    for (int layer = 0; layer < kCrossfadedLayers; ++layer)
+        alone[layer].open(folder + "/Layer" + std::to_string(layer) + ".sfz");
     for (int key = 0; key < 16; ++key)
-        for (int layer = 0; layer < 4; ++layer)
-            sfz << "<region> sample=n" << (key + 5 * layer) % 16 << ".wav key=" << 36 + key
-                << " amp_veltrack=0 ampeg_release=0.05 " << fades[layer] << "\n";
+        for (int layer = 0; layer < kCrossfadedLayers; ++layer)
+        {
+            std::ostringstream region;
+            region << "<region> sample=n" << (key + 5 * layer) % 16 << ".wav key=" << 36 + key
+                   << " amp_veltrack=0 ampeg_release=0.05 " << fades[layer] << "\n";
+            sfz << region.str();
+            alone[layer] << region.str();
+        }
+}
+
+/** The samples of `got` that are no sum of some of the layers' renders (each layer as from
+    its whole sample or, where its stream had not caught up, silent). */
+size_t NotASumOfLayers(const std::vector<float>& got, const std::vector<std::vector<float>>& layers)
+{
+    size_t other = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        bool found = false;
+        for (unsigned subset = 0; subset < (1u << layers.size()) && !found; ++subset)
+        {
+            double sum = 0.0;
+            for (size_t l = 0; l < layers.size(); ++l)
+                if ((subset & (1u << l)) != 0 && i < layers[l].size())
+                    sum += layers[l][i];
+            found = std::fabs(sum - got[i]) <= 1e-5;
+        }
+        other += found ? 0 : 1;
+    }
+    return other;
 }
 
 // Sixteen notes of four crossfaded layers each: every layer streams, offline
@@ -277,7 +310,28 @@ TEST_F(SfzStreamingTest, EveryLayerOfSixteenNotesStreams)
     got.clear();
     StartAll(realTime, kNotes);
     RenderBlocks(realTime, kNotes, blocks, true, got);
-    ExpectAsWhole(realTime, got, expected);
+    if (kKeepsAhead)
+    {
+        ExpectAsWhole(realTime, got, expected);
+        return;
+    }
+    // A reader that cannot keep ahead leaves a layer silent where its stream had not caught
+    // up, beside the others playing: each frame is then a sum of some of the layers.
+    std::vector<Renders> layers(kCrossfadedLayers);
+    for (int layer = 0; layer < kCrossfadedLayers; ++layer)
+    {
+        Player* alone = Loaded(kPreloadWhole, kNotes, "Layer" + std::to_string(layer) + ".sfz");
+        StartAll(alone, kNotes);
+        RenderBlocks(alone, kNotes, blocks, false, layers[static_cast<size_t>(layer)]);
+    }
+    for (int v = 0; v < kNotes; ++v)
+    {
+        std::vector<std::vector<float>> voiceLayers;
+        for (const Renders& layer : layers)
+            voiceLayers.push_back(layer[static_cast<size_t>(v)]);
+        EXPECT_EQ(NotASumOfLayers(got[static_cast<size_t>(v)], voiceLayers), 0u)
+            << "voice " << v << ": samples that no layers as from their whole samples make";
+    }
 }
 
 // Loops longer than the bound stream, the ring wrapping at the loop's
