@@ -9,6 +9,7 @@
 #include "widgets/text/Combobox.h"
 
 #include "Preset/PresetManager.h"
+#include "Processing/MessageThreadCall.h"
 #include "Params/Preferences.h"
 #include "VST3/ResourceFiles.h"
 
@@ -137,44 +138,12 @@ protected:
 
     /** The data folder of the user running the tests. */
     std::string mOutsideData;
-    std::optional<testsupport::UserFoldersInScratch> mUserFolders;
-    std::string mResources, mPreviousResources;
-};
 
-TEST_F(WidgetEditorLists, EveryGeneratedListIsBuiltByTheProductDrawsItsValuesAndChangesNoParameter)
-{
-    auto controller = std::make_unique<ProductController>();
-    ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    // The running editor's builder, as the debug window finds it.
-    controller->CreateUIBuilder(0, "", nullptr);
-    ui::IUIPresetManager* presets = controller->GetPresetManager();
-    ASSERT_NE(presets->GetUIBuilder(), nullptr);
-    const auto values = [&controller] {
-        std::vector<double> all;
-        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Steinberg::Vst::ParameterInfo info{};
-            controller->getParameterInfo(i, info);
-            all.push_back(controller->getParamNormalized(info.id));
-        }
-        return all;
-    };
-    const std::vector<double> before = values();
-    ASSERT_GT(before.size(), 100u);
-
-    const std::unique_ptr<jql::Debug::TemplateCatalog> catalog =
-        jql::Debug::ReadTemplateCatalog((kInstalled / "gui_xml" / "widgetEditorTemplatesGenerated").string());
-    unsigned lists = 0;
-    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
-        if (entry.mCategory == 0 && entry.mName == "lists")
-            lists = entry.mOpensCategory;
-    ASSERT_NE(lists, 0u) << "the catalog has its lists";
-    const std::map<std::string, std::vector<std::string>> listValues = ListValues();
-    std::size_t previewed = 0;
-    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
+    /** Builds the catalog's list `entry` in a preview of its own, as the widget editor does, and
+        checks it: the product's builder, the instrument's values, drawn in the middle. */
+    void PreviewList(const jql::Debug::TemplateEntry& entry, ui::IUIPresetManager* presets,
+                     const std::map<std::string, std::vector<std::string>>& listValues, std::size_t& previewed)
     {
-        if (entry.mCategory != lists)
-            continue;
         SCOPED_TRACE(entry.mName);
         const std::smatch param = [&entry] {
             std::smatch found;
@@ -203,6 +172,48 @@ TEST_F(WidgetEditorLists, EveryGeneratedListIsBuiltByTheProductDrawsItsValuesAnd
         juce::FileOutputStream png(juce::File(mResources).getChildFile(entry.mName + ".png"));
         juce::PNGImageFormat().writeImageToStream(shown, png);
         ++previewed;
+    }
+
+    std::optional<testsupport::UserFoldersInScratch> mUserFolders;
+    std::string mResources, mPreviousResources;
+};
+
+TEST_F(WidgetEditorLists, EveryGeneratedListIsBuiltByTheProductDrawsItsValuesAndChangesNoParameter)
+{
+    auto controller = std::make_unique<ProductController>();
+    ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
+    // The running editor's builder, as the debug window finds it; the editor's
+    // work (the builders, the previews) runs on the message thread, as in a host.
+    ui::IUIPresetManager* presets = controller->GetPresetManager();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->CreateUIBuilder(0, "", nullptr); });
+    ASSERT_NE(presets->GetUIBuilder(), nullptr);
+    const auto values = [&controller] {
+        std::vector<double> all;
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            controller->getParameterInfo(i, info);
+            all.push_back(controller->getParamNormalized(info.id));
+        }
+        return all;
+    };
+    const std::vector<double> before = values();
+    ASSERT_GT(before.size(), 100u);
+
+    const std::unique_ptr<jql::Debug::TemplateCatalog> catalog =
+        jql::Debug::ReadTemplateCatalog((kInstalled / "gui_xml" / "widgetEditorTemplatesGenerated").string());
+    unsigned lists = 0;
+    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
+        if (entry.mCategory == 0 && entry.mName == "lists")
+            lists = entry.mOpensCategory;
+    ASSERT_NE(lists, 0u) << "the catalog has its lists";
+    const std::map<std::string, std::vector<std::string>> listValues = ListValues();
+    std::size_t previewed = 0;
+    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
+    {
+        if (entry.mCategory != lists)
+            continue;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { PreviewList(entry, presets, listValues, previewed); });
     }
     EXPECT_GE(previewed, 2u);
     EXPECT_EQ(values(), before) << "previews leave the instrument's parameters as they were";
