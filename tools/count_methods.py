@@ -21,12 +21,13 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_front_pages  # noqa: E402
+
 MAX_METHODS = 150
 LARGE = 100
 MAX_LARGE = 4
 LIST_FROM = 50
-NOT_PRODUCT = {"tools", "bench"}
-SUBDIRECTORY = re.compile(r"^\s*add_subdirectory\(\s*([A-Za-z0-9_.-]+)")
 HEADER_SUFFIXES = (".h", ".hpp")
 SKIPPED_FOLDERS = {"tests", "test", "build", ".git"}
 SPECIFIERS = {"const", "override", "final", "noexcept", "volatile", "&", "&&", "mutable"}
@@ -35,13 +36,8 @@ IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
 
 def product_folders(root):
-    found = set()
-    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as text:
-        for line in text:
-            match = SUBDIRECTORY.match(line)
-            if match:
-                found.add(match.group(1).split("/")[0])
-    return sorted(found - NOT_PRODUCT)
+    """The library folders the top CMakeLists.txt adds, tools and benchmarks aside."""
+    return check_front_pages.library_folders(root)
 
 
 def headers_below(folder):
