@@ -23,14 +23,14 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 namespace Vst2 = Quilvane::Vst2;
 
-std::intptr_t PiecesHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
+std::intptr_t LongCallHostCallback(Vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
 {
     return opcode == Vst2::kHostVersion ? Vst2::kInterfaceVersion : 0;
 }
 
 /** An instrument that records each block's length, its note-ons as (pitch, frame) and the
     points of parameter kMapped as (frame, value). */
-class PiecesProbe : public SingleComponentEffect
+class BlockProbe : public SingleComponentEffect
 {
 public:
     static constexpr ParamID kMapped = 7;
@@ -81,7 +81,7 @@ public:
 };
 
 /** The probe, with MIDI controller 1 of the first channel assigned to parameter kMapped. */
-class MappedPiecesProbe : public PiecesProbe, public IMidiMapping
+class MappedBlockProbe : public BlockProbe, public IMidiMapping
 {
 public:
     tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16 channel, CtrlNumber number, ParamID& id) override
@@ -99,16 +99,16 @@ public:
             *obj = static_cast<IMidiMapping*>(this);
             return kResultOk;
         }
-        return PiecesProbe::queryInterface(iid, obj);
+        return BlockProbe::queryInterface(iid, obj);
     }
-    uint32 PLUGIN_API addRef() override { return PiecesProbe::addRef(); }
-    uint32 PLUGIN_API release() override { return PiecesProbe::release(); }
+    uint32 PLUGIN_API addRef() override { return BlockProbe::addRef(); }
+    uint32 PLUGIN_API release() override { return BlockProbe::release(); }
 };
 
-class PiecesWrapper : public Vst2::Vst2Wrapper
+class LongCallWrapper : public Vst2::Vst2Wrapper
 {
 public:
-    PiecesWrapper(FUnknown* plugin, Vst2::HostCallback host, const Vst2::PluginInfo& info)
+    LongCallWrapper(FUnknown* plugin, Vst2::HostCallback host, const Vst2::PluginInfo& info)
         : Vst2Wrapper(plugin, host, info)
     {
     }
@@ -120,12 +120,12 @@ using Notes = std::vector<std::pair<int16, int32>>;
     `callFrames` frames, the first with one three-byte MIDI event per frame of `frames` (its
     bytes `status`, `first(index)` and `second(index)`), then closes the effect. */
 template <class First, class Second>
-void RunTwoCalls(PiecesProbe* probe, const std::vector<std::int32_t>& frames, std::int32_t callFrames,
+void RunTwoCalls(BlockProbe* probe, const std::vector<std::int32_t>& frames, std::int32_t callFrames,
                  std::uint8_t status, First first, Second second)
 {
     probe->addRef(); // kept past the effect's close
     Vst2::AEffect* effect =
-        Vst2::Vst2Wrapper::Create<PiecesWrapper>(static_cast<IAudioProcessor*>(probe), &PiecesHostCallback, {});
+        Vst2::Vst2Wrapper::Create<LongCallWrapper>(static_cast<IAudioProcessor*>(probe), &LongCallHostCallback, {});
     ASSERT_NE(effect, nullptr);
     effect->dispatcher(effect, Vst2::kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher(effect, Vst2::kEffSetBlockSize, 0, 64, nullptr, 0.0f);
@@ -159,7 +159,7 @@ void RunTwoCalls(PiecesProbe* probe, const std::vector<std::int32_t>& frames, st
 }
 } // namespace
 
-TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
+TEST(Vst2LongCall, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
 {
     struct Case
     {
@@ -167,13 +167,13 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
         std::int32_t mCallFrames;
         /** Note-on frames in the call; the note's pitch is its index. */
         std::vector<std::int32_t> mFrames;
-        std::vector<PiecesProbe::Block> mBlocks;
+        std::vector<BlockProbe::Block> mBlocks;
     };
     // Blocks of 64 frames.
     const Case cases[] = {
         {"a call of one block", 64, {0, 17, 63}, {{64, Notes{{0, 0}, {1, 17}, {2, 63}}}}},
         {"a shorter call, one event past its end", 40, {5, 45}, {{40, Notes{{0, 5}, {1, 39}}}}},
-        {"a call of two blocks and a part",
+        {"a call of two blocks and a remainder",
          150,
          {0, 63, 64, 100, 149, 170},
          {{64, Notes{{0, 0}, {1, 63}}}, {64, Notes{{2, 0}, {3, 36}}}, {22, Notes{{4, 21}, {5, 21}}}}},
@@ -182,17 +182,17 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.mName);
-        auto* probe = new PiecesProbe();
+        auto* probe = new BlockProbe();
         RunTwoCalls(
             probe, test.mFrames, test.mCallFrames, 0x90, [](std::size_t index) { return index; },
             [](std::size_t) { return 100; });
-        const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
+        const std::vector<BlockProbe::Block>& blocks = probe->mBlocks;
         ASSERT_EQ(blocks.size(), 2 * test.mBlocks.size());
         for (std::size_t index = 0; index < blocks.size(); ++index)
         {
             SCOPED_TRACE(index);
             const bool first = index < test.mBlocks.size();
-            const PiecesProbe::Block& expected = test.mBlocks[index % test.mBlocks.size()];
+            const BlockProbe::Block& expected = test.mBlocks[index % test.mBlocks.size()];
             EXPECT_EQ(blocks[index].mFrames, expected.mFrames);
             EXPECT_EQ(blocks[index].mNotes, first ? expected.mNotes : Notes{});
         }
@@ -200,20 +200,20 @@ TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheEventsThatFallInIt)
     }
 }
 
-TEST(Vst2CallPieces, EachBlockOfALongCallCarriesTheControllerValuesThatFallInIt)
+TEST(Vst2LongCall, EachBlockOfALongCallCarriesTheControllerValuesThatFallInIt)
 {
-    // Blocks of 64 frames, a call of two blocks and a part; controller 1's value is the
+    // Blocks of 64 frames, a call of two blocks and a remainder; controller 1's value is the
     // event's index / 127. Two values on one frame: the later one holds.
     const std::vector<std::int32_t> frames = {0, 63, 64, 100, 149, 170};
     const auto value = [](int index) { return static_cast<double>(index) / 127.0; };
-    using Points = PiecesProbe::Points;
+    using Points = BlockProbe::Points;
     const std::vector<Points> expected = {
         {{0, value(0)}, {63, value(1)}}, {{0, value(2)}, {36, value(3)}}, {{21, value(5)}}};
     const std::vector<int32> lengths = {64, 64, 22};
-    auto* probe = new MappedPiecesProbe();
+    auto* probe = new MappedBlockProbe();
     RunTwoCalls(
         probe, frames, 150, 0xB0, [](std::size_t) { return 1; }, [](std::size_t index) { return index; });
-    const std::vector<PiecesProbe::Block>& blocks = probe->mBlocks;
+    const std::vector<BlockProbe::Block>& blocks = probe->mBlocks;
     ASSERT_EQ(blocks.size(), 2 * expected.size());
     ASSERT_EQ(probe->mPoints.size(), blocks.size());
     for (std::size_t index = 0; index < blocks.size(); ++index)
