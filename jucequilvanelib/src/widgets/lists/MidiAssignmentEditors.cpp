@@ -45,6 +45,8 @@ MidiAssignementCC::MidiAssignementCC(const std::string& name, IMidiConfigAccess*
 {
     mLastText = std::to_string(controller);
     SetTextBoxText(mLastText);
+    // The number stands under its column's title, as the channel's does.
+    GetEditor().setJustification(juce::Justification::centred);
 }
 
 void MidiAssignementCC::textEditorReturnKeyPressed(juce::TextEditor& editor)
