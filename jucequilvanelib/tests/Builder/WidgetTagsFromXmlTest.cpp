@@ -1,14 +1,35 @@
 // The widget tags of the factory built from GUI XML elements of their own:
-// each creates its widget and logs no error. The tags left out need more than
-// an element: the parameter roles of their engine (named parameters of their
-// own kinds and sizes), images, styles, or the components around them; their
-// own libraries' fixtures build them. The preset browser's widgets are built
-// over a real browser beside the preset toolbar's tests.
+// each creates its widget and logs no error. The tags whose widgets read more
+// than their element are built with the least they need beside it: the
+// parameters they read by role, of the kinds and data sizes they require,
+// pictures written into a scratch resource folder, the components they
+// attach to, an undo system; each shows it took its attributes. The preset
+// browser's widgets are built over a real browser beside the preset
+// toolbar's tests.
 
 #include "ActionsTestSupport.h"
+#include "JournalingUndo.h"
 #include "KnownWidgetTags.h"
+#include "../Images/ImagesTestSupport.h"
 
 #include "Preset/ISamplesManager.h"
+#include "widgets/curves/Ribbon.h"
+#include "widgets/curves/VelocityCurveEditor.h"
+#include "widgets/filterscreens/ParamEQ.h"
+#include "widgets/keyboards/EightPositionsKeyboard.h"
+#include "widgets/keyboards/Keyboard.h"
+#include "widgets/keyboards/KeyboardSelector.h"
+#include "widgets/keyboards/RangeSelector.h"
+#include "widgets/lists/UndoDisplay.h"
+#include "widgets/pianoroll/FreePianoRoll.h"
+#include "widgets/samples/DispersionPanel.h"
+#include "widgets/sequencers/RhythmicPatternEditor.h"
+#include "widgets/sequencers/Scales.h"
+#include "widgets/sequencers/StepSequencer.h"
+#include "widgets/sequencers/TranceGateSequencerEditor.h"
+#include "widgets/sequencers/VelocityRollWithFloatParams.h"
+#include "widgets/sliders/HoverableSlider.h"
+#include "widgets/text/ComboboxCustom.h"
 
 #include "ScratchFolder.h"
 
@@ -17,6 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -224,24 +248,248 @@ public:
     }
 };
 
-/** The tags an element alone does not build (see the top of the file). */
-const std::set<std::string> kTagsNeedingMore = {"combobox-custom",
-                                                "dispersion_panel",
-                                                "eight-positions-keyboard",
-                                                "freepianoroll",
-                                                "hoverable_knob",
-                                                "keyboard",
-                                                "keyboardselector",
-                                                "param-eq",
-                                                "rangeselector",
-                                                "rhythmic-pattern-editor",
-                                                "ribbon",
-                                                "scales",
-                                                "step-sequencer",
-                                                "trance-gate-sequencer-editor",
-                                                "undosystemdisplay",
-                                                "velocitycurveeditor",
-                                                "velocityroll"};
+namespace lib = Quilvane::JuceQuilvaneLib;
+
+/** A parameter a widget reads by its role: a discrete parameter of these
+    value names, or, with a size, a data parameter of that many bytes. */
+struct RoleParameter
+{
+    std::string mName;
+    std::vector<std::string> mValues;
+    std::size_t mDataBytes = 0;
+};
+
+/** `count` value names: "0", "1", ... */
+std::vector<std::string> Steps(std::size_t count)
+{
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < count; ++k)
+        names.push_back(std::to_string(k));
+    return names;
+}
+
+/** `count` elements from a pattern, "#" standing for 0, 1, ... */
+std::string Repeated(const std::string& pattern, std::size_t count, const std::vector<std::string>& marks = {})
+{
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        std::string one = pattern;
+        const std::string mark = marks.empty() ? std::to_string(k) : marks[k];
+        for (std::size_t at = one.find('#'); at != std::string::npos; at = one.find('#', at + mark.size()))
+            one.replace(at, 1, mark);
+        text += one;
+    }
+    return text;
+}
+
+/** A widget's check of what it took of its attributes. */
+template <class Widget>
+std::function<::testing::AssertionResult(ui::SmartComponent&)> Took(std::function<bool(Widget&)> check)
+{
+    return [check](ui::SmartComponent& component) {
+        auto* widget = dynamic_cast<Widget*>(&component);
+        if (widget == nullptr)
+            return ::testing::AssertionFailure() << "not the tag's class";
+        if (!check(*widget))
+            return ::testing::AssertionFailure() << "its attributes were not taken";
+        return ::testing::AssertionSuccess();
+    };
+}
+
+/** A tag whose widget needs more than its element: the element ("<%" and
+    "</%>" stand for the tag's; its title names the widget), the parameters
+    it reads by role, the components built before it (what it attaches to),
+    and what the built widget shows of its attributes. The pictures named
+    are the fixture's (see WriteResources). */
+struct ContextCase
+{
+    const char* mTag;
+    std::string mElement;
+    std::vector<RoleParameter> mParameters;
+    std::string mBefore;
+    std::function<::testing::AssertionResult(ui::SmartComponent&)> mTook;
+};
+
+const std::vector<ContextCase>& ContextCases()
+{
+    static const std::vector<ContextCase> cases = {
+        // A picker opens a popup of its own buttons, built before it.
+        {"combobox-custom",
+         R"(<% title="Picker" param="Mode" custom-comp="Choice MessagePopup" close-on-click="0" x="10" y="150" w="100" h="20"/>)",
+         {{"Mode", {"Item1", "Item2", "Item3"}}},
+         R"(<message-popup title="Choice MessagePopup" w="120" h="120">)" +
+             Repeated(R"(<button title="Choice MessagePopup_Item#" y="0" w="120" h="30"/>)", 3, {"1", "2", "3"}) +
+             R"(<button title="Choice MessagePopup_Close" y="90" w="120" h="30"/></message-popup>)",
+         Took<lib::ComboboxCustom>([](lib::ComboboxCustom& picker) {
+             return picker.GetItems().size() == 3 && picker.GetCloseButton() != nullptr &&
+                    picker.GetCustomComp() != nullptr && picker.GetCustomComp()->GetName() == "Choice MessagePopup";
+         })},
+        // Three targets of four voices: a discrete selection, a block of four floats per target.
+        {"dispersion_panel",
+         R"(<% title="Spread" w="400" h="200" nb-voices="4"><multiple_params param="Target" title="Dispersion_ParameterSelection"/><multiple_params param="Cutoff" title="Cutoff"/><multiple_params param="Resonance" title="Resonance"/><multiple_params param="Drive" title="Drive"/></%>)",
+         {{"Target", {"Cutoff", "Resonance", "Drive"}},
+          {"Cutoff", {}, 4 * sizeof(float)},
+          {"Resonance", {}, 4 * sizeof(float)},
+          {"Drive", {}, 4 * sizeof(float)}},
+         "",
+         Took<lib::DispersionPanel>(
+             [](lib::DispersionPanel& panel) { return panel.GetVoiceCount() == 4 && panel.GetTargetCount() == 3; })},
+        // One white key, C3, in eight positions.
+        {"eight-positions-keyboard",
+         R"(<% title="EightKeys" w="20" h="80" param="Note" img-path="eight" midi-first="60" nb-keys="1"/>)",
+         {{"Note", {}}},
+         "",
+         Took<lib::EightPositionsKeyboard>(
+             [](lib::EightPositionsKeyboard& keys) { return keys.GetKeyCount() == 1 && keys.GetKey(60) != nullptr; })},
+        // One white key, C3, released and pressed.
+        {"keyboard",
+         R"(<% title="ImageKeys" w="20" h="80" param="Note" img-path="keys" midi-first="60" nb-keys="1"/>)",
+         {{"Note", {}}},
+         "",
+         Took<lib::Keyboard>(
+             [](lib::Keyboard& keys) { return keys.GetKeyCount() == 1 && keys.GetKey(60) != nullptr; })},
+        // An octave, C to C, over a zone of two MIDI notes.
+        {"keyboardselector",
+         R"(<% title="Zone Keys" w="160" h="100" nb-keys="13" first-key="48" white-inactive="FF808080" white-active="FFF0F0F0" black-inactive="FF202020" black-active="FF000000"><multiple_params title="FirstNote" param="ZoneFirst"/><multiple_params title="LastNote" param="ZoneLast"/></%>)",
+         {{"ZoneFirst", Steps(128)}, {"ZoneLast", Steps(128)}},
+         "",
+         Took<lib::KeyboardSelector>([](lib::KeyboardSelector& keys) {
+             // Eight white keys across the width, C3 first.
+             return keys.GetKeyRect(48).getX() == 0 && keys.GetKeyRect(60).getX() >= 139 &&
+                    keys.GetKeyRect(60).getRight() <= 160;
+         })},
+        // A thumb picture of 20 x 20.
+        {"ribbon",
+         R"(<% title="Strip" w="201" h="20" param="Bend" image="thumb.png"/>)",
+         {{"Bend", {}}},
+         "",
+         Took<lib::Ribbon>([](lib::Ribbon& ribbon) {
+             int w = 0, h = 0;
+             return ribbon.GetImageSize("image", w, h) && w == 20 && h == 20;
+         })},
+        // Two strips of two frames: 40 x 40, 60 x 60 under the pointer.
+        {"hoverable_knob",
+         R"(<% title="Grows" param="Pan" image="knob_2.qstr" hover-image="knob-hover_2.qstr" hit-radius="0.5"/>)",
+         {{"Pan", {}}},
+         "",
+         Took<lib::HoverableSlider>([](lib::HoverableSlider& knob) {
+             return knob.getWidth() == 60 && knob.getHeight() == 60 && knob.HasImage("hover-image");
+         })},
+        // Six roles, the third a block of the whole note list.
+        {"freepianoroll",
+         R"(<% title="Free Roll" w="320" h="120" rows-count="24" min-midi-note="48" track-max-length="32">)" +
+             Repeated(R"(<multiple_params param="Roll#"/>)", 6) + "</%>",
+         {{"Roll0", Steps(2)},
+          {"Roll1", Steps(2)},
+          {"Roll2", {}, lib::kFreePianoRollDataSize<lib::kFreePianoRollNotes>},
+          {"Roll3", Steps(33)},
+          {"Roll4", Steps(2)},
+          {"Roll5", Steps(2)}},
+         "",
+         Took<lib::FreePianoRoll<lib::kFreePianoRollNotes>>([](lib::FreePianoRoll<lib::kFreePianoRollNotes>& roll) {
+             return roll.GetGeometry().mRows == 24 && roll.GetGeometry().mLowest == 48 &&
+                    roll.GetGeometry().mTrackMax == 32;
+         })},
+        // Five bands: frequency, gain, enable and the bells' Q, 18 parameters.
+        {"param-eq",
+         R"(<% title="Bands" x="5" y="6" w="300" h="150" pin-image="thumb.png">)" +
+             Repeated(R"(<multiple_params param="Eq#"/>)", 18) + "</%>",
+         {},
+         "",
+         Took<lib::ParamEQ>([](lib::ParamEQ& eq) {
+             return eq.HasImage("pin-image") && eq.getBounds() == juce::Rectangle<int>(5, 6, 300, 150);
+         })},
+        // A zone's start and stop over a drawn keyboard of an octave.
+        {"rangeselector",
+         R"(<% title="Range" x="3" y="4" w="320" h="60" param-id-start="RangeStart" param-id-stop="RangeStop"><soft-keyboard title="Range_Child" x="20" w="280" h="60" param="RangeNote" nb-keys="12" first-midi-note="60"><ibutton title="Range_Child White Key Template" w="40" h="60"/><ibutton title="Range_Child Black Key Template" w="24" h="36"/></soft-keyboard></%>)",
+         {{"RangeStart", {}}, {"RangeStop", {}}, {"RangeNote", Steps(128)}},
+         "",
+         Took<lib::RangeSelector>(
+             [](lib::RangeSelector& range) { return range.getBounds() == juce::Rectangle<int>(3, 4, 320, 60); })},
+        // A 17-byte pattern, lengths of whole steps, sixteen step buttons.
+        {"rhythmic-pattern-editor",
+         R"(<% title="Rhythm" w="640" h="40"><multiple_params param="Pattern" title="pattern"/><multiple_params param="PatternLength" title="length"/>)" +
+             Repeated(R"(<button title="Rhythm_Step#" w="40" h="40" toggle="1"/>)", 16) + "</%>",
+         {{"Pattern", {}, 17}, {"PatternLength", {"4", "8", "12", "16"}}},
+         "",
+         Took<lib::RhythmicPatternEditor>(
+             [](lib::RhythmicPatternEditor& rhythm) { return rhythm.GetStepButtons().size() == 16; })},
+        // The user's scale (a mask of twelve bits), two of the built-in scales, twelve note buttons.
+        {"scales",
+         R"(<% title="Scale" w="480" h="40" scales-to-use="Major,Natural Minor"><multiple_params param="UserScale" title="user-scale-data"/><multiple_params param="ScalePreset" title="scale-preset"/>)" +
+             Repeated(R"(<button title="Scale_#" w="40" h="40"/>)", 12,
+                      {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}) +
+             "</%>",
+         {{"UserScale", Steps(4096)}, {"ScalePreset", {"Major", "Natural Minor", "Custom"}}},
+         "",
+         Took<lib::Scales>([](lib::Scales& scales) {
+             return scales.GetScaleNames() == std::vector<std::string>{"Major", "Natural Minor"} &&
+                    scales.GetNoteButton(11) != nullptr;
+         })},
+        // Two steps: a count, the playing step and a bar each.
+        {"step-sequencer",
+         R"(<% title="Seq" w="80" h="200" max-step="2" min-step="0" link="0" accent="0"><multiple_params param="SeqCount"/><multiple_params param="SeqPlay"/>)" +
+             Repeated(R"(<softbar title="Seq_Step#" w="36" h="200" param="SeqStep#"/>)", 2) + "</%>",
+         {{"SeqCount", Steps(3)}, {"SeqPlay", Steps(2)}, {"SeqStep0", {}}, {"SeqStep1", {}}},
+         "",
+         Took<lib::StepSequencer>([](lib::StepSequencer& sequencer) {
+             return sequencer.GetAttributes().mMaxStep == 2 && sequencer.GetStep(1) != nullptr;
+         })},
+        // Two 32-byte blocks (steps and ties), a count of 2 to 32 steps.
+        {"trance-gate-sequencer-editor",
+         R"(<% title="Gate" x="9" y="10" w="200" h="200" step-on-color="FFFF0000"><multiple_params param="GateSteps" title="steps"/><multiple_params param="GateTies" title="ties"/><multiple_params param="GateCount" title="nb-steps"/><multiple_params param="GateCurrent" title="current-step"/></%>)",
+         {{"GateSteps", {}, 32}, {"GateTies", {}, 32}, {"GateCount", Steps(31)}, {"GateCurrent", Steps(32)}},
+         "",
+         Took<lib::TranceGateSequencerEditor>([](lib::TranceGateSequencerEditor& gate) {
+             return gate.getBounds() == juce::Rectangle<int>(9, 10, 200, 200) && gate.GetDisplayedSteps() >= 2;
+         })},
+        // 128 feedback values, the curve's own, then two points of two values.
+        {"velocitycurveeditor",
+         R"(<% title="Velocity Curve" x="7" y="8" w="128" h="128">)" +
+             Repeated(R"(<multiple_params param="Curve#"/>)", 133) + "</%>",
+         {},
+         "",
+         Took<lib::VelocityCurveEditor>([](lib::VelocityCurveEditor& editor) {
+             return editor.getBounds() == juce::Rectangle<int>(7, 8, 128, 128);
+         })},
+        // One step of one slot: its pitch, length and velocity, and a velocity fader.
+        {"velocityroll",
+         R"(<% title="VelRoll" w="100" h="100" steps-count="1" max-steps-per-column="1">)" +
+             Repeated(R"(<multiple_params param="#" title="#"/>)", 9,
+                      lib::PianoRollWithFloatParams::ExpectedNames(1, 1)) +
+             R"(<slider type="fader" title="VelRoll_Slider_S0_I0" param="Velocity_S0_I0" w="10" h="100" fader-size="10"/></%>)",
+         {{"IsRunning", Steps(2)},
+          {"PositionPointerCurrentStep", Steps(2)},
+          {"PositionPointerInStep", {}},
+          {"Pitch_S0_I0", Steps(129)},
+          {"Length_S0_I0", {}},
+          {"Velocity_S0_I0", {}},
+          {"StepState_S0", Steps(2)},
+          {"TrackLength", Steps(2)},
+          {"OnOff", Steps(2)}},
+         "",
+         Took<lib::VelocityRollWithFloatParams>([](lib::VelocityRollWithFloatParams& roll) {
+             // One step of one slot: the step states follow the three groups of one.
+             return roll.GetPositions().firstStepState == 6 && roll.GetSlider(0, 0) != nullptr;
+         })},
+        // The edit history's buttons.
+        {"undosystemdisplay",
+         R"(<% title="History" w="90" h="30" tooltip-max-length="40"><button title="Undo" w="30" h="30"/><button title="Redo" x="30" w="30" h="30"/><button title="ShowHistory" x="60" w="30" h="30"/></%>)",
+         {},
+         "",
+         Took<lib::UndoSystemDisplay>([](lib::UndoSystemDisplay& display) {
+             return display.getWidth() == 90 && display.GetChildEntries().size() == 3;
+         })},
+    };
+    return cases;
+}
+
+bool HasContextCase(const std::string& tag)
+{
+    const auto& cases = ContextCases();
+    return std::any_of(cases.begin(), cases.end(), [&tag](const ContextCase& context) { return tag == context.mTag; });
+}
 
 /** A samples folder of the test's own. */
 class ScratchSamples : public Quilvane::JuceQuilvaneLib::ISamplesManager
@@ -255,12 +503,25 @@ public:
     std::string mFolder = testsupport::FreshScratchFolder("widget-tags-samples");
 };
 
+/** A preset manager whose edit history widgets reach through its getter. */
+class HistoryPresets : public FakePresetManager, public lib::IUndoSystemGetter
+{
+public:
+    lib::IUndoSystemGetter* GetUndoSystemGetter() override { return this; }
+    void AddUndoSystemListener(lib::IUndoSystem::Listener* listener) override { mListeners.insert(listener); }
+    void RemoveUndoSystemListener(lib::IUndoSystem::Listener* listener) override { mListeners.erase(listener); }
+    lib::IUndoSystem* GetUndoSystem() override { return &mHistory; }
+
+    JournalingUndo mHistory;
+    std::set<lib::IUndoSystem::Listener*> mListeners;
+};
+
 class WidgetTagsFromXml : public ActionsFixture
 {
 protected:
     WidgetTagsFromXml()
     {
-        mBuilder = std::make_unique<AnyNameBuilder>(&mPresets, &mMidi, mRoot.get(), 0);
+        mBuilder = std::make_unique<AnyNameBuilder>(&mHistoryPresets, &mMidi, mRoot.get(), 0);
         ParamBuilder& params = Builder();
         for (unsigned id = 1; id <= 40; ++id)
             params.AddParameter("P" + std::to_string(id), id, {});
@@ -277,14 +538,23 @@ protected:
         }
         Shared().mSamplesManager = &mSamples;
     }
+    // The widgets go before the edit history they listen to.
+    ~WidgetTagsFromXml() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+    }
 
     /** The element of the tag: its row of the table, else a bare one. */
     static std::string ElementOf(const std::string& tag)
     {
         const auto found = kTagElements.find(tag);
-        if (found == kTagElements.end())
-            return "<" + tag + "/>";
-        std::string xml = found->second;
+        return found == kTagElements.end() ? "<" + tag + "/>" : Expanded(tag, found->second);
+    }
+
+    /** The element with the tag's name for "<%" and "</%>". */
+    static std::string Expanded(const std::string& tag, std::string xml)
+    {
         const auto replaceAll = [&xml](const std::string& from, const std::string& to) {
             for (std::size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
                 xml.replace(at, from.size(), to);
@@ -305,6 +575,46 @@ protected:
         return count + mLog.LinesWith("Node not existing").size();
     }
 
+    /** The pictures the context cases name, in a resource folder of the
+        test's own: "thumb.png" (20 x 20), the strips "knob_2.qstr" (two
+        frames of 40 x 40) and "knob-hover_2.qstr" (60 x 60), the key
+        pictures of one white key, C3, of 20 x 80: "keys" (released and
+        pressed) and "eight" (eight positions). */
+    void WriteResources()
+    {
+        using imagestest::Frame;
+        const std::string folder = testsupport::FreshScratchFolder("widget-tags-resources");
+        const Frame key{20, 80, 0xFFE4E7EBu};
+        ASSERT_TRUE(imagestest::WritePng(folder + "/thumb.png", {20, 20, 0xFF3080C0u}));
+        ASSERT_TRUE(imagestest::MakeStrip(folder, "knob", {{40, 40, 0xFF400000u}, {40, 40, 0xFF500000u}},
+                                          folder + "/knob_2.qstr"));
+        ASSERT_TRUE(imagestest::MakeStrip(folder, "knob-hover", {{60, 60, 0xFF004000u}, {60, 60, 0xFF005000u}},
+                                          folder + "/knob-hover_2.qstr"));
+        std::filesystem::create_directories(folder + "/keys");
+        ASSERT_TRUE(imagestest::WritePng(folder + "/keys/key_up_60_bounds_0_20.png", key));
+        ASSERT_TRUE(imagestest::WritePng(folder + "/keys/key_down_60_bounds_0_20.png", {20, 80, 0xFF5C7FA3u}));
+        std::filesystem::create_directories(folder + "/eight/key_60");
+        std::ofstream(folder + "/eight/info.txt") << "eight-position key pictures\n";
+        for (int position = 1; position <= 8; ++position)
+            ASSERT_TRUE(
+                imagestest::WritePng(folder + "/eight/key_60/pos_" + std::to_string(position) + "_x_0.png", key));
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
+    }
+
+    /** Enters the parameters a case reads by role. */
+    void AddRoleParameters(const std::vector<RoleParameter>& parameters)
+    {
+        ParamBuilder& params = Builder();
+        for (const RoleParameter& role : parameters)
+        {
+            FakeParameter& parameter =
+                params.AddParameter(role.mName, 5000 + static_cast<unsigned>(params.mIds.size()), role.mValues);
+            parameter.mHoldsData = role.mDataBytes > 0;
+            parameter.mData.assign(role.mDataBytes, 0);
+        }
+    }
+
+    HistoryPresets mHistoryPresets;
     ScratchSamples mSamples;
 };
 
@@ -312,8 +622,8 @@ TEST_F(WidgetTagsFromXml, EachTagCreatesItsWidgetFromItsElementWithoutAnError)
 {
     for (const char* tag : kKnownTags)
     {
-        if (kTagsNeedingMore.count(tag) != 0 || std::find(std::begin(kPresetBrowserTags), std::end(kPresetBrowserTags),
-                                                          std::string(tag)) != std::end(kPresetBrowserTags))
+        if (HasContextCase(tag) || std::find(std::begin(kPresetBrowserTags), std::end(kPresetBrowserTags),
+                                             std::string(tag)) != std::end(kPresetBrowserTags))
             continue;
         std::string xml = ElementOf(tag);
         rapidxml::xml_document<> document;
@@ -341,16 +651,63 @@ TEST_F(WidgetTagsFromXml, EachTagCreatesItsWidgetFromItsElementWithoutAnError)
     }
 }
 
+TEST_F(WidgetTagsFromXml, EachTagThatNeedsMoreThanItsElementCreatesItsWidgetFromItAndTakesItsAttributes)
+{
+    WriteResources();
+    for (const ContextCase& context : ContextCases())
+    {
+        SCOPED_TRACE(context.mTag);
+        AddRoleParameters(context.mParameters);
+        const std::string element = Expanded(context.mTag, context.mElement);
+        rapidxml::xml_node<>* components = ParseActions("<components>" + context.mBefore + element + "</components>");
+        ASSERT_NE(components, nullptr);
+        const rapidxml::xml_attribute<>* title = components->last_node()->first_attribute("title");
+        ASSERT_NE(title, nullptr);
+        const std::size_t errorsBefore = ErrorLines();
+        std::set<std::string> built;
+        for (const auto& [name, component] : Shared().mComponents)
+            built.insert(name);
+        // The builder's own path: the factory, the common attributes, the
+        // children and the widget's binding of them, then the finishing calls
+        // of a whole build to what this case built.
+        try
+        {
+            mBuilder->BuildComponentsNode(components, mRoot.get(), 0);
+            std::vector<ui::SmartComponent*> added;
+            for (const auto& [name, component] : Shared().mComponents)
+                if (built.count(name) == 0)
+                    added.push_back(component);
+            for (ui::SmartComponent* component : added)
+                component->InitAfterAllGUILoaded(Shared());
+            for (ui::SmartComponent* component : added)
+                component->InitAsynchronouslyAtTheEnd();
+        }
+        catch (const std::exception& error)
+        {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        ui::SmartComponent* widget = mBuilder->FindComponent(title->value());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(context.mTook(*widget));
+        EXPECT_EQ(ErrorLines(), errorsBefore) << "an error was logged";
+    }
+}
+
 TEST_F(WidgetTagsFromXml, TheTablesNameKnownTagsOnly)
 {
     const std::set<std::string> known(std::begin(kKnownTags), std::end(kKnownTags));
     for (const auto& [tag, element] : kTagElements)
     {
         EXPECT_EQ(known.count(tag), 1u) << tag;
-        EXPECT_EQ(kTagsNeedingMore.count(tag), 0u) << tag << " has its element";
+        EXPECT_FALSE(HasContextCase(tag)) << tag << " has its element";
     }
-    for (const std::string& tag : kTagsNeedingMore)
-        EXPECT_EQ(known.count(tag), 1u) << tag;
+    std::set<std::string> contexts;
+    for (const ContextCase& context : ContextCases())
+    {
+        EXPECT_EQ(known.count(context.mTag), 1u) << context.mTag;
+        EXPECT_TRUE(contexts.insert(context.mTag).second) << context.mTag << " has two cases";
+    }
     for (const char* tag : kPresetBrowserTags)
         EXPECT_EQ(known.count(tag), 1u) << tag;
 }
