@@ -340,15 +340,22 @@ const std::vector<ContextCase>& ContextCases()
          R"(<% title="EightKeys" w="20" h="80" param="Note" img-path="eight" midi-first="60" nb-keys="1"/>)",
          {{"Note", {}}},
          "",
-         Took<lib::EightPositionsKeyboard>(
-             [](lib::EightPositionsKeyboard& keys) { return keys.GetKeyCount() == 1 && keys.GetKey(60) != nullptr; })},
+         Took<lib::EightPositionsKeyboard>([](lib::EightPositionsKeyboard& keys) {
+             // The key's first position is the picture of the folder named.
+             const lib::EightPositionsKeyboardKey* key = keys.GetKey(60);
+             return keys.GetKeyCount() == 1 && key != nullptr &&
+                    key->GetKeyPositionImagePath(0).find("eight/key_60/pos_1_x_0.png") != std::string::npos;
+         })},
         // One white key, C3, released and pressed.
         {"keyboard",
          R"(<% title="ImageKeys" w="20" h="80" param="Note" img-path="keys" midi-first="60" nb-keys="1"/>)",
          {{"Note", {}}},
          "",
-         Took<lib::Keyboard>(
-             [](lib::Keyboard& keys) { return keys.GetKeyCount() == 1 && keys.GetKey(60) != nullptr; })},
+         Took<lib::Keyboard>([](lib::Keyboard& keys) {
+             // The key spans the bounds its picture's name gives, scaled to the height.
+             const lib::KeyboardKey* key = keys.GetKey(60);
+             return keys.GetKeyCount() == 1 && key != nullptr && key->getBounds() == juce::Rectangle<int>(0, 0, 20, 80);
+         })},
         // An octave, C to C, over a zone of two MIDI notes.
         {"keyboardselector",
          R"(<% title="Zone Keys" w="160" h="100" nb-keys="13" first-key="48" white-inactive="FF808080" white-active="FFF0F0F0" black-inactive="FF202020" black-active="FF000000"><multiple_params title="FirstNote" param="ZoneFirst"/><multiple_params title="LastNote" param="ZoneLast"/></%>)",
