@@ -480,13 +480,19 @@ const std::vector<ContextCase>& ContextCases()
              // One step of one slot: the step states follow the three groups of one.
              return roll.GetPositions().firstStepState == 6 && roll.GetSlider(0, 0) != nullptr;
          })},
-        // The edit history's buttons.
+        // The edit history's buttons, over a history with nothing to undo or redo.
         {"undosystemdisplay",
-         R"(<% title="History" w="90" h="30" tooltip-max-length="40"><button title="Undo" w="30" h="30"/><button title="Redo" x="30" w="30" h="30"/><button title="ShowHistory" x="60" w="30" h="30"/></%>)",
+         R"(<% title="History" w="90" h="30" tooltip-max-length="4"><button title="Undo" w="30" h="30"/><button title="Redo" x="30" w="30" h="30"/><button title="ShowHistory" x="60" w="30" h="30"/></%>)",
          {},
          "",
          Took<lib::UndoSystemDisplay>([](lib::UndoSystemDisplay& display) {
-             return display.getWidth() == 90 && display.GetChildEntries().size() == 3;
+             // Texts of the maximum length or longer are cut to 3 bytes and "...".
+             std::map<std::string, const ui::SmartComponent*> buttons;
+             for (const ui::SmartComponent::ChildEntry& entry : display.GetChildEntries())
+                 buttons[entry.mName] = dynamic_cast<const ui::SmartComponent*>(entry.mComponent);
+             return buttons.size() == 3 && buttons["Undo"] != nullptr && buttons["Redo"] != nullptr &&
+                    buttons["Undo"]->GetTooltipText() == "Und..." && buttons["Redo"]->GetTooltipText() == "Red..." &&
+                    !buttons["Undo"]->isEnabled() && !buttons["Redo"]->isEnabled();
          })},
     };
     return cases;
