@@ -348,6 +348,100 @@ bool PlaylistController::SelectAdjacentSong(std::int32_t direction)
     return LoadEntry(static_cast<std::int32_t>(headings[static_cast<std::size_t>(song)]) + 1);
 }
 
+void PlaylistController::HighlightEntry(std::int32_t row)
+{
+    mCursor = row;
+    std::int32_t song = -1;
+    for (std::int32_t i = 0; i <= row && i < static_cast<std::int32_t>(mRows.size()); ++i)
+        if (mRows[static_cast<std::size_t>(i)].song)
+            ++song;
+    mSelectedSong = row < 0 ? -1 : song;
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    NotifyViews([row, count](IView& view) {
+        view.SetSelectedIndex(row);
+        if (row >= 0 && row <= count)
+            view.AutoScrollToIndex(row);
+    });
+}
+
+void PlaylistController::SelectNextSong(bool toFirstPreset)
+{
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    std::int32_t lastHeading = -1;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (mRows[static_cast<std::size_t>(i)].song)
+            lastHeading = i;
+    if (count == 0 || mCursor >= lastHeading)
+        return;
+    const std::string name = GetCurrentSongName();
+    for (std::int32_t i = mCursor + 1; i < count; ++i)
+    {
+        const Entry& row = mRows[static_cast<std::size_t>(i)];
+        if (!row.song || row.name == name)
+            continue;
+        const bool hasPresets = i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song;
+        if (!toFirstPreset)
+            return HighlightEntry(i);
+        if (hasPresets)
+            return HighlightEntry(i + 1);
+    }
+    if (!toFirstPreset)
+        HighlightEntry(-1);
+}
+
+void PlaylistController::SelectPriorSong(bool toFirstPreset)
+{
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    if (mCursor < 2 || mCursor > count)
+        return;
+    const std::string name = GetCurrentSongName();
+    for (std::int32_t i = mCursor - 1; i >= 0; --i)
+    {
+        const Entry& row = mRows[static_cast<std::size_t>(i)];
+        if (!row.song || row.name == name)
+            continue;
+        const bool hasPresets = i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song;
+        if (!toFirstPreset)
+            return HighlightEntry(i);
+        if (hasPresets)
+            return HighlightEntry(i + 1);
+    }
+    HighlightEntry(-1);
+}
+
+bool PlaylistController::SetSongCursor(std::int32_t song)
+{
+    if (song < -1 || song >= static_cast<std::int32_t>(mSongs.size()))
+        return false;
+    mSongCursor = song;
+    return true;
+}
+
+bool PlaylistController::LoadPresetAtSongCursor(std::int32_t presetNumber)
+{
+    const auto songs = static_cast<std::int32_t>(mSongs.size());
+    if (presetNumber < 0 || mSongCursor >= songs)
+        return false;
+    if (mSongCursor == -1)
+        mSongCursor = 0;
+    // From the cursor's heading, counting presets only: each heading passed on the way adds a row.
+    std::vector<std::int32_t> headings;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i].song)
+            headings.push_back(static_cast<std::int32_t>(i));
+    if (mSongCursor < 0 || mSongCursor >= static_cast<std::int32_t>(headings.size()))
+        return false;
+    const std::int32_t start = headings[static_cast<std::size_t>(mSongCursor)];
+    std::int32_t target = presetNumber + start;
+    std::int32_t passed = 0;
+    for (const std::int32_t heading : headings)
+        if (heading >= start && heading <= target)
+            target = presetNumber + start + ++passed;
+    if (target >= static_cast<std::int32_t>(mRows.size()))
+        return false;
+    return LoadEntry(target);
+}
+
 std::string PlaylistController::GetCurrentSongName() const
 {
     if (mSelectedSong < 0 || mSelectedSong >= static_cast<std::int32_t>(mSongs.size()))

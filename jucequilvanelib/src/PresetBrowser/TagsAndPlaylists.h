@@ -157,6 +157,20 @@ public:
     bool OpenPlaylist(const std::string& name) override;
     void SelectFirstPreset() override;
     bool SelectAdjacentSong(std::int32_t direction) override;
+    /** Moves only the highlight to the next song's heading (the one after the highlighted
+        entry whose name differs from the highlighted song's), or with toFirstPreset to the
+        first preset of the next song that has presets. The loaded preset stays. */
+    void SelectNextSong(bool toFirstPreset);
+    /** The same towards the start: nothing while the highlight is on one of the first two rows. */
+    void SelectPriorSong(bool toFirstPreset);
+    /** The song a hardware controller chose (0 to the number of songs - 1), or -1 to forget
+        it; false, and nothing changes, for another value. */
+    bool SetSongCursor(std::int32_t song);
+    std::int32_t GetSongCursor() const { return mSongCursor; }
+    /** Loads the n-th preset counted from the first preset of the song under the song cursor
+        (the first song when none is chosen), on into the songs after it; false when there is
+        no such preset or it cannot be loaded. */
+    bool LoadPresetAtSongCursor(std::int32_t presetNumber);
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool withNumber) const override;
     void ExitPlaylists() override;
@@ -264,6 +278,8 @@ private:
     void BuildRows();
     /** Highlights the entry and, when it is a preset, makes it the current position; the views are told. */
     void MarkEntry(std::int32_t index);
+    /** Highlights the row (-1 none) without touching the current position; the views are told. */
+    void HighlightEntry(std::int32_t row);
     /** Checks a name for a playlist: empty when it can be one, else the text for the user. */
     static std::string NameError(const std::string& name);
 
@@ -276,6 +292,7 @@ private:
     std::string mCurrentUuid;
     /** A load of an entry runs. */
     bool mLoadingEntry = false;
+    std::int32_t mSongCursor = -1;
     /** Tells every registered view (a view may leave while being told). */
     void NotifyViews(const std::function<void(IView&)>& call);
     void PostToMenu(std::function<void(IMenu&)> job);

@@ -557,6 +557,80 @@ TEST_F(PlaylistControllerTest, TheHardwareTextsFollowTheCurrentPositionOrTheHigh
     EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts("Encore", last));
 }
 
+// The highlight moves from song to song without loading anything; a hardware pad loads the n-th
+// preset counted from the song the hardware chose, on into the songs after it.
+TEST_F(PlaylistControllerTest, SongsAreHighlightedWithoutALoadAndPadsCountFromTheChosenSong)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        file.AddSong("One", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], file.GetData().songs[0], -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.GetData().songs[0], -1));
+        file.AddSong("Empty", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[2], file.AddSong("Three", -1), -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    // Rows: 0 One, 1 Deep Sub, 2 Glass Keys, 3 Empty, 4 Three, 5 Night Pad.
+    ASSERT_EQ(mPlaylists->GetEntries().size(), 6u);
+    const LoadRecorder& loads = RecordLoads();
+    const struct
+    {
+        bool next;
+        bool toFirstPreset;
+        std::int32_t from;
+        std::int32_t to;
+    } moves[] = {
+        {true, false, 1, 3},  {true, true, 1, 5},  {true, false, 3, 4},   {true, true, 4, 4},  {true, false, 5, 5},
+        {false, false, 5, 3}, {false, true, 5, 1}, {false, false, 2, -1}, {false, true, 1, 1}, {false, false, 4, 3},
+    };
+    for (const auto& m : moves)
+    {
+        mPlaylists->SelectEntry(2, false);
+        mPlaylists->SelectEntry(m.from, false);
+        const std::int32_t position = mPlaylists->GetCurrentPosition();
+        if (m.next)
+            mPlaylists->SelectNextSong(m.toFirstPreset);
+        else
+            mPlaylists->SelectPriorSong(m.toFirstPreset);
+        EXPECT_EQ(mPlaylists->GetCursor(), m.to) << m.next << m.toFirstPreset << " from " << m.from;
+        EXPECT_EQ(mPlaylists->GetCurrentPosition(), position) << m.next << m.toFirstPreset << " from " << m.from;
+    }
+    EXPECT_TRUE(loads.mLoads.empty());
+
+    const auto entries = mPlaylists->GetEntries();
+    const struct
+    {
+        std::int32_t song;
+        std::int32_t pad;
+        std::int32_t loaded;
+    } pads[] = {{0, 0, 1}, {0, 1, 2}, {0, 2, 5}, {2, 0, 5}, {2, 1, -1}, {1, 0, 5}};
+    for (const auto& p : pads)
+    {
+        ASSERT_TRUE(mBrowser->SelectPlaylistSong(p.song));
+        const std::size_t before = loads.mLoads.size();
+        EXPECT_EQ(mBrowser->SelectPlaylistItem(p.pad), p.loaded >= 0) << p.song << " " << p.pad;
+        if (p.loaded < 0)
+        {
+            EXPECT_EQ(loads.mLoads.size(), before);
+            continue;
+        }
+        ASSERT_EQ(loads.mLoads.size(), before + 1) << p.song << " " << p.pad;
+        EXPECT_EQ(loads.mLoads.back(), entries[static_cast<std::size_t>(p.loaded)].path) << p.song << " " << p.pad;
+        EXPECT_EQ(mPlaylists->GetCurrentPosition(), p.loaded);
+    }
+    // A song the playlist does not have is refused; a playlist chosen from the hardware forgets
+    // the song: pads count from the first.
+    EXPECT_FALSE(mBrowser->SelectPlaylistSong(3));
+    EXPECT_EQ(mPlaylists->GetSongCursor(), 1);
+    ASSERT_TRUE(mBrowser->OpenPlaylistAt(0));
+    EXPECT_EQ(mPlaylists->GetSongCursor(), -1);
+    EXPECT_TRUE(mBrowser->SelectPlaylistItem(0));
+    EXPECT_EQ(loads.mLoads.back(), entries[1].path);
+    EXPECT_FALSE(mBrowser->SelectPlaylistItem(-1));
+}
+
 // A preset's text: its number in its song and its name, the loaded one marked "*" while it is
 // the highlighted one too; the "Pocora 3" puts the mark first, the essential edition shows none.
 TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWantsIt)
