@@ -364,6 +364,24 @@ void PlaylistController::HighlightEntry(std::int32_t row)
     });
 }
 
+std::int32_t PlaylistController::AdjacentSongTarget(std::int32_t step, bool toFirstPreset) const
+{
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    const std::string name = GetCurrentSongName();
+    for (std::int32_t i = mCursor + step; i >= 0 && i < count; i += step)
+    {
+        const Entry& row = mRows[static_cast<std::size_t>(i)];
+        if (!row.song || row.name == name)
+            continue;
+        if (!toFirstPreset)
+            return i;
+        // A song without presets is passed over.
+        if (i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song)
+            return i + 1;
+    }
+    return -1;
+}
+
 void PlaylistController::SelectNextSong(bool toFirstPreset)
 {
     const auto count = static_cast<std::int32_t>(mRows.size());
@@ -373,40 +391,16 @@ void PlaylistController::SelectNextSong(bool toFirstPreset)
             lastHeading = i;
     if (count == 0 || mCursor >= lastHeading)
         return;
-    const std::string name = GetCurrentSongName();
-    for (std::int32_t i = mCursor + 1; i < count; ++i)
-    {
-        const Entry& row = mRows[static_cast<std::size_t>(i)];
-        if (!row.song || row.name == name)
-            continue;
-        const bool hasPresets = i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song;
-        if (!toFirstPreset)
-            return HighlightEntry(i);
-        if (hasPresets)
-            return HighlightEntry(i + 1);
-    }
-    if (!toFirstPreset)
-        HighlightEntry(-1);
+    const std::int32_t target = AdjacentSongTarget(1, toFirstPreset);
+    if (target >= 0 || !toFirstPreset)
+        HighlightEntry(target);
 }
 
 void PlaylistController::SelectPriorSong(bool toFirstPreset)
 {
-    const auto count = static_cast<std::int32_t>(mRows.size());
-    if (mCursor < 2 || mCursor > count)
+    if (mCursor < 2 || mCursor > static_cast<std::int32_t>(mRows.size()))
         return;
-    const std::string name = GetCurrentSongName();
-    for (std::int32_t i = mCursor - 1; i >= 0; --i)
-    {
-        const Entry& row = mRows[static_cast<std::size_t>(i)];
-        if (!row.song || row.name == name)
-            continue;
-        const bool hasPresets = i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song;
-        if (!toFirstPreset)
-            return HighlightEntry(i);
-        if (hasPresets)
-            return HighlightEntry(i + 1);
-    }
-    HighlightEntry(-1);
+    HighlightEntry(AdjacentSongTarget(-1, toFirstPreset));
 }
 
 bool PlaylistController::SetSongCursor(std::int32_t song)

@@ -280,6 +280,10 @@ private:
     void MarkEntry(std::int32_t index);
     /** Highlights the row (-1 none) without touching the current position; the views are told. */
     void HighlightEntry(std::int32_t row);
+    /** From the row `step` away from the highlight on, the first song heading named otherwise
+        than the highlighted song, or with toFirstPreset the first preset of such a song that
+        has presets; -1 for none. */
+    std::int32_t AdjacentSongTarget(std::int32_t step, bool toFirstPreset) const;
     /** Checks a name for a playlist: empty when it can be one, else the text for the user. */
     static std::string NameError(const std::string& name);
 
