@@ -242,6 +242,13 @@ void PlaylistController::SelectEntry(std::int32_t index, bool load)
 
 void PlaylistController::MarkEntry(std::int32_t index)
 {
+    if (index == -1)
+    {
+        // A preset from elsewhere: the playlist no longer names what is loaded.
+        mPosition = -1;
+        mCurrentUuid.clear();
+        return;
+    }
     if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
         return;
     mCursor = index;

@@ -276,7 +276,8 @@ private:
     bool ImportLegacy(const std::string& name, const std::string& folder);
     /** The rows of the open playlist from the database. */
     void BuildRows();
-    /** Highlights the entry and, when it is a preset, makes it the current position; the views are told. */
+    /** Highlights the entry and, when it is a preset, makes it the current position; the views
+        are told. -1: there is no current position (nor its identifier) any more. */
     void MarkEntry(std::int32_t index);
     /** Highlights the row (-1 none) without touching the current position; the views are told. */
     void HighlightEntry(std::int32_t row);

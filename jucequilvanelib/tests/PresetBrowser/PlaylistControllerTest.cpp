@@ -290,6 +290,12 @@ TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKee
     EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
     EXPECT_EQ(loads.mLoads.size(), 3u);
+    // A preset loaded from the browser's list: the playlist has no current entry any more, and
+    // a state saved now names none.
+    ASSERT_TRUE(mBrowser->LoadPresetFromPath(1, 0, mPresets[2], 2));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), -1);
+    EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), "");
+    EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
     // A load that fails leaves the position.
     mBrowser->mPresetManager = nullptr;
     EXPECT_FALSE(mPlaylists->SelectAdjacentSong(1));
