@@ -3978,13 +3978,15 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
                      % (quoteattr(folders), quoteattr(browser)))
     look = [("item-height", 24), ("fontsize", 12), ("text-color", COLOURS["text"]),
             ("text-color-selected", COLOURS["text"]), ("bg-color", COLOURS["track"]),
-            ("bg-color-selected", COLOURS["tab_on"]), ("item-cued-color", COLOURS["tab"]),
-            ("ignored-banks", WAVETABLE_SUBFOLDER)]
+            ("bg-color-selected", COLOURS["tab_on"]), ("item-cued-color", COLOURS["tab"])]
+    # The bank lists leave out the wavetables' folder and name their contents in
+    # the removal question.
+    bank_list = [("ignore-banks", WAVETABLE_SUBFOLDER), ("sample-type", kind)]
     # Each list in a box of its own that scrolls it (wheel, scrollbar) when
     # its rows run past the box's height.
     samples_w = WIDTH - banks_w - 6 * GRID
-    boxes = [("newsamplebanklist", "_FactoryBankList", 2 * GRID, banks_w, []),
-             ("newsamplebanklist", "_UserBankList", 2 * GRID, banks_w, []),
+    boxes = [("newsamplebanklist", "_FactoryBankList", 2 * GRID, banks_w, bank_list),
+             ("newsamplebanklist", "_UserBankList", 2 * GRID, banks_w, bank_list),
              ("samplefolderexplorer", "_SampleList", banks_w + 4 * GRID, samples_w,
               [("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg"), ("sample-type", kind),
                ("folder-item-offsetx", 16)])]

@@ -1256,6 +1256,17 @@ class WrittenGui(unittest.TestCase):
         icon = {n.title: n for n in self.nodes}["TextInputPopup Title Icon"]
         self.assertEqual(icon.attrib.get("text-font"), "Quilvane.ttf")
 
+    def test_the_bank_lists_leave_out_the_wavetables_folder(self):
+        # The lists read "ignore-banks" as names split at ","; the sample list
+        # has no banks to leave out.
+        lists = [n for n in self.nodes if n.tag == "newsamplebanklist"]
+        self.assertTrue(lists)
+        for node in lists:
+            self.assertEqual(node.attrib.get("ignore-banks"), gen.WAVETABLE_SUBFOLDER, node.title)
+            self.assertIn(node.attrib.get("sample-type"), ("sample", "instrument"), node.title)
+        self.assertFalse([n.title for n in self.nodes if "ignored-banks" in n.attrib])
+        self.assertFalse([n.title for n in self.nodes if n.tag == "samplefolderexplorer" and "ignore-banks" in n.attrib])
+
     def test_each_parts_chooser_opens_its_browser_over_the_parts_page(self):
         root = ET.parse(WRITTEN).getroot()
         connects = {(c.get("src"), c.get("signal"), c.get("slot"), c.get("dest"))

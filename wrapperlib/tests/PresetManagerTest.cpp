@@ -13,6 +13,8 @@
 #include "Preset/PresetTextArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/BaseController.h"
+#include "VST3/ControllerPerformanceManager.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "CryptoHelpers.h"
@@ -152,6 +154,35 @@ TEST_F(PresetManagerCase, StatusesOfAsynchronousRequests)
     EXPECT_TRUE(WaitFor([&] { return Value(kPresetCutoff) == 0.125f; }));
     EXPECT_EQ(mManager->mCurrentPreset.name, "Fine");
     EXPECT_FALSE(mManager->mModified);
+}
+
+TEST_F(PresetManagerCase, BothStepsOfALoadKeepTheirDurationsUnderThePresetsName)
+{
+    // Reading and checking the file is the first step ("Async" on the
+    // loader's own thread, "Sync" on the caller's), applying it the second.
+    const ControllerPerformanceManager& performance = mController->Owner()->GetPerformanceManager();
+    mManager->RequestPresetLoad(Async(Write(Preset("Timed", 0.125f))));
+    EXPECT_TRUE(WaitFor([&] { return LoaderSettled() && Value(kPresetCutoff) == 0.125f; }));
+    PresetToLoadInfo direct = Async(Write(Preset("Direct", 0.25f)));
+    direct.mAsync = 0;
+    mManager->RequestPresetLoad(direct);
+    EXPECT_EQ(Value(kPresetCutoff), 0.25f);
+    for (const char* name :
+         {"Load 'Timed' Step 1 Async", "Load 'Timed' Step 2", "Load 'Direct' Step 1 Sync", "Load 'Direct' Step 2"})
+    {
+        const auto point = performance.FindValue(name);
+        ASSERT_TRUE(point.has_value()) << name;
+        EXPECT_EQ(point->first, "ms") << name;
+        EXPECT_GE(point->second, 0.0f) << name;
+    }
+    EXPECT_FALSE(performance.FindValue("Load 'Timed' Step 1 Sync").has_value());
+    EXPECT_FALSE(performance.FindValue("Load 'Direct' Step 1 Async").has_value());
+
+    // A file that is not there ends the load in its first step, named after the file.
+    mManager->RequestPresetLoad(Async(mFolder + "/Factory/Missing"));
+    EXPECT_TRUE(
+        WaitFor([&] { return LoaderSettled() && performance.FindValue("Load 'Missing' Step 1 Async").has_value(); }));
+    EXPECT_FALSE(performance.FindValue("Load 'Missing' Step 2").has_value());
 }
 
 TEST_F(PresetManagerCase, APresetWithoutNameOrBankChangesNothing)

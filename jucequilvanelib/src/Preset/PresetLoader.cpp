@@ -6,12 +6,14 @@
 #include "Preset/IPresetParamWrapper.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Utils/ScopedTimer.h"
 
 #include "CTiming.h"
 #include "LogLocation.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,46 @@ bool IsPresetPlayer(std::uint32_t index)
 {
     return index == 1 || index == 50 || index == 60;
 }
+
+/** Times one step of a load: when it ends, the duration is logged ("timing",
+    notice) and handed to the recorder under "Load 'NAME' " and the step. The
+    name is the preset's once the step has read it, else its file's. */
+class LoadStepTiming
+{
+public:
+    LoadStepTiming(Performance::IPerformanceRecorder* recorder, const PresetToLoadInfo& request,
+                   const PresetData& preset, const char* step)
+        : mRecorder(recorder), mRequest(request), mPreset(preset), mStep(step)
+    {
+    }
+    LoadStepTiming(const LoadStepTiming&) = delete;
+    LoadStepTiming& operator=(const LoadStepTiming&) = delete;
+    ~LoadStepTiming()
+    {
+        try
+        {
+            const double milliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mStart).count();
+            const std::string name =
+                !mPreset.id.name.empty() ? mPreset.id.name : boost::filesystem::path(mRequest.mPath).stem().string();
+            const std::string label = "Load '" + name + "' " + mStep;
+            CLog::LogParts("timing", CLog::kNotice, label, ": ", milliseconds, " ms");
+            if (mRecorder != nullptr)
+                mRecorder->RecordValue(label, "ms", static_cast<float>(milliseconds));
+        }
+        catch (...)
+        {
+            // A measurement never ends a load.
+        }
+    }
+
+private:
+    Performance::IPerformanceRecorder* mRecorder;
+    const PresetToLoadInfo& mRequest;
+    const PresetData& mPreset;
+    const char* mStep;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
 
 /** Empties slot `slot` of a multi preset: its identity, its parts and its prefixed values. */
 void RemoveSlot(PresetData& preset, std::int32_t slot)
@@ -57,8 +99,8 @@ void PresetLoader::Load(const PresetToLoadInfo& request)
     try
     {
         PresetData preset;
-        if (InitPresetToLoad(request, preset, true) == kStatusReady)
-            ApplyPresetToLoad(mPresetToLoad, preset);
+        if (TimedInitPresetToLoad(request, preset, true, false) == kStatusReady)
+            TimedApplyPresetToLoad(mPresetToLoad, preset);
     }
     catch (const std::exception& error)
     {
@@ -84,6 +126,19 @@ std::int32_t PresetLoader::Refuse(PresetData& preset, std::int32_t status)
     preset = PresetData();
     mLoadInProgress.exchange(false);
     return status;
+}
+
+std::int32_t PresetLoader::TimedInitPresetToLoad(const PresetToLoadInfo& request, PresetData& preset, bool beginChange,
+                                                 bool async)
+{
+    const LoadStepTiming timing(mRecorder, request, preset, async ? "Step 1 Async" : "Step 1 Sync");
+    return InitPresetToLoad(request, preset, beginChange);
+}
+
+bool PresetLoader::TimedApplyPresetToLoad(const PresetToLoadInfo& request, PresetData& preset)
+{
+    const LoadStepTiming timing(mRecorder, request, preset, "Step 2");
+    return ApplyPresetToLoad(request, preset);
 }
 
 std::int32_t PresetLoader::InitPresetToLoad(const PresetToLoadInfo& request, PresetData& preset, bool beginChange)

@@ -15,6 +15,10 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
 class IPresetParamWrapper;
+namespace Performance
+{
+class IPerformanceRecorder;
+}
 
 /** A load request. */
 struct PresetToLoadInfo
@@ -71,13 +75,26 @@ public:
     bool IsLoadInProgress() const { return mLoadInProgress.load(); }
     const std::string& GetLastLoadedPath() const { return mLastLoadedPath; }
 
+    /** Where the two steps of every load report their durations, named
+        "Load 'NAME' Step 1 Sync" (or "Async" on the loader's own thread) and
+        "Load 'NAME' Step 2". Set before the first load; none by default. */
+    void SetPerformanceRecorder(Performance::IPerformanceRecorder* recorder) { mRecorder = recorder; }
+
 protected:
+    /** InitPresetToLoad and ApplyPresetToLoad, each timed as a step of the load
+        (`async`: the loader's own thread runs them). */
+    std::int32_t TimedInitPresetToLoad(const PresetToLoadInfo& request, PresetData& preset, bool beginChange,
+                                       bool async);
+    bool TimedApplyPresetToLoad(const PresetToLoadInfo& request, PresetData& preset);
+
     PresetToLoadInfo mPresetToLoad;
     IPresetManager* mPresetManager;
     std::atomic<bool> mLoadInProgress{false};
     std::string mLastLoadedPath;
 
 private:
+    Performance::IPerformanceRecorder* mRecorder = nullptr;
+
     /** Ends a failed preparation: the preset emptied, the in-progress mark cleared. */
     std::int32_t Refuse(PresetData& preset, std::int32_t status);
 };

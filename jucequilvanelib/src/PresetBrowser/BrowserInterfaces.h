@@ -48,6 +48,8 @@ public:
     virtual bool KeepsCategoryList() const = 0;
     /** The mark the hardware screen shows before a liked preset. */
     virtual std::string GetFavoriteMark() const { return "F "; }
+    /** The model of the hardware controller in use ("Pocora 3", ...); empty for none. */
+    virtual std::string GetControllerModel() const { return std::string(); }
 };
 
 /** A view component of one browse category (highlighted while browsed). */

@@ -187,7 +187,7 @@ bool PlaylistController::SelectItemByUuid(const std::string& uuid)
     return false;
 }
 
-bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool /*positionOnly*/)
+bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly)
 {
     std::int32_t songs = -1;
     for (std::size_t heading = 0; heading < mRows.size(); ++heading)
@@ -197,7 +197,7 @@ bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t pres
         const std::size_t index = heading + 1 + static_cast<std::size_t>(std::max(preset, 0));
         if (index >= mRows.size() || mRows[index].song)
             return false;
-        SelectEntry(static_cast<std::int32_t>(index), false);
+        SelectEntry(static_cast<std::int32_t>(index), !positionOnly);
         return true;
     }
     return false;
@@ -205,21 +205,50 @@ bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t pres
 
 bool PlaylistController::LoadEntry(std::int32_t index)
 {
-    if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
+    if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()) || mLoadingEntry)
         return false;
     // A preset that cannot be loaded leaves the position as it was; the load may have changed
     // the rows meanwhile.
-    if (!mRows[static_cast<std::size_t>(index)].song &&
-        !mBrowser->LoadPresetFromPath(1, 0, mRows[static_cast<std::size_t>(index)].path, 2))
-        return false;
+    if (!mRows[static_cast<std::size_t>(index)].song)
+    {
+        mLoadingEntry = true;
+        bool loaded = false;
+        try
+        {
+            loaded = mBrowser->LoadPresetFromPath(1, 0, mRows[static_cast<std::size_t>(index)].path, 2);
+        }
+        catch (...)
+        {
+            mLoadingEntry = false;
+            throw;
+        }
+        mLoadingEntry = false;
+        if (!loaded)
+            return false;
+    }
     if (index >= static_cast<std::int32_t>(mRows.size()))
         return false;
-    SelectEntry(index, true);
+    MarkEntry(index);
     return true;
 }
 
-void PlaylistController::SelectEntry(std::int32_t index, bool /*load*/)
+void PlaylistController::SelectEntry(std::int32_t index, bool load)
 {
+    if (load)
+        LoadEntry(index);
+    else
+        MarkEntry(index);
+}
+
+void PlaylistController::MarkEntry(std::int32_t index)
+{
+    if (index == -1)
+    {
+        // A preset from elsewhere: the playlist no longer names what is loaded.
+        mPosition = -1;
+        mCurrentUuid.clear();
+        return;
+    }
     if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
         return;
     mCursor = index;
@@ -291,19 +320,127 @@ void PlaylistController::SelectFirstPreset()
 {
     for (std::size_t i = 0; i < mRows.size(); ++i)
         if (!mRows[i].song)
-            return SelectEntry(static_cast<std::int32_t>(i), true);
+            return SelectEntry(static_cast<std::int32_t>(i), false);
 }
 
 bool PlaylistController::SelectAdjacentSong(std::int32_t direction)
 {
     const auto songs = static_cast<std::int32_t>(mSongs.size());
-    const std::int32_t next = mSelectedSong + (direction >= 0 ? 1 : -1);
-    if (next < 0 || next >= songs)
+    if (songs < 2)
         return false;
-    mSelectedSong = next;
-    SelectPresetOfSong(next, 0, true);
-    mSelectedSong = next;
+    // The songs' heading rows, and the song of the current position.
+    std::vector<std::size_t> headings;
+    std::int32_t from = -1;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        if (mRows[i].song)
+            headings.push_back(i);
+        if (static_cast<std::int32_t>(i) == mPosition)
+            from = static_cast<std::int32_t>(headings.size()) - 1;
+    }
+    const auto hasPresets = [this, &headings](std::int32_t song) {
+        const std::size_t first = headings[static_cast<std::size_t>(song)] + 1;
+        return first < mRows.size() && !mRows[first].song;
+    };
+    const std::int32_t step = direction >= 0 ? 1 : -1;
+    const auto wrap = [songs](std::int32_t song) { return song >= songs ? 0 : song < 0 ? songs - 1 : song; };
+    // Around the playlist from the current song, passing the songs without presets.
+    std::int32_t song = wrap(from + step);
+    for (std::int32_t tried = 1; !hasPresets(song); ++tried)
+    {
+        song = wrap(song + step);
+        if (song == from || tried >= songs)
+            return false;
+    }
+    return LoadEntry(static_cast<std::int32_t>(headings[static_cast<std::size_t>(song)]) + 1);
+}
+
+void PlaylistController::HighlightEntry(std::int32_t row)
+{
+    mCursor = row;
+    std::int32_t song = -1;
+    for (std::int32_t i = 0; i <= row && i < static_cast<std::int32_t>(mRows.size()); ++i)
+        if (mRows[static_cast<std::size_t>(i)].song)
+            ++song;
+    mSelectedSong = row < 0 ? -1 : song;
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    NotifyViews([row, count](IView& view) {
+        view.SetSelectedIndex(row);
+        if (row >= 0 && row <= count)
+            view.AutoScrollToIndex(row);
+    });
+}
+
+std::int32_t PlaylistController::AdjacentSongTarget(std::int32_t step, bool toFirstPreset) const
+{
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    const std::string name = GetCurrentSongName();
+    for (std::int32_t i = mCursor + step; i >= 0 && i < count; i += step)
+    {
+        const Entry& row = mRows[static_cast<std::size_t>(i)];
+        if (!row.song || row.name == name)
+            continue;
+        if (!toFirstPreset)
+            return i;
+        // A song without presets is passed over.
+        if (i + 1 < count && !mRows[static_cast<std::size_t>(i + 1)].song)
+            return i + 1;
+    }
+    return -1;
+}
+
+void PlaylistController::SelectNextSong(bool toFirstPreset)
+{
+    const auto count = static_cast<std::int32_t>(mRows.size());
+    std::int32_t lastHeading = -1;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (mRows[static_cast<std::size_t>(i)].song)
+            lastHeading = i;
+    if (count == 0 || mCursor >= lastHeading)
+        return;
+    const std::int32_t target = AdjacentSongTarget(1, toFirstPreset);
+    if (target >= 0 || !toFirstPreset)
+        HighlightEntry(target);
+}
+
+void PlaylistController::SelectPriorSong(bool toFirstPreset)
+{
+    if (mCursor < 2 || mCursor > static_cast<std::int32_t>(mRows.size()))
+        return;
+    HighlightEntry(AdjacentSongTarget(-1, toFirstPreset));
+}
+
+bool PlaylistController::SetSongCursor(std::int32_t song)
+{
+    if (song < -1 || song >= static_cast<std::int32_t>(mSongs.size()))
+        return false;
+    mSongCursor = song;
     return true;
+}
+
+bool PlaylistController::LoadPresetAtSongCursor(std::int32_t presetNumber)
+{
+    const auto songs = static_cast<std::int32_t>(mSongs.size());
+    if (presetNumber < 0 || mSongCursor >= songs)
+        return false;
+    if (mSongCursor == -1)
+        mSongCursor = 0;
+    // From the cursor's heading, counting presets only: each heading passed on the way adds a row.
+    std::vector<std::int32_t> headings;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i].song)
+            headings.push_back(static_cast<std::int32_t>(i));
+    if (mSongCursor < 0 || mSongCursor >= static_cast<std::int32_t>(headings.size()))
+        return false;
+    const std::int32_t start = headings[static_cast<std::size_t>(mSongCursor)];
+    std::int32_t target = presetNumber + start;
+    std::int32_t passed = 0;
+    for (const std::int32_t heading : headings)
+        if (heading >= start && heading <= target)
+            target = presetNumber + start + ++passed;
+    if (target >= static_cast<std::int32_t>(mRows.size()))
+        return false;
+    return LoadEntry(target);
 }
 
 std::string PlaylistController::GetCurrentSongName() const
@@ -313,11 +450,32 @@ std::string PlaylistController::GetCurrentSongName() const
     return mSongs[static_cast<std::size_t>(mSelectedSong)];
 }
 
-std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool /*allowModifiedMark*/) const
+std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool withNumber) const
 {
     if (entry < 0 || entry >= static_cast<std::int32_t>(mRows.size()))
         return std::string();
-    return mRows[static_cast<std::size_t>(entry)].name;
+    const Entry& row = mRows[static_cast<std::size_t>(entry)];
+    if (row.song)
+        return row.name;
+    // The loaded entry is marked while it is the highlighted one too: before its number
+    // ("3 *Pad"), before everything on the "Pocora 3" ("*3 Pad"), not at all on the
+    // essential edition's screen ("3 Pad").
+    const IOutputHWManager* hardware = mBrowser->GetOutputHWManager();
+    const std::string model = hardware != nullptr ? hardware->GetControllerModel() : std::string();
+    const bool pocora = model == "Pocora 3";
+    const bool essential = model == "Talvex Essential mk3";
+    const bool marked = mPosition == mCursor;
+    std::string text = marked && pocora ? "*" : "";
+    if (withNumber)
+    {
+        std::int32_t number = 0;
+        for (std::int32_t i = entry; i >= 0 && !mRows[static_cast<std::size_t>(i)].song; --i)
+            ++number;
+        text += std::to_string(number) + " ";
+        if (marked && !pocora && !essential)
+            text += "*";
+    }
+    return text + row.name;
 }
 
 std::pair<std::string, std::string> IPlaylistController::GetCurrentSongAndPreset() const

@@ -228,7 +228,10 @@ bool PresetBrowserController::OpenPlaylistAt(std::int32_t index)
         return false;
     mPlaylistController->OpenPlaylist(names[static_cast<std::size_t>(index)]);
     if (auto* own = dynamic_cast<PlaylistController*>(mPlaylistController))
+    {
         own->mSelectedSong = -1;
+        own->SetSongCursor(-1);
+    }
     return true;
 }
 
@@ -236,6 +239,9 @@ bool PresetBrowserController::SelectPlaylistItem(std::int32_t position)
 {
     if (mPlaylistController == nullptr || mPlaylistController->GetEntries().empty())
         return false;
+    // A pad loads its preset counted from the song the hardware chose, on into the next songs.
+    if (auto* own = dynamic_cast<PlaylistController*>(mPlaylistController))
+        return own->LoadPresetAtSongCursor(position);
     return mPlaylistController->SelectPresetOfSong(mPlaylistController->GetSelectedSong(), position, false);
 }
 
@@ -246,7 +252,10 @@ bool PresetBrowserController::SelectPlaylistSong(std::int32_t index)
     if (index < 0 || static_cast<std::size_t>(index) >= mPlaylistController->GetSongNames().size())
         return false;
     if (auto* own = dynamic_cast<PlaylistController*>(mPlaylistController))
+    {
         own->mSelectedSong = index;
+        own->SetSongCursor(index);
+    }
     return true;
 }
 

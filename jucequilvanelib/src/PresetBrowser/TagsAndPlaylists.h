@@ -86,14 +86,18 @@ public:
     virtual void SelectEntry(std::int32_t index, bool load) { (void)index, (void)load; }
     virtual bool OpenPlaylist(const std::string& name) { return (void)name, false; }
     virtual void SelectFirstPreset() {}
-    /** Moves to the next (1) or previous (-1) song; false at either end. */
+    /** Loads the first preset of the next (1) or previous (-1) song that has presets, from the
+        song of the current position, around the playlist; false with fewer than two songs, when
+        no other song has presets or when the load fails. */
     virtual bool SelectAdjacentSong(std::int32_t direction) { return (void)direction, false; }
     void NextSong() { SelectAdjacentSong(1); }
     void PreviousSong() { SelectAdjacentSong(-1); }
     virtual std::string GetCurrentSongName() const { return std::string(); }
-    virtual std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const
+    /** The text of an entry: a preset's name, with withNumber after its number in its song;
+        the loaded entry is marked "*" while it is the highlighted one too. */
+    virtual std::string GetItemDisplayName(std::int32_t entry, bool withNumber) const
     {
-        return (void)entry, (void)allowModifiedMark, std::string();
+        return (void)entry, (void)withNumber, std::string();
     }
     /** The song of the current position and its preset's name ("No preset" on a song heading);
         both empty without a current position or a song before it. */
@@ -143,15 +147,32 @@ public:
     std::vector<std::string> GetPlaylistNames() const override;
     std::vector<std::string> GetSongNames() const override;
     void HighlightPlaylist(std::int32_t index) override { mHighlighted = index; }
+    /** With load, LoadEntry; else the entry becomes the highlighted one and, when it is a
+        preset, the current position, without loading it. */
     void SelectEntry(std::int32_t index, bool load) override;
     /** Loads the preset of the entry (its playlist copy) and makes it the current position; a
-        load that fails leaves the position as it was (false). A song entry is only selected. */
+        load that fails leaves the position as it was (false). A song entry is only selected.
+        Refused (false) while another load of the playlist runs: the load may call back. */
     bool LoadEntry(std::int32_t index);
     bool OpenPlaylist(const std::string& name) override;
     void SelectFirstPreset() override;
     bool SelectAdjacentSong(std::int32_t direction) override;
+    /** Moves only the highlight to the next song's heading (the one after the highlighted
+        entry whose name differs from the highlighted song's), or with toFirstPreset to the
+        first preset of the next song that has presets. The loaded preset stays. */
+    void SelectNextSong(bool toFirstPreset);
+    /** The same towards the start: nothing while the highlight is on one of the first two rows. */
+    void SelectPriorSong(bool toFirstPreset);
+    /** The song a hardware controller chose (0 to the number of songs - 1), or -1 to forget
+        it; false, and nothing changes, for another value. */
+    bool SetSongCursor(std::int32_t song);
+    std::int32_t GetSongCursor() const { return mSongCursor; }
+    /** Loads the n-th preset counted from the first preset of the song under the song cursor
+        (the first song when none is chosen), on into the songs after it; false when there is
+        no such preset or it cannot be loaded. */
+    bool LoadPresetAtSongCursor(std::int32_t presetNumber);
     std::string GetCurrentSongName() const override;
-    std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
+    std::string GetItemDisplayName(std::int32_t entry, bool withNumber) const override;
     void ExitPlaylists() override;
     void AddView(IView* view) override;
     void RemoveView(IView* view) override;
@@ -255,6 +276,15 @@ private:
     bool ImportLegacy(const std::string& name, const std::string& folder);
     /** The rows of the open playlist from the database. */
     void BuildRows();
+    /** Highlights the entry and, when it is a preset, makes it the current position; the views
+        are told. -1: there is no current position (nor its identifier) any more. */
+    void MarkEntry(std::int32_t index);
+    /** Highlights the row (-1 none) without touching the current position; the views are told. */
+    void HighlightEntry(std::int32_t row);
+    /** From the row `step` away from the highlight on, the first song heading named otherwise
+        than the highlighted song, or with toFirstPreset the first preset of such a song that
+        has presets; -1 for none. */
+    std::int32_t AdjacentSongTarget(std::int32_t step, bool toFirstPreset) const;
     /** Checks a name for a playlist: empty when it can be one, else the text for the user. */
     static std::string NameError(const std::string& name);
 
@@ -265,6 +295,9 @@ private:
     std::vector<Entry> mRows;
     std::vector<std::string> mSongs;
     std::string mCurrentUuid;
+    /** A load of an entry runs. */
+    bool mLoadingEntry = false;
+    std::int32_t mSongCursor = -1;
     /** Tells every registered view (a view may leave while being told). */
     void NotifyViews(const std::function<void(IView&)>& call);
     void PostToMenu(std::function<void(IMenu&)> job);

@@ -88,6 +88,11 @@ void SampleBrowserRowStyle::Read(const Node* element, DeclarativeUI::SShared& sh
     mDisplayIcons = XMLUtils::GetBoolAttribute("display-icon", element, style, shared, mDisplayIcons);
     mSampleGlyph = XMLUtils::GetExpandedAttribute(element, "sample-icon", shared, mSampleGlyph, style);
     mFolderGlyph = XMLUtils::GetExpandedAttribute(element, "folder-icon", shared, mFolderGlyph, style);
+    // The list's own border: its thickness, when it is switched on, draws the lines between the rows.
+    const double thickness = XMLUtils::GetDoubleAttributeMax("border-thickness", element, style, shared, 0.0, 1000.0);
+    mBorderThickness = XMLUtils::GetBoolAttribute("border", element, style, shared, false) && thickness > 0.0
+                           ? std::max(0.1f, static_cast<float>(thickness))
+                           : 0.0f;
 }
 
 // ---------------------------------------------------------------- row parts
@@ -556,7 +561,8 @@ int SampleBrowserList::LayoutRows()
         mRows[i]->SetRemoveAlpha(0x1A);
         mRows[i]->UpdateParts();
     }
-    return static_cast<int>(mRows.size()) * step;
+    // One empty row stays below the last: the line under it shows there.
+    return static_cast<int>(mRows.size() + 1) * step;
 }
 
 void SampleBrowserList::FitToRows()
@@ -614,14 +620,21 @@ SampleBankList::SampleBankList(const std::string& name, int generation, std::vec
 
 namespace
 {
+/** "ignore-banks": folder names split at ","; empty names are dropped, blanks
+    are part of a name. Read from the list's own element only. */
 std::vector<std::string> IgnoredBanks(const Node* element, DeclarativeUI::SShared& shared)
 {
     std::vector<std::string> ignored;
-    const std::string text =
-        XMLUtils::GetExpandedAttribute(element, "ignored-banks", shared, "", ListStyleOf(element, shared));
+    const std::string text = XMLUtils::GetExpandedAttribute(element, "ignore-banks", shared, "", nullptr);
     if (!text.empty())
-        stlutils::Split(text, ignored, ";", false);
+        stlutils::Split(text, ignored, ",", false);
     return ignored;
+}
+
+/** The word the removal question names the bank's contents by: "sample-type", own element only. */
+std::string BankContentKind(const Node* element, DeclarativeUI::SShared& shared)
+{
+    return XMLUtils::GetExpandedAttribute(element, "sample-type", shared, "sample", nullptr);
 }
 } // namespace
 
@@ -629,6 +642,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> SampleBankList::Create(const Node
                                                                       DeclarativeUI::SShared& shared)
 {
     auto list = std::make_unique<SampleBankList>(name, kSecondGeneration, IgnoredBanks(element, shared));
+    list->mContentKind = BankContentKind(element, shared);
     list->ReadListAttributes(element, shared);
     return list;
 }
@@ -637,6 +651,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SampleBankList::CreateFirstGeneration(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     auto list = std::make_unique<SampleBankList>(name, kFirstGeneration, IgnoredBanks(element, shared));
+    list->mContentKind = BankContentKind(element, shared);
     list->ReadListAttributes(element, shared);
     return list;
 }
@@ -708,7 +723,11 @@ std::string SampleBankList::GetDeleteMessage(const SampleBrowserItem& row) const
 {
     if (mFolderMode)
         return "Remove the folder " + row.GetPath() + " from the list? Its files stay on the disk.";
-    return "Do you really want to delete the bank " + row.GetRowText() + " and all its samples?";
+    // The first generation's question has a blank before its question mark.
+    const std::string& kind = mContentKind;
+    return "Are you sure you want to delete bank " + row.GetRowText() + (IsFirstGeneration() ? " ?" : "?") +
+           " All presets using " + kind + "s coming from this bank will be affected.\nIf any " + kind +
+           "s of this bank were used in the current preset, they will be removed from their slots.";
 }
 
 void SampleBankList::RemoveItem(const SampleBrowserItem& row)
@@ -768,7 +787,37 @@ void SampleList::ReadAttributes(const Node* element, DeclarativeUI::SShared& sha
     mUseCueItem = XMLUtils::GetBoolAttribute("use-cue-item", element, style, shared, mUseCueItem);
     mCloseOnDoubleClick =
         XMLUtils::GetBoolAttribute("close-on-item-double-click", element, style, shared, mCloseOnDoubleClick);
+    if (!IsFirstGeneration())
+        mHighlightLastLine =
+            XMLUtils::GetBoolAttribute("highlight-last-line", element, style, shared, mHighlightLastLine);
     ReadListAttributes(element, shared);
+}
+
+void SampleList::PaintBackground(juce::Graphics& g)
+{
+    SampleBrowserList::PaintBackground(g);
+    // A line along the top of every row and one under the last, as thick as
+    // the list's border, in its text colour made faint; the loaded row's
+    // lines take its text colour: in the first generation both of its lines,
+    // in the second only the one under the last row ("highlight-last-line").
+    const SampleBrowserRowStyle& style = GetRowStyle();
+    const int thickness = static_cast<int>(style.mBorderThickness);
+    if (mRows.empty() || thickness <= 0)
+        return;
+    const juce::Colour faint = style.mText.withAlpha(static_cast<juce::uint8>(0x1A));
+    const int loaded = GetIndex(true);
+    const int last = static_cast<int>(mRows.size()) - 1;
+    for (int i = 0; i <= last; ++i)
+    {
+        const juce::Rectangle<int> row = mRows[static_cast<std::size_t>(i)]->getBounds();
+        const bool marked = IsFirstGeneration() && loaded >= 0 && (i == loaded || i == loaded + 1);
+        g.setColour(marked ? style.mTextMarked : faint);
+        g.fillRect(row.getX(), row.getY(), row.getWidth(), thickness);
+    }
+    const juce::Rectangle<int> row = mRows.back()->getBounds();
+    const bool underMarked = loaded == last && (IsFirstGeneration() || mHighlightLastLine);
+    g.setColour(underMarked ? style.mTextMarked : faint);
+    g.fillRect(row.getX(), row.getBottom(), row.getWidth(), thickness);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> SampleList::Create(const Node* element, const std::string& name,

@@ -44,6 +44,8 @@ struct SampleBrowserRowStyle
     juce::Colour mMarked{0xFF3A6EA5};
     juce::Colour mCued{0xFF2F3540};
     juce::Colour mHover{0x22FFFFFF};
+    /** The list's border ("border", "border-thickness"); 0 when it is off. */
+    float mBorderThickness = 0.0f;
     /** Rows show their icons ("display-icon"). */
     bool mDisplayIcons = true;
     /** The icon font's glyphs of a sample and of a folder (UTF-8). */
@@ -314,6 +316,8 @@ private:
     std::string mDefaultUserBank;
     std::string mSubfolder;
     std::vector<std::string> mIgnored;
+    /** What the banks hold, as the removal question names it ("sample-type"). */
+    std::string mContentKind = "sample";
     /** The folders of the bank file when the list was filled. */
     std::vector<std::string> mRegistered;
     bool mFolderMode = false;
@@ -364,6 +368,8 @@ public:
     bool UsesExplorerIcons() const override { return mExplorerIcons; }
     void OnRowDoubleClicked(const SampleBrowserItem& row) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    /** A line along the top of each row and one under the last, as thick as the list's border. */
+    void PaintBackground(juce::Graphics& g) override;
 
 protected:
     void Fill(bool factory, bool withDefault) override;
@@ -374,6 +380,9 @@ protected:
     std::string mSampleType = "sample";
     bool mUseCueItem = false;
     bool mCloseOnDoubleClick = true;
+    /** "highlight-last-line": the line under the last row takes the loaded
+        row's text colour while that row is the last (second generation). */
+    bool mHighlightLastLine = true;
 };
 
 /** A sample list that shows its folder as a tree ("samplefolderexplorer"):

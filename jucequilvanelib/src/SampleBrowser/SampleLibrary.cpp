@@ -119,8 +119,9 @@ bool CopyTo(const fs::path& source, const fs::path& target, bool folder)
         fs::copy_file(source, target, fs::copy_options::none, error);
     if (error)
     {
-        CLog::LogParts(kLogCategory, CLog::kError, "Cannot copy ", source.string(), " to ", target.string(), ": ",
-                       error.message());
+        // A file names itself as one; a folder's copy is the import of its files.
+        CLog::LogParts(kLogCategory, CLog::kError, folder ? "Cannot copy " : "Cannot copy file ", source.string(),
+                       " to ", target.string(), ": ", error.message());
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
 #include "PlaylistTestSupport.h"
+#include "Preset/PresetLoader.h"
 #include "PresetBrowser/PlaylistFile.h"
 #include "SpecialFilePlaces.h"
 
@@ -20,8 +21,50 @@ using Quilvane::JuceQuilvaneLib::PlaylistFile;
 
 namespace playlistcontrollertest
 {
+/** A preset manager that keeps the files it is asked to load. */
+class LoadRecorder : public Quilvane::JuceQuilvaneLib::BasicPresetManager
+{
+public:
+    void RequestPresetLoad(const Quilvane::JuceQuilvaneLib::PresetToLoadInfo& request) override
+    {
+        mLoads.push_back(request.mPath);
+    }
+    std::vector<std::string> mLoads;
+};
+
+/** The hardware output of a controller model. */
+class ModelOutput : public Quilvane::JuceQuilvaneLib::IOutputHWManager
+{
+public:
+    void SendPresetData(const Quilvane::JuceQuilvaneLib::PresetData&, std::int32_t, std::int32_t) override {}
+    void SendCurrentPreset(bool) override {}
+    void ShowDisplayInfo(const Quilvane::JuceQuilvaneLib::HardwareDisplayInfo&) override {}
+    void SetBrowseMode(bool) override {}
+    void SelectPart(std::int32_t) override {}
+    void ReselectCurrentPart() override {}
+    void AddOrReplacePart() override {}
+    void ShowLikedList(bool) override {}
+    void RefreshDisplay(bool) override {}
+    bool KeepsCategoryList() const override { return false; }
+    std::string GetControllerModel() const override { return mModel; }
+    std::string mModel;
+};
+
 class PlaylistControllerTest : public PlaylistFolderTest
 {
+protected:
+    /** The browser loads through a recording preset manager. */
+    LoadRecorder& RecordLoads()
+    {
+        mBrowser->mPresetManager = &mRecorder;
+        return mRecorder;
+    }
+    void TearDown() override
+    {
+        mBrowser->mPresetManager = nullptr;
+        PlaylistFolderTest::TearDown();
+    }
+    LoadRecorder mRecorder;
 };
 } // namespace playlistcontrollertest
 
@@ -232,11 +275,30 @@ TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKee
     mPlaylists->SelectFirstPreset();
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
     EXPECT_EQ(mPlaylists->GetItemDisplayName(1, false), "Deep Sub");
+    // The next song's first preset is loaded; past the last song the first comes again.
+    const LoadRecorder& loads = RecordLoads();
     EXPECT_TRUE(mPlaylists->SelectAdjacentSong(1));
     EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Encore");
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
-    EXPECT_FALSE(mPlaylists->SelectAdjacentSong(1));
+    EXPECT_TRUE(mPlaylists->SelectAdjacentSong(1));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    EXPECT_TRUE(mPlaylists->SelectAdjacentSong(-1));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
+    const auto entries = mPlaylists->GetEntries();
+    EXPECT_EQ(loads.mLoads, (std::vector<std::string>{entries[4].path, entries[1].path, entries[4].path}));
+    // A position only: nothing more is loaded.
     EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
+    EXPECT_EQ(loads.mLoads.size(), 3u);
+    // A preset loaded from the browser's list: the playlist has no current entry any more, and
+    // a state saved now names none.
+    ASSERT_TRUE(mBrowser->LoadPresetFromPath(1, 0, mPresets[2], 2));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), -1);
+    EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), "");
+    EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
+    // A load that fails leaves the position.
+    mBrowser->mPresetManager = nullptr;
+    EXPECT_FALSE(mPlaylists->SelectAdjacentSong(1));
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
     const std::string uuid = mPlaylists->GetCurrentItemUuid();
     EXPECT_EQ(uuid, mPlaylists->GetEntries()[2].uuid);
@@ -440,15 +502,27 @@ TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHa
     }
     ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
     mPlaylists->mLive = true;
+    ASSERT_TRUE(mBrowser->IsPlaylistLive());
     mPlaylists->SelectFirstPreset();
     ASSERT_EQ(mPlaylists->GetCurrentPosition(), 1);
-    // Rows: One, its preset, Nothing, Three, its preset.
+    // Rows: One, its preset, Nothing, Three, its preset. Each step loads its preset.
+    const LoadRecorder& loads = RecordLoads();
     mBrowser->SelectNextPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
     EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Three");
     EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), mPlaylists->GetEntries()[4].uuid);
     mBrowser->SelectPreviousPreset(false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    const auto entries = mPlaylists->GetEntries();
+    EXPECT_EQ(loads.mLoads, (std::vector<std::string>{entries[4].path, entries[1].path}));
+    // "Nothing" has no presets: the song after "Three" is "One" again, the one before "One" is "Three".
+    EXPECT_TRUE(mPlaylists->SelectAdjacentSong(-1));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
+    EXPECT_TRUE(mPlaylists->SelectAdjacentSong(1));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    // Leaving the playlists ends the live play.
+    mPlaylists->ExitPlaylists();
+    EXPECT_FALSE(mBrowser->IsPlaylistLive());
 }
 
 // What a hardware screen shows of the playing playlist: the current position's song and preset,
@@ -469,20 +543,142 @@ TEST_F(PlaylistControllerTest, TheHardwareTextsFollowTheCurrentPositionOrTheHigh
     // No position yet: nothing to show.
     EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts());
     EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts());
-    // Rows: Opening, two presets, Encore, its preset.
-    const std::string second = mPlaylists->GetItemDisplayName(2, true);
-    const std::string last = mPlaylists->GetItemDisplayName(4, true);
+    // Rows: Opening, two presets, Encore, its preset. The loaded entry is marked while it is the
+    // highlighted one too.
+    const std::string second = mPlaylists->GetEntries()[2].name;
+    const std::string last = mPlaylists->GetEntries()[4].name;
     ASSERT_FALSE(second.empty());
     mPlaylists->SelectEntry(2, false);
     EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts("Opening", second));
-    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", second));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", "2 *" + second));
     EXPECT_EQ(mPlaylists->GetHardwareTexts(false, false), Texts("Opening", second));
-    // The highlight on the next song's heading: the loaded preset stays the current position.
+    // The highlight on the next song's heading: the loaded preset stays the current position,
+    // no longer marked.
     mPlaylists->SelectEntry(3, false);
     EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
     EXPECT_EQ(mPlaylists->GetHardwareTexts(true, true), Texts("Encore", ""));
-    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", second));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(false, true), Texts("Opening", "2 " + second));
     mPlaylists->SelectEntry(4, false);
-    EXPECT_EQ(mPlaylists->GetHardwareTexts(true, true), Texts("Encore", last));
+    EXPECT_EQ(mPlaylists->GetHardwareTexts(true, true), Texts("Encore", "1 *" + last));
     EXPECT_EQ(mPlaylists->GetCurrentSongAndPreset(), Texts("Encore", last));
+}
+
+// The highlight moves from song to song without loading anything; a hardware pad loads the n-th
+// preset counted from the song the hardware chose, on into the songs after it.
+TEST_F(PlaylistControllerTest, SongsAreHighlightedWithoutALoadAndPadsCountFromTheChosenSong)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        file.AddSong("One", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], file.GetData().songs[0], -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.GetData().songs[0], -1));
+        file.AddSong("Empty", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[2], file.AddSong("Three", -1), -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    // Rows: 0 One, 1 Deep Sub, 2 Glass Keys, 3 Empty, 4 Three, 5 Night Pad.
+    ASSERT_EQ(mPlaylists->GetEntries().size(), 6u);
+    const LoadRecorder& loads = RecordLoads();
+    const struct
+    {
+        bool next;
+        bool toFirstPreset;
+        std::int32_t from;
+        std::int32_t to;
+    } moves[] = {
+        {true, false, 1, 3},  {true, true, 1, 5},  {true, false, 3, 4},   {true, true, 4, 4},  {true, false, 5, 5},
+        {false, false, 5, 3}, {false, true, 5, 1}, {false, false, 2, -1}, {false, true, 1, 1}, {false, false, 4, 3},
+    };
+    for (const auto& m : moves)
+    {
+        mPlaylists->SelectEntry(2, false);
+        mPlaylists->SelectEntry(m.from, false);
+        const std::int32_t position = mPlaylists->GetCurrentPosition();
+        if (m.next)
+            mPlaylists->SelectNextSong(m.toFirstPreset);
+        else
+            mPlaylists->SelectPriorSong(m.toFirstPreset);
+        EXPECT_EQ(mPlaylists->GetCursor(), m.to) << m.next << m.toFirstPreset << " from " << m.from;
+        EXPECT_EQ(mPlaylists->GetCurrentPosition(), position) << m.next << m.toFirstPreset << " from " << m.from;
+    }
+    EXPECT_TRUE(loads.mLoads.empty());
+
+    const auto entries = mPlaylists->GetEntries();
+    const struct
+    {
+        std::int32_t song;
+        std::int32_t pad;
+        std::int32_t loaded;
+    } pads[] = {{0, 0, 1}, {0, 1, 2}, {0, 2, 5}, {2, 0, 5}, {2, 1, -1}, {1, 0, 5}};
+    for (const auto& p : pads)
+    {
+        ASSERT_TRUE(mBrowser->SelectPlaylistSong(p.song));
+        const std::size_t before = loads.mLoads.size();
+        EXPECT_EQ(mBrowser->SelectPlaylistItem(p.pad), p.loaded >= 0) << p.song << " " << p.pad;
+        if (p.loaded < 0)
+        {
+            EXPECT_EQ(loads.mLoads.size(), before);
+            continue;
+        }
+        ASSERT_EQ(loads.mLoads.size(), before + 1) << p.song << " " << p.pad;
+        EXPECT_EQ(loads.mLoads.back(), entries[static_cast<std::size_t>(p.loaded)].path) << p.song << " " << p.pad;
+        EXPECT_EQ(mPlaylists->GetCurrentPosition(), p.loaded);
+    }
+    // A song the playlist does not have is refused; a playlist chosen from the hardware forgets
+    // the song: pads count from the first.
+    EXPECT_FALSE(mBrowser->SelectPlaylistSong(3));
+    EXPECT_EQ(mPlaylists->GetSongCursor(), 1);
+    ASSERT_TRUE(mBrowser->OpenPlaylistAt(0));
+    EXPECT_EQ(mPlaylists->GetSongCursor(), -1);
+    EXPECT_TRUE(mBrowser->SelectPlaylistItem(0));
+    EXPECT_EQ(loads.mLoads.back(), entries[1].path);
+    EXPECT_FALSE(mBrowser->SelectPlaylistItem(-1));
+}
+
+// A preset's text: its number in its song and its name, the loaded one marked "*" while it is
+// the highlighted one too; the "Pocora 3" puts the mark first, the essential edition shows none.
+TEST_F(PlaylistControllerTest, TheLoadedPresetIsMarkedWhereEachControllerModelWantsIt)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        file.AddSong("Opening", -1);
+        for (const std::string& preset : mPresets)
+            ASSERT_TRUE(file.AddPreset(preset, file.GetData().songs[0], -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    ModelOutput output;
+    mBrowser->mOutputHWManager = &output;
+    // Rows: Opening, Deep Sub, Glass Keys, Night Pad.
+    mPlaylists->SelectEntry(3, false);
+    const struct
+    {
+        const char* model;
+        std::int32_t highlighted;
+        const char* withNumber;
+        const char* withoutNumber;
+    } cases[] = {
+        {"", 3, "3 *Night Pad", "Night Pad"},
+        {"Pocora 3", 3, "*3 Night Pad", "*Night Pad"},
+        {"Talvex Essential mk3", 3, "3 Night Pad", "Night Pad"},
+        {"Talvex mk3", 3, "3 *Night Pad", "Night Pad"},
+        {"", 1, "3 Night Pad", "Night Pad"},
+        {"Pocora 3", 1, "3 Night Pad", "Night Pad"},
+    };
+    for (const auto& c : cases)
+    {
+        output.mModel = c.model;
+        mPlaylists->mCursor = c.highlighted;
+        EXPECT_EQ(mPlaylists->GetItemDisplayName(3, true), c.withNumber) << c.model << " " << c.highlighted;
+        EXPECT_EQ(mPlaylists->GetItemDisplayName(3, false), c.withoutNumber) << c.model << " " << c.highlighted;
+    }
+    // The mark follows the state, whichever entry is asked for; a song heading is its name.
+    output.mModel.clear();
+    mPlaylists->mCursor = 3;
+    EXPECT_EQ(mPlaylists->GetItemDisplayName(1, true), "1 *Deep Sub");
+    EXPECT_EQ(mPlaylists->GetItemDisplayName(0, true), "Opening");
+    mBrowser->mOutputHWManager = nullptr;
 }

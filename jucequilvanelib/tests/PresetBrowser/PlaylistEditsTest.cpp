@@ -340,7 +340,7 @@ TEST_F(PlaylistEditsTest, ViewsAreToldOfEachChangeAndTheMenuThroughPostedJobs)
     MakeSet();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"content"})) << "registered once";
     view.calls.clear();
-    mPlaylists->SelectEntry(2, true);
+    mPlaylists->SelectEntry(2, false);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"current 2", "selected 2", "scroll 2"}));
     view.calls.clear();
     std::string error;

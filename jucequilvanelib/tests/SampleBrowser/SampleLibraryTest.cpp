@@ -7,6 +7,7 @@
 #include "SampleBrowser/SampleLibrary.h"
 
 #include "ExternalTool.h"
+#include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
 #include "sfzplayer/SampleFolders.h"
@@ -128,7 +129,19 @@ TEST_F(SampleLibraryCase, ImportsNeverOverwrite)
         EXPECT_EQ(*copy, c.expected);
     }
     EXPECT_TRUE(fs::is_regular_file(mRoot + "/User/Drums(1)/Kicks/k.wav"));
-    EXPECT_FALSE(Library::ImportFile(mRoot + "/Import/gone.wav", mRoot + "/User/Mine")) << "logged";
+
+    // A copy that fails is logged with both paths and the system's reason: a
+    // file as a file, a folder as the copy of its contents.
+    testsupport::LogLinesCapture log({"sample"});
+    REQUIRE_LOG_LINES(log);
+    EXPECT_FALSE(Library::ImportFile(mRoot + "/Import/gone.wav", mRoot + "/User/Mine"));
+    EXPECT_EQ(log.LinesWith("Cannot copy file " + mRoot + "/Import/gone.wav to " + mRoot +
+                            "/User/Mine/gone.wav: No such file or directory")
+                  .size(),
+              1u);
+    EXPECT_FALSE(Library::ImportFolder(mRoot + "/Import/Gone", mRoot + "/User"));
+    EXPECT_EQ(log.LinesWith("Cannot copy " + mRoot + "/Import/Gone to " + mRoot + "/User/Gone: ").size(), 1u);
+    EXPECT_TRUE(log.LinesWith("Cannot copy file " + mRoot + "/Import/Gone").empty());
 }
 
 TEST_F(SampleLibraryCase, DeletionsAreConfinedToOneFileOrOneBankOfTheUserPart)

@@ -483,6 +483,7 @@ public:
     void AddOrReplacePart() override { AddOrReplacePart(TargetPart()); }
     void ShowLikedList(bool on) override { EmitLikedMode(on); }
     bool KeepsCategoryList() const override { return IsTalvexMk3(); }
+    std::string GetControllerModel() const override { return CurrentControllerName(); }
     std::string GetFavoriteMark() const override { return GetLikedMarker(); }
 
     // ---- Essential-edition browse state

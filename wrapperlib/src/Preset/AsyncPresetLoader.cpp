@@ -166,7 +166,7 @@ std::int32_t AsyncPresetLoader::Handle(const Waiting& waiting)
         if (IsAbandoned())
             return -1;
         JuceQuilvaneLib::PresetData preset;
-        const std::int32_t status = InitPresetToLoad(waiting.mRequest, preset, false);
+        const std::int32_t status = TimedInitPresetToLoad(waiting.mRequest, preset, false, true);
         if (status != kStatusReady)
             return status;
         if (IsAbandoned())
@@ -174,7 +174,7 @@ std::int32_t AsyncPresetLoader::Handle(const Waiting& waiting)
             mLoadInProgress.exchange(false);
             return -1;
         }
-        if (ApplyPresetToLoad(mPresetToLoad, preset))
+        if (TimedApplyPresetToLoad(mPresetToLoad, preset))
             return kStatusReady;
         return IsAbandoned() ? -1 : kStatusUnusable;
     }

@@ -7,6 +7,8 @@
 #include "VST3/ControllerLifecycle.h"
 
 #include "VST3/ControllerSlotEngines.h"
+#include "VST3/BaseController.h"
+#include "VST3/ControllerPerformanceManager.h"
 #include "VST3/IParamAction.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/ReservedParameters.h"
@@ -372,6 +374,8 @@ void ControllerLifecycle::InitPresetServices()
         fs::create_directories(mFacts.mTemporaryFolder);
 
     mRecords.mPresetManager = std::make_unique<PresetManager>(&mFaces.mPresetHost);
+    mRecords.mPresetManager->GetPresetLoader().SetPerformanceRecorder(
+        &mFaces.mHost.LifecycleController()->GetPerformanceManager());
     // The manager's notices touch what the rest of initialize builds: until it completes,
     // they are heard here, on the initialising thread.
     mRecords.mPresetManager->SetNoticesPosted(false);

@@ -69,7 +69,9 @@ protected:
                                        {"OldPath", 41},
                                        {"SlotPath1", 42},
                                        {"SlotPath2", 43},
-                                       {"ScrolledPath", 44}})
+                                       {"ScrolledPath", 44},
+                                       {"IgnoringPath", 45},
+                                       {"UnlitPath", 46}})
         {
             FakeParameter& path = Builder().AddParameter(name, id, {});
             path.mHoldsData = true;
@@ -293,6 +295,100 @@ TEST_F(SampleBrowserWidgets, RemovingARowInFolderModeOnlyEditsTheBankFile)
     EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder), (std::vector<std::string>{folder}));
 }
 
+TEST_F(SampleBrowserWidgets, TheBankListsLeaveOutTheIgnoredBanksAndAskBeforeARemoval)
+{
+    // "ignore-banks" names folders split at ",": an empty name hides nothing,
+    // a blank is part of a name, so " Mine" hides the folder " Mine" only.
+    Touch(mRootFolder + "/User/ Mine/blank.wav");
+    Touch(mRootFolder + "/User/Nothing/n.wav");
+    jql::NewSampleBrowser& browser = Browser("Ignoring");
+    auto& factory = *dynamic_cast<jql::SampleBankList*>(browser.FindChild("Ignoring_FactoryBankList", true));
+    auto& user = *dynamic_cast<jql::SampleBankList*>(browser.FindChild("Ignoring_UserBankList", true));
+    browser.ViewFactoryBankList(1);
+    browser.UpdateLists(true, true);
+    EXPECT_EQ(Rows(factory), (std::vector<std::string>{"Keys"}));
+    browser.ViewFactoryBankList(0);
+    browser.UpdateLists(true, true);
+    EXPECT_EQ(Rows(user), (std::vector<std::string>{"My Samples", "Mine"}));
+    // Every other list shows them all: the first generation's one list too.
+    Browser("Old").UpdateLists(true, true);
+    EXPECT_EQ(Rows(*Browser("Old").GetCurrentBankList()),
+              (std::vector<std::string>{"Keys", "Pads", "My Samples", " Mine", "Mine", "Nothing"}));
+
+    // The removal question names the bank's contents by the list's
+    // "sample-type"; the first generation's has a blank before its question
+    // mark. It is what the popup asks.
+    EXPECT_EQ(factory.GetDeleteMessage(Row(factory, "Keys")),
+              "Are you sure you want to delete bank Keys? All presets using waves coming from this bank will be "
+              "affected.\nIf any waves of this bank were used in the current preset, they will be removed from "
+              "their slots.");
+    jql::SampleBankList& old = *Browser("Old").GetCurrentBankList();
+    EXPECT_EQ(old.GetDeleteMessage(Row(old, "Mine")),
+              "Are you sure you want to delete bank Mine ? All presets using samples coming from this bank will be "
+              "affected.\nIf any samples of this bank were used in the current preset, they will be removed from "
+              "their slots.");
+    // A folder of the bank file only leaves the list: its question says so.
+    browser.AddFolder(mScratch + "/Elsewhere/Strings");
+    ASSERT_TRUE(browser.IsShowingFolders());
+    jql::SampleBankList& folders = *browser.GetCurrentBankList();
+    folders.AskRemoval(Row(folders, "Strings"));
+    ASSERT_TRUE(Popup().IsShowing());
+    EXPECT_EQ(Popup().GetMessageText(),
+              "Remove the folder " + mScratch + "/Elsewhere/Strings from the list? Its files stay on the disk.");
+    Popup().OnButtonClicked(1);
+}
+
+TEST_F(SampleBrowserWidgets, TheLineUnderTheLastRowTakesTheLoadedTextColourWhileTheLastRowIsLoaded)
+{
+    // With a border of 2 the lists draw a line along the top of every row and
+    // one under the last: faint text colour, or the loaded text colour (red)
+    // under a loaded last row unless "highlight-last-line" is false.
+    Touch(mRootFolder + "/User/Mine/a.wav");
+    Touch(mRootFolder + "/User/Mine/b.wav");
+    const auto lineUnderLastRow = [](const jql::SampleBrowserList& list) {
+        const juce::Image image =
+            const_cast<jql::SampleBrowserList&>(list).createComponentSnapshot(list.getLocalBounds(), true, 1.0f);
+        const juce::Rectangle<int> last = list.GetRow(list.GetRowCount() - 1)->getBounds();
+        const juce::Rectangle<int> second = list.GetRow(1)->getBounds();
+        return std::vector<juce::Colour>{image.getPixelAt(last.getX() + 10, last.getBottom()),
+                                         image.getPixelAt(last.getX() + 10, last.getBottom() + 1),
+                                         image.getPixelAt(last.getX() + 10, last.getBottom() + 2),
+                                         image.getPixelAt(second.getX() + 10, second.getY())};
+    };
+    const juce::Colour red{0xFFFF0000}, faint{juce::Colour(0xFF00FF00).withAlpha(static_cast<juce::uint8>(0x1A))};
+    const juce::Colour none{};
+    const struct
+    {
+        const char* browser;
+        const char* loaded;
+        std::vector<juce::Colour> expected;
+    } cases[] = {
+        {"Ignoring", "mine", {red, red, none, faint}},
+        {"Ignoring", "a", {faint, faint, none, faint}},
+        {"Unlit", "mine", {faint, faint, none, faint}},
+    };
+    for (const auto& c : cases)
+    {
+        jql::NewSampleBrowser& browser = Browser(c.browser);
+        browser.OnBankSelected("Mine", false);
+        jql::SampleBrowserList& list = *browser.GetSampleList();
+        ASSERT_EQ(Rows(list), (std::vector<std::string>{"a", "b", "mine"})) << c.browser;
+        ASSERT_TRUE(list.MarkItem(c.loaded, false));
+        const std::vector<juce::Colour> seen = lineUnderLastRow(list);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+        {
+            // A faint pixel comes back from its premultiplied form a little off.
+            const auto near = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 12; };
+            const juce::Colour& want = c.expected[i];
+            EXPECT_TRUE(seen[i].getAlpha() == want.getAlpha() &&
+                        (want.getAlpha() == 0 ||
+                         (near(seen[i].getRed(), want.getRed()) && near(seen[i].getGreen(), want.getGreen()) &&
+                          near(seen[i].getBlue(), want.getBlue()))))
+                << c.browser << " " << c.loaded << " pixel " << i << ": " << seen[i].toDisplayString(true);
+        }
+    }
+}
+
 TEST_F(SampleBrowserWidgets, TheFirstGenerationListsEveryBankAndStepsAcrossThem)
 {
     jql::NewSampleBrowser& browser = Browser("Old");
@@ -325,8 +421,9 @@ TEST_F(SampleBrowserWidgets, TheWheelReachesTheLastOfManySamplesAndAClickOnTheLo
     ASSERT_NE(box, nullptr) << "the list is the attached component of its container";
     const jql::SampleBrowserItem& last = *list.GetRow(59);
     ASSERT_EQ(last.GetRowText(), "take59");
-    // The list takes its rows' height; the container shows a part of it.
-    EXPECT_EQ(list.getHeight(), last.getBottom());
+    // The list takes its rows' height and one empty row below them; the
+    // container shows a part of it.
+    EXPECT_EQ(list.getHeight(), last.getBottom() + last.getHeight());
     EXPECT_GT(list.getHeight(), 5 * box->getHeight());
     EXPECT_FALSE(VisibleArea(*box).contains(CentreInRoot(last)));
 
