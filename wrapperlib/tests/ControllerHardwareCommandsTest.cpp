@@ -287,7 +287,7 @@ TEST_F(ControllerHardwareCommands, ThePartsTheHardwareTargetsSelectsAndRemovesRe
     CallOnMessageThread([&] { hardware.SelectSlotFromHardware(2); });
     EXPECT_EQ(Value("MapControllerTab"), tab);
     ASSERT_NE(mController->FindParamMappingMgr(), nullptr);
-    EXPECT_FALSE(mController->FindParamMappingMgr()->IsHwSlotSelectBusy());
+    EXPECT_FALSE(mController->FindParamMappingMgr()->SlotButtons().IsHwSlotSelectBusy());
 
     // Removing part 2 of a two-part preset leaves part 1; a slot that is no part removes nothing.
     SetCurrentPreset(TwoPartPreset());

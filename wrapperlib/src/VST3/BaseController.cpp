@@ -655,7 +655,7 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     };
     services.selectSlot = [owner](std::int32_t slot) {
         if (ParamMappingMgr* mapper = owner->FindParamMappingMgr())
-            mapper->ProcessHwEventSelectSlot(slot, slot);
+            mapper->SlotButtons().ProcessHwEventSelectSlot(slot, slot);
     };
     services.removePart = [browser](std::int32_t part) {
         if (auto* found = browser("part removal"))

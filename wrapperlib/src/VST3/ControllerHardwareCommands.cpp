@@ -337,7 +337,7 @@ void BaseController::CycleControlledPart()
         SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
     }
     else if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->ProcessHwEventSelectSlot(current, next);
+        mParamMappingMgr->SlotButtons().ProcessHwEventSelectSlot(current, next);
     mControlledTab = next;
 }
 } // namespace Quilvane::WrapperLib
