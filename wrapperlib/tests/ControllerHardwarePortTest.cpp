@@ -1342,7 +1342,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
     MidiControllerBrowser* before = nullptr;
     std::unique_ptr<PartRecordingBrowser> browser;
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        before = hardware->GetSysexBrowser();
+        before = hardware->ScreenModel().GetSysexBrowser();
         browser = std::make_unique<PartRecordingBrowser>(*hardware);
     });
     struct TabCase
@@ -1366,7 +1366,7 @@ TEST_F(ControllerHardwarePort, TheEditedPartReachesTheHardwaresPartDisplay)
         EXPECT_EQ(shown, expected) << t.mSource << " " << t.mValue;
     }
     Quilvane::WrapperLib::CallOnMessageThread([&] {
-        hardware->SetSysexBrowser(before);
+        hardware->ScreenModel().SetSysexBrowser(before);
         browser.reset();
     });
 }
